@@ -1,0 +1,461 @@
+#include "KRBDISK.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "KRBDISK_Versionen.h"
+#include "file_lookup.h"
+#include "program_folder.h"
+#include "safe_file.h"
+#include "texte.h"
+
+namespace {
+
+namespace T = krbdisk_texte;
+
+std::atomic<KrbdiskMessageSink> g_sink{nullptr};
+
+void standardSink(int kind, const char* text) {
+    static const char* const kinds[] = {"", "Warnung: ", "Fehler: "};
+    std::fprintf(stderr, "KRBDISK4: %s%s\n", (kind >= 0 && kind <= 2) ? kinds[kind] : "", text);
+}
+
+void melden(int kind, const std::string& text) {
+    KrbdiskMessageSink sink = g_sink.load();
+    (sink ? sink : standardSink)(kind, text.c_str());
+}
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, pattern, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, pattern, args);
+    va_end(args);
+    return out;
+}
+
+// Marker for a read that found the end of the file before a whole record.
+constexpr int kDateiende = -1;
+
+std::string systemText(int err) {
+    switch (err) {
+        case kDateiende: return T::HinterDateiende;
+        case ENOENT: return T::DateiNichtGefunden;
+        case ENAMETOOLONG:
+        case EINVAL:
+        case EILSEQ: return T::UngueltigerDateiname;
+        case EMFILE:
+        case ENFILE: return T::ZuVieleDateien;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY: return T::ZugriffVerweigert;
+        case ENOSPC:
+        case EDQUOT: return T::ZuWenigSpeicher;
+        default: return format(T::EAFehler, err);
+    }
+}
+
+void ioFehlerMelden(int err, const char* operation) { melden(KrbdiskMeldungPlain, systemText(err) + ": " + operation); }
+
+// The folder text without a trailing separator.
+std::string VerzeichnisOhneTrenner(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder;
+}
+
+// The path to open for a file name given by the caller: an empty name is the default file in the
+// program folder; "\" is taken as a path separator.
+std::string dateipfad(const char* fileName) {
+    if (!fileName || !*fileName) return platform::ResolveIgnoringCase(VerzeichnisOhneTrenner(platform::ProgramFolder()), "DEFAULT.KRB");
+    std::string path = fileName;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string grossbuchstabenAZ(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+void keineKonfigurationsdatei(const char* fileName) {
+    melden(KrbdiskMeldungWarnung, format(T::KeineKonfigurationsdatei, grossbuchstabenAZ(fileName ? fileName : "").c_str()));
+}
+
+// Reads size bytes from the start of the open file; 0, an errno value or kDateiende.
+int lesen(int fd, void* buffer, std::size_t size) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return kDateiende;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// ----- checks of a file image before any of it is used -----
+
+template <std::size_t N>
+bool textOk(const TKurzText<N>& t) { return t.gueltig(); }
+
+bool pruefenV1(const TKonfigurationV1& k) {
+    if (k.Kanaele.anzahl() > 100 || k.Gruppen.anzahl() > 300 || k.Schaltvorgaenge.anzahl() > 300 ||
+        k.Tagesprogramme.anzahl() > 100 || k.Wochenprogramme.anzahl() > 4 || k.AusnahmetageAnzahl.get() > 365)
+        return false;
+    for (std::size_t i = 1; i <= k.Kanaele.anzahl(); ++i)
+        if (!textOk(k.Kanaele.nr(i).Name)) return false;
+    for (std::size_t i = 1; i <= k.Gruppen.anzahl(); ++i) {
+        const auto& g = k.Gruppen.nr(i);
+        if (!textOk(g.Name) || g.Anzahl.get() > 30) return false;
+    }
+    for (std::size_t i = 1; i <= k.Schaltvorgaenge.anzahl(); ++i) {
+        const auto& s = k.Schaltvorgaenge.nr(i);
+        if (!textOk(s.Name) || s.Anzahl.get() > 20) return false;
+    }
+    for (std::size_t i = 1; i <= k.Tagesprogramme.anzahl(); ++i) {
+        const auto& t = k.Tagesprogramme.nr(i);
+        if (!textOk(t.Name) || t.Anzahl.get() > 100) return false;
+    }
+    for (std::size_t i = 0; i < k.AusnahmetageAnzahl.get(); ++i)
+        if (!textOk(k.Ausnahmetage[i].Text)) return false;
+    return true;
+}
+
+bool pruefenV2(const TKonfigurationV2& k) {
+    if (k.Kanaele.anzahl() > 100 || k.Gruppen.anzahl() > 300 || k.Schaltvorgaenge.anzahl() > 300 ||
+        k.Tagesprogramme.anzahl() > 100 || k.Wochenprogramme.anzahl() > 4 || k.Ausnahmetage.anzahl() > 365)
+        return false;
+    for (std::size_t i = 1; i <= k.Kanaele.anzahl(); ++i)
+        if (!textOk(k.Kanaele.nr(i).Name)) return false;
+    for (std::size_t i = 1; i <= k.Gruppen.anzahl(); ++i) {
+        const auto& g = k.Gruppen.nr(i);
+        if (!textOk(g.Name) || g.Anzahl.get() > 30) return false;
+        for (std::size_t e = 0; e < g.Anzahl.get(); ++e)
+            if (g.Eintraege[e].Laenge > 4) return false;
+    }
+    for (std::size_t i = 1; i <= k.Schaltvorgaenge.anzahl(); ++i) {
+        const auto& s = k.Schaltvorgaenge.nr(i);
+        if (!textOk(s.Name) || s.Anzahl.get() > 20) return false;
+    }
+    for (std::size_t i = 1; i <= k.Tagesprogramme.anzahl(); ++i) {
+        const auto& t = k.Tagesprogramme.nr(i);
+        if (!textOk(t.Name) || t.Anzahl.get() > 100) return false;
+    }
+    for (std::size_t i = 1; i <= k.Ausnahmetage.anzahl(); ++i)
+        if (!textOk(k.Ausnahmetage.nr(i).Text)) return false;
+    return true;
+}
+
+bool pruefenV3(const TKonfiguration& k) {
+    if (!textOk(k.Versionskopf)) return false;
+    if (k.Kanaele.anzahl() > MaxKanaele || k.Gruppen.anzahl() > MaxGruppen ||
+        k.Schaltvorgaenge.anzahl() > MaxSchaltvorgaenge || k.Tagesprogramme.anzahl() > MaxTagesprogramme ||
+        k.Wochenprogramme.anzahl() > MaxWochenprogramme || k.Ausnahmetage.anzahl() > MaxAusnahmetage)
+        return false;
+    for (std::size_t i = 1; i <= k.Kanaele.anzahl(); ++i)
+        if (!textOk(k.Kanaele.nr(i).Name)) return false;
+    for (std::size_t i = 1; i <= k.Gruppen.anzahl(); ++i) {
+        const auto& g = k.Gruppen.nr(i);
+        if (!textOk(g.Name) || g.Anzahl.get() > TGruppe::MaxEintraege) return false;
+        for (std::size_t e = 1; e <= g.Anzahl.get(); ++e)
+            if (g.nr(e).Laenge > 4) return false;
+    }
+    for (std::size_t i = 1; i <= k.Schaltvorgaenge.anzahl(); ++i) {
+        const auto& s = k.Schaltvorgaenge.nr(i);
+        if (!textOk(s.Name) || s.Anzahl.get() > TSchaltvorgang::MaxGruppen) return false;
+    }
+    for (std::size_t i = 1; i <= k.Tagesprogramme.anzahl(); ++i) {
+        const auto& t = k.Tagesprogramme.nr(i);
+        if (!textOk(t.Name) || t.Anzahl.get() > TTagesprogramm::MaxSchaltvorgaenge) return false;
+    }
+    for (std::size_t i = 1; i <= k.Ausnahmetage.anzahl(); ++i)
+        if (!textOk(k.Ausnahmetage.nr(i).Text)) return false;
+    return true;
+}
+
+// ----- migration -----
+
+// Copies the text (length byte and meaningful characters); the characters behind it stay.
+template <std::size_t N, std::size_t M>
+void textKopieren(TKurzText<N>& ziel, const TKurzText<M>& quelle) {
+    ziel.set(quelle.view());
+}
+
+// The first version-1 channel among 1..count with this address; 0 when there is none.
+uint16_t V1KanalSuchen(uint8_t busAdr, uint8_t krqNr, uint8_t kanal, const TKonfigurationV1& k) {
+    for (std::size_t i = 1; i <= k.Kanaele.anzahl(); ++i) {
+        const TV1Kanal& c = k.Kanaele.nr(i);
+        if (c.BusAdr == busAdr && c.KRQNr == krqNr && c.Kanal == kanal) return static_cast<uint16_t>(i);
+    }
+    return 0;
+}
+
+void KonfigurationV1NachV2(const TKonfigurationV1& q, TKonfigurationV2& z) {
+    z.Versionskopf.set("00002");
+
+    z.Kanaele.Anzahl = q.Kanaele.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Kanaele.anzahl(); ++i) {
+        const TV1Kanal& a = q.Kanaele.nr(i);
+        TV2Kanal& b = z.Kanaele.nr(i);
+        b.BusAdr = a.BusAdr;
+        b.KRQNr = a.KRQNr;
+        textKopieren(b.Name, a.Name);
+        b.Kanal = a.Kanal;
+        b.Offs = 0;
+    }
+
+    z.Gruppen.Anzahl = q.Gruppen.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Gruppen.anzahl(); ++i) {
+        const TV1Gruppe& a = q.Gruppen.nr(i);
+        TV2Gruppe& b = z.Gruppen.nr(i);
+        textKopieren(b.Name, a.Name);
+        b.Anzahl = a.Anzahl.get();
+        for (std::size_t e = 0; e < a.Anzahl.get(); ++e) {
+            const TV1Kanalverweis& v = a.Eintraege[e];
+            const uint16_t nr = V1KanalSuchen(v.BusAdr, v.KRQNr, v.Kanal, q);
+            if (nr == 0) melden(KrbdiskMeldungFehler, format(T::KanalNichtGefunden, v.Kanal, v.KRQNr, v.BusAdr));
+            TV2GruppenEintrag& ziel = b.Eintraege[e];
+            ziel.Kanal = static_cast<uint8_t>(nr);
+            ziel.Laenge = 1;
+            ziel.Wert[0] = v.Wert;
+            ziel.Wert[1] = ziel.Wert[2] = ziel.Wert[3] = 0;
+        }
+    }
+
+    z.Schaltvorgaenge.Anzahl = q.Schaltvorgaenge.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Schaltvorgaenge.anzahl(); ++i) {
+        const TV1Schaltvorgang& a = q.Schaltvorgaenge.nr(i);
+        TV2Schaltvorgang& b = z.Schaltvorgaenge.nr(i);
+        textKopieren(b.Name, a.Name);
+        b.Zeit = a.Zeit;
+        b.Profil = a.Profil;
+        b.Anzahl = a.Anzahl.get();
+        for (std::size_t g = 0; g < a.Anzahl.get(); ++g) b.Gruppen[g] = a.Gruppen[g];
+    }
+
+    z.Tagesprogramme.Anzahl = q.Tagesprogramme.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Tagesprogramme.anzahl(); ++i) {
+        const TV1Tagesprogramm& a = q.Tagesprogramme.nr(i);
+        TV2Tagesprogramm& b = z.Tagesprogramme.nr(i);
+        textKopieren(b.Name, a.Name);
+        b.Anzahl = a.Anzahl.get();
+        for (std::size_t s = 0; s < a.Anzahl.get(); ++s) b.Schaltvorgaenge[s] = a.Schaltvorgaenge[s];
+    }
+
+    z.Wochenprogramme.Anzahl = q.Wochenprogramme.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Wochenprogramme.anzahl(); ++i) {
+        const TV1Wochenprogramm& a = q.Wochenprogramme.nr(i);
+        TV2Wochenprogramm& b = z.Wochenprogramme.nr(i);
+        for (int t = 0; t < 7; ++t) b.Tagesprogramme[t] = a.Tagesprogramme[t];
+        b.GueltigAb = a.GueltigAb;
+    }
+
+    z.Ausnahmetage.Anzahl = q.AusnahmetageAnzahl.get();
+    for (std::size_t i = 0; i < q.AusnahmetageAnzahl.get(); ++i) {
+        const TV1Ausnahmetag& a = q.Ausnahmetage[i];
+        TV2Ausnahmetag& b = z.Ausnahmetage.Eintraege[i];
+        textKopieren(b.Text, a.Text);
+        b.ErsterTag = a.ErsterTag;
+        b.LetzterTag = a.LetzterTag;
+        b.Tagesprogramm = a.Tagesprogramm;
+    }
+}
+
+void KonfigurationV2NachV3(const TKonfigurationV2& q, TKonfiguration& z) {
+    z.Versionskopf.set(KonfigurationsVersion);
+
+    z.Kanaele.Anzahl = q.Kanaele.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Kanaele.anzahl(); ++i) {
+        const TV2Kanal& a = q.Kanaele.nr(i);
+        TKanal& b = z.Kanaele.nr(i);
+        b.BusAdr = a.BusAdr;
+        b.KRQNr = a.KRQNr;
+        textKopieren(b.Name, a.Name);
+        b.Kanal = a.Kanal;
+        b.Offs = a.Offs;
+        b.CSV_ID = 0;
+        b.ID = 0;
+        b.Version = 0;
+        std::memset(b.Reserviert, 0, sizeof b.Reserviert);
+    }
+
+    z.Gruppen.Anzahl = q.Gruppen.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Gruppen.anzahl(); ++i) {
+        const TV2Gruppe& a = q.Gruppen.nr(i);
+        TGruppe& b = z.Gruppen.nr(i);
+        textKopieren(b.Name, a.Name);
+        b.Anzahl = a.Anzahl.get();
+        for (std::size_t e = 0; e < a.Anzahl.get(); ++e) {
+            const TV2GruppenEintrag& v = a.Eintraege[e];
+            TGruppenEintrag& w = b.Eintraege[e];
+            w.Kanal = v.Kanal;
+            w.Laenge = v.Laenge;
+            std::memcpy(w.Wert, v.Wert, 4);
+            std::memset(w.Reserviert, 0, sizeof w.Reserviert);
+        }
+    }
+
+    z.Schaltvorgaenge.Anzahl = q.Schaltvorgaenge.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Schaltvorgaenge.anzahl(); ++i) {
+        const TV2Schaltvorgang& a = q.Schaltvorgaenge.nr(i);
+        TSchaltvorgang& b = z.Schaltvorgaenge.nr(i);
+        textKopieren(b.Name, a.Name);
+        b.Zeit = a.Zeit;
+        b.Profil = a.Profil;
+        b.Anzahl = a.Anzahl.get();
+        for (std::size_t g = 0; g < a.Anzahl.get(); ++g) b.Gruppen[g] = a.Gruppen[g];
+        std::memset(b.Reserviert, 0, sizeof b.Reserviert);
+    }
+
+    z.Tagesprogramme.Anzahl = q.Tagesprogramme.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Tagesprogramme.anzahl(); ++i) {
+        const TV2Tagesprogramm& a = q.Tagesprogramme.nr(i);
+        TTagesprogramm& b = z.Tagesprogramme.nr(i);
+        textKopieren(b.Name, a.Name);
+        b.Anzahl = a.Anzahl.get();
+        for (std::size_t s = 0; s < a.Anzahl.get(); ++s) b.Schaltvorgaenge[s] = a.Schaltvorgaenge[s];
+        std::memset(b.Reserviert, 0, sizeof b.Reserviert);
+    }
+
+    z.Wochenprogramme.Anzahl = q.Wochenprogramme.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Wochenprogramme.anzahl(); ++i) {
+        const TV2Wochenprogramm& a = q.Wochenprogramme.nr(i);
+        TWochenprogramm& b = z.Wochenprogramme.nr(i);
+        for (int t = 0; t < 7; ++t) b.Tagesprogramme[t] = a.Tagesprogramme[t];
+        b.GueltigAb = a.GueltigAb;
+        std::memset(b.Reserviert, 0, sizeof b.Reserviert);
+    }
+
+    z.Ausnahmetage.Anzahl = q.Ausnahmetage.Anzahl.get();
+    for (std::size_t i = 1; i <= q.Ausnahmetage.anzahl(); ++i) {
+        const TV2Ausnahmetag& a = q.Ausnahmetage.nr(i);
+        TAusnahmetag& b = z.Ausnahmetage.nr(i);
+        textKopieren(b.Text, a.Text);
+        b.ErsterTag = a.ErsterTag;
+        b.LetzterTag = a.LetzterTag;
+        b.Tagesprogramm = a.Tagesprogramm;
+        std::memset(b.Reserviert, 0, sizeof b.Reserviert);
+    }
+}
+
+struct Datei {
+    int fd = -1;
+    ~Datei() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+extern "C" KRBDISK_EXPORT void KRBDISK_SetMessageSink(KrbdiskMessageSink sink) { g_sink.store(sink); }
+
+extern "C" KRBDISK_EXPORT bool Save_KRB(const char* fileName, TKonfiguration* konfiguration) {
+    if (!konfiguration) {
+        ioFehlerMelden(EINVAL, T::SpeichernFehler);
+        return false;
+    }
+    const std::string path = dateipfad(fileName);
+    // The file gets the current header; the caller's record takes it once the file is written.
+    auto bild = std::make_unique<TKonfiguration>(*konfiguration);
+    bild->Versionskopf.set(KonfigurationsVersion);
+    const int err = platform::WriteFileSafely(path, bild.get(), sizeof(TKonfiguration));
+    if (err != 0) {
+        ioFehlerMelden(err, T::SpeichernFehler);
+        return false;
+    }
+    std::memcpy(&konfiguration->Versionskopf, &bild->Versionskopf, sizeof bild->Versionskopf);
+    return true;
+}
+
+extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* konfiguration) {
+    if (!konfiguration) {
+        ioFehlerMelden(EINVAL, T::LadenFehler);
+        return false;
+    }
+    const std::string path = dateipfad(fileName);
+    Datei datei;
+    do {
+        datei.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (datei.fd < 0 && errno == EINTR);
+    if (datei.fd < 0) {
+        ioFehlerMelden(errno, T::LadenFehler);
+        return false;
+    }
+
+    uint8_t kopfBytes[6];
+    if (const int err = lesen(datei.fd, kopfBytes, sizeof kopfBytes); err != 0) {
+        ioFehlerMelden(err, T::LadenFehler);
+        return false;
+    }
+    TKurzText<5> kopf;
+    std::memcpy(&kopf, kopfBytes, sizeof kopf);
+    const std::string version = kopf.gueltig() ? kopf.str() : std::string();
+
+    if (version == "00003") {
+        auto bild = std::make_unique<TKonfiguration>();
+        if (const int err = lesen(datei.fd, bild.get(), sizeof(TKonfiguration)); err != 0) {
+            ioFehlerMelden(err, T::LadenFehler);
+            return false;
+        }
+        if (!pruefenV3(*bild)) {
+            keineKonfigurationsdatei(fileName);
+            return false;
+        }
+        std::memcpy(konfiguration, bild.get(), sizeof(TKonfiguration));
+        return true;
+    }
+
+    if (version == "00001" || version == "00002") {
+        auto v2 = std::make_unique<TKonfigurationV2>();
+        if (version == "00001") {
+            auto v1 = std::make_unique<TKonfigurationV1>();
+            if (const int err = lesen(datei.fd, v1.get(), sizeof(TKonfigurationV1)); err != 0) {
+                ioFehlerMelden(err, T::LadenFehler);
+                return false;
+            }
+            if (!pruefenV1(*v1)) {
+                keineKonfigurationsdatei(fileName);
+                return false;
+            }
+            std::memset(v2.get(), 0, sizeof(TKonfigurationV2));
+            KonfigurationV1NachV2(*v1, *v2);
+        } else {
+            if (const int err = lesen(datei.fd, v2.get(), sizeof(TKonfigurationV2)); err != 0) {
+                ioFehlerMelden(err, T::LadenFehler);
+                return false;
+            }
+            if (!pruefenV2(*v2)) {
+                keineKonfigurationsdatei(fileName);
+                return false;
+            }
+        }
+        // A migrated load keeps everything it does not write: convert on a copy of the caller's
+        // record and take it over whole.
+        auto neu = std::make_unique<TKonfiguration>(*konfiguration);
+        KonfigurationV2NachV3(*v2, *neu);
+        std::memcpy(konfiguration, neu.get(), sizeof(TKonfiguration));
+        return true;
+    }
+
+    keineKonfigurationsdatei(fileName);
+    return false;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// KRBDISK4: the configuration file library. Saves the configuration record to a .KRB file and loads
+// it back, migrating files of the versions "00001" and "00002" to the current version "00003".
+//
+// File names are zero-terminated Windows-1252 texts; an empty name (or a null pointer) stands for
+// DEFAULT.KRB in the program folder. The library shows no dialogs: its messages go to the sink the
+// program installs.
+
+#include "Konfiguration.h"
+
+#if defined(KRBDISK_BUILDING)
+#define KRBDISK_EXPORT __attribute__((visibility("default")))
+#else
+#define KRBDISK_EXPORT
+#endif
+
+// Kinds of message box a message of the library asks for.
+enum KrbdiskMeldungsart : int {
+    KrbdiskMeldungPlain = 0,    // plain box with OK: an I/O error
+    KrbdiskMeldungWarnung = 1,  // caption "Warnung", warning icon
+    KrbdiskMeldungFehler = 2,   // caption "Fehler", error icon
+};
+
+typedef void (*KrbdiskMessageSink)(int kind, const char* text);
+
+extern "C" {
+// Writes the record as a version "00003" file; true when the file was written completely. The old
+// file stays as it was when anything fails.
+KRBDISK_EXPORT bool Save_KRB(const char* fileName, TKonfiguration* konfiguration);
+// Reads a file of any version into the record; true when a configuration was read (and migrated).
+// On false the record is left byte for byte as it was.
+KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* konfiguration);
+// Installs the receiver of the library's messages; a null pointer restores the default (standard error).
+KRBDISK_EXPORT void KRBDISK_SetMessageSink(KrbdiskMessageSink sink);
+}

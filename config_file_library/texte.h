@@ -1,0 +1,27 @@
+#pragma once
+// The library's own message texts (German, Windows-1252). They are shown as they stand: the library
+// has no translation.
+
+namespace krbdisk_texte {
+
+inline constexpr const char* SpeichernFehler = "Fehler beim Speichern!";
+inline constexpr const char* LadenFehler = "Fehler beim Laden!";
+// Formatted with the upper-cased file name; one carriage return (no line feed) between the sentences.
+inline constexpr const char* KeineKonfigurationsdatei =
+    "Die Datei %s kann nicht geladen werden!\r"
+    "Entweder wurde sie mit einer fr\xFC" "heren Version von KRBSW erzeugt, oder es handelt sich nicht um "
+    "eine KRB-Konfigurationsdatei!";
+// Formatted with channel number, KRQ number and bus address, in this order.
+inline constexpr const char* KanalNichtGefunden =
+    "Der Kanal %d im KRQ %d an Bus-Adr. %d wurde in der Kanalliste nicht gefunden!";
+
+// System texts of the I/O errors.
+inline constexpr const char* DateiNichtGefunden = "Datei nicht gefunden";
+inline constexpr const char* UngueltigerDateiname = "Ung\xFC" "ltiger Dateiname";
+inline constexpr const char* ZuVieleDateien = "Zu viele ge\xF6" "ffnete Dateien";
+inline constexpr const char* ZugriffVerweigert = "Dateizugriff verweigert";
+inline constexpr const char* HinterDateiende = "Versuch hinter dem Dateiende zu lesen";
+inline constexpr const char* ZuWenigSpeicher = "Zu wenig Speicherplatz";
+inline constexpr const char* EAFehler = "E/A-Fehler %d";
+
+}  // namespace krbdisk_texte

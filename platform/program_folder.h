@@ -1,0 +1,22 @@
+#pragma once
+// The program folder: where the program, its shared libraries and its data files lie together.
+// It is the folder of the running executable unless the environment variable KRBSW_HOME names
+// another one (tests and demonstrations point it at a folder of their own).
+
+#include <string>
+
+namespace platform {
+
+// The program folder without a trailing separator.
+std::string ProgramFolder();
+
+// The folder of the running executable itself, without a trailing separator (ignores KRBSW_HOME).
+std::string ExecutableFolder();
+
+// The program's base name: files named after the program path are "<folder>/krbsw.<EXT>".
+inline constexpr const char* kProgramBaseName = "krbsw";
+
+// "<program folder>/krbsw<extension>", the extension given with its dot (".LOG", ".INI").
+std::string ProgramPathWithExtension(const std::string& extension);
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "KRBDISK.h"
+TEST(KRBDISK, Builds) { SUCCEED(); }

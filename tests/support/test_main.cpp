@@ -1,0 +1,41 @@
+// Test main shared by every test executable: each process gets its own program folder (a copy of
+// data/, named by KRBSW_HOME) and its own registry file (KRBSW_REGISTRY), so tests never touch the
+// user's settings and can run in parallel.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace krbsw_test {
+namespace {
+std::unique_ptr<TempDir> g_home;
+fs::path g_programFolder;
+}  // namespace
+
+const fs::path& programFolder() { return g_programFolder; }
+
+}  // namespace krbsw_test
+
+int main(int argc, char** argv) {
+    using namespace krbsw_test;
+    g_home = std::make_unique<TempDir>();
+    g_programFolder = g_home->path() / "program";
+    fs::create_directories(g_programFolder);
+    const fs::path data = fs::path(KRBSW_SOURCE_DIR) / "data";
+    std::error_code ec;
+    if (fs::exists(data)) fs::copy(data, g_programFolder, fs::copy_options::recursive, ec);
+    setenv("KRBSW_HOME", g_programFolder.string().c_str(), 1);
+    setenv("KRBSW_REGISTRY", (g_home->path() / "registry").string().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_home->path() / "config").string().c_str(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    g_home.reset();
+    return rc;
+}

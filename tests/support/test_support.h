@@ -1,0 +1,53 @@
+#pragma once
+// Shared helpers of the test suite: temporary folders, environment overrides and file access.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace krbsw_test {
+
+// A private temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the lifetime of the object and restores the old value.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// The private program folder of this test process (KRBSW_HOME): a temporary copy of data/.
+const std::filesystem::path& programFolder();
+
+// The folder of the built programs (build/bin).
+std::filesystem::path buildBinFolder();
+
+// True when the effective user bypasses file permissions (root), so permission tests cannot work.
+bool runningAsRoot();
+
+}  // namespace krbsw_test
