@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -114,81 +115,38 @@ int lesen(int fd, void* buffer, std::size_t size) {
 
 // ----- checks of a file image before any of it is used -----
 
-template <std::size_t N>
-bool textOk(const TKurzText<N>& t) { return t.gueltig(); }
-
-bool pruefenV1(const TKonfigurationV1& k) {
-    if (k.Kanaele.anzahl() > 100 || k.Gruppen.anzahl() > 300 || k.Schaltvorgaenge.anzahl() > 300 ||
-        k.Tagesprogramme.anzahl() > 100 || k.Wochenprogramme.anzahl() > 4 || k.AusnahmetageAnzahl.get() > 365)
+// Every table count, every per-entry count, every value length and every text length byte of the
+// entries in use must lie within the capacities of the image's version. The three versions name
+// their fields alike, so one check serves them all.
+template <typename K>
+bool pruefen(const K& k) {
+    if (k.Kanaele.anzahl() > k.Kanaele.Kapazitaet || k.Gruppen.anzahl() > k.Gruppen.Kapazitaet ||
+        k.Schaltvorgaenge.anzahl() > k.Schaltvorgaenge.Kapazitaet ||
+        k.Tagesprogramme.anzahl() > k.Tagesprogramme.Kapazitaet ||
+        k.Wochenprogramme.anzahl() > k.Wochenprogramme.Kapazitaet ||
+        k.Ausnahmetage.anzahl() > k.Ausnahmetage.Kapazitaet)
         return false;
     for (std::size_t i = 1; i <= k.Kanaele.anzahl(); ++i)
-        if (!textOk(k.Kanaele.nr(i).Name)) return false;
+        if (!k.Kanaele.nr(i).Name.gueltig()) return false;
     for (std::size_t i = 1; i <= k.Gruppen.anzahl(); ++i) {
         const auto& g = k.Gruppen.nr(i);
-        if (!textOk(g.Name) || g.Anzahl.get() > 30) return false;
+        if (!g.Name.gueltig() || g.Anzahl.get() > std::size(g.Eintraege)) return false;
+        for (std::size_t e = 0; e < g.Anzahl.get(); ++e) {
+            if constexpr (requires { g.Eintraege[e].Laenge; }) {
+                if (g.Eintraege[e].Laenge > sizeof g.Eintraege[e].Wert) return false;
+            }
+        }
     }
     for (std::size_t i = 1; i <= k.Schaltvorgaenge.anzahl(); ++i) {
         const auto& s = k.Schaltvorgaenge.nr(i);
-        if (!textOk(s.Name) || s.Anzahl.get() > 20) return false;
+        if (!s.Name.gueltig() || s.Anzahl.get() > std::size(s.Gruppen)) return false;
     }
     for (std::size_t i = 1; i <= k.Tagesprogramme.anzahl(); ++i) {
         const auto& t = k.Tagesprogramme.nr(i);
-        if (!textOk(t.Name) || t.Anzahl.get() > 100) return false;
-    }
-    for (std::size_t i = 0; i < k.AusnahmetageAnzahl.get(); ++i)
-        if (!textOk(k.Ausnahmetage[i].Text)) return false;
-    return true;
-}
-
-bool pruefenV2(const TKonfigurationV2& k) {
-    if (k.Kanaele.anzahl() > 100 || k.Gruppen.anzahl() > 300 || k.Schaltvorgaenge.anzahl() > 300 ||
-        k.Tagesprogramme.anzahl() > 100 || k.Wochenprogramme.anzahl() > 4 || k.Ausnahmetage.anzahl() > 365)
-        return false;
-    for (std::size_t i = 1; i <= k.Kanaele.anzahl(); ++i)
-        if (!textOk(k.Kanaele.nr(i).Name)) return false;
-    for (std::size_t i = 1; i <= k.Gruppen.anzahl(); ++i) {
-        const auto& g = k.Gruppen.nr(i);
-        if (!textOk(g.Name) || g.Anzahl.get() > 30) return false;
-        for (std::size_t e = 0; e < g.Anzahl.get(); ++e)
-            if (g.Eintraege[e].Laenge > 4) return false;
-    }
-    for (std::size_t i = 1; i <= k.Schaltvorgaenge.anzahl(); ++i) {
-        const auto& s = k.Schaltvorgaenge.nr(i);
-        if (!textOk(s.Name) || s.Anzahl.get() > 20) return false;
-    }
-    for (std::size_t i = 1; i <= k.Tagesprogramme.anzahl(); ++i) {
-        const auto& t = k.Tagesprogramme.nr(i);
-        if (!textOk(t.Name) || t.Anzahl.get() > 100) return false;
+        if (!t.Name.gueltig() || t.Anzahl.get() > std::size(t.Schaltvorgaenge)) return false;
     }
     for (std::size_t i = 1; i <= k.Ausnahmetage.anzahl(); ++i)
-        if (!textOk(k.Ausnahmetage.nr(i).Text)) return false;
-    return true;
-}
-
-bool pruefenV3(const TKonfiguration& k) {
-    if (!textOk(k.Versionskopf)) return false;
-    if (k.Kanaele.anzahl() > MaxKanaele || k.Gruppen.anzahl() > MaxGruppen ||
-        k.Schaltvorgaenge.anzahl() > MaxSchaltvorgaenge || k.Tagesprogramme.anzahl() > MaxTagesprogramme ||
-        k.Wochenprogramme.anzahl() > MaxWochenprogramme || k.Ausnahmetage.anzahl() > MaxAusnahmetage)
-        return false;
-    for (std::size_t i = 1; i <= k.Kanaele.anzahl(); ++i)
-        if (!textOk(k.Kanaele.nr(i).Name)) return false;
-    for (std::size_t i = 1; i <= k.Gruppen.anzahl(); ++i) {
-        const auto& g = k.Gruppen.nr(i);
-        if (!textOk(g.Name) || g.Anzahl.get() > TGruppe::MaxEintraege) return false;
-        for (std::size_t e = 1; e <= g.Anzahl.get(); ++e)
-            if (g.nr(e).Laenge > 4) return false;
-    }
-    for (std::size_t i = 1; i <= k.Schaltvorgaenge.anzahl(); ++i) {
-        const auto& s = k.Schaltvorgaenge.nr(i);
-        if (!textOk(s.Name) || s.Anzahl.get() > TSchaltvorgang::MaxGruppen) return false;
-    }
-    for (std::size_t i = 1; i <= k.Tagesprogramme.anzahl(); ++i) {
-        const auto& t = k.Tagesprogramme.nr(i);
-        if (!textOk(t.Name) || t.Anzahl.get() > TTagesprogramm::MaxSchaltvorgaenge) return false;
-    }
-    for (std::size_t i = 1; i <= k.Ausnahmetage.anzahl(); ++i)
-        if (!textOk(k.Ausnahmetage.nr(i).Text)) return false;
+        if (!k.Ausnahmetage.nr(i).Text.gueltig()) return false;
     return true;
 }
 
@@ -198,6 +156,45 @@ bool pruefenV3(const TKonfiguration& k) {
 template <std::size_t N, std::size_t M>
 void textKopieren(TKurzText<N>& ziel, const TKurzText<M>& quelle) {
     ziel.set(quelle.view());
+}
+
+// Sets the target table's count to the source's and converts the entries 1..count; the entries
+// behind the count are not written.
+template <typename Q, typename Z, typename F>
+void tabelleKopieren(const Q& quelle, Z& ziel, F&& eintragKopieren) {
+    ziel.Anzahl = quelle.Anzahl.get();
+    for (std::size_t i = 1; i <= quelle.anzahl(); ++i) eintragKopieren(quelle.nr(i), ziel.nr(i));
+}
+
+// The entries below keep their field names in every version, so one copy serves both conversions.
+template <typename Q, typename Z>
+void schaltvorgangKopieren(const Q& a, Z& b) {
+    textKopieren(b.Name, a.Name);
+    b.Zeit = a.Zeit;
+    b.Profil = a.Profil;
+    b.Anzahl = a.Anzahl.get();
+    for (std::size_t g = 0; g < a.Anzahl.get(); ++g) b.Gruppen[g] = a.Gruppen[g];
+}
+
+template <typename Q, typename Z>
+void tagesprogrammKopieren(const Q& a, Z& b) {
+    textKopieren(b.Name, a.Name);
+    b.Anzahl = a.Anzahl.get();
+    for (std::size_t s = 0; s < a.Anzahl.get(); ++s) b.Schaltvorgaenge[s] = a.Schaltvorgaenge[s];
+}
+
+template <typename Q, typename Z>
+void wochenprogrammKopieren(const Q& a, Z& b) {
+    for (int t = 0; t < 7; ++t) b.Tagesprogramme[t] = a.Tagesprogramme[t];
+    b.GueltigAb = a.GueltigAb;
+}
+
+template <typename Q, typename Z>
+void ausnahmetagKopieren(const Q& a, Z& b) {
+    textKopieren(b.Text, a.Text);
+    b.ErsterTag = a.ErsterTag;
+    b.LetzterTag = a.LetzterTag;
+    b.Tagesprogramm = a.Tagesprogramm;
 }
 
 // The first version-1 channel among 1..count with this address; 0 when there is none.
@@ -211,22 +208,14 @@ uint16_t V1KanalSuchen(uint8_t busAdr, uint8_t krqNr, uint8_t kanal, const TKonf
 
 void KonfigurationV1NachV2(const TKonfigurationV1& q, TKonfigurationV2& z) {
     z.Versionskopf.set("00002");
-
-    z.Kanaele.Anzahl = q.Kanaele.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Kanaele.anzahl(); ++i) {
-        const TV1Kanal& a = q.Kanaele.nr(i);
-        TV2Kanal& b = z.Kanaele.nr(i);
+    tabelleKopieren(q.Kanaele, z.Kanaele, [](const TV1Kanal& a, TV2Kanal& b) {
         b.BusAdr = a.BusAdr;
         b.KRQNr = a.KRQNr;
         textKopieren(b.Name, a.Name);
         b.Kanal = a.Kanal;
         b.Offs = 0;
-    }
-
-    z.Gruppen.Anzahl = q.Gruppen.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Gruppen.anzahl(); ++i) {
-        const TV1Gruppe& a = q.Gruppen.nr(i);
-        TV2Gruppe& b = z.Gruppen.nr(i);
+    });
+    tabelleKopieren(q.Gruppen, z.Gruppen, [&q](const TV1Gruppe& a, TV2Gruppe& b) {
         textKopieren(b.Name, a.Name);
         b.Anzahl = a.Anzahl.get();
         for (std::size_t e = 0; e < a.Anzahl.get(); ++e) {
@@ -239,54 +228,16 @@ void KonfigurationV1NachV2(const TKonfigurationV1& q, TKonfigurationV2& z) {
             ziel.Wert[0] = v.Wert;
             ziel.Wert[1] = ziel.Wert[2] = ziel.Wert[3] = 0;
         }
-    }
-
-    z.Schaltvorgaenge.Anzahl = q.Schaltvorgaenge.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Schaltvorgaenge.anzahl(); ++i) {
-        const TV1Schaltvorgang& a = q.Schaltvorgaenge.nr(i);
-        TV2Schaltvorgang& b = z.Schaltvorgaenge.nr(i);
-        textKopieren(b.Name, a.Name);
-        b.Zeit = a.Zeit;
-        b.Profil = a.Profil;
-        b.Anzahl = a.Anzahl.get();
-        for (std::size_t g = 0; g < a.Anzahl.get(); ++g) b.Gruppen[g] = a.Gruppen[g];
-    }
-
-    z.Tagesprogramme.Anzahl = q.Tagesprogramme.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Tagesprogramme.anzahl(); ++i) {
-        const TV1Tagesprogramm& a = q.Tagesprogramme.nr(i);
-        TV2Tagesprogramm& b = z.Tagesprogramme.nr(i);
-        textKopieren(b.Name, a.Name);
-        b.Anzahl = a.Anzahl.get();
-        for (std::size_t s = 0; s < a.Anzahl.get(); ++s) b.Schaltvorgaenge[s] = a.Schaltvorgaenge[s];
-    }
-
-    z.Wochenprogramme.Anzahl = q.Wochenprogramme.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Wochenprogramme.anzahl(); ++i) {
-        const TV1Wochenprogramm& a = q.Wochenprogramme.nr(i);
-        TV2Wochenprogramm& b = z.Wochenprogramme.nr(i);
-        for (int t = 0; t < 7; ++t) b.Tagesprogramme[t] = a.Tagesprogramme[t];
-        b.GueltigAb = a.GueltigAb;
-    }
-
-    z.Ausnahmetage.Anzahl = q.AusnahmetageAnzahl.get();
-    for (std::size_t i = 0; i < q.AusnahmetageAnzahl.get(); ++i) {
-        const TV1Ausnahmetag& a = q.Ausnahmetage[i];
-        TV2Ausnahmetag& b = z.Ausnahmetage.Eintraege[i];
-        textKopieren(b.Text, a.Text);
-        b.ErsterTag = a.ErsterTag;
-        b.LetzterTag = a.LetzterTag;
-        b.Tagesprogramm = a.Tagesprogramm;
-    }
+    });
+    tabelleKopieren(q.Schaltvorgaenge, z.Schaltvorgaenge, schaltvorgangKopieren<TV1Schaltvorgang, TV2Schaltvorgang>);
+    tabelleKopieren(q.Tagesprogramme, z.Tagesprogramme, tagesprogrammKopieren<TV1Tagesprogramm, TV2Tagesprogramm>);
+    tabelleKopieren(q.Wochenprogramme, z.Wochenprogramme, wochenprogrammKopieren<TV1Wochenprogramm, TV2Wochenprogramm>);
+    tabelleKopieren(q.Ausnahmetage, z.Ausnahmetage, ausnahmetagKopieren<TV1Ausnahmetag, TV2Ausnahmetag>);
 }
 
 void KonfigurationV2NachV3(const TKonfigurationV2& q, TKonfiguration& z) {
     z.Versionskopf.set(KonfigurationsVersion);
-
-    z.Kanaele.Anzahl = q.Kanaele.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Kanaele.anzahl(); ++i) {
-        const TV2Kanal& a = q.Kanaele.nr(i);
-        TKanal& b = z.Kanaele.nr(i);
+    tabelleKopieren(q.Kanaele, z.Kanaele, [](const TV2Kanal& a, TKanal& b) {
         b.BusAdr = a.BusAdr;
         b.KRQNr = a.KRQNr;
         textKopieren(b.Name, a.Name);
@@ -296,12 +247,9 @@ void KonfigurationV2NachV3(const TKonfigurationV2& q, TKonfiguration& z) {
         b.ID = 0;
         b.Version = 0;
         std::memset(b.Reserviert, 0, sizeof b.Reserviert);
-    }
-
-    z.Gruppen.Anzahl = q.Gruppen.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Gruppen.anzahl(); ++i) {
-        const TV2Gruppe& a = q.Gruppen.nr(i);
-        TGruppe& b = z.Gruppen.nr(i);
+    });
+    // A group's own reserved bytes and its entries behind the count are not written.
+    tabelleKopieren(q.Gruppen, z.Gruppen, [](const TV2Gruppe& a, TGruppe& b) {
         textKopieren(b.Name, a.Name);
         b.Anzahl = a.Anzahl.get();
         for (std::size_t e = 0; e < a.Anzahl.get(); ++e) {
@@ -309,52 +257,27 @@ void KonfigurationV2NachV3(const TKonfigurationV2& q, TKonfiguration& z) {
             TGruppenEintrag& w = b.Eintraege[e];
             w.Kanal = v.Kanal;
             w.Laenge = v.Laenge;
-            std::memcpy(w.Wert, v.Wert, 4);
+            std::memcpy(w.Wert, v.Wert, sizeof w.Wert);
             std::memset(w.Reserviert, 0, sizeof w.Reserviert);
         }
-    }
-
-    z.Schaltvorgaenge.Anzahl = q.Schaltvorgaenge.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Schaltvorgaenge.anzahl(); ++i) {
-        const TV2Schaltvorgang& a = q.Schaltvorgaenge.nr(i);
-        TSchaltvorgang& b = z.Schaltvorgaenge.nr(i);
-        textKopieren(b.Name, a.Name);
-        b.Zeit = a.Zeit;
-        b.Profil = a.Profil;
-        b.Anzahl = a.Anzahl.get();
-        for (std::size_t g = 0; g < a.Anzahl.get(); ++g) b.Gruppen[g] = a.Gruppen[g];
+    });
+    tabelleKopieren(q.Schaltvorgaenge, z.Schaltvorgaenge, [](const TV2Schaltvorgang& a, TSchaltvorgang& b) {
+        schaltvorgangKopieren(a, b);
         std::memset(b.Reserviert, 0, sizeof b.Reserviert);
-    }
-
-    z.Tagesprogramme.Anzahl = q.Tagesprogramme.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Tagesprogramme.anzahl(); ++i) {
-        const TV2Tagesprogramm& a = q.Tagesprogramme.nr(i);
-        TTagesprogramm& b = z.Tagesprogramme.nr(i);
-        textKopieren(b.Name, a.Name);
-        b.Anzahl = a.Anzahl.get();
-        for (std::size_t s = 0; s < a.Anzahl.get(); ++s) b.Schaltvorgaenge[s] = a.Schaltvorgaenge[s];
+    });
+    tabelleKopieren(q.Tagesprogramme, z.Tagesprogramme, [](const TV2Tagesprogramm& a, TTagesprogramm& b) {
+        tagesprogrammKopieren(a, b);
         std::memset(b.Reserviert, 0, sizeof b.Reserviert);
-    }
-
-    z.Wochenprogramme.Anzahl = q.Wochenprogramme.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Wochenprogramme.anzahl(); ++i) {
-        const TV2Wochenprogramm& a = q.Wochenprogramme.nr(i);
-        TWochenprogramm& b = z.Wochenprogramme.nr(i);
-        for (int t = 0; t < 7; ++t) b.Tagesprogramme[t] = a.Tagesprogramme[t];
-        b.GueltigAb = a.GueltigAb;
+    });
+    tabelleKopieren(q.Wochenprogramme, z.Wochenprogramme, [](const TV2Wochenprogramm& a, TWochenprogramm& b) {
+        wochenprogrammKopieren(a, b);
         std::memset(b.Reserviert, 0, sizeof b.Reserviert);
-    }
-
-    z.Ausnahmetage.Anzahl = q.Ausnahmetage.Anzahl.get();
-    for (std::size_t i = 1; i <= q.Ausnahmetage.anzahl(); ++i) {
-        const TV2Ausnahmetag& a = q.Ausnahmetage.nr(i);
-        TAusnahmetag& b = z.Ausnahmetage.nr(i);
-        textKopieren(b.Text, a.Text);
-        b.ErsterTag = a.ErsterTag;
-        b.LetzterTag = a.LetzterTag;
-        b.Tagesprogramm = a.Tagesprogramm;
+    });
+    // The exception day's flag byte is not written.
+    tabelleKopieren(q.Ausnahmetage, z.Ausnahmetage, [](const TV2Ausnahmetag& a, TAusnahmetag& b) {
+        ausnahmetagKopieren(a, b);
         std::memset(b.Reserviert, 0, sizeof b.Reserviert);
-    }
+    });
 }
 
 struct Datei {
@@ -416,7 +339,7 @@ extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* ko
             ioFehlerMelden(err, T::LadenFehler);
             return false;
         }
-        if (!pruefenV3(*bild)) {
+        if (!pruefen(*bild)) {
             keineKonfigurationsdatei(fileName);
             return false;
         }
@@ -432,7 +355,7 @@ extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* ko
                 ioFehlerMelden(err, T::LadenFehler);
                 return false;
             }
-            if (!pruefenV1(*v1)) {
+            if (!pruefen(*v1)) {
                 keineKonfigurationsdatei(fileName);
                 return false;
             }
@@ -443,7 +366,7 @@ extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* ko
                 ioFehlerMelden(err, T::LadenFehler);
                 return false;
             }
-            if (!pruefenV2(*v2)) {
+            if (!pruefen(*v2)) {
                 keineKonfigurationsdatei(fileName);
                 return false;
             }

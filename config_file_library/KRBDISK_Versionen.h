@@ -65,6 +65,23 @@ struct TV1Ausnahmetag {           // 56 bytes
     uint8_t NichtGelesen[6];
 };
 
+// The exception-day table of version "00001": its entries are aligned on 8, two pad bytes behind
+// the count.
+struct TV1Ausnahmetabelle {
+    static constexpr std::size_t Kapazitaet = 365;
+
+    TWord Anzahl;
+    uint8_t Fuell[2];
+    TV1Ausnahmetag Eintraege[Kapazitaet];
+    uint8_t Reserviert[12];
+
+    const TV1Ausnahmetag& nr(std::size_t k) const {
+        if (k < 1 || k > Kapazitaet) throw std::out_of_range("table entry number out of range");
+        return Eintraege[k - 1];
+    }
+    std::size_t anzahl() const { return Anzahl.get(); }
+};
+
 struct TKonfigurationV1 {
     TKurzText<5> Versionskopf;
     uint8_t Reserviert[1000];
@@ -73,10 +90,7 @@ struct TKonfigurationV1 {
     TTabelle<TV1Schaltvorgang, 300> Schaltvorgaenge;
     TTabelle<TV1Tagesprogramm, 100> Tagesprogramme;
     TTabelle<TV1Wochenprogramm, 4> Wochenprogramme;
-    TWord AusnahmetageAnzahl;
-    uint8_t AusnahmetageFuell[2];
-    TV1Ausnahmetag Ausnahmetage[365];
-    uint8_t AusnahmetageReserviert[12];
+    TV1Ausnahmetabelle Ausnahmetage;
 };
 
 inline constexpr std::size_t KonfigurationV1Groesse = 127860;
@@ -95,8 +109,8 @@ static_assert(offsetof(TKonfigurationV1, Gruppen) == 4020);
 static_assert(offsetof(TKonfigurationV1, Schaltvorgaenge) == 52034);
 static_assert(offsetof(TKonfigurationV1, Tagesprogramme) == 83248);
 static_assert(offsetof(TKonfigurationV1, Wochenprogramme) == 107262);
-static_assert(offsetof(TKonfigurationV1, AusnahmetageAnzahl) == 107404);
-static_assert(offsetof(TKonfigurationV1, Ausnahmetage) == 107408);
+static_assert(offsetof(TKonfigurationV1, Ausnahmetage) == 107404);
+static_assert(offsetof(TKonfigurationV1, Ausnahmetage) + offsetof(TV1Ausnahmetabelle, Eintraege) == 107408);
 static_assert(sizeof(TKonfigurationV1) == KonfigurationV1Groesse);
 
 // ----- version "00002": packed layout, 143,477 bytes -----
