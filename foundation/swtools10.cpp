@@ -29,10 +29,16 @@ std::string Printf(const std::string& spec, auto value) {
 }
 
 std::string NumericSpec(const Conversion& c, const char* length) {
-    std::string spec = "%" + c.flags;
+    std::string spec(1, '%');
+    spec += c.flags;
     if (c.width >= 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-    return spec + length + c.type;
+    if (c.precision >= 0) {
+        spec += '.';
+        spec += std::to_string(c.precision);
+    }
+    spec += length;
+    spec += c.type;
+    return spec;
 }
 
 // The decimal point snprintf wrote (that of the C locale in force) replaced by the regional one.
