@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ECore.h"
 #include "EZlib.h"
@@ -48,9 +48,22 @@ void TTGZWriter::AddFile(const std::string& sourceFile, const std::string& nameI
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.eof()) throw ETarError("Cannot read \"" + sourceFile + "\"");
+    std::string data;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(errno));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(err));
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     const double time = kUnixEpochDays + static_cast<double>(st.st_mtime) / 86400.0;
     AddStream(data, nameInArchive.empty() ? fileNamePart(path) : nameInArchive, time);
 }
@@ -76,7 +89,7 @@ void TTGZWriter::AddStream(std::string_view data, const std::string& name, doubl
     header[147] = ' ';
     std::memset(header + 148, ' ', 8);
     header[156] = '0';
-    std::memcpy(header + 257, "ustar  ", 7);   // the zero byte after it stays
+    std::memcpy(header + 257, "ustar   ", 8);   // the zero byte after it stays
     unsigned sum = 0;
     for (char c : header) sum += static_cast<uint8_t>(c);
     putOctal(header + 148, 6, sum);
