@@ -320,7 +320,7 @@ void TFaultModuleOptions::LoadFromStream(std::string_view data, std::size_t& pos
         in.integer(value, bytes);
         setter(value);
     };
-    auto flag = [this](uint8_t& set, uint8_t bit, bool on) { set = on ? (set | bit) : (set & ~bit); };
+    auto flag = [](uint8_t& set, uint8_t bit, bool on) { set = on ? (set | bit) : (set & ~bit); };
 
     in.boolean(LogEnabled_);
     in.boolean(FilterEnabled_);
