@@ -2,6 +2,7 @@
 
 #include "Kommandozeile.h"
 #include "program_folder.h"
+#include "swtools10.h"
 
 TTxtSprache Sprache;
 uint8_t SpracheNr = 0;
@@ -57,9 +58,8 @@ void StandardEinstellungenSetzen() {
 
 void KrbvarInitialisieren() {
     // Sprache exists from the program's start on.
-    Programmverzeichnis = platform::ProgramFolder();
-    if (Programmverzeichnis.empty() || Programmverzeichnis.back() != '/') Programmverzeichnis += '/';
-    Logdateiname = platform::ProgramPathWithExtension(".LOG");
+    Programmverzeichnis = PfadOhneTrenner(platform::ProgramFolder()) + "/";
+    Logdateiname = Programmverzeichnis + DateinameOhneEndung(platform::ProgramPathWithExtension("")) + ".LOG";
     // A stale result of an earlier run must not pass for this run's.
     ErgebnisdateiEntfernen();
     Geraeteinfo.Modell.clear();

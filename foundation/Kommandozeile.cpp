@@ -1,6 +1,7 @@
 #include "Kommandozeile.h"
 
 #include "program_folder.h"
+#include "swtools10.h"
 
 bool Kommandozeilenbetrieb = false;
 std::string KommandozeileVerbindung;
@@ -30,8 +31,6 @@ void KommandozeileInitialisieren() {
     KommandozeileUhrzeit = false;
     KommandozeileZeit = 0;
     KommandozeileErgebnisdatei.clear();
-    std::string folder = platform::ProgramFolder();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    KommandozeileVerzeichnis = folder;
+    KommandozeileVerzeichnis = PfadMitTrenner(platform::ProgramFolder());
     KommandozeileSprache = 2;
 }

@@ -1,11 +1,11 @@
 #include "objTxtSprache.h"
 
 #include <cerrno>
-#include <thread>
 
 #include "obj_inifiles.h"
 #include "program_folder.h"
 #include "safe_file.h"
+#include "swtools10.h"
 #include "system_language.h"
 #include "text_file.h"
 
@@ -30,19 +30,6 @@ std::string alleErsetzen(std::string text, const std::string& alt, const std::st
         pos += neu.size();
     }
     return text;
-}
-
-std::string getrimmt(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-std::string grossgeschrieben(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
 }
 
 bool hatBuchstaben(const std::string& s) {
@@ -134,7 +121,7 @@ TTxtSprache::TTxtSprache() : liste_(&GemeinsamesWoerterbuch()) {}
 // 5. A non-empty dictionary value is the translation (":CRLF:" turned back into line breaks).
 // 6. Otherwise the text is recorded under its key and returned: the next lookup finds it.
 std::string TTxtSprache::Uebersetzen(const std::string& g) {
-    if (getrimmt(g).rfind("//", 0) == 0) return g;
+    if (Trimmen(g).rfind("//", 0) == 0) return g;
     const std::string s = ZeilenumbruecheAngleichen(g);
     if (!hatBuchstaben(s)) return s;
     const std::string wert = ZeilenumbruecheMarkieren(s);
@@ -186,7 +173,7 @@ bool TTxtSprache::WoerterbuchSpeichern() {
     constexpr int kVersuche = 3;
     for (int versuch = 1; versuch <= kVersuche; ++versuch) {
         if (platform::WriteFileSafely(datei, inhalt) == 0) return true;
-        if (versuch < kVersuche) std::this_thread::sleep_for(Speicherpause);
+        if (versuch < kVersuche) WartenBlockierend(static_cast<uint32_t>(Speicherpause.count()));
     }
     return false;
 }
@@ -216,7 +203,7 @@ void TTxtSprache::SpracheSchreiben(int sprachNr) {
 
 bool TTxtSprache::IstFremdsprache() { return SpracheLesen() != "DEU"; }
 
-bool TTxtSprache::IstEnglisch(const std::string& text) { return grossgeschrieben(getrimmt(text)) == "ENGLISH"; }
+bool TTxtSprache::IstEnglisch(const std::string& text) { return Grossbuchstaben(Trimmen(text)) == "ENGLISH"; }
 
 bool TTxtSprache::IstBekannteSprache(const std::string& wort) { return wort == "GERMAN" || wort == "ENGLISH"; }
 
@@ -246,11 +233,11 @@ std::string TTxtSprache::RegistrySpracheLesen(platform::RegistryRoot root, const
         const bool vorhanden = reg.ValueExists("LANGUAGE");
         const auto wert = reg.ReadString("LANGUAGE");
         if (wert || !vorhanden) {
-            const std::string wort = grossgeschrieben(getrimmt(wert.value_or("")));
+            const std::string wort = Grossbuchstaben(Trimmen(wert.value_or("")));
             return IstBekannteSprache(wort) ? wort : SystemSprache();
         }
     }
-    if (grossgeschrieben(schluesselName) != kNetzwerkName) return RegistrySpracheLesen(root, kNetzwerkName);
+    if (Grossbuchstaben(schluesselName) != kNetzwerkName) return RegistrySpracheLesen(root, kNetzwerkName);
     return SystemSprache();
 }
 

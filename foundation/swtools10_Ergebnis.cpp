@@ -1,38 +1,13 @@
 #include "swtools10_Ergebnis.h"
 
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <unistd.h>
 
-#include "clock.h"
 #include "objTxtSprache.h"
 #include "program_folder.h"
 #include "safe_file.h"
+#include "swtools10.h"
 #include "text_file.h"
-
-namespace {
-
-// TODO(issue3 merge): DatumZeitText of swtools10 with "dd.mm.yyyy hh:nn:ss" takes this place.
-std::string datumZeitText(double wert) {
-    const long long ms = std::llround(wert * 86400000.0);
-    long long tag = ms / 86400000;
-    long long rest = ms % 86400000;
-    if (rest < 0) {
-        rest += 86400000;
-        --tag;
-    }
-    int jahr = 0;
-    unsigned monat = 0, tagImMonat = 0;
-    platform::CivilFromDays(static_cast<long>(tag), jahr, monat, tagImMonat);
-    const long long sekunden = rest / 1000;
-    char text[64];
-    std::snprintf(text, sizeof text, "%02u.%02u.%04d %02lld:%02lld:%02lld", tagImMonat, monat, jahr, sekunden / 3600,
-                  sekunden / 60 % 60, sekunden % 60);
-    return text;
-}
-
-}  // namespace
 
 std::string StandardErgebnisdatei() { return platform::ProgramPathWithExtension(".ERG"); }
 
@@ -41,8 +16,8 @@ bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebni
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
     std::vector<std::string> zeilen{
         ergebnis.Text,
-        datumZeitText(ergebnis.Start),
-        datumZeitText(ergebnis.Ende),
+        DatumZeitText(3, ergebnis.Start),
+        DatumZeitText(3, ergebnis.Ende),
         std::to_string(ergebnis.Ergebniscode),
         std::to_string(ergebnis.Zweitcode),
         ergebnis.Logdatei,
