@@ -4,6 +4,7 @@
 
 #include "obj_inifiles.h"
 #include "objTxtSprache.h"
+#include "text_file.h"
 #include "test_support.h"
 
 using platform::Registry;
@@ -209,6 +210,38 @@ TEST_F(Uebersetzung, StartUpWritesTheNetworkLanguage) {
     sprachwert(RegistryRoot::CurrentUser, "TARVONET", "GERMAN");
     TxtSpracheInitialisieren();
     EXPECT_EQ(TTxtSprache().SpracheLesen(), "DEU");
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped English dictionary: well-formed, and complete for the texts translated so far.
+TEST_F(Uebersetzung, ShippedEnglishDictionaryIsComplete) {
+    const std::string quelle = std::string(KRBSW_SOURCE_DIR) + "/data/krbsw.ENG";
+    std::filesystem::copy_file(quelle, dir.file("krbsw.ENG"));
+    const std::string text = inhalt(dir.file("krbsw.ENG"));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    TMyStringList pruefung;
+    pruefung.Zeilen = platform::SplitTextLines(text);
+    for (std::size_t i = 0; i < pruefung.Zeilen.size(); ++i) {
+        const std::string& z = pruefung.Zeilen[i];
+        const auto gleich = z.find('=');
+        ASSERT_NE(gleich, std::string::npos) << z;
+        EXPECT_GT(z.size(), gleich + 1) << z;
+        EXPECT_EQ(pruefung.SchluesselSuchen(z.substr(0, gleich)), static_cast<int>(i)) << "twice: " << z;
+    }
+
+    TTxtSprache s;
+    s.SpracheSchreiben(1);
+    s.WoerterbuchLaden(true);
+    const auto vorher = GemeinsamesWoerterbuch().Zeilen;
+    for (const char* deutsch : {"Warnung", "Fehler", "Information", "Best\xE4tigen", "Sonntag", "Montag", "Dienstag",
+                                "Mittwoch", "Donnerstag", "Freitag", "Samstag", "_Keine Schalthandlungen_"})
+        s.Uebersetzen(deutsch);
+    EXPECT_EQ(GemeinsamesWoerterbuch().Zeilen, vorher);
+    EXPECT_EQ(s.Uebersetzen("Best\xE4tigen"), "Confirm");
 }
 
 }  // namespace
