@@ -17,6 +17,6 @@ int TIni_file::WriteString(const std::string& section, const std::string& key, c
     }
     const std::string programm = platform::ProgramPathWithExtension("");
     const std::string plattform = "Die Datei " + FileName() + " kann nicht geschrieben werden";
-    throw EIniSchreibfehler(Format("Fehler in %s!\n\r%s! Wert \"%s=%s\" in Section [%s]:\n\r%s (Fehlercode %d)", programm,
-                                   plattform, key, value, section, std::strerror(err), err));
+    throw EIniSchreibfehler(Format("Fehler in %s!\n\r%s! Wert \"%s=%s\" in Section [%s]:\n\r%s (Fehlercode %d)",
+                                   programm, plattform, key, value, section, std::strerror(err), err));
 }
