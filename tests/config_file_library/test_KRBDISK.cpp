@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -330,15 +328,11 @@ TEST_F(KrbdiskTest, FailedSaveLeavesTheOldFileIntact) {
     KonfigurationLeeren(*neu, true);
 
     // A write that fails part-way: the file size limit stops it after the first kilobyte.
-    rlimit altesLimit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &altesLimit), 0);
-    auto alterHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = altesLimit;
-    limit.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool ok = Save_KRB(datei.c_str(), neu.get());
-    setrlimit(RLIMIT_FSIZE, &altesLimit);
-    std::signal(SIGXFSZ, alterHandler);
+    bool ok;
+    {
+        krbsw_test::FileSizeLimit limit(1024);
+        ok = Save_KRB(datei.c_str(), neu.get());
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(readFile(datei), alterInhalt);

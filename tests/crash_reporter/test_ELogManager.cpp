@@ -172,15 +172,15 @@ TEST(CrashLogFile, LockKeepsOtherWritersOut) {
 }
 
 TEST(CrashLogFile, FailedWriteKeepsTheOldFile) {
-    if (krbsw_test::runningAsRoot()) GTEST_SKIP() << "root ignores folder permissions";
     krbsw_test::TempDir dir;
     const std::string path = dir.file("krbsw.elf");
     krbsw_test::writeFile(path, fixture("report64.txt"));
     TLogFile log(path, false);
     log.AddReport(smallReport("new"), 3);
-    chmod(dir.path().c_str(), 0500);
-    EXPECT_THROW(log.WriteBack(), ELogFileError);
-    chmod(dir.path().c_str(), 0700);
+    {
+        krbsw_test::FileSizeLimit limit(64);
+        EXPECT_THROW(log.WriteBack(), ELogFileError);
+    }
     EXPECT_EQ(krbsw_test::readFile(path).size(), fixture("report64.txt").size());
 }
 

@@ -109,13 +109,13 @@ TEST_F(RegistryTest, UnknownLinesAreKeptAndDamagedValuesIgnored) {
 }
 
 TEST_F(RegistryTest, FailedWriteKeepsTheStore) {
-    if (krbsw_test::runningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
     Registry reg;
     ASSERT_TRUE(reg.OpenKey("K", true));
     ASSERT_EQ(reg.WriteInteger("v", 1), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-    EXPECT_NE(reg.WriteInteger("v", 2), 0);
-    ::chmod(dir.path().c_str(), 0700);
+    {
+        krbsw_test::FileSizeLimit limit(16);
+        EXPECT_NE(reg.WriteInteger("v", 2), 0);
+    }
     EXPECT_EQ(reg.ReadInteger("v"), 1);
 }
 

@@ -47,6 +47,21 @@ const std::filesystem::path& programFolder();
 // The folder of the built programs (build/bin).
 std::filesystem::path buildBinFolder();
 
+// Limits the size of every file this process writes while the object lives (RLIMIT_FSIZE; the
+// signal SIGXFSZ is ignored, so a write beyond the limit fails with EFBIG). It makes a write fail
+// part-way for any user, root included, where folder permissions would not bind root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long oldCurrent_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
 // True when the effective user bypasses file permissions (root), so permission tests cannot work.
 bool runningAsRoot();
 
