@@ -331,6 +331,7 @@ void TMemTable::Open() {
             }
     fields_ = std::move(built);
     fieldIndex_ = std::move(index);
+    ++fieldsGeneration_;
     calcValues_.assign(fields_.size() - dataFieldCount(), TFeldwert{});
     active_ = true;
     state_ = TDataSetState::dsBrowse;
@@ -353,6 +354,7 @@ void TMemTable::Close() {
     fieldIndex_.clear();
     calcValues_.clear();
     ++changeCount_;
+    ++fieldsGeneration_;
 }
 
 void TMemTable::checkActive() const {

@@ -249,6 +249,9 @@ public:
     const TFeldwert& RowValue(int index, std::size_t column) const { return rows_.at(index)->Values.at(column); }
     // Counts every change of the row list or of row values; index builders compare it.
     uint64_t ChangeCount() const { return changeCount_; }
+    // Changes whenever the column objects are rebuilt (open, close); holders of TField pointers
+    // compare it.
+    uint64_t FieldsGeneration() const { return fieldsGeneration_; }
 
 private:
     friend class TField;
@@ -291,6 +294,7 @@ private:
     bool sortCaseInsensitive_ = false;
     bool sortDescending_ = false;
     uint64_t changeCount_ = 0;
+    uint64_t fieldsGeneration_ = 0;
 };
 
 // A stream over one blob column of the current row.

@@ -430,3 +430,15 @@ bool TCSV_BasisKlasse::EintragLesen() {
 }
 
 bool TCSV_BasisKlasse::StrukturLesen() { return false; }
+
+TField& TCSV_BasisKlasse::Feld(std::string_view name) {
+    if (felderStand_ != tabelle_.FieldsGeneration()) {
+        felder_.clear();
+        felderStand_ = tabelle_.FieldsGeneration();
+    }
+    const auto it = felder_.find(name);
+    if (it != felder_.end()) return *it->second;
+    TField& feld = tabelle_.FieldByName(std::string(name));
+    felder_.emplace(std::string(name), &feld);
+    return feld;
+}

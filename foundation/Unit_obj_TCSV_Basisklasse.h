@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -109,8 +110,8 @@ public:
     std::string BEZ;
 
 protected:
-    // Reads a column of the current row; throws when the column does not exist.
-    TField& Feld(const char* name) { return tabelle_.FieldByName(name); }
+    // The column object of a column (name in upper case); throws when the column does not exist.
+    TField& Feld(std::string_view name);
 
 private:
     struct Schluessel {
@@ -129,8 +130,16 @@ private:
     void indexAktualisieren();
     bool versionLesbar(const TField* feld) const;
 
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+
     TMemTable tabelle_;
     std::vector<TSpalte> spalten_;
+    // Column objects by name, valid for one generation of the table's columns.
+    std::unordered_map<std::string, TField*, TextHash, std::equal_to<>> felder_;
+    uint64_t felderStand_ = UINT64_MAX;
     int abgewiesen_ = 0;
     // Rows of each (ID, SUB_ID) as list positions in sorted order.
     std::unordered_map<Schluessel, std::vector<int>, SchluesselHash> index_;
