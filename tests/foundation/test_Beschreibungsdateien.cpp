@@ -118,7 +118,9 @@ TEST(Beschreibungsdateien, EveryControllerParameterResolves) {
             ASSERT_TRUE(struktur(*krb, p.id, version)) << "parameter " << p.id << " version " << version;
             EXPECT_NE(krb->Struktur.TYP, dtUnbekannt) << p.id;
             EXPECT_GT(krb->Struktur.LAENGE, 0) << p.id;
-            if (p.elemente > 0) EXPECT_GE(krb->Struktur.Elementanzahl, p.elemente) << p.id << " " << version;
+            if (p.elemente > 0) {
+                EXPECT_GE(krb->Struktur.Elementanzahl, p.elemente) << p.id << " " << version;
+            }
             uint16_t sw = 0, off = 0;
             EXPECT_TRUE(krb->AdresseBerechnen(0, 0, p.elemente, sw, off)) << p.id;
         }
@@ -204,10 +206,11 @@ TEST(Beschreibungsdateien, ProgrammableParametersHaveTextsAndScaling) {
             EXPECT_NE(t->MULTIPLIKATOR, 0.0) << name << " " << p.ID;
             EXPECT_EQ(t->SUMMAND, 0.0) << name << " " << p.ID;
             const std::set<int> bekannt = {dtBYTE, dtWORD, dtLWORD, dtINT8, dtINT16, dtINT32, dtSINGLE};
-            if (t->VERARBEITUNGSTYP & VerarbeitungKommando)
+            if (t->VERARBEITUNGSTYP & VerarbeitungKommando) {
                 EXPECT_TRUE(t->LAENGE == 7 || t->LAENGE == 4) << name << " " << p.ID;
-            else
+            } else {
                 EXPECT_TRUE(bekannt.count(t->TYP)) << name << " " << p.ID;
+            }
         }
     }
 }
