@@ -1,5 +1,7 @@
 #include "text1252.h"
 
+#include "case_fold.h"
+
 namespace components {
 
 namespace {
@@ -16,18 +18,6 @@ unsigned char Upper(unsigned char c) {
     }
 }
 
-unsigned char Lower(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    switch (c) {
-        case 0x8A: return 0x9A;
-        case 0x8C: return 0x9C;
-        case 0x8E: return 0x9E;
-        case 0x9F: return 0xFF;
-        default: return c;
-    }
-}
-
 }  // namespace
 
 std::string UpperCase1252(std::string text) {
@@ -35,9 +25,6 @@ std::string UpperCase1252(std::string text) {
     return text;
 }
 
-std::string LowerCase1252(std::string text) {
-    for (char& c : text) c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string LowerCase1252(std::string text) { return platform::FoldedCase1252(text); }
 
 }  // namespace components

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "ExtEditLookup.h"
+#include "registry.h"
+#include "test_support.h"
 
 using namespace components;
 
@@ -146,4 +148,48 @@ TEST(ExtEditStore, WithoutHistoryOnlyTheTextIsStored) {
     MemoryStore store;
     SaveEditState(store, "S", "E", "x", l);
     EXPECT_EQ(store.entries.size(), 1u);
+}
+
+TEST(ExtEditStore, ProgramIniFileKeepsOtherSections) {
+    const std::string ini = (krbsw_test::programFolder() / "krbsw.INI").string();
+    krbsw_test::writeFile(ini, std::string("[Other]\r\nKey=1\r\n"));
+    TPersistence persistence;
+    persistence.Enable = true;
+    persistence.Section = "Input";
+    auto store = OpenHistoryStore(persistence);
+    EXPECT_EQ(persistence.Key, ini);
+    auto l = Lookup({"first", "second"}, {"v1", "v2"});
+    l.History = true;
+    SaveEditState(*store, "Input", "EditName", "$12", l);
+    std::string error;
+    EXPECT_TRUE(store->commit(error));
+    const auto bytes = krbsw_test::readFile(ini);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "[Other]\r\nKey=1\r\n\r\n[Input]\r\nEditName=$12\r\nLOOKUPCOUNT=2\r\nLOOKUPDISPL1=first\r\n"
+              "LOOKUPVAL1=v1\r\nLOOKUPDISPL2=second\r\nLOOKUPVAL2=v2\r\n");
+    auto back = Lookup({});
+    back.History = true;
+    EXPECT_EQ(RestoreEditState(*store, "Input", "EditName", back), "$12");
+    EXPECT_EQ(back.DisplayList, l.DisplayList);
+    EXPECT_EQ(back.ValueList, l.ValueList);
+}
+
+TEST(ExtEditStore, RegistryStore) {
+    TPersistence persistence;
+    persistence.Location = TPersistenceLocation::plRegistry;
+    persistence.Key = "Software\\KRB\\Edits";
+    auto store = OpenHistoryStore(persistence);
+    auto l = Lookup({"a", "b"});
+    l.History = true;
+    SaveEditState(*store, "Form1", "Edit1", "text", l);
+    std::string error;
+    EXPECT_TRUE(store->commit(error));
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\KRB\\Edits\\Form1"));
+    EXPECT_EQ(reg.ReadString("LOOKUPCOUNT"), "2");
+    EXPECT_EQ(reg.ReadString("Edit1"), "text");
+    auto back = Lookup({});
+    back.History = true;
+    EXPECT_EQ(RestoreEditState(*store, "Form1", "Edit1", back), "text");
+    EXPECT_EQ(back.DisplayList, (std::vector<std::string>{"a", "b"}));
 }
