@@ -41,6 +41,7 @@ void AttachedLabel::setCaption(const std::string& caption, const QFont& initialF
         label_->setBuddy(control_);
         label_->setFont(initialFont);
         label_->installEventFilter(this);
+        labelObject_ = label_.data();
         if (!control_->parentWidget()) label_->hide();
     }
     label_->setText(ToQ(caption));
@@ -83,7 +84,8 @@ void AttachedLabel::followParent() {
 }
 
 bool AttachedLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == label_) {
+    // Compared as objects: the label may be in the middle of its destruction here.
+    if (watched == labelObject_) {
         if (event->type() == QEvent::MouseButtonRelease && onClick) onClick();
         if (event->type() == QEvent::MouseButtonDblClick && onDblClick) onDblClick();
     }

@@ -47,6 +47,7 @@ protected:
 private:
     QWidget* control_;
     QPointer<QLabel> label_;
+    QObject* labelObject_ = nullptr;
 };
 
 }  // namespace components
