@@ -85,6 +85,7 @@ TEST(UrlOpen, StartsTheOpenerWithTheAddressAsOneArgument) {
     std::string got;
     for (int i = 0; i < 200 && got.find('\n') == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!std::filesystem::exists(out)) continue;
         const auto bytes = krbsw_test::readFile(out);
         got.assign(bytes.begin(), bytes.end());
     }
