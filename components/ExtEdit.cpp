@@ -321,7 +321,7 @@ void ExtEditModel::setFloatValue(double value) {
     switch (editType_) {
         case TExtEditType::etNumeric:
             // Whole numbers only: the value rounded, without grouping.
-            setText(FixedDigits(std::round(value), 0) == "-0" ? "0" : FixedDigits(std::round(value), 0));
+            setText(FormatFixed(std::round(value), 0));
             break;
         case TExtEditType::etFloat:
         case TExtEditType::etMoney:
