@@ -1,0 +1,3 @@
+#include "KRBCSV.h"
+
+bool IstParameterkanal(uint8_t art) { return art == KanalartParameter253 || art == KanalartParameter; }
