@@ -7,6 +7,7 @@
 
 #include "KRBCSV.h"
 #include "KRBVAR.h"
+#include "swtools10.h"
 
 namespace {
 
@@ -131,4 +132,25 @@ std::size_t ParameterkanaeleZaehlen() {
     for (std::size_t i = 1; i <= anzahl; ++i)
         if (IstParameterkanal(Konfiguration.Kanaele.nr(i).KRQNr)) ++n;
     return n;
+}
+
+std::string NameMitZaehler(const std::string& name, int zaehler) {
+    const std::string nummer = "-" + std::to_string(zaehler);
+    const std::size_t platz = nummer.size() < KanalnameLaenge ? KanalnameLaenge - nummer.size() : 0;
+    return (name.substr(0, platz) + nummer).substr(0, KanalnameLaenge);
+}
+
+std::string KanalnameEindeutig(const std::string& name, const TKanaltabelle& tabelle, std::size_t anzahl) {
+    anzahl = std::min(anzahl, TKanaltabelle::Kapazitaet);
+    const auto vergleichbar = [](const std::string& text) { return Grossbuchstaben(Trimmen(text)); };
+    const auto vergeben = [&](const std::string& kandidat) {
+        const std::string gesucht = vergleichbar(kandidat);
+        for (std::size_t i = 1; i <= anzahl; ++i)
+            if (vergleichbar(tabelle.nr(i).Name.str()) == gesucht) return true;
+        return false;
+    };
+    const std::string kurz = name.substr(0, KanalnameLaenge);
+    std::string kandidat = kurz;
+    for (int zaehler = 1; vergeben(kandidat); ++zaehler) kandidat = NameMitZaehler(kurz, zaehler);
+    return kandidat;
 }

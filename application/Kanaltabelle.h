@@ -58,3 +58,10 @@ std::size_t KanalnummerSuchen(uint8_t busAdr, uint8_t station, uint16_t kanal, u
 
 // The number of parameter channels (station byte 253 or 254) of Konfiguration.
 std::size_t ParameterkanaeleZaehlen();
+
+// A name that no channel 1..anzahl of the table carries (compared trimmed and without case): the
+// first 25 characters of the name, else those shortened and followed by "-" and a counter from 1.
+std::string KanalnameEindeutig(const std::string& name, const TKanaltabelle& tabelle, std::size_t anzahl);
+
+// The name shortened so that "-" and the counter fit into 25 characters, then "-" and the counter.
+std::string NameMitZaehler(const std::string& name, int zaehler);

@@ -190,3 +190,27 @@ TEST_F(Kanaltabelle, LookupsAndParameterChannelDeletion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KanalnameEindeutigTest, AddsACounterOnlyWhenTheNameIsTaken) {
+    auto k = std::make_unique<TKonfiguration>();
+    KonfigurationLeeren(*k, true);
+    const std::string lang = "Beleuchtung Halle S\xFC" "d Ost";  // 25 characters
+    ASSERT_EQ(lang.size(), 25u);
+    KanaeleSetzen(*k, {Kanal(1, 0, 1, 0, lang.c_str()), Kanal(1, 0, 2, 0, " pumpe "), Kanal(1, 0, 3, 0, "Pumpe-1")});
+
+    EXPECT_EQ(KanalnameEindeutig("Frei", k->Kanaele, 3), "Frei");
+    EXPECT_EQ(KanalnameEindeutig(lang + "XYZ", k->Kanaele, 3), lang.substr(0, 23) + "-1");
+    EXPECT_EQ(KanalnameEindeutig("PUMPE", k->Kanaele, 3), "PUMPE-2");
+    // Channels behind the count do not take part.
+    EXPECT_EQ(KanalnameEindeutig("Pumpe-1", k->Kanaele, 2), "Pumpe-1");
+}
+
+TEST(NameMitZaehlerTest, NeverExceedsTheNameLength) {
+    EXPECT_EQ(NameMitZaehler("Kurz", 3), "Kurz-3");
+    EXPECT_EQ(NameMitZaehler(std::string(25, 'x'), 12), std::string(22, 'x') + "-12");
+    EXPECT_EQ(NameMitZaehler("", 7), "-7");
+}
+
+}  // namespace
