@@ -153,13 +153,17 @@ public:
     void Name(const std::string& name, int breite, const char* abschnitt, std::size_t nr) {
         std::string sicher = name;
         for (char& c : sicher) {
-            if (c == ';') c = ',';
-            else if (c == '"') c = '\'';
-            else if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+            if (c == ';')
+                c = ',';
+            else if (c == '"')
+                c = '\'';
+            else if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
         }
         if (sicher != name) {
             AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Im Namen \"%s\" wurden Zeichen ersetzt, die "
-                                 "in der CSV-Datei nicht stehen k\xF6" "nnen (\";\", \"\"\", Steuerzeichen)!"),
+                                 "in der CSV-Datei nicht stehen k\xF6"
+                                 "nnen (\";\", \"\"\", Steuerzeichen)!"),
                               abschnitt, static_cast<unsigned long>(nr), sicher));
         }
         Feld(sicher, breite);
@@ -187,8 +191,9 @@ std::string CsvText(TKonfiguration& k) {
     s.Ende();
 
     s.Zeile("[KANALDEFINITION]");
-    s.Zeile(" K-Nr     ; Name                     ; BusAdr   ; KRQNr    ; Adr/Kanal; Offs     ; CSV_ID   ; ID       ;"
-            " Version  ;");
+    s.Zeile(
+        " K-Nr     ; Name                     ; BusAdr   ; KRQNr    ; Adr/Kanal; Offs     ; CSV_ID   ; ID       ;"
+        " Version  ;");
     const std::size_t kanaele = begrenzteAnzahl(k.Kanaele);
     for (std::size_t i = 1; i <= kanaele; ++i) {
         TKanal& kanal = k.Kanaele.nr(i);
@@ -301,8 +306,8 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
     const std::string name = DateinameVervollstaendigen(dateiname.empty() ? std::string("DEFAULT.CSV") : dateiname);
     const std::string text = CsvText(konfiguration);
     if (const int fehler = platform::WriteFileSafely(name, text); fehler != 0) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name,
-                          std::strerror(fehler)));
+        AddLogLine(
+            Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, std::strerror(fehler)));
         return false;
     }
     return true;
@@ -395,7 +400,8 @@ void CsvLeser::Melden(const std::string& text, bool zaehlen) {
 }
 
 void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
-    Melden(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC" "here Eintrag wird "
+    Melden(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
+                     "here Eintrag wird "
                      "ersetzt!"),
                   abschnitt, nr),
            false);
@@ -415,18 +421,23 @@ bool CsvLeser::Naechste(CsvZeile& z) {
         ++zeilenNr_;
 
         if (z.text.size() > MaxZeilenlaenge) {
-            Melden(Format(Tx("Fehler: Die Zeile ist l\xE4" "nger als %d Zeichen!\nZeile wird ignoriert!"),
+            Melden(Format(Tx("Fehler: Die Zeile ist l\xE4"
+                             "nger als %d Zeichen!\nZeile wird ignoriert!"),
                           static_cast<int>(MaxZeilenlaenge)));
             continue;
         }
         const std::size_t erstes = z.text.find_first_not_of(" \t");
-        z.abschnitt = erstes != std::string::npos && z.text[erstes] == '[' &&
-                      z.text.find(']', erstes) != std::string::npos;
+        z.abschnitt =
+            erstes != std::string::npos && z.text[erstes] == '[' && z.text.find(']', erstes) != std::string::npos;
         z.felder.clear();
         if (z.abschnitt) return true;
 
         std::string rest = z.text;
-        while (!rest.empty()) z.felder.push_back(Trimmen(FeldAbtrennenMitLeerzeichen(rest, ';', true)));
+        while (!rest.empty()) {
+            // The splitter trims; only a field of one blank comes back as it stood.
+            z.felder.push_back(FeldAbtrennenMitLeerzeichen(rest, ';', true));
+            if (z.felder.back() == " ") z.felder.back().clear();
+        }
         long long zahl;
         if (GanzeZahl(z.feld(0), zahl) || (z.feld(0).empty() && GanzeZahl(z.feld(1), zahl))) return true;
     }
@@ -449,12 +460,18 @@ void CsvLeser::Lesen() {
         }
         const std::string gross = Grossbuchstaben(z.text);
         const auto enthaelt = [&](const char* name) { return gross.find(name) != std::string::npos; };
-        if (enthaelt("[KANALDEFINITION]")) Kanaele();
-        else if (enthaelt("[GRUPPENPARAMETER]")) Gruppen();
-        else if (enthaelt("[SCHALTVORGANGSPARAMETER]")) Schaltvorgaenge();
-        else if (enthaelt("[TAGESPROGRAMME]")) Tagesprogramme();
-        else if (enthaelt("[WOCHENPROGRAMME]")) Wochenprogramme();
-        else if (enthaelt("[AUSNAMETAGE]")) Ausnahmetage();
+        if (enthaelt("[KANALDEFINITION]"))
+            Kanaele();
+        else if (enthaelt("[GRUPPENPARAMETER]"))
+            Gruppen();
+        else if (enthaelt("[SCHALTVORGANGSPARAMETER]"))
+            Schaltvorgaenge();
+        else if (enthaelt("[TAGESPROGRAMME]"))
+            Tagesprogramme();
+        else if (enthaelt("[WOCHENPROGRAMME]"))
+            Wochenprogramme();
+        else if (enthaelt("[AUSNAMETAGE]"))
+            Ausnahmetage();
     }
 }
 
@@ -470,7 +487,8 @@ void CsvLeser::Kanaele() {
         }
         long long nr, bus, art, kanal, offs, csvId, id, version;
         if (!ZahlImBereich(z.feld(0), 1, MaxKanaele, nr)) {
-            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC" "ltige Kanal-Nr.!\n"
+            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC"
+                             "ltige Kanal-Nr.!\n"
                              "Zeile wird ignoriert!"),
                           z.text));
             continue;
@@ -482,28 +500,40 @@ void CsvLeser::Kanaele() {
             continue;
         }
         if (!ZahlImBereich(z.feld(3), 0, 255, art) || (art > KanalartKRQLetzter && art < KanalartParameter253)) {
-            fehler(nr, z, "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC" "ltige KRQ-Nr.!\nZeile wird ignoriert!");
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige KRQ-Nr.!\nZeile wird ignoriert!");
             continue;
         }
         const bool parameter = IstParameterkanal(static_cast<uint8_t>(art));
         if (!ZahlImBereich(z.feld(4), parameter ? 0 : 1, parameter ? 65535 : 8, kanal)) {
-            fehler(nr, z, "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC" "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!");
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!");
             continue;
         }
         if (!ZahlImBereich(z.feld(5), 0, 65535, offs)) {
-            fehler(nr, z, "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC" "ltiger Offset!\nZeile wird ignoriert!");
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltiger Offset!\nZeile wird ignoriert!");
             continue;
         }
         if (!ZahlImBereich(z.feld(6), 0, 65535, csvId)) {
-            fehler(nr, z, "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC" "ltige CSV_ID!\nZeile wird ignoriert!");
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige CSV_ID!\nZeile wird ignoriert!");
             continue;
         }
         if (!ZahlImBereich(z.feld(7), 0, 65535, id)) {
-            fehler(nr, z, "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC" "ltige ID!\nZeile wird ignoriert!");
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige ID!\nZeile wird ignoriert!");
             continue;
         }
         if (!ZahlImBereich(z.feld(8), 0, 65535, version)) {
-            fehler(nr, z, "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC" "ltige Version!\nZeile wird ignoriert!");
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige Version!\nZeile wird ignoriert!");
             continue;
         }
 
@@ -531,33 +561,56 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     };
     long long nr, laenge;
     if (!GanzeZahl(z.feld(1), nr))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" Ung\xFC" "ltige Kanal-Nr.\nZeile wird ignoriert!"), gruppe, z.text));
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" Ung\xFC"
+                                "ltige Kanal-Nr.\nZeile wird ignoriert!"),
+                             gruppe, z.text));
     if (nr < 1 || static_cast<std::size_t>(nr) > k_.Kanaele.anzahl())
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kanal-Nr. gr\xF6\xDF" "er als Anzahl definierter Kan\xE4" "le!\"\nZeile wird ignoriert!"), gruppe));
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kanal-Nr. gr\xF6\xDF"
+                                "er als Anzahl definierter Kan\xE4"
+                                "le!\"\nZeile wird ignoriert!"),
+                             gruppe));
     const TKanal& kanal = k_.Kanaele.nr(nr);
     if (kanal.BusAdr == 0)
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Verweis auf nicht vorhandene Kanal-Nr. %d!\"\nZeile wird ignoriert!"), gruppe, nr));
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Verweis auf nicht vorhandene "
+                                "Kanal-Nr. %d!\"\nZeile wird ignoriert!"),
+                             gruppe, nr));
     const ParameterDescription* parameter = nullptr;
     if (IstParameterkanal(kanal.KRQNr)) {
         parameter = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version);
-        if (parameter == nullptr) return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Keine Parameterinformation!\"\nZeile wird ignoriert!"), gruppe));
+        if (parameter == nullptr)
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Keine "
+                                    "Parameterinformation!\"\nZeile wird ignoriert!"),
+                                 gruppe));
     }
-    if (!GanzeZahl(z.feld(2), laenge)) return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"), gruppe, z.text));
-    if (laenge < 0 || laenge > 4) return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4" "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"), gruppe));
+    if (!GanzeZahl(z.feld(2), laenge))
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                             gruppe, z.text));
+    if (laenge < 0 || laenge > 4)
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
+                             gruppe));
     uint8_t wert[4] = {0, 0, 0, 0};
     if (parameter != nullptr) {
         if (!parameter->RawFromText(z.feld(3), wert))
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" ist kein g\xFC" "ltiger Wert!\"\nZeile wird ignoriert!"), gruppe, z.feld(3)));
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" ist kein g\xFC"
+                                    "ltiger Wert!\"\nZeile wird ignoriert!"),
+                                 gruppe, z.feld(3)));
     } else {
         long long zustand;
-        if (!GanzeZahl(z.feld(3), zustand)) return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"), gruppe, z.text));
-        if (zustand != 1 && zustand != 2 && zustand != 4) return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kein g\xFC" "ltiger Zustand\"\nZeile wird ignoriert!"), gruppe));
+        if (!GanzeZahl(z.feld(3), zustand))
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                                 gruppe, z.text));
+        if (zustand != 1 && zustand != 2 && zustand != 4)
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kein g\xFC"
+                                    "ltiger Zustand\"\nZeile wird ignoriert!"),
+                                 gruppe));
         wert[0] = static_cast<uint8_t>(zustand);
     }
 
     TGruppe& g = k_.Gruppen.nr(gruppe);
     if (g.Anzahl.get() >= TGruppe::MaxEintraege) {
-        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6" "chstens %d Kan\xE4"
+        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
+                         "chstens %d Kan\xE4"
                          "le enthalten!\nDer CSV-Import wird abgebrochen!"),
                       gruppe, static_cast<int>(TGruppe::MaxEintraege)));
         throw ImportAbbruch{};
@@ -575,12 +628,14 @@ void CsvLeser::Gruppen() {
     std::size_t aktuell = 0;  // the group of the item lines; 0 after a rejected group line
     const auto warnen = [&] {
         if (aktuell != 0 && k_.Gruppen.nr(aktuell).Anzahl.get() == 0)
-            Melden(Format(Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4" "le zugeordnet!"), aktuell,
-                          k_.Gruppen.nr(aktuell).Name.str()),
+            Melden(Format(Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4"
+                             "le zugeordnet!"),
+                          aktuell, k_.Gruppen.nr(aktuell).Name.str()),
                    false);
     };
     const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC" "ltige Gruppen-Nr.!\n"
+        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
+                         "ltige Gruppen-Nr.!\n"
                          "Zeile wird ignoriert!"),
                       z.text));
     };
@@ -608,8 +663,10 @@ void CsvLeser::Gruppen() {
             aktuell = static_cast<std::size_t>(nr);
             continue;
         }
-        if (aktuell == 0) ungueltig(z);
-        else GruppeneintragLesen(aktuell, z);
+        if (aktuell == 0)
+            ungueltig(z);
+        else
+            GruppeneintragLesen(aktuell, z);
     }
 }
 
@@ -623,7 +680,8 @@ void CsvLeser::Schaltvorgaenge() {
                    false);
     };
     const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC" "ltige Schaltvorgangs-Nr.!\n"
+        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
+                         "ltige Schaltvorgangs-Nr.!\n"
                          "Zeile wird ignoriert!"),
                       z.text));
     };
@@ -641,15 +699,17 @@ void CsvLeser::Schaltvorgaenge() {
             double zeit = 0;
             bool gueltig = ZahlImBereich(z.feld(0), 1, MaxSchaltvorgaenge, nr);
             if (gueltig && !ZeitLesen(z.feld(2), zeit)) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC" "tige "
+                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
+                                 "tige "
                                  "Uhrzeit!\nZeile wird ignoriert!"),
                               nr, z.feld(2)),
                        false);
                 gueltig = false;
             }
-            if (gueltig && (!ZahlImBereich(z.feld(3), 0, 255, profil) ||
-                            (profil > 4 && profil != ProfilGruppenSchalten))) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC" "ltiger Eintrag in "
+            if (gueltig &&
+                (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten))) {
+                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
+                                 "ltiger Eintrag in "
                                  "Spalte Profil!\nZeile wird ignoriert!"),
                               nr),
                        false);
@@ -677,16 +737,22 @@ void CsvLeser::Schaltvorgaenge() {
         }
         long long gruppe;
         if (!GanzeZahl(z.feld(1), gruppe) || gruppe == 0) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"), aktuell, z.text));
+            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                          aktuell, z.text));
         } else if (gruppe < 0 || static_cast<std::size_t>(gruppe) > k_.Gruppen.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF" "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"), aktuell));
+            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
+                             "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
+                          aktuell));
         } else if (k_.Gruppen.nr(gruppe).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der Nr. %d!\nZeile wird ignoriert!"), aktuell, gruppe));
+            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
+                             "Nr. %d!\nZeile wird ignoriert!"),
+                          aktuell, gruppe));
         } else {
             TSchaltvorgang& s = sv();
             if (s.Anzahl.get() >= TSchaltvorgang::MaxGruppen) {
                 Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann "
-                                 "h\xF6" "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
+                                 "h\xF6"
+                                 "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
                               aktuell, static_cast<int>(TSchaltvorgang::MaxGruppen)));
                 throw ImportAbbruch{};
             }
@@ -695,8 +761,9 @@ void CsvLeser::Schaltvorgaenge() {
         }
     }
     if (aktuell != 0 && sv().Anzahl.get() == 0)
-        Melden(Format(Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4" "lt keine Gruppen!"), aktuell,
-                      sv().Name.str()),
+        Melden(Format(Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4"
+                         "lt keine Gruppen!"),
+                      aktuell, sv().Name.str()),
                false);
 }
 
@@ -705,12 +772,14 @@ void CsvLeser::Tagesprogramme() {
     const auto tp = [&]() -> TTagesprogramm& { return k_.Tagesprogramme.nr(aktuell); };
     const auto warnen = [&] {
         if (aktuell != 0 && tp().Anzahl.get() == 0)
-            Melden(Format(Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4" "nge zugeordnet!"),
+            Melden(Format(Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4"
+                             "nge zugeordnet!"),
                           aktuell, tp().Name.str()),
                    false);
     };
     const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC" "ltige Tagesprogramm-Nr.!\n"
+        Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
+                         "ltige Tagesprogramm-Nr.!\n"
                          "Zeile wird ignoriert!"),
                       z.text));
     };
@@ -745,16 +814,25 @@ void CsvLeser::Tagesprogramme() {
         }
         long long sv;
         if (!GanzeZahl(z.feld(1), sv) || sv == 0) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC" "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"), aktuell, z.text));
+            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                             "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
+                          aktuell, z.text));
         } else if (sv < 0 || static_cast<std::size_t>(sv) > k_.Schaltvorgaenge.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF" "er als Anzahl definierter Schaltvorg\xE4" "nge!\"\nZeile wird ignoriert!"), aktuell));
+            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+                             "er als Anzahl definierter Schaltvorg\xE4"
+                             "nge!\"\nZeile wird ignoriert!"),
+                          aktuell));
         } else if (k_.Schaltvorgaenge.nr(sv).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der Nr. %d!\nZeile wird ignoriert!"), aktuell, sv));
+            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
+                             "Nr. %d!\nZeile wird ignoriert!"),
+                          aktuell, sv));
         } else {
             TTagesprogramm& t = tp();
             if (t.Anzahl.get() >= TTagesprogramm::MaxSchaltvorgaenge) {
-                Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6" "chstens "
-                                 "%d Schaltvorg\xE4" "nge enthalten!\nDer CSV-Import wird abgebrochen!"),
+                Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
+                                 "chstens "
+                                 "%d Schaltvorg\xE4"
+                                 "nge enthalten!\nDer CSV-Import wird abgebrochen!"),
                               aktuell, static_cast<int>(TTagesprogramm::MaxSchaltvorgaenge)));
                 throw ImportAbbruch{};
             }
@@ -763,7 +841,9 @@ void CsvLeser::Tagesprogramme() {
         }
     }
     if (aktuell != 0 && tp().Anzahl.get() == 0)
-        Melden(Format(Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4" "lt keine Gruppen!"), aktuell, tp().Name.str()),
+        Melden(Format(Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4"
+                         "lt keine Gruppen!"),
+                      aktuell, tp().Name.str()),
                false);
 }
 
@@ -776,7 +856,9 @@ void CsvLeser::Wochenprogramme() {
         }
         long long tag, tp;
         if (!GanzeZahl(z.feld(0), tag)) {
-            Melden(Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC" "ltige Tag-Nr.!\nZeile wird ignoriert!"));
+            Melden(
+                Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
+                   "ltige Tag-Nr.!\nZeile wird ignoriert!"));
             continue;
         }
         if (tag < 1 || tag > 7) {
@@ -786,11 +868,17 @@ void CsvLeser::Wochenprogramme() {
             continue;
         }
         if (!GanzeZahl(z.feld(1), tp)) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC" "ltige TagesprogrammNr.!\nZeile wird ignoriert!"), tag, z.text));
+            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                             "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
+                          tag, z.text));
         } else if (tp < 0 || static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF" "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"), tag));
+            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+                             "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
+                          tag));
         } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. %d!\nZeile wird ignoriert!"), tag, tp));
+            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
+                             "Nr. %d!\nZeile wird ignoriert!"),
+                          tag, tp));
         } else {
             k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = static_cast<uint16_t>(tp);
         }
@@ -803,22 +891,33 @@ void CsvLeser::Ausnahmetage() {
     while (Naechste(z)) {
         long long nr, tp;
         if (z.abschnitt || !ZahlImBereich(z.feld(0), 1, MaxAusnahmetage, nr)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC" "ltige Ausnahmetag-Nr.!\n"
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
+                             "ltige Ausnahmetag-Nr.!\n"
                              "Zeile wird ignoriert!"),
                           z.text));
             continue;
         }
         double von, bis;
         if (!DatumLesen(z.feld(2), von)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC" "ltiges Datum (Von)!\nZeile wird ignoriert!"), nr, z.feld(2)));
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
+                             "ltiges Datum (Von)!\nZeile wird ignoriert!"),
+                          nr, z.feld(2)));
         } else if (!DatumLesen(z.feld(3), bis)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC" "ltiges Datum (Bis)!\nZeile wird ignoriert!"), nr, z.feld(3)));
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
+                             "ltiges Datum (Bis)!\nZeile wird ignoriert!"),
+                          nr, z.feld(3)));
         } else if (!ZahlImBereich(z.feld(4), 0, 65535, tp)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC" "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"), nr, z.feld(4)));
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
+                             "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
+                          nr, z.feld(4)));
         } else if (static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF" "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"), nr));
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+                             "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
+                          nr));
         } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. %d!\nZeile wird ignoriert!"), nr, tp));
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
+                             "%d!\nZeile wird ignoriert!"),
+                          nr, tp));
         } else {
             if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
             ausnahmetagGelesen_[nr] = true;
@@ -828,7 +927,8 @@ void CsvLeser::Ausnahmetage() {
             a.LetzterTag = bis;
             a.Tagesprogramm = static_cast<uint16_t>(tp);
             a.Kennung = 0;
-            if (static_cast<std::size_t>(nr) > k_.Ausnahmetage.anzahl()) k_.Ausnahmetage.Anzahl = static_cast<uint16_t>(nr);
+            if (static_cast<std::size_t>(nr) > k_.Ausnahmetage.anzahl())
+                k_.Ausnahmetage.Anzahl = static_cast<uint16_t>(nr);
         }
     }
 }
@@ -837,6 +937,11 @@ void CsvLeser::Ausnahmetage() {
 bool DateiLesen(const std::string& name, std::string& inhalt) {
     std::FILE* datei = std::fopen(name.c_str(), "rb");
     if (datei == nullptr) return false;
+    if (std::fseek(datei, 0, SEEK_END) == 0) {
+        const long groesse = std::ftell(datei);
+        if (groesse > 0) inhalt.reserve(static_cast<std::size_t>(groesse));
+        std::rewind(datei);
+    }
     char puffer[65536];
     std::size_t n;
     while ((n = std::fread(puffer, 1, sizeof puffer, datei)) > 0) inhalt.append(puffer, n);
@@ -880,7 +985,9 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
     const int fehler = leser.Fehler();
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
-    if (fehler == 0) AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
-    else AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
+    if (fehler == 0)
+        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
+    else
+        AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
     return true;
 }

@@ -72,7 +72,8 @@ TEST_F(Csv, EmptyConfigurationWritesAllSectionsAndSevenWeekdays) {
         "FILEFORMAT; 1;",
         "",
         "[KANALDEFINITION]",
-        " K-Nr     ; Name                     ; BusAdr   ; KRQNr    ; Adr/Kanal; Offs     ; CSV_ID   ; ID       ; Version  ;",
+        " K-Nr     ; Name                     ; BusAdr   ; KRQNr    ; Adr/Kanal; Offs     ; CSV_ID   ; ID       ; "
+        "Version  ;",
         "",
         "[GRUPPENPARAMETER]",
         " G-Nr     ; Name                          ;",
@@ -148,9 +149,11 @@ TEST_F(Csv, FieldLayoutsOfEveryKindOfLine) {
     ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("f.csv"), *k));
     const std::string text = ReadText(dir_.file("f.csv"));
     const char* const lines[] = {
-        " 1        ; Flur \xD6stlich             ; 12       ; 255      ; 3        ; 0        ; 0        ; 0        ; 0        ;\r\n",
+        " 1        ; Flur \xD6stlich             ; 12       ; 255      ; 3        ; 0        ; 0        ; 0        ; 0 "
+        "       ;\r\n",
         // The description of the parameter channel refreshed its softwire number and offset.
-        " 2        ; Sollwert                 ; 7        ; 254      ; 1004     ; 4        ; 10       ; 4        ; 214      ;\r\n",
+        " 2        ; Sollwert                 ; 7        ; 254      ; 1004     ; 4        ; 10       ; 4        ; 214  "
+        "    ;\r\n",
         " 1        ; Alle                          ;\r\n"
         "          ; 1        ; 1        ; 2        ;\r\n"
         // A value longer than its column is written whole.
@@ -341,54 +344,94 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
     };
     const Fall faelle[] = {
         {"line with too few fields", kHead + "[KANALDEFINITION]\r\n 1 ; Kurz ; 5 ;\r\n",
-         "0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; Kurz ; 5 ;\"\nUng\xFC" "ltige KRQ-Nr.!", 1},
+         "0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; Kurz ; 5 ;\"\nUng\xFC"
+         "ltige KRQ-Nr.!",
+         1},
         {"bus address out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!", 1},
         {"KRQ number out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
-         "Ung\xFC" "ltige KRQ-Nr.!", 1},
+         "Ung\xFC"
+         "ltige KRQ-Nr.!",
+         1},
         {"channel 9 of an ordinary channel", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 255 ; 9 ; 0 ; 0 ; 0 ; 0 ;\r\n",
-         "Ung\xFC" "ltige Kanal-Nr. in Spalte Adr/Kanal!", 1},
+         "Ung\xFC"
+         "ltige Kanal-Nr. in Spalte Adr/Kanal!",
+         1},
         {"channel past capacity", kHead + "[KANALDEFINITION]\r\n 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
-         "0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC" "ltige Kanal-Nr.!", 1},
+         "0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
+         "ltige Kanal-Nr.!",
+         1},
         {"reference to a missing channel", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 4 ; 1 ; 1 ;\r\n",
-         "0010: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kanal-Nr. gr\xF6\xDF" "er als Anzahl definierter Kan\xE4" "le!\"", 1},
+         "0010: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kanal-Nr. gr\xF6\xDF"
+         "er als Anzahl definierter Kan\xE4"
+         "le!\"",
+         1},
         {"bad state", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 1 ; 1 ; 3 ;\r\n",
-         "Kein g\xFC" "ltiger Zustand", 1},
+         "Kein g\xFC"
+         "ltiger Zustand",
+         1},
         {"length out of range", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 1 ; 5 ; 1 ;\r\n",
-         "L\xE4" "nge nicht im Bereich von 0 .. 4", 1},
+         "L\xE4"
+         "nge nicht im Bereich von 0 .. 4",
+         1},
         {"bad parameter value", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 3 ; 4 ; zwei ;\r\n",
-         "\"zwei\" ist kein g\xFC" "ltiger Wert!\"", 1},
+         "\"zwei\" ist kein g\xFC"
+         "ltiger Wert!\"",
+         1},
         {"group past capacity and its items",
          kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 301 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n",
          "0010: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 1 ; 1 ; 1 ;\"", 2},
         {"operation with a bad time", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 25:00:00 ; 255 ;\r\n",
-         "\"25:00:00\" is kein g\xFC" "tige Uhrzeit!", 1},
+         "\"25:00:00\" is kein g\xFC"
+         "tige Uhrzeit!",
+         1},
         {"operation with profile 5", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 5 ;\r\n",
-         "Ung\xFC" "ltige Schaltvorgangs-Nr.!", 1},
+         "Ung\xFC"
+         "ltige Schaltvorgangs-Nr.!",
+         1},
         {"operation past capacity", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 301 ; S ; 06:00:00 ; 1 ;\r\n",
-         "Ung\xFC" "ltige Schaltvorgangs-Nr.!", 1},
-        {"operation naming a missing group", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 1 ;\r\n ; 2 ;\r\n",
-         "Gruppen-Nr. ist gr\xF6\xDF" "er als Anzahl definierter Gruppen!", 1},
+         "Ung\xFC"
+         "ltige Schaltvorgangs-Nr.!",
+         1},
+        {"operation naming a missing group",
+         kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 1 ;\r\n ; 2 ;\r\n",
+         "Gruppen-Nr. ist gr\xF6\xDF"
+         "er als Anzahl definierter Gruppen!",
+         1},
         {"day program past capacity", kHead + "[TAGESPROGRAMME]\r\n 101 ; T ;\r\n",
-         "Ung\xFC" "ltige Tagesprogramm-Nr.!", 1},
+         "Ung\xFC"
+         "ltige Tagesprogramm-Nr.!",
+         1},
         {"day program naming a missing operation", kHead + "[TAGESPROGRAMME]\r\n 1 ; T ;\r\n ; 1 ;\r\n",
-         "Schaltvorgangs-Nr. gr\xF6\xDF" "er als Anzahl definierter Schaltvorg\xE4" "nge!", 1},
+         "Schaltvorgangs-Nr. gr\xF6\xDF"
+         "er als Anzahl definierter Schaltvorg\xE4"
+         "nge!",
+         1},
         {"weekday out of range", kHead + "[WOCHENPROGRAMME]\r\n 8 ; 0 ;\r\n",
          "Tag-Nr. \"8\" liegt nicht im Bereich von 1 .. 7!", 1},
         {"week naming a missing day program", kHead + "[WOCHENPROGRAMME]\r\n 1 ; 3 ;\r\n",
-         "Tagesprogramm-Nr. gr\xF6\xDF" "er als Anzahl definierter Tagesprogramme!", 1},
+         "Tagesprogramm-Nr. gr\xF6\xDF"
+         "er als Anzahl definierter Tagesprogramme!",
+         1},
         {"exception day with a bad date", kHead + "[AUSNAMETAGE]\r\n 300 ; X ; 31.02.2024 ; 01.03.2024 ; 0 ;\r\n",
-         "Nr. 300:\n\"31.02.2024\" ist kein g\xFC" "ltiges Datum (Von)!", 1},
+         "Nr. 300:\n\"31.02.2024\" ist kein g\xFC"
+         "ltiges Datum (Von)!",
+         1},
         {"exception day past capacity", kHead + "[AUSNAMETAGE]\r\n 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\r\n",
-         "Ung\xFC" "ltige Ausnahmetag-Nr.!", 1},
+         "Ung\xFC"
+         "ltige Ausnahmetag-Nr.!",
+         1},
         {"section behind the exception days", kHead + "[AUSNAMETAGE]\r\n[WOCHENPROGRAMME]\r\n",
-         "\"[WOCHENPROGRAMME]\" Ung\xFC" "ltige Ausnahmetag-Nr.!", 1},
+         "\"[WOCHENPROGRAMME]\" Ung\xFC"
+         "ltige Ausnahmetag-Nr.!",
+         1},
         {"data outside any section", kHead + "[NOTIZEN]\r\n 1 ; x ;\r\n",
          "\" 1 ; x ;\" steht in keinem bekannten Abschnitt!", 1},
         {"overlong line", kHead + "[KANALDEFINITION]\r\n 1 ; " + std::string(5000, 'x') + "\r\n",
-         "Die Zeile ist l\xE4" "nger als 1024 Zeichen!", 1},
-        {"unbalanced quote", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; \"G ;\r\n ; 1 ; 1 ; 1 ;\r\n",
-         "", 0},
+         "Die Zeile ist l\xE4"
+         "nger als 1024 Zeichen!",
+         1},
+        {"unbalanced quote", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; \"G ;\r\n ; 1 ; 1 ; 1 ;\r\n", "", 0},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.beschreibung);
@@ -421,8 +464,9 @@ TEST_F(Csv, RejectedChannelIsRemovedAndLaterReferencesFollow) {
     ASSERT_TRUE(Read(text, *k, errors));
     EXPECT_EQ(errors, 2);
     EXPECT_TRUE(csv_test::Log::Contains("0006: Fehler im Abschnitt [KANALDEFINITION] Nr. 2:"));
-    EXPECT_TRUE(csv_test::Log::Contains("0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Verweis auf nicht "
-                                        "vorhandene Kanal-Nr. 2!\"\nZeile wird ignoriert!"));
+    EXPECT_TRUE(
+        csv_test::Log::Contains("0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Verweis auf nicht "
+                                "vorhandene Kanal-Nr. 2!\"\nZeile wird ignoriert!"));
     ASSERT_EQ(k->Kanaele.anzahl(), 2u);
     EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Drei");
     const TGruppe& g = k->Gruppen.nr(1);
@@ -485,14 +529,21 @@ TEST_F(Csv, ItemListOverflowFailsTheImportAndKeepsTheRecord) {
     std::string schaltvorgang = kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n" +
                                 "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 255 ;\r\n";
     for (int i = 0; i < 21; ++i) schaltvorgang += " ; 1 ;\r\n";
-    std::string tagesprogramm = kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 1 ;\r\n" +
-                                "[TAGESPROGRAMME]\r\n 1 ; T ;\r\n";
+    std::string tagesprogramm =
+        kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 1 ;\r\n" + "[TAGESPROGRAMME]\r\n 1 ; T ;\r\n";
     for (int i = 0; i < 101; ++i) tagesprogramm += " ; 1 ;\r\n";
     const Fall faelle[] = {
-        {"31st channel of a group", gruppe, "Eine Gruppe kann h\xF6" "chstens 30 Kan\xE4" "le enthalten!"},
-        {"21st group of an operation", schaltvorgang, "Ein Schaltvorgang kann h\xF6" "chstens 20 Gruppen enthalten!"},
+        {"31st channel of a group", gruppe,
+         "Eine Gruppe kann h\xF6"
+         "chstens 30 Kan\xE4"
+         "le enthalten!"},
+        {"21st group of an operation", schaltvorgang,
+         "Ein Schaltvorgang kann h\xF6"
+         "chstens 20 Gruppen enthalten!"},
         {"101st operation of a day program", tagesprogramm,
-         "Ein Tagesprogramm kann h\xF6" "chstens 100 Schaltvorg\xE4" "nge enthalten!"},
+         "Ein Tagesprogramm kann h\xF6"
+         "chstens 100 Schaltvorg\xE4"
+         "nge enthalten!"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.beschreibung);
@@ -528,10 +579,14 @@ TEST_F(Csv, WarningsForEmptyEntriesAreNotCounted) {
     int errors = -1;
     ASSERT_TRUE(Read(text, *k, errors));
     EXPECT_EQ(errors, 0);
-    EXPECT_TRUE(csv_test::Log::Contains("Warnung! Der Gruppen Nr. 1 \"Leer\" sind keine Kan\xE4" "le zugeordnet!"));
+    EXPECT_TRUE(
+        csv_test::Log::Contains("Warnung! Der Gruppen Nr. 1 \"Leer\" sind keine Kan\xE4"
+                                "le zugeordnet!"));
     EXPECT_TRUE(csv_test::Log::Contains("Warnung! Dem Schaltvorgang Nr. 1 \"Ohne\" sind keine Gruppen zugeordnet!"));
     EXPECT_FALSE(csv_test::Log::Contains("Nr. 2 \"Profil\""));
-    EXPECT_TRUE(csv_test::Log::Contains("Warnung! Schaltvorgang Nr. 4 \"Ende\" enth\xE4" "lt keine Gruppen!"));
+    EXPECT_TRUE(
+        csv_test::Log::Contains("Warnung! Schaltvorgang Nr. 4 \"Ende\" enth\xE4"
+                                "lt keine Gruppen!"));
     EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
 }
 
@@ -549,7 +604,8 @@ TEST_F(Csv, LfOnlyFileReadsLikeCrLf) {
     ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("crlf.csv"), *a, &errors));
     ASSERT_TRUE(Read(lf, *b, errors, "lf.csv"));
     EXPECT_EQ(errors, 0);
-    for (std::size_t w = 1; w <= MaxWochenprogramme; ++w) b->Wochenprogramme.nr(w).GueltigAb = a->Wochenprogramme.nr(w).GueltigAb.get();
+    for (std::size_t w = 1; w <= MaxWochenprogramme; ++w)
+        b->Wochenprogramme.nr(w).GueltigAb = a->Wochenprogramme.nr(w).GueltigAb.get();
     EXPECT_TRUE(Equal(*a, *b));
 }
 

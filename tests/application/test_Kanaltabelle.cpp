@@ -55,14 +55,14 @@ TEST(KanalSpaeterEinordnenTest, FollowsTheFixedOrder) {
         bool spaeter;
     };
     const Fall faelle[] = {
-        {Kanal(1, 254, 400), Kanal(9, 0, 1), true},     // parameter channel after switching channel
+        {Kanal(1, 254, 400), Kanal(9, 0, 1), true},  // parameter channel after switching channel
         {Kanal(9, 0, 1), Kanal(1, 253, 400), false},
-        {Kanal(2, 0, 1), Kanal(1, 0, 8), true},         // bus address first
-        {Kanal(1, 255, 1), Kanal(1, 3, 8), true},       // then station, compared unsigned
-        {Kanal(1, 3, 2), Kanal(1, 3, 1), true},         // then channel
-        {Kanal(1, 254, 5, 2), Kanal(1, 254, 5, 1), true},  // then offset
+        {Kanal(2, 0, 1), Kanal(1, 0, 8), true},             // bus address first
+        {Kanal(1, 255, 1), Kanal(1, 3, 8), true},           // then station, compared unsigned
+        {Kanal(1, 3, 2), Kanal(1, 3, 1), true},             // then channel
+        {Kanal(1, 254, 5, 2), Kanal(1, 254, 5, 1), true},   // then offset
         {Kanal(1, 254, 5, 1), Kanal(1, 254, 5, 1), false},  // equal channels stay
-        {Kanal(1, 253, 5), Kanal(1, 254, 5), false},    // both parameter channels: by station byte
+        {Kanal(1, 253, 5), Kanal(1, 254, 5), false},        // both parameter channels: by station byte
     };
     for (const Fall& f : faelle) EXPECT_EQ(KanalSpaeterEinordnen(f.a, f.b), f.spaeter);
 }
@@ -139,7 +139,8 @@ TEST_F(Kanaltabelle, DeletingTheFirstOfThreeLowersLaterReferences) {
 }
 
 TEST_F(Kanaltabelle, DeletingBetweenTwoEqualChannelsKeepsEachReferenceOnItsChannel) {
-    KanaeleSetzen(Konfiguration, {Kanal(4, 0, 1, 0, "Doppel1"), Kanal(1, 0, 1, 0, "Mitte"), Kanal(4, 0, 1, 0, "Doppel2")});
+    KanaeleSetzen(Konfiguration,
+                  {Kanal(4, 0, 1, 0, "Doppel1"), Kanal(1, 0, 1, 0, "Mitte"), Kanal(4, 0, 1, 0, "Doppel2")});
     GruppeSetzen(Konfiguration.Gruppen.nr(1), "G", {1, 3});
     Konfiguration.Gruppen.Anzahl = 1;
 
@@ -196,7 +197,9 @@ namespace {
 TEST(KanalnameEindeutigTest, AddsACounterOnlyWhenTheNameIsTaken) {
     auto k = std::make_unique<TKonfiguration>();
     KonfigurationLeeren(*k, true);
-    const std::string lang = "Beleuchtung Halle S\xFC" "d Ost";  // 25 characters
+    const std::string lang =
+        "Beleuchtung Halle S\xFC"
+        "d Ost";  // 25 characters
     ASSERT_EQ(lang.size(), 25u);
     KanaeleSetzen(*k, {Kanal(1, 0, 1, 0, lang.c_str()), Kanal(1, 0, 2, 0, " pumpe "), Kanal(1, 0, 3, 0, "Pumpe-1")});
 
