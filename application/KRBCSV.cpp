@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "KRBVAR.h"
 #include "Kanaltabelle.h"
+#include "Kommandozeile.h"
 #include "clock.h"
 #include "log_hook.h"
 #include "parameter_lookup.h"
@@ -24,11 +26,14 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 // Shared by writer and reader
 
-// The folder in which names without a folder are taken, with a trailing separator.
-std::string Standardverzeichnis() { return PfadMitTrenner(platform::ProgramFolder()); }
+// The folder in which names without a folder are taken, with a trailing separator: the default
+// directory of the command line, the program folder until the command line has been evaluated.
+std::string Standardverzeichnis() {
+    return PfadMitTrenner(KommandozeileVerzeichnis.empty() ? platform::ProgramFolder() : KommandozeileVerzeichnis);
+}
 
 // A message pattern in the user's language, before it is filled.
-std::string Tx(const char* text) { return text; }
+std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
 // The name with "/" separators; a name without a folder lies in the default directory.
 std::string DateinameVervollstaendigen(const std::string& dateiname) {

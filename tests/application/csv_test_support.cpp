@@ -13,7 +13,14 @@ namespace {
 
 std::vector<std::string> g_lines;
 
-void Capture(const std::string& line) { g_lines.push_back(line); }
+// Lines keep the line feeds of the messages; the translator brings them to CR LF, which the tests
+// read as a line feed.
+void Capture(const std::string& line) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (!(line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n')) text += line[i];
+    g_lines.push_back(text);
+}
 
 int32_t RawAsInt(const uint8_t raw[4]) {
     return static_cast<int32_t>(static_cast<uint32_t>(raw[0]) | (static_cast<uint32_t>(raw[1]) << 8) |

@@ -10,6 +10,8 @@
 
 #include "KRBCSV.h"
 #include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "objTxtSprache.h"
 #include "clock.h"
 #include "csv_test_support.h"
 #include "swtools10.h"
@@ -288,6 +290,36 @@ TEST_F(Csv, BareNamesAndTheEmptyNameUseTheDefaultDirectoryForWriterAndReader) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/DEFAULT.CSV"));
     std::filesystem::remove(folder + "/blank.csv");
     std::filesystem::remove(folder + "/DEFAULT.CSV");
+}
+
+TEST_F(Csv, TheCommandLineDefaultDirectoryServesBareNames) {
+    KommandozeileVerzeichnis = dir_.path().string() + "/";
+    auto k = csv_test::FullRecord();
+    const bool geschrieben = CsvKonfigurationSchreiben("befehl.csv", *k);
+    auto gelesen = csv_test::ClearedRecord();
+    const bool gelesenOk = CsvKonfigurationLesen("befehl.csv", *gelesen);
+    KommandozeileVerzeichnis.clear();
+    EXPECT_TRUE(geschrieben);
+    EXPECT_TRUE(gelesenOk);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("befehl.csv")));
+}
+
+TEST_F(Csv, MessagesAreTranslatedBeforeTheyAreFilled) {
+    TMyStringList& woerterbuch = GemeinsamesWoerterbuch();
+    const std::string summe = "Beim CSV-Import sind %d Fehler aufgetreten";
+    const std::string tag =
+        "Fehler im Abschnitt [WOCHENPROGRAMME]::CRLF: Tag-Nr. \"%d\" liegt nicht im Bereich von "
+        "1 .. 7!:CRLF:Zeile wird ignoriert!";
+    woerterbuch.WertSetzen(summe, "%d errors in the CSV import");
+    woerterbuch.WertSetzen(tag, "Weekday %d out of range");
+    auto k = csv_test::ClearedRecord();
+    int errors = -1;
+    const bool ok = Read(kHead + "[WOCHENPROGRAMME]\r\n 9 ; 0 ;\r\n", *k, errors);
+    woerterbuch.WertSetzen(summe, "");
+    woerterbuch.WertSetzen(tag, "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{"0005: Weekday 9 out of range", "1 errors in the CSV import"}));
 }
 
 TEST_F(Csv, FailedWriteReportsAndKeepsTheOldFile) {
