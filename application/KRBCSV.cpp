@@ -1,12 +1,12 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "KRBVAR.h"
