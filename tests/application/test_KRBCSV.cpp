@@ -328,14 +328,14 @@ TEST_F(Csv, FailedWriteReportsAndKeepsTheOldFile) {
     ASSERT_EQ(csv_test::Log::Lines().size(), 1u);
     EXPECT_NE(csv_test::Log::Lines()[0].find("FEHLER: Die Datei"), std::string::npos);
 
-    if (krbsw_test::runningAsRoot()) GTEST_SKIP() << "permissions do not apply to root";
-    const std::string sub = dir_.file("nurlesen");
-    std::filesystem::create_directory(sub);
-    krbsw_test::writeFile(sub + "/alt.csv", "alter Inhalt");
-    chmod(sub.c_str(), 0555);
-    EXPECT_FALSE(CsvKonfigurationSchreiben(sub + "/alt.csv", *k));
-    chmod(sub.c_str(), 0755);
-    EXPECT_EQ(ReadText(sub + "/alt.csv"), "alter Inhalt");
+    // A write that fails part-way keeps the old file.
+    const std::string alt = dir_.file("alt.csv");
+    krbsw_test::writeFile(alt, "alter Inhalt");
+    {
+        krbsw_test::FileSizeLimit limit(1024);
+        EXPECT_FALSE(CsvKonfigurationSchreiben(alt, *k));
+    }
+    EXPECT_EQ(ReadText(alt), "alter Inhalt");
 }
 
 TEST_F(Csv, NamesWithSeparatorsOrQuotesAreReplacedAndReported) {
