@@ -1,0 +1,264 @@
+#include "objTxtSprache.h"
+
+#include <cerrno>
+
+#include "obj_inifiles.h"
+#include "program_folder.h"
+#include "safe_file.h"
+#include "swtools10.h"
+#include "system_language.h"
+#include "text_file.h"
+
+namespace {
+
+// The shared list and the language code of its last load.
+struct Woerterbuch {
+    TMyStringList liste;
+    std::string sprachcode;
+    bool geladen = false;
+};
+
+Woerterbuch& woerterbuch() {
+    static Woerterbuch w;
+    return w;
+}
+
+std::string alleErsetzen(std::string text, const std::string& alt, const std::string& neu) {
+    std::size_t pos = 0;
+    while ((pos = text.find(alt, pos)) != std::string::npos) {
+        text.replace(pos, alt.size(), neu);
+        pos += neu.size();
+    }
+    return text;
+}
+
+bool hatBuchstaben(const std::string& s) {
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) return true;
+        if (u == 0xC4 || u == 0xD6 || u == 0xDC || u == 0xE4 || u == 0xF6 || u == 0xFC) return true;
+    }
+    return false;
+}
+
+const char* const kCrlfMarke = ":CRLF:";
+const char* const kGleichMarke = ":_EQUAL_:";
+const char* const kTarvoSchluessel = "\\Software\\TARVO\\";
+const char* const kNetzwerkName = "TARVONET";
+
+void zeilenLesen(const std::string& datei, std::vector<std::string>& zeilen, int& fehler) {
+    std::string inhalt;
+    fehler = platform::ReadFileBytes(datei, inhalt);
+    zeilen = platform::SplitTextLines(inhalt);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+int TMyStringList::SchluesselSuchen(const std::string& key) const {
+    for (std::size_t i = 0; i < Zeilen.size(); ++i) {
+        const std::string& z = Zeilen[i];
+        const auto gleich = z.find('=');
+        if (gleich != std::string::npos && z.compare(0, gleich, key) == 0 && gleich == key.size())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string TMyStringList::WertLesen(const std::string& key) const {
+    const int i = SchluesselSuchen(key);
+    if (i < 0) return {};
+    return Zeilen[static_cast<std::size_t>(i)].substr(key.size() + 1);
+}
+
+void TMyStringList::WertSetzen(const std::string& key, const std::string& value) {
+    const int i = SchluesselSuchen(key);
+    if (value.empty()) {
+        if (i >= 0) Zeilen.erase(Zeilen.begin() + i);
+        return;
+    }
+    if (i >= 0)
+        Zeilen[static_cast<std::size_t>(i)] = key + "=" + value;
+    else
+        Zeilen.push_back(key + "=" + value);
+}
+
+TMyStringList& GemeinsamesWoerterbuch() { return woerterbuch().liste; }
+
+// ---------------------------------------------------------------------------------------------
+
+std::string ZeilenumbruecheAngleichen(const std::string& text) {
+    const std::string s = alleErsetzen(text, "\n\r", "\r\n");
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            out += "\r\n";
+            ++i;
+        } else if (s[i] == '\r' || s[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string ZeilenumbruecheMarkieren(const std::string& text) { return alleErsetzen(text, "\r\n", kCrlfMarke); }
+
+// ---------------------------------------------------------------------------------------------
+
+std::chrono::milliseconds TTxtSprache::Speicherpause{3000};
+
+TTxtSprache::TTxtSprache() : liste_(&GemeinsamesWoerterbuch()) {}
+
+// 1. A text beginning with "//" (after blanks) stays as it is.
+// 2. Line breaks are brought to CR LF.
+// 3. A text without letters stays as it is.
+// 4. The key is the text with ":CRLF:" for its line breaks and ":_EQUAL_:" for every "="; the
+//    recorded value has only the line breaks marked.
+// 5. A non-empty dictionary value is the translation (":CRLF:" turned back into line breaks).
+// 6. Otherwise the text is recorded under its key and returned: the next lookup finds it.
+std::string TTxtSprache::Uebersetzen(const std::string& g) {
+    if (Trimmen(g).rfind("//", 0) == 0) return g;
+    const std::string s = ZeilenumbruecheAngleichen(g);
+    if (!hatBuchstaben(s)) return s;
+    const std::string wert = ZeilenumbruecheMarkieren(s);
+    const std::string schluessel = alleErsetzen(wert, "=", kGleichMarke);
+    const std::string uebersetzung = alleErsetzen(liste_->WertLesen(schluessel), kCrlfMarke, "\r\n");
+    if (!uebersetzung.empty()) return uebersetzung;
+    liste_->WertSetzen(schluessel, wert);
+    return s;
+}
+
+void TTxtSprache::WoerterbuchLaden(bool force) {
+    Woerterbuch& w = woerterbuch();
+    w.sprachcode = SpracheLesen();
+    w.geladen = true;
+    std::vector<std::string> zeilen;
+    int fehler = 0;
+    zeilenLesen(Woerterbuchdatei(w.sprachcode), zeilen, fehler);
+    if (fehler != 0) {
+        liste_->Zeilen.clear();
+        return;
+    }
+    if (liste_->Zeilen.empty() || force) liste_->Zeilen = std::move(zeilen);
+}
+
+bool TTxtSprache::WoerterbuchSpeichern() {
+    Woerterbuch& w = woerterbuch();
+    std::vector<std::string> zeilen = liste_->Zeilen;
+    std::string code = w.sprachcode;
+    if (!w.geladen) {
+        // Nothing was ever loaded: the dictionary on disk is kept and only the texts recorded since
+        // the start are added to it.
+        if (zeilen.empty()) return true;
+        code = SpracheLesen();
+        int fehler = 0;
+        std::vector<std::string> datei;
+        zeilenLesen(Woerterbuchdatei(code), datei, fehler);
+        if (fehler != 0 && fehler != ENOENT) return false;
+        TMyStringList vereint;
+        vereint.Zeilen = std::move(datei);
+        for (const auto& z : zeilen) {
+            const auto gleich = z.find('=');
+            if (gleich == std::string::npos || vereint.SchluesselSuchen(z.substr(0, gleich)) < 0)
+                vereint.Zeilen.push_back(z);
+        }
+        zeilen = std::move(vereint.Zeilen);
+    }
+    const std::string inhalt = platform::JoinCrLfLines(zeilen);
+    const std::string datei = Woerterbuchdatei(code);
+    constexpr int kVersuche = 3;
+    for (int versuch = 1; versuch <= kVersuche; ++versuch) {
+        if (platform::WriteFileSafely(datei, inhalt) == 0) return true;
+        if (versuch < kVersuche) WartenBlockierend(static_cast<uint32_t>(Speicherpause.count()));
+    }
+    return false;
+}
+
+std::string TTxtSprache::IniDatei() { return platform::ProgramPathWithExtension(".INI"); }
+
+std::string TTxtSprache::IniSektion() { return platform::kProgramBaseName; }
+
+std::string TTxtSprache::SpracheLesen() {
+    TIni_file ini(IniDatei());
+    const std::string code = ini.ReadString(IniSektion(), "LANGUAGE", "DEU");
+    // Written back so that the entry exists; a failure does not matter. An entry that already holds
+    // the value needs no write.
+    if (!ini.ValueExists(IniSektion(), "LANGUAGE") || ini.ReadString(IniSektion(), "LANGUAGE", "") != code)
+        ini.platform::IniFile::WriteString(IniSektion(), "LANGUAGE", code);
+    return code;
+}
+
+void TTxtSprache::SpracheSchreiben(int sprachNr) {
+    TIni_file ini(IniDatei());
+    if (ini.IsReadOnly()) return;
+    if (sprachNr == 0)
+        ini.WriteString(IniSektion(), "LANGUAGE", "DEU");
+    else if (sprachNr == 1)
+        ini.WriteString(IniSektion(), "LANGUAGE", "ENG");
+}
+
+bool TTxtSprache::IstFremdsprache() { return SpracheLesen() != "DEU"; }
+
+bool TTxtSprache::IstEnglisch(const std::string& text) { return Grossbuchstaben(Trimmen(text)) == "ENGLISH"; }
+
+bool TTxtSprache::IstBekannteSprache(const std::string& wort) { return wort == "GERMAN" || wort == "ENGLISH"; }
+
+// The word is read from the given root when its key holds a non-empty LANGUAGE text, else from the
+// local machine; English when that word is.
+bool TTxtSprache::RegistrySpracheEnglisch(bool netzwerkSchluessel, platform::RegistryRoot root) {
+    const std::string name = netzwerkSchluessel ? kNetzwerkName : platform::kProgramBaseName;
+    const std::string wort = RegistrySpracheVorhanden(root, name)
+                                 ? RegistrySpracheLesen(root, name)
+                                 : RegistrySpracheLesen(platform::RegistryRoot::LocalMachine, name);
+    return IstEnglisch(wort);
+}
+
+bool TTxtSprache::RegistrySpracheVorhanden(platform::RegistryRoot root, const std::string& schluesselName) {
+    platform::Registry reg(root);
+    if (!reg.OpenKeyReadOnly(kTarvoSchluessel + schluesselName)) return false;
+    const auto wert = reg.ReadString("LANGUAGE");
+    return wert && !wert->empty();
+}
+
+// An open key gives its LANGUAGE word (upper case, without blanks), or the system language when the
+// word is neither GERMAN nor ENGLISH. A key that does not open (or a value that cannot be read as
+// text) falls back to the network key, and the network key to the system language.
+std::string TTxtSprache::RegistrySpracheLesen(platform::RegistryRoot root, const std::string& schluesselName) {
+    platform::Registry reg(root);
+    if (reg.OpenKeyReadOnly(kTarvoSchluessel + schluesselName)) {
+        const bool vorhanden = reg.ValueExists("LANGUAGE");
+        const auto wert = reg.ReadString("LANGUAGE");
+        if (wert || !vorhanden) {
+            const std::string wort = Grossbuchstaben(Trimmen(wert.value_or("")));
+            return IstBekannteSprache(wort) ? wort : SystemSprache();
+        }
+    }
+    if (Grossbuchstaben(schluesselName) != kNetzwerkName) return RegistrySpracheLesen(root, kNetzwerkName);
+    return SystemSprache();
+}
+
+std::string TTxtSprache::SystemSprache() {
+    return platform::CurrentSystemLanguage() == platform::SystemLanguage::German ? "GERMAN" : "ENGLISH";
+}
+
+std::string TTxtSprache::Woerterbuchdatei(const std::string& code) {
+    return platform::ProgramPathWithExtension("." + code.substr(0, 3));
+}
+
+void TxtSpracheInitialisieren() {
+    try {
+        TTxtSprache sprache;
+        sprache.SpracheSchreiben(
+            TTxtSprache::RegistrySpracheEnglisch(true, platform::RegistryRoot::CurrentUser) ? 1 : 0);
+    } catch (...) {
+        // The language stays as the INI file has it.
+    }
+    Woerterbuch& w = woerterbuch();
+    w.liste.Zeilen.clear();
+    w.sprachcode.clear();
+    w.geladen = false;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The Qt boundary of the program's texts: Windows-1252 std::string to QString and back.
+
+#include <QString>
+#include <string>
+
+#include "codepages.h"
+
+inline QString ToQString(const std::string& text) {
+    const std::u16string utf16 = platform::Windows1252ToUtf16(text);
+    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
+}
+
+inline std::string FromQString(const QString& text) {
+    return platform::Utf16ToWindows1252(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                       static_cast<std::size_t>(text.size())));
+}

@@ -1,0 +1,31 @@
+#include "message_hook.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+std::atomic<ProcessMessagesHook> g_processMessages{nullptr};
+std::atomic<PlainMessageHook> g_plainMessage{nullptr};
+}  // namespace
+
+void SetProcessMessagesHook(ProcessMessagesHook hook) { g_processMessages = hook; }
+
+void SetPlainMessageHook(PlainMessageHook hook) { g_plainMessage = hook; }
+
+void ProcessPendingMessages() {
+    const ProcessMessagesHook hook = g_processMessages;
+    if (hook) hook();
+}
+
+void ShowPlainMessage(const std::string& text) {
+    const PlainMessageHook hook = g_plainMessage;
+    if (hook) {
+        hook(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "swtools10_Ergebnis.h"
+#include "test_support.h"
+
+namespace {
+
+std::string inhalt(const std::string& pfad) {
+    const auto bytes = krbsw_test::readFile(pfad);
+    return {bytes.begin(), bytes.end()};
+}
+
+class Programmdaten : public ::testing::Test {
+protected:
+    krbsw_test::TempDir dir;
+    krbsw_test::ScopedEnv home{"KRBSW_HOME", dir.path().string()};
+    void SetUp() override { KommandozeileInitialisieren(); }
+};
+
+TEST_F(Programmdaten, CommandLineStateStartsEmpty) {
+    Kommandozeilenbetrieb = true;
+    KommandozeileSprache = 0;
+    KommandozeileDatei = "x";
+    KommandozeileInitialisieren();
+    EXPECT_FALSE(Kommandozeilenbetrieb);
+    EXPECT_EQ(KommandozeileSprache, 2);
+    EXPECT_EQ(KommandozeileDatei, "");
+    EXPECT_EQ(KommandozeileZeit, 0.0);
+    EXPECT_EQ(KommandozeileVerzeichnis, dir.path().string() + "/");
+}
+
+TEST_F(Programmdaten, SettingsDefaults) {
+    Einstellungen.language = 1;
+    Einstellungen.lastconnection = "alt.CON";
+    StandardEinstellungenSetzen();
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    EXPECT_TRUE(Einstellungen.hint);
+    EXPECT_TRUE(Einstellungen.storewindowpos);
+    EXPECT_TRUE(Einstellungen.autostore);
+    EXPECT_TRUE(Einstellungen.busscan);
+    EXPECT_EQ(Einstellungen.lastconnection, "");
+    EXPECT_EQ(Einstellungen.defaultfileformat, ".CSV");
+    EXPECT_EQ(Einstellungen.filename, dir.path().string() + "/DEFAULT.CSV");
+    EXPECT_EQ(Einstellungen.language, 1);
+    // A long default directory keeps the whole name.
+    KommandozeileVerzeichnis = "/" + std::string(300, 'v') + "/";
+    StandardEinstellungenSetzen();
+    EXPECT_EQ(Einstellungen.filename, KommandozeileVerzeichnis + "DEFAULT.CSV");
+}
+
+TEST_F(Programmdaten, StartUpSetsFolderLogAndClearsState) {
+    krbsw_test::writeFile(dir.file("krbsw.ERG"), std::string("alt\r\n"));
+    Geraeteinfo.Firmwareversion = "2.14";
+    Geraeteinfo.Stationsname = "Halle";
+    GeraetOnline = GruppeGeaendert = MonitorAktiv = true;
+    Uebertragungsmodus = 2;
+    Konfiguration.Kanaele.Anzahl.set(5);
+    KrbvarInitialisieren();
+    EXPECT_EQ(Programmverzeichnis, dir.path().string() + "/");
+    EXPECT_EQ(Logdateiname, dir.file("krbsw.LOG"));
+    EXPECT_EQ(Geraeteinfo.Firmwareversion, "");
+    EXPECT_EQ(Geraeteinfo.Stationsname, "Halle");
+    EXPECT_FALSE(GeraetOnline || GruppeGeaendert || MonitorAktiv);
+    EXPECT_EQ(Uebertragungsmodus, 0);
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("krbsw.ERG")));
+}
+
+TEST_F(Programmdaten, ResultFileLinesByteForByte) {
+    TRESULT e;
+    e.Start = 45000.5;                         // 15.03.2023 12:00:00
+    e.Ende = 45000.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0;
+    e.Ergebniscode = -3;
+    e.Zweitcode = 3;
+    e.Logdatei = "/opt/krbsw/krbsw.LOG";
+    e.Meldung = "FEHLER: eins\n\rzwei\ndrei\rvier\r\nf\xFC" "nf";
+    e.ProzessId = 4711;
+    const std::vector<std::string> extra{"OK: Zusatz", ""};
+    ASSERT_TRUE(ErgebnisdateiSchreiben(dir.file("r.ERG"), e, &extra));
+    EXPECT_EQ(inhalt(dir.file("r.ERG")),
+              "\r\n15.03.2023 12:00:00\r\n15.03.2023 13:05:09\r\n-3\r\n3\r\n/opt/krbsw/krbsw.LOG\r\n"
+              "FEHLER: eins:CRLF:zwei:CRLF:drei:CRLF:vier:CRLF:f\xFC" "nf\r\n4711\r\nOK: Zusatz\r\n\r\n");
+}
+
+TEST_F(Programmdaten, ResultFileDefaultsToProgramPathAndOwnProcess) {
+    TRESULT e;
+    e.Text = "x";
+    ASSERT_TRUE(ErgebnisdateiSchreiben("", e));
+    EXPECT_EQ(inhalt(dir.file("krbsw.ERG")), "x\r\n30.12.1899 00:00:00\r\n30.12.1899 00:00:00\r\n0\r\n0\r\n\r\n\r\n" +
+                                                 std::to_string(::getpid()) + "\r\n");
+    EXPECT_TRUE(ErgebnisdateiEntfernen());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("krbsw.ERG")));
+    EXPECT_TRUE(ErgebnisdateiEntfernen());
+}
+
+TEST_F(Programmdaten, FailedResultFileIsReportedAndLeavesNothingPartial) {
+    TRESULT e;
+    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("missing/r.ERG"), e));
+    std::filesystem::create_directory(dir.file("d.ERG"));
+    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("d.ERG"), e));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("d.ERG")));
+}
+
+}  // namespace

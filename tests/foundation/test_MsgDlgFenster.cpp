@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "Kommandozeile.h"
+#include "gui_app.h"
+#include "obj_msgdlg_ui.h"
+#include "qt_text.h"
+#include "test_support.h"
+
+namespace {
+
+class MeldungsfensterQt : public ::testing::Test {
+protected:
+    krbsw_test::TempDir dir;
+    krbsw_test::ScopedEnv home{"KRBSW_HOME", dir.path().string()};
+    void SetUp() override {
+        TxtSpracheInitialisieren();
+        Kommandozeilenbetrieb = false;
+        MsgDlgFensterInstallieren();
+    }
+    void TearDown() override { TobjMsgDlg::AnzeigeSetzen({}); }
+
+    // Runs action on the box as soon as it is open.
+    static void amFenster(std::function<void(QMessageBox*)> aktion) {
+        QTimer::singleShot(0, [aktion] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            aktion(box);
+        });
+    }
+};
+
+TEST_F(MeldungsfensterQt, BoxShowsCaptionIconButtonsAndDefault) {
+    QString titel, text;
+    QMessageBox::Icon icon{};
+    QMessageBox::StandardButtons knoepfe;
+    QAbstractButton* vorgabe = nullptr;
+    QMessageBox::StandardButton vorgabeArt{};
+    amFenster([&](QMessageBox* box) {
+        titel = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        knoepfe = box->standardButtons();
+        vorgabe = box->defaultButton();
+        vorgabeArt = box->standardButton(vorgabe);
+        box->button(QMessageBox::No)->click();
+    });
+    TobjMsgDlg dlg;
+    EXPECT_EQ(dlg.Zeigen("Datei \xFC" "berschreiben?", mtFrage, 0, mbYes | mbNo | mbCancel), idNo);
+    EXPECT_EQ(titel, ToQString("Best\xE4tigen"));
+    EXPECT_EQ(text, ToQString("Datei \xFC" "berschreiben?"));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(knoepfe, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(vorgabeArt, QMessageBox::Yes);
+}
+
+TEST_F(MeldungsfensterQt, ClosingTheBoxGivesItsEscapeButton) {
+    TobjMsgDlg dlg;
+    for (bool schliessen : {true, false}) {
+        auto zu = [schliessen](QMessageBox* box) {
+            if (schliessen)
+                box->close();
+            else
+                box->reject();
+        };
+        amFenster(zu);
+        EXPECT_EQ(dlg.Zeigen("Verbindung unterbrochen", mtFehler, 0, mbRetry | mbCancel), idCancel);
+        amFenster(zu);
+        EXPECT_EQ(dlg.Zeigen("Nur Cancel", mtWarnung, 0, mbCancel), idOK);
+        amFenster(zu);
+        EXPECT_EQ(dlg.Zeigen("Drei", mtFrage, 0, mbYes | mbNo | mbCancel), idCancel);
+    }
+}
+
+TEST_F(MeldungsfensterQt, NoOfYesCancelGivesCancel) {
+    amFenster([](QMessageBox* box) {
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        box->button(QMessageBox::No)->click();
+    });
+    TobjMsgDlg dlg;
+    EXPECT_EQ(dlg.Zeigen("Speichern?", mtWarnung, 0, mbYes | mbCancel), idCancel);
+}
+
+TEST_F(MeldungsfensterQt, BatchModeOpensNoWindow) {
+    Kommandozeilenbetrieb = true;
+    TobjMsgDlg dlg;
+    EXPECT_EQ(dlg.Zeigen("Weiter?", mtFrage, 0, mbYes | mbNo), idYes);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    Kommandozeilenbetrieb = false;
+}
+
+}  // namespace
