@@ -17,22 +17,28 @@ struct Conversion {
     char type = 0;
 };
 
-std::string Printf(const std::string& spec, auto value) {
+std::string Printf(const std::string& conversion, auto value) {
     char buffer[128];
-    const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
     if (n < 0) return {};
     if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), conversion.c_str(), value);
     big.resize(static_cast<std::size_t>(n));
     return big;
 }
 
-std::string NumericSpec(const Conversion& c, const char* length) {
-    std::string spec = "%" + c.flags;
-    if (c.width >= 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-    return spec + length + c.type;
+std::string ConversionText(const Conversion& c, const char* length) {
+    std::string text(1, '%');
+    text += c.flags;
+    if (c.width >= 0) text += std::to_string(c.width);
+    if (c.precision >= 0) {
+        text += '.';
+        text += std::to_string(c.precision);
+    }
+    text += length;
+    text += c.type;
+    return text;
 }
 
 // The decimal point snprintf wrote (that of the C locale in force) replaced by the regional one.
@@ -60,14 +66,14 @@ bool Convert(const Conversion& c, const FormatArg& arg, std::string& out) {
     case 'd':
     case 'i':
         if (arg.kind() != Kind::Signed && arg.kind() != Kind::Unsigned) return false;
-        out = Printf(NumericSpec(c, "ll"), arg.asSigned());
+        out = Printf(ConversionText(c, "ll"), arg.asSigned());
         return true;
     case 'u':
     case 'x':
     case 'X':
     case 'o':
         if (arg.kind() != Kind::Signed && arg.kind() != Kind::Unsigned) return false;
-        out = Printf(NumericSpec(c, "ll"), arg.asUnsigned());
+        out = Printf(ConversionText(c, "ll"), arg.asUnsigned());
         return true;
     case 'f':
     case 'F':
@@ -80,7 +86,7 @@ bool Convert(const Conversion& c, const FormatArg& arg, std::string& out) {
         else if (arg.kind() == Kind::Signed) value = static_cast<double>(arg.asSigned());
         else if (arg.kind() == Kind::Unsigned) value = static_cast<double>(arg.asUnsigned());
         else return false;
-        out = RegionalDecimal(Printf(NumericSpec(c, ""), value));
+        out = RegionalDecimal(Printf(ConversionText(c, ""), value));
         return true;
     }
     case 's': {

@@ -297,9 +297,8 @@ std::string PfadKuerzen(const std::string& path, int maximum) {
         normal.find('/') == std::string::npos) {
         return path;
     }
-    // A leading "/" is the root, kept in front like a drive; ":" has no meaning in a Linux path.
-    const std::string root = normal.front() == '/' ? "/" : "";
-    std::string rest = normal.substr(root.size());
+    // ":" names no drive in a Linux path, so there is no drive part to keep in front.
+    std::string rest = normal;
     std::string removed;
     while (!rest.empty() && static_cast<long>(rest.size()) >= static_cast<long>(maximum) - 5) {
         const std::size_t sep = rest.find('/');
@@ -311,7 +310,7 @@ std::string PfadKuerzen(const std::string& path, int maximum) {
             rest.erase(0, sep + 1);
         }
     }
-    if (!rest.empty()) return root + "../" + rest;
+    if (!rest.empty()) return "../" + rest;
     const std::size_t m = static_cast<std::size_t>(maximum);
     if (removed.size() > m) return removed.substr(0, m) + "..";
     return removed;
@@ -395,11 +394,11 @@ bool DateiKopieren(const std::string& source, const std::string& target) {
 
 std::string VersionText(int n) {
     std::string digits = std::to_string(n);
-    if (n >= 0 && n < 10) digits = "00" + digits;
-    else if (n >= 10 && n < 100) digits = "0" + digits;
+    if (n >= 0 && n < 10) digits.insert(0, 2, '0');
+    else if (n >= 10 && n < 100) digits.insert(0, 1, '0');
     if (digits.size() < 2) return digits;
-    digits.insert(digits.size() - 2, ".");
-    return digits;
+    const std::size_t split = digits.size() - 2;
+    return digits.substr(0, split) + '.' + digits.substr(split);
 }
 
 bool ZahlLesen(std::string_view text, double& value) {

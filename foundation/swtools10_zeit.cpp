@@ -60,7 +60,7 @@ bool Decode(double value, long& days, long long& msOfDay) {
     msOfDay = std::llround(std::fabs(value - std::trunc(value)) * static_cast<double>(kMsPerDay));
     if (msOfDay >= kMsPerDay) {
         msOfDay -= kMsPerDay;
-        days += value < 0 ? -1 : 1;
+        days += 1;  // the next calendar day, also for days before 1899
     }
     return true;
 }
@@ -116,8 +116,8 @@ long DaysInMonth(int year, int month) {
            platform::DaysFromCivil(year, static_cast<unsigned>(month), 1);
 }
 
-// The day count of a switch-over in the year, its time of day added; false for a bad rule.
-bool SwitchOver(const ZeitzonenUmstellung& rule, int year, double& when) {
+// The moment of a switch-over in the year, in milliseconds from day 0; false for a bad rule.
+bool SwitchOver(const ZeitzonenUmstellung& rule, int year, long long& when) {
     if (rule.month < 1 || rule.month > 12) return false;
     long day = 0;
     if (rule.year != 0) {
@@ -134,7 +134,7 @@ bool SwitchOver(const ZeitzonenUmstellung& rule, int year, double& when) {
             day = first + shift + (rule.week - 1) * 7;
         }
     }
-    when = static_cast<double>(day) + (rule.hour * 3600 + rule.minute * 60 + rule.second) / 86400.0;
+    when = static_cast<long long>(day) * kMsPerDay + (rule.hour * 3600LL + rule.minute * 60LL + rule.second) * 1000;
     return true;
 }
 
@@ -260,11 +260,11 @@ bool IstSommerzeitNachRegel(const ZeitzonenRegel& regel, double utc) {
     int year = 0;
     unsigned month = 0, day = 0;
     platform::CivilFromDays(days, year, month, day);
-    double start = 0, end = 0;
+    long long start = 0, end = 0;
     if (!SwitchOver(regel.daylightStart, year, start) || !SwitchOver(regel.standardStart, year, end)) return false;
-    end += regel.daylightBias / 1440.0;  // the standard start is given in summer time
-    const double t = utc - regel.bias / 1440.0;
-    const double lastSummerMoment = end - 1.0 / 86400.0;
+    end += regel.daylightBias * 60000LL;  // the standard start is given in summer time
+    const long long t = static_cast<long long>(days) * kMsPerDay + ms - regel.bias * 60000LL;
+    const long long lastSummerMoment = end - 1000;  // more than one second before the change
     if (start <= end) return t >= start && t < lastSummerMoment;
     return t >= start || t < lastSummerMoment;  // summer time across the turn of the year
 }

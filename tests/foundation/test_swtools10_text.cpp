@@ -193,13 +193,13 @@ TEST(FileNames, NamesAndSuffixes) {
 TEST(FileNames, PfadKuerzen) {
     EXPECT_EQ(PfadKuerzen("/a/b/c.txt", 40), "/a/b/c.txt");
     EXPECT_EQ(PfadKuerzen("ohnetrenner_und_sehr_lang", 5), "ohnetrenner_und_sehr_lang");
-    EXPECT_EQ(PfadKuerzen("/home/benutzer/projekte/anlage/datei.krb", 25), "/../anlage/datei.krb");
+    EXPECT_EQ(PfadKuerzen("/home/benutzer/projekte/anlage/datei.krb", 25), "../anlage/datei.krb");
     EXPECT_EQ(PfadKuerzen("home\\benutzer\\datei.krb", 20), "../datei.krb");
     // Nothing left: the last removed part, cut, with ".." when it was longer.
     EXPECT_EQ(PfadKuerzen("/x/eine_sehr_lange_datei.krb", 10), "eine_sehr_..");
     EXPECT_EQ(PfadKuerzen("/x/abcdefg", 9), "abcdefg");
     // A colon is no drive on Linux.
-    EXPECT_EQ(PfadKuerzen("/daten/a:b/c/datei.krb", 18), "/../c/datei.krb");
+    EXPECT_EQ(PfadKuerzen("/daten/a:b/c/datei.krb", 18), "../c/datei.krb");
 }
 
 TEST(FileNames, ValidityAndCleaning) {

@@ -4,9 +4,14 @@
 
 #include <chrono>
 
+#include <cmath>
+#include <ctime>
+#include <memory>
+
 #include "clock.h"
 #include "message_hook.h"
 #include "swtools10.h"
+#include "test_support.h"
 
 namespace {
 
@@ -190,3 +195,186 @@ TEST_F(Waits, WartenBlockierendDoesNotProcessMessages) {
 }
 
 }  // namespace
+
+// --- time zones --------------------------------------------------------------------------------------
+
+namespace {
+
+class Zone {
+public:
+    explicit Zone(const char* name) : env_("TZ", name) { tzset(); }
+    ~Zone() {
+        // ScopedEnv restores TZ after this body; tzset again once it has.
+    }
+
+private:
+    krbsw_test::ScopedEnv env_;
+};
+
+class TimeZones : public ::testing::Test {
+protected:
+    void TearDown() override {
+        zone_.reset();
+        tzset();
+    }
+    void Use(const char* name) {
+        zone_.reset();
+        zone_ = std::make_unique<Zone>(name);
+    }
+
+private:
+    std::unique_ptr<Zone> zone_;
+};
+
+constexpr double kSecond = 1.0 / 86400.0;
+
+::testing::AssertionResult SameTime(double a, double b) {
+    if (std::fabs(a - b) < 0.5 * kSecond) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << DatumZeitText(3, a) << " != " << DatumZeitText(3, b);
+}
+
+ZeitzonenRegel BerlinRule() {
+    ZeitzonenRegel r;
+    r.bias = -60;
+    r.daylightBias = -60;
+    r.daylightStart = {0, 3, 0, 5, 2, 0, 0};   // last Sunday of March, 02:00
+    r.standardStart = {0, 10, 0, 5, 3, 0, 0};  // last Sunday of October, 03:00
+    return r;
+}
+
+ZeitzonenRegel SydneyRule() {
+    ZeitzonenRegel r;
+    r.bias = -600;
+    r.daylightBias = -60;
+    r.daylightStart = {0, 10, 0, 1, 2, 0, 0};  // first Sunday of October, 02:00
+    r.standardStart = {0, 4, 0, 1, 3, 0, 0};   // first Sunday of April, 03:00
+    return r;
+}
+
+}  // namespace
+
+TEST_F(TimeZones, BerlinSummerTimeChanges) {
+    Use("Europe/Berlin");
+    // Summer time 2026: from 29 March 01:00 UTC to 25 October 01:00 UTC.
+    EXPECT_FALSE(IstSommerzeit(At(2026, 3, 29, 0, 59, 59)));
+    EXPECT_TRUE(IstSommerzeit(At(2026, 3, 29, 1, 0, 0)));
+    EXPECT_TRUE(IstSommerzeit(At(2026, 10, 25, 0, 59, 59)));
+    EXPECT_FALSE(IstSommerzeit(At(2026, 10, 25, 1, 0, 0)));
+    EXPECT_FALSE(IstSommerzeit(std::nan("")));
+}
+
+TEST_F(TimeZones, BerlinLocalToUtc) {
+    Use("Europe/Berlin");
+    struct Case {
+        double local;
+        int modeIn;
+        double utc;
+        int modeOut;
+    } cases[] = {
+        {At(2026, 1, 15, 12), -1, At(2026, 1, 15, 11), 0},
+        {At(2026, 7, 1, 12), -1, At(2026, 7, 1, 10), 1},
+        {At(2026, 7, 1, 12), 0, At(2026, 7, 1, 11), 0},  // forced standard time
+        {At(2026, 1, 15, 12), 1, At(2026, 1, 15, 10), 1},  // forced summer time
+        // Spring: 02:00..02:59 does not occur; read in standard time.
+        {At(2026, 3, 29, 1, 59, 59), -1, At(2026, 3, 29, 0, 59, 59), 0},
+        {At(2026, 3, 29, 2, 30), -1, At(2026, 3, 29, 1, 30), 0},
+        {At(2026, 3, 29, 3, 0), -1, At(2026, 3, 29, 1, 0), 1},
+        // Autumn: 02:00..02:59 occurs twice; the first occurrence (summer time) is taken.
+        {At(2026, 10, 25, 1, 59), -1, At(2026, 10, 24, 23, 59), 1},
+        {At(2026, 10, 25, 2, 30), -1, At(2026, 10, 25, 0, 30), 1},
+        {At(2026, 10, 25, 2, 30), 0, At(2026, 10, 25, 1, 30), 0},  // the second one, asked for
+        {At(2026, 10, 25, 3, 0), -1, At(2026, 10, 25, 2, 0), 0},
+    };
+    for (const auto& c : cases) {
+        int mode = c.modeIn;
+        EXPECT_TRUE(SameTime(UtcAusOrtszeit(mode, c.local), c.utc)) << DatumZeitText(3, c.local) << " " << c.modeIn;
+        EXPECT_EQ(mode, c.modeOut) << DatumZeitText(3, c.local);
+    }
+    int mode = -1;
+    EXPECT_EQ(UtcAusOrtszeit(mode, std::nan("")), 0);
+}
+
+TEST_F(TimeZones, BerlinUtcToLocal) {
+    Use("Europe/Berlin");
+    struct Case {
+        double utc, local;
+        bool summer;
+    } cases[] = {
+        {At(2026, 1, 15, 11), At(2026, 1, 15, 12), false},
+        {At(2026, 3, 29, 0, 59, 59), At(2026, 3, 29, 1, 59, 59), false},
+        {At(2026, 3, 29, 1), At(2026, 3, 29, 3), true},
+        {At(2026, 10, 25, 0, 30), At(2026, 10, 25, 2, 30), true},
+        {At(2026, 10, 25, 1, 30), At(2026, 10, 25, 2, 30), false},
+    };
+    for (const auto& c : cases) {
+        bool summer = !c.summer;
+        EXPECT_TRUE(SameTime(OrtszeitAusUtc(summer, c.utc), c.local)) << DatumZeitText(3, c.utc);
+        EXPECT_EQ(summer, c.summer) << DatumZeitText(3, c.utc);
+    }
+    bool untouched = true;
+    EXPECT_EQ(OrtszeitAusUtc(untouched, std::nan("")), 0);
+    EXPECT_EQ(OrtszeitAusUtc(untouched, 1e9), 0);
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(UtcVersatzStunden(), 1);
+}
+
+TEST_F(TimeZones, UtcAndZonesWithoutSummerTime) {
+    Use("UTC");
+    EXPECT_EQ(UtcVersatzStunden(), 0);
+    EXPECT_FALSE(IstSommerzeit(At(2026, 7, 1, 12)));
+    int mode = -1;
+    EXPECT_TRUE(SameTime(UtcAusOrtszeit(mode, At(2026, 7, 1, 12)), At(2026, 7, 1, 12)));
+    EXPECT_EQ(mode, 0);
+    bool summer = true;
+    EXPECT_TRUE(SameTime(OrtszeitAusUtc(summer, At(2026, 7, 1, 12)), At(2026, 7, 1, 12)));
+    EXPECT_FALSE(summer);
+
+    Use("Asia/Tokyo");
+    EXPECT_EQ(UtcVersatzStunden(), 9);
+    EXPECT_FALSE(IstSommerzeit(At(2026, 7, 1, 12)));
+    EXPECT_FALSE(IstSommerzeit(At(2026, 1, 1, 12)));
+
+    Use("America/New_York");
+    EXPECT_EQ(UtcVersatzStunden(), -5);
+}
+
+TEST(SummerTimeRule, MatchesTheZoneDatabaseHourByHour) {
+    const std::pair<const char*, ZeitzonenRegel> zones[] = {{"Europe/Berlin", BerlinRule()},
+                                                            {"Australia/Sydney", SydneyRule()}};
+    for (const auto& [name, rule] : zones) {
+        krbsw_test::ScopedEnv tz("TZ", name);
+        tzset();
+        for (int year : {2025, 2026}) {
+            const double first = At(year, 1, 1);
+            for (int hour = 0; hour < 365 * 24; ++hour) {
+                const double utc = first + hour / 24.0;
+                ASSERT_EQ(IstSommerzeitNachRegel(rule, utc), IstSommerzeit(utc)) << name << " " << DatumZeitText(3, utc);
+            }
+        }
+    }
+    tzset();
+}
+
+TEST(SummerTimeRule, EdgesOfTheRule) {
+    const ZeitzonenRegel berlin = BerlinRule();
+    EXPECT_FALSE(IstSommerzeitNachRegel(berlin, At(2026, 3, 29, 0, 59, 59)));
+    EXPECT_TRUE(IstSommerzeitNachRegel(berlin, At(2026, 3, 29, 1)));
+    EXPECT_TRUE(IstSommerzeitNachRegel(berlin, At(2026, 10, 25, 0, 59, 58)));
+    EXPECT_FALSE(IstSommerzeitNachRegel(berlin, At(2026, 10, 25, 0, 59, 59) + 0.5 * kSecond));
+    ZeitzonenRegel none = berlin;
+    none.daylightStart.month = 0;
+    EXPECT_FALSE(IstSommerzeitNachRegel(none, At(2026, 7, 1)));
+    // A rule with fixed dates.
+    ZeitzonenRegel fixed = berlin;
+    fixed.daylightStart = {2026, 4, 0, 1, 0, 0, 0};
+    fixed.standardStart = {2026, 9, 0, 1, 0, 0, 0};
+    EXPECT_FALSE(IstSommerzeitNachRegel(fixed, At(2026, 3, 31, 22)));
+    EXPECT_TRUE(IstSommerzeitNachRegel(fixed, At(2026, 3, 31, 23)));
+    EXPECT_TRUE(IstSommerzeitNachRegel(fixed, At(2026, 8, 31, 21)));
+    EXPECT_FALSE(IstSommerzeitNachRegel(fixed, At(2026, 8, 31, 22)));
+    // The second Sunday of March.
+    ZeitzonenRegel second = berlin;
+    second.daylightStart.week = 2;
+    EXPECT_FALSE(IstSommerzeitNachRegel(second, At(2026, 3, 8, 0, 59)));
+    EXPECT_TRUE(IstSommerzeitNachRegel(second, At(2026, 3, 8, 1, 0)));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Child processes: started with an argument vector through posix_spawn (never through a shell),
+// waited for with a deadline while their output is read from a pipe, and ended with signals.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+struct SpawnRequest {
+    std::string program;                 // a path, or a bare name looked up in PATH
+    std::vector<std::string> arguments;  // behind the program name
+    std::string workingFolder;           // empty: the caller's
+    bool captureOutput = false;          // standard output and standard error into one pipe
+};
+
+// A started child. outputFd is the reading end of its output pipe (-1 without capture).
+struct SpawnedChild {
+    pid_t pid = 0;
+    int outputFd = -1;
+};
+
+// Starts the child. Returns 0 or the errno value of the failure (a program that cannot be executed
+// is such a failure); pipeError receives the errno of a failed pipe, in which case the child is
+// started without capture.
+int Spawn(const SpawnRequest& request, SpawnedChild& child, int* pipeError = nullptr);
+
+enum class WaitOutcome { Ended, TimedOut, Failed };
+
+struct WaitResult {
+    WaitOutcome outcome = WaitOutcome::Failed;
+    int exitCode = 0;     // Ended: the exit status, or 128 + the signal that ended the child
+    int error = 0;        // Failed: errno
+    std::string output;   // what the child wrote to its output pipe
+};
+
+// Waits for the child until it ends or the deadline passes (no deadline: until it ends), reading its
+// output pipe meanwhile. The pipe is closed on return. An ended child is reaped.
+WaitResult WaitForChild(SpawnedChild& child, std::optional<std::chrono::steady_clock::time_point> deadline);
+
+// Reaps the child in the background once it ends (for children nobody waits for).
+void ReapInBackground(pid_t pid);
+
+// True while the process exists and has not ended; an ended child of ours is reaped.
+bool ProcessRunning(pid_t pid);
+
+// Sends the signal; false when it cannot be delivered.
+bool SendSignal(pid_t pid, int signal);
+
+// Splits captured output into lines at line feeds, dropping a carriage return before them; a last
+// line without line feed counts, an empty text has no lines.
+std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace platform
