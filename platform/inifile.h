@@ -1,0 +1,52 @@
+#pragma once
+// INI files with the semantics of the Windows profile functions that the program relies on:
+// sections and keys are compared without regard to case and the first match wins; keys and values
+// are read without surrounding blanks (and without one pair of enclosing quotes); writing a value
+// replaces its line in place and keeps every other line (comments and unknown lines included);
+// a missing key is added at the end of its section, a missing section at the end of the file, a
+// missing file is created. Every write reads the file as it is, changes it and replaces it safely,
+// so a failed write leaves the old file. Files are Windows-1252; CR LF is written, CR LF or LF read.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class IniFile {
+public:
+    explicit IniFile(std::string fileName);
+    virtual ~IniFile() = default;
+
+    const std::string& FileName() const { return fileName_; }
+
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    // Decimal, or hexadecimal after "0x" or "$"; def when missing or not a number.
+    int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
+    // An integer value, not 0 = true.
+    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+    // Writes return 0 on success, else an errno value: EACCES for a write-protected file, EINVAL
+    // for a section, key or value that a line cannot hold (line breaks; "=" or "[" in a key...).
+    virtual int WriteString(const std::string& section, const std::string& key, const std::string& value);
+    int WriteInteger(const std::string& section, const std::string& key, int32_t value);
+    int WriteBool(const std::string& section, const std::string& key, bool value);  // "1" or "0"
+    int DeleteKey(const std::string& section, const std::string& key);
+    int EraseSection(const std::string& section);  // the section's header and all its lines
+
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    std::vector<std::string> ReadSection(const std::string& section) const;        // key names in order
+    std::vector<std::string> ReadSections() const;                                 // section names in order
+    std::vector<std::string> ReadSectionValues(const std::string& section) const;  // "key=value" lines
+
+    // True when the file exists and carries no write permission at all (the read-only attribute).
+    bool IsReadOnly() const;
+
+private:
+    std::vector<std::string> lines() const;
+
+    std::string fileName_;
+};
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+// Reading whole files, and splitting text files into lines the way the program's file formats are
+// read: lines end with CR LF or with LF alone. Writing goes through safe_file.h.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reads the whole file into content. Returns 0, or the errno of the failure (ENOENT for a missing file).
+int ReadFileBytes(const std::string& path, std::string& content);
+
+// The lines of a text: a CR LF or a lone LF ends a line; a last line without an end counts too, and
+// a text ending with a line end has no empty line after it.
+std::vector<std::string> SplitTextLines(const std::string& content);
+
+// The lines joined, each followed by CR LF.
+std::string JoinCrLfLines(const std::vector<std::string>& lines);
+
+}  // namespace platform

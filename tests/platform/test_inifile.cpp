@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "inifile.h"
+#include "test_support.h"
+
+using platform::IniFile;
+
+namespace {
+
+std::string content(const std::string& path) {
+    const auto bytes = krbsw_test::readFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(IniFile, ReadsWithProfileSemantics) {
+    krbsw_test::TempDir dir;
+    const auto path = dir.file("t.INI");
+    krbsw_test::writeFile(path, std::string("top=ignored\n"
+                                            "[Krbsw]\r\n"
+                                            "  Language =  ENG  \r\n"
+                                            "; comment=1\n"
+                                            "language=second\n"
+                                            "Quoted=\"  a b \"\n"
+                                            "Num=0x1F\n"
+                                            "Neg=-12\n"
+                                            "Bad=12a\n"
+                                            "Flag=3\n"
+                                            "[KRBSW]\n"
+                                            "Other=x\n"
+                                            "[ Verbindung ]\n"
+                                            "LastConnectionname=C:\\a=b.CON\n"));
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("KRBSW", "LANGUAGE", "DEU"), "ENG");
+    EXPECT_EQ(ini.ReadString("krbsw", "Quoted", ""), "  a b ");
+    EXPECT_EQ(ini.ReadString("krbsw", "Other", "none"), "none");  // only the first section counts
+    EXPECT_EQ(ini.ReadString("krbsw", "comment", "-"), "-");
+    EXPECT_EQ(ini.ReadString("", "top", "-"), "-");
+    EXPECT_EQ(ini.ReadString("VERBINDUNG", "lastconnectionname", ""), "C:\\a=b.CON");
+    EXPECT_EQ(ini.ReadInteger("krbsw", "Num", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("krbsw", "Neg", 0), -12);
+    EXPECT_EQ(ini.ReadInteger("krbsw", "Bad", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("krbsw", "Missing", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("krbsw", "Flag", false));
+    EXPECT_TRUE(ini.SectionExists("verbindung"));
+    EXPECT_TRUE(ini.ValueExists("KRBSW", "num"));
+    EXPECT_EQ(ini.ReadSection("Krbsw"),
+              (std::vector<std::string>{"Language", "language", "Quoted", "Num", "Neg", "Bad", "Flag"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Krbsw", "KRBSW", "Verbindung"}));
+    EXPECT_EQ(IniFile(dir.file("missing.INI")).ReadString("a", "b", "d"), "d");
+}
+
+TEST(IniFile, WriteKeepsOtherLinesInPlace) {
+    krbsw_test::TempDir dir;
+    const auto path = dir.file("t.INI");
+    krbsw_test::writeFile(path, std::string("; head\n[A]\nx=1\n; note\ny=2\n\n[B]\nz=3\n"));
+    IniFile ini(path);
+    ASSERT_EQ(ini.WriteString("a", "X", "10"), 0);
+    ASSERT_EQ(ini.WriteString("a", "new", "n"), 0);
+    ASSERT_EQ(ini.WriteInteger("C", "k", -5), 0);
+    ASSERT_EQ(ini.WriteBool("B", "flag", true), 0);
+    EXPECT_EQ(content(path), "; head\r\n[A]\r\nX=10\r\n; note\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\nflag=1\r\n\r\n[C]\r\nk=-5\r\n");
+    ASSERT_EQ(ini.DeleteKey("A", "y"), 0);
+    ASSERT_EQ(ini.EraseSection("b"), 0);
+    EXPECT_EQ(content(path), "; head\r\n[A]\r\nX=10\r\n; note\r\nnew=n\r\n\r\n[C]\r\nk=-5\r\n");
+}
+
+TEST(IniFile, MissingFileIsCreatedOnWrite) {
+    krbsw_test::TempDir dir;
+    IniFile ini(dir.file("new.INI"));
+    ASSERT_EQ(ini.WriteString("krbsw", "LANGUAGE", "DEU"), 0);
+    EXPECT_EQ(content(dir.file("new.INI")), "[krbsw]\r\nLANGUAGE=DEU\r\n");
+    EXPECT_EQ(ini.EraseSection("TEST"), 0);
+}
+
+TEST(IniFile, RejectsWhatALineCannotHold) {
+    krbsw_test::TempDir dir;
+    IniFile ini(dir.file("t.INI"));
+    EXPECT_EQ(ini.WriteString("S", "k", "two\r\nlines"), EINVAL);
+    EXPECT_EQ(ini.WriteString("S", "a=b", "v"), EINVAL);
+    EXPECT_EQ(ini.WriteString("S]", "k", "v"), EINVAL);
+    EXPECT_EQ(ini.WriteString("S", "", "v"), EINVAL);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.INI")));
+}
+
+TEST(IniFile, WriteProtectedFileIsNotChanged) {
+    krbsw_test::TempDir dir;
+    const auto path = dir.file("t.INI");
+    krbsw_test::writeFile(path, std::string("[krbsw]\r\nLANGUAGE=ENG\r\n"));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    IniFile ini(path);
+    EXPECT_TRUE(ini.IsReadOnly());
+    EXPECT_EQ(ini.WriteString("krbsw", "LANGUAGE", "DEU"), EACCES);
+    EXPECT_EQ(ini.ReadString("krbsw", "LANGUAGE", ""), "ENG");
+    EXPECT_FALSE(IniFile(dir.file("none.INI")).IsReadOnly());
+}
+
+}  // namespace

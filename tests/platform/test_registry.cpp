@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "registry.h"
+#include "test_support.h"
+
+using platform::Registry;
+using platform::RegistryRoot;
+using platform::RegistryValueType;
+
+namespace {
+
+// Every test starts from an empty store of its own.
+class RegistryTest : public ::testing::Test {
+protected:
+    krbsw_test::TempDir dir;
+    krbsw_test::ScopedEnv store{"KRBSW_REGISTRY", dir.file("registry")};
+};
+
+TEST_F(RegistryTest, StorePathFollowsEnvironment) {
+    EXPECT_EQ(platform::RegistryStorePath(), dir.file("registry"));
+    krbsw_test::ScopedEnv none("KRBSW_REGISTRY", "");
+    {
+        krbsw_test::ScopedEnv xdg("XDG_CONFIG_HOME", "/x/conf");
+        EXPECT_EQ(platform::RegistryStorePath(), "/x/conf/krbsw/registry");
+    }
+    krbsw_test::ScopedEnv xdg("XDG_CONFIG_HOME", "");
+    krbsw_test::ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(platform::RegistryStorePath(), "/home/u/.config/krbsw/registry");
+}
+
+TEST_F(RegistryTest, TypedValuesSurviveAndNamesIgnoreCase) {
+    Registry reg;
+    ASSERT_FALSE(reg.OpenKey("\\Software\\TARVO\\krbsw\\2.50", false));
+    ASSERT_TRUE(reg.OpenKey("\\Software\\TARVO\\krbsw\\2.50", true));
+    EXPECT_EQ(reg.WriteString("filename", "C:\\Daten\\Anlage \xC4" "nderung=1 %41\r\n"), 0);
+    EXPECT_EQ(reg.WriteInteger("krbbusadr", -7), 0);
+    EXPECT_EQ(reg.WriteBool("hint", true), 0);
+    EXPECT_EQ(reg.WriteBinary("Blob", {0x00, 0xFF, 0x10}), 0);
+    reg.CloseKey();
+
+    Registry again;
+    ASSERT_TRUE(again.OpenKeyReadOnly("software\\tarvo\\KRBSW\\2.50\\"));
+    EXPECT_EQ(again.ReadString("FILENAME"), "C:\\Daten\\Anlage \xC4" "nderung=1 %41\r\n");
+    EXPECT_EQ(again.ReadInteger("KrbBusAdr"), -7);
+    EXPECT_EQ(again.ReadBool("HINT"), true);
+    EXPECT_EQ(again.ReadBinary("blob"), (std::vector<uint8_t>{0x00, 0xFF, 0x10}));
+    // Wrong type or missing: nothing.
+    EXPECT_FALSE(again.ReadInteger("filename"));
+    EXPECT_FALSE(again.ReadString("krbbusadr"));
+    EXPECT_FALSE(again.ReadString("missing"));
+    EXPECT_EQ(again.GetDataType("blob"), RegistryValueType::Binary);
+    EXPECT_EQ(again.GetValueNames(), (std::vector<std::string>{"filename", "krbbusadr", "hint", "Blob"}));
+    // Read-only keys refuse writes.
+    EXPECT_EQ(again.WriteInteger("x", 1), EACCES);
+}
+
+TEST_F(RegistryTest, RewritingKeepsTheFirstSpellingAndReplacesType) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("A\\B", true));
+    ASSERT_EQ(reg.WriteInteger("Width", 10), 0);
+    ASSERT_EQ(reg.WriteInteger("width", 20), 0);
+    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"Width"});
+    EXPECT_EQ(reg.ReadInteger("WIDTH"), 20);
+    ASSERT_EQ(reg.WriteString("WIDTH", "x"), 0);
+    EXPECT_FALSE(reg.ReadInteger("width"));
+    EXPECT_EQ(reg.DeleteValue("width"), 0);
+    EXPECT_FALSE(reg.ValueExists("Width"));
+    EXPECT_EQ(reg.DeleteValue("width"), ENOENT);
+}
+
+TEST_F(RegistryTest, RootsAreSeparateAndKeysHaveParents) {
+    Registry user(RegistryRoot::CurrentUser);
+    ASSERT_TRUE(user.OpenKey("Software\\TARVO\\TARVONET", true));
+    ASSERT_EQ(user.WriteString("LANGUAGE", "ENGLISH"), 0);
+    Registry machine(RegistryRoot::LocalMachine);
+    EXPECT_FALSE(machine.KeyExists("Software\\TARVO\\TARVONET"));
+    ASSERT_TRUE(machine.OpenKey("Software\\TARVO\\TARVONET", true));
+    EXPECT_FALSE(machine.ReadString("LANGUAGE"));
+
+    EXPECT_TRUE(user.KeyExists("software"));
+    EXPECT_TRUE(user.KeyExists("Software\\Tarvo"));
+    EXPECT_FALSE(user.KeyExists("Software\\TARV"));
+    ASSERT_TRUE(user.OpenKey("Software\\TARVO\\krbsw\\F1", true));
+    ASSERT_TRUE(user.OpenKey("SOFTWARE\\tarvo", false));
+    EXPECT_EQ(user.GetKeyNames(), (std::vector<std::string>{"TARVONET", "krbsw"}));
+
+    EXPECT_EQ(user.DeleteKey("software\\tarvo"), 0);
+    EXPECT_FALSE(user.KeyExists("Software\\TARVO\\krbsw\\F1"));
+    EXPECT_TRUE(machine.KeyExists("Software\\TARVO\\TARVONET"));
+}
+
+TEST_F(RegistryTest, UnknownLinesAreKeptAndDamagedValuesIgnored) {
+    krbsw_test::writeFile(dir.file("registry"),
+                          std::string("# written by hand\n[HKEY_CURRENT_USER\\K]\ni:Good=5\ni:Bad=12x\nnonsense line\n"
+                                      "s:Esc=%4\n[HKEY_ELSEWHERE\\Q]\ns:x=y\n"));
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("K", false));
+    EXPECT_EQ(reg.ReadInteger("Good"), 5);
+    EXPECT_FALSE(reg.ValueExists("Bad"));
+    EXPECT_FALSE(reg.ValueExists("Esc"));
+    ASSERT_EQ(reg.WriteInteger("New", 1), 0);
+    const auto bytes = krbsw_test::readFile(dir.file("registry"));
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* kept : {"# written by hand", "i:Bad=12x", "nonsense line", "s:Esc=%4", "[HKEY_ELSEWHERE\\Q]", "s:x=y"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+    EXPECT_NE(text.find("i:New=1"), std::string::npos);
+}
+
+TEST_F(RegistryTest, FailedWriteKeepsTheStore) {
+    if (krbsw_test::runningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    ASSERT_EQ(reg.WriteInteger("v", 1), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    EXPECT_NE(reg.WriteInteger("v", 2), 0);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(reg.ReadInteger("v"), 1);
+}
+
+TEST_F(RegistryTest, MissingFolderIsCreated) {
+    krbsw_test::ScopedEnv nested("KRBSW_REGISTRY", dir.file("a/b/registry"));
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    EXPECT_EQ(reg.WriteString("v", "w"), 0);
+    EXPECT_EQ(reg.ReadString("v"), "w");
+}
+
+}  // namespace
