@@ -71,10 +71,13 @@ void TKrKom::StatusSetzen(TAuftrag& job, TAuftragsStatus status) {
 }
 
 void TKrKom::Beenden(TAuftrag& job, TAuftragsStatus status) {
+    std::lock_guard lock(zustand_);
     Aendern([&] {
         job.Status = status;
         Bereit = true;
     });
+    // The job has ended: its owner may free it from now on, so the protocol lets go of it.
+    if (auftrag_ == &job) auftrag_ = nullptr;
 }
 
 void TKrKom::BereitSetzen(bool wert) {

@@ -98,6 +98,8 @@ public:
         const int r = queue.AuftragEinreihen(&job);
         if (r < 0) return r;
         Warten([&] { return !job.IstAktiv() && !queue.IstEingereiht(&job); });
+        // As the connection object does before the owner frees a job.
+        protokoll->ReleaseJob(&job);
         return job.Status;
     }
 
