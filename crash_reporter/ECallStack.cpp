@@ -191,6 +191,19 @@ struct DwflSession {
     DwflSession& operator=(const DwflSession&) = delete;
 };
 
+// The session the handling thread keeps from start-up on: the modules' symbol tables and debug
+// information it has read stay loaded, so a report need not read them again. Only the handling
+// thread uses it.
+Dwfl* g_kept = nullptr;
+WalkState g_keptState;
+bool g_keptAttached = false;
+pid_t g_keptOwner = 0;
+
+bool rereport(Dwfl* dwfl) {
+    dwfl_report_begin(dwfl);
+    return dwfl_linux_proc_report(dwfl, getpid()) == 0 && dwfl_report_end(dwfl, nullptr, nullptr) == 0;
+}
+
 std::string demangle(const char* name) {
     if (!name) return std::string();
     int status = 0;
@@ -378,20 +391,18 @@ TFaultDebugInfo LookUpAddress(uintptr_t address, bool returnAddress) {
     return lookUp(session.dwfl, address, returnAddress);
 }
 
-void BuildCallStacks(const std::vector<TStackRequest>& requests, TFaultStackList& list) {
-    if (requests.empty()) return;
-    DwflSession session;
-    WalkState state;
+namespace {
+
+void walk(Dwfl* dwfl, bool attached, WalkState& state, const std::vector<TStackRequest>& requests,
+          TFaultStackList& list) {
     state.requests = &requests;
     state.mappings = readableMappings();
-    const bool attached =
-        session.dwfl && dwfl_attach_state(session.dwfl, nullptr, getpid(), &kThreadCallbacks, &state);
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const TStackRequest& request = requests[i];
         if (!request.Context) continue;
         state.current = i;
         state.frames.clear();
-        if (attached) dwfl_getthread_frames(session.dwfl, request.ThreadId, frameCallback, &state);
+        if (attached) dwfl_getthread_frames(dwfl, request.ThreadId, frameCallback, &state);
         if (state.frames.empty())   // no unwinder: at least the address the thread stopped at
             state.frames.emplace_back(static_cast<Dwarf_Addr>(request.Context->uc_mcontext.gregs[REG_RIP]), true);
         std::size_t first = 0;
@@ -402,7 +413,7 @@ void BuildCallStacks(const std::vector<TStackRequest>& requests, TFaultStackList
             else state.frames.insert(state.frames.begin(), {request.SkipUntil, false});
         }
         for (std::size_t f = first; f < state.frames.size(); ++f) {
-            TFaultDebugInfo e = lookUp(session.dwfl, state.frames[f].first, !state.frames[f].second);
+            TFaultDebugInfo e = lookUp(dwfl, state.frames[f].first, !state.frames[f].second);
             e.ThreadId = request.ThreadId;
             e.Running = request.Running;
             e.MainThread = request.MainThread;
@@ -411,6 +422,44 @@ void BuildCallStacks(const std::vector<TStackRequest>& requests, TFaultStackList
             list.push_back(std::move(e));
         }
     }
+    state.requests = nullptr;
+}
+
+}  // namespace
+
+void KeepCallStackSession() {
+    if (g_kept) return;
+    g_kept = dwfl_begin(&kProcCallbacks);
+    if (!g_kept) return;
+    g_keptOwner = static_cast<pid_t>(gettid());
+    if (!rereport(g_kept)) {
+        dwfl_end(g_kept);
+        g_kept = nullptr;
+        return;
+    }
+    g_keptAttached = dwfl_attach_state(g_kept, nullptr, getpid(), &kThreadCallbacks, &g_keptState);
+    // Read what a report will need: the calling thread's own stack runs through the program and
+    // the C and C++ libraries.
+    ucontext_t context;
+    if (getcontext(&context) != 0) return;
+    std::vector<TStackRequest> requests(1);
+    requests[0].ThreadId = static_cast<pid_t>(gettid());
+    requests[0].Context = &context;
+    TFaultStackList ignored;
+    walk(g_kept, g_keptAttached, g_keptState, requests, ignored);
+}
+
+void BuildCallStacks(const std::vector<TStackRequest>& requests, TFaultStackList& list) {
+    if (requests.empty()) return;
+    if (g_kept && gettid() == g_keptOwner) {
+        if (!rereport(g_kept)) return walk(nullptr, false, g_keptState, requests, list);
+        return walk(g_kept, g_keptAttached, g_keptState, requests, list);
+    }
+    DwflSession session;
+    WalkState state;
+    const bool attached =
+        session.dwfl && dwfl_attach_state(session.dwfl, nullptr, getpid(), &kThreadCallbacks, &state);
+    walk(session.dwfl, attached, state, requests, list);
 }
 
 }  // namespace crash_reporter

@@ -96,6 +96,11 @@ inline constexpr int kMaxStackFrames = 128;
 // for a broken stack.
 void BuildCallStacks(const std::vector<TStackRequest>& requests, TFaultStackList& list);
 
+// Makes the calling thread keep one session over the process's modules from now on, and reads
+// the modules on its own stack at once, so that later walks from this thread find the program's
+// and the libraries' debug information loaded. Called by the handling thread at start-up.
+void KeepCallStackSession();
+
 // Names one address (kinds as above). returnAddress: the address follows a call, so it is looked
 // up one byte earlier.
 TFaultDebugInfo LookUpAddress(uintptr_t address, bool returnAddress);

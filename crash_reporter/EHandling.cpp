@@ -226,6 +226,7 @@ std::atomic<pid_t> g_handlingTid{0};
 std::atomic<int> g_currentSlot{-1};
 std::atomic<int> g_step{0};
 std::atomic<bool> g_closing{false};
+std::atomic<bool> g_prepared{false};
 std::atomic<bool> g_terminationRequested{false};
 sem_t g_faultSem;
 int g_captureSignal = 0;
@@ -919,6 +920,12 @@ void handlingThreadMain(std::atomic<bool>* ready) {
     ensureAltStack(self);
     g_handlingTid.store(currentTid());
     ready->store(true);
+    // Load the debug information now rather than at the first fault.
+    try {
+        KeepCallStackSession();
+    } catch (...) {
+    }
+    g_prepared.store(true);
     for (;;) {
         while (sem_wait(&g_faultSem) != 0 && errno == EINTR) {
         }
@@ -1047,6 +1054,15 @@ void ExceptionLogDone() {
 }
 
 bool IsReporterActive() { return g_active.load(); }
+
+bool WaitUntilReporterPrepared(int milliseconds) {
+    const long long until = monotonicMilliseconds() + milliseconds;
+    while (!g_prepared.load()) {
+        if (monotonicMilliseconds() >= until) return false;
+        sleepMilliseconds(1);
+    }
+    return true;
+}
 
 TFaultModuleOptions& CurrentFaultLogOptions() {
     if (!g_state)

@@ -75,6 +75,9 @@ void ExceptionLogInit(int argc, char** argv, std::string_view optionsBlock = {})
 void ExceptionLogDone();
 
 bool IsReporterActive();
+// Waits until the handling thread has loaded the debug information it keeps (it does so right
+// after start-up); false when that took longer than the given time.
+bool WaitUntilReporterPrepared(int milliseconds);
 // The options of the program. Throws EFaultError when the crash reporter was not started.
 TFaultModuleOptions& CurrentFaultLogOptions();
 // The path of the log file the handling writes (decided at start-up).
