@@ -221,6 +221,9 @@ void writeMinimalReport(const FaultSlot& s, int step, int innerSignal) {
 // ---------------------------------------------------------------------------------------------
 
 std::atomic<bool> g_active{false};
+// The signal handlers rely on these being free of locks.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<pid_t>::is_always_lock_free && std::atomic<long long>::is_always_lock_free);
 int g_initCount = 0;
 std::atomic<pid_t> g_handlingTid{0};
 std::atomic<int> g_currentSlot{-1};
@@ -684,11 +687,10 @@ bool saveToLog(const TFaultModuleOptions& o, const TFaultExceptionRecord& record
     return saved || duplicate || !write;
 }
 
-void insertReportSection(TReportText& r, int kind, const std::string& title, const std::string& text) {
-    (void)kind;
+// Puts a section of its own right after the general section (the custom data of the events).
+void insertReportSection(TReportText& r, const std::string& title, const std::string& text) {
     if (text.empty()) return;
-    TLogItem item(0);
-    std::string section = title + ":\r\n" + std::string(title.size() + 1, '-') + "\r\n" + SingleLine(text) + "\r\n";
+    const std::string section = title + ":\r\n" + std::string(title.size() + 1, '-') + "\r\n" + SingleLine(text) + "\r\n";
     const std::size_t at = std::min(r.GeneralSection.size(), r.ReportText.size());
     r.ReportText.insert(at, "\r\n" + section);
     r.GeneralSection += "\r\n" + section;
@@ -729,7 +731,7 @@ void handleFault(int index) {
         step(201);
         const auto& names = o.FilterClassNames();
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (Trim(names[i]).empty() || ClassNameOf(nullptr) == names[i]) continue;
+            if (Trim(names[i]).empty()) continue;
             std::string upperType = s.TypeName, upperName = Trim(names[i]);
             for (char& c : upperType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -785,7 +787,6 @@ void handleFault(int index) {
     step(702);
     auto& v = in.Values;
     v[0] = MailDateText(st.StartTime);
-    v[1] = moduleKnown || true ? std::string() : std::string();
     {
         const auto modules = st.ModulesList.Snapshot();
         for (const TFaultModuleInfo& m : modules)
@@ -834,10 +835,10 @@ void handleFault(int index) {
     // Step 8: the report proper.
     step(8);
     if (goOn) {
-        if (o.BehaviourFlags() & bhAutoCrash) CheckAutoCrash(o, now);
+        RememberErrorTime(o, now);
         std::string custom;
         RequestCustomData(record, custom);
-        insertReportSection(report, 6, o.GetText(13), custom);
+        insertReportSection(report, o.GetText(13), custom);
         step(9);
         step(10);
         step(11);
@@ -874,8 +875,9 @@ void handleFault(int index) {
         step(16);
         if (o.WriteLogFile()) saveToLog(o, record, report.ReportText, duplicate);
         s.ReportOnDisk.store(true);
-        // Sending (mail, upload) is not configured in this program yet: nothing to start.
-        CheckAutoCrash(o, -1);
+        // Sending (mail, upload) is not configured in this program yet: nothing to start, so
+        // the automatic termination is checked at once.
+        CheckAutoCrash(o);
     }
     s.ReportOnDisk.store(true);
     s.GoOn.store(!goOn);
@@ -1093,18 +1095,24 @@ bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool
 
 int CurrentHandlingStep() { return g_step.load(); }
 
-void CheckAutoCrash(const TFaultModuleOptions& o, double now) {
+void RememberErrorTime(const TFaultModuleOptions& o, double now) {
     if (!g_state || !(o.BehaviourFlags() & bhAutoCrash)) return;
     std::lock_guard<std::mutex> guard(g_state->ErrorTimesLock);
     auto& times = g_state->ErrorTimes;
-    if (now >= 0) {
-        times.push_back(now);
-        while (static_cast<int>(times.size()) > std::max(1, o.CrashErrorCount())) times.pop_front();
-        return;
+    times.push_back(now);
+    while (static_cast<int>(times.size()) > std::max(1, o.CrashErrorCount())) times.pop_front();
+}
+
+void CheckAutoCrash(const TFaultModuleOptions& o) {
+    if (!g_state || !(o.BehaviourFlags() & bhAutoCrash)) return;
+    bool fire = false;
+    {
+        std::lock_guard<std::mutex> guard(g_state->ErrorTimesLock);
+        const auto& times = g_state->ErrorTimes;
+        fire = !times.empty() && static_cast<int>(times.size()) == o.CrashErrorCount() &&
+               times.back() - times.front() <= o.CrashMinutes() / 1440.0;
     }
-    if (static_cast<int>(times.size()) == o.CrashErrorCount() &&
-        times.back() - times.front() <= o.CrashMinutes() / 1440.0)
-        ForceTermination(o.CrashAction());
+    if (fire) ForceTermination(o.CrashAction());
 }
 
 bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address) {

@@ -102,8 +102,10 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
 // 3, 4, 5, 6, 7, 702, 703, 704, 705, 706, 8, 9, ... 18).
 int CurrentHandlingStep();
 
-// Automatic termination after repeated errors: remembers the time of this error and, when the
-// last CrashErrorCount errors happened within CrashMinutes, requests the end with CrashAction.
-void CheckAutoCrash(const TFaultModuleOptions& options, double now);
+// Automatic termination after repeated errors (with bhAutoCrash): the handling remembers the time
+// of each error (the last CrashErrorCount are kept); when CrashErrorCount errors happened within
+// CrashMinutes, CheckAutoCrash requests the end with CrashAction.
+void RememberErrorTime(const TFaultModuleOptions& options, double now);
+void CheckAutoCrash(const TFaultModuleOptions& options);
 
 }  // namespace crash_reporter

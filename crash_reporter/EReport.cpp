@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -195,12 +196,6 @@ std::string processorSection(const TFaultModuleOptions& o, const TReportInput& i
     return out;
 }
 
-std::string trimmedFileText(const char* path) {
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Trim(text);
-}
-
 std::string dotted(uint32_t networkOrder) {
     const uint32_t v = ntohl(networkOrder);
     char b[20];
@@ -372,7 +367,6 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
     v[30] = dns1;
     v[31] = dns2;
     v[32] = dhcp;   // the system does not tell whether an address came from DHCP
-    (void)trimmedFileText;
 }
 
 }  // namespace crash_reporter

@@ -136,6 +136,18 @@ void runMode(const std::string& mode) {
         std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0));
         std::printf("THREADS %d\n", crash_reporter::TrackedThreadCount());
         return;
+    } else if (mode == "autocrash") {
+        // The second error within a minute ends the program.
+        auto& options = crash_reporter::CurrentFaultLogOptions();
+        options.SetBehaviourFlags(options.BehaviourFlags() | crash_reporter::bhAutoCrash);
+        options.SetCrashErrorCount(2);
+        options.SetCrashAction(crash_reporter::taTerminate);
+        for (int i = 1; i <= 3; ++i) {
+            std::printf("ERROR %d\n", i);
+            std::fflush(stdout);
+            crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0);
+        }
+        return;
     } else if (mode == "batch") {
         FaultSegv();
     } else {

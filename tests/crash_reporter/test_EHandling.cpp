@@ -233,6 +233,13 @@ TEST(FaultHandling, CaughtExceptionIsReportedAndTheProgramGoesOn) {
     EXPECT_NE(run.reportTexts[0].find("Message: Not a number."), std::string::npos);
 }
 
+TEST(FaultHandling, RepeatedErrorsEndTheProgram) {
+    const HelperRun run = runHelper("autocrash");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.reports, 2);
+    EXPECT_EQ(run.out.find("ERROR 3"), std::string::npos) << run.out;
+}
+
 TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {
     const HelperRun run = runHelper("batch");
     EXPECT_EQ(run.status, 1);
