@@ -1133,7 +1133,12 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
     s.HasContext = getcontext(&s.Context) == 0;
     s.State.store(slReady);
     sem_post(&g_faultSem);
-    while (s.State.load() != slDone) sleepMilliseconds(2);
+    // The caller is never held without bound: after the watchdog's time it goes on as if
+    // nothing had been reported (the slot stays with the handling).
+    const long long until = s.Started + WatchdogMilliseconds;
+    while (s.State.load() != slDone)
+        if (monotonicMilliseconds() >= until) return true;
+        else sleepMilliseconds(2);
     const bool goOn = s.GoOn.load();
     s.State.store(slFree);
     return goOn;
