@@ -129,6 +129,7 @@ TF_Verbindungsparameter::TF_Verbindungsparameter(QWidget* parent) : KrkomFormBas
     PC_VerbindungsConfig = Steuerelement<QTabWidget>("PC_VerbindungsConfig", this);
     PC_VerbindungsConfig->tabBar()->hide();
     PC_VerbindungsConfig->setDocumentMode(true);
+    PC_VerbindungsConfig->setFocusPolicy(Qt::NoFocus);  // its tabs are hidden
     haupt->addWidget(PC_VerbindungsConfig, 1);
 
     // Serial connection.
