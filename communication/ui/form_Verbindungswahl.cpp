@@ -389,6 +389,20 @@ void TF_Verbindungswahl::B_deleteClick() {
 
 void TF_Verbindungswahl::M_LoeschenClick() { B_deleteClick(); }
 
+void TF_Verbindungswahl::AnlegefehlerMelden(const std::string& ziel, int fehler) {
+    MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht angelegt werden!"), ziel) + "\r" +
+                      std::strerror(fehler),
+                  mtFehler, 0, mbOK);
+}
+
+void TF_Verbindungswahl::DateiAufnehmen(const std::string& datei) {
+    std::unique_ptr<DialogConnection> objekt = ObjektErzeugen(datei);
+    if (!objekt || !objekt->Parameter()) return;
+    QListWidgetItem* neu = EintragHinzufuegen(NameOhneEndung(datei), std::move(objekt));
+    Auswaehlen(neu);
+    HilfeZeigen(neu);
+}
+
 void TF_Verbindungswahl::UmbenennenClick() {
     QListWidgetItem* e = Ausgewaehlt();
     if (!e) return;
@@ -400,17 +414,11 @@ void TF_Verbindungswahl::UmbenennenClick() {
     if (ziel == quelle) return;
     if (!NameFrei(name, ziel, e)) return;
     if (int err = DateiVerschiebenOhneErsetzen(quelle, ziel)) {
-        MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht angelegt werden!"), ziel) + "\r" +
-                          std::strerror(err),
-                      mtFehler, 0, mbOK);
+        AnlegefehlerMelden(ziel, err);
         return;
     }
     EintragEntfernen(e);
-    std::unique_ptr<DialogConnection> objekt = ObjektErzeugen(ziel);
-    if (!objekt || !objekt->Parameter()) return;
-    QListWidgetItem* neu = EintragHinzufuegen(NameOhneEndung(ziel), std::move(objekt));
-    Auswaehlen(neu);
-    HilfeZeigen(neu);
+    DateiAufnehmen(ziel);
 }
 
 void TF_Verbindungswahl::KopierenClick() {
@@ -423,14 +431,8 @@ void TF_Verbindungswahl::KopierenClick() {
     const std::string ziel = Programmordner + name + kEndung;
     if (!NameFrei(name, ziel, nullptr)) return;
     if (int err = DateiKopierenOhneErsetzen(quelle, ziel)) {
-        MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht angelegt werden!"), ziel) + "\r" +
-                          std::strerror(err),
-                      mtFehler, 0, mbOK);
+        AnlegefehlerMelden(ziel, err);
         return;
     }
-    std::unique_ptr<DialogConnection> objekt = ObjektErzeugen(ziel);
-    if (!objekt || !objekt->Parameter()) return;
-    QListWidgetItem* neu = EintragHinzufuegen(NameOhneEndung(ziel), std::move(objekt));
-    Auswaehlen(neu);
-    HilfeZeigen(neu);
+    DateiAufnehmen(ziel);
 }

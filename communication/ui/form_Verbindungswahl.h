@@ -89,6 +89,9 @@ private:
     std::unique_ptr<DialogConnection> ObjektErzeugen(const std::string& dateiname);
     // Refuses (with a message) a name that is listed (other than ausser) or whose file exists.
     bool NameFrei(const std::string& name, const std::string& ziel, const QListWidgetItem* ausser);
+    // Lists the connection of a new file and selects it.
+    void DateiAufnehmen(const std::string& datei);
+    void AnlegefehlerMelden(const std::string& ziel, int fehler);
     // Asks for a name with the given caption (empty: the dialog's own); empty when cancelled.
     std::string NameErfragen(const std::string& titel, const std::string& vorschlag);
 
