@@ -1,0 +1,226 @@
+#include "obj_Auftragsverwaltung.h"
+
+#include <algorithm>
+
+#include "obj_Auftrag_Pnet.h"
+
+using Clock = std::chrono::steady_clock;
+
+TAuftragsVerwaltung::TAuftragsVerwaltung() : nichtBereitSeit_(Clock::now()) {}
+
+TAuftragsVerwaltung::~TAuftragsVerwaltung() = default;
+
+void TAuftragsVerwaltung::SetProtocol(JobProtocol* protocol) { protokoll_ = protocol; }
+
+JobProtocol* TAuftragsVerwaltung::Protocol() const { return protokoll_; }
+
+uint16_t TAuftragsVerwaltung::Gesendet() const {
+    std::lock_guard lock(sperre_);
+    return gesendet_;
+}
+
+size_t TAuftragsVerwaltung::Anzahl() const {
+    std::lock_guard lock(sperre_);
+    return liste_.size();
+}
+
+bool TAuftragsVerwaltung::Gelistet(const TAuftrag* job) const {
+    return std::find(liste_.begin(), liste_.end(), job) != liste_.end();
+}
+
+void TAuftragsVerwaltung::Sortieren() {
+    std::stable_sort(liste_.begin(), liste_.end(), [](const TAuftrag* a, const TAuftrag* b) {
+        const uint16_t pa = a->PrioritaetLesen();
+        const uint16_t pb = b->PrioritaetLesen();
+        if (pa != pb) return pa < pb;
+        return a->Einreihzeit < b->Einreihzeit;
+    });
+}
+
+int TAuftragsVerwaltung::AuftragEinreihen(TAuftrag* job) {
+    Aufraeumen();
+    if (!job) return -9;
+    // What the protocol says is asked before the lock is taken.
+    JobProtocol* p = protokoll_;
+    const bool verbunden = p && p->IstVerbunden();
+    const uint32_t antwortzeit = p ? p->AnswerTimeout() : 0;
+    const bool kr232 = p && p->DeviceType() == kGeraetetypKR232;
+
+    int index;
+    {
+        std::lock_guard lock(sperre_);
+        // A job that is listed already is refused before anything else, so it is never touched.
+        if (Gelistet(job)) return -22;
+        if (!verbunden) {
+            job->Status = kAuftragVerbindungZu;
+            return kAuftragVerbindungZu;
+        }
+        if (liste_.size() >= kMaxAuftraege) {
+            job->Status = kAuftragWarteschlangeVoll;
+            return kAuftragWarteschlangeVoll;
+        }
+        job->Einreihzeit = Clock::now();
+        if (job->Zeitlimit == 0) job->Zeitlimit = antwortzeit;
+        if (kr232) job->Wiederholungen = kWiederholungenKR232;
+        job->RestVersuche = job->Wiederholungen;
+        job->Sendezeit = TZeitpunkt{};
+        job->Status = kAuftragEingereiht;
+        index = static_cast<int>(liste_.size());
+        liste_.push_back(job);
+        Sortieren();
+    }
+    arbeit_.notify_all();
+    return index;
+}
+
+int TAuftragsVerwaltung::NaechstenSenden() {
+    JobProtocol* p = protokoll_;
+    if (!p) return -5;
+    if (!p->IsReady()) {
+        if (Clock::now() - nichtBereitSeit_ > BereitErzwingenNach) p->SetReady();
+        return -5;
+    }
+    TAuftrag* job = nullptr;
+    int ergebnis = -21;
+    bool senden = false;
+    {
+        std::lock_guard lock(sperre_);
+        for (size_t i = 0; i < liste_.size(); ++i) {
+            const TAuftragsStatus s = liste_[i]->Status;
+            if (s == kAuftragNeu || s == kAuftragEingereiht) {
+                job = liste_[i];
+                ergebnis = static_cast<int>(i);
+                break;
+            }
+        }
+        senden = job && gesendet_ < MaxGesendet;
+        if (senden) inVergabe_ = job;
+    }
+    if (senden) {
+        p->Zuruecksetzen();
+        const uint8_t vorgabe = Knotenvorgabe;
+        if (auto* pnet = dynamic_cast<TAuftrag_Pnet*>(job); pnet && vorgabe != 0) pnet->KnotenSetzen(vorgabe);
+        p->TakeJob(job, this);
+        if (!p->Senden()) ergebnis = -5;
+        {
+            std::lock_guard lock(sperre_);
+            inVergabe_ = nullptr;
+        }
+        listeGeaendert_.notify_all();
+    }
+    nichtBereitSeit_ = Clock::now();
+    return ergebnis;
+}
+
+void TAuftragsVerwaltung::Aufraeumen() {
+    JobProtocol* p = protokoll_;
+    const auto jetzt = Clock::now();
+    bool entfernt = false;
+    {
+        std::lock_guard lock(sperre_);
+        uint16_t gesendet = 0;
+        for (size_t i = liste_.size(); i-- > 0;) {
+            TAuftrag* job = liste_[i];
+            if (job->Status == kAuftragGesendet) {
+                ++gesendet;
+                if (jetzt - job->Sendezeit > std::chrono::milliseconds(job->Zeitlimit)) {
+                    if (p) p->SetReady();
+                    if (job->RestVersuche > 0) {
+                        --job->RestVersuche;
+                        job->Einreihzeit = jetzt;
+                        job->Status = kAuftragEingereiht;
+                    } else {
+                        job->Status = kAuftragKeineAntwort;
+                    }
+                }
+            }
+            const TAuftragsStatus s = job->Status;
+            if (s >= kAuftragFertig || s < 0) {
+                liste_.erase(liste_.begin() + static_cast<std::ptrdiff_t>(i));
+                entfernt = true;
+            }
+        }
+        gesendet_ = gesendet;
+    }
+    if (entfernt) listeGeaendert_.notify_all();
+}
+
+void TAuftragsVerwaltung::AlleAbbrechen() {
+    {
+        std::lock_guard lock(sperre_);
+        for (TAuftrag* job : liste_) job->Status = kAuftragAbgebrochen;
+        liste_.clear();
+    }
+    listeGeaendert_.notify_all();
+}
+
+bool TAuftragsVerwaltung::IstEingereiht(const TAuftrag* job) const {
+    std::lock_guard lock(sperre_);
+    return Gelistet(job);
+}
+
+TAuftrag* TAuftragsVerwaltung::AuftragSuchen(uint16_t transaktion) const {
+    std::lock_guard lock(sperre_);
+    for (TAuftrag* job : liste_)
+        if (job->Transaktion == transaktion) return job;
+    return nullptr;
+}
+
+void TAuftragsVerwaltung::Abmelden(TAuftrag* job) {
+    std::unique_lock lock(sperre_);
+    job->Status = kAuftragAbgebrochen;
+    listeGeaendert_.wait_for(lock, FreigabeWartezeit, [&] { return !job->IstAktiv() && !Gelistet(job); });
+    // Whatever happened meanwhile, the job leaves the list before it is freed, and a dispatch that
+    // is handing it to the protocol right now ends first.
+    liste_.erase(std::remove(liste_.begin(), liste_.end(), job), liste_.end());
+    listeGeaendert_.wait(lock, [&] { return inVergabe_ != job; });
+    lock.unlock();
+    if (JobProtocol* p = protokoll_) p->ReleaseJob(job);
+}
+
+void TAuftragsVerwaltung::SetJobStatus(TAuftrag& job, TAuftragsStatus status) {
+    std::lock_guard lock(sperre_);
+    job.Status = status;
+}
+
+void TAuftragsVerwaltung::MarkJobSent(TAuftrag& job, uint32_t transaktion) {
+    std::lock_guard lock(sperre_);
+    job.Transaktion = transaktion;
+    job.Status = kAuftragGesendet;
+    job.Sendezeit = Clock::now();
+}
+
+bool TAuftragsVerwaltung::WaitForJobs(const std::atomic<bool>& stop) {
+    std::unique_lock lock(sperre_);
+    arbeit_.wait(lock, [&] { return stop || !liste_.empty(); });
+    return !stop;
+}
+
+void TAuftragsVerwaltung::WakeWorker() {
+    { std::lock_guard lock(sperre_); }
+    arbeit_.notify_all();
+}
+
+TAuftragsThread::TAuftragsThread(TAuftragsVerwaltung& queue) : queue_(queue), thread_([this] { Execute(); }) {}
+
+TAuftragsThread::~TAuftragsThread() {
+    terminated_ = true;
+    queue_.WakeWorker();
+    thread_.join();
+}
+
+void TAuftragsThread::Execute() {
+    while (queue_.WaitForJobs(terminated_)) Schritt();
+}
+
+void TAuftragsThread::Schritt() {
+    JobProtocol* p = queue_.Protocol();
+    if (p && p->IstVerbunden()) {
+        queue_.NaechstenSenden();
+        std::this_thread::sleep_for(kSchrittPause);
+        queue_.Aufraeumen();
+        std::this_thread::sleep_for(kSchrittPause);
+    } else {
+        queue_.AlleAbbrechen();
+    }
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The job queue of a connection and its worker thread. Callers hand jobs to the queue; the worker
+// passes them one at a time to the connection's framing protocol, watches the answer time-outs,
+// grants retries, drops finished jobs from the list and cancels everything while the protocol is
+// not connected. The queue never owns a job: it only lists it; the job's owner frees it.
+//
+// Every change of a listed job's state, queueing time, send time, time-out or retries is made
+// under the queue's lock, whichever thread makes it: the queue's own operations do so, and the
+// protocol uses SetJobStatus, MarkJobSent and ModifyJob.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "obj_Auftrag.h"
+
+class TAuftragsVerwaltung;
+
+// What the queue needs of the connection's framing protocol; the protocol base implements it.
+// IstVerbunden, IsReady, SetReady, AnswerTimeout and DeviceType are called with or without the
+// queue's lock held and must not wait for anything that holds the queue's lock.
+class JobProtocol {
+public:
+    virtual ~JobProtocol() = default;
+    virtual bool IstVerbunden() = 0;
+    // The protocol's ready flag (Bereit): it may take the next job.
+    virtual bool IsReady() = 0;
+    virtual void SetReady() = 0;
+    virtual void Zuruecksetzen() = 0;
+    // Makes job the protocol's current job and tells it the queue that handed the job over.
+    virtual void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) = 0;
+    // Drops job when it is the current job; returns once no callback of the port uses it any more.
+    virtual void ReleaseJob(TAuftrag* job) = 0;
+    // Sends the current job; false when it could not be sent.
+    virtual bool Senden() = 0;
+    // The connection's answer time-out in milliseconds (ReadWriteTimeout of its parameters).
+    virtual uint32_t AnswerTimeout() = 0;
+    // The connection's device type (TGeraetetyp).
+    virtual uint8_t DeviceType() = 0;
+};
+
+// Time-outs of the queue. Each queue copies them at creation; tests may shorten a queue's copies.
+// A protocol that has not been ready for this long is declared ready.
+inline constexpr std::chrono::milliseconds kBereitErzwingenNach{10000};
+// How long AuftragFreigeben waits for a cancelled job to leave the list.
+inline constexpr std::chrono::milliseconds kFreigabeWartezeit{2000};
+// The worker's pause after dispatching and after sweeping.
+inline constexpr std::chrono::milliseconds kSchrittPause{1};
+
+class TAuftragsVerwaltung {
+public:
+    static constexpr size_t kMaxAuftraege = 400;
+    static constexpr uint16_t MaxGesendet = 4;
+    // Device type of the RS232 adapter, whose jobs are granted more retries.
+    static constexpr uint8_t kGeraetetypKR232 = 3;
+    static constexpr uint8_t kWiederholungenKR232 = 5;
+
+    TAuftragsVerwaltung();
+    ~TAuftragsVerwaltung();
+    TAuftragsVerwaltung(const TAuftragsVerwaltung&) = delete;
+    TAuftragsVerwaltung& operator=(const TAuftragsVerwaltung&) = delete;
+
+    // The connection's framing protocol; set by the connection object before jobs are queued.
+    void SetProtocol(JobProtocol* protocol);
+    JobProtocol* Protocol() const;
+
+    // When not 0, replaces Knoten of every P-NET job at dispatch.
+    std::atomic<uint8_t> Knotenvorgabe{0};
+
+    std::chrono::milliseconds BereitErzwingenNach = kBereitErzwingenNach;
+    std::chrono::milliseconds FreigabeWartezeit = kFreigabeWartezeit;
+
+    // Jobs found sent (state 2) by the last sweep.
+    uint16_t Gesendet() const;
+    size_t Anzahl() const;
+
+    // Queues a job. Returns the list index at which it was added, or -9 (no job), -22 (listed
+    // already; the job is not touched), -100 (not connected) or -20 (400 jobs listed); the last two
+    // are also stored in the job's Status.
+    int AuftragEinreihen(TAuftrag* job);
+    // Hands the first waiting job to the protocol: its list index, -21 (none waiting) or -5.
+    int NaechstenSenden();
+    // The sweep: time-outs and retries, then finished and failed jobs leave the list.
+    void Aufraeumen();
+    // Cancels every listed job (-23) and empties the list.
+    void AlleAbbrechen();
+    bool IstEingereiht(const TAuftrag* job) const;
+    // The first listed job with this transaction number, or nullptr.
+    TAuftrag* AuftragSuchen(uint16_t transaktion) const;
+
+    // Cancels the job, waits (FreigabeWartezeit at most) until it has left the list, takes it off
+    // the list and away from the protocol, then frees it and empties the pointer.
+    template <class T>
+    void AuftragFreigeben(std::unique_ptr<T>& job) {
+        if (!job) return;
+        Abmelden(job.get());
+        job.reset();
+    }
+
+    // Changes of a job made under the queue's lock, for the protocol.
+    void SetJobStatus(TAuftrag& job, TAuftragsStatus status);
+    // The job goes out now: its transaction number, state 2 and the send time.
+    void MarkJobSent(TAuftrag& job, uint32_t transaktion);
+    template <class F>
+    void ModifyJob(F&& change) {
+        std::lock_guard lock(sperre_);
+        change();
+    }
+
+    // For the worker thread: waits until jobs are listed or stop is set; false when stop is set.
+    bool WaitForJobs(const std::atomic<bool>& stop);
+    // Wakes a waiting worker so that it looks at its stop flag.
+    void WakeWorker();
+
+private:
+    bool Gelistet(const TAuftrag* job) const;  // lock held
+    void Abmelden(TAuftrag* job);
+    void Sortieren();  // lock held
+
+    mutable std::mutex sperre_;
+    std::condition_variable arbeit_;         // jobs were queued, or the worker is to stop
+    std::condition_variable listeGeaendert_;  // a job left the list or a dispatch ended
+    std::vector<TAuftrag*> liste_;
+    std::atomic<JobProtocol*> protokoll_{nullptr};
+    uint16_t gesendet_ = 0;
+    TAuftrag* inVergabe_ = nullptr;  // the job being handed to the protocol outside the lock
+    std::chrono::steady_clock::time_point nichtBereitSeit_;  // worker thread only
+};
+
+// The worker thread of a queue. It waits until jobs are listed, then runs steps until the list is
+// empty again; it ends when the object is destroyed.
+class TAuftragsThread {
+public:
+    explicit TAuftragsThread(TAuftragsVerwaltung& queue);
+    ~TAuftragsThread();
+    TAuftragsThread(const TAuftragsThread&) = delete;
+    TAuftragsThread& operator=(const TAuftragsThread&) = delete;
+
+    // One step: dispatch and sweep while the protocol is connected, else cancel everything.
+    void Schritt();
+
+private:
+    void Execute();
+
+    TAuftragsVerwaltung& queue_;
+    std::atomic<bool> terminated_{false};
+    std::thread thread_;
+};

@@ -1,0 +1,138 @@
+#include "obj_VAsyncPort.h"
+
+TVAsyncPort::TVAsyncPort()
+    : OeffnungsTimer([this] { OeffnungsTimerTimer(); }),
+      AuflegeTimer([this] { AuflegeTimerTimer(); }),
+      lesepuffer_(kPortLesepufferGroesse) {}
+
+TVAsyncPort::~TVAsyncPort() {
+    OeffnungsTimer.StopAndWait();
+    AuflegeTimer.StopAndWait();
+    Abkoppeln();
+}
+
+void TVAsyncPort::Melden(int32_t code) const {
+    if (FehlerEreignis) FehlerEreignis(code);
+}
+
+int TVAsyncPort::Oeffnen(const std::string& text) {
+    OeffnungsTimer.Start();
+    if (Handle >= 0) Vclose();
+    // Set before the library is asked, since its events may arrive before Vopen returns.
+    ImAufbau = true;
+    const int handle = Vopen(text);
+    if (handle < 0) {
+        ImAufbau = false;
+        OeffnungsTimer.Stop();
+        Melden(handle);
+    }
+    return handle;
+}
+
+int TVAsyncPort::Senden(const TDaten& block) {
+    std::lock_guard lock(Sperre);
+    if (!Verbunden) {
+        Melden(-100);
+        return -100;
+    }
+    senden_.Uebernehmen(block);
+    if (senden_.NaechsterBlock(*this) < 0) OnERROR();
+    return 0;
+}
+
+bool TVAsyncPort::Auflegen() {
+    std::lock_guard lock(Sperre);
+    AuflegeTimer.Start();
+    Vctl(kVctlAusgabeVerwerfen, 0);
+    Vctl(kVctlEingabeVerwerfen, 0);
+    const int ergebnis = Vctl(kVctlAuflegen, 0);
+    ImAufbau = false;
+    ImAbbau = true;
+    return ergebnis == kVFehlerKeineVerbindung;
+}
+
+void TVAsyncPort::SendezustandLoeschen() {
+    std::lock_guard lock(Sperre);
+    senden_.Restlaenge = 0;
+    senden_.Sendeposition = 0;
+}
+
+void TVAsyncPort::OnCONNECT() {
+    OeffnungsTimer.Stop();
+    std::lock_guard lock(Sperre);
+    Vctl(kVctlModus, 1);
+    Vctl(kVctlEingabeVerwerfen, 0);
+    Vctl(kVctlAusgabeVerwerfen, 0);
+}
+
+void TVAsyncPort::OnCANWRITE() {
+    std::lock_guard lock(Sperre);
+    ImAufbau = false;
+    if (!Verbunden.exchange(true) && VerbundenEreignis) VerbundenEreignis();
+    if (senden_.Restlaenge > 0 && senden_.NaechsterBlock(*this) < 0 && FehlerEreignis) OnERROR();
+}
+
+void TVAsyncPort::OnCANREAD() {
+    std::lock_guard lock(Sperre);
+    const int gelesen = Vread(lesepuffer_.data(), 65535);
+    if (gelesen <= 0) {
+        SendezustandLoeschen();
+        return;
+    }
+    empfangspuffer_.assign(lesepuffer_.begin(), lesepuffer_.begin() + gelesen);
+    if (DatenEreignis) DatenEreignis(empfangspuffer_);
+}
+
+void TVAsyncPort::OnDISCONNECT() {
+    std::lock_guard lock(Sperre);
+    AuflegeTimer.Stop();
+    Vclose();
+    if (GetrenntEreignis) GetrenntEreignis();
+    ImAufbau = false;
+    ImAbbau = false;
+    Verbunden = false;
+}
+
+void TVAsyncPort::OnERROR() {
+    if (ImFehler) return;
+    std::lock_guard lock(Sperre);
+    ImFehler = true;
+    OeffnungsTimer.Stop();
+    AuflegeTimer.Stop();
+    std::string text;
+    const int code = Verror(text);
+    if (ImAbbau && code == kVFehlerKeineVerbindung) OnDISCONNECT();
+    else Melden(code);
+    if (ImAufbau && code == kVFehlerAufbau) Vclose();
+    ImAufbau = false;
+    if (code == kVFehlerAbgebrochen || code == kVFehlerBeendet || code == kVFehlerKeineVerbindung) {
+        Vclose();
+        Verbunden = false;
+    }
+    ImFehler = false;
+}
+
+void TVAsyncPort::OeffnungsTimerTimer() {
+    OeffnungsTimer.Stop();
+    Melden(-2);
+}
+
+void TVAsyncPort::AuflegeTimerTimer() {
+    Vctl(kVctlAuflegeZeit, 0);
+    Vclose();
+    AuflegeTimer.Stop();
+    Melden(-8);
+    ImAufbau = false;
+    ImAbbau = false;
+    Verbunden = false;
+}
+
+int32_t TVAsyncPort::Restlaenge() const {
+    std::lock_guard lock(Sperre);
+    return senden_.Restlaenge;
+}
+
+int32_t TVAsyncPort::Sendeposition() const {
+    std::lock_guard lock(Sperre);
+    return senden_.Sendeposition;
+}

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "obj_Auftrag_Pnet.h"
+#include "obj_Auftragsverwaltung.h"
+#include "wait_until.h"
+
+using krbsw_test::WaitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A protocol standing in for a framing: records what it sends and answers as the test says.
+class FakeProtocol : public JobProtocol {
+public:
+    enum class Answer { Immediately, Never, ReadyAgainAtOnce };
+
+    std::atomic<bool> connected{true};
+    std::atomic<bool> ready{true};
+    std::atomic<Answer> answer{Answer::Immediately};
+    std::atomic<uint32_t> answerTimeout{800};
+    std::atomic<uint8_t> deviceType{1};
+    std::atomic<int> released{0};
+
+    bool IstVerbunden() override { return connected; }
+    bool IsReady() override { return ready; }
+    void SetReady() override { ready = true; }
+    void Zuruecksetzen() override { ready = true; }
+    void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override {
+        std::lock_guard lock(mutex_);
+        current_ = job;
+        queue_ = queue;
+    }
+    void ReleaseJob(TAuftrag* job) override {
+        std::lock_guard lock(mutex_);
+        if (current_ == job) current_ = nullptr;
+        ++released;
+    }
+    bool Senden() override {
+        std::lock_guard lock(mutex_);
+        if (!current_) return false;
+        queue_->MarkJobSent(*current_, ++transaction_);
+        sent_.push_back(current_);
+        if (auto* pnet = dynamic_cast<TAuftrag_Pnet*>(current_)) nodes_.push_back(pnet->KnotenLesen());
+        switch (answer.load()) {
+            case Answer::Immediately: queue_->SetJobStatus(*current_, kAuftragFertig); break;
+            case Answer::Never: ready = false; break;
+            case Answer::ReadyAgainAtOnce: break;
+        }
+        return true;
+    }
+    uint32_t AnswerTimeout() override { return answerTimeout; }
+    uint8_t DeviceType() override { return deviceType; }
+
+    std::vector<TAuftrag*> sent() {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    std::vector<uint8_t> nodes() {
+        std::lock_guard lock(mutex_);
+        return nodes_;
+    }
+
+private:
+    std::mutex mutex_;
+    TAuftrag* current_ = nullptr;
+    TAuftragsVerwaltung* queue_ = nullptr;
+    uint32_t transaction_ = 0;
+    std::vector<TAuftrag*> sent_;
+    std::vector<uint8_t> nodes_;
+};
+
+struct QueueFixture : ::testing::Test {
+    FakeProtocol protocol;
+    TAuftragsVerwaltung queue;
+    QueueFixture() { queue.SetProtocol(&protocol); }
+
+    static std::unique_ptr<TAuftrag_Pnet> Job(uint16_t priority = 127) {
+        auto job = std::make_unique<TAuftrag_Pnet>(16, 0, 2, 100, 0, 4, priority, 0);
+        return job;
+    }
+};
+
+}  // namespace
+
+TEST_F(QueueFixture, SendsByPriorityThenQueueingTime) {
+    protocol.ready = false;  // busy while the jobs are queued
+    auto a = Job(10), b = Job(127), c = Job(1), d = Job(10);
+    for (TAuftrag* job : {static_cast<TAuftrag*>(a.get()), static_cast<TAuftrag*>(b.get()),
+                          static_cast<TAuftrag*>(c.get()), static_cast<TAuftrag*>(d.get())}) {
+        ASSERT_GE(queue.AuftragEinreihen(job), 0);
+        std::this_thread::sleep_for(1ms);  // distinct queueing times
+    }
+    TAuftragsThread worker(queue);
+    protocol.ready = true;
+    ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; }));
+    const std::vector<TAuftrag*> expected = {c.get(), a.get(), d.get(), b.get()};
+    EXPECT_EQ(protocol.sent(), expected);
+    for (auto* job : expected) EXPECT_EQ(job->Status, kAuftragFertig);
+}
+
+TEST_F(QueueFixture, DuplicateIsRefusedAndLeftAlone) {
+    protocol.ready = false;
+    auto job = Job();
+    EXPECT_EQ(queue.AuftragEinreihen(job.get()), 0);
+    const auto queued = job->Einreihzeit;
+    EXPECT_EQ(queue.AuftragEinreihen(job.get()), -22);
+    EXPECT_EQ(job->Status, kAuftragEingereiht);
+    EXPECT_EQ(job->Einreihzeit, queued);
+    EXPECT_EQ(queue.AuftragEinreihen(nullptr), -9);
+}
+
+TEST_F(QueueFixture, RefusesWhenNotConnectedOrFull) {
+    protocol.connected = false;
+    auto job = Job();
+    EXPECT_EQ(queue.AuftragEinreihen(job.get()), -100);
+    EXPECT_EQ(job->Status, -100);
+
+    protocol.connected = true;
+    protocol.ready = false;
+    std::vector<std::unique_ptr<TAuftrag_Pnet>> jobs;
+    for (int i = 0; i < 400; ++i) {
+        jobs.push_back(Job());
+        ASSERT_EQ(queue.AuftragEinreihen(jobs.back().get()), i);
+    }
+    EXPECT_EQ(queue.AuftragEinreihen(job.get()), -20);
+    EXPECT_EQ(job->Status, -20);
+    EXPECT_EQ(queue.Anzahl(), 400u);
+}
+
+TEST_F(QueueFixture, FillsInTimeoutAndRetries) {
+    protocol.ready = false;
+    protocol.answerTimeout = 1234;
+    auto own = Job(), inherited = Job();
+    own->Zeitlimit = 50;
+    own->WiederholungenSetzen(0);
+    queue.AuftragEinreihen(own.get());
+    queue.AuftragEinreihen(inherited.get());
+    EXPECT_EQ(own->Zeitlimit, 50u);
+    EXPECT_EQ(own->RestVersuche, 0);
+    EXPECT_EQ(inherited->Zeitlimit, 1234u);
+
+    // On an RS232-adapter connection every job gets 5 retries, whatever its owner set.
+    protocol.deviceType = 3;
+    auto adapter = Job();
+    adapter->WiederholungenSetzen(1);
+    queue.AuftragEinreihen(adapter.get());
+    EXPECT_EQ(adapter->Wiederholungen, 5);
+    EXPECT_EQ(adapter->RestVersuche, 5);
+}
+
+TEST_F(QueueFixture, TimedOutJobIsRetriedThenFails) {
+    protocol.answer = FakeProtocol::Answer::Never;
+    auto job = Job();
+    job->Zeitlimit = 20;
+    TAuftragsThread worker(queue);
+    ASSERT_GE(queue.AuftragEinreihen(job.get()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return job->IstFehler(); }));
+    EXPECT_EQ(job->Status, kAuftragKeineAntwort);
+    EXPECT_EQ(protocol.sent().size(), 3u);  // the first send and two retries
+    EXPECT_EQ(job->RestVersuche, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !queue.IstEingereiht(job.get()); }));
+    EXPECT_TRUE(protocol.ready);  // the sweep made the protocol ready again
+}
+
+TEST_F(QueueFixture, AtMostFourJobsAwaitAnAnswer) {
+    protocol.answer = FakeProtocol::Answer::ReadyAgainAtOnce;
+    std::vector<std::unique_ptr<TAuftrag_Pnet>> jobs;
+    TAuftragsThread worker(queue);
+    for (int i = 0; i < 6; ++i) {
+        jobs.push_back(Job());
+        jobs.back()->Zeitlimit = 60000;
+        ASSERT_GE(queue.AuftragEinreihen(jobs.back().get()), 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return protocol.sent().size() == 4 && queue.Gesendet() == 4; }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(protocol.sent().size(), 4u);
+    int waiting = 0;
+    for (auto& job : jobs) waiting += job->Status == kAuftragEingereiht;
+    EXPECT_EQ(waiting, 2);
+
+    // An answer frees a place: the fifth job goes out.
+    queue.SetJobStatus(*protocol.sent()[0], kAuftragFertig);
+    ASSERT_TRUE(WaitUntil([&] { return protocol.sent().size() == 5; }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(protocol.sent().size(), 5u);
+}
+
+TEST_F(QueueFixture, ConnectionDropCancelsEveryJob) {
+    protocol.answer = FakeProtocol::Answer::Never;
+    std::vector<std::unique_ptr<TAuftrag_Pnet>> jobs;
+    TAuftragsThread worker(queue);
+    for (int i = 0; i < 3; ++i) {
+        jobs.push_back(Job());
+        jobs.back()->Zeitlimit = 60000;
+        queue.AuftragEinreihen(jobs.back().get());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return jobs[0]->Status == kAuftragGesendet; }));
+    protocol.connected = false;
+    ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; }));
+    for (auto& job : jobs) EXPECT_EQ(job->Status, kAuftragAbgebrochen);
+}
+
+TEST_F(QueueFixture, BusyProtocolIsDeclaredReadyAfterTheLimit) {
+    queue.BereitErzwingenNach = 30ms;
+    protocol.ready = false;
+    auto job = Job();
+    queue.AuftragEinreihen(job.get());
+    EXPECT_EQ(queue.NaechstenSenden(), -5);
+    EXPECT_FALSE(protocol.ready);
+    std::this_thread::sleep_for(40ms);
+    EXPECT_EQ(queue.NaechstenSenden(), -5);
+    EXPECT_TRUE(protocol.ready);
+    EXPECT_EQ(queue.NaechstenSenden(), 0);
+    EXPECT_EQ(queue.NaechstenSenden(), -21);  // nothing waiting any more
+}
+
+TEST_F(QueueFixture, NodePresetReplacesTheNode) {
+    queue.Knotenvorgabe = 7;
+    auto job = Job();
+    queue.AuftragEinreihen(job.get());
+    EXPECT_EQ(queue.NaechstenSenden(), 0);
+    EXPECT_EQ(protocol.nodes(), std::vector<uint8_t>{7});
+    EXPECT_EQ(job->Knoten, 7);
+}
+
+TEST_F(QueueFixture, FindsJobByTransactionNumber) {
+    protocol.answer = FakeProtocol::Answer::ReadyAgainAtOnce;
+    auto a = Job(), b = Job();
+    a->Zeitlimit = b->Zeitlimit = 60000;
+    queue.AuftragEinreihen(a.get());
+    queue.AuftragEinreihen(b.get());
+    queue.NaechstenSenden();
+    queue.NaechstenSenden();
+    EXPECT_EQ(queue.AuftragSuchen(static_cast<uint16_t>(a->Transaktion)), a.get());
+    EXPECT_EQ(queue.AuftragSuchen(static_cast<uint16_t>(b->Transaktion)), b.get());
+    EXPECT_EQ(queue.AuftragSuchen(999), nullptr);
+}
+
+TEST_F(QueueFixture, FreeingTakesTheJobOffListAndProtocol) {
+    queue.FreigabeWartezeit = 20ms;
+    protocol.answer = FakeProtocol::Answer::Never;
+    auto job = Job();
+    job->Zeitlimit = 60000;
+    queue.AuftragEinreihen(job.get());
+    EXPECT_EQ(queue.NaechstenSenden(), 0);  // now the protocol's current job; no worker sweeps
+    TAuftrag* raw = job.get();
+    queue.AuftragFreigeben(job);
+    EXPECT_EQ(job, nullptr);
+    EXPECT_FALSE(queue.IstEingereiht(raw));
+    EXPECT_EQ(protocol.released, 1);
+
+    std::unique_ptr<TAuftrag_Pnet> none;
+    queue.AuftragFreigeben(none);
+    EXPECT_EQ(protocol.released, 1);
+}
+
+TEST_F(QueueFixture, FreeingWithWorkerWaitsForTheSweep) {
+    protocol.answer = FakeProtocol::Answer::Never;
+    TAuftragsThread worker(queue);
+    auto job = Job();
+    job->Zeitlimit = 60000;
+    queue.AuftragEinreihen(job.get());
+    ASSERT_TRUE(WaitUntil([&] { return job->Status == kAuftragGesendet; }));
+    const auto start = std::chrono::steady_clock::now();
+    queue.AuftragFreigeben(job);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(queue.Anzahl(), 0u);
+}
+
+TEST_F(QueueFixture, WorkerMissesNoWakeUp) {
+    TAuftragsThread worker(queue);
+    auto job = Job();
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << i;
+        ASSERT_TRUE(WaitUntil([&] { return job->Status == kAuftragFertig; })) << i;
+        ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; })) << i;
+    }
+}

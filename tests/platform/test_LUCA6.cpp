@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "LUCA6.h"
+#include "inifile.h"
+#include "luca6_open_text.h"
+#include "program_folder.h"
+#include "test_peers.h"
+
+using namespace krbsw_test;
+using platform::OpenRequest;
+
+namespace {
+
+// Collects the events of one handle; a CANREAD callback reads at most readChunk bytes.
+struct Events {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<int> bits;
+    std::vector<uint8_t> received;
+    int readChunk = 65536;
+    int handle = -1;
+
+    static int Callback(int handle, void* user, int bit) {
+        auto* self = static_cast<Events*>(user);
+        std::vector<uint8_t> buffer(static_cast<size_t>(self->readChunk));
+        const int n = bit == kVEventCANREAD ? Vread(handle, buffer.data(), self->readChunk) : 0;
+        std::lock_guard lock(self->m);
+        self->bits.push_back(bit);
+        if (n > 0) self->received.insert(self->received.end(), buffer.begin(), buffer.begin() + n);
+        self->cv.notify_all();
+        return 0;
+    }
+    static int OnConnect(int h, void* u) { return Callback(h, u, kVEventCONNECT); }
+    static int OnCanRead(int h, void* u) { return Callback(h, u, kVEventCANREAD); }
+    static int OnCanWrite(int h, void* u) { return Callback(h, u, kVEventCANWRITE); }
+    static int OnDisconnect(int h, void* u) { return Callback(h, u, kVEventDISCONNECT); }
+    static int OnError(int h, void* u) { return Callback(h, u, kVEventERROR); }
+
+    int Open(const std::string& text) {
+        handle = Vopen(text.c_str());
+        if (handle > 0) {
+            Vsetevent(handle, kVEventCONNECT, OnConnect, this);
+            Vsetevent(handle, kVEventCANREAD, OnCanRead, this);
+            Vsetevent(handle, kVEventCANWRITE, OnCanWrite, this);
+            Vsetevent(handle, kVEventDISCONNECT, OnDisconnect, this);
+            Vsetevent(handle, kVEventERROR, OnError, this);
+        }
+        return handle;
+    }
+    ~Events() {
+        if (handle > 0) Vclose(handle);
+        Vdetach(this);
+    }
+
+    bool WaitFor(int bit, int timeoutMs = 3000) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return std::find(bits.begin(), bits.end(), bit) != bits.end(); });
+    }
+    bool WaitForBytes(size_t count, int timeoutMs = 3000) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received.size() >= count; });
+    }
+    std::vector<int> Bits() {
+        std::lock_guard lock(m);
+        return bits;
+    }
+    std::vector<uint8_t> Received() {
+        std::lock_guard lock(m);
+        return received;
+    }
+};
+
+std::string ErrorText(int handle, int& code) {
+    char text[257] = {};
+    code = Verror(handle, text);
+    return text;
+}
+
+void SetProgramIni(const std::string& section, const std::string& key, const std::string& value) {
+    platform::IniFile ini(platform::ProgramPathWithExtension(".INI"));
+    ASSERT_EQ(ini.WriteString(section, key, value), 0);
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+TEST(LUCA6OpenText, DocumentedTexts) {
+    struct Fall {
+        const char* text;
+        OpenRequest::Kind kind;
+        int com;
+        const char* address;
+        int port;
+        unsigned baud, dataBits;
+        OpenRequest::Parity parity;
+        unsigned stopBits;
+        OpenRequest::Flow flow;
+    };
+    using K = OpenRequest::Kind;
+    using P = OpenRequest::Parity;
+    using F = OpenRequest::Flow;
+    const Fall faelle[] = {
+        {"ASYNC/COM:2, speed=19200, frame=8N1, flow=RTSCTS", K::Serial, 2, "", 0, 19200, 8, P::None, 1, F::Hardware},
+        {"ASYNC/COM:1, speed=9600, frame=7E2, flow=XONXOFF", K::Serial, 1, "", 0, 9600, 7, P::Even, 2, F::Software},
+        {"ASYNC/COM:3, speed=38400, frame=8O1, DTR=ON, RTS=OFF", K::Serial, 3, "", 0, 38400, 8, P::Odd, 1, F::None},
+        {"STXETX,blocksize=8192/TCP:8000/SOCKET:192.168.1.10", K::Tcp, 0, "192.168.1.10", 8000, 9600, 8, P::None, 1,
+         F::None},
+        {"ASYNC/WTCOMSRV:3:10.0.0.7, speed=19200, frame=8N1, flow=NONE", K::ComServer, 3, "10.0.0.7", 0, 19200, 8,
+         P::None, 1, F::None},
+        {"STXETX/TCP:8000/RAS:\"Werk / Halle 2\"", K::DialUp, 0, "", 0, 9600, 8, P::None, 1, F::None},
+        {"STXETX/TCP:8000/RAS, PHONENO=\"0123\", IPADDRESS=\"1.2.3.4\", USER=\"TARVO\", PASSWD=\"a,b/c\"", K::DialUp,
+         0, "", 0, 9600, 8, P::None, 1, F::None},
+        {"TAPI:\"0123\", DIRECTADDRESS=ON, DEVICENAME=\"Modem\"", K::Modem, 0, "", 0, 9600, 8, P::None, 1, F::None},
+    };
+    for (const Fall& f : faelle) {
+        OpenRequest r;
+        std::string error;
+        ASSERT_TRUE(platform::ParseOpenText(f.text, r, error)) << f.text << ": " << error;
+        EXPECT_EQ(r.kind, f.kind) << f.text;
+        if (f.kind == K::DialUp || f.kind == K::Modem) continue;
+        EXPECT_EQ(r.comNumber, f.com) << f.text;
+        EXPECT_EQ(r.address, f.address) << f.text;
+        EXPECT_EQ(r.tcpPort, f.port) << f.text;
+        EXPECT_EQ(r.baudRate, f.baud) << f.text;
+        EXPECT_EQ(r.dataBits, f.dataBits) << f.text;
+        EXPECT_EQ(r.parity, f.parity) << f.text;
+        EXPECT_EQ(r.stopBits, f.stopBits) << f.text;
+        EXPECT_EQ(r.flow, f.flow) << f.text;
+    }
+    OpenRequest r;
+    std::string error;
+    ASSERT_TRUE(platform::ParseOpenText("ASYNC/COM:3, speed=38400, frame=8O1, DTR=ON, RTS=OFF", r, error));
+    EXPECT_EQ(r.dtr, true);
+    EXPECT_EQ(r.rts, false);
+}
+
+TEST(LUCA6OpenText, BadTextsAreRefusedWithAReason) {
+    const char* faelle[] = {
+        "ASYNC/COM:0, speed=9600",          "ASYNC/COM:1, speed=fast",  "ASYNC/COM:1, frame=9N1",
+        "ASYNC/COM:1, frame=8M1",           "ASYNC/COM:1, flow=MAYBE",  "ASYNC/COM:1, DTR=YES",
+        "STXETX,blocksize=8192/TCP:8000/SOCKET:", "STXETX/TCP:70000/SOCKET:1.2.3.4", "FOO:1",
+        "",
+    };
+    for (const char* text : faelle) {
+        OpenRequest r;
+        std::string error;
+        EXPECT_FALSE(platform::ParseOpenText(text, r, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(LUCA6, DialUpAndModemAreRefused) {
+    for (const char* text : {"STXETX/TCP:8000/RAS:\"Werk\"", "TAPI:\"0123\", DIRECTADDRESS=ON, DEVICENAME=\"M\""}) {
+        EXPECT_EQ(Vopen(text), kVFehlerAufbau) << text;
+        int code;
+        const std::string message = ErrorText(-1, code);
+        EXPECT_EQ(code, kVFehlerAufbau);
+        EXPECT_NE(message.find("Linux nicht unterst\xFC" "tzt"), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("Verbindungsaufbau nicht m\xF6" "glich!", 0), 0u) << message;
+    }
+    EXPECT_EQ(Vopen("STXETX,blocksize=8192/TCP:8000/SOCKET:"), kVFehlerAufbau);
+    EXPECT_EQ(Vopen(nullptr), kVFehlerAufbau);
+}
+
+TEST(LUCA6, ErrorTexts) {
+    EXPECT_EQ(platform::LibraryErrorText(-21006), "Verbindung abgebrochen!");
+    EXPECT_EQ(platform::LibraryErrorText(-21000), "Gegenstelle besetzt!");
+    EXPECT_EQ(platform::LibraryErrorText(-21001), "Keine Antwort!");
+    EXPECT_EQ(platform::LibraryErrorText(-21002), "Adresse existiert nicht!");
+    EXPECT_EQ(platform::LibraryErrorText(-21003), "Wahlsperre aktiv!");
+    EXPECT_EQ(platform::LibraryErrorText(-21004), "Kein W\xE4" "hlton!");
+    EXPECT_EQ(platform::LibraryErrorText(-10016), "Verbindungsaufbau nicht m\xF6" "glich!");
+    EXPECT_EQ(platform::LibraryErrorText(-5), "Fehler -5!");
+    // Unknown handles.
+    EXPECT_EQ(Vwrite(99999, "x", 1), kVFehlerKeineVerbindung);
+    EXPECT_EQ(Vctl(99999, kVctlAuflegen, 0), kVFehlerKeineVerbindung);
+    EXPECT_EQ(Vclose(99999), kVFehlerKeineVerbindung);
+}
+
+TEST(LUCA6, TcpBytesBothWays) {
+    LoopbackServer server;
+    Events events;
+    const int h = events.Open("STXETX,blocksize=8192/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    ASSERT_GT(h, 0);
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+    const auto bits = events.Bits();
+    ASSERT_GE(bits.size(), 2u);
+    EXPECT_EQ(bits[0], kVEventCONNECT);
+    EXPECT_EQ(bits[1], kVEventCANWRITE);
+
+    EXPECT_EQ(Vwrite(h, "\x02hello\x03", 7), 7);
+    EXPECT_EQ(server.Receive(7), Bytes("\x02hello\x03"));
+    ASSERT_TRUE(server.Send(Bytes("answer")));
+    ASSERT_TRUE(events.WaitForBytes(6));
+    EXPECT_EQ(events.Received(), Bytes("answer"));
+    // The send buffer takes at most its size; the rest is offered again at the next CANWRITE.
+    std::vector<uint8_t> big(platform::kSendBufferSize + 100, 'x');
+    EXPECT_LE(Vwrite(h, big.data(), static_cast<int>(big.size())), platform::kSendBufferSize);
+}
+
+TEST(LUCA6, CanReadIsRaisedAgainWhileInputRemains) {
+    LoopbackServer server;
+    Events events;
+    events.readChunk = 3;
+    const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    ASSERT_GT(h, 0);
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+    ASSERT_TRUE(server.Send(Bytes("0123456789")));
+    ASSERT_TRUE(events.WaitForBytes(10));
+    EXPECT_EQ(events.Received(), Bytes("0123456789"));
+    const auto bits = events.Bits();
+    EXPECT_GE(std::count(bits.begin(), bits.end(), kVEventCANREAD), 4);
+}
+
+TEST(LUCA6, RefusedConnectionRaisesError) {
+    LoopbackServer server;
+    const int port = server.port();
+    server.CloseListener();
+    Events events;
+    const int h = events.Open("STXETX/TCP:" + std::to_string(port) + "/SOCKET:127.0.0.1");
+    ASSERT_GT(h, 0);
+    ASSERT_TRUE(events.WaitFor(kVEventERROR));
+    int code;
+    const std::string text = ErrorText(h, code);
+    EXPECT_EQ(code, kVFehlerAufbau);
+    EXPECT_NE(text.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << text;
+    EXPECT_EQ(Vwrite(h, "x", 1), kVFehlerKeineVerbindung);
+}
+
+TEST(LUCA6, PeerClosingBreaksTheConnection) {
+    LoopbackServer server;
+    Events events;
+    const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+    server.CloseClient();
+    ASSERT_TRUE(events.WaitFor(kVEventERROR));
+    int code;
+    EXPECT_EQ(ErrorText(h, code).rfind("Verbindung abgebrochen!", 0), 0u);
+    EXPECT_EQ(code, kVFehlerAbgebrochen);
+}
+
+TEST(LUCA6, HangUpIsFollowedByDisconnect) {
+    LoopbackServer server;
+    // TCP handles report the ended connection.
+    {
+        Events events;
+        const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+        EXPECT_EQ(Vctl(h, kVctlAuflegen, 0), kVFehlerKeineVerbindung);
+        ASSERT_TRUE(events.WaitFor(kVEventDISCONNECT));
+        EXPECT_TRUE(server.ClientClosed());
+        server.CloseClient();
+    }
+    // COM-server handles report success; the port comes from the program's INI file.
+    SetProgramIni("COMSERVERPORTS", "COM2", std::to_string(server.port()));
+    {
+        Events events;
+        const int h = events.Open("ASYNC/WTCOMSRV:2:127.0.0.1, speed=19200, frame=8N1, flow=RTSCTS");
+        ASSERT_GT(h, 0);
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+        EXPECT_EQ(Vctl(h, kVctlAuflegen, 0), 0);
+        ASSERT_TRUE(events.WaitFor(kVEventDISCONNECT));
+        const auto bits = events.Bits();
+        EXPECT_EQ(std::count(bits.begin(), bits.end(), kVEventERROR), 0);
+    }
+}
+
+TEST(LUCA6, SerialBytesBothWaysAtTheConfiguredSettings) {
+    PseudoTerminal pty;
+    SetProgramIni("COMPORTS", "COM7", pty.device());
+    Events events;
+    // A pseudo-terminal keeps speed, stop bits and flow control; it always carries 8 data bits
+    // without parity, so the frame's other parts cannot be seen on it.
+    const int h = events.Open("ASYNC/COM:7, speed=38400, frame=8N2, flow=RTSCTS");
+    int code;
+    ASSERT_GT(h, 0) << ErrorText(-1, code);
+    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.deviceSide(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B38400));
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B38400));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_TRUE(t.c_cflag & CRTSCTS);
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
+    EXPECT_FALSE(t.c_lflag & ICANON);  // raw bytes
+
+    std::vector<uint8_t> request = {0x10, 0x00, 0xFF, 0x7F, 0x0D, 0x0A};
+    EXPECT_EQ(Vwrite(h, request.data(), 6), 6);
+    EXPECT_EQ(pty.Receive(6), request);
+    ASSERT_TRUE(pty.Send({0x01, 0x02, 0x03, 0x00, 0xFE}));
+    ASSERT_TRUE(events.WaitForBytes(5));
+    EXPECT_EQ(events.Received(), (std::vector<uint8_t>{0x01, 0x02, 0x03, 0x00, 0xFE}));
+
+    // Serial hang-up: success, then DISCONNECT.
+    EXPECT_EQ(Vctl(h, kVctlAuflegen, 0), 0);
+    EXPECT_TRUE(events.WaitFor(kVEventDISCONNECT));
+}
+
+TEST(LUCA6, SerialModemLinesAndMissingDevice) {
+    PseudoTerminal pty;
+    SetProgramIni("COMPORTS", "COM8", pty.device());
+    {
+        Events events;
+        // A pseudo-terminal has no modem lines; setting them is not an error there.
+        EXPECT_GT(events.Open("ASYNC/COM:8, speed=19200, frame=8N1, DTR=ON, RTS=OFF"), 0);
+        EXPECT_TRUE(events.WaitFor(kVEventCANWRITE));
+    }
+    SetProgramIni("COMPORTS", "COM9", "/dev/does-not-exist");
+    EXPECT_EQ(Vopen("ASYNC/COM:9, speed=19200, frame=8N1, flow=RTSCTS"), kVFehlerAufbau);
+    int code;
+    EXPECT_NE(ErrorText(-1, code).find("/dev/does-not-exist"), std::string::npos);
+}
+
+TEST(LUCA6, SerialDeviceGoneBreaksTheConnection) {
+    PseudoTerminal pty;
+    SetProgramIni("COMPORTS", "COM6", pty.device());
+    Events events;
+    const int h = events.Open("ASYNC/COM:6, speed=9600, frame=8N1, flow=NONE");
+    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+    pty.CloseKeeper();
+    pty.CloseMaster();
+    ASSERT_TRUE(events.WaitFor(kVEventERROR));
+    int code;
+    ErrorText(h, code);
+    EXPECT_EQ(code, kVFehlerAbgebrochen);
+}
+
+TEST(LUCA6, NoCallbackAfterDetach) {
+    LoopbackServer server;
+    auto events = std::make_unique<Events>();
+    const int h = events->Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(events->WaitFor(kVEventCANWRITE));
+    Vdetach(events.get());
+    events->handle = -1;
+    events.reset();  // freed: a callback now would touch freed memory
+    server.Send(Bytes("late bytes"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Vclose(h), 0);
+}
+
+TEST(LUCA6, TimerRunsOnTheLibraryThread) {
+    std::mutex m;
+    std::condition_variable cv;
+    int fired = 0;
+    bool onThread = false;
+    platform::LibraryTimer timer([&] {
+        std::lock_guard lock(m);
+        ++fired;
+        onThread = platform::OnLibraryThread();
+        cv.notify_all();
+    });
+    timer.SetInterval(std::chrono::milliseconds(5));
+    timer.Start();
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(3), [&] { return fired == 1; }));
+        EXPECT_TRUE(onThread);
+    }
+    EXPECT_FALSE(timer.Enabled());
+    timer.Start();
+    timer.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::lock_guard lock(m);
+    EXPECT_EQ(fired, 1);
+}
