@@ -41,10 +41,12 @@ struct Reports {
 };
 
 // A port whose library is played by the test: it records what the port asks of the library and
-// answers as the test says. The test raises the events by calling the handlers.
+// answers as the test says. The test raises the events by calling the handlers; the port's timers
+// call in from the library's thread, hence the lock.
 template <class Port>
 class ScriptedPort : public Port {
 public:
+    std::recursive_mutex m;
     std::vector<int> offered;      // chunk sizes handed to Vwrite
     TDaten written;                // bytes the library took
     int takeAtMost = INT_MAX;      // most bytes Vwrite takes per call
@@ -56,25 +58,35 @@ public:
     int hangUpResult = 0;
     int closes = 0;
 
-    ~ScriptedPort() override { this->Handle = -1; }
+    ~ScriptedPort() override {
+        // As every port does first: nothing may call into a half-destroyed object.
+        this->OeffnungsTimer.StopAndWait();
+        this->AuflegeTimer.StopAndWait();
+        this->Abkoppeln();
+        this->Handle = -1;
+    }
 
     int Vopen(const std::string&) override {
+        std::lock_guard l(m);
         if (this->Handle >= 0) return -1;
         this->Handle = openResult;
         return openResult;
     }
     int Vclose() override {
+        std::lock_guard l(m);
         ++closes;
         this->Handle = -1;
         return 0;
     }
     int Vwrite(const uint8_t* data, int count) override {
+        std::lock_guard l(m);
         offered.push_back(count);
         const int taken = std::min(count, takeAtMost);
         written.insert(written.end(), data, data + taken);
         return taken;
     }
     int Vread(uint8_t* buffer, int count) override {
+        std::lock_guard l(m);
         reads.push_back(count);
         int n = 0;
         while (n < count && !input.empty()) {
@@ -84,14 +96,19 @@ public:
         return n;
     }
     int Vctl(int code, int) override {
+        std::lock_guard l(m);
         controls.push_back(code);
         return code == kVctlAuflegen ? hangUpResult : 0;
     }
     int Verror(std::string& text) override {
+        std::lock_guard l(m);
         text = "scripted";
         return errorCode;
     }
-    int Count(int code) const { return static_cast<int>(std::count(controls.begin(), controls.end(), code)); }
+    int Count(int code) {
+        std::lock_guard l(m);
+        return static_cast<int>(std::count(controls.begin(), controls.end(), code));
+    }
 };
 
 TDaten Bytes(size_t n, uint8_t start = 0) {
@@ -280,7 +297,7 @@ TEST(SyncPort, HangUpTimeout) {
     port.OnCANWRITE();
     port.Auflegen();
     ASSERT_TRUE(WaitUntil([&] { return reports.HasError(-8); }));
-    EXPECT_FALSE(port.Verbunden);
+    EXPECT_TRUE(WaitUntil([&] { return !port.Verbunden; }));
     EXPECT_TRUE(port.ImAbbau);
     EXPECT_EQ(port.Count(kVctlAuflegen), 2);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// A connection to a serial port of a COM server over TCP.
+
+#include "obj_VerbindungsParam.h"
+
+class TParam_COMSERVER : public TVerbindungsParam {
+public:
+    explicit TParam_COMSERVER(platform::IniFile& ini);
+
+    std::string Baudrate;
+    // Port of the COM server, 1 = port A.
+    uint8_t ComNr = 1;
+    std::string Flusskontrolle;
+    std::string Rahmen;
+    std::string IPAdresse;
+
+    int32_t OpenTimeout() const override;
+    int32_t DisconnectTimeout() const override;
+    int32_t ReadWriteTimeout() const override;
+    std::string OeffnungsText() const override;
+    std::string Beschreibung() const override;
+    bool Lesen() override;
+    bool Schreiben() override;
+    TVerbindungsart Verbindungsart() const override { return vaCOMSERVER; }
+};

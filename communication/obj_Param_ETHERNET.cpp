@@ -1,0 +1,35 @@
+#include "obj_Param_ETHERNET.h"
+
+#include "KRKOM_var.h"
+#include "swtools10.h"
+
+TParam_ETHERNET::TParam_ETHERNET(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
+
+int32_t TParam_ETHERNET::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 30000; }
+int32_t TParam_ETHERNET::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 10000; }
+int32_t TParam_ETHERNET::ReadWriteTimeout() const {
+    return Antwortzeit ? Antwortzeit : NachGeraetetyp(5000, 800, 200, 10000, 10000);
+}
+
+bool TParam_ETHERNET::Lesen() {
+    const bool basis = TVerbindungsParam::Lesen();
+    IPAdresse = TextLesen("ETHER_IP_Adresse", "0.0.0.0");
+    PortNr = static_cast<uint16_t>(GanzzahlLesen("ETHER_PortNr", 8000, 0, 65535));
+    return basis && Vorhanden("ETHER_IP_Adresse");
+}
+
+bool TParam_ETHERNET::Schreiben() {
+    const bool basis = TVerbindungsParam::Schreiben();
+    TextSchreiben("Connectiontype", "ETHER");
+    TextSchreiben("ETHER_IP_Adresse", IPAdresse);
+    return basis && Vorhanden("ETHER_IP_Adresse");
+}
+
+std::string TParam_ETHERNET::OeffnungsText() const {
+    return Format("%sSTXETX,blocksize=%d/TCP:%d/SOCKET:%s", "", 8192, PortNr, IPAdresseNormieren(IPAdresse));
+}
+
+std::string TParam_ETHERNET::Beschreibung() const {
+    return BeschreibungsZeilen({GeraetetypZeile(), KRKOM_tr("Verbindungsart: Ethernet-Verbindung"),
+                                Format(KRKOM_tr("IP-Adresse des KR-Ger\xE4" "tes: %s"), IPAdresse)});
+}

@@ -1,0 +1,39 @@
+#include "obj_Param_RS232.h"
+
+#include "KRKOM_var.h"
+#include "swtools10.h"
+
+TParam_RS232::TParam_RS232(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
+
+int32_t TParam_RS232::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 10000; }
+int32_t TParam_RS232::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 5000; }
+int32_t TParam_RS232::ReadWriteTimeout() const {
+    return Antwortzeit ? Antwortzeit : NachGeraetetyp(2500, 500, 200, 2000, 4000);
+}
+
+bool TParam_RS232::Lesen() {
+    const bool basis = TVerbindungsParam::Lesen();
+    ComNr = static_cast<uint8_t>(GanzzahlLesen("RS232_ComNo", 1, 0, 255));
+    Baudrate = TextLesen("RS232_Baudrate", StandardBaudrate(Geraetetyp));
+    Flusskontrolle = TextLesen("RS232_Flow", "RTSCTS");
+    Rahmen = TextLesen("RS232_Frame", "8N1");
+    return basis && Vorhanden("RS232_ComNo");
+}
+
+bool TParam_RS232::Schreiben() {
+    const bool basis = TVerbindungsParam::Schreiben();
+    TextSchreiben("Connectiontype", "RS232");
+    GanzzahlSchreiben("RS232_ComNo", ComNr);
+    return basis && Vorhanden("Connectiontype") && Vorhanden("RS232_ComNo");
+}
+
+std::string TParam_RS232::OeffnungsText() const {
+    if (Geraetetyp == gtKR232)
+        return Format("%sASYNC/COM:%d, speed=%s, frame=%s, DTR=ON, RTS=OFF", "", ComNr, Baudrate, Rahmen);
+    return Format("%sASYNC/COM:%d, speed=%s, frame=%s, flow=%s", "", ComNr, Baudrate, Rahmen, Flusskontrolle);
+}
+
+std::string TParam_RS232::Beschreibung() const {
+    return BeschreibungsZeilen(
+        {GeraetetypZeile(), Format(KRKOM_tr("Verbindungsart: RS232-Verbindung, COM%d"), ComNr)});
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A connection over a local serial port.
+
+#include "obj_VerbindungsParam.h"
+
+class TParam_RS232 : public TVerbindungsParam {
+public:
+    explicit TParam_RS232(platform::IniFile& ini);
+
+    std::string Baudrate;
+    uint8_t ComNr = 1;
+    std::string Flusskontrolle;
+    // Data bits, parity, stop bits ("8N1").
+    std::string Rahmen;
+
+    int32_t OpenTimeout() const override;
+    int32_t DisconnectTimeout() const override;
+    int32_t ReadWriteTimeout() const override;
+    std::string OeffnungsText() const override;
+    std::string Beschreibung() const override;
+    bool Lesen() override;
+    bool Schreiben() override;
+    TVerbindungsart Verbindungsart() const override { return vaRS232; }
+};

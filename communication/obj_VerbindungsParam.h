@@ -1,0 +1,95 @@
+#pragma once
+// The parameters of one connection, kept in a connection file (INI format, section
+// "KRKOM-CONFIGURATION"). The base class holds what every connection has: the kind of device it
+// reaches, the bus-coupler id and three time-outs; each kind of connection adds its own keys,
+// builds the open text for the communication library and describes itself for the dialogs.
+//
+// A value out of range in the file makes the constructor throw EVerbindungsParamFehler, whose text
+// names file, key, value and the allowed range.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "inifile.h"
+
+// The kind of device a connection reaches (key "Devicetype").
+using TGeraetetyp = uint8_t;
+inline constexpr TGeraetetyp gtKRJ = 0;
+inline constexpr TGeraetetyp gtKRH = 1;
+inline constexpr TGeraetetyp gtKRP = 2;
+inline constexpr TGeraetetyp gtKR232 = 3;
+inline constexpr TGeraetetyp gtKRUV = 4;
+inline constexpr TGeraetetyp gtKRUVBK = 5;
+inline constexpr TGeraetetyp gtKRNPN = 6;
+inline constexpr TGeraetetyp gtUNDEFINED = 7;
+
+// The kind of connection (key "Connectiontype").
+using TVerbindungsart = uint8_t;
+inline constexpr TVerbindungsart vaRAS = 0;
+inline constexpr TVerbindungsart vaTAPI = 1;
+inline constexpr TVerbindungsart vaCOMSERVER = 2;
+inline constexpr TVerbindungsart vaRS232 = 3;
+inline constexpr TVerbindungsart vaETHERNET = 4;
+
+inline constexpr const char* kVerbindungsSektion = "KRKOM-CONFIGURATION";
+
+class EVerbindungsParamFehler : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TVerbindungsParam {
+public:
+    // The file belongs to the connection object and must outlive this object.
+    explicit TVerbindungsParam(platform::IniFile& ini);
+    virtual ~TVerbindungsParam() = default;
+    TVerbindungsParam(const TVerbindungsParam&) = delete;
+    TVerbindungsParam& operator=(const TVerbindungsParam&) = delete;
+
+    platform::IniFile& Ini;
+    // Time-outs in milliseconds; 0 = the default of the kind.
+    int32_t Oeffnungszeit = 0;
+    int32_t Trennzeit = 0;
+    int32_t Antwortzeit = 0;
+    uint8_t KopplerId = 0;
+    TGeraetetyp Geraetetyp = gtUNDEFINED;
+
+    virtual int32_t OpenTimeout() const = 0;
+    virtual int32_t DisconnectTimeout() const = 0;
+    virtual int32_t ReadWriteTimeout() const = 0;
+    virtual std::string OeffnungsText() const = 0;
+    // Lines joined by line feed and carriage return; the first names the device type.
+    virtual std::string Beschreibung() const;
+    // Reads the keys into the fields; true when the file holds every key the kind requires.
+    virtual bool Lesen();
+    // Writes the keys; true when the required keys exist afterwards.
+    virtual bool Schreiben();
+    virtual TVerbindungsart Verbindungsart() const = 0;
+
+    std::string GeraetetypName() const;
+    std::string GeraetetypKennung() const;
+
+    // Key word to device type (case-sensitive; anything else is gtUNDEFINED) and back.
+    static TGeraetetyp GeraetetypAusKennung(const std::string& kennung);
+    static std::string Kennung(TGeraetetyp geraetetyp);
+    // Four decimal fields separated by "."; empty when a field is empty or 256 or more.
+    static std::string IPAdresseNormieren(const std::string& adresse);
+
+protected:
+    // Creation of a kind: read, and when the file is incomplete, write what was read.
+    void Einlesen();
+    // An integer key: def when missing; outside min..max throws EVerbindungsParamFehler.
+    int32_t GanzzahlLesen(const std::string& key, int32_t def, int32_t min, int32_t max) const;
+    std::string TextLesen(const std::string& key, const std::string& def) const;
+    bool Vorhanden(const std::string& key) const;
+    void TextSchreiben(const std::string& key, const std::string& value);
+    void GanzzahlSchreiben(const std::string& key, int32_t value);
+    // The default time-out by device type for the columns KRJ | KRH, KRP | KR232 | KRUV.. | none.
+    int32_t NachGeraetetyp(int32_t krj, int32_t krh, int32_t kr232, int32_t kruv, int32_t undefiniert) const;
+    // The first description line.
+    std::string GeraetetypZeile() const;
+};
+
+// Lines of a description joined by line feed and carriage return.
+std::string BeschreibungsZeilen(std::initializer_list<std::string> zeilen);
