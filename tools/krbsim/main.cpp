@@ -19,9 +19,12 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "program_folder.h"
+#include "sim_controller.h"
 #include "sim_server.h"
 
 using namespace krbsim;
@@ -135,6 +138,9 @@ struct Einstellungen {
     unsigned umordnen = 0;
     bool zerstueckeln = false;
     std::string log;
+    Steuerungseinstellungen steuerung;
+    bool steuerungGewaehlt = false;  // an option of the controller's behaviour was given
+    std::unique_ptr<Steuerungsverhalten> verhalten;
 };
 
 Einstellungen Lesen(int argc, char** argv) {
@@ -143,6 +149,8 @@ Einstellungen Lesen(int argc, char** argv) {
         const std::string opt = argv[i];
         if (opt == "--help" || opt == "-h") {
             std::fputs(kHilfe, stdout);
+            std::fputs("\n", stdout);
+            std::fputs(kSteuerungsHilfe, stdout);
             std::exit(0);
         }
         if (opt == "--pty") {
@@ -199,6 +207,9 @@ Einstellungen Lesen(int argc, char** argv) {
             e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
         } else if (opt == "--log") {
             e.log = wert;
+        } else if (std::string fehler; SteuerungsOptionLesen(opt, wert, e.steuerung, fehler)) {
+            if (!fehler.empty()) Abbruch(fehler);
+            e.steuerungGewaehlt = true;
         } else {
             Abbruch("unknown option " + opt + " (see --help)");
         }
@@ -209,6 +220,17 @@ Einstellungen Lesen(int argc, char** argv) {
     if (!e.descdir.empty() && !std::filesystem::is_directory(e.descdir))
         Abbruch("description folder \"" + e.descdir + "\" does not exist");
     if (e.bus.Leer()) e.bus.Hinzufuegen(Geraeteart::Steuerung, 2);
+    // The devices' behaviour needs the description files; without them the devices are plain memory,
+    // unless an option of the behaviour asked for it.
+    e.verhalten = std::make_unique<Steuerungsverhalten>(e.steuerung,
+                                                        e.descdir.empty() ? platform::ProgramFolder() : e.descdir);
+    if (std::string fehler; !e.verhalten->Geladen(fehler)) {
+        if (e.steuerungGewaehlt) Abbruch(fehler);
+        std::fprintf(stderr, "krbsim: %s; the devices answer as plain memory\n", fehler.c_str());
+        e.verhalten.reset();
+    } else {
+        e.verhalten->Vorbelegen(e.bus);
+    }
     for (const Poke& p : e.pokes) {
         Geraet* g = e.bus.Suchen(p.adresse);
         if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
@@ -251,6 +273,7 @@ int main(int argc, char** argv) {
         if (!log) Abbruch("cannot write the log file \"" + e.log + "\": " + std::strerror(errno));
     }
     Simulator sim(e.framing, std::move(e.bus), e.fehler, e.routen);
+    sim.VerhaltenSetzen(e.verhalten.get());
     if (log) {
         sim.Protokoll = [log](const std::string& zeile) {
             std::fprintf(log, "%s\n", zeile.c_str());
