@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "program_folder.h"
+#include "sim_event_ring.h"
 #include "sim_server.h"
 
 using namespace krbsim;
@@ -135,6 +137,7 @@ struct Einstellungen {
     unsigned umordnen = 0;
     bool zerstueckeln = false;
     std::string log;
+    Ereignisringeinstellungen ereignisring;
 };
 
 Einstellungen Lesen(int argc, char** argv) {
@@ -143,6 +146,8 @@ Einstellungen Lesen(int argc, char** argv) {
         const std::string opt = argv[i];
         if (opt == "--help" || opt == "-h") {
             std::fputs(kHilfe, stdout);
+            std::fputs("\n", stdout);
+            std::fputs(kEreignisringHilfe, stdout);
             std::exit(0);
         }
         if (opt == "--pty") {
@@ -197,6 +202,8 @@ Einstellungen Lesen(int argc, char** argv) {
             e.fehler.rauschen = HexBytes(wert, o);
         } else if (opt == "--reorder") {
             e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
+        } else if (std::string fehler; EreignisringOptionLesen(opt, wert, e.ereignisring, fehler)) {
+            if (!fehler.empty()) Abbruch(fehler);
         } else if (opt == "--log") {
             e.log = wert;
         } else {
@@ -213,6 +220,16 @@ Einstellungen Lesen(int argc, char** argv) {
         Geraet* g = e.bus.Suchen(p.adresse);
         if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
         Bus::Schreiben(*g, p.swNr, p.offset, p.bytes);
+    }
+    if (e.ereignisring.aktiv) {
+        Geraet* steuerung = nullptr;
+        for (int a = 0; a < 256 && !steuerung; ++a)
+            if (Geraet* g = e.bus.Suchen(static_cast<uint8_t>(a)); g && g->art == Geraeteart::Steuerung) steuerung = g;
+        if (!steuerung) Abbruch("the event ring options need a controller");
+        std::string fehler;
+        if (!EreignisringFuellen(*steuerung, e.ereignisring, e.descdir.empty() ? platform::ProgramFolder() : e.descdir,
+                                 fehler))
+            Abbruch(fehler);
     }
     return e;
 }
