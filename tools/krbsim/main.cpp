@@ -25,6 +25,7 @@
 
 #include "program_folder.h"
 #include "sim_controller.h"
+#include "sim_event_ring.h"
 #include "sim_server.h"
 
 using namespace krbsim;
@@ -141,6 +142,7 @@ struct Einstellungen {
     Steuerungseinstellungen steuerung;
     bool steuerungGewaehlt = false;  // an option of the controller's behaviour was given
     std::unique_ptr<Steuerungsverhalten> verhalten;
+    Ereignisringeinstellungen ereignisring;
 };
 
 Einstellungen Lesen(int argc, char** argv) {
@@ -151,6 +153,7 @@ Einstellungen Lesen(int argc, char** argv) {
             std::fputs(kHilfe, stdout);
             std::fputs("\n", stdout);
             std::fputs(kSteuerungsHilfe, stdout);
+            std::fputs(kEreignisringHilfe, stdout);
             std::exit(0);
         }
         if (opt == "--pty") {
@@ -205,6 +208,8 @@ Einstellungen Lesen(int argc, char** argv) {
             e.fehler.rauschen = HexBytes(wert, o);
         } else if (opt == "--reorder") {
             e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
+        } else if (std::string fehler; EreignisringOptionLesen(opt, wert, e.ereignisring, fehler)) {
+            if (!fehler.empty()) Abbruch(fehler);
         } else if (opt == "--log") {
             e.log = wert;
         } else if (std::string fehler; SteuerungsOptionLesen(opt, wert, e.steuerung, fehler)) {
@@ -235,6 +240,16 @@ Einstellungen Lesen(int argc, char** argv) {
         Geraet* g = e.bus.Suchen(p.adresse);
         if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
         Bus::Schreiben(*g, p.swNr, p.offset, p.bytes);
+    }
+    if (e.ereignisring.aktiv) {
+        Geraet* steuerung = nullptr;
+        for (int a = 0; a < 256 && !steuerung; ++a)
+            if (Geraet* g = e.bus.Suchen(static_cast<uint8_t>(a)); g && g->art == Geraeteart::Steuerung) steuerung = g;
+        if (!steuerung) Abbruch("the event ring options need a controller");
+        std::string fehler;
+        if (!EreignisringFuellen(*steuerung, e.ereignisring, e.descdir.empty() ? platform::ProgramFolder() : e.descdir,
+                                 fehler))
+            Abbruch(fehler);
     }
     return e;
 }
