@@ -1,0 +1,998 @@
+#include "KRBCSV.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "KRBVAR.h"
+#include "Kanaltabelle.h"
+#include "Kommandozeile.h"
+#include "clock.h"
+#include "log_hook.h"
+#include "parameter_lookup.h"
+#include "program_folder.h"
+#include "safe_file.h"
+#include "swtools10.h"
+
+bool IstParameterkanal(uint8_t art) { return art == KanalartParameter253 || art == KanalartParameter; }
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// Shared by writer and reader
+
+// The folder in which names without a folder are taken, with a trailing separator: the default
+// directory of the command line, the program folder until the command line has been evaluated.
+std::string Standardverzeichnis() {
+    return PfadMitTrenner(KommandozeileVerzeichnis.empty() ? platform::ProgramFolder() : KommandozeileVerzeichnis);
+}
+
+// A message pattern in the user's language, before it is filled.
+std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
+
+// The name with "/" separators; a name without a folder lies in the default directory.
+std::string DateinameVervollstaendigen(const std::string& dateiname) {
+    std::string name = PfadNormieren(dateiname);
+    if (name.find('/') == std::string::npos) name = Standardverzeichnis() + name;
+    return name;
+}
+
+// The extension of the name's last part, with its dot; empty when there is none.
+std::string Endung(const std::string& dateiname) {
+    const std::size_t anfang = dateiname.find_last_of("/\\");
+    const std::size_t punkt = dateiname.rfind('.');
+    if (punkt == std::string::npos || (anfang != std::string::npos && punkt < anfang)) return {};
+    return dateiname.substr(punkt);
+}
+
+// A whole decimal number as the files write it: an optional sign and digits, within 32 bits.
+bool GanzeZahl(const std::string& text, long long& wert) {
+    std::size_t i = 0;
+    bool negativ = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativ = text[i++] == '-';
+    if (i == text.size()) return false;
+    long long n = 0;
+    for (; i < text.size(); ++i) {
+        if (!IstZiffer(text[i])) return false;
+        n = n * 10 + (text[i] - '0');
+        if (n > 2147483648LL) return false;
+    }
+    if (negativ) n = -n;
+    if (n > 2147483647LL) return false;
+    wert = n;
+    return true;
+}
+
+// A whole number within lo..hi.
+bool ZahlImBereich(const std::string& text, long long lo, long long hi, long long& wert) {
+    return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
+}
+
+// Reads a run of 1..maxZiffern digits at text[i], advancing i.
+bool Ziffern(const std::string& text, std::size_t& i, std::size_t maxZiffern, int& wert) {
+    const std::size_t anfang = i;
+    wert = 0;
+    while (i < text.size() && IstZiffer(text[i]) && i - anfang < maxZiffern) wert = wert * 10 + (text[i++] - '0');
+    return i > anfang;
+}
+
+// A date "dd.mm.yyyy" (days and months with one or two digits; a year of one or two digits is
+// completed like JahrVierstellig), whatever the machine's regional settings.
+bool DatumLesen(const std::string& text, double& wert) {
+    std::size_t i = 0;
+    int tag, monat, jahr;
+    if (!Ziffern(text, i, 2, tag) || i >= text.size() || text[i++] != '.') return false;
+    if (!Ziffern(text, i, 2, monat) || i >= text.size() || text[i++] != '.') return false;
+    const std::size_t jahrAnfang = i;
+    if (!Ziffern(text, i, 4, jahr) || i != text.size()) return false;
+    if (i - jahrAnfang <= 2) jahr = JahrVierstellig(jahr);
+    if (jahr < 1 || monat < 1 || monat > 12 || tag < 1 || tag > 31) return false;
+    const long tage = platform::DaysFromCivil(jahr, static_cast<unsigned>(monat), static_cast<unsigned>(tag));
+    int j;
+    unsigned m, d;
+    platform::CivilFromDays(tage, j, m, d);
+    if (j != jahr || m != static_cast<unsigned>(monat) || d != static_cast<unsigned>(tag)) return false;
+    wert = static_cast<double>(tage);
+    return true;
+}
+
+// A time of day "hh:nn:ss" or "hh:nn", whatever the machine's regional settings.
+bool ZeitLesen(const std::string& text, double& wert) {
+    std::size_t i = 0;
+    int stunde, minute, sekunde = 0;
+    if (!Ziffern(text, i, 2, stunde) || i >= text.size() || text[i++] != ':') return false;
+    if (!Ziffern(text, i, 2, minute)) return false;
+    if (i < text.size() && (text[i++] != ':' || !Ziffern(text, i, 2, sekunde) || i != text.size())) return false;
+    if (stunde > 23 || minute > 59 || sekunde > 59) return false;
+    wert = (stunde * 3600 + minute * 60 + sekunde) / 86400.0;
+    return true;
+}
+
+template <typename Tabelle>
+std::size_t begrenzteAnzahl(const Tabelle& tabelle) {
+    return std::min<std::size_t>(tabelle.anzahl(), Tabelle::Kapazitaet);
+}
+
+template <typename Liste>
+std::size_t begrenzteAnzahl(const TWord& anzahl, const Liste&) {
+    return std::min<std::size_t>(anzahl.get(), std::extent_v<Liste>);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Writer
+
+constexpr int ZahlBreite = 9;
+constexpr int ZeitBreite = 9;
+constexpr int DatumBreite = 11;
+constexpr int KanalnameBreite = 25;
+constexpr int GruppennameBreite = 30;
+constexpr int SchaltvorgangsnameBreite = 40;
+constexpr int TagesprogrammnameBreite = 30;
+constexpr int AusnahmetagnameBreite = 30;
+
+class CsvSchreiber {
+public:
+    std::string text;
+
+    void Zeile(const char* zeile) {
+        text += zeile;
+        Ende();
+    }
+    void Ende() { text += "\r\n"; }
+    // One field: a blank, the value padded to the width (a longer value is kept whole), ";".
+    void Feld(const std::string& wert, int breite) {
+        text += ' ';
+        text += TextRechtsAuffuellen(wert, ' ', std::max(breite, static_cast<int>(wert.size())));
+        text += ';';
+    }
+    void Zahl(unsigned long wert) { Feld(std::to_string(wert), ZahlBreite); }
+    void Leerfeld() { Feld("", ZahlBreite); }
+
+    // A name as the file can hold it: ";" would split the line and a double quote would swallow the
+    // field ends behind it, a control character would break the line. Each is replaced, with a log line.
+    void Name(const std::string& name, int breite, const char* abschnitt, std::size_t nr) {
+        std::string sicher = name;
+        for (char& c : sicher) {
+            if (c == ';')
+                c = ',';
+            else if (c == '"')
+                c = '\'';
+            else if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        }
+        if (sicher != name) {
+            AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Im Namen \"%s\" wurden Zeichen ersetzt, die "
+                                 "in der CSV-Datei nicht stehen k\xF6"
+                                 "nnen (\";\", \"\"\", Steuerzeichen)!"),
+                              abschnitt, static_cast<unsigned long>(nr), sicher));
+        }
+        Feld(sicher, breite);
+    }
+};
+
+// The displayed value of a group entry: the parameter value for a parameter channel, else the state.
+std::string DatenText(const TKonfiguration& k, const TGruppenEintrag& eintrag) {
+    if (eintrag.Kanal >= 1 && eintrag.Kanal <= begrenzteAnzahl(k.Kanaele)) {
+        const TKanal& kanal = k.Kanaele.nr(eintrag.Kanal);
+        if (IstParameterkanal(kanal.KRQNr)) {
+            const ParameterDescription* p = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version);
+            return p != nullptr ? p->ValueText(eintrag.Wert) : "0";
+        }
+    }
+    return std::to_string(eintrag.Wert[0]);
+}
+
+std::string CsvText(TKonfiguration& k) {
+    CsvSchreiber s;
+    s.text.reserve(2 * 1024 * 1024);
+
+    s.Zeile("[KRB-KONFIGURATIONSDATEI]");
+    s.Zeile(Format("FILEFORMAT; %d;", CsvFormatnummer).c_str());
+    s.Ende();
+
+    s.Zeile("[KANALDEFINITION]");
+    s.Zeile(
+        " K-Nr     ; Name                     ; BusAdr   ; KRQNr    ; Adr/Kanal; Offs     ; CSV_ID   ; ID       ;"
+        " Version  ;");
+    const std::size_t kanaele = begrenzteAnzahl(k.Kanaele);
+    for (std::size_t i = 1; i <= kanaele; ++i) {
+        TKanal& kanal = k.Kanaele.nr(i);
+        if (IstParameterkanal(kanal.KRQNr)) {
+            if (const ParameterDescription* p = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version)) {
+                kanal.Kanal = p->Softwire();
+                kanal.Offs = p->Offset();
+            }
+        }
+        s.Zahl(i);
+        s.Name(kanal.Name.str(), KanalnameBreite, "[KANALDEFINITION]", i);
+        s.Zahl(kanal.BusAdr);
+        s.Zahl(kanal.KRQNr);
+        s.Zahl(kanal.Kanal);
+        s.Zahl(kanal.Offs);
+        s.Zahl(kanal.CSV_ID);
+        s.Zahl(kanal.ID);
+        s.Zahl(kanal.Version);
+        s.Ende();
+    }
+
+    s.Ende();
+    s.Zeile("[GRUPPENPARAMETER]");
+    s.Zeile(" G-Nr     ; Name                          ;");
+    s.Zeile("          ; K-Nr     ; Laenge   ; Daten    ;");
+    const std::size_t gruppen = begrenzteAnzahl(k.Gruppen);
+    for (std::size_t i = 1; i <= gruppen; ++i) {
+        const TGruppe& g = k.Gruppen.nr(i);
+        s.Zahl(i);
+        s.Name(g.Name.str(), GruppennameBreite, "[GRUPPENPARAMETER]", i);
+        s.Ende();
+        const std::size_t n = begrenzteAnzahl(g.Anzahl, g.Eintraege);
+        for (std::size_t e = 1; e <= n; ++e) {
+            const TGruppenEintrag& eintrag = g.nr(e);
+            s.Leerfeld();
+            s.Zahl(eintrag.Kanal);
+            s.Zahl(eintrag.Laenge);
+            s.Feld(DatenText(k, eintrag), ZahlBreite);
+            s.Ende();
+        }
+    }
+
+    s.Ende();
+    s.Zeile("[SCHALTVORGANGSPARAMETER]");
+    s.Zeile(" SV-Nr    ; Name                                    ; Zeit     ; Profil   ;");
+    s.Zeile("          ; G-Nr     ;");
+    const std::size_t schaltvorgaenge = begrenzteAnzahl(k.Schaltvorgaenge);
+    for (std::size_t i = 1; i <= schaltvorgaenge; ++i) {
+        const TSchaltvorgang& sv = k.Schaltvorgaenge.nr(i);
+        s.Zahl(i);
+        s.Name(sv.Name.str(), SchaltvorgangsnameBreite, "[SCHALTVORGANGSPARAMETER]", i);
+        s.Feld(DatumZeitMuster("hh:nn:ss", sv.Zeit), ZeitBreite);
+        s.Zahl(sv.Profil);
+        s.Ende();
+        const std::size_t n = begrenzteAnzahl(sv.Anzahl, sv.Gruppen);
+        for (std::size_t e = 0; e < n; ++e) {
+            s.Leerfeld();
+            s.Zahl(sv.Gruppen[e]);
+            s.Ende();
+        }
+    }
+
+    s.Ende();
+    s.Zeile("[TAGESPROGRAMME]");
+    s.Zeile(" TP-Nr    ; Name                          ;");
+    s.Zeile("          ; SV-Nr    ;");
+    const std::size_t tagesprogramme = begrenzteAnzahl(k.Tagesprogramme);
+    for (std::size_t i = 1; i <= tagesprogramme; ++i) {
+        const TTagesprogramm& tp = k.Tagesprogramme.nr(i);
+        s.Zahl(i);
+        s.Name(tp.Name.str(), TagesprogrammnameBreite, "[TAGESPROGRAMME]", i);
+        s.Ende();
+        const std::size_t n = begrenzteAnzahl(tp.Anzahl, tp.Schaltvorgaenge);
+        for (std::size_t e = 0; e < n; ++e) {
+            s.Leerfeld();
+            s.Zahl(tp.Schaltvorgaenge[e]);
+            s.Ende();
+        }
+    }
+
+    s.Ende();
+    s.Zeile("[WOCHENPROGRAMME]");
+    s.Zeile(" Tag-Nr   ; TP-Nr    ;");
+    const TWochenprogramm& woche = k.Wochenprogramme.nr(1);
+    for (std::size_t tag = 1; tag <= 7; ++tag) {
+        s.Zahl(tag);
+        s.Zahl(woche.Tagesprogramme[tag - 1]);
+        s.Ende();
+    }
+
+    s.Ende();
+    s.Zeile("[AUSNAMETAGE]");
+    s.Zeile(" AU-Nr    ; Name                          ; DatVon     ; DatBis     ; TP-Nr    ;");
+    const std::size_t ausnahmetage = begrenzteAnzahl(k.Ausnahmetage);
+    for (std::size_t i = 1; i <= ausnahmetage; ++i) {
+        const TAusnahmetag& a = k.Ausnahmetage.nr(i);
+        s.Zahl(i);
+        s.Name(a.Text.str(), AusnahmetagnameBreite, "[AUSNAMETAGE]", i);
+        s.Feld(DatumZeitMuster("dd.mm.yyyy", a.ErsterTag), DatumBreite);
+        s.Feld(DatumZeitMuster("dd.mm.yyyy", a.LetzterTag), DatumBreite);
+        s.Zahl(a.Tagesprogramm);
+        s.Ende();
+    }
+    return s.text;
+}
+
+}  // namespace
+
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration) {
+    const std::string name = DateinameVervollstaendigen(dateiname.empty() ? std::string("DEFAULT.CSV") : dateiname);
+    const std::string text = CsvText(konfiguration);
+    if (const int fehler = platform::WriteFileSafely(name, text); fehler != 0) {
+        AddLogLine(
+            Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, std::strerror(fehler)));
+        return false;
+    }
+    return true;
+}
+
+bool IstCsvKonfigurationsdatei(std::string& dateiname) {
+    if (Grossbuchstaben(Endung(dateiname)) != ".CSV") return false;
+    dateiname = DateinameVervollstaendigen(dateiname);
+    std::ifstream datei(dateiname, std::ios::binary);
+    if (!datei) return false;
+
+    bool kopfGefunden = false;
+    std::string zeile;
+    for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) {
+        zeile = Trimmen(Grossbuchstaben(zeile));
+        if (zeile.empty() || zeile.rfind("//", 0) == 0) continue;
+        if (!kopfGefunden) {
+            kopfGefunden = zeile.find("[KRB-KONFIGURATIONSDATEI]") != std::string::npos;
+            continue;
+        }
+        const std::string wert = WertNachSchluessel(zeile, 1, "FILEFORMAT;", true, false, ";");
+        if (wert == KeyNotFoundText) continue;
+        long long format;
+        if (!GanzeZahl(wert, format)) return false;
+        if (format == CsvFormatnummer) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reader
+
+namespace {
+
+// Lines longer than this are no lines of a configuration file (the writer's longest has about 100
+// characters); they are rejected before they are split.
+constexpr std::size_t MaxZeilenlaenge = 1024;
+
+// A list would grow beyond its capacity: the whole import fails.
+struct ImportAbbruch {};
+
+struct CsvZeile {
+    std::string text;  // as it stood in the file, without the line end
+    std::vector<std::string> felder;
+    bool abschnitt = false;
+
+    const std::string& feld(std::size_t i) const {
+        static const std::string leer;
+        return i < felder.size() ? felder[i] : leer;
+    }
+};
+
+class CsvLeser {
+public:
+    CsvLeser(const std::string& inhalt, TKonfiguration& k) : inhalt_(inhalt), k_(k) {}
+
+    void Lesen();
+    int Fehler() const { return fehler_; }
+
+private:
+    bool Naechste(CsvZeile& z);
+    void Melden(const std::string& text, bool zaehlen = true);
+    void Ersetzt(const char* abschnitt, long long nr);
+
+    void Kanaele();
+    void Gruppen();
+    void Schaltvorgaenge();
+    void Tagesprogramme();
+    void Wochenprogramme();
+    void Ausnahmetage();
+    bool GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z);
+
+    const std::string& inhalt_;
+    TKonfiguration& k_;
+    std::size_t pos_ = 0;
+    int zeilenNr_ = 0;
+    int fehler_ = 0;
+    std::optional<CsvZeile> zurueck_;
+    // Which numbers of each table an accepted line has filled, to notice repeated numbers.
+    std::vector<bool> kanalGelesen_ = std::vector<bool>(MaxKanaele + 1);
+    std::vector<bool> gruppeGelesen_ = std::vector<bool>(MaxGruppen + 1);
+    std::vector<bool> schaltvorgangGelesen_ = std::vector<bool>(MaxSchaltvorgaenge + 1);
+    std::vector<bool> tagesprogrammGelesen_ = std::vector<bool>(MaxTagesprogramme + 1);
+    std::vector<bool> ausnahmetagGelesen_ = std::vector<bool>(MaxAusnahmetage + 1);
+};
+
+void CsvLeser::Melden(const std::string& text, bool zaehlen) {
+    AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+    if (zaehlen) ++fehler_;
+}
+
+void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
+    Melden(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
+                     "here Eintrag wird "
+                     "ersetzt!"),
+                  abschnitt, nr),
+           false);
+}
+
+// The next line that carries data: a section line, or a line whose first field is a number, or
+// whose first field is empty and second a number. Other lines (headers, comments, empty lines) are
+// passed over.
+bool CsvLeser::Naechste(CsvZeile& z) {
+    while (pos_ < inhalt_.size()) {
+        std::size_t ende = inhalt_.find('\n', pos_);
+        if (ende == std::string::npos) ende = inhalt_.size();
+        std::size_t laenge = ende - pos_;
+        if (laenge > 0 && inhalt_[pos_ + laenge - 1] == '\r') --laenge;
+        z.text.assign(inhalt_, pos_, laenge);
+        pos_ = ende + 1;
+        ++zeilenNr_;
+
+        if (z.text.size() > MaxZeilenlaenge) {
+            Melden(Format(Tx("Fehler: Die Zeile ist l\xE4"
+                             "nger als %d Zeichen!\nZeile wird ignoriert!"),
+                          static_cast<int>(MaxZeilenlaenge)));
+            continue;
+        }
+        const std::size_t erstes = z.text.find_first_not_of(" \t");
+        z.abschnitt =
+            erstes != std::string::npos && z.text[erstes] == '[' && z.text.find(']', erstes) != std::string::npos;
+        z.felder.clear();
+        if (z.abschnitt) return true;
+
+        std::string rest = z.text;
+        while (!rest.empty()) {
+            // The splitter trims; only a field of one blank comes back as it stood.
+            z.felder.push_back(FeldAbtrennenMitLeerzeichen(rest, ';', true));
+            if (z.felder.back() == " ") z.felder.back().clear();
+        }
+        long long zahl;
+        if (GanzeZahl(z.feld(0), zahl) || (z.feld(0).empty() && GanzeZahl(z.feld(1), zahl))) return true;
+    }
+    return false;
+}
+
+void CsvLeser::Lesen() {
+    CsvZeile z;
+    for (;;) {
+        if (zurueck_) {
+            z = std::move(*zurueck_);
+            zurueck_.reset();
+        } else if (!Naechste(z)) {
+            return;
+        }
+        if (!z.abschnitt) {
+            Melden(Format(Tx("Fehler: Die Zeile \"%s\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!"),
+                          z.text));
+            continue;
+        }
+        const std::string gross = Grossbuchstaben(z.text);
+        const auto enthaelt = [&](const char* name) { return gross.find(name) != std::string::npos; };
+        if (enthaelt("[KANALDEFINITION]"))
+            Kanaele();
+        else if (enthaelt("[GRUPPENPARAMETER]"))
+            Gruppen();
+        else if (enthaelt("[SCHALTVORGANGSPARAMETER]"))
+            Schaltvorgaenge();
+        else if (enthaelt("[TAGESPROGRAMME]"))
+            Tagesprogramme();
+        else if (enthaelt("[WOCHENPROGRAMME]"))
+            Wochenprogramme();
+        else if (enthaelt("[AUSNAMETAGE]"))
+            Ausnahmetage();
+    }
+}
+
+void CsvLeser::Kanaele() {
+    const auto fehler = [&](long long nr, const CsvZeile& z, const char* meldung) {
+        Melden(Format(Tx(meldung), nr, z.text));
+    };
+    CsvZeile z;
+    while (Naechste(z)) {
+        if (z.abschnitt) {
+            zurueck_ = std::move(z);
+            return;
+        }
+        long long nr, bus, art, kanal, offs, csvId, id, version;
+        if (!ZahlImBereich(z.feld(0), 1, MaxKanaele, nr)) {
+            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC"
+                             "ltige Kanal-Nr.!\n"
+                             "Zeile wird ignoriert!"),
+                          z.text));
+            continue;
+        }
+        if (!ZahlImBereich(z.feld(2), 1, 125, bus)) {
+            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nBusadresse nicht im Bereich von "
+                             "%d .. %d!\nZeile wird ignoriert!"),
+                          nr, z.text, 1, 125));
+            continue;
+        }
+        if (!ZahlImBereich(z.feld(3), 0, 255, art) || (art > KanalartKRQLetzter && art < KanalartParameter253)) {
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige KRQ-Nr.!\nZeile wird ignoriert!");
+            continue;
+        }
+        const bool parameter = IstParameterkanal(static_cast<uint8_t>(art));
+        if (!ZahlImBereich(z.feld(4), parameter ? 0 : 1, parameter ? 65535 : 8, kanal)) {
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!");
+            continue;
+        }
+        if (!ZahlImBereich(z.feld(5), 0, 65535, offs)) {
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltiger Offset!\nZeile wird ignoriert!");
+            continue;
+        }
+        if (!ZahlImBereich(z.feld(6), 0, 65535, csvId)) {
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige CSV_ID!\nZeile wird ignoriert!");
+            continue;
+        }
+        if (!ZahlImBereich(z.feld(7), 0, 65535, id)) {
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige ID!\nZeile wird ignoriert!");
+            continue;
+        }
+        if (!ZahlImBereich(z.feld(8), 0, 65535, version)) {
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                   "ltige Version!\nZeile wird ignoriert!");
+            continue;
+        }
+
+        if (kanalGelesen_[nr]) Ersetzt("[KANALDEFINITION]", nr);
+        kanalGelesen_[nr] = true;
+        TKanal& eintrag = k_.Kanaele.nr(nr);
+        std::memset(&eintrag, 0, sizeof eintrag);
+        eintrag.BusAdr = static_cast<uint8_t>(bus);
+        eintrag.KRQNr = static_cast<uint8_t>(art);
+        eintrag.Name.set(z.feld(1));
+        eintrag.Kanal = static_cast<uint16_t>(kanal);
+        eintrag.Offs = static_cast<uint16_t>(offs);
+        eintrag.CSV_ID = static_cast<uint16_t>(csvId);
+        eintrag.ID = static_cast<uint16_t>(id);
+        eintrag.Version = static_cast<uint16_t>(version);
+        if (static_cast<std::size_t>(nr) > k_.Kanaele.anzahl()) k_.Kanaele.Anzahl = static_cast<uint16_t>(nr);
+    }
+}
+
+// Checks a group's item line and appends it to the group; false when the line is rejected.
+bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
+    const auto fehler = [&](const std::string& meldung) {
+        Melden(meldung);
+        return false;
+    };
+    long long nr, laenge;
+    if (!GanzeZahl(z.feld(1), nr))
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" Ung\xFC"
+                                "ltige Kanal-Nr.\nZeile wird ignoriert!"),
+                             gruppe, z.text));
+    if (nr < 1 || static_cast<std::size_t>(nr) > k_.Kanaele.anzahl())
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kanal-Nr. gr\xF6\xDF"
+                                "er als Anzahl definierter Kan\xE4"
+                                "le!\"\nZeile wird ignoriert!"),
+                             gruppe));
+    const TKanal& kanal = k_.Kanaele.nr(nr);
+    if (kanal.BusAdr == 0)
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Verweis auf nicht vorhandene "
+                                "Kanal-Nr. %d!\"\nZeile wird ignoriert!"),
+                             gruppe, nr));
+    const ParameterDescription* parameter = nullptr;
+    if (IstParameterkanal(kanal.KRQNr)) {
+        parameter = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version);
+        if (parameter == nullptr)
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Keine "
+                                    "Parameterinformation!\"\nZeile wird ignoriert!"),
+                                 gruppe));
+    }
+    if (!GanzeZahl(z.feld(2), laenge))
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                             gruppe, z.text));
+    if (laenge < 0 || laenge > 4)
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
+                             gruppe));
+    uint8_t wert[4] = {0, 0, 0, 0};
+    if (parameter != nullptr) {
+        if (!parameter->RawFromText(z.feld(3), wert))
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" ist kein g\xFC"
+                                    "ltiger Wert!\"\nZeile wird ignoriert!"),
+                                 gruppe, z.feld(3)));
+    } else {
+        long long zustand;
+        if (!GanzeZahl(z.feld(3), zustand))
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                                 gruppe, z.text));
+        if (zustand != 1 && zustand != 2 && zustand != 4)
+            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kein g\xFC"
+                                    "ltiger Zustand\"\nZeile wird ignoriert!"),
+                                 gruppe));
+        wert[0] = static_cast<uint8_t>(zustand);
+    }
+
+    TGruppe& g = k_.Gruppen.nr(gruppe);
+    if (g.Anzahl.get() >= TGruppe::MaxEintraege) {
+        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
+                         "chstens %d Kan\xE4"
+                         "le enthalten!\nDer CSV-Import wird abgebrochen!"),
+                      gruppe, static_cast<int>(TGruppe::MaxEintraege)));
+        throw ImportAbbruch{};
+    }
+    TGruppenEintrag& eintrag = g.Eintraege[g.Anzahl.get()];
+    std::memset(&eintrag, 0, sizeof eintrag);
+    eintrag.Kanal = static_cast<uint8_t>(nr);
+    eintrag.Laenge = static_cast<uint8_t>(laenge);
+    std::memcpy(eintrag.Wert, wert, sizeof wert);
+    g.Anzahl = static_cast<uint16_t>(g.Anzahl.get() + 1);
+    return true;
+}
+
+void CsvLeser::Gruppen() {
+    std::size_t aktuell = 0;  // the group of the item lines; 0 after a rejected group line
+    const auto warnen = [&] {
+        if (aktuell != 0 && k_.Gruppen.nr(aktuell).Anzahl.get() == 0)
+            Melden(Format(Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4"
+                             "le zugeordnet!"),
+                          aktuell, k_.Gruppen.nr(aktuell).Name.str()),
+                   false);
+    };
+    const auto ungueltig = [&](const CsvZeile& z) {
+        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
+                         "ltige Gruppen-Nr.!\n"
+                         "Zeile wird ignoriert!"),
+                      z.text));
+    };
+    CsvZeile z;
+    while (Naechste(z)) {
+        if (z.abschnitt) {
+            warnen();
+            zurueck_ = std::move(z);
+            return;
+        }
+        if (!z.feld(0).empty()) {
+            warnen();
+            aktuell = 0;
+            long long nr;
+            if (!ZahlImBereich(z.feld(0), 1, MaxGruppen, nr)) {
+                ungueltig(z);
+                continue;
+            }
+            if (gruppeGelesen_[nr]) Ersetzt("[GRUPPENPARAMETER]", nr);
+            gruppeGelesen_[nr] = true;
+            TGruppe& g = k_.Gruppen.nr(nr);
+            GruppeLeeren(g);
+            g.Name.set(z.feld(1));
+            if (static_cast<std::size_t>(nr) > k_.Gruppen.anzahl()) k_.Gruppen.Anzahl = static_cast<uint16_t>(nr);
+            aktuell = static_cast<std::size_t>(nr);
+            continue;
+        }
+        if (aktuell == 0)
+            ungueltig(z);
+        else
+            GruppeneintragLesen(aktuell, z);
+    }
+}
+
+void CsvLeser::Schaltvorgaenge() {
+    std::size_t aktuell = 0;
+    const auto sv = [&]() -> TSchaltvorgang& { return k_.Schaltvorgaenge.nr(aktuell); };
+    const auto warnen = [&] {
+        if (aktuell != 0 && sv().Profil == ProfilGruppenSchalten && sv().Anzahl.get() == 0)
+            Melden(Format(Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"), aktuell,
+                          sv().Name.str()),
+                   false);
+    };
+    const auto ungueltig = [&](const CsvZeile& z) {
+        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
+                         "ltige Schaltvorgangs-Nr.!\n"
+                         "Zeile wird ignoriert!"),
+                      z.text));
+    };
+    CsvZeile z;
+    while (Naechste(z)) {
+        if (z.abschnitt) {
+            warnen();
+            zurueck_ = std::move(z);
+            return;
+        }
+        if (!z.feld(0).empty()) {
+            warnen();
+            aktuell = 0;
+            long long nr, profil;
+            double zeit = 0;
+            bool gueltig = ZahlImBereich(z.feld(0), 1, MaxSchaltvorgaenge, nr);
+            if (gueltig && !ZeitLesen(z.feld(2), zeit)) {
+                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
+                                 "tige "
+                                 "Uhrzeit!\nZeile wird ignoriert!"),
+                              nr, z.feld(2)),
+                       false);
+                gueltig = false;
+            }
+            if (gueltig &&
+                (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten))) {
+                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
+                                 "ltiger Eintrag in "
+                                 "Spalte Profil!\nZeile wird ignoriert!"),
+                              nr),
+                       false);
+                gueltig = false;
+            }
+            if (!gueltig) {
+                ungueltig(z);
+                continue;
+            }
+            if (schaltvorgangGelesen_[nr]) Ersetzt("[SCHALTVORGANGSPARAMETER]", nr);
+            schaltvorgangGelesen_[nr] = true;
+            aktuell = static_cast<std::size_t>(nr);
+            TSchaltvorgang& s = sv();
+            s.Name.set(z.feld(1));
+            s.Zeit = zeit;
+            s.Profil = static_cast<uint8_t>(profil);
+            s.Anzahl = 0;
+            for (TWord& g : s.Gruppen) g = 0;
+            if (aktuell > k_.Schaltvorgaenge.anzahl()) k_.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(aktuell);
+            continue;
+        }
+        if (aktuell == 0) {
+            ungueltig(z);
+            continue;
+        }
+        long long gruppe;
+        if (!GanzeZahl(z.feld(1), gruppe) || gruppe == 0) {
+            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                          aktuell, z.text));
+        } else if (gruppe < 0 || static_cast<std::size_t>(gruppe) > k_.Gruppen.anzahl()) {
+            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
+                             "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
+                          aktuell));
+        } else if (k_.Gruppen.nr(gruppe).Name.empty()) {
+            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
+                             "Nr. %d!\nZeile wird ignoriert!"),
+                          aktuell, gruppe));
+        } else {
+            TSchaltvorgang& s = sv();
+            if (s.Anzahl.get() >= TSchaltvorgang::MaxGruppen) {
+                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann "
+                                 "h\xF6"
+                                 "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
+                              aktuell, static_cast<int>(TSchaltvorgang::MaxGruppen)));
+                throw ImportAbbruch{};
+            }
+            s.Gruppen[s.Anzahl.get()] = static_cast<uint16_t>(gruppe);
+            s.Anzahl = static_cast<uint16_t>(s.Anzahl.get() + 1);
+        }
+    }
+    if (aktuell != 0 && sv().Anzahl.get() == 0)
+        Melden(Format(Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4"
+                         "lt keine Gruppen!"),
+                      aktuell, sv().Name.str()),
+               false);
+}
+
+void CsvLeser::Tagesprogramme() {
+    std::size_t aktuell = 0;
+    const auto tp = [&]() -> TTagesprogramm& { return k_.Tagesprogramme.nr(aktuell); };
+    const auto warnen = [&] {
+        if (aktuell != 0 && tp().Anzahl.get() == 0)
+            Melden(Format(Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4"
+                             "nge zugeordnet!"),
+                          aktuell, tp().Name.str()),
+                   false);
+    };
+    const auto ungueltig = [&](const CsvZeile& z) {
+        Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
+                         "ltige Tagesprogramm-Nr.!\n"
+                         "Zeile wird ignoriert!"),
+                      z.text));
+    };
+    CsvZeile z;
+    while (Naechste(z)) {
+        if (z.abschnitt) {
+            warnen();
+            zurueck_ = std::move(z);
+            return;
+        }
+        if (!z.feld(0).empty()) {
+            warnen();
+            aktuell = 0;
+            long long nr;
+            if (!ZahlImBereich(z.feld(0), 1, MaxTagesprogramme, nr)) {
+                ungueltig(z);
+                continue;
+            }
+            if (tagesprogrammGelesen_[nr]) Ersetzt("[TAGESPROGRAMME]", nr);
+            tagesprogrammGelesen_[nr] = true;
+            aktuell = static_cast<std::size_t>(nr);
+            TTagesprogramm& t = tp();
+            t.Name.set(z.feld(1));
+            t.Anzahl = 0;
+            for (TWord& s : t.Schaltvorgaenge) s = 0;
+            if (aktuell > k_.Tagesprogramme.anzahl()) k_.Tagesprogramme.Anzahl = static_cast<uint16_t>(aktuell);
+            continue;
+        }
+        if (aktuell == 0) {
+            ungueltig(z);
+            continue;
+        }
+        long long sv;
+        if (!GanzeZahl(z.feld(1), sv) || sv == 0) {
+            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                             "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
+                          aktuell, z.text));
+        } else if (sv < 0 || static_cast<std::size_t>(sv) > k_.Schaltvorgaenge.anzahl()) {
+            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+                             "er als Anzahl definierter Schaltvorg\xE4"
+                             "nge!\"\nZeile wird ignoriert!"),
+                          aktuell));
+        } else if (k_.Schaltvorgaenge.nr(sv).Name.empty()) {
+            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
+                             "Nr. %d!\nZeile wird ignoriert!"),
+                          aktuell, sv));
+        } else {
+            TTagesprogramm& t = tp();
+            if (t.Anzahl.get() >= TTagesprogramm::MaxSchaltvorgaenge) {
+                Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
+                                 "chstens "
+                                 "%d Schaltvorg\xE4"
+                                 "nge enthalten!\nDer CSV-Import wird abgebrochen!"),
+                              aktuell, static_cast<int>(TTagesprogramm::MaxSchaltvorgaenge)));
+                throw ImportAbbruch{};
+            }
+            t.Schaltvorgaenge[t.Anzahl.get()] = static_cast<uint16_t>(sv);
+            t.Anzahl = static_cast<uint16_t>(t.Anzahl.get() + 1);
+        }
+    }
+    if (aktuell != 0 && tp().Anzahl.get() == 0)
+        Melden(Format(Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4"
+                         "lt keine Gruppen!"),
+                      aktuell, tp().Name.str()),
+               false);
+}
+
+void CsvLeser::Wochenprogramme() {
+    CsvZeile z;
+    while (Naechste(z)) {
+        if (z.abschnitt) {
+            zurueck_ = std::move(z);
+            return;
+        }
+        long long tag, tp;
+        if (!GanzeZahl(z.feld(0), tag)) {
+            Melden(
+                Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
+                   "ltige Tag-Nr.!\nZeile wird ignoriert!"));
+            continue;
+        }
+        if (tag < 1 || tag > 7) {
+            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"%d\" liegt nicht im Bereich von "
+                             "1 .. 7!\nZeile wird ignoriert!"),
+                          tag));
+            continue;
+        }
+        if (!GanzeZahl(z.feld(1), tp)) {
+            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                             "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
+                          tag, z.text));
+        } else if (tp < 0 || static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
+            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+                             "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
+                          tag));
+        } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
+            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
+                             "Nr. %d!\nZeile wird ignoriert!"),
+                          tag, tp));
+        } else {
+            k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = static_cast<uint16_t>(tp);
+        }
+    }
+}
+
+// The exception days run to the end of the file: a section line here is an invalid line.
+void CsvLeser::Ausnahmetage() {
+    CsvZeile z;
+    while (Naechste(z)) {
+        long long nr, tp;
+        if (z.abschnitt || !ZahlImBereich(z.feld(0), 1, MaxAusnahmetage, nr)) {
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
+                             "ltige Ausnahmetag-Nr.!\n"
+                             "Zeile wird ignoriert!"),
+                          z.text));
+            continue;
+        }
+        double von, bis;
+        if (!DatumLesen(z.feld(2), von)) {
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
+                             "ltiges Datum (Von)!\nZeile wird ignoriert!"),
+                          nr, z.feld(2)));
+        } else if (!DatumLesen(z.feld(3), bis)) {
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
+                             "ltiges Datum (Bis)!\nZeile wird ignoriert!"),
+                          nr, z.feld(3)));
+        } else if (!ZahlImBereich(z.feld(4), 0, 65535, tp)) {
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
+                             "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
+                          nr, z.feld(4)));
+        } else if (static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+                             "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
+                          nr));
+        } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
+            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
+                             "%d!\nZeile wird ignoriert!"),
+                          nr, tp));
+        } else {
+            if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
+            ausnahmetagGelesen_[nr] = true;
+            TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
+            a.Text.set(z.feld(1));
+            a.ErsterTag = von;
+            a.LetzterTag = bis;
+            a.Tagesprogramm = static_cast<uint16_t>(tp);
+            a.Kennung = 0;
+            if (static_cast<std::size_t>(nr) > k_.Ausnahmetage.anzahl())
+                k_.Ausnahmetage.Anzahl = static_cast<uint16_t>(nr);
+        }
+    }
+}
+
+// The whole file; false when it cannot be read.
+bool DateiLesen(const std::string& name, std::string& inhalt) {
+    std::FILE* datei = std::fopen(name.c_str(), "rb");
+    if (datei == nullptr) return false;
+    if (std::fseek(datei, 0, SEEK_END) == 0) {
+        const long groesse = std::ftell(datei);
+        if (groesse > 0) inhalt.reserve(static_cast<std::size_t>(groesse));
+        std::rewind(datei);
+    }
+    char puffer[65536];
+    std::size_t n;
+    while ((n = std::fread(puffer, 1, sizeof puffer, datei)) > 0) inhalt.append(puffer, n);
+    const bool ok = std::ferror(datei) == 0;
+    std::fclose(datei);
+    return ok;
+}
+
+}  // namespace
+
+bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl) {
+    if (fehlerAnzahl != nullptr) *fehlerAnzahl = 0;
+    std::string name = dateiname;
+    if (!IstCsvKonfigurationsdatei(name)) {
+        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
+        return false;
+    }
+    std::string inhalt;
+    if (!DateiLesen(name, inhalt)) {
+        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
+        return false;
+    }
+
+    auto arbeit = std::make_unique<TKonfiguration>();
+    std::memset(arbeit.get(), 0, sizeof(TKonfiguration));
+    KonfigurationLeeren(*arbeit, true);
+
+    CsvLeser leser(inhalt, *arbeit);
+    try {
+        leser.Lesen();
+    } catch (const ImportAbbruch&) {
+        if (fehlerAnzahl != nullptr) *fehlerAnzahl = leser.Fehler();
+        return false;
+    }
+
+    // Numbers whose lines were rejected, and gaps in the numbering, leave channels without a bus
+    // address; they go, and the later channels move up with their group references.
+    for (std::size_t i = arbeit->Kanaele.anzahl(); i >= 1; --i)
+        if (arbeit->Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, *arbeit);
+
+    std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
+    const int fehler = leser.Fehler();
+    if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
+    if (fehler == 0)
+        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
+    else
+        AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
+    return true;
+}

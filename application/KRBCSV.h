@@ -1,0 +1,44 @@
+#pragma once
+// The CSV configuration file: the text form of the configuration record, a semicolon-separated
+// Windows text file in seven sections that a spreadsheet program can open and a user can edit by
+// hand. Lines end in CR LF when written; LF alone is read as well. Texts are Windows-1252 bytes.
+//
+// Sections in the order the writer writes them: [KRB-KONFIGURATIONSDATEI] with the format line,
+// [KANALDEFINITION], [GRUPPENPARAMETER], [SCHALTVORGANGSPARAMETER], [TAGESPROGRAMME],
+// [WOCHENPROGRAMME] and [AUSNAMETAGE]. Every field is written as a blank, the value left-aligned and
+// padded with blanks to its column width (never cut), and ";". An item line (a group's channel, an
+// operation's group, a day program's operation) has an empty first field.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Konfiguration.h"
+
+// The format number the writer writes and the format test requires.
+inline constexpr int CsvFormatnummer = 1;
+// The format test looks for the format line within this many lines.
+inline constexpr int CsvPruefzeilen = 20;
+
+// True for the channel kinds of parameter channels (253 and 254).
+bool IstParameterkanal(uint8_t art);
+
+// Writes the record as a CSV configuration file. An empty name writes "DEFAULT.CSV" in the default
+// directory; a name without a folder is taken in the default directory. The softwire number and
+// offset of every parameter channel whose description is loaded are refreshed in the record first.
+// Characters that the file cannot hold in a name (";", the double quote, control characters) are
+// replaced in the file, with a log line. The old file is replaced only by a completely written new
+// one; on failure a log line says why, the old file stays as it was and the result is false.
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration);
+
+// True when the file is a CSV configuration file: its extension is ".CSV" (any case) and within its
+// first 20 lines "[KRB-KONFIGURATIONSDATEI]" is followed by the format line with the number 1. A
+// name without a folder is completed with the default directory in the caller's variable.
+bool IstCsvKonfigurationsdatei(std::string& dateiname);
+
+// Reads a CSV configuration file into the record. Every rejected line is reported in the log with
+// its line number and counted; the closing log line says whether errors occurred. True when the file
+// was read to its end (also with rejected lines); false, with a log line and the record unchanged,
+// when the file is no CSV configuration file, cannot be read, or a list would grow beyond its
+// capacity. The number of rejected lines goes to fehlerAnzahl when given.
+bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl = nullptr);

@@ -1,0 +1,35 @@
+#include "ExtDirectoryEdit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace components {
+
+bool IsExistingDirectory(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string BrowseStartFolder(const std::string& value) {
+    if (value.empty()) {
+        char buf[PATH_MAX];
+        return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+    }
+    std::string folder = value;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder;
+}
+
+Point BrowserPosition(Point below, int editHeight, int browserWidth, int browserHeight, int screenWidth,
+                      int screenHeight) {
+    Point p = below;
+    if (p.x + browserWidth > screenWidth) p.x -= browserWidth;
+    if (p.y + browserHeight < screenHeight) return p;
+    p.y = p.y - browserHeight - editHeight;
+    return p;
+}
+
+}  // namespace components

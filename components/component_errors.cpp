@@ -1,0 +1,27 @@
+#include "component_errors.h"
+
+#include <cstdio>
+
+namespace components {
+
+namespace {
+ErrorReporter& Reporter() {
+    static ErrorReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void SetComponentErrorReporter(ErrorReporter reporter) { Reporter() = std::move(reporter); }
+
+void ReportComponentError(const std::string& where, const std::string& message) {
+    if (Reporter()) {
+        try {
+            Reporter()(where, message);
+            return;
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", where.c_str(), message.c_str());
+}
+
+}  // namespace components

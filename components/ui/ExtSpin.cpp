@@ -1,0 +1,384 @@
+#include "ExtSpin.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+#include "../theme_binding.h"
+#include "component_errors.h"
+#include "qt_text.h"
+
+namespace components {
+
+int TExtTimerSpeedButton::RepeatDelayMs = 400;
+int TExtTimerSpeedButton::RepeatIntervalMs = 100;
+
+// ---- TExtTimerSpeedButton --------------------------------------------------------------------
+
+TExtTimerSpeedButton::TExtTimerSpeedButton(int kind, QWidget* parent) : QAbstractButton(parent), arrowKind(kind) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TExtTimerSpeedButton::mousePressEvent(QMouseEvent* event) {
+    QAbstractButton::mousePressEvent(event);
+    if (allowTimer && event->button() == Qt::LeftButton) {
+        if (!timer_) {
+            timer_ = new QTimer(this);
+            connect(timer_, &QTimer::timeout, this, [this] { tick(); });
+        }
+        timer_->setInterval(RepeatDelayMs);
+        timer_->start();
+    }
+    if (parentWidget()) parentWidget()->update();
+}
+
+void TExtTimerSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
+    QAbstractButton::mouseReleaseEvent(event);
+    if (timer_) timer_->stop();
+    if (parentWidget()) parentWidget()->update();
+}
+
+void TExtTimerSpeedButton::tick() {
+    timer_->setInterval(RepeatIntervalMs);
+    if (!isDown()) return;
+    try {
+        if (onRepeat) onRepeat();
+    } catch (const std::exception& e) {
+        // An error of the click ends the repeat; it is reported, never raised out of the timer.
+        timer_->stop();
+        ReportComponentError("spin button", e.what());
+    } catch (...) {
+        timer_->stop();
+        ReportComponentError("spin button", "unknown error");
+    }
+}
+
+void TExtTimerSpeedButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    hot_ = true;
+    update();
+}
+
+void TExtTimerSpeedButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    hot_ = false;
+    update();
+}
+
+void TExtTimerSpeedButton::paintEvent(QPaintEvent*) {
+    // No visual-styles library here: the arrows are painted unthemed.
+    QPainter painter(this);
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (flat) option.features |= QStyleOptionButton::Flat;
+    if (!transparent && !(flat && !isDown() && !hot_))
+        style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+    static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowRight,
+                                                      QStyle::PE_IndicatorArrowUp, QStyle::PE_IndicatorArrowDown};
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = rect().adjusted(2, 1, -2, -1).translated(isDown() ? 1 : 0, isDown() ? 1 : 0);
+    style()->drawPrimitive(arrows[std::clamp(arrowKind, 0, 3)], &arrow, &painter, this);
+    if (focusMark) {
+        painter.setPen(Qt::DotLine);
+        painter.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+// ---- TExtSpinButton --------------------------------------------------------------------------
+
+TExtSpinButton::TExtSpinButton(QWidget* parent)
+    : QWidget(parent), up_(new TExtTimerSpeedButton(2, this)), down_(new TExtTimerSpeedButton(3, this)), focused_(up_) {
+    setFocusPolicy(Qt::NoFocus);
+    for (auto* b : {up_, down_}) {
+        connect(b, &QAbstractButton::clicked, this, [this, b] { route(b); });
+        connect(b, &QAbstractButton::pressed, this, [this, b] { pressed(b); });
+        b->onRepeat = [this, b] { route(b); };
+    }
+    resize(15, 25);
+}
+
+void TExtSpinButton::route(TExtTimerSpeedButton* button) {
+    if (button == up_ && OnUpClick) OnUpClick();
+    if (button == down_ && OnDownClick) OnDownClick();
+}
+
+void TExtSpinButton::pressed(TExtTimerSpeedButton* button) {
+    setFocusedButton(button);
+    if (FocusControl && FocusControl->focusPolicy() != Qt::NoFocus && !FocusControl->hasFocus())
+        FocusControl->setFocus(Qt::MouseFocusReason);
+    else if (!FocusControl && focusPolicy() != Qt::NoFocus && !hasFocus())
+        setFocus(Qt::MouseFocusReason);
+}
+
+void TExtSpinButton::setFocusedButton(TExtTimerSpeedButton* button) {
+    if (focusPolicy() == Qt::NoFocus || button == focused_) return;
+    focused_->focusMark = false;
+    focused_ = button;
+    if (hasFocus()) {
+        focused_->focusMark = true;
+        update();
+    }
+}
+
+void TExtSpinButton::keyPressEvent(QKeyEvent* event) {
+    try {
+        switch (event->key()) {
+            case Qt::Key_Space: route(focused_); break;
+            case Qt::Key_Up: setFocusedButton(up_); route(up_); break;
+            case Qt::Key_Down: setFocusedButton(down_); route(down_); break;
+            default: QWidget::keyPressEvent(event); return;
+        }
+    } catch (const std::exception& e) {
+        ReportComponentError("spin button", e.what());
+    }
+}
+
+void TExtSpinButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    focused_->focusMark = true;
+    focused_->update();
+}
+
+void TExtSpinButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    focused_->focusMark = false;
+    focused_->update();
+}
+
+void TExtSpinButton::setDirection(TSpinDirection direction) {
+    if (direction == direction_) return;
+    direction_ = direction;
+    const bool horizontal = direction == TSpinDirection::spHorizontal;
+    up_->arrowKind = horizontal ? 1 : 2;
+    down_->arrowKind = horizontal ? 0 : 3;
+    resize(horizontal ? 20 : 15, height());
+    layoutButtons();
+    update();
+}
+
+void TExtSpinButton::setFlat(bool flat) {
+    up_->flat = down_->flat = flat;
+    update();
+}
+
+void TExtSpinButton::setTransparent(bool transparent) {
+    up_->transparent = down_->transparent = transparent;
+    update();
+}
+
+void TExtSpinButton::layoutButtons() {
+    const SpinPairLayout l = LayoutSpinPair(direction_, width(), height());
+    if (l.width != width()) resize(l.width, height());
+    up_->setGeometry(l.up.left, l.up.top, l.up.width, l.up.height);
+    down_->setGeometry(l.down.left, l.down.top, l.down.width, l.down.height);
+}
+
+void TExtSpinButton::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutButtons();
+}
+
+// ---- TExtSpinEdit ----------------------------------------------------------------------------
+
+TExtSpinEdit::TExtSpinEdit(QWidget* parent)
+    : QLineEdit(parent), label_(new AttachedLabel(this)), button_(new TExtSpinButton(this)) {
+    label_->font = font();
+    button_->FocusControl = this;
+    button_->setCursor(Qt::ArrowCursor);
+    button_->OnUpClick = [this] { StepUp(); };
+    button_->OnDownClick = [this] { StepDown(); };
+    push();
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!syncing_) pull();
+    });
+    layoutSpin();
+}
+
+std::string TExtSpinEdit::hintText() const { return FromQ(toolTip()); }
+void TExtSpinEdit::setHintText(const std::string& text) { setToolTip(ToQ(text)); }
+
+void TExtSpinEdit::setLabelCaption(const std::string& caption) {
+    label_->setCaption(caption, font());
+    label_->place(true, false);
+}
+void TExtSpinEdit::setLabelPosition(TLabelPosition position) {
+    label_->position = position;
+    label_->place(true, false);
+}
+void TExtSpinEdit::setLabelMargin(int margin) {
+    label_->margin = margin;
+    label_->place(true, false);
+}
+void TExtSpinEdit::setLabelFont(const QFont& f) {
+    label_->font = f;
+    label_->place(true, false);
+}
+
+void TExtSpinEdit::pull() {
+    model_.ReadOnly = isReadOnly();
+    model_.setText(FromQ(text()));
+    if (hasSelectedText()) model_.setSelection(selectionStart(), static_cast<int>(selectedText().size()));
+    else model_.setSelection(cursorPosition(), 0);
+}
+
+void TExtSpinEdit::push() {
+    syncing_ = true;
+    const QString t = ToQ(model_.text());
+    if (text() != t) setText(t);
+    if (model_.selLength() > 0) setSelection(model_.selStart(), model_.selLength());
+    else setCursorPosition(model_.selStart());
+    setModified(model_.modified());
+    syncing_ = false;
+}
+
+int32_t TExtSpinEdit::Value() { pull(); return model_.value(); }
+void TExtSpinEdit::setValue(int64_t value) { pull(); model_.setValue(value); push(); }
+double TExtSpinEdit::FloatValue() { pull(); return model_.floatValue(); }
+void TExtSpinEdit::setFloatValue(double value) { pull(); model_.setFloatValue(value); push(); }
+double TExtSpinEdit::DateValue() { pull(); return model_.dateValue(); }
+void TExtSpinEdit::setDateValue(double value) { pull(); model_.setDateValue(value); push(); }
+double TExtSpinEdit::TimeValue() { pull(); return model_.timeValue(); }
+void TExtSpinEdit::setTimeValue(double value) { pull(); model_.setTimeValue(value); push(); }
+int32_t TExtSpinEdit::HexValue() { pull(); return model_.hexValue(); }
+void TExtSpinEdit::setHexValue(int64_t value) { pull(); model_.setHexValue(value); push(); }
+void TExtSpinEdit::setSpinType(TExtSpinType type) { pull(); model_.setSpinType(type); push(); }
+void TExtSpinEdit::setPrecision(int precision) { pull(); model_.setPrecision(precision); push(); }
+void TExtSpinEdit::setShowSeconds(bool value) { pull(); model_.setShowSeconds(value); push(); }
+
+void TExtSpinEdit::setDirection(TSpinDirection direction) {
+    button_->setDirection(direction);
+    layoutSpin();
+}
+
+void TExtSpinEdit::StepUp() {
+    pull();
+    if (!model_.stepUp()) QApplication::beep();
+    push();
+}
+
+void TExtSpinEdit::StepDown() {
+    pull();
+    if (!model_.stepDown()) QApplication::beep();
+    push();
+}
+
+void TExtSpinEdit::keyPressEvent(QKeyEvent* event) {
+    pull();
+    KeyMods mods;
+    mods.shift = event->modifiers() & Qt::ShiftModifier;
+    mods.ctrl = event->modifiers() & Qt::ControlModifier;
+    const int key = event->key();
+    EditKey k = EditKey::Other;
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: k = EditKey::Enter; break;
+        case Qt::Key_PageUp: k = EditKey::PageUp; break;
+        case Qt::Key_PageDown: k = EditKey::PageDown; break;
+        case Qt::Key_Up: k = EditKey::Up; break;
+        case Qt::Key_Down: k = EditKey::Down; break;
+        case Qt::Key_Delete: k = EditKey::Delete; break;
+        default: break;
+    }
+    if (k != EditKey::Other) {
+        const SpinKeyOutcome out = model_.keyDown(k, mods);
+        push();
+        if (out.beep) QApplication::beep();
+        if (out.postTab) focusNextChild();
+        if (k == EditKey::Enter && !mods.ctrl && !out.postTab) {
+            char c = '\r';
+            if (OnKeyPress) OnKeyPress(this, c);
+            event->ignore();
+        }
+        return;
+    }
+    if (key == Qt::Key_Backspace) {
+        if (model_.typeChar(8).beep) QApplication::beep();
+        push();
+        return;
+    }
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed[0].unicode() >= 32 && !(mods.ctrl)) {
+        const std::string byte = FromQ(typed);
+        if (byte.size() == 1 && model_.typeChar(static_cast<unsigned char>(byte[0])).beep) QApplication::beep();
+        push();
+        return;
+    }
+    if ((event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) &&
+        (!model_.EditorEnabled || isReadOnly()))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+void TExtSpinEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason || !model_.EditorEnabled) selectAll();
+}
+
+void TExtSpinEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    pull();
+    model_.exitEdit();
+    push();
+}
+
+void TExtSpinEdit::enterEvent(QEnterEvent* event) {
+    QLineEdit::enterEvent(event);
+    if (AutoFocus) setFocus(Qt::MouseFocusReason);
+}
+
+void TExtSpinEdit::layoutSpin() {
+    const int minimum = SpinMinimumHeight(fontMetrics().height(), QFontMetrics(QApplication::font()).height(),
+                                          hasFrame(), 1);
+    if (height() < minimum) {
+        resize(width(), minimum);
+        return;
+    }
+    const Rect r = SpinButtonBounds(width(), height(), button_->width(), hasFrame(), true);
+    button_->setGeometry(r.left, r.top, r.width, r.height);
+    button_->layoutButtons();
+    applyTextRect();
+}
+
+void TExtSpinEdit::applyTextRect() {
+    const int right = button_->width() + 2;
+    if (flat_) setTextMargins(2, 2, right + 2, 2);
+    else setTextMargins(0, 0, right, 0);
+}
+
+void TExtSpinEdit::setFlat(bool flat) {
+    if (flat == flat_) return;
+    flat_ = flat;
+    setFrame(!flat);
+    applyTextRect();
+    update();
+}
+
+void TExtSpinEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    layoutSpin();
+    if (label_->exists()) label_->place(true, false);
+}
+
+void TExtSpinEdit::moveEvent(QMoveEvent* event) {
+    QLineEdit::moveEvent(event);
+    if (label_->exists()) label_->place(true, false);
+}
+
+void TExtSpinEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) label_->setEnabled(isEnabled());
+    if (event->type() == QEvent::FontChange) applyTextRect();
+}
+
+void TExtSpinEdit::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!flat_) return;
+    QPainter painter(this);
+    painter.setPen(ToQColor(FlatLineColor));
+    painter.drawLine(2, height() - 1, width() - button_->width() - 2, height() - 1);
+}
+
+}  // namespace components

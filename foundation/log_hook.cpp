@@ -1,0 +1,20 @@
+#include "log_hook.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<LogLineHook> g_hook{nullptr};
+
+}  // namespace
+
+void SetLogLineHook(LogLineHook hook) { g_hook = hook; }
+
+void AddLogLine(const std::string& line) {
+    if (const LogLineHook hook = g_hook.load()) {
+        hook(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}

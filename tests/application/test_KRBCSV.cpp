@@ -1,0 +1,644 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "KRBCSV.h"
+#include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "objTxtSprache.h"
+#include "clock.h"
+#include "csv_test_support.h"
+#include "swtools10.h"
+#include "test_support.h"
+
+using krbsw_test::TempDir;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    const std::vector<uint8_t> bytes = krbsw_test::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find("\r\n", pos);
+        EXPECT_NE(end, std::string::npos) << "line without CR LF at byte " << pos;
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+bool Equal(const TKonfiguration& a, const TKonfiguration& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The header of every file the tests write by hand.
+const std::string kHead = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n";
+
+class Csv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        csv_test::Log::Install();
+        csv_test::InstallParameters();
+        KrbvarInitialisieren();
+    }
+    void TearDown() override {
+        csv_test::Log::Remove();
+        csv_test::RemoveParameters();
+    }
+
+    // Writes text as a file of the temporary folder and reads it; the record starts cleared.
+    bool Read(const std::string& text, TKonfiguration& k, int& errors, const std::string& name = "t.csv") {
+        krbsw_test::writeFile(dir_.file(name), text);
+        csv_test::Log::Clear();
+        return CsvKonfigurationLesen(dir_.file(name), k, &errors);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(Csv, EmptyConfigurationWritesAllSectionsAndSevenWeekdays) {
+    auto k = csv_test::ClearedRecord();
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("leer.csv"), *k));
+    const std::vector<std::string> expected = {
+        "[KRB-KONFIGURATIONSDATEI]",
+        "FILEFORMAT; 1;",
+        "",
+        "[KANALDEFINITION]",
+        " K-Nr     ; Name                     ; BusAdr   ; KRQNr    ; Adr/Kanal; Offs     ; CSV_ID   ; ID       ; "
+        "Version  ;",
+        "",
+        "[GRUPPENPARAMETER]",
+        " G-Nr     ; Name                          ;",
+        "          ; K-Nr     ; Laenge   ; Daten    ;",
+        "",
+        "[SCHALTVORGANGSPARAMETER]",
+        " SV-Nr    ; Name                                    ; Zeit     ; Profil   ;",
+        "          ; G-Nr     ;",
+        "",
+        "[TAGESPROGRAMME]",
+        " TP-Nr    ; Name                          ;",
+        "          ; SV-Nr    ;",
+        "",
+        "[WOCHENPROGRAMME]",
+        " Tag-Nr   ; TP-Nr    ;",
+        " 1        ; 0        ;",
+        " 2        ; 0        ;",
+        " 3        ; 0        ;",
+        " 4        ; 0        ;",
+        " 5        ; 0        ;",
+        " 6        ; 0        ;",
+        " 7        ; 0        ;",
+        "",
+        "[AUSNAMETAGE]",
+        " AU-Nr    ; Name                          ; DatVon     ; DatBis     ; TP-Nr    ;",
+    };
+    EXPECT_EQ(SplitCrLf(ReadText(dir_.file("leer.csv"))), expected);
+    EXPECT_TRUE(csv_test::Log::Lines().empty());
+}
+
+TEST_F(Csv, FieldLayoutsOfEveryKindOfLine) {
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 2;
+    TKanal& c = k->Kanaele.nr(1);
+    c.BusAdr = 12;
+    c.KRQNr = 255;
+    c.Name.set("Flur \xD6stlich");
+    c.Kanal = 3;
+    TKanal& p = k->Kanaele.nr(2);
+    p.BusAdr = 7;
+    p.KRQNr = 254;
+    p.Name.set("Sollwert");
+    p.Kanal = 1;
+    p.CSV_ID = 10;
+    p.ID = 4;
+    p.Version = 214;
+    k->Gruppen.Anzahl = 1;
+    k->Gruppen.nr(1).Name.set("Alle");
+    k->Gruppen.nr(1).Anzahl = 2;
+    k->Gruppen.nr(1).nr(1).Kanal = 1;
+    k->Gruppen.nr(1).nr(1).Laenge = 1;
+    k->Gruppen.nr(1).nr(1).Wert[0] = 2;
+    k->Gruppen.nr(1).nr(2).Kanal = 2;
+    k->Gruppen.nr(1).nr(2).Laenge = 4;
+    k->Gruppen.nr(1).nr(2).setWertAlsInt32(-2147483647);
+    k->Schaltvorgaenge.Anzahl = 1;
+    k->Schaltvorgaenge.nr(1).Name.set("Morgens");
+    k->Schaltvorgaenge.nr(1).Zeit = 45000.0 + (6 * 3600 + 30 * 60) / 86400.0;
+    k->Schaltvorgaenge.nr(1).Profil = 0;
+    k->Schaltvorgaenge.nr(1).Anzahl = 1;
+    k->Schaltvorgaenge.nr(1).Gruppen[0] = 1;
+    k->Tagesprogramme.Anzahl = 1;
+    k->Tagesprogramme.nr(1).Name.set("Werktag");
+    k->Tagesprogramme.nr(1).Anzahl = 1;
+    k->Tagesprogramme.nr(1).Schaltvorgaenge[0] = 1;
+    k->Wochenprogramme.nr(1).Tagesprogramme[1] = 1;
+    k->Ausnahmetage.Anzahl = 1;
+    k->Ausnahmetage.nr(1).Text.set("Weihnachten");
+    k->Ausnahmetage.nr(1).ErsterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 24));
+    k->Ausnahmetage.nr(1).LetzterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 26));
+    k->Ausnahmetage.nr(1).Tagesprogramm = 1;
+
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("f.csv"), *k));
+    const std::string text = ReadText(dir_.file("f.csv"));
+    const char* const lines[] = {
+        " 1        ; Flur \xD6stlich             ; 12       ; 255      ; 3        ; 0        ; 0        ; 0        ; 0 "
+        "       ;\r\n",
+        // The description of the parameter channel refreshed its softwire number and offset.
+        " 2        ; Sollwert                 ; 7        ; 254      ; 1004     ; 4        ; 10       ; 4        ; 214  "
+        "    ;\r\n",
+        " 1        ; Alle                          ;\r\n"
+        "          ; 1        ; 1        ; 2        ;\r\n"
+        // A value longer than its column is written whole.
+        "          ; 2        ; 4        ; -1073741823,5;\r\n",
+        " 1        ; Morgens                                 ; 06:30:00 ; 0        ;\r\n"
+        "          ; 1        ;\r\n",
+        " 1        ; Werktag                       ;\r\n"
+        "          ; 1        ;\r\n",
+        " 2        ; 1        ;\r\n",
+        " 1        ; Weihnachten                   ; 24.12.2024 ; 26.12.2024 ; 1        ;\r\n",
+    };
+    for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(k->Kanaele.nr(2).Kanal.get(), 1004);
+    EXPECT_EQ(k->Kanaele.nr(2).Offs.get(), 4);
+}
+
+TEST_F(Csv, ParameterChannelWithoutDescriptionIsWrittenUnchangedWithDatenZero) {
+    csv_test::RemoveParameters();
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 1;
+    k->Kanaele.nr(1).BusAdr = 3;
+    k->Kanaele.nr(1).KRQNr = 253;
+    k->Kanaele.nr(1).Kanal = 400;
+    k->Kanaele.nr(1).Offs = 2;
+    k->Gruppen.Anzahl = 1;
+    k->Gruppen.nr(1).Name.set("G");
+    k->Gruppen.nr(1).Anzahl = 1;
+    k->Gruppen.nr(1).nr(1).Kanal = 1;
+    k->Gruppen.nr(1).nr(1).setWertAlsInt32(77);
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("p.csv"), *k));
+    const std::string text = ReadText(dir_.file("p.csv"));
+    EXPECT_NE(text.find("; 3        ; 253      ; 400      ; 2        ;"), std::string::npos);
+    EXPECT_NE(text.find("          ; 1        ; 1        ; 0        ;\r\n"), std::string::npos);
+}
+
+TEST_F(Csv, FullRecordSurvivesWriteReadWrite) {
+    auto original = csv_test::FullRecord();
+    const std::string a = dir_.file("a.csv"), b = dir_.file("b.csv");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(a, *original));
+    EXPECT_TRUE(csv_test::Log::Lines().empty());
+
+    auto gelesen = csv_test::ClearedRecord();
+    int errors = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(a, *gelesen, &errors));
+    EXPECT_EQ(errors, 0);
+    ASSERT_FALSE(csv_test::Log::Lines().empty());
+    EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(b, *gelesen));
+    EXPECT_EQ(ReadText(a), ReadText(b));
+
+    // The valid-from dates are not in the file: the reader leaves them as the clear routine does.
+    for (std::size_t w = 1; w <= MaxWochenprogramme; ++w)
+        original->Wochenprogramme.nr(w).GueltigAb = gelesen->Wochenprogramme.nr(w).GueltigAb.get();
+    EXPECT_TRUE(Equal(*original, *gelesen));
+}
+
+TEST_F(Csv, RecordReadBackHoldsTheClearedValuesOutsideTheFile) {
+    auto original = csv_test::ClearedRecord();
+    original->Kanaele.Anzahl = 1;
+    original->Kanaele.nr(1).BusAdr = 1;
+    original->Kanaele.nr(1).Kanal = 1;
+    original->Kanaele.nr(1).Reserviert[3] = 0x55;
+    original->Wochenprogramme.Anzahl = 4;
+    original->Wochenprogramme.nr(3).Tagesprogramme[2] = 9;
+    original->Ausnahmetage.nr(1).Kennung = 7;
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("r.csv"), *original));
+
+    TKonfiguration& k = Konfiguration;
+    int errors = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("r.csv"), k, &errors));
+    EXPECT_EQ(k.Kanaele.nr(1).Reserviert[3], 0);
+    EXPECT_EQ(k.Wochenprogramme.anzahl(), 1u);
+    EXPECT_EQ(k.Wochenprogramme.nr(3).Tagesprogramme[2].get(), 0);
+    EXPECT_EQ(k.Ausnahmetage.nr(1).Kennung, 0);
+    EXPECT_EQ(k.Ausnahmetage.nr(1).Tagesprogramm.get(), 1);  // as cleared
+    EXPECT_EQ(k.Schaltvorgaenge.nr(1).Profil, 255);
+}
+
+TEST_F(Csv, FormatTestRecognisesOnlyConfigurationFiles) {
+    auto k = csv_test::ClearedRecord();
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("konfig.CSV"), *k));
+    std::string name = dir_.file("konfig.CSV");
+    EXPECT_TRUE(IstCsvKonfigurationsdatei(name));
+
+    struct Fall {
+        const char* name;
+        std::string text;
+    };
+    const Fall faelle[] = {
+        {"KRP7701.CSV",
+         "[INFO]\r\nTABELLENTYP = KRBPARAM\r\nINI_VERSION = 1\r\nDATUM = 1.2.2020\r\n[REFERENZ]\r\nTEXTE = T.CSV\r\n"
+         "[TABELLE BEGIN]\r\nID;SUB_ID;MIN_VERSION;MAX_VERSION;NAME\r\nLWORD;LWORD;WORD;WORD;STRING\r\n"
+         "1;0;100;65535;Test\r\n[TABELLE END]\r\n"},
+        {"notiz.csv", "Einkauf; Milch; Brot;\r\nFILEFORMAT; 1;\r\n"},
+        {"format2.csv", "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 2;\r\n"},
+        {"formatx.csv", "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; eins;\r\nFILEFORMAT; 1;\r\n"},
+        {"spaet.csv", std::string(20, '\n') + kHead},
+        {"konfig.txt", kHead},
+    };
+    for (const Fall& f : faelle) {
+        krbsw_test::writeFile(dir_.file(f.name), f.text);
+        std::string n = dir_.file(f.name);
+        EXPECT_FALSE(IstCsvKonfigurationsdatei(n)) << f.name;
+    }
+
+    // Comments, blank lines and other lines before the format line are passed over; LF alone works.
+    krbsw_test::writeFile(dir_.file("kommentar.csv"),
+                          "// Kommentar\n\n[krb-konfigurationsdatei]\nNOTIZ; x;\n  fileformat; \"1\" ;\n");
+    name = dir_.file("kommentar.csv");
+    EXPECT_TRUE(IstCsvKonfigurationsdatei(name));
+
+    std::string fehlt = dir_.file("fehlt.csv");
+    EXPECT_FALSE(IstCsvKonfigurationsdatei(fehlt));
+    std::string leer;
+    EXPECT_FALSE(IstCsvKonfigurationsdatei(leer));
+}
+
+TEST_F(Csv, BareNamesAndTheEmptyNameUseTheDefaultDirectoryForWriterAndReader) {
+    const std::string folder = krbsw_test::programFolder().string();
+    auto k = csv_test::FullRecord();
+    ASSERT_TRUE(CsvKonfigurationSchreiben("blank.csv", *k));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/blank.csv"));
+
+    std::string name = "blank.csv";
+    EXPECT_TRUE(IstCsvKonfigurationsdatei(name));
+    EXPECT_EQ(name, folder + "/blank.csv");
+    auto gelesen = csv_test::ClearedRecord();
+    EXPECT_TRUE(CsvKonfigurationLesen("blank.csv", *gelesen));
+    EXPECT_EQ(gelesen->Kanaele.anzahl(), MaxKanaele);
+
+    ASSERT_TRUE(CsvKonfigurationSchreiben("", *k));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/DEFAULT.CSV"));
+    std::filesystem::remove(folder + "/blank.csv");
+    std::filesystem::remove(folder + "/DEFAULT.CSV");
+}
+
+TEST_F(Csv, TheCommandLineDefaultDirectoryServesBareNames) {
+    KommandozeileVerzeichnis = dir_.path().string() + "/";
+    auto k = csv_test::FullRecord();
+    const bool geschrieben = CsvKonfigurationSchreiben("befehl.csv", *k);
+    auto gelesen = csv_test::ClearedRecord();
+    const bool gelesenOk = CsvKonfigurationLesen("befehl.csv", *gelesen);
+    KommandozeileVerzeichnis.clear();
+    EXPECT_TRUE(geschrieben);
+    EXPECT_TRUE(gelesenOk);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("befehl.csv")));
+}
+
+TEST_F(Csv, MessagesAreTranslatedBeforeTheyAreFilled) {
+    TMyStringList& woerterbuch = GemeinsamesWoerterbuch();
+    const std::string summe = "Beim CSV-Import sind %d Fehler aufgetreten";
+    const std::string tag =
+        "Fehler im Abschnitt [WOCHENPROGRAMME]::CRLF: Tag-Nr. \"%d\" liegt nicht im Bereich von "
+        "1 .. 7!:CRLF:Zeile wird ignoriert!";
+    woerterbuch.WertSetzen(summe, "%d errors in the CSV import");
+    woerterbuch.WertSetzen(tag, "Weekday %d out of range");
+    auto k = csv_test::ClearedRecord();
+    int errors = -1;
+    const bool ok = Read(kHead + "[WOCHENPROGRAMME]\r\n 9 ; 0 ;\r\n", *k, errors);
+    woerterbuch.WertSetzen(summe, "");
+    woerterbuch.WertSetzen(tag, "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{"0005: Weekday 9 out of range", "1 errors in the CSV import"}));
+}
+
+TEST_F(Csv, FailedWriteReportsAndKeepsTheOldFile) {
+    auto k = csv_test::FullRecord();
+    EXPECT_FALSE(CsvKonfigurationSchreiben(dir_.file("fehlt/x.csv"), *k));
+    ASSERT_EQ(csv_test::Log::Lines().size(), 1u);
+    EXPECT_NE(csv_test::Log::Lines()[0].find("FEHLER: Die Datei"), std::string::npos);
+
+    // A write that fails part-way keeps the old file.
+    const std::string alt = dir_.file("alt.csv");
+    krbsw_test::writeFile(alt, "alter Inhalt");
+    {
+        krbsw_test::FileSizeLimit limit(1024);
+        EXPECT_FALSE(CsvKonfigurationSchreiben(alt, *k));
+    }
+    EXPECT_EQ(ReadText(alt), "alter Inhalt");
+}
+
+TEST_F(Csv, NamesWithSeparatorsOrQuotesAreReplacedAndReported) {
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 1;
+    k->Kanaele.nr(1).BusAdr = 1;
+    k->Kanaele.nr(1).Kanal = 1;
+    k->Kanaele.nr(1).Name.set("Licht; \"Halle\"\n");
+    k->Gruppen.Anzahl = 1;
+    k->Gruppen.nr(1).Name.set("A;B");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("n.csv"), *k));
+    EXPECT_EQ(csv_test::Log::Lines().size(), 2u);
+    EXPECT_TRUE(csv_test::Log::Contains("Licht, 'Halle'"));
+    EXPECT_EQ(k->Kanaele.nr(1).Name.str(), "Licht; \"Halle\"\n");  // the record keeps its names
+
+    auto gelesen = csv_test::ClearedRecord();
+    int errors = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("n.csv"), *gelesen, &errors));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(gelesen->Kanaele.nr(1).Name.str(), "Licht, 'Halle'");
+    EXPECT_EQ(gelesen->Kanaele.nr(1).Kanal.get(), 1);
+    EXPECT_EQ(gelesen->Gruppen.nr(1).Name.str(), "A,B");
+}
+
+// A channel section with channels 1 to 3 (kinds KRP, KRQ on the bus, parameter) and one group.
+const std::string kKanaele =
+    "[KANALDEFINITION]\r\n"
+    " 1 ; Eins ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+    " 2 ; Zwei ; 6 ; 255 ; 8 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+    " 3 ; Drei ; 7 ; 253 ; 400 ; 1 ; 10 ; 3 ; 214 ;\r\n";
+
+TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
+    struct Fall {
+        const char* beschreibung;
+        std::string text;
+        std::string meldung;  // expected in the log
+        int fehler;
+    };
+    const Fall faelle[] = {
+        {"line with too few fields", kHead + "[KANALDEFINITION]\r\n 1 ; Kurz ; 5 ;\r\n",
+         "0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; Kurz ; 5 ;\"\nUng\xFC"
+         "ltige KRQ-Nr.!",
+         1},
+        {"bus address out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+         "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!", 1},
+        {"KRQ number out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+         "Ung\xFC"
+         "ltige KRQ-Nr.!",
+         1},
+        {"channel 9 of an ordinary channel", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 255 ; 9 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+         "Ung\xFC"
+         "ltige Kanal-Nr. in Spalte Adr/Kanal!",
+         1},
+        {"channel past capacity", kHead + "[KANALDEFINITION]\r\n 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+         "0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
+         "ltige Kanal-Nr.!",
+         1},
+        {"reference to a missing channel", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 4 ; 1 ; 1 ;\r\n",
+         "0010: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kanal-Nr. gr\xF6\xDF"
+         "er als Anzahl definierter Kan\xE4"
+         "le!\"",
+         1},
+        {"bad state", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 1 ; 1 ; 3 ;\r\n",
+         "Kein g\xFC"
+         "ltiger Zustand",
+         1},
+        {"length out of range", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 1 ; 5 ; 1 ;\r\n",
+         "L\xE4"
+         "nge nicht im Bereich von 0 .. 4",
+         1},
+        {"bad parameter value", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 3 ; 4 ; zwei ;\r\n",
+         "\"zwei\" ist kein g\xFC"
+         "ltiger Wert!\"",
+         1},
+        {"group past capacity and its items",
+         kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 301 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n",
+         "0010: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 1 ; 1 ; 1 ;\"", 2},
+        {"operation with a bad time", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 25:00:00 ; 255 ;\r\n",
+         "\"25:00:00\" is kein g\xFC"
+         "tige Uhrzeit!",
+         1},
+        {"operation with profile 5", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 5 ;\r\n",
+         "Ung\xFC"
+         "ltige Schaltvorgangs-Nr.!",
+         1},
+        {"operation past capacity", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 301 ; S ; 06:00:00 ; 1 ;\r\n",
+         "Ung\xFC"
+         "ltige Schaltvorgangs-Nr.!",
+         1},
+        {"operation naming a missing group",
+         kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 1 ;\r\n ; 2 ;\r\n",
+         "Gruppen-Nr. ist gr\xF6\xDF"
+         "er als Anzahl definierter Gruppen!",
+         1},
+        {"day program past capacity", kHead + "[TAGESPROGRAMME]\r\n 101 ; T ;\r\n",
+         "Ung\xFC"
+         "ltige Tagesprogramm-Nr.!",
+         1},
+        {"day program naming a missing operation", kHead + "[TAGESPROGRAMME]\r\n 1 ; T ;\r\n ; 1 ;\r\n",
+         "Schaltvorgangs-Nr. gr\xF6\xDF"
+         "er als Anzahl definierter Schaltvorg\xE4"
+         "nge!",
+         1},
+        {"weekday out of range", kHead + "[WOCHENPROGRAMME]\r\n 8 ; 0 ;\r\n",
+         "Tag-Nr. \"8\" liegt nicht im Bereich von 1 .. 7!", 1},
+        {"week naming a missing day program", kHead + "[WOCHENPROGRAMME]\r\n 1 ; 3 ;\r\n",
+         "Tagesprogramm-Nr. gr\xF6\xDF"
+         "er als Anzahl definierter Tagesprogramme!",
+         1},
+        {"exception day with a bad date", kHead + "[AUSNAMETAGE]\r\n 300 ; X ; 31.02.2024 ; 01.03.2024 ; 0 ;\r\n",
+         "Nr. 300:\n\"31.02.2024\" ist kein g\xFC"
+         "ltiges Datum (Von)!",
+         1},
+        {"exception day past capacity", kHead + "[AUSNAMETAGE]\r\n 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\r\n",
+         "Ung\xFC"
+         "ltige Ausnahmetag-Nr.!",
+         1},
+        {"section behind the exception days", kHead + "[AUSNAMETAGE]\r\n[WOCHENPROGRAMME]\r\n",
+         "\"[WOCHENPROGRAMME]\" Ung\xFC"
+         "ltige Ausnahmetag-Nr.!",
+         1},
+        {"data outside any section", kHead + "[NOTIZEN]\r\n 1 ; x ;\r\n",
+         "\" 1 ; x ;\" steht in keinem bekannten Abschnitt!", 1},
+        {"overlong line", kHead + "[KANALDEFINITION]\r\n 1 ; " + std::string(5000, 'x') + "\r\n",
+         "Die Zeile ist l\xE4"
+         "nger als 1024 Zeichen!",
+         1},
+        {"unbalanced quote", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; \"G ;\r\n ; 1 ; 1 ; 1 ;\r\n", "", 0},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.beschreibung);
+        auto k = csv_test::ClearedRecord();
+        int errors = -1;
+        ASSERT_TRUE(Read(f.text, *k, errors));
+        EXPECT_EQ(errors, f.fehler);
+        if (!f.meldung.empty()) {
+            EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
+        }
+        const std::string schluss = f.fehler == 0 ? std::string("CSV-Import erfolgreich abgeschlossen!")
+                                                  : Format("Beim CSV-Import sind %d Fehler aufgetreten", f.fehler);
+        EXPECT_EQ(csv_test::Log::Lines().back(), schluss);
+    }
+}
+
+TEST_F(Csv, RejectedChannelIsRemovedAndLaterReferencesFollow) {
+    const std::string text = kHead +
+                             "[KANALDEFINITION]\r\n"
+                             " 1 ; Eins ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             " 2 ; Kaputt ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             " 3 ; Drei ; 7 ; 0 ; 3 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             "\r\n[GRUPPENPARAMETER]\r\n"
+                             " 1 ; G ;\r\n"
+                             " ; 2 ; 1 ; 1 ;\r\n"
+                             " ; 3 ; 1 ; 2 ;\r\n"
+                             " ; 1 ; 1 ; 4 ;\r\n";
+    auto k = csv_test::ClearedRecord();
+    int errors = -1;
+    ASSERT_TRUE(Read(text, *k, errors));
+    EXPECT_EQ(errors, 2);
+    EXPECT_TRUE(csv_test::Log::Contains("0006: Fehler im Abschnitt [KANALDEFINITION] Nr. 2:"));
+    EXPECT_TRUE(
+        csv_test::Log::Contains("0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Verweis auf nicht "
+                                "vorhandene Kanal-Nr. 2!\"\nZeile wird ignoriert!"));
+    ASSERT_EQ(k->Kanaele.anzahl(), 2u);
+    EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Drei");
+    const TGruppe& g = k->Gruppen.nr(1);
+    ASSERT_EQ(g.Anzahl.get(), 2);
+    EXPECT_EQ(g.nr(1).Kanal, 2);  // "Drei" moved up
+    EXPECT_EQ(g.nr(1).Wert[0], 2);
+    EXPECT_EQ(g.nr(2).Kanal, 1);
+    EXPECT_EQ(g.nr(2).Wert[0], 4);
+}
+
+TEST_F(Csv, GapsAndRepeatedNumbersLoseNoAcceptedEntry) {
+    const std::string text = kHead +
+                             "[KANALDEFINITION]\r\n"
+                             " 1 ; Eins ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             " 4 ; Vier ; 5 ; 0 ; 4 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             "[GRUPPENPARAMETER]\r\n"
+                             " 2 ; Alt ;\r\n ; 1 ; 1 ; 1 ;\r\n"
+                             " 3 ; Drei ;\r\n ; 4 ; 1 ; 2 ;\r\n"
+                             " 2 ; Neu ;\r\n ; 4 ; 1 ; 4 ;\r\n"
+                             "[SCHALTVORGANGSPARAMETER]\r\n"
+                             " 5 ; S ; 6:30 ; 0 ;\r\n ; 3 ;\r\n"
+                             "[TAGESPROGRAMME]\r\n"
+                             " 2 ; T ;\r\n ; 5 ;\r\n"
+                             "[WOCHENPROGRAMME]\r\n 1 ; 2 ;\r\n"
+                             "[AUSNAMETAGE]\r\n 3 ; A ; 1.5.24 ; 02.05.2024 ; 2 ;\r\n";
+    auto k = csv_test::ClearedRecord();
+    int errors = -1;
+    ASSERT_TRUE(Read(text, *k, errors));
+    EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    EXPECT_TRUE(csv_test::Log::Contains("Nr. 2 steht mehrfach in der Datei"));
+
+    // The channel gap is closed, and the references follow channel 4 to number 2.
+    ASSERT_EQ(k->Kanaele.anzahl(), 2u);
+    EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Vier");
+    ASSERT_EQ(k->Gruppen.anzahl(), 3u);
+    EXPECT_TRUE(k->Gruppen.nr(1).Name.empty());
+    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "Neu");
+    ASSERT_EQ(k->Gruppen.nr(2).Anzahl.get(), 1);
+    EXPECT_EQ(k->Gruppen.nr(2).nr(1).Kanal, 2);
+    EXPECT_EQ(k->Gruppen.nr(2).nr(1).Wert[0], 4);
+    EXPECT_EQ(k->Gruppen.nr(3).nr(1).Kanal, 2);
+    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 5u);
+    EXPECT_EQ(k->Schaltvorgaenge.nr(5).Profil, 0);
+    EXPECT_DOUBLE_EQ(k->Schaltvorgaenge.nr(5).Zeit.get(), (6 * 3600 + 30 * 60) / 86400.0);
+    ASSERT_EQ(k->Tagesprogramme.anzahl(), 2u);
+    EXPECT_EQ(k->Tagesprogramme.nr(2).Schaltvorgaenge[0].get(), 5);
+    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 2);
+    ASSERT_EQ(k->Ausnahmetage.anzahl(), 3u);
+    EXPECT_EQ(k->Ausnahmetage.nr(3).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+}
+
+TEST_F(Csv, ItemListOverflowFailsTheImportAndKeepsTheRecord) {
+    struct Fall {
+        const char* beschreibung;
+        std::string text;
+        std::string meldung;
+    };
+    std::string gruppe = kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n";
+    for (int i = 0; i < 31; ++i) gruppe += " ; 1 ; 1 ; 1 ;\r\n";
+    std::string schaltvorgang = kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n" +
+                                "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 255 ;\r\n";
+    for (int i = 0; i < 21; ++i) schaltvorgang += " ; 1 ;\r\n";
+    std::string tagesprogramm =
+        kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 06:00:00 ; 1 ;\r\n" + "[TAGESPROGRAMME]\r\n 1 ; T ;\r\n";
+    for (int i = 0; i < 101; ++i) tagesprogramm += " ; 1 ;\r\n";
+    const Fall faelle[] = {
+        {"31st channel of a group", gruppe,
+         "Eine Gruppe kann h\xF6"
+         "chstens 30 Kan\xE4"
+         "le enthalten!"},
+        {"21st group of an operation", schaltvorgang,
+         "Ein Schaltvorgang kann h\xF6"
+         "chstens 20 Gruppen enthalten!"},
+        {"101st operation of a day program", tagesprogramm,
+         "Ein Tagesprogramm kann h\xF6"
+         "chstens 100 Schaltvorg\xE4"
+         "nge enthalten!"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.beschreibung);
+        auto k = csv_test::FullRecord();
+        auto vorher = std::make_unique<TKonfiguration>(*k);
+        int errors = -1;
+        EXPECT_FALSE(Read(f.text, *k, errors));
+        EXPECT_TRUE(csv_test::Log::Contains(f.meldung));
+        EXPECT_TRUE(Equal(*k, *vorher));
+    }
+}
+
+TEST_F(Csv, NotAConfigurationFileLeavesTheRecordUnchanged) {
+    auto k = csv_test::FullRecord();
+    auto vorher = std::make_unique<TKonfiguration>(*k);
+    int errors = -1;
+    EXPECT_FALSE(Read("Name; Wert;\r\n", *k, errors, "fremd.csv"));
+    EXPECT_TRUE(Equal(*k, *vorher));
+    ASSERT_EQ(csv_test::Log::Lines().size(), 1u);
+    EXPECT_EQ(csv_test::Log::Lines()[0],
+              "FEHLER: Die Datei \"" + dir_.file("fremd.csv") + "\" ist keine KRB-Konfigurationsdatei im CSV-Format!");
+}
+
+TEST_F(Csv, WarningsForEmptyEntriesAreNotCounted) {
+    const std::string text = kHead + kKanaele +
+                             "[GRUPPENPARAMETER]\r\n 1 ; Leer ;\r\n 2 ; Voll ;\r\n ; 1 ; 1 ; 1 ;\r\n"
+                             "[SCHALTVORGANGSPARAMETER]\r\n"
+                             " 1 ; Ohne ; 06:00:00 ; 255 ;\r\n"
+                             " 2 ; Profil ; 07:00:00 ; 2 ;\r\n"
+                             " 3 ; Mit ; 08:00:00 ; 255 ;\r\n ; 2 ;\r\n"
+                             " 4 ; Ende ; 09:00:00 ; 2 ;\r\n";
+    auto k = csv_test::ClearedRecord();
+    int errors = -1;
+    ASSERT_TRUE(Read(text, *k, errors));
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(
+        csv_test::Log::Contains("Warnung! Der Gruppen Nr. 1 \"Leer\" sind keine Kan\xE4"
+                                "le zugeordnet!"));
+    EXPECT_TRUE(csv_test::Log::Contains("Warnung! Dem Schaltvorgang Nr. 1 \"Ohne\" sind keine Gruppen zugeordnet!"));
+    EXPECT_FALSE(csv_test::Log::Contains("Nr. 2 \"Profil\""));
+    EXPECT_TRUE(
+        csv_test::Log::Contains("Warnung! Schaltvorgang Nr. 4 \"Ende\" enth\xE4"
+                                "lt keine Gruppen!"));
+    EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+}
+
+TEST_F(Csv, LfOnlyFileReadsLikeCrLf) {
+    auto original = csv_test::FullRecord();
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("crlf.csv"), *original));
+    std::string text = ReadText(dir_.file("crlf.csv"));
+    std::string lf;
+    for (char c : text)
+        if (c != '\r') lf += c;
+
+    auto a = csv_test::ClearedRecord();
+    auto b = csv_test::ClearedRecord();
+    int errors = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("crlf.csv"), *a, &errors));
+    ASSERT_TRUE(Read(lf, *b, errors, "lf.csv"));
+    EXPECT_EQ(errors, 0);
+    for (std::size_t w = 1; w <= MaxWochenprogramme; ++w)
+        b->Wochenprogramme.nr(w).GueltigAb = a->Wochenprogramme.nr(w).GueltigAb.get();
+    EXPECT_TRUE(Equal(*a, *b));
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The application object of the widget tests, and key and mouse helpers.
+
+#include <QApplication>
+#include <QWidget>
+#include <string>
+
+namespace krbsw_test {
+
+QApplication& App();
+
+// Sends a key press (and release) to the widget as the keyboard would.
+void Key(QWidget* widget, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
+// Types each character of text.
+void Type(QWidget* widget, const std::string& text);
+// A left-button press or release at a point of the widget.
+void MousePress(QWidget* widget, QPoint pos = {2, 2});
+void MouseRelease(QWidget* widget, QPoint pos = {2, 2});
+
+}  // namespace krbsw_test

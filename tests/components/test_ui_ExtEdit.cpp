@@ -1,0 +1,223 @@
+// The edit widget: label caption through the translation interface, label placement, typed input
+// through key events, clipboard, lookup list, stored state and drops.
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <memory>
+
+#include "ExtEdit.h"
+#include "gui_app.h"
+#include "test_support.h"
+
+using namespace components;
+using krbsw_test::Key;
+using krbsw_test::Type;
+
+namespace {
+
+class ExtEditWidget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        krbsw_test::App();
+        window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+}  // namespace
+
+TEST_F(ExtEditWidget, LabelCaptionThroughTheTranslationInterface) {
+    auto* edit = new TExtEdit(window.get());
+    platform::ComponentTexts* texts = dynamic_cast<platform::ComponentTexts*>(static_cast<QWidget*>(edit));
+    ASSERT_NE(texts, nullptr);
+    EXPECT_TRUE(texts->isKind(platform::ComponentTexts::Kind::ExtEdit));
+    EXPECT_FALSE(texts->isKind(platform::ComponentTexts::Kind::ExtEditBtn));
+    EXPECT_EQ(texts->labelCaption(), "");
+    EXPECT_EQ(edit->attachedLabel(), nullptr);  // reading creates nothing
+    texts->setLabelCaption("");
+    ASSERT_NE(edit->attachedLabel(), nullptr);  // writing creates it, even empty
+    EXPECT_EQ(texts->labelCaption(), "");
+    texts->setLabelCaption("Gr\xF6\xDF" "e:");
+    EXPECT_EQ(texts->labelCaption(), "Gr\xF6\xDF" "e:");
+    EXPECT_EQ(edit->attachedLabel()->text(), QString::fromUtf8("Größe:"));
+    texts->setHintText("Hinweis");
+    EXPECT_EQ(texts->hintText(), "Hinweis");
+    EXPECT_EQ(edit->Version(), "2.6.2.1");
+}
+
+TEST_F(ExtEditWidget, LabelFollowsTheEdit) {
+    auto* edit = new TExtEdit(window.get());
+    window->show();
+    edit->setGeometry(100, 20, 120, 21);
+    edit->setLabelCaption("Name");
+    QLabel* label = edit->attachedLabel();
+    const int tw = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    EXPECT_EQ(label->x(), 100 - tw - 4);
+    EXPECT_EQ(label->y(), 20);
+    edit->move(150, 60);
+    EXPECT_EQ(label->x(), 150 - tw - 4);
+    EXPECT_EQ(label->y(), 60);
+    edit->setLabelPosition(TLabelPosition::lpTopLeft);
+    EXPECT_EQ(label->x(), 150);
+    EXPECT_EQ(label->y(), 60 - label->height() - 4);
+    EXPECT_TRUE(label->isVisible());
+    edit->hide();
+    EXPECT_FALSE(label->isVisible());
+    edit->setEnabled(false);
+    EXPECT_FALSE(label->isEnabled());
+    edit->setLabelAlwaysEnabled(true);
+    EXPECT_TRUE(label->isEnabled());
+}
+
+TEST_F(ExtEditWidget, TypedInputThroughKeys) {
+    auto* edit = new TExtEdit(window.get());
+    edit->setEditType(TExtEditType::etFloat);
+    edit->setPrecision(2);
+    edit->SetText("");
+    Type(edit, ",");
+    EXPECT_EQ(edit->Text(), "0,");
+    Type(edit, "5x");
+    EXPECT_EQ(edit->Text(), "0,5");
+    EXPECT_TRUE(edit->isModified());
+    auto* mixed = new TExtEdit(window.get());
+    mixed->setEditType(TExtEditType::etMixedCase);
+    Type(mixed, "mcdonald");
+    EXPECT_EQ(mixed->text(), QStringLiteral("McDonald"));
+}
+
+TEST_F(ExtEditWidget, PrefixSuffixAndHome) {
+    auto* edit = new TExtEdit(window.get());
+    edit->setPrefix("$");
+    edit->setSuffix(" EUR");
+    edit->SetText("12");
+    EXPECT_EQ(edit->text(), QStringLiteral("$12 EUR"));
+    edit->setCursorPosition(3);
+    Key(edit, Qt::Key_Home);
+    EXPECT_EQ(edit->cursorPosition(), 1);
+}
+
+TEST_F(ExtEditWidget, PasteFollowsTheType) {
+    auto* edit = new TExtEdit(window.get());
+    edit->setEditType(TExtEditType::etAlphaNumeric);
+    QApplication::clipboard()->setText(QStringLiteral("a-b"));
+    edit->PasteFromClipboard();
+    EXPECT_EQ(edit->text(), QString());
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    bool asked = false;
+    edit->OnClipboardPaste = [&](TExtEdit*, const std::string&, bool&) { asked = true; };
+    edit->PasteFromClipboard();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+}
+
+TEST_F(ExtEditWidget, ValidationErrorColoursAndCallbackErrors) {
+    auto* edit = new TExtEdit(window.get());
+    edit->ShowError = true;
+    edit->OnValueValidate = [](TExtEdit*, const std::string& v, bool& valid) {
+        if (v == "boom") throw std::runtime_error("validator failed");
+        valid = v != "bad";
+    };
+    edit->SetText("bad");
+    EXPECT_TRUE(edit->isError());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 0, 0));
+    edit->SetText("good");
+    EXPECT_FALSE(edit->isError());
+    EXPECT_NO_THROW(edit->SetText("boom"));  // an error of the handler is reported, not raised
+}
+
+TEST_F(ExtEditWidget, LookupListShowsAndChooses) {
+    window->show();
+    auto* edit = new TExtEdit(window.get());
+    edit->show();
+    edit->Lookup().Enabled = true;
+    edit->Lookup().DisplayList = {"Berlin", "Bonn", "Bremen"};
+    edit->Lookup().ValueList = {"B", "BN"};
+    Type(edit, "b");
+    EXPECT_FALSE(edit->lookupShown());
+    Type(edit, "o");
+    ASSERT_TRUE(edit->lookupShown());
+    EXPECT_EQ(edit->lookupList()->count(), 1);
+    Key(edit, Qt::Key_Return);
+    EXPECT_FALSE(edit->lookupShown());
+    EXPECT_EQ(edit->Text(), "BN");
+}
+
+TEST_F(ExtEditWidget, StoredStateInTheProgramIniFile) {
+    const std::string ini = (krbsw_test::programFolder() / "krbsw.INI").string();
+    std::filesystem::remove(ini);
+    {
+        TExtEdit edit;
+        edit.setObjectName("EditName");
+        edit.Persistence().Enable = true;
+        edit.Persistence().Section = "Input";
+        edit.Lookup().Enabled = true;
+        edit.Lookup().History = true;
+        edit.Lookup().DisplayList = {"first", "second"};
+        edit.Lookup().ValueList = {"v1", "v2"};
+        edit.setPrefix("$");
+        edit.SetText("12");
+    }
+    const auto bytes = krbsw_test::readFile(ini);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "[Input]\r\nEditName=$12\r\nLOOKUPCOUNT=2\r\nLOOKUPDISPL1=first\r\nLOOKUPVAL1=v1\r\n"
+              "LOOKUPDISPL2=second\r\nLOOKUPVAL2=v2\r\n");
+    TExtEdit again;
+    again.setObjectName("EditName");
+    again.Persistence().Enable = true;
+    again.Persistence().Section = "Input";
+    again.Lookup().Enabled = true;
+    again.Lookup().History = true;
+    again.setPrefix("$");
+    again.Loaded();
+    EXPECT_EQ(again.Text(), "12");
+    EXPECT_EQ(again.Lookup().DisplayList.size(), 2u);
+    again.Persistence().Enable = false;
+}
+
+TEST_F(ExtEditWidget, SavingIntoAnUnwritableFileDoesNotThrow) {
+    krbsw_test::TempDir dir;
+    auto edit = std::make_unique<TExtEdit>();
+    edit->setObjectName("E");
+    edit->Persistence().Enable = true;
+    edit->Persistence().Key = dir.file("missing/folder/x.ini");
+    EXPECT_NO_THROW(edit.reset());
+}
+
+namespace {
+// Lets a test play the part of a drag that started in this edit.
+class DragEdit : public TExtEdit {
+public:
+    using TExtEdit::TExtEdit;
+    void setOwnDrag(bool own) { ownDrag_ = own; }
+    // The drop as the drag-and-drop service delivers it at the end of a drag.
+    bool drop(const QString& text, QPoint pos) {
+        QMimeData mime;
+        mime.setText(text);
+        QDropEvent e(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        dropEvent(&e);
+        return e.isAccepted();
+    }
+};
+}  // namespace
+
+TEST_F(ExtEditWidget, DropsTakeTheFirstLineAndNeverEatTheirOwnSelection) {
+    auto* edit = new DragEdit(window.get());
+    edit->setGeometry(10, 10, 200, 24);
+    edit->setOleDropTarget(true);
+    edit->SetText("abc");
+    EXPECT_TRUE(edit->drop(QStringLiteral("x\r\ny"), QPoint(190, 12)));
+    EXPECT_EQ(edit->Text(), "abcx");
+    edit->setSelection(0, 4);
+    edit->setOwnDrag(true);
+    EXPECT_FALSE(edit->drop(QStringLiteral("abcx"), QPoint(2, 12)));  // answered as no drop
+    EXPECT_EQ(edit->Text(), "abcx");
+    // Elsewhere in the same edit the text moves.
+    edit->setSelection(0, 1);
+    EXPECT_TRUE(edit->drop(QStringLiteral("a"), QPoint(190, 12)));
+    EXPECT_EQ(edit->Text(), "bcxa");
+}
