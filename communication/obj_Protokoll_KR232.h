@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <chrono>
+
 #include "frame_helpers.h"
+#include "obj_KrKom.h"
 
 namespace kr232 {
 
@@ -51,3 +54,28 @@ private:
 };
 
 }  // namespace kr232
+
+class TAuftrag_Pnet;
+
+// The RS232-adapter protocol: P-NET jobs only, answer time-out Anzahl x 20 + ReadWriteTimeout ms.
+class TProtokoll_KR232 : public TSeriellesProtokoll {
+public:
+    TProtokoll_KR232(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+
+    bool Senden() override;
+
+    // Pause before a write request is sent again after a busy answer; tests may shorten it.
+    std::chrono::milliseconds Wiederholpause{kr232::kWiederholpauseMs};
+
+protected:
+    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
+
+private:
+    int LeseanforderungSenden(TAuftrag_Pnet& job);
+    int SchreibanforderungSenden(TAuftrag_Pnet& job);
+
+    kr232::Antwortleser leser_;
+    uint16_t stueck_ = 0;
+    uint16_t geschrieben_ = 0;
+    uint8_t belegt_ = 0;
+};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_helpers.h"
+#include "obj_KrKom.h"
 
 namespace krh {
 
@@ -45,3 +46,26 @@ private:
 };
 
 }  // namespace krh
+
+class TAuftrag_Pnet;
+
+// The KRH master protocol: P-NET jobs only; answer time-out, when still 0, Anzahl x 5 +
+// ReadWriteTimeout ms.
+class TProtokoll_Krh : public TSeriellesProtokoll {
+public:
+    TProtokoll_Krh(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+
+    bool Senden() override;
+
+protected:
+    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
+
+private:
+    int LeseanforderungSenden(TAuftrag_Pnet& job);
+    int SchreibanforderungSenden(TAuftrag_Pnet& job);
+
+    krh::Antwortleser leser_;
+    uint16_t stueck_ = 0;
+    uint16_t geschrieben_ = 0;
+    uint8_t belegt_ = 0;
+};

@@ -113,3 +113,181 @@ bool BefehlsantwortStimmt(const uint8_t* kopf, const uint8_t* rest, size_t restL
 }
 
 }  // namespace krj
+
+#include <cmath>
+
+#include "obj_Auftrag_KRJ.h"
+#include "obj_Auftrag_Pnet.h"
+#include "obj_VSyncPort.h"
+
+TProtokoll_Krj::TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
+    : TSeriellesProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
+
+void TProtokoll_Krj::Zuruecksetzen() {
+    std::lock_guard lock(zustand_);
+    pnetStufe_ = 0;
+    TSeriellesProtokoll::Zuruecksetzen();
+}
+
+bool TProtokoll_Krj::Senden() {
+    std::lock_guard lock(zustand_);
+    if (!TKrKom::Senden()) return false;
+    belegt_ = 0;
+    if (!Bereit) return false;
+    if (auto* krjJob = dynamic_cast<TAuftrag_KRJ*>(auftrag_)) {
+        BereitSetzen(false);
+        KRJAuftragSenden(*krjJob);
+        return true;
+    }
+    auto* job = dynamic_cast<TAuftrag_Pnet*>(auftrag_);
+    if (!job) return false;
+    BereitSetzen(false);
+    ZeitlimitSetzen(*job, job->Anzahl * 5u + AnswerTimeout(), true);
+    if (job->Modus == 1) {
+        if (job->Laenge() == 0) {
+            Beenden(*job, kAuftragNullBytes);
+            return false;
+        }
+        geschrieben_ = 0;
+        return SchreibanforderungSenden(*job) == 0;
+    }
+    if (job->Modus != 0) return false;
+    job->LaengeSetzen(0);
+    if (job->Anzahl == 0) {
+        // Nothing goes out, so the protocol is ready again at once.
+        Beenden(*job, kAuftragNullBytes);
+        return false;
+    }
+    return LeseanforderungSenden(*job) == 0;
+}
+
+int TProtokoll_Krj::LeseanforderungSenden(TAuftrag_Pnet& job) {
+    const auto bisher = static_cast<uint32_t>(job.Laenge());
+    stueck_ = framing::Stuecklaenge(job.Anzahl, bisher);
+    pnetStufe_ = 0;
+    return Rahmensenden(
+        krj::Leseanforderung(job.KnotenLesen(), job.SWNr, static_cast<uint16_t>(job.Offset + bisher), stueck_),
+        krj::kQuittungLaenge);
+}
+
+int TProtokoll_Krj::SchreibanforderungSenden(TAuftrag_Pnet& job) {
+    stueck_ = framing::Stuecklaenge(static_cast<uint32_t>(job.Laenge()), geschrieben_);
+    TDaten stueck;
+    job.DatenHolen(geschrieben_, 0, stueck, stueck_);
+    pnetStufe_ = 0;
+    return Rahmensenden(krj::Schreibanforderung(job.KnotenLesen(), job.SWNr,
+                                                static_cast<uint16_t>(job.Offset + geschrieben_), stueck.data(),
+                                                stueck_),
+                        krj::kQuittungLaenge);
+}
+
+int TProtokoll_Krj::KRJAuftragSenden(TAuftrag_KRJ& job) {
+    TDaten nutz;
+    if (job.Nutzlaenge > 0) job.DatenHolen(0, 0, nutz, job.Nutzlaenge);
+    // Fewer bytes in Daten than Nutzlaenge: only what is there is sent, announced as such.
+    const auto n = static_cast<uint16_t>(nutz.size());
+    pnetStufe_ = 0;
+    krjStufe_ = 1;
+    return Rahmensenden(krj::Befehlsrahmen(job.Befehl, nutz.data(), n), krj::kQuittungLaenge);
+}
+
+void TProtokoll_Krj::Auswerten(TAuftrag& auftrag, const TDaten& bytes) {
+    if (auto* krjJob = dynamic_cast<TAuftrag_KRJ*>(&auftrag)) KRJAntwortAuswerten(*krjJob, bytes);
+    else if (auto* job = dynamic_cast<TAuftrag_Pnet*>(&auftrag)) PnetAntwortAuswerten(*job, bytes);
+}
+
+void TProtokoll_Krj::PnetAntwortAuswerten(TAuftrag_Pnet& job, const TDaten& bytes) {
+    const bool lesen = job.Modus == 0;
+    if (pnetStufe_ == 0) {
+        const int32_t q = krj::QuittungAuswerten(bytes.data(), bytes.size());
+        if (q != 0) {
+            Beenden(job, q);
+            return;
+        }
+        pnetStufe_ = static_cast<uint8_t>(krj::kAntwortLaenge);
+        port_->AntwortLaengeSetzen(krj::kAntwortLaenge);
+        return;
+    }
+    const krj::PnetAntwort a = krj::PnetAntwortAuswerten(bytes.data(), bytes.size());
+    if (a.fehler != 0) {
+        Beenden(job, a.fehler);
+        return;
+    }
+    if (!a.ok) {
+        if (a.status == krj::kBelegt && belegt_ < krj::kMaxBelegt) {
+            ++belegt_;
+            StatusSetzen(job, kAuftragGesendet);
+            if (lesen) LeseanforderungSenden(job);
+            else SchreibanforderungSenden(job);
+            return;
+        }
+        Beenden(job, -256 * a.status);
+        return;
+    }
+    if (lesen) {
+        TDaten d(bytes.begin() + krj::kAntwortDatenBeginn, bytes.begin() + krj::kAntwortDatenBeginn + stueck_);
+        job.DatenSetzen(0, job.Laenge(), d, static_cast<int>(d.size()));
+        if (job.Laenge() < job.Anzahl) {
+            LeseanforderungSenden(job);
+            return;
+        }
+    } else {
+        geschrieben_ = static_cast<uint16_t>(geschrieben_ + stueck_);
+        if (geschrieben_ < job.Laenge()) {
+            SchreibanforderungSenden(job);
+            return;
+        }
+    }
+    Beenden(job, kAuftragFertig);
+}
+
+void TProtokoll_Krj::KRJAntwortAuswerten(TAuftrag_KRJ& job, const TDaten& bytes) {
+    switch (krjStufe_) {
+    case 1: {
+        const int32_t q = krj::QuittungAuswerten(bytes.data(), bytes.size());
+        if (q != 0) {
+            Beenden(job, q);
+            return;
+        }
+        if (job.AntwortErwartet) {
+            port_->AntwortLaengeSetzen(3);
+            StatusSetzen(job, kAuftragGesendet);
+            krjStufe_ = 2;
+            return;
+        }
+        Beenden(job, kAuftragFertig);
+        return;
+    }
+    case 2: {
+        if (bytes.size() < 3) {
+            Beenden(job, kAuftragFalscheAntwort);
+            return;
+        }
+        const uint16_t L = krj::BefehlsantwortLaenge(bytes.data());
+        if (L < krj::kMinBefehlsantwort) {
+            Beenden(job, kAuftragFalscheAntwort);
+            return;
+        }
+        std::copy(bytes.begin(), bytes.begin() + 3, kopf_);
+        const auto grenze = static_cast<uint32_t>(std::lround(L * 1.5));
+        if (AnswerTimeout() < grenze) ZeitlimitSetzen(job, grenze, false);
+        port_->AntwortLaengeSetzen(static_cast<uint16_t>(L - 3));
+        StatusSetzen(job, kAuftragGesendet);
+        krjStufe_ = 3;
+        return;
+    }
+    case 3: {
+        const bool stimmt = krj::BefehlsantwortStimmt(kopf_, bytes.data(), bytes.size());
+        const size_t nutz = bytes.size() >= krj::kPruefLaenge ? bytes.size() - krj::kPruefLaenge : 0;
+        TDaten payload(bytes.begin(), bytes.begin() + static_cast<long>(nutz));
+        job.LaengeSetzen(0);
+        if (!payload.empty()) job.DatenSetzen(0, 0, payload, static_cast<int>(payload.size()));
+        job.AnzahlSetzen(static_cast<uint16_t>(payload.size()));
+        krjStufe_ = 0;
+        Beenden(job, stimmt ? kAuftragFertig : kAuftragPruefsummenfehler);
+        return;
+    }
+    default:
+        return;  // no answer expected
+    }
+}

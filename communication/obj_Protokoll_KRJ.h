@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "obj_KrKom.h"
+
 namespace krj {
 
 inline constexpr size_t kLeseLaenge = 41;
@@ -65,3 +67,32 @@ inline uint16_t BefehlsantwortLaenge(const uint8_t* kopf) {
 bool BefehlsantwortStimmt(const uint8_t* kopf, const uint8_t* rest, size_t restLaenge);
 
 }  // namespace krj
+
+class TAuftrag_Pnet;
+class TAuftrag_KRJ;
+
+// The KRJ master protocol: P-NET jobs in 41- and 97-byte frames and raw master commands.
+class TProtokoll_Krj : public TSeriellesProtokoll {
+public:
+    TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+
+    bool Senden() override;
+    void Zuruecksetzen() override;
+
+protected:
+    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
+
+private:
+    int LeseanforderungSenden(TAuftrag_Pnet& job);
+    int SchreibanforderungSenden(TAuftrag_Pnet& job);
+    int KRJAuftragSenden(TAuftrag_KRJ& job);
+    void PnetAntwortAuswerten(TAuftrag_Pnet& job, const TDaten& bytes);
+    void KRJAntwortAuswerten(TAuftrag_KRJ& job, const TDaten& bytes);
+
+    uint16_t stueck_ = 0;
+    uint16_t geschrieben_ = 0;
+    uint8_t belegt_ = 0;
+    uint8_t pnetStufe_ = 0;  // 0 acknowledgement awaited, 69 answer frame awaited
+    uint8_t krjStufe_ = 0;   // 1 acknowledgement, 2 header, 3 rest
+    uint8_t kopf_[3] = {0, 0, 0};
+};

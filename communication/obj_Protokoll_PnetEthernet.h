@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+#include "obj_KrKom.h"
 
 namespace gateway {
 
@@ -65,3 +69,36 @@ private:
 };
 
 }  // namespace gateway
+
+class TVAsyncPort;
+
+// The TCP gateway protocol: every job kind of the gateway, up to 4 out at once, each answer found
+// by its transaction number.
+class TProtokoll_PnetEthernet : public TKrKom {
+public:
+    TProtokoll_PnetEthernet(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+    ~TProtokoll_PnetEthernet() override;
+
+    bool IstVerbunden() override;
+    bool IstImAufbau() override;
+    bool Oeffnen() override;
+    bool Schliessen() override;
+    void Zuruecksetzen() override;
+    bool Senden() override;
+    void DatenEmpfangen(const TDaten& bytes) override;
+    // After a job's time-out the stream may hold the rest of a late answer: reassembly starts over.
+    void SetReady() override;
+    void ReleaseJob(TAuftrag* job) override;
+
+    TVAsyncPort& Port() { return *port_; }
+
+private:
+    // The request of the current job; empty with a result when nothing is to be sent.
+    bool AnfrageBauen(TAuftrag& job, TDaten& anfrage, bool& ergebnis);
+    void AntwortAuswerten(const gateway::Antwort& antwort);
+
+    std::unique_ptr<TVAsyncPort> port_;
+    std::mutex empfang_;  // the reassembly buffer
+    gateway::Empfangspuffer puffer_;
+    std::atomic<bool> verwerfen_{false};
+};
