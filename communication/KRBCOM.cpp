@@ -174,8 +174,6 @@ bool Weiter() {
     return !Abbruch;
 }
 
-bool IstParameterkanal(uint8_t art) { return art == KanalartParameter253 || art == KanalartParameter; }
-
 // The kind of the channel a group entry names; false when it lies outside the channel table.
 bool Kanalart(const TKanaltabelle& kanaele, uint8_t kanal, uint8_t& art) {
     const std::size_t anzahl = std::min<std::size_t>(kanaele.anzahl(), MaxKanaele);

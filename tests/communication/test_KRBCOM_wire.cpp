@@ -298,10 +298,13 @@ TEST_F(Steuerung, BusyAnswersOfTheLockAreWaitedOut) {
     EXPECT_EQ(Schreibdaten(Lage(ParSperre, 218).first, Lage(ParSperre, 218).second).size(), 4u);
     EXPECT_TRUE(boxen.empty());
 
-    Starten("2.18", {"--busy-lock", "30"});
+    // Each write of the batch is itself repeated on a busy answer as often as the batch's jobs allow;
+    // the handshake gives up after its own count of busy results.
+    Starten("2.18", {"--busy-lock", "100000"});
     antworten = {MsgDlgKnopf::Cancel};
     EXPECT_EQ(SperreSchreiben(HandshakeGesetzt), 31 * 256);
-    EXPECT_EQ(Schreibdaten(Lage(ParSperre, 218).first, Lage(ParSperre, 218).second).size(), 21u);
+    EXPECT_EQ(Schreibdaten(Lage(ParSperre, 218).first, Lage(ParSperre, 218).second).size(),
+              static_cast<std::size_t>(MaxBelegtAntworten * (sockel.Wiederholungen + 1)));
     ASSERT_EQ(boxen.size(), 1u);
     EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7700:\n\rDas KRB meldet Fehler 31!");
 }

@@ -1,0 +1,163 @@
+// The transfer batch against the simulator over loopback: 10,000 table entries read and written.
+// Reports the frames the simulator received beside the number of groups the grouping rule gives
+// (they must be equal: no span here exceeds one frame) and the time per frame.
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KRSER32_Komp.h"
+#include "Unit_OBJ_Sockel.h"
+#include "../tests/communication/test_description.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPunkte = 10000;
+
+// The simulator as a child process, its port read from its READY line.
+class Simulator {
+public:
+    Simulator(const std::string& log) {
+        int rohr[2];
+        if (::pipe(rohr) != 0) return;
+        std::vector<std::string> args{KRBSIM_PATH, "--framing", "gateway", "--tcp", "0", "--log", log,
+                                      "--poke", test_description::kVersionPoke};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t aktionen;
+        posix_spawn_file_actions_init(&aktionen);
+        posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
+        if (posix_spawn(&pid_, KRBSIM_PATH, &aktionen, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&aktionen);
+        ::close(rohr[1]);
+        FILE* aus = ::fdopen(rohr[0], "r");
+        char zeile[128] = {0};
+        if (aus && std::fgets(zeile, sizeof zeile, aus)) std::sscanf(zeile, "READY tcp %d", &port);
+        if (aus) std::fclose(aus);
+    }
+    ~Simulator() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port = 0;
+
+private:
+    pid_t pid_ = -1;
+};
+
+size_t Anfragen(const std::string& log) {
+    std::ifstream f(log);
+    size_t n = 0;
+    for (std::string z; std::getline(f, z);) n += z.rfind("> ", 0) == 0;
+    return n;
+}
+
+struct Umgebung {
+    Umgebung() {
+        char vorlage[] = "/tmp/bench_sockel_XXXXXX";
+        ordner = ::mkdtemp(vorlage);
+        ::setenv("KRBSW_HOME", ordner.c_str(), 1);
+        ::setenv("KRBSW_REGISTRY", (ordner + "/registry").c_str(), 1);
+        log = ordner + "/sim.log";
+        sim = std::make_unique<Simulator>(log);
+        beschreibung = test_description::Load(ordner);
+        std::ofstream(ordner + "/BENCH.CON")
+            << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+            << "ETHER_PortNr=" << sim->port << "\r\n";
+        verbindung = std::make_unique<TKRSER32>(ordner + "/BENCH.CON", [](TVerbindung&, int32_t) {}, nullptr, nullptr);
+        verbindung->Oeffnen();
+        for (int i = 0; i < 5000 && !verbindung->IstVerbunden(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Half dense tables (exactly adjacent entries), half tables with gaps.
+        for (int i = 0; i < kPunkte; ++i) {
+            TDatenpunkt& p = sockel.DatenpunktHinzufuegen();
+            p.Verbindung = verbindung.get();
+            p.Beschreibung = beschreibung.get();
+            p.Busadresse = 2;
+            const bool dicht = i % 2 == 0;
+            const int k = i / 2;
+            p.Parameternummer = dicht ? 20 : 21;
+            p.Blockindex = static_cast<uint16_t>(dicht ? k % 32 : k % 25);
+            p.Softwireindex = static_cast<uint16_t>(dicht ? k / 32 : k / 25);
+        }
+    }
+    ~Umgebung() {
+        verbindung->Schliessen();
+        verbindung.reset();
+        sim.reset();
+        std::filesystem::remove_all(ordner);
+    }
+
+    std::string ordner, log;
+    std::unique_ptr<Simulator> sim;
+    std::unique_ptr<TCSV_PNET_GeraeteKlasse> beschreibung;
+    std::unique_ptr<TKRSER32> verbindung;
+    TSockel sockel;
+};
+
+Umgebung& Welt() {
+    static Umgebung u;
+    return u;
+}
+
+size_t Uebertragene(const TSockel& s, bool schreiben) {
+    size_t n = 0;
+    for (const auto& g : s.GruppenBilden(schreiben)) n += g.Uebertragen;
+    return n;
+}
+
+void Messen(benchmark::State& state, bool schreiben) {
+    Umgebung& u = Welt();
+    if (!u.verbindung->IstVerbunden()) {
+        state.SkipWithError("no connection to the simulator");
+        return;
+    }
+    // The firmware version is read once beforehand, so that only the batch's frames are counted.
+    if (u.sockel.Vorbereiten() != 0) {
+        state.SkipWithError("preparing the batch failed");
+        return;
+    }
+    size_t rahmen = 0, gruppen = 0;
+    double sekunden = 0;
+    for (auto _ : state) {
+        const size_t vorher = Anfragen(u.log);
+        const auto start = std::chrono::steady_clock::now();
+        const int r = schreiben ? u.sockel.Schreiben() : u.sockel.Lesen();
+        sekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r != 0) {
+            state.SkipWithError("the transfer failed");
+            return;
+        }
+        rahmen += Anfragen(u.log) - vorher;
+        gruppen += Uebertragene(u.sockel, schreiben);
+    }
+    state.counters["frames"] = static_cast<double>(rahmen) / state.iterations();
+    state.counters["groups"] = static_cast<double>(gruppen) / state.iterations();
+    state.counters["ms_per_frame"] = rahmen ? 1000.0 * sekunden / static_cast<double>(rahmen) : 0;
+    state.counters["points"] = kPunkte;
+}
+
+void BM_SockelLesen(benchmark::State& state) { Messen(state, false); }
+void BM_SockelSchreiben(benchmark::State& state) { Messen(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_SockelSchreiben)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SockelLesen)->Iterations(1)->Unit(benchmark::kMillisecond);

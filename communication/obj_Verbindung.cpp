@@ -1,0 +1,489 @@
+#include "obj_Verbindung.h"
+
+#include <thread>
+
+#include "KRKOM_var.h"
+#include "file_lookup.h"
+#include "message_hook.h"
+#include "obj_Auftrag_KRUVIP.h"
+#include "obj_Auftrag_Pnet.h"
+#include "obj_Param_COMSERVER.h"
+#include "obj_Param_ETHERNET.h"
+#include "obj_Param_RAS.h"
+#include "obj_Param_RS232.h"
+#include "obj_Param_TAPI.h"
+#include "obj_Protokoll_PnetEthernet.h"
+#include "obj_VAsyncPort.h"
+#include "obj_VSyncPort.h"
+#include "obj_msgdlg.h"
+#include "program_folder.h"
+#include "swtools10.h"
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<TVerbindungsDialoge*> g_dialoge{nullptr};
+std::atomic<uint64_t> g_seriennummer{0};
+
+// Service number of P-NET jobs.
+constexpr int16_t kDienstPnet = 16;
+constexpr TVerbindungsart kArtKeine = 5;
+
+// Waits in 1 ms steps until the condition holds or the deadline has passed; the condition's value.
+template <class P>
+bool WartenBis(P bedingung, Clock::time_point frist) {
+    while (!bedingung()) {
+        if (Clock::now() >= frist) return bedingung();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// The program folder with a trailing separator.
+std::string Programmordner() { return PfadMitTrenner(platform::ProgramFolder()); }
+
+// The folder part of a path, with a trailing separator; empty when the path names no folder.
+std::string OrdnerVon(const std::string& pfad) {
+    const size_t p = pfad.rfind('/');
+    return p == std::string::npos ? std::string() : pfad.substr(0, p + 1);
+}
+
+// The open and hang-up time-outs go to the protocol's port.
+template <class Port>
+void PortzeitenSetzen(Port& port, int32_t oeffnen, int32_t auflegen) {
+    port.OeffnungsTimer.SetInterval(std::chrono::milliseconds(oeffnen));
+    port.AuflegeTimer.SetInterval(std::chrono::milliseconds(auflegen));
+}
+
+void PortzeitenSetzen(TKrKom& protokoll, int32_t oeffnen, int32_t auflegen) {
+    if (auto* seriell = dynamic_cast<TSeriellesProtokoll*>(&protokoll))
+        PortzeitenSetzen(seriell->Port(), oeffnen, auflegen);
+    else if (auto* gateway = dynamic_cast<TProtokoll_PnetEthernet*>(&protokoll))
+        PortzeitenSetzen(gateway->Port(), oeffnen, auflegen);
+}
+
+}  // namespace
+
+void VerbindungsDialogeSetzen(TVerbindungsDialoge* dialoge) { g_dialoge = dialoge; }
+
+TVerbindungsDialoge* VerbindungsDialoge() { return g_dialoge; }
+
+// ---------------------------------------------------------------------------------------------------
+// Parameters as the protocol reads them.
+
+uint32_t TVerbindung::ProtocolParameters::ReadWriteTimeout() const {
+    std::lock_guard lock(owner_.parameterSperre_);
+    return owner_.parameter_ ? static_cast<uint32_t>(owner_.parameter_->ReadWriteTimeout()) : 0;
+}
+
+std::string TVerbindung::ProtocolParameters::OeffnungsText() const {
+    std::lock_guard lock(owner_.parameterSperre_);
+    return owner_.parameter_ ? owner_.parameter_->OeffnungsText() : std::string();
+}
+
+uint8_t TVerbindung::ProtocolParameters::KopplerId() const {
+    std::lock_guard lock(owner_.parameterSperre_);
+    return owner_.parameter_ ? owner_.parameter_->KopplerId : 0;
+}
+
+uint8_t TVerbindung::ProtocolParameters::Geraetetyp() const {
+    std::lock_guard lock(owner_.parameterSperre_);
+    return owner_.parameter_ ? owner_.parameter_->Geraetetyp : gtUNDEFINED;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Creation and destruction.
+
+TVerbindung::TVerbindung(const std::string& dateiname, TVerbindungsFehlerEreignis onError,
+                         TVerbindungsEreignis onConnect, TVerbindungsEreignis onDisconnect)
+    : onError_(std::move(onError)),
+      onConnect_(std::move(onConnect)),
+      onDisconnect_(std::move(onDisconnect)),
+      seriennummer_(++g_seriennummer) {
+    if (onError_) {
+        abwahlTimer_ = std::make_unique<platform::LibraryTimer>([this] { AbwahlTimer(); });
+        routen_ = std::make_unique<Tobj_KRUVIPVW>(*this);
+    }
+
+    const std::string name = PfadNormieren(dateiname);
+    ordner_ = OrdnerVon(name);
+    if (ordner_.empty()) ordner_ = Programmordner();
+
+    std::string pfad = name;
+    if (pfad.empty()) {
+        pfad = PfadNormieren(LetzteVerbindungLesen());
+        if (OrdnerVon(pfad).empty()) pfad = ordner_ + pfad;
+    }
+    if (OrdnerVon(pfad).empty()) pfad = ordner_ + pfad;
+    const std::string ordnerDerDatei = OrdnerVon(pfad);
+    // Connection files are looked up without regard to case when the exact name does not exist.
+    const std::string datei = DateinameOhneSuffix(pfad, ".CON") + ".CON";
+    dateiname_ =
+        ordnerDerDatei + platform::FindEntryIgnoringCase(PfadOhneTrenner(ordnerDerDatei), datei).value_or(datei);
+
+    DateiOeffnen();
+    if (!SchreibtestDatei()) {
+        MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungskonfigurationsdatei \"%s\" konnte nicht angelegt werden!\r"
+                                      "Es wird die Standardverbindungsdatei \"%s\" im Programmverzeichnis "
+                                      "angelegt!"),
+                             dateiname_, kStandardVerbindungsdatei),
+                      mtFehler, 0, mbOK);
+        dateiname_ = Programmordner() +
+                     platform::FindEntryIgnoringCase(platform::ProgramFolder(), kStandardVerbindungsdatei)
+                         .value_or(kStandardVerbindungsdatei);
+        DateiOeffnen();
+    }
+
+    if (ParameterAnlegen(kArtKeine) && onError_) ProtokollAnlegen();
+}
+
+TVerbindung::~TVerbindung() {
+    if (onError_) {
+        if (Grossbuchstaben(PfadMitTrenner(OrdnerVon(dateiname_))) == Grossbuchstaben(Programmordner()))
+            LetzteVerbindungSchreiben(dateiname_);
+        ProtokollFreigeben();
+        abwahlTimer_.reset();
+    }
+    routen_.reset();
+    std::lock_guard lock(parameterSperre_);
+    parameter_.reset();
+}
+
+void TVerbindung::DateiOeffnen() { datei_ = std::make_unique<platform::IniFile>(dateiname_); }
+
+bool TVerbindung::SchreibtestDatei() {
+    try {
+        if (datei_->WriteInteger("TEST", "Wert", 5555) != 0) return false;
+        return datei_->EraseSection("TEST") == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string TVerbindung::LetzteVerbindungLesen() {
+    const platform::IniFile ini(platform::ProgramPathWithExtension(".INI"));
+    return ini.ReadString(kVerbindungSektion, kLetzteVerbindungSchluessel, kStandardVerbindungsdatei);
+}
+
+void TVerbindung::LetzteVerbindungSchreiben(const std::string& dateiname) {
+    platform::IniFile ini(platform::ProgramPathWithExtension(".INI"));
+    try {
+        ini.WriteString(kVerbindungSektion, kLetzteVerbindungSchluessel, dateiname);
+    } catch (const std::exception&) {
+        // Remembering the last connection is a convenience; the connection itself is unaffected.
+    }
+}
+
+bool TVerbindung::ParameterAnlegen(TVerbindungsart art) {
+    if (art == kArtKeine) {
+        const std::string text = datei_->ReadString(kVerbindungsSektion, "Connectiontype", "RS232");
+        if (text == "RAS") art = vaRAS;
+        else if (text == "TAPI") art = vaTAPI;
+        else if (text == "COMSERVER") art = vaCOMSERVER;
+        else if (text == "RS232") art = vaRS232;
+        else if (text == "ETHER") art = vaETHERNET;
+    }
+    verbindungsart_ = art;
+    std::unique_ptr<TVerbindungsParam> neu;
+    try {
+        switch (art) {
+        case vaRAS: neu = std::make_unique<TParam_RAS>(*datei_); break;
+        case vaTAPI: neu = std::make_unique<TParam_TAPI>(*datei_); break;
+        case vaCOMSERVER: neu = std::make_unique<TParam_COMSERVER>(*datei_); break;
+        case vaRS232: neu = std::make_unique<TParam_RS232>(*datei_); break;
+        case vaETHERNET: neu = std::make_unique<TParam_ETHERNET>(*datei_); break;
+        default: break;
+        }
+    } catch (const std::exception& e) {
+        // A value out of range in the connection file: the connection is left without parameters.
+        MsgDlg.Zeigen(e.what(), mtFehler, 0, mbOK);
+        neu.reset();
+    }
+    std::lock_guard lock(parameterSperre_);
+    parameter_ = std::move(neu);
+    return parameter_ != nullptr;
+}
+
+void TVerbindung::ProtokollFreigeben() {
+    // The worker ends after its current step, so it never stops holding the queue's lock or inside
+    // the protocol. Freeing the protocol frees its port, which waits for callbacks still running.
+    worker_.reset();
+    if (queue_) queue_->SetProtocol(nullptr);
+    protokoll_.reset();
+    queue_.reset();
+}
+
+bool TVerbindung::ProtokollAnlegen() {
+    ProtokollFreigeben();
+    if (!parameter_) return false;
+    protokoll_ = ProtokollErzeugen(
+        parameter_->Geraetetyp, [this](int32_t code) { OnFehler(code); }, [this] { OnVerbunden(); },
+        [this] { OnGetrennt(); });
+    if (!protokoll_) return false;
+    PortzeitenSetzen(*protokoll_, parameter_->OpenTimeout(), parameter_->DisconnectTimeout());
+    protokoll_->ParameterSetzen(&protokollParameter_);
+    queue_ = std::make_unique<TAuftragsVerwaltung>();
+    queue_->SetProtocol(protokoll_.get());
+    if (onError_) worker_ = std::make_unique<TAuftragsThread>(*queue_);
+    return true;
+}
+
+bool TVerbindung::ParameterBearbeiten() {
+    TVerbindungsDialoge* dialoge = VerbindungsDialoge();
+    if (!dialoge) return false;
+    auto dialog = dialoge->ParameterDialogErzeugen(*this, parameter_.get(), *datei_, Geraetetypmaske,
+                                                   Verbindungsartmaske);
+    if (!dialog || !dialog->Ausfuehren()) return false;
+    return ParameterUebernehmen(*dialog);
+}
+
+bool TVerbindung::ParameterUebernehmen(TVerbindungsparameterDialog& dialog) {
+    if (protokoll_ && protokoll_->IstVerbunden()) {
+        Schliessen();
+        const auto frist = Clock::now() + TrennenWartezeit;
+        while (protokoll_->IstVerbunden() && Clock::now() < frist) {
+            platform::ProcessPendingMessages();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    // The protocol goes before the parameters it reads are replaced.
+    if (onError_) ProtokollFreigeben();
+    if (!ParameterAnlegen(dialog.GewaehlteVerbindungsart())) return false;
+    {
+        std::lock_guard lock(parameterSperre_);
+        dialog.ParameterSchreiben(*parameter_);
+    }
+    if (onError_) ProtokollAnlegen();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opening, closing and state.
+
+bool TVerbindung::Oeffnen() {
+    if (!protokoll_) return false;
+    const bool ergebnis = protokoll_->Oeffnen();
+    queue_->AlleAbbrechen();
+    return ergebnis;
+}
+
+bool TVerbindung::Schliessen() {
+    if (!protokoll_) return true;
+    queue_->AlleAbbrechen();
+    WartenBis([&] { return queue_->Anzahl() == 0; }, Clock::now() + TrennenWartezeit);
+    protokoll_->Zuruecksetzen();
+    if (protokoll_->IstVerbunden() || protokoll_->IstImAufbau()) return protokoll_->Schliessen();
+    return true;
+}
+
+bool TVerbindung::IstVerbunden() const { return protokoll_ && protokoll_->IstVerbunden(); }
+
+bool TVerbindung::IstImAufbau() const { return protokoll_ && protokoll_->IstImAufbau(); }
+
+bool TVerbindung::IstDFUe() const { return dynamic_cast<const TParam_RAS*>(parameter_.get()) != nullptr; }
+
+uint8_t TVerbindung::Geraetetyp() const { return parameter_ ? parameter_->Geraetetyp : gtUNDEFINED; }
+
+uint8_t TVerbindung::KopplerId() const { return parameter_ ? parameter_->KopplerId : 0; }
+
+void TVerbindung::KopplerIdSetzen(uint8_t id) {
+    std::lock_guard lock(parameterSperre_);
+    if (parameter_) parameter_->KopplerId = id;
+}
+
+void TVerbindung::KnotenVorgabeSetzen(uint8_t knoten) {
+    if (queue_) queue_->Knotenvorgabe = knoten;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Synchronous jobs.
+
+int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
+    if (!queue_) return kAuftragVerbindungZu;
+    const int uhr = StoppuhrBelegen();
+    KnotenVorgabeSetzen(0);
+
+    uint32_t zeitlimit = 0;
+    queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
+    // A job still listed from an earlier call that gave up leaves the list at the next sweep.
+    WartenBis([&] { return !queue_->IstEingereiht(&job); },
+              Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist);
+    int ergebnis = queue_->AuftragEinreihen(&job);
+    if (ergebnis >= 0) {
+        if (uhr > 0) StoppuhrStarten(uhr);
+        queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
+        const auto frist = Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist;
+        auto gesendet = [&] {
+            const TAuftragsStatus s = job.Status;
+            return s == kAuftragGesendet || s == kAuftragFertig || s < 0;
+        };
+        if (!WartenBis(gesendet, frist)) {
+            // Not sent in time: the caller gives up; the sweep takes the job off the list.
+            queue_->ModifyJob([&] {
+                if (job.Status == kAuftragEingereiht || job.Status == kAuftragNeu) job.Status = kAuftragKeineAntwort;
+            });
+        }
+        // Once sent, the job ends with its answer, a failure, or the queue's time-out handling
+        // after its last retry; a retried job is waited for, never queued a second time.
+        WartenBis([&] { return job.Status == kAuftragFertig || job.Status < 0; }, Clock::time_point::max());
+        const TAuftragsStatus s = job.Status;
+        if (s < 0) ergebnis = s;
+        else if (job.Dienst == kDienstPnet && job.Laenge() == 0) ergebnis = kLeseantwortOhneDaten;
+        else ergebnis = 0;
+        job.LesepositionSetzen(0);
+        queue_->Aufraeumen();
+    }
+    if (uhr > 0) StoppuhrFreigeben(uhr);
+    return ergebnis;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Handlers of the protocol.
+
+void TVerbindung::OnVerbunden() {
+    int64_t intervall = 0;
+    {
+        std::lock_guard lock(parameterSperre_);
+        if (const auto* ras = dynamic_cast<const TParam_RAS*>(parameter_.get()))
+            intervall = int64_t{ras->MaxVerbindungszeit} * AbwahlMinute.count();
+    }
+    if (abwahlTimer_) {
+        abwahlIntervall_ = intervall;
+        abwahlTimer_->Stop();
+        if (intervall != 0) {
+            abwahlTimer_->SetInterval(std::chrono::milliseconds(intervall));
+            abwahlTimer_->Start();
+        }
+    }
+    if (onConnect_) onConnect_(*this);
+}
+
+void TVerbindung::OnGetrennt() {
+    // A connection that is down needs no automatic hang-up.
+    if (abwahlTimer_) abwahlTimer_->Stop();
+    if (onDisconnect_) onDisconnect_(*this);
+}
+
+void TVerbindung::OnFehler(int32_t code) {
+    if (onError_) onError_(*this, code);
+}
+
+void TVerbindung::AbwahlTimer() {
+    if (!abwahlTimer_) return;
+    abwahlTimer_->Stop();
+    if (TVerbindungsDialoge* dialoge = VerbindungsDialoge())
+        dialoge->AbwahlAnzeigen(*this, abwahlIntervall_ / AbwahlMinute.count());
+    else
+        Schliessen();
+}
+
+void TVerbindung::AbwahlBeantwortet(int modalergebnis) {
+    if (modalergebnis == idIgnore && abwahlTimer_ && abwahlIntervall_ != 0) abwahlTimer_->Start();
+}
+
+bool TVerbindung::AbwahlTimerAktiv() const { return abwahlTimer_ && abwahlTimer_->Enabled(); }
+
+int64_t TVerbindung::AbwahlIntervall() const { return abwahlIntervall_; }
+
+// ---------------------------------------------------------------------------------------------------
+// Texts.
+
+void TVerbindung::Beschreibung(std::string& text) {
+    text.clear();
+    if (!parameter_) return;
+    std::string name;
+    const bool koppler = parameter_->Geraetetyp == gtKRUVBK;
+    if (koppler && routen_) {
+        if (routen_->Routen().empty() && protokoll_) {
+            const bool warVerbunden = IstVerbunden();
+            if (!warVerbunden) {
+                Oeffnen();
+                TVerbindungsDialoge* dialoge = VerbindungsDialoge();
+                if (dialoge) dialoge->SanduhrSetzen(true);
+                WartenBis([&] { return !IstImAufbau() || IstVerbunden(); }, Clock::now() + KopplerAufbauWartezeit);
+                if (dialoge) dialoge->SanduhrSetzen(false);
+            }
+            if (IstVerbunden()) routen_->Lesen();
+            // Only a connection opened for the route list is closed again.
+            if (!warVerbunden) Schliessen();
+        }
+        if (!routen_->Routen().empty()) routen_->RoutenName(parameter_->KopplerId, name);
+    }
+    if (koppler && name.empty()) name = Format(KRKOM_tr("ID=%d"), int{parameter_->KopplerId});
+    text = parameter_->Beschreibung();
+    if (koppler) text += "\r" + Format(KRKOM_tr("Buskoppler: %s"), name);
+}
+
+void TVerbindung::FehlerText(int32_t code, std::string& text) const {
+    switch (code) {
+    case 0: text.clear(); return;
+    case -21006: text = KRKOM_tr("Verbindung abgebrochen!"); return;
+    case -21004: text = KRKOM_tr("Kein W\xE4" "hlton!"); return;
+    case -21003: text = KRKOM_tr("Wahlsperre aktiv!"); return;
+    case -21002: text = KRKOM_tr("Adresse existiert nicht!"); return;
+    case -21001: text = KRKOM_tr("Keine Antwort!"); return;
+    case -21000: text = KRKOM_tr("Gegenstelle besetzt!"); return;
+    case -10016: text = KRKOM_tr("Verbindungsaufbau nicht m\xF6" "glich!"); return;
+    case -8: text = KRKOM_tr("Das Trennen der Verbindung wurde nicht ordnungsgem\xE4\xDF abgeschlossen!"); return;
+    default: text = Format(KRKOM_tr("Fehler %d!"), code); return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Route list of a bus coupler.
+
+bool Tobj_KRUVIPVW::Lesen() {
+    routen_.clear();
+    auto job = std::make_unique<TAuftrag_KRUVIP>(kKRUVIP_Routenliste, 1);
+    const int ergebnis = verbindung_.AuftragAusfuehren(*job);
+    if (ergebnis != 0) {
+        verbindung_.AuftragFreigeben(job);
+        MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungswege konnten nicht gelesen werden!\r(Fehler %d)"), ergebnis),
+                      mtFehler, 0, mbOK);
+        return false;
+    }
+    Auswerten(*job);
+    verbindung_.AuftragFreigeben(job);
+    return true;
+}
+
+void Tobj_KRUVIPVW::Auswerten(TAuftrag& antwort) {
+    routen_.clear();
+    const int anzahl = antwort.Laenge() / kRoutenLaenge;
+    auto text = [&](int position, uint16_t breite) {
+        antwort.LesepositionSetzen(static_cast<uint16_t>(position));
+        antwort.Textlaenge = breite;
+        std::string t;
+        antwort.TextLesen(t);
+        return t;
+    };
+    auto wort = [&](int position) {
+        antwort.LesepositionSetzen(static_cast<uint16_t>(position));
+        return antwort.WortLesen();
+    };
+    for (int k = 0; k < anzahl; ++k) {
+        const int basis = k * kRoutenLaenge;
+        Tobj_KRUVIPVWEntry e;
+        antwort.LesepositionSetzen(static_cast<uint16_t>(basis));
+        e.Id = antwort.ByteLesen();
+        e.Name = text(basis + 1, 40);
+        e.Text12 = text(basis + 41, 12);
+        e.Wort1 = wort(basis + 53);
+        e.Wort2 = wort(basis + 55);
+        e.Text6 = text(basis + 57, 6);
+        routen_.push_back(std::move(e));
+    }
+    antwort.Textlaenge = 0;
+    antwort.LesepositionSetzen(0);
+}
+
+void Tobj_KRUVIPVW::RoutenName(uint8_t id, std::string& text) const {
+    text.clear();
+    for (const auto& r : routen_)
+        if (r.Id == id) {
+            text = r.Name;
+            return;
+        }
+}
