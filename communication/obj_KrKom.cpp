@@ -1,0 +1,173 @@
+#include "obj_KrKom.h"
+
+#include "obj_Protokoll_KR232.h"
+#include "obj_Protokoll_KRH.h"
+#include "obj_Protokoll_KRJ.h"
+#include "obj_Protokoll_PnetEthernet.h"
+#include "obj_VSyncPort.h"
+
+TKrKom::TKrKom(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
+    : onError_(std::move(onError)), onConnect_(std::move(onConnect)), onDisconnect_(std::move(onDisconnect)) {}
+
+TKrKom::~TKrKom() = default;
+
+bool TKrKom::Oeffnen() { return true; }
+
+bool TKrKom::Schliessen() { return true; }
+
+void TKrKom::Zuruecksetzen() { BereitSetzen(true); }
+
+bool TKrKom::Senden() {
+    std::lock_guard lock(zustand_);
+    if (!auftrag_) return false;
+    if (!IstVerbunden()) {
+        StatusSetzen(*auftrag_, kAuftragNichtVerbunden);
+        return false;
+    }
+    const uint16_t t = NaechsteTransaktion();
+    if (TAuftragsVerwaltung* q = queue_) {
+        q->MarkJobSent(*auftrag_, t);
+    } else {
+        auftrag_->Transaktion = t;
+        auftrag_->Status = kAuftragGesendet;
+        auftrag_->Sendezeit = std::chrono::steady_clock::now();
+    }
+    return true;
+}
+
+uint16_t TKrKom::NaechsteTransaktion() {
+    transaktionszaehler_ = framing::NaechsteTransaktionsnummer(transaktionszaehler_);
+    return transaktionszaehler_;
+}
+
+void TKrKom::FehlerMelden(int32_t code) {
+    {
+        std::lock_guard lock(zustand_);
+        // A job that has ended keeps its result.
+        if (auftrag_ && auftrag_->IstAktiv()) StatusSetzen(*auftrag_, code);
+    }
+    if (onError_) onError_(code);
+    BereitSetzen(true);
+}
+
+void TKrKom::TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) {
+    std::lock_guard lock(zustand_);
+    auftrag_ = job;
+    queue_ = queue;
+}
+
+void TKrKom::ReleaseJob(TAuftrag* job) {
+    std::lock_guard lock(zustand_);
+    if (auftrag_ == job) auftrag_ = nullptr;
+}
+
+uint32_t TKrKom::AnswerTimeout() { return parameter_ ? parameter_->ReadWriteTimeout() : 0; }
+
+uint8_t TKrKom::DeviceType() { return parameter_ ? parameter_->Geraetetyp() : kGeraetUndefiniert; }
+
+void TKrKom::StatusSetzen(TAuftrag& job, TAuftragsStatus status) {
+    if (TAuftragsVerwaltung* q = queue_) q->SetJobStatus(job, status);
+    else job.Status = status;
+}
+
+void TKrKom::Beenden(TAuftrag& job, TAuftragsStatus status) {
+    std::lock_guard lock(zustand_);
+    Aendern([&] {
+        job.Status = status;
+        Bereit = true;
+    });
+    // The job has ended: its owner may free it from now on, so the protocol lets go of it.
+    if (auftrag_ == &job) auftrag_ = nullptr;
+}
+
+void TKrKom::BereitSetzen(bool wert) {
+    Aendern([&] { Bereit = wert; });
+}
+
+void TKrKom::ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull) {
+    Aendern([&] {
+        if (!nurWennNull || job.Zeitlimit == 0) job.Zeitlimit = ms;
+    });
+}
+
+TSeriellesProtokoll::TSeriellesProtokoll(TFehlerHandler onError, TEreignisHandler onConnect,
+                                         TEreignisHandler onDisconnect)
+    : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<TVSyncPort>()) {
+    port_->VerbundenEreignis = [this] {
+        if (onConnect_) onConnect_();
+    };
+    port_->GetrenntEreignis = [this] {
+        if (onDisconnect_) onDisconnect_();
+    };
+    port_->DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
+    port_->FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
+}
+
+TSeriellesProtokoll::~TSeriellesProtokoll() {
+    // The port goes first, so that no callback reaches a half-destroyed protocol.
+    port_.reset();
+}
+
+bool TSeriellesProtokoll::IstVerbunden() { return port_->Verbunden; }
+
+bool TSeriellesProtokoll::IstImAufbau() { return port_->ImAufbau; }
+
+bool TSeriellesProtokoll::Oeffnen() {
+    const std::string text = parameter_ ? parameter_->OeffnungsText() : std::string();
+    if (port_->Oeffnen(text) <= 0) return false;
+    BereitSetzen(true);
+    return true;
+}
+
+bool TSeriellesProtokoll::Schliessen() { return port_->Auflegen(); }
+
+void TSeriellesProtokoll::Zuruecksetzen() {
+    TKrKom::Zuruecksetzen();
+    port_->Zuruecksetzen();
+}
+
+void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
+    std::lock_guard lock(zustand_);
+    if (!auftrag_) {
+        port_->Vctl(kVctlEingabeVerwerfen, 0);
+        return;
+    }
+    if (auftrag_->Status == kAuftragAbgebrochen) {
+        port_->Vctl(kVctlEingabeVerwerfen, 0);
+        BereitSetzen(true);
+        return;
+    }
+    if (auftrag_->Status != kAuftragGesendet) {
+        // Late bytes for a job that has ended already.
+        port_->Vctl(kVctlEingabeVerwerfen, 0);
+        return;
+    }
+    Auswerten(*auftrag_, bytes);
+}
+
+int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge) {
+    if (!auftrag_) return -7;
+    port_->AntwortLaengeSetzen(antwortLaenge);
+    return port_->Senden(rahmen);
+}
+
+std::unique_ptr<TKrKom> ProtokollErzeugen(uint8_t geraetetyp, TFehlerHandler onError, TEreignisHandler onConnect,
+                                          TEreignisHandler onDisconnect) {
+    switch (geraetetyp) {
+    case kGeraetKRJ:
+        return std::make_unique<TProtokoll_Krj>(std::move(onError), std::move(onConnect), std::move(onDisconnect));
+    case kGeraetKRH:
+    case kGeraetKRP:
+        return std::make_unique<TProtokoll_Krh>(std::move(onError), std::move(onConnect), std::move(onDisconnect));
+    case kGeraetKR232:
+        return std::make_unique<TProtokoll_KR232>(std::move(onError), std::move(onConnect), std::move(onDisconnect));
+    case kGeraetKRUV:
+    case kGeraetKRUVBK:
+    case kGeraetKRNPN:
+    case kGeraetUndefiniert:
+        return std::make_unique<TProtokoll_PnetEthernet>(std::move(onError), std::move(onConnect),
+                                                         std::move(onDisconnect));
+    default:
+        return nullptr;
+    }
+}

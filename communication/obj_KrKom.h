@@ -1,0 +1,145 @@
+#pragma once
+// The protocol base of the four framings and the protocol choice. A framing turns the job the
+// queue hands it into frames on its port, evaluates the answer bytes the port delivers and writes
+// the result into the job. The queue, the connection and everything above see only this base.
+//
+// Threads: Senden and Zuruecksetzen run on the queue's worker thread; DatenEmpfangen and
+// FehlerMelden on the communication library's event thread. Every change of a listed job (state,
+// time-out, retries) and every write of Bereit goes through the queue's lock.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "frame_helpers.h"
+#include "obj_Auftrag.h"
+#include "obj_Auftragsverwaltung.h"
+
+// What a protocol asks of its connection's parameters; the connection object supplies it.
+class TKrKomParameter {
+public:
+    virtual ~TKrKomParameter() = default;
+    // Answer time-out in milliseconds.
+    virtual uint32_t ReadWriteTimeout() const = 0;
+    // The open text of the outside communication library.
+    virtual std::string OeffnungsText() const = 0;
+    // Bus coupler id (Devicetypes 4 and 5); 0 = none.
+    virtual uint8_t KopplerId() const = 0;
+    // TGeraetetyp of the connection file.
+    virtual uint8_t Geraetetyp() const = 0;
+};
+
+// The connection object's handlers: error (with code), connected, disconnected.
+using TFehlerHandler = std::function<void(int32_t code)>;
+using TEreignisHandler = std::function<void()>;
+
+class TKrKom : public JobProtocol {
+public:
+    TKrKom(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+    ~TKrKom() override;
+    TKrKom(const TKrKom&) = delete;
+    TKrKom& operator=(const TKrKom&) = delete;
+
+    virtual bool IstImAufbau() = 0;
+    // Base: true. The framings open their port with the parameters' open text.
+    virtual bool Oeffnen();
+    // Base: true. The framings hang their port up.
+    virtual bool Schliessen();
+    // Base: Bereit := true.
+    void Zuruecksetzen() override;
+    // Base, run first by every framing: no job false; not connected -4 and false; otherwise the
+    // job's transaction number, state 2 and send time.
+    bool Senden() override;
+
+    // The port's receive and error callbacks.
+    virtual void DatenEmpfangen(const TDaten& bytes) = 0;
+    void FehlerMelden(int32_t code);
+
+    uint16_t NaechsteTransaktion();
+    uint16_t Transaktionszaehler() const { return transaktionszaehler_; }
+
+    void ParameterSetzen(const TKrKomParameter* parameter) { parameter_ = parameter; }
+    const TKrKomParameter* Parameter() const { return parameter_; }
+
+    // JobProtocol
+    bool IsReady() override { return Bereit; }
+    void SetReady() override { Bereit = true; }
+    void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
+    void ReleaseJob(TAuftrag* job) override;
+    uint32_t AnswerTimeout() override;
+    uint8_t DeviceType() override;
+
+    // The protocol may take the next job.
+    std::atomic<bool> Bereit{false};
+
+protected:
+    // Changes of the current job and of Bereit under the lock of the queue that handed it over.
+    void StatusSetzen(TAuftrag& job, TAuftragsStatus status);
+    void Beenden(TAuftrag& job, TAuftragsStatus status);  // status and Bereit := true together
+    void BereitSetzen(bool wert);
+    void ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull);
+    template <class F>
+    void Aendern(F&& aenderung) {
+        if (TAuftragsVerwaltung* q = queue_) q->ModifyJob(aenderung);
+        else aenderung();
+    }
+
+    // Guards the current job and the framing's own state against the two threads.
+    std::recursive_mutex zustand_;
+    TAuftrag* auftrag_ = nullptr;
+    std::atomic<TAuftragsVerwaltung*> queue_{nullptr};
+    const TKrKomParameter* parameter_ = nullptr;
+    TFehlerHandler onError_;
+    TEreignisHandler onConnect_;
+    TEreignisHandler onDisconnect_;
+
+private:
+    uint16_t transaktionszaehler_ = 0;
+};
+
+class TVSyncPort;
+
+// What the three serial framings share: the request port, opening and hanging up, and the receive
+// dispatch that drops bytes arriving without a job or for a cancelled job.
+class TSeriellesProtokoll : public TKrKom {
+public:
+    TSeriellesProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+    ~TSeriellesProtokoll() override;
+
+    bool IstVerbunden() override;
+    bool IstImAufbau() override;
+    bool Oeffnen() override;
+    bool Schliessen() override;
+    void Zuruecksetzen() override;
+    void DatenEmpfangen(const TDaten& bytes) override;
+
+    TVSyncPort& Port() { return *port_; }
+
+protected:
+    // Evaluates a delivery for the current job (not cancelled); zustand_ is held.
+    virtual void Auswerten(TAuftrag& job, const TDaten& bytes) = 0;
+    // Sends a frame of the current job: the port's result, -7 without a current job.
+    int Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge);
+
+    std::unique_ptr<TVSyncPort> port_;
+};
+
+// Device types of the connection file.
+enum : uint8_t {
+    kGeraetKRJ = 0,
+    kGeraetKRH = 1,
+    kGeraetKRP = 2,
+    kGeraetKR232 = 3,
+    kGeraetKRUV = 4,
+    kGeraetKRUVBK = 5,
+    kGeraetKRNPN = 6,
+    kGeraetUndefiniert = 7,
+};
+
+// The protocol of a device type: 0 KRJ, 1 and 2 KRH, 3 RS232 adapter, 4 to 7 the TCP gateway
+// (7 is what a connection file gives for any name it does not know); nullptr for other values.
+std::unique_ptr<TKrKom> ProtokollErzeugen(uint8_t geraetetyp, TFehlerHandler onError, TEreignisHandler onConnect,
+                                          TEreignisHandler onDisconnect);

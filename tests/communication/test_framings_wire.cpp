@@ -1,0 +1,325 @@
+// The four framings end to end against the simulator: the serial ones over a pseudo-terminal,
+// the gateway over loopback TCP, with the job queue and its worker thread in between.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "krbsim_process.h"
+#include "obj_Auftrag_KRJ.h"
+#include "obj_Auftrag_KRUVIP.h"
+#include "obj_Auftrag_ModBus.h"
+#include "obj_Auftrag_Pnet.h"
+#include "obj_Auftragsverwaltung.h"
+#include "obj_KrKom.h"
+#include "obj_Protokoll_KR232.h"
+#include "obj_Protokoll_PnetEthernet.h"
+#include "program_folder.h"
+#include "test_support.h"
+
+using krbsw_test::KrbsimProcess;
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Parameter : TKrKomParameter {
+    uint32_t antwortzeit = 300;
+    std::string text;
+    uint8_t koppler = 0;
+    uint8_t typ = 0;
+    uint32_t ReadWriteTimeout() const override { return antwortzeit; }
+    std::string OeffnungsText() const override { return text; }
+    uint8_t KopplerId() const override { return koppler; }
+    uint8_t Geraetetyp() const override { return typ; }
+};
+
+const char* FramingName(uint8_t typ) {
+    switch (typ) {
+    case kGeraetKRJ: return "krj";
+    case kGeraetKRH: return "krh";
+    case kGeraetKR232: return "rs232";
+    default: return "gateway";
+    }
+}
+
+template <class P>
+bool Warten(P bedingung, std::chrono::milliseconds frist = 10s) {
+    const auto ende = std::chrono::steady_clock::now() + frist;
+    while (!bedingung()) {
+        if (std::chrono::steady_clock::now() > ende) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A connection as the connection object builds it: simulator, protocol, queue and worker.
+class Strecke {
+public:
+    Strecke(uint8_t typ, std::vector<std::string> simArgs, uint8_t koppler = 0) {
+        const bool seriell = typ <= kGeraetKR232;
+        std::vector<std::string> args{"--framing", FramingName(typ)};
+        if (seriell) args.push_back("--pty");
+        else args.insert(args.end(), {"--tcp", "0"});
+        args.insert(args.end(), simArgs.begin(), simArgs.end());
+        sim = std::make_unique<KrbsimProcess>(args);
+        if (!sim->ready()) return;
+        param.typ = typ;
+        param.koppler = koppler;
+        if (seriell) {
+            krbsw_test::writeFile(platform::ProgramPathWithExtension(".INI"),
+                                  "[COMPORTS]\r\nCOM1=" + sim->ptyPath() + "\r\n");
+            param.text = "ASYNC/COM:1, speed=19200, frame=8N1, flow=NONE";
+        } else {
+            param.text = "STXETX/TCP:" + std::to_string(sim->port()) + "/SOCKET:127.0.0.1";
+        }
+        protokoll = ProtokollErzeugen(
+            typ, [this](int32_t code) { letzterFehler = code; }, [this] { ++verbunden; }, [this] { ++getrennt; });
+        protokoll->ParameterSetzen(&param);
+        queue.SetProtocol(protokoll.get());
+        worker = std::make_unique<TAuftragsThread>(queue);
+        if (protokoll->Oeffnen()) Warten([&] { return protokoll->IstVerbunden(); }, 5s);
+    }
+    ~Strecke() {
+        if (protokoll) {
+            if (protokoll->IstVerbunden() && protokoll->Schliessen()) Warten([&] { return getrennt > 0; }, 3s);
+            worker.reset();
+            queue.SetProtocol(nullptr);
+            protokoll.reset();
+        }
+    }
+
+    bool bereit() const { return protokoll && protokoll->IstVerbunden(); }
+
+    // Queues the job and waits until it has ended; its Status.
+    TAuftragsStatus Ausfuehren(TAuftrag& job) {
+        const int r = queue.AuftragEinreihen(&job);
+        if (r < 0) return r;
+        Warten([&] { return !job.IstAktiv() && !queue.IstEingereiht(&job); });
+        // As the connection object does before the owner frees a job.
+        protokoll->ReleaseJob(&job);
+        return job.Status;
+    }
+
+    std::unique_ptr<KrbsimProcess> sim;
+    Parameter param;
+    std::unique_ptr<TKrKom> protokoll;
+    TAuftragsVerwaltung queue;
+    std::unique_ptr<TAuftragsThread> worker;
+    std::atomic<int32_t> letzterFehler{0};
+    std::atomic<int> verbunden{0};
+    std::atomic<int> getrennt{0};
+};
+
+std::unique_ptr<TAuftrag_Pnet> Lesen(uint8_t knoten, uint16_t sw, uint16_t offset, uint16_t anzahl) {
+    return std::make_unique<TAuftrag_Pnet>(16, 0, knoten, sw, offset, anzahl, 10, 0);
+}
+
+std::unique_ptr<TAuftrag_Pnet> Schreiben(uint8_t knoten, uint16_t sw, uint16_t offset, const Bytes& daten) {
+    auto job = std::make_unique<TAuftrag_Pnet>(16, 0, knoten, sw, offset, 0, 10, 1);
+    job->DatenSetzen(0, 0, daten, static_cast<int>(daten.size()));
+    return job;
+}
+
+const uint8_t kAlleTypen[] = {kGeraetKR232, kGeraetKRH, kGeraetKRJ, kGeraetKRNPN};
+
+}  // namespace
+
+TEST(FramingWire, WriteThenReadBackInEveryFraming) {
+    for (uint8_t typ : kAlleTypen) {
+        SCOPED_TRACE(FramingName(typ));
+        Strecke s(typ, {"--controller", "2"});
+        ASSERT_TRUE(s.bereit());
+        Bytes muster(120);
+        for (size_t i = 0; i < muster.size(); ++i) muster[i] = static_cast<uint8_t>(i * 7 + 1);
+        auto w = Schreiben(2, 40, 10, muster);
+        EXPECT_EQ(s.Ausfuehren(*w), kAuftragFertig);
+        auto r = Lesen(2, 40, 10, 120);
+        EXPECT_EQ(s.Ausfuehren(*r), kAuftragFertig);
+        EXPECT_EQ(r->Daten, muster);
+        EXPECT_EQ(r->Transaktion, 2u);
+    }
+}
+
+TEST(FramingWire, BusyLimitsPerFraming) {
+    struct Fall {
+        uint8_t typ;
+        int belegtOk, belegtZuviel;
+        TAuftragsStatus fehler;
+    } faelle[] = {
+        {kGeraetKR232, 3, 4, -7936},
+        {kGeraetKRH, 6, 7, -7936},
+        {kGeraetKRJ, 4, 5, -38400},
+        {kGeraetKRNPN, 2, 3, -7936},  // the gateway re-queues with the job's own retries
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(FramingName(f.typ));
+        {
+            Strecke s(f.typ, {"--busy", std::to_string(f.belegtOk), "--poke", "2:1:0:ABCD"});
+            ASSERT_TRUE(s.bereit());
+            auto job = Lesen(2, 1, 0, 2);
+            EXPECT_EQ(s.Ausfuehren(*job), kAuftragFertig);
+            EXPECT_EQ(job->Daten, (Bytes{0xAB, 0xCD}));
+        }
+        {
+            Strecke s(f.typ, {"--busy", std::to_string(f.belegtZuviel)});
+            ASSERT_TRUE(s.bereit());
+            auto job = Lesen(2, 1, 0, 2);
+            EXPECT_EQ(s.Ausfuehren(*job), f.fehler);
+        }
+    }
+}
+
+TEST(FramingWire, CorruptedCheckGivesMinus3) {
+    for (uint8_t typ : {kGeraetKR232, kGeraetKRH, kGeraetKRJ}) {
+        SCOPED_TRACE(FramingName(typ));
+        Strecke s(typ, {"--corrupt", "1"});
+        ASSERT_TRUE(s.bereit());
+        auto job = Lesen(2, 1, 0, 4);
+        EXPECT_EQ(s.Ausfuehren(*job), kAuftragPruefsummenfehler);
+        auto nochmal = Lesen(2, 1, 0, 4);
+        EXPECT_EQ(s.Ausfuehren(*nochmal), kAuftragFertig);
+    }
+}
+
+TEST(FramingWire, DeviceErrorsAndKrjRefusal) {
+    for (uint8_t typ : kAlleTypen) {
+        SCOPED_TRACE(FramingName(typ));
+        Strecke s(typ, {"--error", "5"});
+        ASSERT_TRUE(s.bereit());
+        auto job = Lesen(2, 1, 0, 4);
+        EXPECT_EQ(s.Ausfuehren(*job), -1280);
+    }
+    Strecke s(kGeraetKRJ, {"--refuse", "0x81"});
+    ASSERT_TRUE(s.bereit());
+    auto job = Lesen(2, 1, 0, 4);
+    EXPECT_EQ(s.Ausfuehren(*job), -65536);
+}
+
+TEST(FramingWire, StrayBytesBeforeRs232AnswersAreSkipped) {
+    Strecke s(kGeraetKR232, {"--noise", "00137F", "--poke", "2:3:0:0102030405"});
+    ASSERT_TRUE(s.bereit());
+    auto job = Lesen(2, 3, 0, 5);
+    EXPECT_EQ(s.Ausfuehren(*job), kAuftragFertig);
+    EXPECT_EQ(job->Daten, (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_EQ(job->Zeitlimit, 5u * 20u + 300u);
+}
+
+TEST(FramingWire, LostAnswerIsSentAgainAfterTheTimeOut) {
+    for (uint8_t typ : kAlleTypen) {
+        SCOPED_TRACE(FramingName(typ));
+        Strecke s(typ, {"--lose", "1"});
+        ASSERT_TRUE(s.bereit());
+        s.param.antwortzeit = 100;
+        auto job = Lesen(2, 1, 0, 2);
+        EXPECT_EQ(s.Ausfuehren(*job), kAuftragFertig);
+    }
+}
+
+TEST(FramingWire, ZeroByteReadFailsAndLeavesTheProtocolReady) {
+    for (uint8_t typ : kAlleTypen) {
+        SCOPED_TRACE(FramingName(typ));
+        Strecke s(typ, {});
+        ASSERT_TRUE(s.bereit());
+        auto leer = Lesen(2, 1, 0, 0);
+        EXPECT_EQ(s.Ausfuehren(*leer), kAuftragNullBytes);
+        auto job = Lesen(2, 1, 0, 2);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(s.Ausfuehren(*job), kAuftragFertig);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    }
+}
+
+TEST(FramingWire, GatewayFourJobsOutAnsweredInReverseOrderInOneSegment) {
+    for (const char* zusatz : {"--reorder", "--split"}) {
+        SCOPED_TRACE(zusatz);
+        std::vector<std::string> args{"--poke", "2:1:0:0011223344"};
+        if (std::string(zusatz) == "--reorder") args.insert(args.end(), {"--reorder", "4"});
+        else args.push_back("--split");
+        Strecke s(kGeraetKRNPN, args);
+        ASSERT_TRUE(s.bereit());
+        std::vector<std::unique_ptr<TAuftrag_Pnet>> jobs;
+        for (uint16_t i = 1; i <= 4; ++i) jobs.push_back(Lesen(2, 1, i, 1));
+        for (auto& j : jobs) ASSERT_GE(s.queue.AuftragEinreihen(j.get()), 0);
+        for (uint16_t i = 0; i < 4; ++i) {
+            EXPECT_TRUE(Warten([&] { return !jobs[i]->IstAktiv(); }));
+            EXPECT_EQ(jobs[i]->Status, kAuftragFertig);
+            EXPECT_EQ(jobs[i]->Daten, (Bytes{static_cast<uint8_t>(0x11 * (i + 1))}));
+        }
+        for (auto& j : jobs) s.queue.AuftragFreigeben(j);
+    }
+}
+
+TEST(FramingWire, GatewayCouplerIdReplacesTheDestinationNode) {
+    krbsw_test::TempDir dir;
+    const std::string log = dir.file("sim.log");
+    for (uint8_t typ : {kGeraetKRUV, kGeraetKRNPN}) {
+        Strecke s(typ, {"--log", log}, 9);
+        ASSERT_TRUE(s.bereit());
+        auto job = Lesen(2, 1, 2, 2);
+        EXPECT_EQ(s.Ausfuehren(*job), kAuftragFertig);
+        s.sim->stop();
+        const auto b = krbsw_test::readFile(log);
+        const std::string text(b.begin(), b.end());
+        const std::string erwartet =
+            typ == kGeraetKRUV ? "> 00 01 00 10 00 09 09 02 12" : "> 00 01 00 10 00 09 00 02 12";
+        EXPECT_EQ(text.rfind(erwartet, 0), 0u) << text;
+    }
+}
+
+TEST(FramingWire, GatewayCouplerRouteListAndModbusWrite) {
+    Strecke s(kGeraetKRUVBK, {"--route", "3:Halle"});
+    ASSERT_TRUE(s.bereit());
+    TAuftrag_KRUVIP route(258, 1);
+    EXPECT_EQ(s.Ausfuehren(route), kAuftragFertig);
+    EXPECT_EQ(route.Anzahl, 63);
+    EXPECT_EQ(route.DatenByte(0), 3);
+    TAuftrag_ModBus modbus(16);
+    modbus.Modus = 1;
+    EXPECT_EQ(s.Ausfuehren(modbus), kAuftragModbusSchreiben);
+}
+
+TEST(FramingWire, KrjCommandWithAnswer) {
+    Strecke s(kGeraetKRJ, {});
+    ASSERT_TRUE(s.bereit());
+    TAuftrag_KRJ job;
+    job.Befehl = 0x44;
+    job.AntwortErwartet = true;
+    job.Nutzlaenge = 3;
+    job.DatenSetzen(0, 0, Bytes{7, 8, 9}, 3);
+    EXPECT_EQ(s.Ausfuehren(job), kAuftragFertig);
+    EXPECT_EQ(job.Daten, (Bytes{7, 8, 9}));
+    EXPECT_EQ(job.Anzahl, 3);
+}
+
+TEST(FramingWire, DroppedConnectionCancelsTheJobs) {
+    Strecke s(kGeraetKRNPN, {"--drop-after", "1"});
+    ASSERT_TRUE(s.bereit());
+    auto erster = Lesen(2, 1, 0, 2);
+    EXPECT_EQ(s.Ausfuehren(*erster), kAuftragFertig);
+    EXPECT_TRUE(Warten([&] { return !s.protokoll->IstVerbunden(); }, 5s));
+    auto zweiter = Lesen(2, 1, 0, 2);
+    EXPECT_EQ(s.Ausfuehren(*zweiter), kAuftragVerbindungZu);
+}
+
+TEST(ProtocolChoice, DeviceTypesBuildTheirFramings) {
+    for (uint8_t typ = 0; typ <= 7; ++typ) {
+        auto p = ProtokollErzeugen(typ, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(p) << int(typ);
+        const bool gateway = dynamic_cast<TProtokoll_PnetEthernet*>(p.get()) != nullptr;
+        EXPECT_EQ(gateway, typ >= 4) << int(typ);
+    }
+    EXPECT_TRUE(dynamic_cast<TProtokoll_KR232*>(ProtokollErzeugen(3, nullptr, nullptr, nullptr).get()));
+    EXPECT_FALSE(ProtokollErzeugen(8, nullptr, nullptr, nullptr));
+}
+
+TEST(ProtocolChoice, SendingWhileNotConnectedFailsWithMinus4) {
+    auto p = ProtokollErzeugen(kGeraetKRH, nullptr, nullptr, nullptr);
+    auto job = Lesen(2, 1, 0, 2);
+    p->TakeJob(job.get(), nullptr);
+    EXPECT_FALSE(p->Senden());
+    EXPECT_EQ(job->Status, kAuftragNichtVerbunden);
+    EXPECT_EQ(p->Transaktionszaehler(), 0);
+}

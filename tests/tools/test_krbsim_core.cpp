@@ -1,0 +1,178 @@
+// The simulator's answering logic, driven with requests the program's own framings build and its
+// answers evaluated by the program's own readers.
+
+#include <gtest/gtest.h>
+
+#include "obj_Protokoll_KR232.h"
+#include "obj_Protokoll_KRH.h"
+#include "obj_Protokoll_KRJ.h"
+#include "obj_Protokoll_PnetEthernet.h"
+#include "sim_server.h"
+
+using namespace krbsim;
+using Bytes = std::vector<uint8_t>;
+using framing::Antwortart;
+
+namespace {
+
+Bus EinController(uint8_t adresse = 2) {
+    Bus bus;
+    bus.Hinzufuegen(Geraeteart::Steuerung, adresse);
+    Bus::Schreiben(*bus.Suchen(adresse), 1, 2, {0x00, 0xD2, 0x11, 0x22});
+    return bus;
+}
+
+Bytes Alles(const std::vector<Sendung>& aus) {
+    Bytes b;
+    for (const auto& s : aus) b.insert(b.end(), s.bytes.begin(), s.bytes.end());
+    return b;
+}
+
+Bytes Fragen(Simulator& sim, const Bytes& anfrage) { return Alles(sim.Empfangen(anfrage.data(), anfrage.size())); }
+
+template <class Leser>
+Antwortart Auswerten(Leser& leser, const Bytes& antwort) {
+    size_t pos = 0;
+    Antwortart e = Antwortart::Weiter;
+    while (e == Antwortart::Weiter && pos < antwort.size()) {
+        const size_t n = std::min(leser.NaechsteLaenge(), antwort.size() - pos);
+        e = leser.Liefern(antwort.data() + pos, n);
+        pos += n;
+    }
+    return e;
+}
+
+}  // namespace
+
+TEST(KrbsimCore, Rs232ReadAndWrite) {
+    Simulator sim(Framing::RS232, EinController(), {});
+    kr232::Antwortleser leser;
+    leser.Beginnen(true, 2);
+    ASSERT_EQ(Auswerten(leser, Fragen(sim, kr232::Leseanforderung(1, 2, 2))), Antwortart::Fertig);
+    EXPECT_EQ(leser.Status(), 0);
+    EXPECT_EQ(leser.Daten(), (Bytes{0x00, 0xD2}));
+
+    const Bytes daten = {9, 8, 7};
+    leser.Beginnen(false, 3);
+    ASSERT_EQ(Auswerten(leser, Fragen(sim, kr232::Schreibanforderung(7, 300, daten.data(), 3))), Antwortart::Fertig);
+    EXPECT_EQ(leser.Status(), 0);
+    Bytes gelesen;
+    EXPECT_EQ(Bus::Lesen(*sim.Geraete().Suchen(2), 7, 300, 3, gelesen), 0);
+    EXPECT_EQ(gelesen, daten);
+}
+
+TEST(KrbsimCore, KrhReadWriteAndErrors) {
+    Simulator sim(Framing::KRH, EinController(), {});
+    krh::Antwortleser leser;
+    leser.Beginnen(true, 4);
+    ASSERT_EQ(Auswerten(leser, Fragen(sim, krh::Leseanforderung(2, 1, 2, 4))), Antwortart::Fertig);
+    EXPECT_EQ(leser.Daten(), (Bytes{0x00, 0xD2, 0x11, 0x22}));
+
+    // Beyond the softwire's memory: device error 3.
+    leser.Beginnen(true, 8);
+    ASSERT_EQ(Auswerten(leser, Fragen(sim, krh::Leseanforderung(2, 1, 250, 8))), Antwortart::Fertig);
+    EXPECT_EQ(leser.Status(), kFehlerBereich);
+
+    // No device at address 9: no answer at all.
+    EXPECT_TRUE(Fragen(sim, krh::Leseanforderung(9, 1, 0, 1)).empty());
+}
+
+TEST(KrbsimCore, KrjAcknowledgesThenAnswers) {
+    Simulator sim(Framing::KRJ, EinController(), {});
+    const Bytes a = Fragen(sim, krj::Leseanforderung(2, 1, 2, 2));
+    ASSERT_EQ(a.size(), krj::kQuittungLaenge + krj::kAntwortLaenge);
+    EXPECT_EQ(krj::QuittungAuswerten(a.data(), krj::kQuittungLaenge), 0);
+    const auto e = krj::PnetAntwortAuswerten(a.data() + 10, krj::kAntwortLaenge);
+    EXPECT_EQ(e.fehler, 0);
+    EXPECT_TRUE(e.ok);
+    EXPECT_EQ(a[10 + 3], 0x00);
+    EXPECT_EQ(a[10 + 4], 0xD2);
+
+    // A command with payload is acknowledged and echoed in an answer frame.
+    const Bytes nutz = {1, 2, 3};
+    const Bytes b = Fragen(sim, krj::Befehlsrahmen(0x44, nutz.data(), 3));
+    ASSERT_EQ(b.size(), 10u + 12u);
+    EXPECT_EQ(krj::BefehlsantwortLaenge(b.data() + 10), 12);
+    EXPECT_TRUE(krj::BefehlsantwortStimmt(b.data() + 10, b.data() + 13, 9));
+}
+
+TEST(KrbsimCore, GatewayAnswersEveryRequestOfOneSegment) {
+    Simulator sim(Framing::Gateway, EinController(), {}, {{1, "Halle"}});
+    Bytes alle;
+    for (uint16_t t = 1; t <= 4; ++t) {
+        const Bytes r = gateway::PnetLeseanforderung(t, 16, 0, 2, 1, 2, t);
+        alle.insert(alle.end(), r.begin(), r.end());
+    }
+    const Bytes route = gateway::Kopplerauftrag(5, 258, {});
+    alle.insert(alle.end(), route.begin(), route.end());
+    const Bytes antworten = Fragen(sim, alle);
+    gateway::Empfangspuffer puffer;
+    puffer.Anhaengen(antworten.data(), antworten.size());
+    gateway::Antwort a;
+    for (uint16_t t = 1; t <= 4; ++t) {
+        ASSERT_TRUE(puffer.NaechsteAntwort(a));
+        EXPECT_EQ(a.transaktion, t);
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(a.daten.size(), t);
+    }
+    ASSERT_TRUE(puffer.NaechsteAntwort(a));
+    EXPECT_EQ(a.dienst, gateway::kKopplerDienst);
+    ASSERT_EQ(a.daten.size(), 63u);
+    EXPECT_EQ(a.daten[0], 1);
+    EXPECT_EQ(a.daten[1], 'H');
+}
+
+TEST(KrbsimCore, FaultsAreCountedFromTheStart) {
+    Fehlerbild f;
+    f.verloren = 1;
+    f.belegt = 1;
+    f.verfaelscht = 1;
+    f.fehler = 7;
+    f.fehlerAnzahl = 1;
+    Simulator sim(Framing::KRH, EinController(), f);
+    const Bytes anfrage = krh::Leseanforderung(2, 1, 2, 2);
+    EXPECT_TRUE(Fragen(sim, anfrage).empty());  // lost
+
+    krh::Antwortleser leser;
+    leser.Beginnen(true, 2);
+    EXPECT_EQ(Auswerten(leser, Fragen(sim, anfrage)), Antwortart::Pruefsummenfehler);  // busy, corrupted
+    leser.Beginnen(true, 2);
+    ASSERT_EQ(Auswerten(leser, Fragen(sim, anfrage)), Antwortart::Fertig);
+    EXPECT_EQ(leser.Status(), 7);
+    leser.Beginnen(true, 2);
+    ASSERT_EQ(Auswerten(leser, Fragen(sim, anfrage)), Antwortart::Fertig);
+    EXPECT_EQ(leser.Status(), 0);
+}
+
+TEST(KrbsimCore, StrayAndBrokenRequestBytesAreSkipped) {
+    Simulator sim(Framing::RS232, EinController(), {});
+    Bytes kaputt = kr232::Leseanforderung(1, 2, 2);
+    kaputt.back() ^= 1;
+    Bytes eingang = {0x00, 0x13};
+    eingang.insert(eingang.end(), kaputt.begin(), kaputt.end());
+    const Bytes gut = kr232::Leseanforderung(1, 2, 2);
+    eingang.insert(eingang.end(), gut.begin(), gut.end());
+    // Fed in two pieces, split inside the good request.
+    Bytes antwort = Alles(sim.Empfangen(eingang.data(), eingang.size() - 3));
+    EXPECT_TRUE(antwort.empty());
+    antwort = Alles(sim.Empfangen(eingang.data() + eingang.size() - 3, 3));
+    kr232::Antwortleser leser;
+    leser.Beginnen(true, 2);
+    ASSERT_EQ(Auswerten(leser, antwort), Antwortart::Fertig);
+    EXPECT_EQ(sim.Anfragen(), 1u);
+}
+
+TEST(KrbsimCore, KrjRefusalAndDropAfter) {
+    Fehlerbild f;
+    f.ablehnung = 0x81;
+    f.ablehnungAnzahl = 1;
+    f.trennenNach = 2;
+    Simulator sim(Framing::KRJ, EinController(), f);
+    const Bytes anfrage = krj::Leseanforderung(2, 1, 2, 2);
+    const Bytes a = Fragen(sim, anfrage);
+    ASSERT_EQ(a.size(), 10u);
+    EXPECT_EQ(krj::QuittungAuswerten(a.data(), 10), -65536);
+    const auto aus = sim.Empfangen(anfrage.data(), anfrage.size());
+    ASSERT_EQ(aus.size(), 2u);
+    EXPECT_TRUE(aus[1].trennen);
+}

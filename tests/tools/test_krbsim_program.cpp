@@ -1,0 +1,153 @@
+// The simulator program as tests and users start it: its command line, its READY line, and
+// answers over loopback TCP and over a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "krbsim_process.h"
+#include "test_support.h"
+
+using krbsw_test::KrbsimProcess;
+using Bytes = std::vector<uint8_t>;
+
+extern char** environ;
+
+namespace {
+
+// Runs krbsim to its end with the arguments; returns the exit status and its output.
+int Ausfuehren(const std::vector<std::string>& args, std::string& ausgabe) {
+    const std::string program = (krbsw_test::buildBinFolder() / "krbsim").string();
+    std::vector<std::string> alle{program};
+    alle.insert(alle.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : alle) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rohr[2];
+    if (::pipe(rohr) != 0) return -1;
+    posix_spawn_file_actions_t f;
+    posix_spawn_file_actions_init(&f);
+    posix_spawn_file_actions_adddup2(&f, rohr[1], 1);
+    posix_spawn_file_actions_adddup2(&f, rohr[1], 2);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, program.c_str(), &f, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&f);
+    ::close(rohr[1]);
+    if (rc != 0) return -1;
+    char b[4096];
+    ssize_t n;
+    while ((n = ::read(rohr[0], b, sizeof b)) > 0) ausgabe.append(b, static_cast<size_t>(n));
+    ::close(rohr[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads exactly n bytes within 5 s; fewer when they do not come.
+Bytes Lesen(int fd, size_t n) {
+    Bytes b;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (b.size() < n && std::chrono::steady_clock::now() < frist) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        uint8_t c[256];
+        const ssize_t r = ::read(fd, c, std::min(sizeof c, n - b.size()));
+        if (r <= 0) break;
+        b.insert(b.end(), c, c + r);
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(KrbsimProgram, HelpDocumentsTheCommandLine) {
+    std::string aus;
+    EXPECT_EQ(Ausfuehren({"--help"}, aus), 0);
+    for (const char* option : {"--framing", "--tcp", "--pty", "--descdir", "--controller", "--krp", "--krq",
+                               "--busy", "--lose", "--corrupt", "--delay", "--drop-after", "--log", "READY tcp"})
+        EXPECT_NE(aus.find(option), std::string::npos) << option;
+}
+
+TEST(KrbsimProgram, BadCommandLinesAreRefusedClearly) {
+    const std::vector<std::vector<std::string>> faelle = {
+        {"--tcp", "0"},
+        {"--framing", "x25", "--tcp", "0"},
+        {"--framing", "krh"},
+        {"--framing", "krh", "--tcp", "0", "--pty"},
+        {"--framing", "gateway", "--pty"},
+        {"--framing", "krh", "--tcp", "70000"},
+        {"--framing", "krh", "--tcp", "0", "--busy", "-1"},
+        {"--framing", "krh", "--tcp", "0", "--krp", "3", "--krq", "3"},
+        {"--framing", "krh", "--tcp", "0", "--poke", "9:1:0:00"},
+        {"--framing", "krh", "--tcp", "0", "--descdir", "/nonexistent/krbsim"},
+        {"--framing", "krh", "--tcp", "0", "--bogus", "1"},
+    };
+    for (const auto& f : faelle) {
+        std::string aus;
+        EXPECT_EQ(Ausfuehren(f, aus), 2) << f.back();
+        EXPECT_NE(aus.find("krbsim: "), std::string::npos) << f.back();
+        EXPECT_EQ(aus.find("READY"), std::string::npos) << f.back();
+    }
+}
+
+TEST(KrbsimProgram, GatewayOverTcpWithLog) {
+    krbsw_test::TempDir dir;
+    const std::string log = dir.file("krbsim.log");
+    KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--controller", "2", "--poke", "2:1:2:1234", "--log", log});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    EXPECT_EQ(sim.readyLine(), "READY tcp " + std::to_string(sim.port()) + "\n");
+    const int fd = krbsw_test::connectLoopback(sim.port());
+    ASSERT_GE(fd, 0);
+    const Bytes anfrage = {0x01, 0x02, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x02, 0x00, 0x02};
+    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), static_cast<ssize_t>(anfrage.size()));
+    EXPECT_EQ(Lesen(fd, 9), (Bytes{0x01, 0x02, 0x00, 0x10, 0x00, 0x03, 0x00, 0x12, 0x34}));
+    ::close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(krbsw_test::readFile(log).size() > 0, true);
+    const auto inhalt = krbsw_test::readFile(log);
+    const std::string text(inhalt.begin(), inhalt.end());
+    EXPECT_EQ(text, "> 01 02 00 10 00 09 00 02 12 00 01 00 02 00 02\n< 01 02 00 10 00 03 00 12 34\n");
+}
+
+TEST(KrbsimProgram, KrhOverAPseudoTerminal) {
+    KrbsimProcess sim({"--framing", "krh", "--pty", "--poke", "2:5:0:AABBCCDD"});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const int fd = ::open(sim.ptyPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    const Bytes anfrage = {0x05, 0x02, 0x02, 0x00, 0x05, 0x04, 0xEE};
+    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), 7);
+    const Bytes antwort = Lesen(fd, 7);
+    ASSERT_EQ(antwort.size(), 7u);
+    EXPECT_EQ(antwort[0], 5);
+    EXPECT_EQ(antwort[1], 0);
+    EXPECT_EQ((Bytes{antwort.begin() + 2, antwort.begin() + 6}), (Bytes{0xAA, 0xBB, 0xCC, 0xDD}));
+    ::close(fd);
+}
+
+TEST(KrbsimProgram, DropAfterClosesTheTcpConnectionAndAcceptsTheNext) {
+    KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--drop-after", "1"});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const int fd = krbsw_test::connectLoopback(sim.port());
+    ASSERT_GE(fd, 0);
+    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
+    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), 15);
+    EXPECT_EQ(Lesen(fd, 8).size(), 8u);
+    EXPECT_TRUE(Lesen(fd, 1).empty());  // end of stream
+    ::close(fd);
+    const int fd2 = krbsw_test::connectLoopback(sim.port());
+    EXPECT_GE(fd2, 0);
+    if (fd2 >= 0) ::close(fd2);
+}

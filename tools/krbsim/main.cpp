@@ -1,0 +1,417 @@
+// krbsim: answers as the controller and its slaves would, in one of the four framings, on a
+// loopback TCP port or on a pseudo-terminal. Tests and the demonstration start it; see --help.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim_server.h"
+
+using namespace krbsim;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kHilfe =
+    "Usage: krbsim --framing rs232|krh|krj|gateway (--tcp PORT | --pty) [options]\n"
+    "\n"
+    "Answers as the KRB controller and its KRP and KRQ slaves would, in one framing:\n"
+    "  --framing F        rs232 (RS232 adapter), krh (KRH master), krj (KRJ master) or\n"
+    "                     gateway (TCP gateway / bus coupler)\n"
+    "  --tcp PORT         listen on 127.0.0.1:PORT (0 takes a free port); any framing, the serial\n"
+    "                     ones as a COM server would carry them\n"
+    "  --pty              serve on a new pseudo-terminal (serial framings)\n"
+    "  --descdir DIR      folder of the device description files (default: the program folder)\n"
+    "\n"
+    "Devices (default: one controller at bus address 2):\n"
+    "  --controller ADDR  the controller at bus address ADDR\n"
+    "  --krp ADDR         a KRP slave (repeatable)\n"
+    "  --krq ADDR         a KRQ slave (repeatable)\n"
+    "  --poke ADDR:SWNR:OFFSET:HEX   preset device memory with the hex bytes\n"
+    "  --route ID:NAME    a route of the simulated bus coupler (repeatable)\n"
+    "The RS232 adapter reaches the first device given. Requests for an address without a device\n"
+    "get no answer. Each softwire number holds 256 zero bytes until a write reaches beyond them;\n"
+    "a read beyond its memory is answered with device error 3.\n"
+    "\n"
+    "Faults (counted from the start of the run):\n"
+    "  --busy N           answer the first N requests \"busy\"\n"
+    "  --lose N           give the first N requests no answer\n"
+    "  --corrupt N        corrupt the check of the first N answers (gateway: a header of length 0)\n"
+    "  --error E[,N]      answer the first N requests (default 1) with device error E\n"
+    "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
+    "  --delay MS         send every answer MS milliseconds late\n"
+    "  --drop-after N     drop the connection after N answers (a pseudo-terminal then ends)\n"
+    "  --noise HEX        send these stray bytes before every answer\n"
+    "  --reorder N        gateway: hold answers until N are due (or 100 ms passed), then send\n"
+    "                     them in reverse order in one piece\n"
+    "  --split            send answers in pieces of 1 to 3 bytes, 2 ms apart\n"
+    "  --log FILE         write every request (>), answer (<) and fault (!) to FILE\n"
+    "\n"
+    "Once listening, prints exactly one line \"READY tcp PORT\" or \"READY pty PATH\" and serves\n"
+    "until ended by a signal.\n";
+
+volatile std::sig_atomic_t g_ende = 0;
+void Signal(int) { g_ende = 1; }
+
+[[noreturn]] void Abbruch(const std::string& text) {
+    std::fprintf(stderr, "krbsim: %s\n", text.c_str());
+    std::exit(2);
+}
+
+unsigned long Zahl(const std::string& text, const char* option, unsigned long max) {
+    char* ende = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(text.c_str(), &ende, 0);
+    if (text.empty() || *ende != '\0' || errno != 0 || v > max || text[0] == '-')
+        Abbruch(std::string("invalid value for ") + option + ": \"" + text + "\"");
+    return v;
+}
+
+std::vector<uint8_t> HexBytes(const std::string& text, const char* option) {
+    std::string h;
+    for (char c : text)
+        if (c != ' ' && c != ':') h += c;
+    if (h.size() % 2 != 0) Abbruch(std::string("invalid hex bytes for ") + option);
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i < h.size(); i += 2) b.push_back(static_cast<uint8_t>(Zahl("0x" + h.substr(i, 2), option, 255)));
+    return b;
+}
+
+// "VALUE[,COUNT]" with COUNT 1 when left out.
+void WertUndAnzahl(const std::string& text, const char* option, uint8_t& wert, unsigned& anzahl) {
+    const size_t komma = text.find(',');
+    wert = static_cast<uint8_t>(Zahl(text.substr(0, komma), option, 255));
+    anzahl = komma == std::string::npos ? 1 : static_cast<unsigned>(Zahl(text.substr(komma + 1), option, 1u << 30));
+}
+
+std::vector<std::string> Teile(const std::string& text, char trenner, size_t anzahl) {
+    std::vector<std::string> t;
+    size_t start = 0;
+    while (t.size() + 1 < anzahl) {
+        const size_t p = text.find(trenner, start);
+        if (p == std::string::npos) break;
+        t.push_back(text.substr(start, p - start));
+        start = p + 1;
+    }
+    t.push_back(text.substr(start));
+    return t;
+}
+
+struct Poke {
+    uint8_t adresse;
+    uint16_t swNr, offset;
+    std::vector<uint8_t> bytes;
+};
+
+struct Einstellungen {
+    bool framingGesetzt = false;
+    Framing framing = Framing::Gateway;
+    bool pty = false;
+    bool tcp = false;
+    unsigned port = 0;
+    std::string descdir;
+    Bus bus;
+    std::vector<Poke> pokes;
+    std::vector<Route> routen;
+    Fehlerbild fehler;
+    unsigned verzoegerung = 0;
+    unsigned umordnen = 0;
+    bool zerstueckeln = false;
+    std::string log;
+};
+
+Einstellungen Lesen(int argc, char** argv) {
+    Einstellungen e;
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        if (opt == "--help" || opt == "-h") {
+            std::fputs(kHilfe, stdout);
+            std::exit(0);
+        }
+        if (opt == "--pty") {
+            e.pty = true;
+            continue;
+        }
+        if (opt == "--split") {
+            e.zerstueckeln = true;
+            continue;
+        }
+        if (i + 1 >= argc) Abbruch("unknown option or missing value: " + opt + " (see --help)");
+        const std::string wert = argv[++i];
+        const char* o = opt.c_str();
+        if (opt == "--framing") {
+            if (!FramingAusText(wert, e.framing)) Abbruch("unknown framing \"" + wert + "\"");
+            e.framingGesetzt = true;
+        } else if (opt == "--tcp") {
+            e.tcp = true;
+            e.port = static_cast<unsigned>(Zahl(wert, o, 65535));
+        } else if (opt == "--descdir") {
+            e.descdir = wert;
+        } else if (opt == "--controller" || opt == "--krp" || opt == "--krq") {
+            Geraeteart art;
+            ArtAusText(opt.substr(2), art);
+            const auto adresse = static_cast<uint8_t>(Zahl(wert, o, 125));
+            if (adresse == 0 || e.bus.Suchen(adresse)) Abbruch("bus address " + wert + " is 0 or taken twice");
+            e.bus.Hinzufuegen(art, adresse);
+        } else if (opt == "--poke") {
+            const auto t = Teile(wert, ':', 4);
+            if (t.size() != 4) Abbruch("--poke wants ADDR:SWNR:OFFSET:HEX");
+            e.pokes.push_back({static_cast<uint8_t>(Zahl(t[0], o, 255)), static_cast<uint16_t>(Zahl(t[1], o, 65535)),
+                               static_cast<uint16_t>(Zahl(t[2], o, 65535)), HexBytes(t[3], o)});
+        } else if (opt == "--route") {
+            const auto t = Teile(wert, ':', 2);
+            if (t.size() != 2) Abbruch("--route wants ID:NAME");
+            e.routen.push_back({static_cast<uint8_t>(Zahl(t[0], o, 255)), t[1]});
+        } else if (opt == "--busy") {
+            e.fehler.belegt = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
+        } else if (opt == "--lose") {
+            e.fehler.verloren = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
+        } else if (opt == "--corrupt") {
+            e.fehler.verfaelscht = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
+        } else if (opt == "--error") {
+            WertUndAnzahl(wert, o, e.fehler.fehler, e.fehler.fehlerAnzahl);
+        } else if (opt == "--refuse") {
+            WertUndAnzahl(wert, o, e.fehler.ablehnung, e.fehler.ablehnungAnzahl);
+        } else if (opt == "--delay") {
+            e.verzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
+        } else if (opt == "--drop-after") {
+            e.fehler.trennenNach = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
+        } else if (opt == "--noise") {
+            e.fehler.rauschen = HexBytes(wert, o);
+        } else if (opt == "--reorder") {
+            e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
+        } else if (opt == "--log") {
+            e.log = wert;
+        } else {
+            Abbruch("unknown option " + opt + " (see --help)");
+        }
+    }
+    if (!e.framingGesetzt) Abbruch("--framing is missing (see --help)");
+    if (e.tcp == e.pty) Abbruch("give exactly one of --tcp PORT and --pty");
+    if (e.pty && e.framing == Framing::Gateway) Abbruch("the gateway framing runs on TCP only");
+    if (!e.descdir.empty() && !std::filesystem::is_directory(e.descdir))
+        Abbruch("description folder \"" + e.descdir + "\" does not exist");
+    if (e.bus.Leer()) e.bus.Hinzufuegen(Geraeteart::Steuerung, 2);
+    for (const Poke& p : e.pokes) {
+        Geraet* g = e.bus.Suchen(p.adresse);
+        if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
+        Bus::Schreiben(*g, p.swNr, p.offset, p.bytes);
+    }
+    return e;
+}
+
+bool AllesSchreiben(int fd, const std::vector<uint8_t>& bytes) {
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + pos, bytes.size() - pos);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            return false;
+        }
+        pos += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct Geplant {
+    Clock::time_point faellig;
+    Sendung sendung;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Einstellungen e = Lesen(argc, argv);
+
+    std::FILE* log = nullptr;
+    if (!e.log.empty()) {
+        log = std::fopen(e.log.c_str(), "w");
+        if (!log) Abbruch("cannot write the log file \"" + e.log + "\": " + std::strerror(errno));
+    }
+    Simulator sim(e.framing, std::move(e.bus), e.fehler, e.routen);
+    if (log) {
+        sim.Protokoll = [log](const std::string& zeile) {
+            std::fprintf(log, "%s\n", zeile.c_str());
+            std::fflush(log);
+        };
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = Signal;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int lauscher = -1;  // listening socket (TCP)
+    int verbindung = -1;  // the connected client, or the pseudo-terminal's master side
+    int slave = -1;     // held open so the master never sees a hang-up between clients
+    if (e.tcp) {
+        lauscher = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int ein = 1;
+        ::setsockopt(lauscher, SOL_SOCKET, SO_REUSEADDR, &ein, sizeof ein);
+        sockaddr_in adr{};
+        adr.sin_family = AF_INET;
+        adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        adr.sin_port = htons(static_cast<uint16_t>(e.port));
+        if (::bind(lauscher, reinterpret_cast<sockaddr*>(&adr), sizeof adr) != 0 || ::listen(lauscher, 4) != 0)
+            Abbruch(std::string("cannot listen on the TCP port: ") + std::strerror(errno));
+        socklen_t len = sizeof adr;
+        ::getsockname(lauscher, reinterpret_cast<sockaddr*>(&adr), &len);
+        std::printf("READY tcp %u\n", ntohs(adr.sin_port));
+    } else {
+        verbindung = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (verbindung < 0 || ::grantpt(verbindung) != 0 || ::unlockpt(verbindung) != 0)
+            Abbruch(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
+        const char* name = ::ptsname(verbindung);
+        if (!name) Abbruch("cannot name the pseudo-terminal");
+        const std::string pfad = name;
+        slave = ::open(pfad.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        if (slave < 0 || ::tcgetattr(slave, &t) != 0) Abbruch("cannot set up the pseudo-terminal");
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave, TCSANOW, &t);
+        std::printf("READY pty %s\n", pfad.c_str());
+    }
+    std::fflush(stdout);
+
+    std::deque<Geplant> plan;
+    std::vector<Sendung> gehalten;
+    Clock::time_point gehaltenSeit{};
+    const auto umordnenFrist = std::chrono::milliseconds(100);
+
+    auto trennen = [&]() {
+        if (e.pty) {
+            g_ende = 1;
+            return;
+        }
+        if (verbindung >= 0) ::close(verbindung);
+        verbindung = -1;
+        plan.clear();
+        gehalten.clear();
+        sim.NeueVerbindung();
+    };
+
+    auto einplanen = [&](Sendung s, Clock::time_point wann) {
+        if (s.trennen || !e.zerstueckeln) {
+            plan.push_back({wann, std::move(s)});
+            return;
+        }
+        size_t pos = 0, stueck = 1;
+        while (pos < s.bytes.size()) {
+            const size_t n = std::min(stueck, s.bytes.size() - pos);
+            plan.push_back({wann, {{s.bytes.begin() + static_cast<long>(pos), s.bytes.begin() + static_cast<long>(pos + n)}, false}});
+            pos += n;
+            wann += std::chrono::milliseconds(2);
+            stueck = stueck % 3 + 1;
+        }
+    };
+
+    auto gehaltenSenden = [&]() {
+        Sendung zusammen;
+        for (auto it = gehalten.rbegin(); it != gehalten.rend(); ++it)
+            zusammen.bytes.insert(zusammen.bytes.end(), it->bytes.begin(), it->bytes.end());
+        gehalten.clear();
+        if (!zusammen.bytes.empty()) einplanen(std::move(zusammen), Clock::now());
+    };
+
+    std::vector<uint8_t> puffer(65536);
+    while (!g_ende) {
+        const auto jetzt = Clock::now();
+        // Send what is due, in order.
+        while (!plan.empty() && plan.front().faellig <= jetzt) {
+            Sendung s = std::move(plan.front().sendung);
+            plan.pop_front();
+            if (s.trennen) {
+                trennen();
+                break;
+            }
+            if (verbindung >= 0 && !AllesSchreiben(verbindung, s.bytes)) trennen();
+        }
+        if (!gehalten.empty() && jetzt - gehaltenSeit >= umordnenFrist) gehaltenSenden();
+        if (g_ende) break;
+
+        int warten = -1;
+        auto naechst = Clock::time_point::max();
+        if (!plan.empty()) naechst = plan.front().faellig;
+        if (!gehalten.empty()) naechst = std::min(naechst, gehaltenSeit + umordnenFrist);
+        if (naechst != Clock::time_point::max()) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(naechst - Clock::now()).count();
+            warten = static_cast<int>(std::max<long long>(0, ms) + 1);
+        }
+
+        pollfd fds[2];
+        nfds_t anzahl = 0;
+        if (lauscher >= 0) fds[anzahl++] = {lauscher, POLLIN, 0};
+        const int verbindungIndex = verbindung >= 0 ? static_cast<int>(anzahl) : -1;
+        if (verbindung >= 0) fds[anzahl++] = {verbindung, POLLIN, 0};
+        const int r = ::poll(fds, anzahl, warten);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            Abbruch(std::string("poll: ") + std::strerror(errno));
+        }
+        if (lauscher >= 0 && (fds[0].revents & POLLIN)) {
+            const int neu = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
+            if (neu >= 0) {
+                // One client at a time: a new connection replaces the old one.
+                if (verbindung >= 0) ::close(verbindung);
+                verbindung = neu;
+                const int ein = 1;
+                ::setsockopt(verbindung, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
+                plan.clear();
+                gehalten.clear();
+                sim.NeueVerbindung();
+                continue;
+            }
+        }
+        if (verbindungIndex >= 0 && (fds[verbindungIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t n = ::read(verbindung, puffer.data(), puffer.size());
+            if (n <= 0) {
+                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                if (e.pty) {
+                    // No client has the terminal open right now; wait and look again.
+                    ::poll(nullptr, 0, 10);
+                    continue;
+                }
+                trennen();
+                continue;
+            }
+            for (Sendung& s : sim.Empfangen(puffer.data(), static_cast<size_t>(n))) {
+                const auto wann = Clock::now() + std::chrono::milliseconds(e.verzoegerung);
+                if (e.umordnen > 1 && !s.trennen) {
+                    if (gehalten.empty()) gehaltenSeit = Clock::now();
+                    gehalten.push_back(std::move(s));
+                    if (gehalten.size() >= e.umordnen) gehaltenSenden();
+                } else {
+                    einplanen(std::move(s), wann);
+                }
+            }
+        }
+    }
+    if (verbindung >= 0) ::close(verbindung);
+    if (slave >= 0) ::close(slave);
+    if (lauscher >= 0) ::close(lauscher);
+    if (log) std::fclose(log);
+    return 0;
+}

@@ -1,0 +1,135 @@
+#include "sim_server.h"
+
+#include <cstdio>
+
+namespace krbsim {
+
+std::string HexText(const std::vector<uint8_t>& bytes) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
+        s += b;
+    }
+    return s;
+}
+
+Simulator::Simulator(Framing framing, Bus bus, Fehlerbild fehler, std::vector<Route> routen)
+    : framing_(framing), bus_(std::move(bus)), fehler_(std::move(fehler)), routen_(std::move(routen)) {}
+
+std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n) {
+    std::vector<Sendung> aus;
+    eingang_.insert(eingang_.end(), p, p + n);
+    size_t pos = 0;
+    while (pos < eingang_.size()) {
+        const Zerlegung z = Zerlegen(framing_, eingang_.data() + pos, eingang_.size() - pos);
+        if (z.art == Zerlegung::Art::Mehr) break;
+        if (z.art == Zerlegung::Art::Verwerfen) {
+            Log("! skipped " + HexText({eingang_.begin() + static_cast<long>(pos),
+                                         eingang_.begin() + static_cast<long>(pos + z.laenge)}));
+            pos += z.laenge;
+            continue;
+        }
+        const std::vector<uint8_t> rahmen(eingang_.begin() + static_cast<long>(pos),
+                                          eingang_.begin() + static_cast<long>(pos + z.laenge));
+        pos += z.laenge;
+        Bearbeiten(z.anfrage, rahmen, aus);
+    }
+    eingang_.erase(eingang_.begin(), eingang_.begin() + static_cast<long>(pos));
+    return aus;
+}
+
+void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen, std::vector<Sendung>& aus) {
+    ++anfragen_;
+    Log("> " + HexText(rahmen));
+    if (fehler_.trennenNach != 0 && antworten_ >= fehler_.trennenNach) {
+        if (!getrennt_) {
+            Log("! connection dropped");
+            getrennt_ = true;
+            aus.push_back({{}, true});
+        }
+        return;
+    }
+    if (fehler_.verloren > 0) {
+        --fehler_.verloren;
+        Log("! answer lost");
+        return;
+    }
+    bool stumm = false;
+    Ergebnis e = Ausfuehren(a, stumm);
+    if (stumm) {
+        Log("! no device at this address");
+        return;
+    }
+    std::vector<uint8_t> antwort = Antwort(framing_, a, e);
+    if (fehler_.verfaelscht > 0) {
+        --fehler_.verfaelscht;
+        Verfaelschen(framing_, antwort);
+        Log("! check corrupted");
+    }
+    if (!fehler_.rauschen.empty()) antwort.insert(antwort.begin(), fehler_.rauschen.begin(), fehler_.rauschen.end());
+    Log("< " + HexText(antwort));
+    ++antworten_;
+    aus.push_back({std::move(antwort), false});
+    if (fehler_.trennenNach != 0 && antworten_ >= fehler_.trennenNach && !getrennt_) {
+        Log("! connection dropped");
+        getrennt_ = true;
+        aus.push_back({{}, true});
+    }
+}
+
+Ergebnis Simulator::Ausfuehren(const Anfrage& a, bool& stumm) {
+    Ergebnis e;
+    Geraet* g = nullptr;
+    const bool pnet = a.art == Anfrage::Art::Lesen || a.art == Anfrage::Art::Schreiben;
+    if (pnet) {
+        g = a.mitKnoten ? bus_.Suchen(a.knoten) : bus_.Erstes();
+        if (!g) {
+            stumm = true;
+            return e;
+        }
+    }
+    if (framing_ == Framing::KRJ && fehler_.ablehnungAnzahl > 0) {
+        --fehler_.ablehnungAnzahl;
+        e.ablehnung = fehler_.ablehnung;
+        return e;
+    }
+    if (fehler_.belegt > 0) {
+        --fehler_.belegt;
+        e.belegt = true;
+        return e;
+    }
+    if (fehler_.fehlerAnzahl > 0) {
+        --fehler_.fehlerAnzahl;
+        e.fehler = fehler_.fehler;
+        return e;
+    }
+    switch (a.art) {
+    case Anfrage::Art::Lesen:
+        e.fehler = Bus::Lesen(*g, a.swNr, a.offset, a.anzahl, e.daten);
+        break;
+    case Anfrage::Art::Schreiben:
+        e.fehler = Bus::Schreiben(*g, a.swNr, a.offset, a.daten);
+        break;
+    case Anfrage::Art::Kopplerdienst:
+        if (a.code != kRoutenliste) {
+            e.fehler = 1;
+            break;
+        }
+        for (const Route& r : routen_) {
+            std::vector<uint8_t> eintrag(63, 0);
+            eintrag[0] = r.id;
+            for (size_t i = 0; i < r.name.size() && i < 40; ++i) eintrag[1 + i] = static_cast<uint8_t>(r.name[i]);
+            e.daten.insert(e.daten.end(), eintrag.begin(), eintrag.end());
+        }
+        break;
+    case Anfrage::Art::Befehl:
+        break;  // the master acknowledges every command and echoes its payload
+    case Anfrage::Art::Sonstige:
+        e.fehler = 2;  // no PL master, M-Bus or Modbus behind the simulated gateway
+        break;
+    }
+    return e;
+}
+
+}  // namespace krbsim

@@ -1,0 +1,74 @@
+#pragma once
+// The simulator's answering logic, free of sockets: bytes received go in, answers come out, with
+// the faults the command line asked for.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim_framing.h"
+#include "sim_memory.h"
+
+namespace krbsim {
+
+// Faults, counted over the requests (or answers) from the start of the run.
+struct Fehlerbild {
+    unsigned belegt = 0;          // the first N requests are answered "busy"
+    unsigned verloren = 0;        // the first N requests get no answer
+    unsigned verfaelscht = 0;     // the first N answers carry a wrong check
+    uint8_t fehler = 0;           // device error number for the first `fehlerAnzahl` requests
+    unsigned fehlerAnzahl = 0;
+    uint8_t ablehnung = 0;        // KRJ acknowledgement error byte for the first `ablehnungAnzahl`
+    unsigned ablehnungAnzahl = 0;
+    unsigned trennenNach = 0;     // the connection is dropped after N answers (0 = never)
+    std::vector<uint8_t> rauschen;  // stray bytes sent before every answer
+};
+
+struct Route {
+    uint8_t id = 0;
+    std::string name;
+};
+
+// One piece of output: bytes to send, or the order to drop the connection.
+struct Sendung {
+    std::vector<uint8_t> bytes;
+    bool trennen = false;
+};
+
+class Simulator {
+public:
+    Simulator(Framing framing, Bus bus, Fehlerbild fehler, std::vector<Route> routen = {});
+
+    // Takes received bytes; returns what is to be sent in answer, in order.
+    std::vector<Sendung> Empfangen(const uint8_t* p, size_t n);
+    // A new connection: unfinished input is dropped (the fault counters go on).
+    void NeueVerbindung() { eingang_.clear(); }
+
+    // Called for every request, answer and fault with one line of text.
+    std::function<void(const std::string&)> Protokoll;
+
+    Bus& Geraete() { return bus_; }
+    unsigned Anfragen() const { return anfragen_; }
+    unsigned Antworten() const { return antworten_; }
+
+private:
+    void Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen, std::vector<Sendung>& aus);
+    Ergebnis Ausfuehren(const Anfrage& a, bool& stumm);
+    void Log(const std::string& text) {
+        if (Protokoll) Protokoll(text);
+    }
+
+    Framing framing_;
+    Bus bus_;
+    Fehlerbild fehler_;
+    std::vector<Route> routen_;
+    std::vector<uint8_t> eingang_;
+    unsigned anfragen_ = 0;
+    unsigned antworten_ = 0;
+    bool getrennt_ = false;
+};
+
+std::string HexText(const std::vector<uint8_t>& bytes);
+
+}  // namespace krbsim
