@@ -226,6 +226,8 @@ bool TForm1::BeschreibungsdateienLaden() {
          &GeraetebeschreibungKRQ},
     };
     for (const Datei& d : dateien) {
+        delete *d.tabelle;
+        *d.tabelle = nullptr;
         auto tabelle = std::make_unique<TCSV_PNET_GeraeteKlasse>("", d.name);
         if (!tabelle->TabelleLaden()) {
             Ergebnis.Ergebniscode = -1010;
@@ -264,6 +266,7 @@ void TForm1::FormCreate() {
     Dezimaltrenner = DezimaltrennzeichenLesen();
     // 5.
     StartTimer->stop();
+    StatusmeldungZaehler = -1;
     L_Verbindung->clear();
     // 6.
     VersionsText = KRBSW_VERSION;
