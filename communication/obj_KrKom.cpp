@@ -63,7 +63,7 @@ void TKrKom::ReleaseJob(TAuftrag* job) {
 
 uint32_t TKrKom::AnswerTimeout() { return parameter_ ? parameter_->ReadWriteTimeout() : 0; }
 
-uint8_t TKrKom::DeviceType() { return parameter_ ? parameter_->Geraetetyp() : kGeraetUndefiniert; }
+uint8_t TKrKom::DeviceType() { return parameter_ ? parameter_->Geraetetyp() : static_cast<uint8_t>(kGeraetUndefiniert); }
 
 void TKrKom::StatusSetzen(TAuftrag& job, TAuftragsStatus status) {
     if (TAuftragsVerwaltung* q = queue_) q->SetJobStatus(job, status);

@@ -206,12 +206,14 @@ TEST_F(QueueFixture, ConnectionDropCancelsEveryJob) {
 }
 
 TEST_F(QueueFixture, BusyProtocolIsDeclaredReadyAfterTheLimit) {
-    queue.BereitErzwingenNach = 30ms;
+    // Within the limit the protocol stays busy, however slowly this test runs.
+    queue.BereitErzwingenNach = std::chrono::hours(1);
     protocol.ready = false;
     auto job = Job();
     queue.AuftragEinreihen(job.get());
     EXPECT_EQ(queue.NaechstenSenden(), -5);
     EXPECT_FALSE(protocol.ready);
+    queue.BereitErzwingenNach = 30ms;
     std::this_thread::sleep_for(40ms);
     EXPECT_EQ(queue.NaechstenSenden(), -5);
     EXPECT_TRUE(protocol.ready);

@@ -110,11 +110,16 @@ TEST_F(Programs, NotWaitingReturnsStillRunning) {
 
 TEST_F(Programs, StubbornProcessIsKilled) {
     pid_t pid = 0;
-    // The shell ignores the polite request and keeps running.
-    EXPECT_EQ(ProgrammAusfuehren("/bin/sh", {"-c", "trap '' TERM; while :; do :; done"}, 0, nullptr, &pid),
+    // The shell ignores the polite request and keeps running; it marks when its trap is set.
+    TempDir marke;
+    const std::string bereit = marke.file("bereit");
+    EXPECT_EQ(ProgrammAusfuehren("/bin/sh", {"-c", "trap '' TERM; : > '" + bereit + "'; while :; do sleep 0.05; done"}, 0,
+                                 nullptr, &pid),
               ProzessLaeuftCode);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the shell set its trap
+    for (int i = 0; i < 2000 && !std::filesystem::exists(bereit); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(bereit));
     ProzessEndeWartezeit = {200, 10};
     EXPECT_EQ(ProzessEnden(pid), 1);
     EXPECT_FALSE(ProzessLaeuft(pid));

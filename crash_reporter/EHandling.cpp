@@ -1,0 +1,1173 @@
+#include "EHandling.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <deque>
+#include <dlfcn.h>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <time.h>
+#include <typeinfo>
+#include <ucontext.h>
+#include <unistd.h>
+#include <vector>
+
+#include "ECallStack.h"
+#include "EEvents.h"
+#include "ELang.h"
+#include "ELogManager.h"
+#include "EReport.h"
+#include "ExceptionLog.h"
+#include "clock.h"
+#include "report_layout.h"
+
+namespace crash_reporter {
+
+int WatchdogMilliseconds = 10000;
+int ThreadCaptureMilliseconds = 500;
+int ThreadListLockMilliseconds = 500;
+
+std::function<TActiveControls()> ActiveControlsHandler;
+std::function<bool()> BatchModeHandler;
+std::function<void(const std::string&)> BatchResultWriter;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Async-signal-safe helpers: no allocation, no locks, no stdio
+// ---------------------------------------------------------------------------------------------
+
+pid_t currentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+long long monotonicMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void sleepMilliseconds(long ms) {
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// A fixed buffer that text is appended to; what does not fit is dropped.
+struct FixedText {
+    char* data;
+    std::size_t capacity;
+    std::size_t length = 0;
+    void add(const char* s) {
+        while (s && *s && length + 1 < capacity) data[length++] = *s++;
+        data[length] = '\0';
+    }
+    void add(const char* s, std::size_t n) {
+        for (std::size_t i = 0; i < n && length + 1 < capacity; ++i) data[length++] = s[i];
+        data[length] = '\0';
+    }
+    void hex(uint64_t v) {
+        char digits[layout::kAddressDigits];
+        for (int i = layout::kAddressDigits - 1; i >= 0; --i, v >>= 4) digits[i] = "0123456789ABCDEF"[v & 0xF];
+        add(digits, sizeof digits);
+    }
+    void number(long long v) {
+        char digits[24];
+        int n = 0;
+        const bool negative = v < 0;
+        unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        do {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u && n < 23);
+        if (negative) add("-");
+        while (n) add(&digits[--n], 1);
+    }
+    void repeat(char c, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) add(&c, 1);
+    }
+};
+
+void writeAll(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fault slots, reserved at start-up
+// ---------------------------------------------------------------------------------------------
+
+enum SlotState : int { slFree = 0, slFilling = 1, slReady = 2, slHandling = 3, slDone = 4 };
+enum SlotKind : int { skSignal = 0, skUncaught = 1, skCaught = 2 };
+
+struct FaultSlot {
+    std::atomic<int> State{slFree};
+    std::atomic<bool> ReportOnDisk{false};
+    std::atomic<bool> GoOn{true};
+    int Kind = skSignal;
+    int Signal = 0;
+    int Code = 0;
+    uintptr_t FaultAddress = 0;   // the address accessed (signals)
+    uintptr_t Address = 0;        // where the fault happened
+    uintptr_t ThrowReturn = 0;    // return address of the throw (C++ exceptions)
+    bool Write = false;
+    pid_t ThreadId = 0;
+    bool HasContext = false;
+    ucontext_t Context;
+    char TypeName[128];
+    char Message[512];
+    long long Started = 0;
+};
+
+constexpr int kFaultSlots = 4;
+FaultSlot g_slots[kFaultSlots];
+
+// The minimal report: its labels are copied from the options at start-up, the text is built in
+// a buffer reserved at start-up.
+char g_logPath[4096];
+char g_labelException[64], g_labelAddress[64], g_labelType[64], g_labelMessage[64], g_labelStack[64];
+char g_minimalBuffer[8192];
+std::atomic_flag g_minimalLock = ATOMIC_FLAG_INIT;
+
+void copyLabel(char* target, std::size_t size, const std::string& text) {
+    std::strncpy(target, text.c_str(), size - 1);
+    target[size - 1] = '\0';
+}
+
+std::size_t textLength(const char* s) { return std::strlen(s); }
+
+// Builds and writes the minimal report of a slot to the log file (appended, so nothing there is
+// lost) and to standard error. Async-signal-safe. innerSignal: a fault inside the handling.
+void writeMinimalReport(const FaultSlot& s, int step, int innerSignal) {
+    // One writer at a time; a second one waits a little, then writes anyway.
+    const long long until = monotonicMilliseconds() + 1000;
+    while (g_minimalLock.test_and_set() && monotonicMilliseconds() < until) sleepMilliseconds(1);
+    FixedText t{g_minimalBuffer, sizeof g_minimalBuffer};
+    const char* labels[] = {g_labelAddress, g_labelType, g_labelMessage, "Step"};
+    std::size_t labelWidth = 0;
+    for (const char* l : labels) labelWidth = std::max(labelWidth, textLength(l));
+    const std::size_t lineWidth = 6 + labelWidth + 2 + layout::kAddressDigits;
+    t.add("FaultLog 5.1.11\r\n\r\n");
+    t.add(g_labelException);
+    t.add(":\r\n");
+    t.repeat('-', std::max(lineWidth, textLength(g_labelException) + 1));
+    t.add("\r\n");
+    const int numbers[] = {2, 4, 5, 6};
+    for (int i = 0; i < 4; ++i) {
+        t.add("  2.");
+        t.number(numbers[i]);
+        t.add(" ");
+        t.add(labels[i]);
+        t.repeat(' ', labelWidth - textLength(labels[i]));
+        t.add(": ");
+        switch (i) {
+            case 0: t.hex(s.Address); break;
+            case 1: t.add(s.TypeName); break;
+            case 2: t.add(s.Message); break;
+            default:
+                t.number(step);
+                if (innerSignal) {
+                    t.add(" (fault ");
+                    t.number(innerSignal);
+                    t.add(" inside the handling)");
+                }
+                break;
+        }
+        t.add("\r\n");
+    }
+    t.add("\r\n");
+    const std::size_t width = std::max<std::size_t>(layout::kMinAddressColumnWidth, textLength(labels[0]));
+    t.add(g_labelStack);
+    t.add(":\r\n");
+    t.repeat('-', width + 2);
+    t.add("\r\n|");
+    t.add(g_labelAddress);
+    t.repeat(' ', width - textLength(g_labelAddress));
+    t.add("|\r\n");
+    t.repeat('-', width + 2);
+    t.add("\r\n|");
+    t.hex(s.Address);
+    t.repeat(' ', width - layout::kAddressDigits);
+    t.add("|\r\n");
+    t.repeat('-', width + 2);
+    t.add("\r\n\r\n\r\n\r\n");
+    writeAll(STDERR_FILENO, t.data, t.length);
+    const int fd = open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        writeAll(fd, t.data, t.length);
+        fsync(fd);
+        close(fd);
+    }
+    g_minimalLock.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process-wide state
+// ---------------------------------------------------------------------------------------------
+
+std::atomic<bool> g_active{false};
+// The signal handlers rely on these being free of locks.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<pid_t>::is_always_lock_free && std::atomic<long long>::is_always_lock_free);
+int g_initCount = 0;
+std::atomic<pid_t> g_handlingTid{0};
+std::atomic<int> g_currentSlot{-1};
+std::atomic<int> g_step{0};
+std::atomic<bool> g_closing{false};
+std::atomic<bool> g_prepared{false};
+std::atomic<bool> g_terminationRequested{false};
+sem_t g_faultSem;
+int g_captureSignal = 0;
+
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_previousActions[NSIG];
+struct sigaction g_previousCapture;
+std::terminate_handler g_previousTerminate = nullptr;
+
+// Created at start-up and never freed: hooks passing at exit never reach freed lists.
+struct ReporterState {
+    std::string StartDirectory;
+    double StartTime = 0;
+    std::vector<std::string> Parameters;
+    TFaultModulesList ModulesList;
+    TFaultModuleOptions ModuleOptions{RunningModuleFileName(), false};
+    TFaultModuleOptions WorkingOptions{RunningModuleFileName(), false};
+    std::deque<double> ErrorTimes;
+    std::mutex ErrorTimesLock;
+    std::string LogFileName;
+};
+ReporterState* g_state = nullptr;
+
+thread_local uintptr_t t_throwReturn __attribute__((tls_model("initial-exec"))) = 0;
+
+// ---------------------------------------------------------------------------------------------
+// Thread list
+// ---------------------------------------------------------------------------------------------
+
+struct TFaultThread {
+    pid_t ThreadId = 0;
+    pthread_t Handle{};
+    bool Main = false;
+    void* AltStack = nullptr;   // ours, freed at the thread's end
+    std::size_t AltStackSize = 0;
+    std::atomic<int> CaptureState{0};   // 0 idle, 1 requested, 2 captured (held)
+    ucontext_t Captured;
+};
+
+pthread_rwlock_t g_threadsLock = PTHREAD_RWLOCK_INITIALIZER;
+std::vector<TFaultThread*>* g_threads = nullptr;
+
+constexpr std::size_t kAltStackSize = 64 * 1024;
+
+// Gives the calling thread an alternate signal stack unless it has one already.
+void ensureAltStack(TFaultThread& entry) {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    void* stack = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (stack == MAP_FAILED) return;
+    stack_t ss{};
+    ss.ss_sp = stack;
+    ss.ss_size = kAltStackSize;
+    if (sigaltstack(&ss, nullptr) != 0) {
+        munmap(stack, kAltStackSize);
+        return;
+    }
+    entry.AltStack = stack;
+    entry.AltStackSize = kAltStackSize;
+}
+
+void releaseAltStack(TFaultThread& entry) {
+    if (!entry.AltStack) return;
+    stack_t ss{};
+    ss.ss_flags = SS_DISABLE;
+    sigaltstack(&ss, nullptr);
+    munmap(entry.AltStack, entry.AltStackSize);
+    entry.AltStack = nullptr;
+}
+
+bool lockThreadsForWrite() {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 5;
+    return pthread_rwlock_timedwrlock(&g_threadsLock, &deadline) == 0;
+}
+
+bool lockThreadsForRead(int milliseconds) {
+    timespec deadline{};
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += (milliseconds % 1000) * 1000000L;
+    deadline.tv_sec += milliseconds / 1000 + deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    return pthread_rwlock_timedrdlock(&g_threadsLock, &deadline) == 0;
+}
+
+TFaultThread* registerCurrentThread(bool main) {
+    auto* entry = new (std::nothrow) TFaultThread;
+    if (!entry) return nullptr;
+    entry->ThreadId = currentTid();
+    entry->Handle = pthread_self();
+    entry->Main = main;
+    ensureAltStack(*entry);
+    if (!lockThreadsForWrite()) {
+        releaseAltStack(*entry);
+        delete entry;
+        return nullptr;
+    }
+    try {
+        g_threads->push_back(entry);
+    } catch (...) {
+        pthread_rwlock_unlock(&g_threadsLock);
+        releaseAltStack(*entry);
+        delete entry;
+        return nullptr;
+    }
+    pthread_rwlock_unlock(&g_threadsLock);
+    return entry;
+}
+
+void unregisterThread(TFaultThread* entry) {
+    if (!entry) return;
+    const bool locked = lockThreadsForWrite();
+    if (locked) {
+        auto& list = *g_threads;
+        for (std::size_t i = list.size(); i-- > 0;)
+            if (list[i] == entry) list.erase(list.begin() + static_cast<long>(i));
+        pthread_rwlock_unlock(&g_threadsLock);
+    }
+    releaseAltStack(*entry);
+    if (locked) delete entry;   // else leave it: a handling may still read it
+}
+
+struct StartRecord {
+    void* (*function)(void*);
+    void* parameter;
+};
+
+// The first code of every thread made while the crash reporter is active.
+void* threadStart(void* p) {
+    const StartRecord record = *static_cast<StartRecord*>(p);
+    delete static_cast<StartRecord*>(p);
+    struct Registration {
+        TFaultThread* entry = registerCurrentThread(false);
+        ~Registration() { unregisterThread(entry); }
+    } registration;
+    return record.function(record.parameter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signal handlers (async-signal-safe)
+// ---------------------------------------------------------------------------------------------
+
+const char* signalName(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
+        case SIGABRT: return "SIGABRT";
+        default: return "SIGNAL";
+    }
+}
+
+// The message of a signal; module: the name of the module that holds the address, or null.
+void signalMessage(FixedText& t, const FaultSlot& s, const char* module) {
+    auto inModule = [&] {
+        if (module && *module) {
+            t.add(" in module '");
+            t.add(module);
+            t.add("'");
+        }
+    };
+    switch (s.Signal) {
+        case SIGSEGV:
+            t.add("Access violation at address ");
+            t.hex(s.Address);
+            inModule();
+            t.add(s.Write ? ". Write of address " : ". Read of address ");
+            t.hex(s.FaultAddress);
+            t.add(".");
+            break;
+        case SIGBUS:
+            t.add("Bus error at address ");
+            t.hex(s.Address);
+            inModule();
+            t.add(". Access of address ");
+            t.hex(s.FaultAddress);
+            t.add(".");
+            break;
+        case SIGFPE:
+            t.add(s.Code == FPE_INTDIV || s.Code == FPE_FLTDIV ? "Division by zero at address "
+                                                                : "Arithmetic error at address ");
+            t.hex(s.Address);
+            inModule();
+            t.add(".");
+            break;
+        case SIGILL:
+            t.add("Illegal instruction at address ");
+            t.hex(s.Address);
+            inModule();
+            t.add(".");
+            break;
+        default:
+            t.add("Abnormal program termination (abort).");
+            break;
+    }
+}
+
+int claimSlot() {
+    for (int i = 0; i < kFaultSlots; ++i) {
+        int expected = slFree;
+        if (g_slots[i].State.compare_exchange_strong(expected, slFilling)) return i;
+    }
+    return -1;
+}
+
+// The faulting thread waits for the handling. The watchdog: when the report is not on disk in
+// time, the minimal report is written here and the process ends.
+[[noreturn]] void waitForHandling(FaultSlot& s) {
+    const long long deadline = s.Started + WatchdogMilliseconds;
+    while (monotonicMilliseconds() < deadline) sleepMilliseconds(2);
+    if (!s.ReportOnDisk.load()) writeMinimalReport(s, g_step.load(), 0);
+    _exit(1);
+}
+
+[[noreturn]] void reportFromHandlingThread(int innerSignal) {
+    // A fault inside the handling: the report of the fault being handled is kept in its minimal
+    // form, then the process ends as it would have for that fault.
+    const int index = g_currentSlot.load();
+    if (index >= 0 && !g_slots[index].ReportOnDisk.load()) writeMinimalReport(g_slots[index], g_step.load(), innerSignal);
+    _exit(1);
+}
+
+void faultSignalHandler(int sig, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    const pid_t tid = currentTid();
+    if (tid == g_handlingTid.load()) reportFromHandlingThread(sig);
+    if (!g_active.load()) {
+        // Not ours (any more): the signal's default action.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(sig, &dfl, nullptr);
+        if (info->si_code <= 0) raise(sig);   // sent by kill or raise: send it again
+        errno = savedErrno;
+        return;   // a real fault happens again with the default action
+    }
+    const int index = claimSlot();
+    if (index < 0) {
+        // More faulting threads than slots: the first ones are reported, this one waits.
+        for (;;) sleepMilliseconds(100);
+    }
+    FaultSlot& s = g_slots[index];
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    s.Started = monotonicMilliseconds();
+    s.Kind = skSignal;
+    s.Signal = sig;
+    s.Code = info->si_code;
+    s.FaultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
+    s.Address = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    s.Write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+    s.ThreadId = tid;
+    s.ThrowReturn = 0;
+    std::memcpy(&s.Context, uc, sizeof(ucontext_t));
+    s.HasContext = true;
+    FixedText type{s.TypeName, sizeof s.TypeName};
+    type.add(signalName(sig));
+    FixedText message{s.Message, sizeof s.Message};
+    signalMessage(message, s, nullptr);
+    if (g_closing.load()) {
+        // The handling is ending the process: this fault still leaves its minimal report.
+        writeMinimalReport(s, 0, 0);
+        _exit(1);
+    }
+    s.State.store(slReady);
+    sem_post(&g_faultSem);
+    waitForHandling(s);
+}
+
+// Another thread is stopped for its call stack: save the context, wait until released.
+void captureSignalHandler(int, siginfo_t* info, void* context) {
+    if (info->si_code != SI_QUEUE || info->si_pid != getpid()) return;
+    const int savedErrno = errno;
+    auto* entry = static_cast<TFaultThread*>(info->si_value.sival_ptr);
+    if (entry && entry->CaptureState.load() == 1) {
+        std::memcpy(&entry->Captured, context, sizeof(ucontext_t));
+        int expected = 1;
+        if (entry->CaptureState.compare_exchange_strong(expected, 2)) {
+            const long long until = monotonicMilliseconds() + WatchdogMilliseconds;
+            while (entry->CaptureState.load() == 2 && monotonicMilliseconds() < until) sleepMilliseconds(1);
+        }
+    }
+    errno = savedErrno;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Uncaught C++ exceptions
+// ---------------------------------------------------------------------------------------------
+
+void describeCurrentException(FaultSlot& s) {
+    FixedText type{s.TypeName, sizeof s.TypeName};
+    FixedText message{s.Message, sizeof s.Message};
+    const std::type_info* cls = abi::__cxa_current_exception_type();
+    if (!cls) {
+        type.add("Unknown exception type.");
+        message.add("Unknown error message.");
+        return;
+    }
+    type.add(ClassNameOf(cls).c_str());
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        message.add(e.what());
+    } catch (...) {
+        message.add("Unknown error message.");
+    }
+}
+
+[[noreturn]] void terminateHandler() {
+    if (!g_active.load() || currentTid() == g_handlingTid.load()) {
+        if (currentTid() == g_handlingTid.load()) reportFromHandlingThread(0);
+        std::abort();
+    }
+    const int index = claimSlot();
+    if (index < 0) {
+        for (;;) sleepMilliseconds(100);
+    }
+    FaultSlot& s = g_slots[index];
+    s.Started = monotonicMilliseconds();
+    s.Kind = skUncaught;
+    s.Signal = 0;
+    s.ThreadId = currentTid();
+    s.ThrowReturn = t_throwReturn;
+    // The throwing call: the return address of __cxa_throw points behind it.
+    s.Address = s.ThrowReturn ? s.ThrowReturn - 1 : 0;
+    describeCurrentException(s);
+    s.HasContext = getcontext(&s.Context) == 0;
+    if (!s.Address && s.HasContext) s.Address = static_cast<uintptr_t>(s.Context.uc_mcontext.gregs[REG_RIP]);
+    if (g_closing.load()) {
+        writeMinimalReport(s, 0, 0);
+        _exit(1);
+    }
+    s.State.store(slReady);
+    sem_post(&g_faultSem);
+    waitForHandling(s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The central handling
+// ---------------------------------------------------------------------------------------------
+
+void step(int number) { g_step.store(number); }
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool batchMode() {
+    try {
+        return BatchModeHandler && BatchModeHandler();
+    } catch (...) {
+        return false;
+    }
+}
+
+// The other threads, stopped for their call stacks while the thread list is read-locked.
+struct HeldThreads {
+    bool locked = false;
+    std::vector<TFaultThread*> held;
+    void release() {
+        for (TFaultThread* e : held) e->CaptureState.store(0);
+        held.clear();
+        if (locked) pthread_rwlock_unlock(&g_threadsLock);
+        locked = false;
+    }
+    ~HeldThreads() { release(); }
+};
+
+void holdOtherThreads(const TFaultModuleOptions& o, pid_t faulting, HeldThreads& h) {
+    const bool plain = o.StackFlags() & skWindowsThreads, runtime = o.StackFlags() & skRuntimeThreads;
+    if (!plain && !runtime) return;
+    h.locked = lockThreadsForRead(ThreadListLockMilliseconds);
+    if (!h.locked) return;
+    for (TFaultThread* e : *g_threads) {
+        if (e->ThreadId == faulting || e->ThreadId == g_handlingTid.load()) continue;
+        if (e->Main ? !runtime : !plain) continue;
+        e->CaptureState.store(1);
+        sigval value{};
+        value.sival_ptr = e;
+        if (pthread_sigqueue(e->Handle, g_captureSignal, value) == 0) h.held.push_back(e);
+        else e->CaptureState.store(0);
+    }
+    const long long until = monotonicMilliseconds() + ThreadCaptureMilliseconds;
+    for (TFaultThread* e : h.held)
+        while (e->CaptureState.load() == 1 && monotonicMilliseconds() < until) sleepMilliseconds(1);
+    // A thread that did not stop in time is left out.
+    for (auto it = h.held.begin(); it != h.held.end();) {
+        int expected = 1;
+        if ((*it)->CaptureState.compare_exchange_strong(expected, 0)) it = h.held.erase(it);
+        else ++it;
+    }
+}
+
+int priorityOf(pid_t tid) {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    return errno ? 0 : nice;
+}
+
+std::string fullMessage(const FaultSlot& s, const std::string& module) {
+    if (s.Kind != skSignal) return s.Message;
+    char buffer[sizeof s.Message + 300];
+    FixedText t{buffer, sizeof buffer};
+    signalMessage(t, s, module.c_str());
+    return buffer;
+}
+
+void collectStackBytes(const FaultSlot& s, TReportInput& in) {
+    if (!s.HasContext) return;
+    const auto rsp = static_cast<uintptr_t>(s.Context.uc_mcontext.gregs[REG_RSP]);
+    const std::size_t stackBytes = layout::kDumpLineCount * layout::kStackSlotBytes;
+    const std::size_t codeBytes = layout::kDumpLineCount * layout::kDumpBytesPerLine;
+    if (IsReadableMemory(reinterpret_cast<const void*>(rsp), stackBytes) &&
+        IsReadableMemory(reinterpret_cast<const void*>(s.Address), codeBytes)) {
+        in.StackPosition = rsp;
+        in.StackBytes.assign(reinterpret_cast<const char*>(rsp), stackBytes);
+        in.CodeAddress = s.Address;
+        in.CodeBytes.assign(reinterpret_cast<const char*>(s.Address), codeBytes);
+    }
+}
+
+std::string parametersText() {
+    std::string text;
+    for (const std::string& p : g_state->Parameters) text += (text.empty() ? "\"" : " \"") + p + "\"";
+    return text;
+}
+
+bool saveToLog(const TFaultModuleOptions& o, const TFaultExceptionRecord& record, const std::string& report,
+               bool duplicate) {
+    bool write = true;
+    NotifyAction(record, faBeforeSave, write);
+    bool saved = false;
+    if (write && !duplicate) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                TLogFile& log = OpenLogFile(g_state->LogFileName);
+                log.AddReport(report, o.MaxLogReports());
+                log.WriteBack();
+                CloseLogFile();
+                saved = true;
+                break;
+            } catch (...) {
+                CloseLogFile();
+                ReportSectionError(eeLogError, "Log");
+                bool retry = false;
+                NotifyError(record, faAfterSave, retry);
+                if (!retry) break;
+            }
+        }
+    }
+    bool after = true;
+    NotifyAction(record, faAfterSave, after);
+    return saved || duplicate || !write;
+}
+
+// Puts a section of its own right after the general section (the custom data of the events).
+void insertReportSection(TReportText& r, const std::string& title, const std::string& text) {
+    if (text.empty()) return;
+    const std::string section = title + ":\r\n" + std::string(title.size() + 1, '-') + "\r\n" + SingleLine(text) + "\r\n";
+    const std::size_t at = std::min(r.GeneralSection.size(), r.ReportText.size());
+    r.ReportText.insert(at, "\r\n" + section);
+    r.GeneralSection += "\r\n" + section;
+}
+
+void handleFault(int index) {
+    FaultSlot& s = g_slots[index];
+    g_currentSlot.store(index);
+    ReporterState& st = *g_state;
+    TFaultModuleOptions& o = st.WorkingOptions;
+
+    // Step 1: the handling time; a batch run's result file first, so no stale result survives.
+    step(1);
+    const double now = platform::LocalNowDateTime();
+    SetLastHandledExceptionClass(s.TypeName);
+    const bool batch = batchMode();
+    if (batch && BatchResultWriter && s.Kind != skCaught) {
+        try {
+            BatchResultWriter(std::string(s.TypeName) + ": " + s.Message);
+        } catch (...) {
+            ReportSectionError(eeLogError, "Result");
+        }
+    }
+
+    // Steps 101 to 104: the faulting module and the options in force.
+    step(101);
+    TFaultModuleInfo module;
+    const bool moduleKnown = st.ModulesList.FindModuleInfoByAddress(s.Address, module);
+    step(102);
+    step(103);
+    o.Assign(&st.ModuleOptions);
+    step(104);
+
+    // Step 2: the exception filter.
+    step(2);
+    bool filtered = false;
+    if (o.FilterEnabled()) {
+        step(201);
+        const auto& names = o.FilterClassNames();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (Trim(names[i]).empty()) continue;
+            std::string upperType = s.TypeName, upperName = Trim(names[i]);
+            for (char& c : upperType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upperType != upperName) continue;
+            filtered = true;
+            if (i < o.FilterMessages().size() && !o.FilterMessages()[i].empty())
+                std::fprintf(stderr, "%s\n", o.FilterMessages()[i].c_str());
+            break;
+        }
+    }
+    if (filtered) {
+        s.ReportOnDisk.store(true);
+        return;
+    }
+
+    // Steps 3 and 4: the call stacks, the faulting thread first.
+    step(3);
+    step(4);
+    TReportInput in;
+    HeldThreads held;
+    holdOtherThreads(o, s.ThreadId, held);
+    std::vector<TStackRequest> requests;
+    TStackRequest faulting;
+    faulting.ThreadId = s.ThreadId;
+    faulting.MainThread = s.ThreadId == getpid();
+    faulting.Priority = priorityOf(s.ThreadId);
+    faulting.Context = s.HasContext ? &s.Context : nullptr;
+    faulting.SkipUntil = s.Kind == skSignal ? 0 : s.ThrowReturn;
+    requests.push_back(faulting);
+    for (TFaultThread* e : held.held) {
+        TStackRequest r;
+        r.ThreadId = e->ThreadId;
+        r.Running = true;
+        r.MainThread = e->Main;
+        r.Priority = priorityOf(e->ThreadId);
+        r.Context = &e->Captured;
+        requests.push_back(r);
+    }
+    BuildCallStacks(requests, in.Stack);
+
+    // Step 5: threads the options pause stay held until the end; the others go on now.
+    step(5);
+    const bool pauseAny = o.BehaviourFlags() & (bhPauseRuntimeThreads | bhPauseWindowsThreads);
+    if (!pauseAny || s.Kind == skCaught) held.release();
+
+    // Step 6.
+    step(6);
+    s.GoOn.store(true);
+    if (o.LogFlags() & lgModulesSection) st.ModulesList.RefreshModules();
+
+    // Step 7: the report.
+    step(7);
+    step(702);
+    auto& v = in.Values;
+    v[0] = MailDateText(st.StartTime);
+    {
+        const auto modules = st.ModulesList.Snapshot();
+        for (const TFaultModuleInfo& m : modules)
+            if (m.Kind == 1) {
+                v[1] = m.Description.empty() ? SystemToAnsi(baseName(m.FileName)) : m.Description;
+                v[2] = m.Version;
+            }
+        if (o.LogFlags() & lgModulesSection) in.Modules = modules;
+    }
+    v[3] = parametersText();
+    v[5] = MailDateText(now);
+    v[6] = s.Address ? layout::FormatAddress(s.Address) : std::string();
+    v[7] = moduleKnown ? SystemToAnsi(baseName(module.FileName)) : std::string();
+    v[8] = s.TypeName;
+    const std::string message = NormalizeMessage(SystemToAnsi(fullMessage(s, v[7])));
+    v[9] = message;
+    if (ActiveControlsHandler) {
+        try {
+            const TActiveControls c = ActiveControlsHandler();
+            v[10] = c.FormClass;
+            v[11] = SingleLine(c.FormText);
+            v[12] = c.ControlClass;
+            v[13] = c.ControlIsPassword ? std::string(c.ControlText.size(), '*') : SingleLine(c.ControlText);
+            v[22] = c.DisplayMode;
+        } catch (...) {
+            ReportSectionError(eeNone, "Active Controls");
+        }
+    }
+    CollectSystemValues(v);
+    if (o.LogFlags() & lgCpuSection) {
+        RegistersFromContext(s.HasContext ? &s.Context : nullptr, in);
+        collectStackBytes(s, in);
+    }
+    TReportText report = BuildReportText(o, in);
+    step(703);
+    step(704);
+    TFaultExceptionRecord record{s.TypeName, message, s.Address, s.ThreadId};
+    const bool duplicate = CheckDuplicate(st.LogFileName, o.LogFlags(), report.Module, report.Address, report.Type,
+                                          report.Message);
+    step(705);
+    ClearStepError();
+    step(706);
+    bool goOn = true;
+    NotifyException(record, goOn);
+
+    // Step 8: the report proper.
+    step(8);
+    if (goOn) {
+        RememberErrorTime(o, now);
+        std::string custom;
+        RequestCustomData(record, custom);
+        insertReportSection(report, o.GetText(13), custom);
+        step(9);
+        step(10);
+        step(11);
+        if (o.DialogFlags() & dfShowDialog) {
+            step(12);
+            ClearStepError();
+            bool show = true;
+            NotifyAction(record, faBeforeShow, show);
+            if (show) {
+                // Until the error dialog exists the report goes to standard error, also in batch mode.
+                step(13);
+                const std::string text = report.ConsolePrefix + report.ReportText + "\r\n";
+                writeAll(STDERR_FILENO, text.data(), text.size());
+            }
+            step(14);
+            bool after = true;
+            NotifyAction(record, faAfterShow, after);
+        }
+        step(15);
+        if (o.LogFlags() & lgResetOnNewVersion) {
+            try {
+                TLogFile& log = OpenLogFile(st.LogFileName);
+                if (log.ReportCount() > 0 &&
+                    log.FieldValue("1.3", log.ReportCount() - 1) != v[2]) {
+                    log.Reports.clear();
+                    log.WriteBack();
+                }
+                CloseLogFile();
+            } catch (...) {
+                CloseLogFile();
+                ReportSectionError(eeLogError, "Log");
+            }
+        }
+        step(16);
+        if (o.WriteLogFile()) saveToLog(o, record, report.ReportText, duplicate);
+        s.ReportOnDisk.store(true);
+        // Sending (mail, upload) is not configured in this program yet: nothing to start, so
+        // the automatic termination is checked at once.
+        CheckAutoCrash(o);
+    }
+    s.ReportOnDisk.store(true);
+    s.GoOn.store(!goOn);
+
+    // Step 17: resume, free the call stacks.
+    step(17);
+    held.release();
+    in.Stack.clear();
+    step(18);
+}
+
+void handleSlotGuarded(int index) {
+    FaultSlot& s = g_slots[index];
+    s.State.store(slHandling);
+    try {
+        handleFault(index);
+    } catch (...) {
+        // A failure of the handling itself still leaves the minimal report.
+        ReportInternalError(std::to_string(g_step.load()));
+        if (!s.ReportOnDisk.load()) {
+            writeMinimalReport(s, g_step.load(), 0);
+            s.ReportOnDisk.store(true);
+        }
+        if (s.Kind == skCaught) s.GoOn.store(true);
+    }
+    g_currentSlot.store(-1);
+}
+
+[[noreturn]] void endProcessAfterReports() {
+    const bool restart = RestartAfterReport(g_terminationRequested.load(), g_state->WorkingOptions.TerminateButtonAction(),
+                                            batchMode());
+    RestartOrTerminate(restart);
+}
+
+void handlingThreadMain(std::atomic<bool>* ready) {
+    // Only the fatal signals reach this thread; the capture signal and the rest go elsewhere.
+    sigset_t set;
+    sigfillset(&set);
+    for (int sig : kFatalSignals) sigdelset(&set, sig);
+    pthread_sigmask(SIG_SETMASK, &set, nullptr);
+    static TFaultThread self;
+    ensureAltStack(self);
+    g_handlingTid.store(currentTid());
+    ready->store(true);
+    // Load the debug information now rather than at the first fault.
+    try {
+        KeepCallStackSession();
+    } catch (...) {
+    }
+    g_prepared.store(true);
+    for (;;) {
+        while (sem_wait(&g_faultSem) != 0 && errno == EINTR) {
+        }
+        bool fatal = false;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < kFaultSlots; ++i) {
+                if (g_slots[i].State.load() != slReady) continue;
+                handleSlotGuarded(i);
+                if (g_slots[i].Kind == skCaught) {
+                    g_slots[i].State.store(slDone);
+                    if (g_terminationRequested.load()) fatal = true;
+                } else {
+                    fatal = true;
+                }
+            }
+            if (!fatal) break;
+            if (round == 0) {
+                // Faults that arrived meanwhile are reported too; later ones write their
+                // minimal report themselves.
+                g_closing.store(true);
+                const long long until = monotonicMilliseconds() + 100;
+                for (int i = 0; i < kFaultSlots; ++i)
+                    while (g_slots[i].State.load() == slFilling && monotonicMilliseconds() < until) sleepMilliseconds(1);
+            }
+        }
+        if (fatal) endProcessAfterReports();
+    }
+}
+
+void installSignalHandlers() {
+    struct sigaction sa {};
+    sa.sa_sigaction = faultSignalHandler;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kFatalSignals) sigaction(sig, &sa, &g_previousActions[sig]);
+    struct sigaction capture {};
+    capture.sa_sigaction = captureSignalHandler;
+    capture.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&capture.sa_mask);
+    sigaction(g_captureSignal, &capture, &g_previousCapture);
+}
+
+void initBody(int argc, char** argv, std::string_view optionsBlock) {
+    // 1: internal faults go to the internal error reporter.
+    InternalErrorHandler = [](const std::string& section) { ReportInternalError(section); };
+    // 4 and 8: state, lists and options; they live until the process ends.
+    g_state = new ReporterState;
+    ReporterState& st = *g_state;
+    char cwd[4096];
+    st.StartDirectory = getcwd(cwd, sizeof cwd) ? cwd : "";
+    st.StartTime = platform::LocalNowDateTime();
+    for (int i = 1; i < argc; ++i) st.Parameters.push_back(argv[i] ? argv[i] : "");
+    if (!optionsBlock.empty()) {
+        OptionsStreamVersion = kOptionsFormatVersion;
+        st.ModuleOptions.LoadFromStream(optionsBlock);
+    }
+    st.WorkingOptions.Assign(&st.ModuleOptions);
+    st.ModulesList.RefreshModules();
+    CacheClear();
+    // 9: the thread list with the main thread.
+    g_threads = new std::vector<TFaultThread*>;
+    g_threads->reserve(64);
+    registerCurrentThread(currentTid() == getpid());
+    // 10.
+    ClearStepError();
+    // The minimal report's buffers.
+    st.LogFileName = LogFileName(st.ModuleOptions, std::string());
+    ResolveAccessiblePath(st.LogFileName, true, false);
+    copyLabel(g_logPath, sizeof g_logPath, st.LogFileName);
+    copyLabel(g_labelException, sizeof g_labelException, st.ModuleOptions.GetText(28));
+    copyLabel(g_labelAddress, sizeof g_labelAddress, st.ModuleOptions.GetText(30));
+    copyLabel(g_labelType, sizeof g_labelType, st.ModuleOptions.GetText(32));
+    copyLabel(g_labelMessage, sizeof g_labelMessage, st.ModuleOptions.GetText(33));
+    copyLabel(g_labelStack, sizeof g_labelStack, st.ModuleOptions.GetText(7));
+    // The handling thread, made before any fault can need it.
+    sem_init(&g_faultSem, 0, 0);
+    std::atomic<bool> ready{false};
+    std::thread(handlingThreadMain, &ready).detach();
+    while (!ready.load()) sleepMilliseconds(1);
+    // 11: the hooks.
+    g_captureSignal = SIGRTMIN + 3;
+    installSignalHandlers();
+    g_previousTerminate = std::set_terminate(terminateHandler);
+    g_active.store(true);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Public entry points
+// ---------------------------------------------------------------------------------------------
+
+void ExceptionLogInit(int argc, char** argv, std::string_view optionsBlock) {
+    if (g_initCount++ > 0) return;
+    try {
+        RunSection([&] { initBody(argc, argv, optionsBlock); }, "ExceptionLog.Init");
+    } catch (...) {
+        // Reported by the section runner; the program goes on without the crash reporter.
+    }
+    std::atexit(ExceptionLogDone);
+}
+
+void ExceptionLogDone() {
+    if (g_initCount <= 0 || --g_initCount > 0) return;
+    if (!g_active.load()) return;
+    try {
+        RunSection(
+            [] {
+                // A handling in progress completes first (it ends the process itself).
+                const long long until = monotonicMilliseconds() + WatchdogMilliseconds;
+                auto busy = [] {
+                    for (const FaultSlot& s : g_slots) {
+                        const int state = s.State.load();
+                        if (state == slReady || state == slHandling || state == slFilling) return true;
+                    }
+                    return false;
+                };
+                while (busy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
+                g_active.store(false);
+                for (int sig : kFatalSignals) sigaction(sig, &g_previousActions[sig], nullptr);
+                std::set_terminate(g_previousTerminate);
+            },
+            "ExceptionLog.Done");
+    } catch (...) {
+    }
+}
+
+bool IsReporterActive() { return g_active.load(); }
+
+bool WaitUntilReporterPrepared(int milliseconds) {
+    const long long until = monotonicMilliseconds() + milliseconds;
+    while (!g_prepared.load()) {
+        if (monotonicMilliseconds() >= until) return false;
+        sleepMilliseconds(1);
+    }
+    return true;
+}
+
+TFaultModuleOptions& CurrentFaultLogOptions() {
+    if (!g_state)
+        throw EFaultError(
+            "\r\nCannot use 'CurrentFaultLogOptions' function without activate FaultLog.\r\n"
+            "To activate FaultLog use the new IDE \"Project/FaultLog Options...\" menu.");
+    return g_state->ModuleOptions;
+}
+
+std::string CurrentLogFileName() { return g_state ? g_state->LogFileName : std::string(); }
+
+int TrackedThreadCount() {
+    if (!g_threads || !lockThreadsForRead(ThreadListLockMilliseconds)) return 0;
+    const int n = static_cast<int>(g_threads->size());
+    pthread_rwlock_unlock(&g_threadsLock);
+    return n;
+}
+
+void ForceTermination(uint8_t action) {
+    if (!g_active.load()) return;
+    g_terminationRequested.store(true);
+    (g_currentSlot.load() >= 0 ? g_state->WorkingOptions : g_state->ModuleOptions).SetTerminateButtonAction(action);
+}
+
+bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool batch) {
+    return terminationRequested && terminateAction == taRestart && !batch;
+}
+
+int CurrentHandlingStep() { return g_step.load(); }
+
+void RememberErrorTime(const TFaultModuleOptions& o, double now) {
+    if (!g_state || !(o.BehaviourFlags() & bhAutoCrash)) return;
+    std::lock_guard<std::mutex> guard(g_state->ErrorTimesLock);
+    auto& times = g_state->ErrorTimes;
+    times.push_back(now);
+    while (static_cast<int>(times.size()) > std::max(1, o.CrashErrorCount())) times.pop_front();
+}
+
+void CheckAutoCrash(const TFaultModuleOptions& o) {
+    if (!g_state || !(o.BehaviourFlags() & bhAutoCrash)) return;
+    bool fire = false;
+    {
+        std::lock_guard<std::mutex> guard(g_state->ErrorTimesLock);
+        const auto& times = g_state->ErrorTimes;
+        fire = !times.empty() && static_cast<int>(times.size()) == o.CrashErrorCount() &&
+               times.back() - times.front() <= o.CrashMinutes() / 1440.0;
+    }
+    if (fire) ForceTermination(o.CrashAction());
+}
+
+bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address) {
+    if (!g_active.load() || currentTid() == g_handlingTid.load()) return true;
+    if (!IsReportableException(nullptr) && className.empty()) return true;
+    const int index = claimSlot();
+    if (index < 0) return true;
+    FaultSlot& s = g_slots[index];
+    s.Started = monotonicMilliseconds();
+    s.Kind = skCaught;
+    s.Signal = 0;
+    s.ThreadId = currentTid();
+    s.Address = address;
+    s.ThrowReturn = t_throwReturn;
+    s.ReportOnDisk.store(false);
+    copyLabel(s.TypeName, sizeof s.TypeName, className.empty() ? "Unknown exception type." : className);
+    copyLabel(s.Message, sizeof s.Message, message);
+    s.HasContext = getcontext(&s.Context) == 0;
+    s.State.store(slReady);
+    sem_post(&g_faultSem);
+    // The caller is never held without bound: after the watchdog's time it goes on as if
+    // nothing had been reported (the slot stays with the handling).
+    const long long until = s.Started + WatchdogMilliseconds;
+    while (s.State.load() != slDone)
+        if (monotonicMilliseconds() >= until) return true;
+        else sleepMilliseconds(2);
+    const bool goOn = s.GoOn.load();
+    s.State.store(slFree);
+    return goOn;
+}
+
+}  // namespace crash_reporter
+
+// ---------------------------------------------------------------------------------------------
+// Wrappers the dynamic loader finds in the program before the C and C++ libraries
+// ---------------------------------------------------------------------------------------------
+
+extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attr,
+                              void* (*function)(void*), void* __restrict parameter) noexcept {
+    using Real = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (!crash_reporter::g_active.load()) return real(thread, attr, function, parameter);
+    auto* record = new (std::nothrow) crash_reporter::StartRecord{function, parameter};
+    if (!record) return real(thread, attr, function, parameter);
+    const int rc = real(thread, attr, crash_reporter::threadStart, record);
+    if (rc != 0) delete record;
+    return rc;
+}
+
+namespace __cxxabiv1 {
+extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
+    using Real = void (*)(void*, std::type_info*, void (*)(void*));
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    crash_reporter::t_throwReturn = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    real(object, type, destructor);
+    __builtin_unreachable();
+}
+}  // namespace __cxxabiv1

@@ -1,0 +1,187 @@
+// A program that starts the crash reporter and then faults in the way its first argument names.
+// Before the fault it prints "LINE <n>" (the source line of the faulting statement) and
+// "FUNCTION <name>" on standard output, so the tests can look for them in the report.
+//
+// Environment: KRBSW_HOME (program folder: the log file lies there), CRASH_HELPER_WATCHDOG_MS.
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+
+#include "EEvents.h"
+#include "EHandling.h"
+#include "program_folder.h"
+
+namespace {
+
+void announce(const char* function, int line) {
+    std::printf("FUNCTION %s\nLINE %d\n", function, line);
+    std::fflush(stdout);
+}
+
+// The faults are written in assembly, so no sanitizer check of the compiler stands in front of
+// them and the fault happens exactly on the announced line.
+__attribute__((noinline)) void FaultSegv() {
+    announce(__func__, __LINE__ + 1);
+    asm volatile("movl $1, (%0)" : : "r"(static_cast<uintptr_t>(0x10)) : "memory");
+}
+
+__attribute__((noinline)) void FaultBus() {
+    const std::string path = platform::ProgramFolder() + "/empty.bin";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    void* map = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    int value = 0;
+    announce(__func__, __LINE__ + 1);
+    asm volatile("movl (%1), %0" : "=r"(value) : "r"(map) : "memory");
+    std::printf("%d\n", value);
+}
+
+__attribute__((noinline)) void FaultFpe() {
+    int quotient = 0;
+    const int divisor = 0;
+    announce(__func__, __LINE__ + 1);
+    asm volatile("cltd\n\tidivl %2" : "=a"(quotient) : "a"(7), "r"(divisor) : "edx");
+    std::printf("%d\n", quotient);
+}
+
+__attribute__((noinline)) void FaultIll() {
+    announce(__func__, __LINE__ + 1);
+    asm volatile("ud2");
+}
+
+__attribute__((noinline)) void FaultAbort() {
+    announce(__func__, __LINE__ + 1);
+    std::abort();
+}
+
+__attribute__((noinline)) void ThrowUncaught() {
+    announce(__func__, __LINE__ + 1);
+    throw std::runtime_error("Nobody catches this");
+}
+
+void* pthreadBody(void*) {
+    ThrowUncaught();
+    return nullptr;
+}
+
+// Two threads fault at the same moment.
+std::atomic<int> g_ready{0};
+__attribute__((noinline)) void FaultTogether() {
+    ++g_ready;
+    while (g_ready.load() < 2) {
+    }
+    asm volatile("movl $1, (%0)" : : "r"(static_cast<uintptr_t>(0x20)) : "memory");
+}
+
+// A stream whose every write faults: malloc_info writes to it while it holds the allocator's lock.
+ssize_t faultingWrite(void*, const char*, size_t) {
+    FaultSegv();
+    return 0;
+}
+
+void runMode(const std::string& mode) {
+    if (mode == "segv") FaultSegv();
+    else if (mode == "bus") FaultBus();
+    else if (mode == "fpe") FaultFpe();
+    else if (mode == "ill") FaultIll();
+    else if (mode == "abort") FaultAbort();
+    else if (mode == "throw-main") ThrowUncaught();
+    else if (mode == "throw-thread") std::thread([] { ThrowUncaught(); }).join();
+    else if (mode == "throw-pthread") {
+        pthread_t thread;
+        pthread_create(&thread, nullptr, pthreadBody, nullptr);
+        pthread_join(thread, nullptr);
+    } else if (mode == "segv-with-threads") {
+        // Two more threads that only wait: their stacks appear as running threads.
+        std::atomic<bool> stop{false};
+        std::thread a([&] { while (!stop) usleep(1000); });
+        std::thread b([&] { while (!stop) usleep(1000); });
+        usleep(20000);
+        FaultSegv();
+        stop = true;
+        a.join();
+        b.join();
+    } else if (mode == "fault-in-handling") {
+        crash_reporter::ExceptionNotify = [](const crash_reporter::TFaultExceptionRecord&, bool&) {
+            asm volatile("movl $1, (%0)" : : "r"(static_cast<uintptr_t>(0x30)) : "memory");
+        };
+        FaultSegv();
+    } else if (mode == "throw-in-handling") {
+        crash_reporter::CustomDataRequest = [](const crash_reporter::TFaultExceptionRecord&, std::string&) {
+            throw std::logic_error("a receiver fails");
+        };
+        FaultSegv();
+    } else if (mode == "allocator-lock") {
+        cookie_io_functions_t io{};
+        io.write = faultingWrite;
+        FILE* stream = fopencookie(nullptr, "w", io);
+        setvbuf(stream, nullptr, _IONBF, 0);
+        malloc_info(0, stream);
+    } else if (mode == "two-threads") {
+        std::thread a(FaultTogether);
+        std::thread b(FaultTogether);
+        a.join();
+        b.join();
+    } else if (mode == "caught") {
+        // An exception the program caught, handed over explicitly; the program goes on.
+        std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0));
+        std::printf("THREADS %d\n", crash_reporter::TrackedThreadCount());
+        return;
+    } else if (mode == "autocrash") {
+        // The second error within a minute ends the program.
+        auto& options = crash_reporter::CurrentFaultLogOptions();
+        options.SetBehaviourFlags(options.BehaviourFlags() | crash_reporter::bhAutoCrash);
+        options.SetCrashErrorCount(2);
+        options.SetCrashAction(crash_reporter::taTerminate);
+        for (int i = 1; i <= 3; ++i) {
+            std::printf("ERROR %d\n", i);
+            std::fflush(stdout);
+            crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0);
+        }
+        return;
+    } else if (mode == "batch") {
+        FaultSegv();
+    } else {
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        std::exit(2);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const char* ms = std::getenv("CRASH_HELPER_WATCHDOG_MS")) crash_reporter::WatchdogMilliseconds = std::atoi(ms);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    crash_reporter::ActiveControlsHandler = [] {
+        crash_reporter::TActiveControls c;
+        c.FormClass = "TfrmMain";
+        c.FormText = "KRB-SW";
+        c.ControlClass = "QLineEdit";
+        c.ControlText = "secret";
+        c.ControlIsPassword = true;
+        c.DisplayMode = "1024 x 768, 24 bit";
+        return c;
+    };
+    if (mode == "batch") {
+        crash_reporter::BatchModeHandler = [] { return true; };
+        crash_reporter::BatchResultWriter = [](const std::string& message) {
+            const std::string path = platform::ProgramPathWithExtension(".ERG");
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f) return;
+            std::fprintf(f, "-1\r\nFEHLER: %s\r\n", message.c_str());
+            std::fclose(f);
+        };
+    }
+    crash_reporter::ExceptionLogInit(argc, argv);
+    runMode(mode);
+    return 0;
+}

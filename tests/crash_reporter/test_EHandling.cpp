@@ -1,0 +1,266 @@
+// The whole handling, seen from outside: a helper program faults in every way a process can, and
+// each run must end with exit status 1, within a bounded time, leaving exactly one report in the
+// log file that names the faulting function and its source line.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "EHandling.h"
+#include "ELogManager.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+// The longest a helper run may take; a run that takes longer is killed and fails the test.
+constexpr auto kRunLimit = std::chrono::seconds(20);
+
+struct HelperRun {
+    bool exited = false;
+    int status = -1;
+    bool timedOut = false;
+    std::string out, err, log;
+    int reports = 0;
+    std::vector<std::string> reportTexts;
+    std::string folder;
+};
+
+HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000") {
+    static int counter = 0;
+    HelperRun run;
+    const std::string folder = (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
+    std::filesystem::create_directories(folder);
+    run.folder = folder;
+    const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("KRBSW_HOME=", 0) != 0 && entry.rfind("CRASH_HELPER_WATCHDOG_MS=", 0) != 0) env.push_back(entry);
+    }
+    env.push_back("KRBSW_HOME=" + folder);
+    env.push_back("CRASH_HELPER_WATCHDOG_MS=" + watchdogMs);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = CRASH_HELPER;
+    std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
+    auto text = [](const std::string& path) {
+        const auto bytes = krbsw_test::readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    run.out = text(outPath);
+    run.err = text(errPath);
+    const std::string logPath = folder + "/crash_helper.elf";
+    if (std::filesystem::exists(logPath)) {
+        run.log = text(logPath);
+        crash_reporter::TLogFile log(logPath, true);
+        run.reports = log.ReportCount();
+        run.reportTexts = log.Reports;
+    }
+    return run;
+}
+
+std::string valueAfter(const std::string& text, const std::string& key) {
+    const auto at = text.find(key + " ");
+    if (at == std::string::npos) return std::string();
+    const auto end = text.find('\n', at);
+    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+// The cells of every call-stack row: address, module, unit, class, procedure, line.
+std::vector<std::vector<std::string>> stackRows(const std::string& report) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t pos = 0;
+    while ((pos = report.find("\r\n|", pos)) != std::string::npos) {
+        pos += 2;
+        const auto end = report.find("\r\n", pos);
+        const std::string line = report.substr(pos, end - pos);
+        std::vector<std::string> cells;
+        std::size_t start = 1;
+        for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1) {
+            std::string cell = line.substr(start, bar - start);
+            while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+            cells.push_back(cell);
+        }
+        if (cells.size() == 6) rows.push_back(cells);
+    }
+    return rows;
+}
+
+// True when a row names the function in crash_helper.cpp at the line (offset suffix allowed).
+bool namesFunctionAndLine(const std::string& report, const std::string& function, const std::string& line) {
+    for (const auto& r : stackRows(report)) {
+        if (r[2] != "crash_helper.cpp" || r[4].find(function) == std::string::npos) continue;
+        if (r[5] == line || r[5].rfind(line + "[", 0) == 0) return true;
+    }
+    return false;
+}
+
+struct FaultCase {
+    const char* mode;
+    const char* type;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.mode; }
+
+class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultMatrix, EndsWithOneReportNamingTheFaultingLine) {
+    const FaultCase& c = GetParam();
+    const HelperRun run = runHelper(c.mode);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_TRUE(run.exited) << "signal " << -run.status << "\n" << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    ASSERT_EQ(run.reports, 1) << run.log << run.err;
+    const std::string& report = run.reportTexts[0];
+    const std::string function = valueAfter(run.out, "FUNCTION"), line = valueAfter(run.out, "LINE");
+    ASSERT_FALSE(function.empty());
+    EXPECT_TRUE(namesFunctionAndLine(report, function, line)) << function << ":" << line << "\n" << report;
+    EXPECT_NE(report.find("2.4 Type   : " + std::string(c.type)), std::string::npos) << report;
+    // The report also went to standard error.
+    EXPECT_NE(run.err.find("Call Stack Information:"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFaultKind, FaultMatrix,
+    ::testing::Values(FaultCase{"segv", "SIGSEGV"}, FaultCase{"bus", "SIGBUS"}, FaultCase{"fpe", "SIGFPE"},
+                      FaultCase{"ill", "SIGILL"}, FaultCase{"abort", "SIGABRT"},
+                      FaultCase{"throw-main", "runtime_error"}, FaultCase{"throw-thread", "runtime_error"},
+                      FaultCase{"throw-pthread", "runtime_error"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+        std::string name = info.param.mode;
+        for (char& ch : name)
+            if (ch == '-') ch = '_';
+        return name;
+    });
+
+TEST(FaultHandling, ReportHoldsMessageModuleActiveControlsAndOtherThreads) {
+    const HelperRun run = runHelper("segv-with-threads");
+    ASSERT_EQ(run.status, 1) << run.err;
+    ASSERT_EQ(run.reports, 1) << run.err;
+    const std::string& report = run.reportTexts[0];
+    EXPECT_NE(report.find("Access violation at address "), std::string::npos);
+    EXPECT_NE(report.find(" in module 'crash_helper'. Write of address 0000000000000010."), std::string::npos) << report;
+    EXPECT_NE(report.find("2.3 Module : crash_helper"), std::string::npos);
+    EXPECT_NE(report.find("Control Text : ******"), std::string::npos) << report;
+    EXPECT_EQ(report.find("secret"), std::string::npos);
+    EXPECT_NE(report.find("| Exception Thread: ID="), std::string::npos);
+    // Both waiting threads are listed with their own stacks.
+    std::size_t running = 0;
+    for (std::size_t at = 0; (at = report.find("| Running Thread: ID=", at)) != std::string::npos; ++at) ++running;
+    EXPECT_EQ(running, 2u) << report;
+    EXPECT_NE(report.find("Modules Information:"), std::string::npos);
+    EXPECT_NE(report.find("RIP: "), std::string::npos);
+}
+
+TEST(FaultHandling, FaultInsideTheHandlingStillLeavesTheMinimalReport) {
+    const HelperRun run = runHelper("fault-in-handling");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    ASSERT_EQ(run.reports, 1) << run.log;
+    const std::string& report = run.reportTexts[0];
+    EXPECT_NE(report.find("Type   : SIGSEGV"), std::string::npos) << report;
+    EXPECT_NE(report.find("Step   : 706 (fault 11 inside the handling)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Access violation at address "), std::string::npos);
+    EXPECT_NE(run.err.find("Step   : 706"), std::string::npos);
+}
+
+TEST(FaultHandling, ReceiverThatThrowsDoesNotStopTheReport) {
+    const HelperRun run = runHelper("throw-in-handling");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.reports, 1);
+    EXPECT_NE(run.reportTexts[0].find("Modules Information:"), std::string::npos);
+}
+
+TEST(FaultHandling, FaultWhileTheAllocatorLockIsHeldEnds) {
+    const auto start = std::chrono::steady_clock::now();
+    const HelperRun run = runHelper("allocator-lock", "1500");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.reports, 1) << run.log;
+    EXPECT_NE(run.log.find("SIGSEGV"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
+TEST(FaultHandling, TwoThreadsFaultingAtOnceNeverDeadlock) {
+    const HelperRun run = runHelper("two-threads", "3000");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_GE(run.reports, 1) << run.log;
+    EXPECT_LE(run.reports, 2) << run.log;
+    for (const std::string& r : run.reportTexts) EXPECT_NE(r.find("SIGSEGV"), std::string::npos);
+}
+
+TEST(FaultHandling, CaughtExceptionIsReportedAndTheProgramGoesOn) {
+    const HelperRun run = runHelper("caught");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(valueAfter(run.out, "GOON"), "0");
+    EXPECT_EQ(valueAfter(run.out, "THREADS"), "1");
+    ASSERT_EQ(run.reports, 1);
+    EXPECT_NE(run.reportTexts[0].find("Type   : EConvertError"), std::string::npos);
+    EXPECT_NE(run.reportTexts[0].find("Message: Not a number."), std::string::npos);
+}
+
+TEST(FaultHandling, RepeatedErrorsEndTheProgram) {
+    const HelperRun run = runHelper("autocrash");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.reports, 2);
+    EXPECT_EQ(run.out.find("ERROR 3"), std::string::npos) << run.out;
+}
+
+TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {
+    const HelperRun run = runHelper("batch");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.reports, 1);
+    const auto bytes = krbsw_test::readFile(run.folder + "/krbsw.ERG");
+    const std::string result(bytes.begin(), bytes.end());
+    EXPECT_EQ(result.rfind("-1\r\nFEHLER: SIGSEGV: Access violation", 0), 0u) << result;
+}
+
+TEST(FaultOutcome, RestartOnlyWhenRequestedAndNeverInBatchMode) {
+    using crash_reporter::RestartAfterReport;
+    EXPECT_FALSE(RestartAfterReport(false, crash_reporter::taRestart, false));
+    EXPECT_TRUE(RestartAfterReport(true, crash_reporter::taRestart, false));
+    EXPECT_FALSE(RestartAfterReport(true, crash_reporter::taRestart, true));
+    EXPECT_FALSE(RestartAfterReport(true, crash_reporter::taTerminate, false));
+}
+
+TEST(FaultOutcome, InactiveReporterAnswersGoOnAndHasNoOptions) {
+    EXPECT_FALSE(crash_reporter::IsReporterActive());
+    EXPECT_TRUE(crash_reporter::HandleCaughtException("EConvertError", "x", 0));
+    EXPECT_THROW(crash_reporter::CurrentFaultLogOptions(), crash_reporter::EFaultError);
+}
+
+}  // namespace
