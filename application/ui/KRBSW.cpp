@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "ECallStack.h"
+#include "EHandling.h"
 #include "KRBDISK.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
@@ -13,6 +15,7 @@
 #include "message_hook.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
+#include "clock.h"
 #include "swtools10.h"
 
 namespace {
@@ -23,9 +26,30 @@ void KrbdiskMeldung(int art, const char* text) {
     MsgDlg.Zeigen(text ? text : "", kind, 0, mbOK);
 }
 
+// The result code of a run that ended in a fault.
+constexpr int32_t AbsturzErgebniscode = -99;
+
+// What the crash reporter needs of the program: batch mode, and the result file of a batch run that
+// ends in a fault, so that no stale or missing result survives it.
+void AbsturzmeldungEinrichten() {
+    crash_reporter::SetProgramVersionInfo("System Timer-Konfigurationssoftware", KRBSW_VERSION);
+    crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb; };
+    crash_reporter::BatchResultWriter = [](const std::string& meldung) {
+        TRESULT ergebnis;
+        ergebnis.Start = Ergebnis.Start;
+        ergebnis.Ende = platform::LocalNowDateTime();
+        ergebnis.Ergebniscode = AbsturzErgebniscode;
+        ergebnis.Logdatei = Logdateiname;
+        ergebnis.Meldung = "FEHLER: " + meldung;
+        ErgebnisdateiSchreiben("", ergebnis);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    crash_reporter::ExceptionLogInit(argc, argv);
+    AbsturzmeldungEinrichten();
     // A run without a display (a batch run on a server) uses Qt's offscreen platform.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
