@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <chrono>
 #include <sys/stat.h>
 
 #include "KRBCSV.h"
@@ -27,6 +28,7 @@
 #endif
 
 int TForm1::BeendenPauseMs = 5000;
+int TForm1::VerbindungsWartezeitMs = 5000;
 
 namespace {
 
@@ -341,8 +343,31 @@ void TForm1::StartTimerTimer() {
         close();
         return;
     }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!KommandozeileVerbindung.empty()) {
+        B_OnlineClick();
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(VerbindungsWartezeitMs);
+        while (!GeraetOnline && std::chrono::steady_clock::now() < ende && !Abbruch) Warten(10);
+    }
+    QApplication::restoreOverrideCursor();
     // The jobs of the command line end a batch run with a failure by closing the window.
     if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode < 0) close();
+}
+
+void TForm1::B_OnlineClick() {
+    L_Verbindung->clear();
+    Kennzahlzaehler = 180;
+    Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
+    // No serial component exists for the connection file: the connection cannot be made.
+    GeraetOnline = false;
+    Panels[1]->setText(ToQString(Tx("Fehler beim Verbindungsaufbau")));
+    if (Kommandozeilenbetrieb) {
+        Ergebnis.Ergebniscode = -3;
+        Ergebnis.Meldung = Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                                     "konnte nicht hergestellt werden!"),
+                                  static_cast<int>(KommandozeileBusadresse), KommandozeileVerbindung);
+        AddLogLine(Ergebnis.Meldung);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ public:
     bool M_SpeichernClick();
     bool M_SpeichernunterClick();
 
+    // Connect or disconnect.
+    void B_OnlineClick();
+
     // The connection callbacks; they only set flags, which LucaSyncTimerTimer applies.
     void VerbindungsFehler(int code);
     void VerbindungHergestellt();
@@ -71,6 +74,8 @@ public:
     static void DateiDialogSetzen(TDateiDialogAnzeige anzeige);
     // The pause of a failed start before the program closes (tests shorten it).
     static int BeendenPauseMs;
+    // How long the start waits for the connection of the command line (tests shorten it).
+    static int VerbindungsWartezeitMs;
 
     // Shows a page and holds its tool button down (the five editor pages), or releases them all.
     void SeiteZeigen(QWidget* seite);
