@@ -2,8 +2,8 @@
 // What the channel table and the CSV configuration file need of the programmable-parameter
 // descriptions: finding the description of a parameter channel by device type code, parameter ID and
 // version, its softwire number and offset, and the conversion of a raw value to its displayed text
-// and back. The description lists install the lookup when they are loaded; without one no
-// description is found.
+// and back. By default the descriptions are those of the loaded programmable-parameter lists
+// (ParamInfoListen); a hook can stand in for them.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ public:
 // description stays valid as long as the lists are loaded.
 using ParameterLookupHook = const ParameterDescription* (*)(uint16_t deviceCode, uint16_t id, uint16_t version);
 
-// Installs the lookup (nullptr: no descriptions).
+// Installs a lookup in place of the loaded lists (nullptr: the loaded lists again).
 void SetParameterLookupHook(ParameterLookupHook hook);
 
 const ParameterDescription* FindParameterDescription(uint16_t deviceCode, uint16_t id, uint16_t version);

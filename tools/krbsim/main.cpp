@@ -19,9 +19,13 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "program_folder.h"
+#include "sim_controller.h"
+#include "sim_event_ring.h"
 #include "sim_server.h"
 
 using namespace krbsim;
@@ -135,6 +139,10 @@ struct Einstellungen {
     unsigned umordnen = 0;
     bool zerstueckeln = false;
     std::string log;
+    Steuerungseinstellungen steuerung;
+    bool steuerungGewaehlt = false;  // an option of the controller's behaviour was given
+    std::unique_ptr<Steuerungsverhalten> verhalten;
+    Ereignisringeinstellungen ereignisring;
 };
 
 Einstellungen Lesen(int argc, char** argv) {
@@ -143,6 +151,9 @@ Einstellungen Lesen(int argc, char** argv) {
         const std::string opt = argv[i];
         if (opt == "--help" || opt == "-h") {
             std::fputs(kHilfe, stdout);
+            std::fputs("\n", stdout);
+            std::fputs(kSteuerungsHilfe, stdout);
+            std::fputs(kEreignisringHilfe, stdout);
             std::exit(0);
         }
         if (opt == "--pty") {
@@ -197,8 +208,13 @@ Einstellungen Lesen(int argc, char** argv) {
             e.fehler.rauschen = HexBytes(wert, o);
         } else if (opt == "--reorder") {
             e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
+        } else if (std::string fehler; EreignisringOptionLesen(opt, wert, e.ereignisring, fehler)) {
+            if (!fehler.empty()) Abbruch(fehler);
         } else if (opt == "--log") {
             e.log = wert;
+        } else if (std::string fehler; SteuerungsOptionLesen(opt, wert, e.steuerung, fehler)) {
+            if (!fehler.empty()) Abbruch(fehler);
+            e.steuerungGewaehlt = true;
         } else {
             Abbruch("unknown option " + opt + " (see --help)");
         }
@@ -209,10 +225,31 @@ Einstellungen Lesen(int argc, char** argv) {
     if (!e.descdir.empty() && !std::filesystem::is_directory(e.descdir))
         Abbruch("description folder \"" + e.descdir + "\" does not exist");
     if (e.bus.Leer()) e.bus.Hinzufuegen(Geraeteart::Steuerung, 2);
+    // The devices' behaviour needs the description files; without them the devices are plain memory,
+    // unless an option of the behaviour asked for it.
+    e.verhalten = std::make_unique<Steuerungsverhalten>(e.steuerung,
+                                                        e.descdir.empty() ? platform::ProgramFolder() : e.descdir);
+    if (std::string fehler; !e.verhalten->Geladen(fehler)) {
+        if (e.steuerungGewaehlt) Abbruch(fehler);
+        std::fprintf(stderr, "krbsim: %s; the devices answer as plain memory\n", fehler.c_str());
+        e.verhalten.reset();
+    } else {
+        e.verhalten->Vorbelegen(e.bus);
+    }
     for (const Poke& p : e.pokes) {
         Geraet* g = e.bus.Suchen(p.adresse);
         if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
         Bus::Schreiben(*g, p.swNr, p.offset, p.bytes);
+    }
+    if (e.ereignisring.aktiv) {
+        Geraet* steuerung = nullptr;
+        for (int a = 0; a < 256 && !steuerung; ++a)
+            if (Geraet* g = e.bus.Suchen(static_cast<uint8_t>(a)); g && g->art == Geraeteart::Steuerung) steuerung = g;
+        if (!steuerung) Abbruch("the event ring options need a controller");
+        std::string fehler;
+        if (!EreignisringFuellen(*steuerung, e.ereignisring, e.descdir.empty() ? platform::ProgramFolder() : e.descdir,
+                                 fehler))
+            Abbruch(fehler);
     }
     return e;
 }
@@ -251,6 +288,7 @@ int main(int argc, char** argv) {
         if (!log) Abbruch("cannot write the log file \"" + e.log + "\": " + std::strerror(errno));
     }
     Simulator sim(e.framing, std::move(e.bus), e.fehler, e.routen);
+    sim.VerhaltenSetzen(e.verhalten.get());
     if (log) {
         sim.Protokoll = [log](const std::string& zeile) {
             std::fprintf(log, "%s\n", zeile.c_str());

@@ -85,6 +85,7 @@ Ergebnis Simulator::Ausfuehren(const Anfrage& a, bool& stumm) {
     if (pnet) {
         g = a.mitKnoten ? bus_.Suchen(a.knoten) : bus_.Erstes();
         if (!g) {
+            if (verhalten_ && verhalten_->OhneGeraet(bus_, a, e)) return e;
             stumm = true;
             return e;
         }
@@ -106,10 +107,12 @@ Ergebnis Simulator::Ausfuehren(const Anfrage& a, bool& stumm) {
     }
     switch (a.art) {
     case Anfrage::Art::Lesen:
-        e.fehler = Bus::Lesen(*g, a.swNr, a.offset, a.anzahl, e.daten);
+        if (!verhalten_ || !verhalten_->Lesen(bus_, *g, a, e))
+            e.fehler = Bus::Lesen(*g, a.swNr, a.offset, a.anzahl, e.daten);
         break;
     case Anfrage::Art::Schreiben:
-        e.fehler = Bus::Schreiben(*g, a.swNr, a.offset, a.daten);
+        if (!verhalten_ || !verhalten_->Schreiben(bus_, *g, a, e))
+            e.fehler = Bus::Schreiben(*g, a.swNr, a.offset, a.daten);
         break;
     case Anfrage::Art::Kopplerdienst:
         if (a.code != kRoutenliste) {

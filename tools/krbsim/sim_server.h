@@ -25,6 +25,17 @@ struct Fehlerbild {
     std::vector<uint8_t> rauschen;  // stray bytes sent before every answer
 };
 
+// Behaviour of the devices beyond plain memory (handshakes, clock, commands). Each call may answer
+// the request itself: it returns true when it has filled the result.
+class Geraeteverhalten {
+public:
+    virtual ~Geraeteverhalten() = default;
+    virtual bool Lesen(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) = 0;
+    virtual bool Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) = 0;
+    // A request to a node that no device holds.
+    virtual bool OhneGeraet(Bus& bus, const Anfrage& a, Ergebnis& e) = 0;
+};
+
 struct Route {
     uint8_t id = 0;
     std::string name;
@@ -49,6 +60,8 @@ public:
     std::function<void(const std::string&)> Protokoll;
 
     Bus& Geraete() { return bus_; }
+    // Installs the devices' behaviour (nullptr: plain memory); the simulator does not own it.
+    void VerhaltenSetzen(Geraeteverhalten* verhalten) { verhalten_ = verhalten; }
     unsigned Anfragen() const { return anfragen_; }
     unsigned Antworten() const { return antworten_; }
 
@@ -67,6 +80,7 @@ private:
     unsigned anfragen_ = 0;
     unsigned antworten_ = 0;
     bool getrennt_ = false;
+    Geraeteverhalten* verhalten_ = nullptr;
 };
 
 std::string HexText(const std::vector<uint8_t>& bytes);

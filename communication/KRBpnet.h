@@ -1,0 +1,76 @@
+#pragma once
+// What the main window and the pages call of the controller: the Boolean facade over the codecs of
+// KRBCOM, the identification of the controller with its checks, the five background jobs that keep
+// the identification current, and the channel monitor's operations (states, manual commands,
+// profiles with the output handshake).
+//
+// Main thread only. The outcome reaches the user through the message box and the connection label
+// hook below.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "KRBCOM.h"
+
+class TAuftrag_Pnet;
+
+// ---------------------------------------------------------------------------------------------------
+// Facade: true exactly when the codec returned 0.
+
+bool GeraeteUhrHolen(double& datumZeit);
+// Below firmware "1.11" the clock write runs inside the lock (100 := 21845, then 0).
+bool GeraeteUhrSetzen(double datumZeit);
+bool SommerWinterzeitHolen(std::array<uint8_t, 5>& satz);
+bool SommerWinterzeitSetzen(const std::array<uint8_t, 5>& satz);
+// [0] radio clock on, [1]..[4] bits 0 to 3 of its status.
+bool FunkuhrStatusHolen(std::array<bool, 5>& flags);
+bool FunkuhrAktivSetzen(bool an);
+bool BusadresseHolen(uint8_t& adresse);
+// Below firmware "2.18" through parameter 40, from "2.18" on through node 126.
+bool BusadresseSetzen(uint8_t adresse);
+bool StationsnameHolen(std::string& name);
+bool StationsnameSetzen(const std::string& name);
+bool KennzahlHolen(std::string& kennzahl);
+bool MonitorModusSetzen(uint16_t wert);
+bool ProfilHolen(uint8_t& profil);
+bool TabellenanzahlHolen(uint32_t& summe);
+
+// ---------------------------------------------------------------------------------------------------
+// Identification.
+
+// Receives the text of the main window's connection label; without a hook it is only kept.
+void VerbindungstextHookSetzen(std::function<void(const std::string&)> hook);
+const std::string& Verbindungstext();
+
+// Message mode: 0 no box, 1 always a box with the outcome, 2 only on failure, 3 only on success.
+bool GeraetIdentifizieren(Tkrbinfo& info, uint8_t meldungsmodus);
+
+// The five background jobs (identification, firmware, station name, device type, program version).
+void GeraeteinfoAuftraegeAnlegen();
+void GeraeteinfoAuftraegeFreigeben();
+// Takes what the finished jobs brought into info and queues every job again; true when station
+// name, firmware, required program version, serial number and device type are all known.
+bool GeraeteinfoAuftraegeAuswerten(Tkrbinfo& info, int& fehlerstatus);
+
+// The jobs themselves, in the order above (nullptr before GeraeteinfoAuftraegeAnlegen).
+TAuftrag_Pnet* GeraeteinfoAuftrag(int nummer);
+inline constexpr int GeraeteinfoAuftragsanzahl = 5;
+// Takes the finished jobs into info without queueing them (the first half of the evaluation).
+bool GeraeteinfoUebernehmen(Tkrbinfo& info, int& fehlerstatus);
+
+// ---------------------------------------------------------------------------------------------------
+// Channel monitor.
+
+// Reads the controller's channel table, selects the switching channels, switches monitor mode on
+// and reads every position's state.
+bool MonitorKanaeleLesen();
+// The states up to the highest position of a monitored channel; true also without any.
+bool KanalzustaendeHolen(std::array<TKanalzustand, 250>& zustaende);
+// Switches the channel at position (from 1) to state (1 on, 2 off, 4 regulated, 0 back to the
+// schedule) for minutes, with the output handshake.
+bool SchaltzustandAusgeben(uint16_t position, uint8_t zustand, uint16_t minuten);
+// Activates profile (0 terminals, 1..4), with the output handshake.
+bool ProfilAusgeben(uint8_t profil);

@@ -1,0 +1,414 @@
+// The controller codecs against the simulator: the wire bytes of each table entry for the known
+// examples, read back into the same record; the single-parameter retries and the busy loop with
+// their messages; identification and the search; the bus-address change; manual commands and
+// profiles with the output handshake.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "KRBCOM.h"
+#include "KRBpnet.h"
+#include "Kommandozeile.h"
+#include "Unit_OBJ_Sockel.h"
+#include "clock.h"
+#include "controller_description.h"
+#include "controller_values.h"
+#include "obj_msgdlg.h"
+#include "sim_connection.h"
+#include "swtools10.h"
+
+using namespace sim_connection;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+double Datum(int j, unsigned m, unsigned t) { return static_cast<double>(platform::DaysFromCivil(j, m, t)); }
+
+class Steuerung : public ::testing::Test {
+protected:
+    void Starten(const std::string& firmware, std::vector<std::string> weitere = {}) {
+        std::vector<std::string> args = {"--controller", "2", "--firmware", firmware};
+        args.insert(args.end(), weitere.begin(), weitere.end());
+        verbindung = std::make_unique<SimConnection>(args);
+        ASSERT_TRUE(verbindung->ready());
+        Kommunikation = verbindung->connection.get();
+        Geraeteinfo.Firmwareversion = firmware;
+    }
+
+    void SetUp() override {
+        krb = controller_test::Laden("KRB7701.CSV");
+        krp = controller_test::Laden("KRP7701.CSV");
+        krq = controller_test::Laden("KRQ7701.CSV");
+        ASSERT_TRUE(krb && krp && krq);
+        GeraetebeschreibungKRB = krb.get();
+        GeraetebeschreibungKRP = krp.get();
+        GeraetebeschreibungKRQ = krq.get();
+        Sockel = &sockel;
+        Einstellungen.krbbusadr = 2;
+        Kommandozeilenbetrieb = false;
+        Abbruch = false;
+        KRBCOMZeiten.BelegtWartenMs = 5;
+        KRBCOMZeiten.KennungWartenMs = 5;
+        KRBCOMZeiten.UhrSperreWartenMs = 5;
+        KRBCOMZeiten.QuittungSekunden = 0.3;
+        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
+            boxen.push_back(a.Text);
+            if (antworten.empty()) return a.Knoepfe.empty() ? MsgDlgKnopf::OK : a.Knoepfe.front();
+            const MsgDlgKnopf k = antworten.front();
+            antworten.erase(antworten.begin());
+            return k;
+        });
+        FortschrittHookSetzen([this] { ++schritte; });
+    }
+
+    void TearDown() override {
+        TobjMsgDlg::AntwortgeberSetzen({});
+        FortschrittHookSetzen({});
+        Kommunikation = nullptr;
+        Sockel = nullptr;
+        verbindung.reset();
+        GeraetebeschreibungKRB = GeraetebeschreibungKRP = GeraetebeschreibungKRQ = nullptr;
+    }
+
+    // The data of the writes to softwire number sw (and offset off, when given) in order.
+    std::vector<Bytes> Schreibdaten(uint16_t sw, int off = -1) {
+        std::vector<Bytes> d;
+        for (const auto& r : verbindung->Requests())
+            if (!r.read && r.swNr == sw && (off < 0 || r.offset == off)) d.push_back(r.data);
+        return d;
+    }
+    // Where parameter id lies for the firmware version.
+    std::pair<uint16_t, uint16_t> Lage(int id, uint16_t version, uint16_t block = 0, uint16_t sw = 0) {
+        controller_test::Struktur(*krb, id, version);
+        uint16_t swNr = 0, offset = 0;
+        EXPECT_TRUE(krb->AdresseBerechnen(block, sw, 0, swNr, offset));
+        return {swNr, offset};
+    }
+
+    std::unique_ptr<TCSV_PNET_GeraeteKlasse> krb, krp, krq;
+    TSockel sockel;
+    std::unique_ptr<SimConnection> verbindung;
+    std::vector<std::string> boxen;
+    std::vector<MsgDlgKnopf> antworten;
+    int schritte = 0;
+};
+
+TKanal Kanal(uint8_t art, const char* name, uint16_t nummer) {
+    TKanal k{};
+    k.BusAdr = 5;
+    k.KRQNr = art;
+    k.Name.set(name);
+    k.Kanal = nummer;
+    k.CSV_ID = art >= 253 ? 60 : 5;
+    k.ID = art >= 253 ? 150 : 0;
+    k.Version = art >= 253 ? 210 : 0;
+    return k;
+}
+
+TEST_F(Steuerung, ChannelsByFirmwareWrittenAndReadBack) {
+    for (const char* firmware : {"2.09", "2.10"}) {
+        Starten(firmware);
+        const bool neu = std::string(firmware) == "2.10";
+        auto& k = Konfiguration.Kanaele;
+        k.Anzahl = 2;
+        k.nr(1) = Kanal(0, "Flur", 1);
+        k.nr(2) = Kanal(254, "Profil", 12);
+        schritte = 0;
+        ASSERT_EQ(KanaeleSchreiben(k, 2), 0) << firmware;
+        EXPECT_EQ(schritte, 2);
+        const auto [sw, off] = Lage(ParKanal, neu ? 210 : 209, 1);
+        const auto daten = Schreibdaten(sw, off);
+        ASSERT_EQ(daten.size(), 1u);
+        Bytes erwartet = {5, 254, 'P', 'r', 'o', 'f', 'i', 'l'};
+        erwartet.resize(27, ' ');
+        erwartet.insert(erwartet.end(), {0, 12, 0, 0});
+        if (neu) erwartet.insert(erwartet.end(), {0, 60, 0, 150, 0, 210});
+        EXPECT_EQ(daten[0], erwartet) << firmware;
+
+        TKanaltabelle gelesen{};
+        uint16_t anzahl = 0;
+        ASSERT_EQ(KanaeleLesen(gelesen, anzahl), 0);
+        EXPECT_EQ(anzahl, 2);
+        EXPECT_EQ(gelesen.nr(1).Name.str(), "Flur");
+        EXPECT_EQ(gelesen.nr(1).CSV_ID, 0);  // only parameter channels take elements 6 to 8
+        EXPECT_EQ(gelesen.nr(2).Kanal, 12);
+        EXPECT_EQ(gelesen.nr(2).CSV_ID, neu ? 60 : 0);
+        EXPECT_EQ(gelesen.nr(2).Version, neu ? 210 : 0);
+        EXPECT_FALSE(sockel.Belegt);
+    }
+}
+
+TEST_F(Steuerung, GroupValuesByChannelKind) {
+    Starten("2.18");
+    auto& k = Konfiguration.Kanaele;
+    k.Anzahl = 2;
+    k.nr(1) = Kanal(0, "Licht", 1);
+    k.nr(2) = Kanal(254, "Wert", 3);
+    TGruppe g{};
+    g.Name.set("Abend");
+    g.Anzahl = 2;
+    g.nr(1).Kanal = 1;
+    g.nr(1).Laenge = 1;
+    g.nr(1).Wert[0] = 3;
+    g.nr(2).Kanal = 2;
+    g.nr(2).Laenge = 2;
+    g.nr(2).Wert[0] = 0x34;
+    g.nr(2).Wert[1] = 0x12;
+    ASSERT_EQ(GruppeSchreiben(0, g), 0);
+    const auto [sw, off] = Lage(ParGruppeneintrag, 218, 0, 0);
+    const auto erster = Schreibdaten(sw, off);
+    ASSERT_EQ(erster.size(), 1u);
+    EXPECT_EQ((Bytes{erster[0][0], erster[0][1], erster[0][2]}), (Bytes{1, 1, 48}));
+    const auto zweiter = Schreibdaten(sw, Lage(ParGruppeneintrag, 218, 1, 0).second);
+    ASSERT_EQ(zweiter.size(), 1u);
+    EXPECT_EQ((Bytes{zweiter[0][0], zweiter[0][1], zweiter[0][2], zweiter[0][3]}), (Bytes{2, 2, 0x12, 0x34}));
+
+    TGruppe r{};
+    ASSERT_EQ(GruppeLesen(0, r), 0);
+    EXPECT_EQ(r.Name.str(), "Abend");
+    EXPECT_EQ(r.Anzahl, 2);
+    EXPECT_EQ(r.nr(1).Wert[0], 3);
+    EXPECT_EQ(r.nr(2).wertAlsInt32(), 0x1234);
+
+    // An entry naming a channel outside the table is refused before anything is written.
+    g.nr(2).Kanal = 3;
+    const size_t vorher = verbindung->Requests().size();
+    EXPECT_EQ(GruppeSchreiben(0, g), StatusGruppenkanalUngueltig);
+    EXPECT_EQ(verbindung->Requests().size(), vorher);
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_NE(boxen.back().find("ung\xFC" "ltigem Kanal"), std::string::npos);
+}
+
+TEST_F(Steuerung, ScheduleTablesOnTheWire) {
+    Starten("2.18");
+    auto& s = Konfiguration.Schaltvorgaenge;
+    s.Anzahl = 1;
+    s.nr(1) = TSchaltvorgang{};
+    s.nr(1).Name.set("Morgens");
+    s.nr(1).Zeit = ZeitAusTeilen(6, 30, 15);
+    s.nr(1).Profil = ProfilGruppenSchalten;
+    s.nr(1).Anzahl = 1;
+    s.nr(1).Gruppen[0] = 4;
+    ASSERT_EQ(SchaltvorgaengeSchreiben(s, 1), 0);
+    const auto [sw, off] = Lage(ParSekunde, 218);
+    bool gefunden = false;
+    for (const Bytes& d : Schreibdaten(sw))
+        if (d.size() >= 43) {
+            EXPECT_EQ((Bytes{d[off], d[off + 1], d[off + 2]}), (Bytes{15, 30, 6}));
+            gefunden = true;
+        }
+    EXPECT_TRUE(gefunden);
+
+    auto& t = Konfiguration.Tagesprogramme;
+    t.Anzahl = 2;
+    t.nr(1) = TTagesprogramm{};
+    t.nr(1).Name.set("Werktag");
+    t.nr(1).Anzahl = 1;
+    t.nr(1).Schaltvorgaenge[0] = 1;
+    t.nr(2) = TTagesprogramm{};
+    t.nr(2).Name.set("Leer");  // no operations: the 222 step is skipped
+    ASSERT_EQ(TagesprogrammeSchreiben(t, 2), 0);
+
+    TWochenprogramm w{};
+    w.Tagesprogramme[0] = 3;  // Sunday
+    w.Tagesprogramme[1] = 1;  // Monday
+    ASSERT_EQ(WochenprogrammSchreiben(w), 0);
+    const auto woche = Schreibdaten(Lage(ParWochenprogramm, 218).first);
+    ASSERT_EQ(woche.size(), 1u);
+    EXPECT_EQ((Bytes{woche[0][0], woche[0][1]}), (Bytes{0, 1}));
+    EXPECT_EQ((Bytes{woche[0][12], woche[0][13]}), (Bytes{0, 3}));
+
+    auto& a = Konfiguration.Ausnahmetage;
+    a.Anzahl = 1;
+    a.nr(1) = TAusnahmetag{};
+    a.nr(1).ErsterTag = Datum(2024, 3, 1);
+    a.nr(1).LetzterTag = Datum(2024, 12, 31);
+    a.nr(1).Tagesprogramm = 2;
+    a.nr(1).Text.set("Umbau");
+    ASSERT_EQ(AusnahmetageSchreiben(a, 1), 0);
+    const auto tag = Schreibdaten(Lage(ParAusnahmetag, 218).first);
+    ASSERT_EQ(tag.size(), 1u);
+    EXPECT_EQ((Bytes{tag[0][0], tag[0][1], tag[0][2], tag[0][3], tag[0][4], tag[0][5], tag[0][6], tag[0][7]}),
+              (Bytes{20, 24, 0, 61, 20, 24, 1, 110}));
+
+    // Everything read back into a fresh record.
+    TSchaltvorgangstabelle s2{};
+    TTagesprogrammtabelle t2{};
+    TWochenprogramm w2{};
+    TAusnahmetagtabelle a2{};
+    uint16_t n = 0;
+    ASSERT_EQ(SchaltvorgaengeLesen(s2, n), 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(s2.nr(1).Name.str(), "Morgens");
+    EXPECT_DOUBLE_EQ(s2.nr(1).Zeit.get(), ZeitAusTeilen(6, 30, 15));
+    EXPECT_EQ(s2.nr(1).Gruppen[0], 4);
+    ASSERT_EQ(TagesprogrammeLesen(t2, n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(t2.nr(1).Schaltvorgaenge[0], 1);
+    EXPECT_EQ(t2.nr(2).Anzahl, 0);
+    ASSERT_EQ(WochenprogrammLesen(w2), 0);
+    for (int d = 0; d < 7; ++d) EXPECT_EQ(w2.Tagesprogramme[d], w.Tagesprogramme[d]);
+    ASSERT_EQ(AusnahmetageLesen(a2, n), 0);
+    EXPECT_EQ(a2.nr(1).ErsterTag.get(), Datum(2024, 3, 1));
+    EXPECT_EQ(a2.nr(1).LetzterTag.get(), Datum(2024, 12, 31));
+    EXPECT_EQ(a2.nr(1).Text.str(), "Umbau");
+}
+
+TEST_F(Steuerung, CountOverTheLimitFailsWithItsText) {
+    Starten("2.18", {"--poke", "2:13:8:016E"});  // 366 exception days
+    TAusnahmetagtabelle a{};
+    a.Anzahl = 7;
+    uint16_t n = 7;
+    Kommandozeilenbetrieb = true;
+    EXPECT_EQ(AusnahmetageLesen(a, n), StatusAusnahmetaganzahlZuGross);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(a.Anzahl, 7);
+    EXPECT_TRUE(boxen.empty());
+    EXPECT_NE(UebertragungsfehlerText(StatusAusnahmetaganzahlZuGross, true).find("Anzahl Ausnahmetage"),
+              std::string::npos);
+}
+
+TEST_F(Steuerung, ClockWrittenAndReadBack) {
+    Starten("2.18");
+    const double silvester = Datum(1999, 12, 31) + ZeitAusTeilen(23, 59, 58);
+    UhrLesenGesperrt = true;
+    ASSERT_TRUE(GeraeteUhrSetzen(silvester));
+    EXPECT_FALSE(UhrLesenGesperrt);
+    const auto uhr = Schreibdaten(Lage(ParUhrzeit, 218).first);
+    ASSERT_EQ(uhr.size(), 1u);
+    EXPECT_EQ(uhr[0], (Bytes{58, 59, 23, 5, 31, 12, 99}));
+    double gelesen = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(gelesen));
+    EXPECT_LT(std::fabs(gelesen - silvester) * 86400.0, 3.0);
+}
+
+TEST_F(Steuerung, OldFirmwareClockInsideTheLock) {
+    Starten("1.10");
+    ASSERT_TRUE(GeraeteUhrSetzen(Datum(2024, 3, 3)));
+    const auto sperre = Schreibdaten(Lage(ParSperre, 110).first, Lage(ParSperre, 110).second);
+    ASSERT_EQ(sperre.size(), 2u);
+    EXPECT_EQ(sperre[0], (Bytes{0x55, 0x55}));
+    EXPECT_EQ(sperre[1], (Bytes{0, 0}));
+}
+
+TEST_F(Steuerung, BusyAnswersOfTheLockAreWaitedOut) {
+    Starten("2.18", {"--busy-lock", "3"});
+    ASSERT_EQ(SperreSchreiben(HandshakeGesetzt), 0);
+    EXPECT_EQ(Schreibdaten(Lage(ParSperre, 218).first, Lage(ParSperre, 218).second).size(), 4u);
+    EXPECT_TRUE(boxen.empty());
+
+    Starten("2.18", {"--busy-lock", "30"});
+    antworten = {MsgDlgKnopf::Cancel};
+    EXPECT_EQ(SperreSchreiben(HandshakeGesetzt), 31 * 256);
+    EXPECT_EQ(Schreibdaten(Lage(ParSperre, 218).first, Lage(ParSperre, 218).second).size(), 21u);
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7700:\n\rDas KRB meldet Fehler 31!");
+}
+
+TEST_F(Steuerung, FailedReadOffersRetry) {
+    Starten("2.18", {"--error", "7,30"});
+    antworten = {MsgDlgKnopf::Retry, MsgDlgKnopf::Cancel};
+    uint16_t wert = 0;
+    EXPECT_EQ(AusgabequittungLesen(wert), 7 * 256);
+    ASSERT_EQ(boxen.size(), 2u);
+    EXPECT_EQ(boxen[0], "Fehler beim Lesen der Daten vom KRB7700:\n\rDas KRB meldet Fehler 7!");
+    EXPECT_FALSE(sockel.Belegt);
+
+    boxen.clear();
+    Kommandozeilenbetrieb = true;
+    EXPECT_EQ(AusgabequittungLesen(wert), 7 * 256);
+    EXPECT_TRUE(boxen.empty());
+}
+
+TEST_F(Steuerung, IdentificationAndSearch) {
+    Starten("2.18", {"--serial", "424242", "--station", "Halle 3", "--krp", "5"});
+    VersionsText = "9.99";
+    Tkrbinfo info;
+    ASSERT_TRUE(GeraetIdentifizieren(info, 0));
+    EXPECT_EQ(Verbindungstext(), "KRB7701 V2.18 (SN424242) angeschlossen: Halle 3");
+    EXPECT_TRUE(boxen.empty());
+
+    VersionsText = "0.50";
+    EXPECT_FALSE(GeraetIdentifizieren(info, 1));
+    EXPECT_EQ(Verbindungstext(), "PC-Software veraltet! Keine Funktion mit angeschlossenem KRB!");
+    ASSERT_EQ(boxen.size(), 1u);  // the warning only, the mode's box is suppressed
+
+    ASSERT_TRUE(GeraeteSuchen());
+    ASSERT_EQ(Geraeteliste.Anzahl, 1);
+    EXPECT_EQ(Geraeteliste.Eintraege[0].Busadresse, 2);
+    EXPECT_EQ(Geraeteliste.Eintraege[0].Seriennummer, "424242");
+    EXPECT_EQ(Geraeteliste.Eintraege[0].Name, "Halle 3");
+
+    std::string text;
+    EXPECT_EQ(GeraetekennungLesen(5, text), 0);
+    EXPECT_EQ(text.substr(0, 3), "KRP");
+}
+
+TEST_F(Steuerung, OutdatedFirmwareIsRefused) {
+    Starten("1.99");
+    VersionsText = "9.99";
+    Tkrbinfo info;
+    EXPECT_FALSE(GeraetIdentifizieren(info, 0));
+    EXPECT_EQ(Verbindungstext(), "KRB mit veralteter Softwareversion angeschlossen!");
+    ASSERT_EQ(boxen.size(), 1u);
+}
+
+TEST_F(Steuerung, BusAddressThroughNode126) {
+    Starten("2.18");
+    ASSERT_TRUE(BusadresseSetzen(6));
+    // Parameter 40 itself is never written from firmware 2.18 on; node 126 takes the identification.
+    const auto [sw, off] = Lage(ParBusadresse, 218);
+    int knoten126 = 0, knoten2 = 0;
+    for (const auto& r : verbindung->Requests()) {
+        if (r.read || r.swNr != sw || r.offset != off) continue;
+        if (r.node == 126) {
+            ++knoten126;
+            ASSERT_GE(r.data.size(), 4u);
+            EXPECT_EQ((Bytes{r.data[0], r.data[1], r.data[2], r.data[3]}), (Bytes{6, 0, 19, 'K'}));
+        } else {
+            ++knoten2;
+        }
+    }
+    EXPECT_EQ(knoten126, 1);
+    EXPECT_EQ(knoten2, 0);
+    Einstellungen.krbbusadr = 6;
+    std::string name;
+    EXPECT_TRUE(StationsnameHolen(name));
+}
+
+TEST_F(Steuerung, ManualCommandsAndProfilesWithTheHandshake) {
+    Starten("2.11");
+    auto& k = Konfiguration.Kanaele;
+    k.Anzahl = 3;
+    k.nr(1) = Kanal(254, "Wert", 3);
+    k.nr(2) = Kanal(0, "Licht", 1);
+    k.nr(3) = Kanal(0, "Pumpe", 2);
+    ASSERT_EQ(KanaeleSchreiben(k, 3), 0);
+    ASSERT_TRUE(MonitorKanaeleLesen());
+    EXPECT_EQ(GeraetKanalanzahl, 3);
+    ASSERT_EQ(MonitorKanalanzahl, 2);
+    EXPECT_EQ(MonitorKanaele[0].Position, 2);
+
+    ASSERT_TRUE(SchaltzustandAusgeben(3, 1, 30));
+    const auto befehl = Schreibdaten(Lage(ParHandschaltung, 211, 2).first, Lage(ParHandschaltung, 211, 2).second);
+    ASSERT_EQ(befehl.size(), 1u);
+    EXPECT_EQ(befehl[0], (Bytes{16, 0, 0, 30}));
+    ASSERT_TRUE(KanalzustaendeHolen(Kanalzustaende));
+    EXPECT_EQ(Kanalzustaende[2].Zustand, 0x11);  // position 3 is read although only two are monitored
+    EXPECT_EQ(Kanalzustaende[2].Restminuten, 30);
+
+    ASSERT_TRUE(ProfilAusgeben(2));
+    uint8_t profil = 0;
+    ASSERT_TRUE(ProfilHolen(profil));
+    EXPECT_EQ(profil & 0x0F, 2);
+}
+
+TEST_F(Steuerung, UnacknowledgedCommandTimesOut) {
+    Starten("2.11", {"--refuse-handshake", "103"});
+    EXPECT_FALSE(SchaltzustandAusgeben(1, 2, 0));
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), "Timeout bei Ausgabe des Schaltzustandes!");
+}
+
+}  // namespace

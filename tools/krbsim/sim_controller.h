@@ -1,0 +1,105 @@
+#pragma once
+// The controller's and the slaves' own behaviour beyond plain memory: identification and firmware
+// version, the handshakes on the ready request (30), the lock (100), the commit (101), the output
+// handshake (103), the read lock (104) and the monitor mode (105), the clock, the channel states
+// with manual commands and profiles, the bus-address change through node 126, and the KRP and KRQ
+// parameters. Every address comes from the device description files, for the simulated firmware.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim_server.h"
+
+class TCSV_PNET_GeraeteKlasse;
+
+namespace krbsim {
+
+struct Steuerungseinstellungen {
+    uint16_t firmware = 218;             // hundredths
+    std::string pcVersion = "1.00";      // the PC program version the controller requires
+    std::string modell = "KRB7701";
+    std::string seriennummer = "123456";
+    std::string stationsname = "KRB-SIM";
+    std::string kennzahl = "1234";
+    uint16_t geraetetyp = 7701;
+    uint8_t krpModule = 0;               // further modules of every KRP slave
+    // How long the controller takes to answer a handshake.
+    std::chrono::milliseconds verzoegerung{0};
+    // Parameters whose handshake the controller never completes (30, 100, 101, 103).
+    std::set<uint16_t> verweigert;
+    // The lock (100) is held at 21845 from the start for this long (0: not held).
+    std::chrono::milliseconds sperreGehalten{0};
+    // The first N writes to 100 or 101 are answered with the busy error 31.
+    unsigned sperreBelegt = 0;
+};
+
+// Takes one option of the controller's behaviour. False when the option is not one of them;
+// otherwise true, with `fehler` set when the value is invalid.
+bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, Steuerungseinstellungen& e,
+                           std::string& fehler);
+// Help text of the options.
+extern const char* const kSteuerungsHilfe;
+
+class Steuerungsverhalten : public Geraeteverhalten {
+public:
+    // Loads the descriptions from the folder; false (with a text) when one cannot be loaded.
+    Steuerungsverhalten(Steuerungseinstellungen einstellungen, const std::string& beschreibungsordner);
+    ~Steuerungsverhalten() override;
+
+    bool Geladen(std::string& fehler) const {
+        fehler = fehler_;
+        return fehler_.empty();
+    }
+
+    // Presets the identification and parameters of every device of the bus.
+    void Vorbelegen(Bus& bus);
+
+    bool Lesen(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) override;
+    bool Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) override;
+    bool OhneGeraet(Bus& bus, const Anfrage& a, Ergebnis& e) override;
+
+    // Where parameter id lies for the simulated firmware (element 0: the whole parameter).
+    struct Stelle {
+        uint16_t swNr = 0;
+        uint16_t offset = 0;
+        uint16_t laenge = 0;
+    };
+    std::optional<Stelle> Adresse(Geraeteart art, int id, uint16_t block = 0, uint16_t softwire = 0,
+                                  uint16_t element = 0) const;
+
+private:
+    using Uhr = std::chrono::steady_clock;
+    struct Faellig {
+        Uhr::time_point wann;
+        uint8_t adresse;
+        uint16_t parameter;
+    };
+
+    TCSV_PNET_GeraeteKlasse* Beschreibung(Geraeteart art) const;
+    // The value of a one- or two-byte parameter.
+    uint16_t Wort(Geraet& g, const Stelle& s) const;
+    void WortSetzen(Geraet& g, const Stelle& s, uint16_t wert);
+    bool Trifft(const Anfrage& a, const std::optional<Stelle>& s) const;
+    void Erledigen(Bus& bus);
+    void Planen(uint8_t adresse, uint16_t parameter);
+    void Ausfuehren(Bus& bus, uint8_t adresse, uint16_t parameter);
+    void HandbefehleAusfuehren(Geraet& g);
+    std::vector<uint8_t> UhrBytes() const;
+    void UhrStellen(const std::vector<uint8_t>& b);
+
+    Steuerungseinstellungen e_;
+    std::unique_ptr<TCSV_PNET_GeraeteKlasse> krb_, krp_, krq_;
+    std::string fehler_;
+    std::vector<Faellig> faellig_;
+    std::set<uint16_t> offeneHandbefehle_;  // channel positions written since the last handshake
+    bool profilOffen_ = false;
+    std::chrono::seconds uhrVersatz_{0};
+    Uhr::time_point sperreFrei_;
+};
+
+}  // namespace krbsim
