@@ -9,6 +9,7 @@
 #include <chrono>
 #include <sys/stat.h>
 
+#include "Form_Logfile.h"
 #include "KRBCSV.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
@@ -273,6 +274,9 @@ void TForm1::FormCreate() {
     // 6.
     VersionsText = KRBSW_VERSION;
     VersionsZeile = Format(Tx("KRB-SW V %s vom %s f\xFC" "r KRB ab V%s!"), VersionsText, Programmdatum(), "2.00");
+    // 7. The log window receives the program's log lines and keeps the log file.
+    logfenster_ = std::make_unique<TF_LogFile>();
+    LogfensterAnmelden(logfenster_.get());
     // 8. The device description tables; the first that fails ends the start.
     bool weiter = BeschreibungsdateienLaden();
     if (weiter) {
@@ -293,6 +297,7 @@ void TForm1::FormCreate() {
     if (weiter) {
         // 15. The command line overrides the settings.
         if (!Ergebnis.Meldung.empty()) AddLogLine(Ergebnis.Meldung);
+        if (Kommandozeilenbetrieb) logfenster_->BeiEintragZeigen = true;
         if (KommandozeileLaden) Einstellungen.filename = KommandozeileDatei;
         if (!KommandozeileVerbindung.empty()) Einstellungen.lastconnection = KommandozeileVerbindung;
         if (KommandozeileBusadresse != 0) {
@@ -319,6 +324,7 @@ void TForm1::FormCreate() {
 void TForm1::StartBeenden() {
     // 22. A failed start ends through the start timer.
     if (Ergebnis.Ergebniscode < 0) {
+        logfenster_->show();
         AddLogLine(Tx("KRB-SW wird beendet!"));
         Warten(static_cast<uint32_t>(BeendenPauseMs));
         Kommandozeilenbetrieb = true;
@@ -498,6 +504,8 @@ void TForm1::FormDestroy() {
         delete *t;
         *t = nullptr;
     }
+    LogfensterAnmelden(nullptr);
+    logfenster_.reset();
     Ergebnis.Ende = platform::LocalNowDateTime();
     Ergebnis.Logdatei = Logdateiname;
     ErgebnisdateiSchreiben("", Ergebnis);

@@ -34,6 +34,8 @@ struct TDateiDialog {
 };
 using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDateiDialog&)>;
 
+class TF_LogFile;
+
 class TForm1 : public TfrmBasis {
     Q_OBJECT
 
@@ -117,6 +119,7 @@ private:
     std::optional<std::string> DateiDialogZeigen(const TDateiDialog& dialog);
     void Speicherfehler(const std::string& dateiname);
 
+    std::unique_ptr<TF_LogFile> logfenster_;
     bool einstellungenGelesen_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;
