@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "DatumZeitLesen.h"
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
 #include "Kommandozeile.h"
@@ -71,46 +72,6 @@ bool GanzeZahl(const std::string& text, long long& wert) {
 // A whole number within lo..hi.
 bool ZahlImBereich(const std::string& text, long long lo, long long hi, long long& wert) {
     return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
-}
-
-// Reads a run of 1..maxZiffern digits at text[i], advancing i.
-bool Ziffern(const std::string& text, std::size_t& i, std::size_t maxZiffern, int& wert) {
-    const std::size_t anfang = i;
-    wert = 0;
-    while (i < text.size() && IstZiffer(text[i]) && i - anfang < maxZiffern) wert = wert * 10 + (text[i++] - '0');
-    return i > anfang;
-}
-
-// A date "dd.mm.yyyy" (days and months with one or two digits; a year of one or two digits is
-// completed like JahrVierstellig), whatever the machine's regional settings.
-bool DatumLesen(const std::string& text, double& wert) {
-    std::size_t i = 0;
-    int tag, monat, jahr;
-    if (!Ziffern(text, i, 2, tag) || i >= text.size() || text[i++] != '.') return false;
-    if (!Ziffern(text, i, 2, monat) || i >= text.size() || text[i++] != '.') return false;
-    const std::size_t jahrAnfang = i;
-    if (!Ziffern(text, i, 4, jahr) || i != text.size()) return false;
-    if (i - jahrAnfang <= 2) jahr = JahrVierstellig(jahr);
-    if (jahr < 1 || monat < 1 || monat > 12 || tag < 1 || tag > 31) return false;
-    const long tage = platform::DaysFromCivil(jahr, static_cast<unsigned>(monat), static_cast<unsigned>(tag));
-    int j;
-    unsigned m, d;
-    platform::CivilFromDays(tage, j, m, d);
-    if (j != jahr || m != static_cast<unsigned>(monat) || d != static_cast<unsigned>(tag)) return false;
-    wert = static_cast<double>(tage);
-    return true;
-}
-
-// A time of day "hh:nn:ss" or "hh:nn", whatever the machine's regional settings.
-bool ZeitLesen(const std::string& text, double& wert) {
-    std::size_t i = 0;
-    int stunde, minute, sekunde = 0;
-    if (!Ziffern(text, i, 2, stunde) || i >= text.size() || text[i++] != ':') return false;
-    if (!Ziffern(text, i, 2, minute)) return false;
-    if (i < text.size() && (text[i++] != ':' || !Ziffern(text, i, 2, sekunde) || i != text.size())) return false;
-    if (stunde > 23 || minute > 59 || sekunde > 59) return false;
-    wert = (stunde * 3600 + minute * 60 + sekunde) / 86400.0;
-    return true;
 }
 
 template <typename Tabelle>

@@ -1,0 +1,32 @@
+#pragma once
+// Loading and storing the configuration record under a file name: the extension chooses between the
+// configuration file library (".KRB") and the CSV configuration file (".CSV"), and the proposals for
+// new file names.
+
+#include <string>
+
+#include "KRBVAR.h"
+
+// The extension of the file name's last part in capitals, with its dot; empty when there is none.
+std::string DateiendungGross(const std::string& dateiname);
+
+// Loads a configuration file into the record, with its log lines. The record changes only when the
+// load succeeds. Any other extension than ".KRB" and ".CSV": false, nothing logged.
+bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration);
+// Stores the record by the extension; false when nothing or not everything was written.
+bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration);
+
+// The default file name: the default directory, "DEFAULT" and the default file format.
+std::string StandardKonfigurationsdatei();
+
+// The proposal for a new file name from the controller's station name and serial number, in the
+// default file format; the last file name when the serial number holds no number above 0.
+std::string DateinameMitSeriennummer(const Tkrbinfo& info);
+
+// The file name a read from the controller goes into: the default directory, the station name made
+// safe for a file name, " SN", the serial number and ".CSV".
+std::string Lesedateiname(const Tkrbinfo& info);
+
+// True when the name must not be the target of a store: an existing CSV file that is a device
+// description table.
+bool IstGeschuetzteBeschreibungsdatei(const std::string& dateiname);

@@ -1,0 +1,636 @@
+#include "KRBMAIN.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <sys/stat.h>
+
+#include "Form_Logfile.h"
+#include "KRBCSV.h"
+#include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "KommandozeileAuswerten.h"
+#include "Konfigurationsdatei.h"
+#include "Programmeinstellungen.h"
+#include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
+#include "clock.h"
+#include "file_lookup.h"
+#include "log_hook.h"
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+#include "swtools10.h"
+
+#ifndef KRBSW_VERSION
+#define KRBSW_VERSION "2.50"
+#endif
+
+int TForm1::BeendenPauseMs = 5000;
+int TForm1::VerbindungsWartezeitMs = 5000;
+
+namespace {
+
+TDateiDialogAnzeige g_dateiDialog;
+
+std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
+
+QToolButton* Knopf(QWidget* parent, const char* name, const char* text, bool umschaltbar = true) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(ToQString(text));
+    b->setCheckable(umschaltbar);
+    return b;
+}
+
+QWidget* Seite(QTabWidget* seiten, const char* name) {
+    auto* w = new QWidget(seiten);
+    w->setObjectName(name);
+    seiten->addTab(w, ToQString(name));
+    return w;
+}
+
+QAction* Eintrag(QMenu* menu, const char* name, const char* text) {
+    QAction* a = menu->addAction(ToQString(text));
+    a->setObjectName(name);
+    return a;
+}
+
+// The program file's date as text.
+std::string Programmdatum() {
+    struct stat st {};
+    if (::stat("/proc/self/exe", &st) != 0) return {};
+    const double tage = static_cast<double>(st.st_mtime) / 86400.0 + 25569.0;
+    bool sommer = false;
+    return DatumZeitText(10, OrtszeitAusUtc(sommer, tage));
+}
+
+// The connection file's name without folder and extension, for the status bar.
+std::string Verbindungsname() { return DateinameOhneEndung(Einstellungen.lastconnection); }
+
+}  // namespace
+
+void TForm1::DateiDialogSetzen(TDateiDialogAnzeige anzeige) { g_dateiDialog = std::move(anzeige); }
+
+TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
+    setObjectName("Form1");
+    setWindowTitle(ToQString("System Timer-Konfigurationssoftware"));
+    ControlsAnlegen();
+    FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::ControlsAnlegen() {
+    resize(800, 600);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName("MainMenu");
+    M_Datei = MainMenu->addMenu(ToQString("&Datei"));
+    M_Datei->setObjectName("M_Datei");
+    M_Neu = Eintrag(M_Datei, "M_Neu", "&Neu");
+    M_Laden = Eintrag(M_Datei, "M_Laden", "&Laden...");
+    M_Speichern = Eintrag(M_Datei, "M_Speichern", "&Speichern");
+    M_Speichernunter = Eintrag(M_Datei, "M_Speichernunter", "Speichern &unter...");
+    M_Datei->addSeparator();
+    M_Beenden = Eintrag(M_Datei, "M_Beenden", "&Beenden");
+    M_Konfiguration = MainMenu->addMenu(ToQString("&Konfiguration"));
+    M_Konfiguration->setObjectName("M_Konfiguration");
+    M_Neuerstellen = Eintrag(M_Konfiguration, "M_Neuerstellen", "&Neu erstellen");
+    M_InKRBschreiben = Eintrag(M_Konfiguration, "M_InKRBschreiben", "In KRB s&chreiben");
+    M_AusKRBlesen = Eintrag(M_Konfiguration, "M_AusKRBlesen", "Aus KRB &lesen");
+    M_Monitore = MainMenu->addMenu(ToQString("&Monitor"));
+    M_Monitore->setObjectName("M_Monitore");
+    M_Monitor = Eintrag(M_Monitore, "M_Monitor", "&Monitor");
+    M_Ereignisprotokoll = Eintrag(M_Monitore, "M_Ereignisprotokoll", "&Ereignisprotokoll");
+    M_Einstellungen = MainMenu->addMenu(ToQString("&Einstellungen"));
+    M_Einstellungen->setObjectName("M_Einstellungen");
+    M_Verbindung = Eintrag(M_Einstellungen, "M_Verbindung", "&Verbindung");
+    M_Online = Eintrag(M_Einstellungen, "M_Online", "&Verbinden");
+    M_Hilfe = MainMenu->addMenu(ToQString("&Hilfe"));
+    M_Hilfe->setObjectName("M_Hilfe");
+    M_Versionsinformation = Eintrag(M_Hilfe, "M_Versionsinformation", "&Info anzeigen");
+    layout->setMenuBar(MainMenu);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    B_Gruppe = Knopf(ToolBar1, "B_Gruppe", "Gruppe");
+    B_Schaltvorgang = Knopf(ToolBar1, "B_Schaltvorgang", "Schaltvorgang");
+    B_Tagesprogramm = Knopf(ToolBar1, "B_Tagesprogramm", "Tagesprogramm");
+    B_Wochenprogramm = Knopf(ToolBar1, "B_Wochenprogramm", "Wochenprogramm");
+    B_Ausnahmen = Knopf(ToolBar1, "B_Ausnahmen", "Ausnahmen");
+    B_Online = Knopf(ToolBar1, "B_Online", "Verbinden");
+    for (QToolButton* b : {B_Gruppe, B_Schaltvorgang, B_Tagesprogramm, B_Wochenprogramm, B_Ausnahmen, B_Online}) {
+        ToolBar1->addWidget(b);
+    }
+    layout->addWidget(ToolBar1);
+
+    Seiten = new QTabWidget(this);
+    Seiten->setObjectName("Seiten");
+    Seiten->tabBar()->hide();
+    Gruppe = Seite(Seiten, "Gruppe");
+    Schaltvorgang = Seite(Seiten, "Schaltvorgang");
+    Tagesprogramm = Seite(Seiten, "Tagesprogramm");
+    Wochenprogramm = Seite(Seiten, "Wochenprogramm");
+    Ausnahmen = Seite(Seiten, "Ausnahmen");
+    LOGO = Seite(Seiten, "LOGO");
+    ProgrammEinstellungen = Seite(Seiten, "ProgrammEinstellungen");
+    KRB_Uhrzeit = Seite(Seiten, "KRB_Uhrzeit");
+    Scanbus = Seite(Seiten, "Scanbus");
+    Programmierung = Seite(Seiten, "Programmierung");
+    layout->addWidget(Seiten, 1);
+
+    auto* logo = new QVBoxLayout(LOGO);
+    L_Verbindung = new QLabel(LOGO);
+    L_Verbindung->setObjectName("L_Verbindung");
+    L_Version = new QLabel(LOGO);
+    L_Version->setObjectName("L_Version");
+    L_Hilfe = new QLabel(ToQString("Hilfe erhalten Sie mit der Taste F1."), LOGO);
+    L_Hilfe->setObjectName("L_Hilfe");
+    logo->addStretch();
+    logo->addWidget(L_Verbindung);
+    logo->addWidget(L_Version);
+    logo->addWidget(L_Hilfe);
+
+    auto* uhr = new QVBoxLayout(KRB_Uhrzeit);
+    auto* busadresse = new QGroupBox(ToQString("Busadresse des KRB"), KRB_Uhrzeit);
+    busadresse->setObjectName("GB_Busadresse");
+    auto* busLayout = new QHBoxLayout(busadresse);
+    SE_MasterNr = new components::TExtSpinEdit(busadresse);
+    SE_MasterNr->setObjectName("SE_MasterNr");
+    B_writeBusadr = new QPushButton(ToQString("Busadresse in KRB schreiben"), busadresse);
+    B_writeBusadr->setObjectName("B_writeBusadr");
+    busLayout->addWidget(SE_MasterNr);
+    busLayout->addWidget(B_writeBusadr);
+    uhr->addWidget(busadresse);
+    uhr->addStretch();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    const int breiten[3] = {350, 220, 50};
+    for (int i = 0; i < 3; ++i) {
+        Panels[i] = new QLabel(StatusBar);
+        Panels[i]->setObjectName(QString("Panel%1").arg(i));
+        Panels[i]->setMinimumWidth(breiten[i]);
+        if (i > 0) Panels[i]->setAlignment(Qt::AlignCenter);
+        StatusBar->addWidget(Panels[i], i == 0 ? 0 : 0);
+    }
+    layout->addWidget(StatusBar);
+
+    auto timer = [this](const char* name, int ms) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(ms);
+        return t;
+    };
+    Timer1 = timer("Timer1", 1000);
+    StartTimer = timer("StartTimer", 100);
+    Kennzahltimer = timer("Kennzahltimer", 1000);
+    LucaSyncTimer = timer("LucaSyncTimer", 250);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(StartTimer, &QTimer::timeout, this, [this] { StartTimerTimer(); });
+    connect(Kennzahltimer, &QTimer::timeout, this, [this] { KennzahltimerTimer(); });
+    connect(LucaSyncTimer, &QTimer::timeout, this, [this] { LucaSyncTimerTimer(); });
+    Kennzahltimer->start();
+    LucaSyncTimer->start();
+
+    connect(M_Neu, &QAction::triggered, this, [this] { M_NeuClick(); });
+    connect(M_Laden, &QAction::triggered, this, [this] { M_LadenClick(); });
+    connect(M_Speichern, &QAction::triggered, this, [this] { M_SpeichernClick(); });
+    connect(M_Speichernunter, &QAction::triggered, this, [this] { M_SpeichernunterClick(); });
+    connect(M_Beenden, &QAction::triggered, this, [this] { M_BeendenClick(); });
+    connect(M_Neuerstellen, &QAction::triggered, this, [this] { M_NeuerstellenClick(); });
+    connect(SE_MasterNr, &QLineEdit::textChanged, this, [this] {
+        if (!einstellungenGelesen_) return;
+        Einstellungen.krbbusadr = static_cast<uint8_t>(SE_MasterNr->Value());
+        Kennzahlzaehler = 180;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Start
+
+bool TForm1::BeschreibungsdateienLaden() {
+    struct Datei {
+        const char* name;
+        const char* meldung;
+        TCSV_PNET_GeraeteKlasse** tabelle;
+    };
+    const Datei dateien[] = {
+        {"KRB7701.CSV", "Die Ger\xE4" "tedatei f\xFC" "r den KRB7701 konnte nicht gelesen werden!",
+         &GeraetebeschreibungKRB},
+        {"KRP7701.CSV", "Die Ger\xE4" "tedatei f\xFC" "r den KRP7701 konnte nicht gelesen werden!",
+         &GeraetebeschreibungKRP},
+        {"KRQ7701.CSV", "Die Ger\xE4" "tedatei f\xFC" "r den KRQ7701 konnte nicht gelesen werden!",
+         &GeraetebeschreibungKRQ},
+    };
+    for (const Datei& d : dateien) {
+        delete *d.tabelle;
+        *d.tabelle = nullptr;
+        auto tabelle = std::make_unique<TCSV_PNET_GeraeteKlasse>("", d.name);
+        if (!tabelle->TabelleLaden()) {
+            Ergebnis.Ergebniscode = -1010;
+            Ergebnis.Meldung = d.meldung;
+            AddLogLine(Ergebnis.Meldung);
+            return false;
+        }
+        *d.tabelle = tabelle.release();
+    }
+    return true;
+}
+
+void TForm1::FormCreate() {
+    // 1. The command line.
+    std::string meldung;
+    Ergebnis.Ergebniscode = KommandozeileAuswerten(meldung);
+    Ergebnis.Meldung = meldung;
+    // 2. The language.
+    SpracheNr = KommandozeileSprache != 2 ? KommandozeileSprache
+                : TTxtSprache::RegistrySpracheEnglisch(false, platform::RegistryRoot::CurrentUser) ? 1
+                                                                                                   : 0;
+    try {
+        Sprache.SpracheSchreiben(SpracheNr);
+    } catch (const std::exception& e) {
+        AddLogLine(e.what());
+    }
+    Sprache.WoerterbuchLaden(true);
+    // 3. Translated texts.
+    TfrmBasis::FormCreate();
+    // 4.
+    static const char* const tage[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
+                                        "Samstag"};
+    for (int i = 0; i < 7; ++i) Wochentagsnamen[i] = Tx(tage[i]).substr(0, 12);
+    KeineSchalthandlungenText = Tx("_Keine Schalthandlungen_");
+    Ergebnis.Start = platform::LocalNowDateTime();
+    Dezimaltrenner = DezimaltrennzeichenLesen();
+    // 5.
+    StartTimer->stop();
+    StatusmeldungZaehler = -1;
+    L_Verbindung->clear();
+    // 6.
+    VersionsText = KRBSW_VERSION;
+    VersionsZeile = Format(Tx("KRB-SW V %s vom %s f\xFC" "r KRB ab V%s!"), VersionsText, Programmdatum(), "2.00");
+    // 7. The log window receives the program's log lines and keeps the log file.
+    logfenster_ = std::make_unique<TF_LogFile>();
+    LogfensterAnmelden(logfenster_.get());
+    // 8. The device description tables; the first that fails ends the start.
+    bool weiter = BeschreibungsdateienLaden();
+    if (weiter) {
+        // 10.
+        Abbruch = false;
+        // 11. The settings.
+        EinstellungenStarten();
+        einstellungenGelesen_ = true;
+        // 12.
+        if (Einstellungen.storewindowpos) PositionLaden();
+        // 14. A rejected command line.
+        if (Ergebnis.Ergebniscode < 0) {
+            AddLogLine(Ergebnis.Meldung);
+            Kommandozeilenbetrieb = true;
+            weiter = false;
+        }
+    }
+    if (weiter) {
+        // 15. The command line overrides the settings.
+        if (!Ergebnis.Meldung.empty()) AddLogLine(Ergebnis.Meldung);
+        if (Kommandozeilenbetrieb) logfenster_->BeiEintragZeigen = true;
+        if (KommandozeileLaden) Einstellungen.filename = KommandozeileDatei;
+        if (!KommandozeileVerbindung.empty()) Einstellungen.lastconnection = KommandozeileVerbindung;
+        if (KommandozeileBusadresse != 0) {
+            Einstellungen.krbbusadr = KommandozeileBusadresse;
+            Einstellungen.busscan = false;
+        }
+        // 19.-21. The last configuration file.
+        const std::string datei = Einstellungen.filename;
+        struct stat st {};
+        const bool vorhanden = !datei.empty() && ::stat(datei.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (!vorhanden || !KonfigurationsdateiLaden(datei, Konfiguration)) {
+            KonfigurationLeeren(Konfiguration, true);
+            // Nothing may later be stored over a file that did not load.
+            if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
+            if (KommandozeileLaden && !KommandozeileDatei.empty()) {
+                Ergebnis.Meldung = Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
+                Ergebnis.Ergebniscode = -1005;
+            }
+        }
+    }
+    StartBeenden();
+}
+
+void TForm1::StartBeenden() {
+    // 22. A failed start ends through the start timer.
+    if (Ergebnis.Ergebniscode < 0) {
+        logfenster_->show();
+        AddLogLine(Tx("KRB-SW wird beendet!"));
+        Warten(static_cast<uint32_t>(BeendenPauseMs));
+        Kommandozeilenbetrieb = true;
+    }
+    // 23.
+    SE_MasterNr->model().MinValue = 1;
+    SE_MasterNr->model().MaxValue = 8;
+    SE_MasterNr->setValue(Einstellungen.krbbusadr);
+    L_Version->setText(ToQString(VersionsZeile));
+    SeiteZeigen(LOGO);
+    // 24.
+    StartTimer->start();
+}
+
+void TForm1::FormShow() { verbindungGetrenntMerker_ = true; }
+
+void TForm1::StartTimerTimer() {
+    verbindungHergestelltMerker_ = verbindungGetrenntMerker_ = verbindungsFehlerMerker_ = false;
+    verbindungsFehlerCode_ = 0;
+    StartTimer->stop();
+    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode < 0) {
+        close();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!KommandozeileVerbindung.empty()) {
+        B_OnlineClick();
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(VerbindungsWartezeitMs);
+        while (!GeraetOnline && std::chrono::steady_clock::now() < ende && !Abbruch) Warten(10);
+    }
+    QApplication::restoreOverrideCursor();
+    // The jobs of the command line end a batch run with a failure by closing the window.
+    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode < 0) close();
+}
+
+void TForm1::B_OnlineClick() {
+    L_Verbindung->clear();
+    Kennzahlzaehler = 180;
+    Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
+    // No serial component exists for the connection file: the connection cannot be made.
+    GeraetOnline = false;
+    Panels[1]->setText(ToQString(Tx("Fehler beim Verbindungsaufbau")));
+    if (Kommandozeilenbetrieb) {
+        Ergebnis.Ergebniscode = -3;
+        Ergebnis.Meldung = Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                                     "konnte nicht hergestellt werden!"),
+                                  static_cast<int>(KommandozeileBusadresse), KommandozeileVerbindung);
+        AddLogLine(Ergebnis.Meldung);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Timers
+
+void TForm1::Timer1Timer() {
+    if (MonitorBeschaeftigt) return;
+    Timer1->stop();
+    StatusBeschaeftigt = true;
+    GeraetOnline = false;
+    Panels[1]->setText(ToQString(Format(Tx("OFFLINE: %s"), Verbindungsname())));
+    PageButtons();
+    Panels[0]->setText(ToQString(PfadKuerzen(Grossbuchstaben(Einstellungen.filename), 60)));
+    Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+    StatusBeschaeftigt = false;
+    Timer1->start();
+    if (StatusmeldungZaehler == 0) {
+        Panels[0]->clear();
+        StatusmeldungZaehler = -1;
+    } else if (StatusmeldungZaehler > 0) {
+        --StatusmeldungZaehler;
+    }
+}
+
+void TForm1::PageButtons() {
+    QWidget* seite = Seiten->currentWidget();
+    const std::pair<QWidget*, QToolButton*> paare[] = {{Gruppe, B_Gruppe},
+                                                       {Schaltvorgang, B_Schaltvorgang},
+                                                       {Tagesprogramm, B_Tagesprogramm},
+                                                       {Wochenprogramm, B_Wochenprogramm},
+                                                       {Ausnahmen, B_Ausnahmen}};
+    for (const auto& [s, b] : paare) b->setChecked(s == seite);
+}
+
+void TForm1::SeiteZeigen(QWidget* seite) {
+    Seiten->setCurrentWidget(seite);
+    PageButtons();
+}
+
+QString TForm1::StatusText(int panel) const { return Panels[panel]->text(); }
+
+void TForm1::KennzahltimerTimer() { ++Kennzahlzaehler; }
+
+void TForm1::VerbindungsFehler(int code) {
+    verbindungsFehlerCode_ = code;
+    verbindungsFehlerMerker_ = true;
+}
+void TForm1::VerbindungHergestellt() { verbindungHergestelltMerker_ = true; }
+void TForm1::VerbindungGetrennt() { verbindungGetrenntMerker_ = true; }
+
+void TForm1::LucaSyncTimerTimer() {
+    if (verbindungHergestelltMerker_.exchange(false)) {
+        const std::string t = Tx("Trennen");
+        B_Online->setText(ToQString(t));
+        M_Online->setText(ToQString("&" + t));
+        B_Online->setChecked(true);
+        for (QAction* a : {M_InKRBschreiben, M_AusKRBlesen, M_Monitor, M_Ereignisprotokoll}) a->setEnabled(true);
+    }
+    if (verbindungGetrenntMerker_.exchange(false)) {
+        const std::string t = Tx("Verbinden");
+        B_Online->setText(ToQString(t));
+        M_Online->setText(ToQString("&" + t));
+        B_Online->setChecked(false);
+        for (QAction* a : {M_InKRBschreiben, M_AusKRBlesen, M_Monitor, M_Ereignisprotokoll}) a->setEnabled(false);
+    }
+    if (verbindungsFehlerMerker_.exchange(false)) {
+        const int32_t code = verbindungsFehlerCode_;
+        if (Kommandozeilenbetrieb) {
+            Ergebnis.Ergebniscode = -3;
+            Ergebnis.Meldung = Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
+                                      KommandozeileVerbindung);
+            AddLogLine(Ergebnis.Meldung);
+        }
+        if (code == -21006) verbindungGetrenntMerker_ = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// End
+
+void TForm1::M_BeendenClick() { close(); }
+
+void TForm1::reject() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose) {
+        schliessenAngefordert_ = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::Speicherfehler(const std::string& dateiname) {
+    MsgDlg.Zeigen(Format(Tx("Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), dateiname), mtFehler, 0,
+                  mbOK);
+}
+
+void TForm1::FormCloseQuery(bool& canClose) {
+    canClose = true;
+    if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
+    if (Einstellungen.autostore) {
+        // A store that failed or a cancelled save dialog keeps the program open.
+        canClose = M_SpeichernClick();
+        return;
+    }
+    switch (MsgDlg.Zeigen(Tx("Einstellungen vor dem Beenden speichern?"), mtFrage, 0, mbYes | mbNo | mbCancel)) {
+        case idYes: canClose = M_SpeichernClick(); break;
+        case idNo: break;
+        default: canClose = false;
+    }
+}
+
+void TForm1::FormDestroy() {
+    if (zerstoert_) return;
+    zerstoert_ = true;
+    Timer1->stop();
+    StartTimer->stop();
+    // Settings that were never read are not written over the stored ones.
+    if (einstellungenGelesen_) {
+        Einstellungen.krbbusadr = static_cast<uint8_t>(SE_MasterNr->Value());
+        EinstellungenSpeichern();
+    }
+    EinstellungenRegistryFreigeben();
+    for (TCSV_PNET_GeraeteKlasse** t : {&GeraetebeschreibungKRB, &GeraetebeschreibungKRP, &GeraetebeschreibungKRQ}) {
+        delete *t;
+        *t = nullptr;
+    }
+    LogfensterAnmelden(nullptr);
+    logfenster_.reset();
+    Ergebnis.Ende = platform::LocalNowDateTime();
+    Ergebnis.Logdatei = Logdateiname;
+    ErgebnisdateiSchreiben("", Ergebnis);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// File commands
+
+std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
+    if (Kommandozeilenbetrieb) return std::nullopt;
+    if (g_dateiDialog) return g_dateiDialog(d);
+    QFileDialog dlg(this, ToQString(d.Titel));
+    dlg.setNameFilters({ToQString("Zeitmasterkonfigurationsdatei (*.KRB)"), ToQString("CSV-Datei (*.CSV)")});
+    dlg.selectNameFilter(dlg.nameFilters().value(d.FilterIndex - 1));
+    dlg.setDefaultSuffix(ToQString(d.Endung.substr(1)));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (d.Speichern) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    dlg.selectFile(ToQString(d.Vorschlag));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return FromQString(dlg.selectedFiles().front());
+}
+
+void TForm1::M_NeuClick() {
+    SeiteZeigen(LOGO);
+    if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
+                      0, mbYes | mbNo) != idYes) {
+        return;
+    }
+    Einstellungen.filename = StandardKonfigurationsdatei();
+    const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
+                                       mbYes | mbNo) == idYes;
+    KonfigurationLeeren(Konfiguration, kanaele);
+    SeiteZeigen(Gruppe);
+}
+
+void TForm1::M_NeuerstellenClick() {
+    SeiteZeigen(LOGO);
+    if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
+                      0, mbYes | mbNo) != idYes) {
+        return;
+    }
+    const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
+                                       mbYes | mbNo) == idYes;
+    KonfigurationLeeren(Konfiguration, kanaele);
+    SeiteZeigen(Gruppe);
+}
+
+void TForm1::M_LadenClick() {
+    SeiteZeigen(LOGO);
+    TDateiDialog d;
+    d.Titel = Tx("Laden der System Timer-Konfigurationsdatei");
+    const std::string letzte = Einstellungen.filename;
+    const std::string pfad = PfadNormieren(letzte);
+    const std::size_t schraeg = pfad.rfind('/');
+    d.Vorschlag = (schraeg == std::string::npos ? std::string() : pfad.substr(0, schraeg + 1)) +
+                  DateinameOhneEndung(pfad);
+    d.Endung = Einstellungen.defaultfileformat == ".CSV" ? ".CSV" : ".KRB";
+    d.FilterIndex = d.Endung == ".CSV" ? 2 : 1;
+    std::optional<std::string> gewaehlt;
+    while (true) {
+        gewaehlt = DateiDialogZeigen(d);
+        if (!gewaehlt) return;
+        std::string name = *gewaehlt;
+        if (DateiendungGross(name) == ".CSV" && !IstCsvKonfigurationsdatei(name)) {
+            MsgDlg.Zeigen(Format(Tx("\"%s\" ist keine g\xFC" "ltige CSV-Konfigurationsdatei f\xFC" "r das KRB7701!\n"
+                                    "Bitte w\xE4" "hlen Sie eine andere Datei!"),
+                                 Grossbuchstaben(*gewaehlt)),
+                          mtWarnung, 0, mbOK);
+            continue;
+        }
+        break;
+    }
+    Einstellungen.filename = *gewaehlt;
+    if (!KonfigurationsdateiLaden(*gewaehlt, Konfiguration)) {
+        struct stat st {};
+        Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
+    }
+    SeiteZeigen(Gruppe);
+}
+
+bool TForm1::M_SpeichernClick() {
+    if (Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos) return M_SpeichernunterClick();
+    if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) return true;
+    Speicherfehler(Einstellungen.filename);
+    return false;
+}
+
+bool TForm1::M_SpeichernunterClick() {
+    TDateiDialog d;
+    d.Speichern = true;
+    d.Titel = Tx("Speichern der System Timer-Konfigurationsdatei");
+    d.Vorschlag = DateinameMitSeriennummer(Geraeteinfo);
+    d.Endung = Einstellungen.defaultfileformat == ".CSV" ? ".CSV" : ".KRB";
+    d.FilterIndex = d.Endung == ".CSV" ? 2 : 1;
+    std::optional<std::string> gewaehlt;
+    while (true) {
+        gewaehlt = DateiDialogZeigen(d);
+        if (!gewaehlt) return false;
+        if (IstGeschuetzteBeschreibungsdatei(*gewaehlt)) {
+            MsgDlg.Zeigen(Format(Tx("\"%s\" ist der Name einer Ger\xE4" "te-CSV-Datei!\nDiese Dateien d\xFC" "rfen "
+                                    "nicht \xFC" "berschrieben werden!\nBitte verwenden Sie einen anderen Namen!"),
+                                 Grossbuchstaben(*gewaehlt)),
+                          mtWarnung, 0, mbOK);
+            continue;
+        }
+        break;
+    }
+    Einstellungen.filename = *gewaehlt;
+    if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) return true;
+    Speicherfehler(*gewaehlt);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Program block
+
+std::unique_ptr<TForm1> ProgrammStarten() {
+    auto form = std::make_unique<TForm1>();
+    form->Timer1->start();
+    return form;
+}
+
+int ProgrammExitStatus() { return Ergebnis.Ergebniscode >= 0 ? 0 : 1; }

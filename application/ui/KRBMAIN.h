@@ -1,0 +1,137 @@
+#pragma once
+// The main window of the program: status bar, tool bar, menu, the pages, the four timers that drive
+// the program's life, the configuration file commands, and the start and end of a run (batch runs
+// included).
+
+#include <atomic>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/ExtSpin.h"
+#include "objfrmBasis.h"
+
+// A file dialog of the main window: what it proposes, and (when not cancelled) the chosen name.
+struct TDateiDialog {
+    bool Speichern = false;
+    std::string Titel;
+    std::string Vorschlag;  // folder and name
+    std::string Endung;     // default extension, ".KRB" or ".CSV"
+    int FilterIndex = 1;    // 1 ".KRB", 2 ".CSV"
+};
+using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDateiDialog&)>;
+
+class TF_LogFile;
+
+class TForm1 : public TfrmBasis {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Life cycle.
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool& canClose);
+    void FormDestroy();
+
+    // Timers.
+    void Timer1Timer();
+    void StartTimerTimer();
+    void KennzahltimerTimer();
+    void LucaSyncTimerTimer();
+
+    // Menu commands.
+    void M_BeendenClick();
+    void M_NeuClick();
+    void M_NeuerstellenClick();
+    void M_LadenClick();
+    // True when the configuration was stored (a store that went through the save dialog included).
+    bool M_SpeichernClick();
+    bool M_SpeichernunterClick();
+
+    // Connect or disconnect.
+    void B_OnlineClick();
+
+    // The connection callbacks; they only set flags, which LucaSyncTimerTimer applies.
+    void VerbindungsFehler(int code);
+    void VerbindungHergestellt();
+    void VerbindungGetrennt();
+
+    // The file dialogs (tests install their own; an empty function restores the window).
+    static void DateiDialogSetzen(TDateiDialogAnzeige anzeige);
+    // The pause of a failed start before the program closes (tests shorten it).
+    static int BeendenPauseMs;
+    // How long the start waits for the connection of the command line (tests shorten it).
+    static int VerbindungsWartezeitMs;
+
+    // Shows a page and holds its tool button down (the five editor pages), or releases them all.
+    void SeiteZeigen(QWidget* seite);
+    // The file-name part of the status bar, as the refresh tick sets it.
+    QString StatusText(int panel) const;
+    bool SchliessenAngefordert() const { return schliessenAngefordert_; }
+
+    // Controls.
+    QMenuBar* MainMenu = nullptr;
+    QMenu *M_Datei = nullptr, *M_Konfiguration = nullptr, *M_Einstellungen = nullptr, *M_Monitore = nullptr,
+          *M_Hilfe = nullptr;
+    QAction *M_Neu = nullptr, *M_Laden = nullptr, *M_Speichern = nullptr, *M_Speichernunter = nullptr,
+            *M_Beenden = nullptr, *M_Neuerstellen = nullptr, *M_InKRBschreiben = nullptr, *M_AusKRBlesen = nullptr,
+            *M_Verbindung = nullptr, *M_Online = nullptr, *M_Monitor = nullptr, *M_Ereignisprotokoll = nullptr,
+            *M_Versionsinformation = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton *B_Gruppe = nullptr, *B_Schaltvorgang = nullptr, *B_Tagesprogramm = nullptr,
+                *B_Wochenprogramm = nullptr, *B_Ausnahmen = nullptr, *B_Online = nullptr;
+    QTabWidget* Seiten = nullptr;
+    QWidget *Gruppe = nullptr, *Schaltvorgang = nullptr, *Tagesprogramm = nullptr, *Wochenprogramm = nullptr,
+            *Ausnahmen = nullptr, *LOGO = nullptr, *ProgrammEinstellungen = nullptr, *KRB_Uhrzeit = nullptr,
+            *Scanbus = nullptr, *Programmierung = nullptr;
+    QLabel *L_Verbindung = nullptr, *L_Version = nullptr, *L_Hilfe = nullptr;
+    components::TExtSpinEdit* SE_MasterNr = nullptr;
+    QPushButton* B_writeBusadr = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* Panels[3] = {nullptr, nullptr, nullptr};
+    QTimer *Timer1 = nullptr, *StartTimer = nullptr, *Kennzahltimer = nullptr, *LucaSyncTimer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void ControlsAnlegen();
+    void PageButtons();
+    bool BeschreibungsdateienLaden();
+    void StartBeenden();
+    std::optional<std::string> DateiDialogZeigen(const TDateiDialog& dialog);
+    void Speicherfehler(const std::string& dateiname);
+
+    std::unique_ptr<TF_LogFile> logfenster_;
+    bool einstellungenGelesen_ = false;
+    bool schliessenAngefordert_ = false;
+    bool zerstoert_ = false;
+    // Flags of the connection callbacks; written from the library's thread.
+    std::atomic<bool> verbindungHergestelltMerker_{false}, verbindungGetrenntMerker_{false},
+        verbindungsFehlerMerker_{false};
+    std::atomic<int32_t> verbindungsFehlerCode_{0};
+};
+
+// The program block: creates the main window and the windows created with it, and switches the
+// refresh tick on. Returns the main window (owned by the caller).
+std::unique_ptr<TForm1> ProgrammStarten();
+
+// The exit status of the process for the result code of the run.
+int ProgrammExitStatus();

@@ -1,0 +1,84 @@
+// The program krbsw: the configuration program of the KRB7701 time-switch controller, windowed or,
+// with a write or a clock job on the command line, as an unattended batch run.
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "ECallStack.h"
+#include "EHandling.h"
+#include "KRBDISK.h"
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "KommandozeileAuswerten.h"
+#include "log_hook.h"
+#include "message_hook.h"
+#include "obj_msgdlg.h"
+#include "obj_msgdlg_ui.h"
+#include "clock.h"
+#include "swtools10.h"
+
+namespace {
+
+// The configuration file library's messages go to the message box (the log in batch mode).
+void KrbdiskMeldung(int art, const char* text) {
+    const int kind = art == KrbdiskMeldungWarnung ? mtWarnung : art == KrbdiskMeldungFehler ? mtFehler : -1;
+    MsgDlg.Zeigen(text ? text : "", kind, 0, mbOK);
+}
+
+// The result code of a run that ended in a fault.
+constexpr int32_t AbsturzErgebniscode = -99;
+
+// What the crash reporter needs of the program: batch mode, and the result file of a batch run that
+// ends in a fault, so that no stale or missing result survives it.
+void AbsturzmeldungEinrichten() {
+    crash_reporter::SetProgramVersionInfo("System Timer-Konfigurationssoftware", KRBSW_VERSION);
+    crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb; };
+    crash_reporter::BatchResultWriter = [](const std::string& meldung) {
+        TRESULT ergebnis;
+        ergebnis.Start = Ergebnis.Start;
+        ergebnis.Ende = platform::LocalNowDateTime();
+        ergebnis.Ergebniscode = AbsturzErgebniscode;
+        ergebnis.Logdatei = Logdateiname;
+        ergebnis.Meldung = "FEHLER: " + meldung;
+        ErgebnisdateiSchreiben("", ergebnis);
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    crash_reporter::ExceptionLogInit(argc, argv);
+    AbsturzmeldungEinrichten();
+    // A run without a display (a batch run on a server) uses Qt's offscreen platform.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    MsgDlgFensterInstallieren();
+    MsgDlg.ProtokollSetzen([](const std::string& zeile) { AddLogLine(zeile); });
+    KRBDISK_SetMessageSink(KrbdiskMeldung);
+
+    Swtools10Initialisieren();
+    TxtSpracheInitialisieren();
+    KommandozeileInitialisieren();
+    KrbvarInitialisieren();
+    KommandozeileSetzen(argc, argv);
+
+    int status = 0;
+    {
+        std::unique_ptr<TForm1> form = ProgrammStarten();
+        if (!Abbruch) {
+            form->show();
+            form->FormShow();
+            app.exec();
+        }
+        form.reset();
+        status = ProgrammExitStatus();
+    }
+    KrbvarBeenden();
+    return status;
+}
