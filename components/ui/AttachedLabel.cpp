@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 
-#include "qt_text.h"
+#include "qt_colour.h"
 
 namespace components {
 
@@ -32,7 +32,7 @@ AttachedLabel::AttachedLabel(QWidget* control) : QObject(control), control_(cont
 
 AttachedLabel::~AttachedLabel() { delete label_.data(); }
 
-std::string AttachedLabel::caption() const { return label_ ? FromQ(label_->text()) : std::string(); }
+std::string AttachedLabel::caption() const { return label_ ? FromQString(label_->text()) : std::string(); }
 
 void AttachedLabel::setCaption(const std::string& caption, const QFont& initialFont) {
     if (!label_) {
@@ -44,7 +44,7 @@ void AttachedLabel::setCaption(const std::string& caption, const QFont& initialF
         labelObject_ = label_.data();
         if (!control_->parentWidget()) label_->hide();
     }
-    label_->setText(ToQ(caption));
+    label_->setText(ToQString(caption));
     place(false, true);
 }
 

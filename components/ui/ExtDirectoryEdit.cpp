@@ -7,7 +7,7 @@
 
 #include "../ExtDirectoryEdit.h"
 #include "component_errors.h"
-#include "qt_text.h"
+#include "qt_colour.h"
 
 namespace components {
 
@@ -27,7 +27,7 @@ QPixmap FolderGlyph() {
 }
 
 std::optional<std::string> DialogBrowser(TExtDirectoryEdit* edit, const FolderBrowseRequest& request) {
-    QFileDialog dialog(edit->parentWidget(), ToQ(request.title), ToQ(request.startFolder));
+    QFileDialog dialog(edit->parentWidget(), ToQString(request.title), ToQString(request.startFolder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -39,7 +39,7 @@ std::optional<std::string> DialogBrowser(TExtDirectoryEdit* edit, const FolderBr
                                     screen.right() + 1, screen.bottom() + 1);
     dialog.move(p.x, p.y);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return FromQ(dialog.selectedFiles().first());
+    return FromQString(dialog.selectedFiles().first());
 }
 
 TExtDirectoryEdit::FolderBrowser& Browser() {

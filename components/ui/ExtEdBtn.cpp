@@ -9,7 +9,7 @@
 #include "../ExtEdBtn.h"
 #include "../theme_binding.h"
 #include "component_errors.h"
-#include "qt_text.h"
+#include "qt_colour.h"
 
 namespace components {
 
@@ -130,12 +130,12 @@ void TExtEditBtn::setButtonWidth(int width) {
 void TExtEditBtn::setButtonHint(const std::string& hint) {
     if (hint == buttonHint_) return;
     buttonHint_ = hint;
-    button_->speedButton()->setToolTip(ToQ(hint));
+    button_->speedButton()->setToolTip(ToQString(hint));
 }
 
-std::string TExtEditBtn::ButtonCaption() const { return FromQ(button_->speedButton()->text()); }
+std::string TExtEditBtn::ButtonCaption() const { return FromQString(button_->speedButton()->text()); }
 
-void TExtEditBtn::setButtonCaption(const std::string& caption) { button_->speedButton()->setText(ToQ(caption)); }
+void TExtEditBtn::setButtonCaption(const std::string& caption) { button_->speedButton()->setText(ToQString(caption)); }
 
 void TExtEditBtn::setGlyph(const QPixmap& glyph) {
     button_->speedButton()->setIcon(QIcon(glyph));

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "component_errors.h"
-#include "qt_text.h"
+#include "qt_colour.h"
 #include "url_open.h"
 
 namespace components {
@@ -83,14 +83,14 @@ TExtEdit::~TExtEdit() {
     try {
         SaveToStore();
     } catch (const std::exception& e) {
-        ReportComponentError("TExtEdit " + FromQ(objectName()), e.what());
+        ReportComponentError("TExtEdit " + FromQString(objectName()), e.what());
     } catch (...) {
-        ReportComponentError("TExtEdit " + FromQ(objectName()), "saving the state failed");
+        ReportComponentError("TExtEdit " + FromQString(objectName()), "saving the state failed");
     }
 }
 
-std::string TExtEdit::hintText() const { return FromQ(toolTip()); }
-void TExtEdit::setHintText(const std::string& text) { setToolTip(ToQ(text)); }
+std::string TExtEdit::hintText() const { return FromQString(toolTip()); }
+void TExtEdit::setHintText(const std::string& text) { setToolTip(ToQString(text)); }
 
 void TExtEdit::setLabelCaption(const std::string& caption) { label_->setCaption(caption, label_->font); }
 
@@ -127,14 +127,14 @@ void TExtEdit::setVisible(bool visible) {
 
 void TExtEdit::pullState() {
     model_.ReadOnly = isReadOnly();
-    model_.setWindowText(FromQ(QLineEdit::text()));
+    model_.setWindowText(FromQString(QLineEdit::text()));
     if (hasSelectedText()) model_.setSelection(selectionStart(), static_cast<int>(selectedText().size()));
     else model_.setSelection(cursorPosition(), 0);
 }
 
 void TExtEdit::pushState() {
     syncing_ = true;
-    const QString t = ToQ(model_.windowText());
+    const QString t = ToQString(model_.windowText());
     if (QLineEdit::text() != t) QLineEdit::setText(t);
     if (model_.selLength() > 0) setSelection(model_.selStart(), model_.selLength());
     else setCursorPosition(model_.selStart());
@@ -418,7 +418,7 @@ void TExtEdit::keyPressEvent(QKeyEvent* event) {
     }
     const QString typed = event->text();
     if (typed.size() == 1 && typed[0].unicode() >= 32 && !(mods.ctrl && !mods.alt)) {
-        const std::string byte = FromQ(typed);
+        const std::string byte = FromQString(typed);
         if (byte.size() == 1 && (byte[0] != '?' || typed[0] == QLatin1Char('?'))) {
             const KeyOutcome out = model_.typeChar(static_cast<unsigned char>(byte[0]), mods);
             modelChanged(modifiedBefore);
@@ -460,7 +460,7 @@ void TExtEdit::PasteFromClipboard() {
         refreshLookup();
         return;
     }
-    const std::string clip = FromQ(mime->text());
+    const std::string clip = FromQString(mime->text());
     if (clip.empty()) return;
     pullState();
     bool allow = true;
@@ -506,7 +506,7 @@ void TExtEdit::refreshLookup() {
         list_->setFont(f);
         int widest = 50;
         for (const auto& m : matches) {
-            auto* item = new QListWidgetItem(ToQ(m.text), list_);
+            auto* item = new QListWidgetItem(ToQString(m.text), list_);
             item->setData(Qt::UserRole, m.index);
             widest = std::max(widest, list_->fontMetrics().horizontalAdvance(item->text()));
         }
@@ -535,7 +535,7 @@ void TExtEdit::chooseLookup() {
     try {
         activateWindow();
         setFocus();
-        const LookupMatch match{FromQ(item->text()), item->data(Qt::UserRole).toInt()};
+        const LookupMatch match{FromQString(item->text()), item->data(Qt::UserRole).toInt()};
         std::string chosen = LookupChosenText(lookup_, match);
         if (OnLookupSelect) OnLookupSelect(this, chosen);
         if (OnLookupIndexSelect) OnLookupIndexSelect(this, match.index, chosen);
@@ -557,7 +557,7 @@ void TExtEdit::chooseLookup() {
 void TExtEdit::RestoreFromStore() {
     if (!persistence_.Enable) return;
     auto store = OpenHistoryStore(persistence_);
-    const auto text = RestoreEditState(*store, persistence_.Section, FromQ(objectName()), lookup_);
+    const auto text = RestoreEditState(*store, persistence_.Section, FromQString(objectName()), lookup_);
     if (text) {
         model_.setWindowText(*text);
         pushState();
@@ -567,9 +567,9 @@ void TExtEdit::RestoreFromStore() {
 void TExtEdit::SaveToStore() {
     if (!persistence_.Enable) return;
     auto store = OpenHistoryStore(persistence_);
-    SaveEditState(*store, persistence_.Section, FromQ(objectName()), FromQ(QLineEdit::text()), lookup_);
+    SaveEditState(*store, persistence_.Section, FromQString(objectName()), FromQString(QLineEdit::text()), lookup_);
     std::string error;
-    if (!store->commit(error)) ReportComponentError("TExtEdit " + FromQ(objectName()), "saving failed: " + error);
+    if (!store->commit(error)) ReportComponentError("TExtEdit " + FromQString(objectName()), "saving failed: " + error);
 }
 
 void TExtEdit::Loaded() {
@@ -582,7 +582,7 @@ void TExtEdit::Loaded() {
     try {
         RestoreFromStore();
     } catch (const std::exception& e) {
-        ReportComponentError("TExtEdit " + FromQ(objectName()), e.what());
+        ReportComponentError("TExtEdit " + FromQString(objectName()), e.what());
     }
     if (label_->exists()) {
         placeLabel();
@@ -706,7 +706,7 @@ void TExtEdit::paintEvent(QPaintEvent* event) {
     const std::string value = Text();
     if (value.empty() && !hasFocus() && !EmptyText.empty()) {
         painter.setPen(ToQColor(clGray));
-        painter.drawText(QPoint(2 + insetLeft, 2 + QFontMetrics(QApplication::font()).ascent()), ToQ(EmptyText));
+        painter.drawText(QPoint(2 + insetLeft, 2 + QFontMetrics(QApplication::font()).ascent()), ToQString(EmptyText));
     }
     if (!hasFocus() && ErrorMarkerLen > 0) {
         const int n = static_cast<int>(QLineEdit::text().size());
@@ -762,7 +762,7 @@ void TExtEdit::changeEvent(QEvent* event) {
 
 bool TExtEdit::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && HintShowLargeText) {
-        const QString value = ToQ(Text());
+        const QString value = ToQString(Text());
         if (fontMetrics().horizontalAdvance(value) > width()) {
             QToolTip::showText(mapToGlobal(QPoint(0, 0)), value, this);
             return true;
@@ -827,7 +827,7 @@ void TExtEdit::dropEvent(QDropEvent* event) {
     }
     pullState();
     const int index = charIndexAt(event->position().toPoint());
-    if (!model_.dropText(index, FromQ(mime->text()), ownDrag_, copy)) {
+    if (!model_.dropText(index, FromQString(mime->text()), ownDrag_, copy)) {
         // A drop onto the dragged selection itself: no effect, and the source keeps its text.
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();

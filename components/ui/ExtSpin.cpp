@@ -7,7 +7,7 @@
 
 #include "../theme_binding.h"
 #include "component_errors.h"
-#include "qt_text.h"
+#include "qt_colour.h"
 
 namespace components {
 
@@ -197,8 +197,8 @@ TExtSpinEdit::TExtSpinEdit(QWidget* parent)
     layoutSpin();
 }
 
-std::string TExtSpinEdit::hintText() const { return FromQ(toolTip()); }
-void TExtSpinEdit::setHintText(const std::string& text) { setToolTip(ToQ(text)); }
+std::string TExtSpinEdit::hintText() const { return FromQString(toolTip()); }
+void TExtSpinEdit::setHintText(const std::string& text) { setToolTip(ToQString(text)); }
 
 void TExtSpinEdit::setLabelCaption(const std::string& caption) {
     label_->setCaption(caption, font());
@@ -219,14 +219,14 @@ void TExtSpinEdit::setLabelFont(const QFont& f) {
 
 void TExtSpinEdit::pull() {
     model_.ReadOnly = isReadOnly();
-    model_.setText(FromQ(text()));
+    model_.setText(FromQString(text()));
     if (hasSelectedText()) model_.setSelection(selectionStart(), static_cast<int>(selectedText().size()));
     else model_.setSelection(cursorPosition(), 0);
 }
 
 void TExtSpinEdit::push() {
     syncing_ = true;
-    const QString t = ToQ(model_.text());
+    const QString t = ToQString(model_.text());
     if (text() != t) setText(t);
     if (model_.selLength() > 0) setSelection(model_.selStart(), model_.selLength());
     else setCursorPosition(model_.selStart());
@@ -301,7 +301,7 @@ void TExtSpinEdit::keyPressEvent(QKeyEvent* event) {
     }
     const QString typed = event->text();
     if (typed.size() == 1 && typed[0].unicode() >= 32 && !(mods.ctrl)) {
-        const std::string byte = FromQ(typed);
+        const std::string byte = FromQString(typed);
         if (byte.size() == 1 && model_.typeChar(static_cast<unsigned char>(byte[0])).beep) QApplication::beep();
         push();
         return;

@@ -1,5 +1,6 @@
 #pragma once
-// The Qt boundary of the program's texts: Windows-1252 std::string to QString and back.
+// The Qt boundary of the program's texts: Windows-1252 std::string to QString and back. Every
+// window and control converts through these two functions and nothing else.
 
 #include <QString>
 #include <string>
