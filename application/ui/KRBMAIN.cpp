@@ -7,9 +7,19 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cmath>
 #include <sys/stat.h>
 
 #include "Form_Logfile.h"
+#include "KRBCOM.h"
+#include "KRBScan.h"
+#include "KRBpnet.h"
+#include "KRSER32_Komp.h"
+#include "Kennzahl.h"
+#include "Modal.h"
+#include "Unit_OBJ_Sockel.h"
+#include "form_Verbindungswahl.h"
+#include "program_folder.h"
 #include "KRBCSV.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
@@ -30,6 +40,7 @@
 
 int TForm1::BeendenPauseMs = 5000;
 int TForm1::VerbindungsWartezeitMs = 5000;
+int TForm1::UhrRuecklesePauseMs = 2000;
 
 namespace {
 
@@ -204,10 +215,14 @@ void TForm1::ControlsAnlegen() {
     connect(M_Speichernunter, &QAction::triggered, this, [this] { M_SpeichernunterClick(); });
     connect(M_Beenden, &QAction::triggered, this, [this] { M_BeendenClick(); });
     connect(M_Neuerstellen, &QAction::triggered, this, [this] { M_NeuerstellenClick(); });
+    connect(M_Verbindung, &QAction::triggered, this, [this] { M_VerbindungClick(); });
+    connect(M_Online, &QAction::triggered, this, [this] { B_OnlineClick(); });
+    connect(B_Online, &QToolButton::clicked, this, [this] { B_OnlineClick(); });
+    connect(B_writeBusadr, &QPushButton::clicked, this, [this] { B_writeBusadrClick(); });
+    // The spin edit holds the address to be written; the settings keep the address the controller
+    // has until the write succeeded (B_writeBusadrClick).
     connect(SE_MasterNr, &QLineEdit::textChanged, this, [this] {
-        if (!einstellungenGelesen_) return;
-        Einstellungen.krbbusadr = static_cast<uint8_t>(SE_MasterNr->Value());
-        Kennzahlzaehler = 180;
+        if (einstellungenGelesen_) Kennzahlzaehler = kKennzahlSekunden;
     });
 }
 
@@ -304,6 +319,20 @@ void TForm1::FormCreate() {
             Einstellungen.krbbusadr = KommandozeileBusadresse;
             Einstellungen.busscan = false;
         }
+        // 16. The serial component of the last connection; without one, the user chooses (never
+        // in batch mode: nobody could answer).
+        if (!Einstellungen.lastconnection.empty()) {
+            KommunikationErzeugen(Einstellungen.lastconnection);
+            if (Kommunikation) Kommunikation->Geraetetypmaske = 99;
+        } else if (!Kommandozeilenbetrieb) {
+            M_VerbindungClick();
+        }
+        if (!Kommunikation) KommunikationErzeugen("");
+        // 17.
+        if (KommandozeileBusadresse != 0) Einstellungen.krbbusadr = KommandozeileBusadresse;
+        if (KommandozeileKopplerId != 0 && Kommunikation) Kommunikation->KopplerIdSetzen(KommandozeileKopplerId);
+        // 18.
+        GeraeteinfoAuftraegeAnlegen();
         // 19.-21. The last configuration file.
         const std::string datei = Einstellungen.filename;
         struct stat st {};
@@ -336,6 +365,8 @@ void TForm1::StartBeenden() {
     L_Version->setText(ToQString(VersionsZeile));
     SeiteZeigen(LOGO);
     // 24.
+    sockel_ = std::make_unique<TSockel>();
+    Sockel = sockel_.get();
     StartTimer->start();
 }
 
@@ -352,28 +383,213 @@ void TForm1::StartTimerTimer() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!KommandozeileVerbindung.empty()) {
         B_OnlineClick();
+        // The refresh tick may still identify an open connection.
         const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(VerbindungsWartezeitMs);
-        while (!GeraetOnline && std::chrono::steady_clock::now() < ende && !Abbruch) Warten(10);
+        while (!GeraetOnline && Kommunikation && Kommunikation->IstVerbunden() &&
+               std::chrono::steady_clock::now() < ende && !Abbruch) {
+            Warten(10);
+        }
     }
+    if (Einstellungen.lastconnection.empty() && !Kommandozeilenbetrieb) M_VerbindungClick();
+    if (GeraetOnline) KommandozeileJobs();
     QApplication::restoreOverrideCursor();
-    // The jobs of the command line end a batch run with a failure by closing the window.
-    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode < 0) close();
+    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode >= 0 && !GeraetOnline) {
+        // A batch run that could not reach its controller has failed.
+        JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                                "konnte nicht hergestellt werden!"),
+                             static_cast<int>(KommandozeileBusadresse), KommandozeileVerbindung));
+    }
+    // A batch run ends when the last job of the pass is done, whatever its outcome.
+    if (Kommandozeilenbetrieb) close();
+}
+
+void TForm1::JobFehler(int code, const std::string& meldung) {
+    Ergebnis.Ergebniscode = code;
+    Ergebnis.Meldung = meldung;
+    AddLogLine(meldung);
+}
+
+void TForm1::KommunikationErzeugen(const std::string& dateiname) {
+    try {
+        Kommunikation = new TKRSER32(
+            dateiname, [this](TVerbindung&, int32_t code) { VerbindungsFehler(code); },
+            [this](TVerbindung&) { VerbindungHergestellt(); }, [this](TVerbindung&) { VerbindungGetrennt(); });
+    } catch (const std::exception& e) {
+        Kommunikation = nullptr;
+        AddLogLine(e.what());
+    }
+}
+
+void TForm1::KommunikationFreigeben() {
+    if (!Kommunikation) return;
+    GeraeteinfoAuftraegeFreigeben();
+    if (Kommunikation->IstVerbunden() || Kommunikation->IstImAufbau()) {
+        Kommunikation->Schliessen();
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Kommunikation->IstVerbunden() && std::chrono::steady_clock::now() < ende) Warten(10);
+    }
+    delete Kommunikation;
+    Kommunikation = nullptr;
+}
+
+void TForm1::M_VerbindungClick() {
+    if (Kommandozeilenbetrieb) return;
+    TF_Verbindungswahl wahl(this);
+    wahl.Programmordner = platform::ProgramFolder() + "/";
+    if (Kommunikation) wahl.Verbindungsname = Kommunikation->Dateiname();
+    wahl.Geraetetypmaske = 99;
+    if (ModalAusfuehren(wahl) != QDialog::Accepted || wahl.Verbindungsname.empty()) return;
+    Geraeteinfo.Geraetetyp = 0;
+    GeraetOnline = false;
+    KommunikationFreigeben();
+    KommunikationErzeugen(wahl.Verbindungsname);
+    if (Kommunikation) {
+        Einstellungen.lastconnection = Kommunikation->Dateiname();
+        GeraeteinfoAuftraegeAnlegen();
+    }
+    SeiteZeigen(LOGO);
+    Kennzahlzaehler = 0;
 }
 
 void TForm1::B_OnlineClick() {
     L_Verbindung->clear();
-    Kennzahlzaehler = 180;
-    Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
-    // No serial component exists for the connection file: the connection cannot be made.
-    GeraetOnline = false;
-    Panels[1]->setText(ToQString(Tx("Fehler beim Verbindungsaufbau")));
-    if (Kommandozeilenbetrieb) {
-        Ergebnis.Ergebniscode = -3;
-        Ergebnis.Meldung = Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
-                                     "konnte nicht hergestellt werden!"),
-                                  static_cast<int>(KommandozeileBusadresse), KommandozeileVerbindung);
-        AddLogLine(Ergebnis.Meldung);
+    B_Online->setEnabled(false);
+    Timer1->stop();
+    Kennzahlzaehler = kKennzahlSekunden;
+    if (Kommunikation && (Kommunikation->IstVerbunden() || Kommunikation->IstImAufbau())) {
+        GeraetOnline = false;
+        Warten(500);
+        Kommunikation->Schliessen();
+    } else {
+        Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
+        StatusBar->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        GeraetOnline = false;
+        if (Kommunikation && Kommunikation->Oeffnen()) {
+            while (Kommunikation->IstImAufbau() && !Abbruch) Warten(10);
+        }
+        if (!Kommunikation || !Kommunikation->IstVerbunden()) {
+            B_Online->setChecked(false);
+            Panels[1]->setText(ToQString(Tx("Fehler beim Verbindungsaufbau")));
+        } else {
+            if (Einstellungen.busscan) {
+                const uint8_t vorher = Einstellungen.krbbusadr;
+                Einstellungen.krbbusadr = BusadresseDesKRBSuchen();
+                if (Einstellungen.krbbusadr != vorher) {
+                    // The identification jobs ask the controller at its address.
+                    GeraeteinfoAuftraegeFreigeben();
+                    GeraeteinfoAuftraegeAnlegen();
+                }
+            }
+            Kommunikation->KnotenVorgabeSetzen(0);
+            if (Einstellungen.krbbusadr != 0) {
+                GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+            } else if (!Kommandozeilenbetrieb) {
+                MsgDlg.Zeigen(Tx("Kein KRB angeschlossen!"), mtInformation, 0, mbOK);
+            }
+            if (!GeraetOnline) Kommunikation->Schliessen();
+        }
+        if (!GeraetOnline && Kommandozeilenbetrieb) {
+            JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                                    "konnte nicht hergestellt werden!"),
+                                 static_cast<int>(KommandozeileBusadresse), KommandozeileVerbindung));
+        }
+        QApplication::restoreOverrideCursor();
     }
+    B_Online->setEnabled(true);
+    Timer1->start();
+}
+
+void TForm1::B_writeBusadrClick() {
+    UhrLesenGesperrt = true;
+    GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+    if (GeraetOnline) {
+        // A refused access code leaves the clock read stopped until another page is shown.
+        if (!KennzahlPruefen()) return;
+        const auto neu = static_cast<uint8_t>(SE_MasterNr->Value());
+        if (BusadresseSetzen(neu)) {
+            Einstellungen.krbbusadr = neu;
+            Geraeteinfo.Busadresse = neu;
+            GeraeteinfoAuftraegeFreigeben();
+            GeraeteinfoAuftraegeAnlegen();
+        } else {
+            SE_MasterNr->setValue(Einstellungen.krbbusadr);
+        }
+    }
+    UhrLesenGesperrt = false;
+}
+
+bool TForm1::KennzahlPruefen() {
+    if (Kennzahlzaehler < kKennzahlSekunden) return true;
+    std::string gespeichert;
+    if (!KennzahlHolen(gespeichert)) return false;
+    // Nobody can answer the prompt in a batch run.
+    if (Kommandozeilenbetrieb) return false;
+    while (true) {
+        TForm4 prompt(this);
+        prompt.E_Kennzahl->clear();
+        if (ModalAusfuehren(prompt) != QDialog::Accepted) return false;
+        if (Grossbuchstaben(Trimmen(gespeichert)) == Grossbuchstaben(Trimmen(FromQString(prompt.E_Kennzahl->text())))) {
+            Kennzahlzaehler = 0;
+            return true;
+        }
+        if (MsgDlg.Zeigen(Tx("Kennzahl nicht korrekt!"), mtInformation, 0, mbRetry | mbCancel) != idRetry) return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The jobs of the command line
+
+void TForm1::KommandozeileJobs() {
+    if (KommandozeileSchreiben) SchreibJob();
+    if (KommandozeileLesen) LeseJob();
+    if (KommandozeileUhrzeit) UhrJob();
+}
+
+void TForm1::SchreibJob() {
+    std::string kennzahl;
+    if (!KennzahlHolen(kennzahl)) {
+        JobFehler(-1020, Tx("FEHLER: Die Kennzahl konnte nicht vom KRB gelesen werden!"));
+        return;
+    }
+    const std::string& sn = KommandozeileSeriennummer;
+    const std::string letzte = Trimmen(sn.size() > 4 ? sn.substr(sn.size() - 4) : sn);
+    if (letzte != kennzahl) {
+        JobFehler(-1020, Format(Tx("FEHLER: Die \xFC" "bergebene Serien-Nr. %s ist nicht korrekt!"), sn));
+        return;
+    }
+}
+
+void TForm1::LeseJob() {
+    Einstellungen.filename = Lesedateiname(Geraeteinfo);
+}
+
+void TForm1::UhrJob() {
+    double soll = KommandozeileZeit;
+    if (soll < 1.0) soll = platform::LocalNowDateTime();
+    std::string station;
+    double alt = 0;
+    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || !GeraeteUhrSetzen(soll)) {
+        JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
+        return;
+    }
+    Warten(static_cast<uint32_t>(UhrRuecklesePauseMs));
+    double ist = 0;
+    if (!GeraeteUhrHolen(ist)) {
+        JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!"));
+        return;
+    }
+    // The controller's clock ran on during the pause; two seconds either way are accepted.
+    const double pause = UhrRuecklesePauseMs / 86400000.0;
+    const double toleranz = 2.0 / 86400.0;
+    if (std::fabs(ist - (soll + pause)) <= toleranz) {
+        Ergebnis.Meldung = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
+                                  DatumZeitText(22, alt), DatumZeitText(22, soll));
+        AddLogLine(Ergebnis.Meldung);
+        return;
+    }
+    JobFehler(-1007, Format(Tx("FEHLER: Uhrzeit wurde nicht korrekt gesetzt! Sollzeit: %s ungleich Istzeit: %s!"),
+                            DatumZeitText(22, soll), DatumZeitText(22, ist - pause)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -383,9 +599,21 @@ void TForm1::Timer1Timer() {
     if (MonitorBeschaeftigt) return;
     Timer1->stop();
     StatusBeschaeftigt = true;
-    GeraetOnline = false;
-    Panels[1]->setText(ToQString(Format(Tx("OFFLINE: %s"), Verbindungsname())));
+    if (Kommunikation && Kommunikation->IstVerbunden()) {
+        int fehlerstatus = 0;
+        GeraetOnline = GeraeteinfoAuftraegeAuswerten(Geraeteinfo, fehlerstatus);
+        const std::string station = Trimmen(Geraeteinfo.Stationsname);
+        Panels[1]->setText(ToQString(GeraetOnline && !station.empty()
+                                         ? Format(Tx("Verbunden mit %s"), station)
+                                         : Format(Tx("ONLINE: %s"), Verbindungsname())));
+    } else {
+        GeraetOnline = false;
+        Panels[1]->setText(ToQString(Format(Tx("OFFLINE: %s"), Verbindungsname())));
+    }
     PageButtons();
+    // The controller page's bus-address controls work only on an identified controller.
+    SE_MasterNr->setEnabled(GeraetOnline);
+    B_writeBusadr->setEnabled(GeraetOnline);
     Panels[0]->setText(ToQString(PfadKuerzen(Grossbuchstaben(Einstellungen.filename), 60)));
     Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
     StatusBeschaeftigt = false;
@@ -495,11 +723,17 @@ void TForm1::FormDestroy() {
     Timer1->stop();
     StartTimer->stop();
     // Settings that were never read are not written over the stored ones.
-    if (einstellungenGelesen_) {
-        Einstellungen.krbbusadr = static_cast<uint8_t>(SE_MasterNr->Value());
-        EinstellungenSpeichern();
+    // The settings keep the controller's bus address; the spin edit only proposes a new one.
+    if (Kommunikation) {
+        Einstellungen.lastconnection = Kommunikation->Dateiname();
+        KommunikationFreigeben();
+    } else if (einstellungenGelesen_) {
+        Einstellungen.lastconnection.clear();
     }
+    if (einstellungenGelesen_) EinstellungenSpeichern();
     EinstellungenRegistryFreigeben();
+    Sockel = nullptr;
+    sockel_.reset();
     for (TCSV_PNET_GeraeteKlasse** t : {&GeraetebeschreibungKRB, &GeraetebeschreibungKRP, &GeraetebeschreibungKRQ}) {
         delete *t;
         *t = nullptr;

@@ -35,6 +35,7 @@ struct TDateiDialog {
 using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDateiDialog&)>;
 
 class TF_LogFile;
+class TSockel;
 
 class TForm1 : public TfrmBasis {
     Q_OBJECT
@@ -66,6 +67,14 @@ public:
 
     // Connect or disconnect.
     void B_OnlineClick();
+    // The connection choice; an accepted choice replaces Kommunikation.
+    void M_VerbindungClick();
+    // Writes the spin edit's bus address into the controller (identified at its current address).
+    void B_writeBusadrClick();
+    // The access-code check before a write of the user; false refuses the write.
+    bool KennzahlPruefen();
+    // The jobs of the command line (write, read, clock), run by the start timer once online.
+    void KommandozeileJobs();
 
     // The connection callbacks; they only set flags, which LucaSyncTimerTimer applies.
     void VerbindungsFehler(int code);
@@ -78,6 +87,10 @@ public:
     static int BeendenPauseMs;
     // How long the start waits for the connection of the command line (tests shorten it).
     static int VerbindungsWartezeitMs;
+    // The pause between setting the controller's clock and reading it back (tests shorten it).
+    static int UhrRuecklesePauseMs;
+    // Seconds without a correct access code after which it is asked for again.
+    static constexpr int kKennzahlSekunden = 180;
 
     // Shows a page and holds its tool button down (the five editor pages), or releases them all.
     void SeiteZeigen(QWidget* seite);
@@ -118,8 +131,15 @@ private:
     void StartBeenden();
     std::optional<std::string> DateiDialogZeigen(const TDateiDialog& dialog);
     void Speicherfehler(const std::string& dateiname);
+    void KommunikationErzeugen(const std::string& dateiname);
+    void KommunikationFreigeben();
+    void JobFehler(int code, const std::string& meldung);
+    void SchreibJob();
+    void LeseJob();
+    void UhrJob();
 
     std::unique_ptr<TF_LogFile> logfenster_;
+    std::unique_ptr<TSockel> sockel_;
     bool einstellungenGelesen_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;

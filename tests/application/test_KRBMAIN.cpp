@@ -13,6 +13,7 @@
 #include "../foundation/gui_app.h"
 #include "KRBDISK.h"
 #include "KRBMAIN.h"
+#include "Modal.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
@@ -41,6 +42,8 @@ protected:
     void SetUp() override {
         TForm1::BeendenPauseMs = 0;
         TObjAntworten();
+        // Modal windows (the connection choice of a start without a connection) are cancelled.
+        ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
         platform::Registry reg;
         reg.DeleteKey(EinstellungenSchluessel);
         Start({});
@@ -48,6 +51,7 @@ protected:
     void TearDown() override {
         TobjMsgDlg::AntwortgeberSetzen({});
         TForm1::DateiDialogSetzen({});
+        ModalAnzeigeSetzen({});
         KRBDISK_SetMessageSink(nullptr);
     }
     void TObjAntworten() {

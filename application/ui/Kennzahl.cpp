@@ -1,0 +1,47 @@
+#include "Kennzahl.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "KRBVAR.h"
+#include "swtools10.h"
+#include "qt_text.h"
+
+TForm4::TForm4(QWidget* parent) : TfrmBasis(parent) {
+    setObjectName("Form4");
+    setWindowTitle(ToQString("KRB-SW"));
+    auto* layout = new QVBoxLayout(this);
+    L_Kennzahl = new QLabel(ToQString("Kennzahl eingeben"), this);
+    L_Kennzahl->setObjectName("L_Kennzahl");
+    E_Kennzahl = new QLineEdit(this);
+    E_Kennzahl->setObjectName("E_Kennzahl");
+    E_Kennzahl->setEchoMode(QLineEdit::Password);
+    QFont schrift = E_Kennzahl->font();
+    schrift.setBold(true);
+    E_Kennzahl->setFont(schrift);
+    B_OK = new QPushButton(ToQString("OK"), this);
+    B_OK->setObjectName("B_OK");
+    B_OK->setDefault(true);
+    B_Abbruch = new QPushButton(ToQString("Abbruch"), this);
+    B_Abbruch->setObjectName("B_Abbruch");
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addWidget(B_OK);
+    knoepfe->addWidget(B_Abbruch);
+    layout->addWidget(L_Kennzahl);
+    layout->addWidget(E_Kennzahl);
+    layout->addLayout(knoepfe);
+    connect(B_OK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(B_Abbruch, &QPushButton::clicked, this, [this] { B_AbbruchClick(); });
+}
+
+void TForm4::FormShow() { E_Kennzahl->setFocus(); }
+
+void TForm4::showEvent(QShowEvent* event) {
+    TfrmBasis::showEvent(event);
+    FormShow();
+}
+
+void TForm4::B_AbbruchClick() {
+    Abbruch = true;
+    done(mrAbort);
+}

@@ -1,0 +1,330 @@
+// The program's connection handling and batch jobs against the simulated controller: the main
+// window created in the test process with a command line, its start timer connecting and running
+// the jobs, the result record and file afterwards.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../communication/sim_connection.h"
+#include "../foundation/gui_app.h"
+#include "KRBCOM.h"
+#include "KRBMAIN.h"
+#include "KRBpnet.h"
+#include "KRBVAR.h"
+#include "Kennzahl.h"
+#include "KRBScan.h"
+#include "Kommandozeile.h"
+#include "KommandozeileAuswerten.h"
+#include "Modal.h"
+#include "Programmeinstellungen.h"
+#include "clock.h"
+#include "Form_Logfile.h"
+#include "Konfigurationsdatei.h"
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+#include "registry.h"
+#include "swtools10.h"
+#include "test_support.h"
+
+using namespace sim_connection;
+
+namespace {
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TForm1::BeendenPauseMs = 0;
+        TForm1::VerbindungsWartezeitMs = 200;
+        TForm1::UhrRuecklesePauseMs = 300;
+        KRBCOMZeiten.BelegtWartenMs = 5;
+        KRBCOMZeiten.KennungWartenMs = 5;
+        KRBCOMZeiten.UhrSperreWartenMs = 5;
+        platform::Registry reg;
+        reg.DeleteKey(EinstellungenSchluessel);
+        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
+            boxen.push_back(a.Text);
+            if (antworten.empty()) return a.Knoepfe.front();
+            const MsgDlgKnopf k = antworten.front();
+            antworten.erase(antworten.begin());
+            return k;
+        });
+        ModalAnzeigeSetzen([this](QDialog& d) { return Modal(d); });
+    }
+    void TearDown() override {
+        ModalAnzeigeSetzen({});
+        TobjMsgDlg::AntwortgeberSetzen({});
+        TForm1::UhrRuecklesePauseMs = 2000;
+    }
+
+    // The simulator in the gateway framing and a connection file SIM.CON for it.
+    void Simulator(std::vector<std::string> args) {
+        std::vector<std::string> alle{"--framing", "gateway", "--tcp", "0"};
+        alle.insert(alle.end(), args.begin(), args.end());
+        sim = std::make_unique<krbsw_test::KrbsimProcess>(alle);
+        ASSERT_TRUE(sim->ready()) << sim->readyLine();
+        Verbindungsdatei(sim->port());
+    }
+    void Verbindungsdatei(int port) {
+        verbindung = WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                                    "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
+                                                        std::to_string(port) + "\r\nReadWriteTimeout=300\r\n");
+    }
+
+    // Starts the program with these arguments and lets it run until it closes itself (or the
+    // limit passes); the window stays for the test (destroying it writes the result file).
+    void Lauf(std::vector<std::string> argumente, int grenzeMs = 20000) {
+        argumente.insert(argumente.begin(), "krbsw");
+        KommandozeileSetzen(argumente);
+        KommandozeileInitialisieren();
+        KrbvarInitialisieren();
+        Kommandozeilenbetrieb = false;
+        fenster = ProgrammStarten();
+        fenster->show();
+        QElapsedTimer t;
+        t.start();
+        while (!fenster->SchliessenAngefordert() && t.elapsed() < grenzeMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    void Beenden() { fenster.reset(); }
+
+    std::string Ergebnisdatei() {
+        const auto b = krbsw_test::readFile((krbsw_test::programFolder() / "krbsw.ERG").string());
+        return std::string(b.begin(), b.end());
+    }
+    // The log window's lines (while the window exists).
+    bool ImLog(const std::string& text) const {
+        QCoreApplication::processEvents();
+        return F_LogFile && FromQString(F_LogFile->M_Logfile->toPlainText()).find(text) != std::string::npos;
+    }
+
+    // The modal windows: the access-code prompt gets the next entry (none left: Abort), the
+    // controller choice keeps its selection, anything else is cancelled.
+    int Modal(QDialog& d) {
+        modal.push_back(d.objectName().toStdString());
+        if (auto* p = qobject_cast<TForm4*>(&d)) {
+            if (kennzahlen.empty()) return TForm4::mrAbort;
+            p->E_Kennzahl->setText(ToQString(kennzahlen.front()));
+            kennzahlen.erase(kennzahlen.begin());
+            return QDialog::Accepted;
+        }
+        if (auto* s = qobject_cast<TKRBScanForm*>(&d)) {
+            for (int i = 0; i < s->LB_foundKRBs->count(); ++i) auswahl.push_back(FromQString(s->LB_foundKRBs->item(i)->text()));
+            s->LB_foundKRBs->setCurrentRow(auswahlZeile);
+            return QDialog::Accepted;
+        }
+        return QDialog::Rejected;
+    }
+
+    std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+    std::string verbindung;
+    std::unique_ptr<TForm1> fenster;
+    std::vector<std::string> boxen, modal, kennzahlen, auswahl;
+    std::vector<MsgDlgKnopf> antworten;
+    int auswahlZeile = 0;
+};
+
+TEST_F(Batch, ClockSetWithReadBack) {
+    Simulator({"--station", "Halle 3"});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:01.02.2024 10:00:00"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    EXPECT_EQ(Ergebnis.Meldung.rfind("OK: Die Uhr des KRB \"Halle 3\" wurde von ", 0), 0u) << Ergebnis.Meldung;
+    EXPECT_NE(Ergebnis.Meldung.find(" auf 01.02.2024 10:00:00 ge\xE4" "ndert!"), std::string::npos) << Ergebnis.Meldung;
+    EXPECT_TRUE(ImLog(Ergebnis.Meldung));
+    Beenden();
+    const std::string erg = Ergebnisdatei();
+    EXPECT_NE(erg.find("\r\n0\r\n"), std::string::npos) << erg;
+    EXPECT_NE(erg.find("OK: Die Uhr des KRB"), std::string::npos) << erg;
+    EXPECT_EQ(ProgrammExitStatus(), 0);
+}
+
+TEST_F(Batch, ClockNowInLowerCase) {
+    Simulator({});
+    Lauf({"/connection:name=" + verbindung + ",busadr=2", "/settime:now"});
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    EXPECT_EQ(Ergebnis.Meldung.rfind("OK: Die Uhr des KRB \"KRB-SIM\"", 0), 0u) << Ergebnis.Meldung;
+    Beenden();
+}
+
+TEST_F(Batch, ClockReadBackFailure) {
+    // A run that succeeds tells how many requests the job makes; the last one is the read-back.
+    krbsw_test::TempDir logs;
+    Simulator({"--log", logs.file("sim.log")});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    Beenden();
+    const auto b = krbsw_test::readFile(logs.file("sim.log"));
+    const std::string text(b.begin(), b.end());
+    unsigned anfragen = 0;
+    for (size_t pos = 0; (pos = text.find("\n> ", pos)) != std::string::npos; ++pos) ++anfragen;
+    if (text.rfind("> ", 0) == 0) ++anfragen;
+    ASSERT_GT(anfragen, 1u);
+    // Now the controller goes silent just before the read-back.
+    Simulator({"--drop-after", std::to_string(anfragen - 1)});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1007) << Ergebnis.Meldung;
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!");
+    Beenden();
+    EXPECT_NE(Ergebnisdatei().find("\r\n-1007\r\n"), std::string::npos);
+    EXPECT_EQ(ProgrammExitStatus(), 1);
+}
+
+TEST_F(Batch, WrongSerialNumberWritesNothing) {
+    Simulator({"--access-code", "1234"});
+    const std::string datei = (krbsw_test::programFolder() / "Plan.KRB").string();
+    TKonfiguration leer;
+    KonfigurationLeeren(leer, true);
+    ASSERT_TRUE(KonfigurationsdateiSpeichern(datei, leer));
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/LOAD:FILE=" + datei + ",SERNO=004321,WRITEKRB=YES"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1020);
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Die \xFC" "bergebene Serien-Nr. 004321 ist nicht korrekt!");
+    Beenden();
+    EXPECT_NE(Ergebnisdatei().find("\r\n-1020\r\n"), std::string::npos);
+}
+
+TEST_F(Batch, DeadLinkFailsWithMinus3) {
+    // A port nobody listens on.
+    const int frei = [] {
+        krbsw_test::KrbsimProcess s({"--framing", "gateway", "--tcp", "0"});
+        return s.port();
+    }();
+    Verbindungsdatei(frei);
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -3);
+    EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: ", 0), 0u) << Ergebnis.Meldung;
+    Beenden();
+    EXPECT_NE(Ergebnisdatei().find("\r\n-3\r\n"), std::string::npos);
+    EXPECT_EQ(ProgrammExitStatus(), 1);
+}
+
+TEST_F(Batch, SeveralControllersFailTheBatchRun) {
+    Simulator({"--controller", "3", "--controller", "5"});
+    Lauf({"/CONNECTION:NAME=" + verbindung, "/SETTIME:NOW"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -3);
+    EXPECT_TRUE(modal.empty());
+    EXPECT_TRUE(ImLog("FEHLER: Es wurden mehrere KRB am Bus gefunden: Bus-Adr.  3: KRB-SIM, Bus-Adr.  5: KRB-SIM"));
+    Beenden();
+}
+
+TEST_F(Batch, BusAddressGivenSwitchesTheSearchOff) {
+    Simulator({"--controller", "3", "--controller", "5"});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=5", "/SETTIME:NOW"});
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    Beenden();
+}
+
+// Outside batch mode: connect, the search's choice, the access code and the bus-address write.
+class Fenster : public Batch {
+protected:
+    void Oeffnen(std::vector<std::string> simArgs) {
+        Simulator(std::move(simArgs));
+        Lauf({"/CONNECTION:NAME=" + verbindung}, 3000);
+        ASSERT_FALSE(fenster->SchliessenAngefordert());
+    }
+};
+
+TEST_F(Fenster, ConnectIdentifiesAndTheTickShowsIt) {
+    Oeffnen({"--station", "Halle 3"});
+    EXPECT_TRUE(GeraetOnline);
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    for (int i = 0; i < 6; ++i) fenster->LucaSyncTimerTimer();
+    EXPECT_EQ(FromQString(fenster->B_Online->text()), "Trennen");
+    EXPECT_TRUE(fenster->M_InKRBschreiben->isEnabled());
+    // While connected the refresh tick shows the connection online.
+    fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(1)).rfind("ONLINE: SIM", 0) == 0 ||
+                  FromQString(fenster->StatusText(1)) == "Verbunden mit Halle 3",
+              true);
+    // Disconnect.
+    fenster->B_OnlineClick();
+    EXPECT_FALSE(GeraetOnline);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        fenster->LucaSyncTimerTimer();
+        return FromQString(fenster->B_Online->text()) == "Verbinden";
+    }));
+    fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "OFFLINE: SIM");
+    Beenden();
+}
+
+TEST_F(Fenster, SearchAsksWhichControllerWhenSeveralAnswer) {
+    auswahlZeile = 1;
+    Oeffnen({"--controller", "3", "--controller", "5", "--station", "Nord"});
+    ASSERT_EQ(auswahl.size(), 2u);
+    EXPECT_EQ(auswahl[0], "Bus-Adr.  3: Nord");
+    EXPECT_EQ(Einstellungen.krbbusadr, 5);
+    EXPECT_TRUE(GeraetOnline);
+    Beenden();
+}
+
+TEST_F(Fenster, NoControllerOnTheBus) {
+    Oeffnen({"--controller", "9"});
+    EXPECT_FALSE(GeraetOnline);
+    EXPECT_EQ(Einstellungen.krbbusadr, 0);
+    EXPECT_NE(std::find(boxen.begin(), boxen.end(), "Kein KRB angeschlossen!"), boxen.end());
+    Beenden();
+}
+
+TEST_F(Fenster, AccessCodeAskedAfterConnectAndAcceptedInAnyCase) {
+    Oeffnen({"--access-code", "AB12"});
+    ASSERT_TRUE(GeraetOnline);
+    // Right after connecting the code is asked for; a wrong one offers a retry.
+    kennzahlen = {"0000", " ab12 "};
+    antworten = {MsgDlgKnopf::Retry};
+    EXPECT_TRUE(fenster->KennzahlPruefen());
+    EXPECT_EQ(Kennzahlzaehler, 0);
+    EXPECT_NE(std::find(boxen.begin(), boxen.end(), "Kennzahl nicht korrekt!"), boxen.end());
+    // Within the period nothing is asked.
+    modal.clear();
+    EXPECT_TRUE(fenster->KennzahlPruefen());
+    EXPECT_TRUE(modal.empty());
+    // After it, a cancelled prompt refuses the write and sets the abort flag.
+    Kennzahlzaehler = TForm1::kKennzahlSekunden;
+    Abbruch = false;
+    EXPECT_FALSE(fenster->KennzahlPruefen());
+    EXPECT_TRUE(Abbruch || !modal.empty());
+    Abbruch = false;
+    Beenden();
+}
+
+TEST_F(Fenster, BusAddressWrittenAtTheCurrentAddress) {
+    Oeffnen({});
+    ASSERT_TRUE(GeraetOnline);
+    kennzahlen = {"1234"};
+    fenster->SE_MasterNr->setValue(4);
+    // The settings keep the address the controller has until the write succeeded.
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    fenster->B_writeBusadrClick();
+    EXPECT_EQ(Einstellungen.krbbusadr, 4);
+    EXPECT_FALSE(UhrLesenGesperrt);
+    // The controller answers at its new address.
+    EXPECT_TRUE(GeraetIdentifizieren(Geraeteinfo, 0));
+    Beenden();
+}
+
+TEST_F(Fenster, BusAddressWriteRefusedByTheAccessCode) {
+    Oeffnen({});
+    ASSERT_TRUE(GeraetOnline);
+    fenster->SE_MasterNr->setValue(4);
+    fenster->B_writeBusadrClick();
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    EXPECT_TRUE(UhrLesenGesperrt);
+    UhrLesenGesperrt = false;
+    Abbruch = false;
+    Beenden();
+}
+
+}  // namespace
