@@ -152,7 +152,10 @@ void TAuftragsVerwaltung::Aufraeumen() {
 void TAuftragsVerwaltung::AlleAbbrechen() {
     {
         std::lock_guard lock(sperre_);
-        for (TAuftrag* job : liste_) job->Status = kAuftragAbgebrochen;
+        // A job that has already ended (answered, or failed) keeps its result: it only waits for
+        // the sweep, and reporting an answered write as cancelled would invite writing it again.
+        for (TAuftrag* job : liste_)
+            if (job->Status != kAuftragFertig && job->Status >= 0) job->Status = kAuftragAbgebrochen;
         liste_.clear();
     }
     listeGeaendert_.notify_all();

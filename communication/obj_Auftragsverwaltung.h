@@ -87,7 +87,8 @@ public:
     int NaechstenSenden();
     // The sweep: time-outs and retries, then finished and failed jobs leave the list.
     void Aufraeumen();
-    // Cancels every listed job (-23) and empties the list.
+    // Cancels every listed job that has not ended yet (-23) and empties the list; an ended job keeps
+    // its result.
     void AlleAbbrechen();
     bool IstEingereiht(const TAuftrag* job) const;
     // The first listed job with this transaction number, or nullptr.

@@ -207,6 +207,19 @@ TEST_F(QueueFixture, ConnectionDropCancelsEveryJob) {
     for (auto& job : jobs) EXPECT_EQ(job->Status, kAuftragAbgebrochen);
 }
 
+TEST_F(QueueFixture, CancellingKeepsTheResultOfAnEndedJob) {
+    auto answered = Job(), failed = Job(), waiting = Job();
+    for (auto* j : {answered.get(), failed.get(), waiting.get()}) ASSERT_GE(queue.AuftragEinreihen(j), 0);
+    // Answered and failed, but not yet swept off the list when the connection drops.
+    queue.SetJobStatus(*answered, kAuftragFertig);
+    queue.SetJobStatus(*failed, -7);
+    queue.AlleAbbrechen();
+    EXPECT_EQ(answered->Status, kAuftragFertig);
+    EXPECT_EQ(failed->Status, -7);
+    EXPECT_EQ(waiting->Status, kAuftragAbgebrochen);
+    EXPECT_EQ(queue.Anzahl(), 0u);
+}
+
 TEST_F(QueueFixture, BusyProtocolIsDeclaredReadyAfterTheLimit) {
     // Within the limit the protocol stays busy, however slowly this test runs.
     queue.BereitErzwingenNach = std::chrono::hours(1);
