@@ -16,12 +16,19 @@ class Hintergrundauftraege : public ::testing::Test {
 protected:
     void SetUp() override {
         Einstellungen.krbbusadr = 2;
-        verbindung = std::make_unique<SimConnection>(std::vector<std::string>{
-            "--controller", "2", "--firmware", "2.10", "--serial", "424242", "--station", "Halle 3",
-            "--pc-version", "1.05"});
+        Starten({});
+        GeraeteinfoAuftraegeAnlegen();
+    }
+    // (Re)starts the simulator with the controller at address 2, and the connection to it.
+    void Starten(std::vector<std::string> weitere) {
+        Kommunikation = nullptr;
+        verbindung.reset();
+        std::vector<std::string> args{"--controller", "2",       "--firmware", "2.10",         "--serial",
+                                      "424242",       "--station", "Halle 3",    "--pc-version", "1.05"};
+        args.insert(args.end(), weitere.begin(), weitere.end());
+        verbindung = std::make_unique<SimConnection>(args);
         ASSERT_TRUE(verbindung->ready());
         Kommunikation = verbindung->connection.get();
-        GeraeteinfoAuftraegeAnlegen();
     }
     void TearDown() override {
         GeraeteinfoAuftraegeFreigeben();
@@ -78,8 +85,10 @@ TEST_F(Hintergrundauftraege, QueuedWithoutWaitingAndEvaluated) {
 }
 
 TEST_F(Hintergrundauftraege, AListedJobIsNotQueuedTwice) {
+    Starten({"--delay", "200"});
     TAuftrag_Pnet& job = *GeraeteinfoAuftrag(0);
-    // Still listed while the evaluation comes round again: the queue refuses the second copy.
+    // Still listed (its answer is late) while the evaluation comes round again: the queue refuses
+    // the second copy.
     ASSERT_GE(Kommunikation->AuftragEinreihen(job), 0);
     EXPECT_EQ(Kommunikation->AuftragEinreihen(job), -22);
     ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstEingereiht(job); }));
