@@ -70,6 +70,7 @@ int TAuftragsVerwaltung::AuftragEinreihen(TAuftrag* job) {
         Sortieren();
     }
     arbeit_.notify_all();
+    auftragGeaendert_.notify_all();
     return index;
 }
 
@@ -116,6 +117,7 @@ void TAuftragsVerwaltung::Aufraeumen() {
     JobProtocol* p = protokoll_;
     const auto jetzt = Clock::now();
     bool entfernt = false;
+    bool geaendert = false;
     {
         std::lock_guard lock(sperre_);
         uint16_t gesendet = 0;
@@ -132,6 +134,7 @@ void TAuftragsVerwaltung::Aufraeumen() {
                     } else {
                         job->Status = kAuftragKeineAntwort;
                     }
+                    geaendert = true;
                 }
             }
             const TAuftragsStatus s = job->Status;
@@ -143,15 +146,20 @@ void TAuftragsVerwaltung::Aufraeumen() {
         gesendet_ = gesendet;
     }
     if (entfernt) listeGeaendert_.notify_all();
+    if (entfernt || geaendert) auftragGeaendert_.notify_all();
 }
 
 void TAuftragsVerwaltung::AlleAbbrechen() {
     {
         std::lock_guard lock(sperre_);
-        for (TAuftrag* job : liste_) job->Status = kAuftragAbgebrochen;
+        // A job that has already ended (answered, or failed) keeps its result: it only waits for
+        // the sweep, and reporting an answered write as cancelled would invite writing it again.
+        for (TAuftrag* job : liste_)
+            if (job->Status != kAuftragFertig && job->Status >= 0) job->Status = kAuftragAbgebrochen;
         liste_.clear();
     }
     listeGeaendert_.notify_all();
+    auftragGeaendert_.notify_all();
 }
 
 bool TAuftragsVerwaltung::IstEingereiht(const TAuftrag* job) const {
@@ -169,6 +177,7 @@ TAuftrag* TAuftragsVerwaltung::AuftragSuchen(uint16_t transaktion) const {
 void TAuftragsVerwaltung::Abmelden(TAuftrag* job) {
     std::unique_lock lock(sperre_);
     job->Status = kAuftragAbgebrochen;
+    auftragGeaendert_.notify_all();
     listeGeaendert_.wait_for(lock, FreigabeWartezeit, [&] { return !job->IstAktiv() && !Gelistet(job); });
     // Whatever happened meanwhile, the job leaves the list before it is freed, and a dispatch that
     // is handing it to the protocol right now ends first.
@@ -179,15 +188,26 @@ void TAuftragsVerwaltung::Abmelden(TAuftrag* job) {
 }
 
 void TAuftragsVerwaltung::SetJobStatus(TAuftrag& job, TAuftragsStatus status) {
-    std::lock_guard lock(sperre_);
-    job.Status = status;
+    {
+        std::lock_guard lock(sperre_);
+        job.Status = status;
+    }
+    auftragGeaendert_.notify_all();
 }
 
 void TAuftragsVerwaltung::MarkJobSent(TAuftrag& job, uint32_t transaktion) {
-    std::lock_guard lock(sperre_);
-    job.Transaktion = transaktion;
-    job.Status = kAuftragGesendet;
-    job.Sendezeit = Clock::now();
+    {
+        std::lock_guard lock(sperre_);
+        job.Transaktion = transaktion;
+        job.Status = kAuftragGesendet;
+        job.Sendezeit = Clock::now();
+    }
+    auftragGeaendert_.notify_all();
+}
+
+bool TAuftragsVerwaltung::WaitUntilUnlisted(const TAuftrag& job, Clock::time_point deadline) {
+    std::unique_lock lock(sperre_);
+    return auftragGeaendert_.wait_until(lock, deadline, [&] { return !Gelistet(&job); });
 }
 
 bool TAuftragsVerwaltung::WaitForJobs(const std::atomic<bool>& stop) {

@@ -6,7 +6,8 @@
 //
 // Every change of a listed job's state, queueing time, send time, time-out or retries is made
 // under the queue's lock, whichever thread makes it: the queue's own operations do so, and the
-// protocol uses SetJobStatus, MarkJobSent and ModifyJob.
+// protocol uses SetJobStatus, MarkJobSent and ModifyJob. Each such change wakes the callers waiting
+// in WaitForJob or WaitUntilUnlisted.
 
 #include <chrono>
 #include <condition_variable>
@@ -86,7 +87,8 @@ public:
     int NaechstenSenden();
     // The sweep: time-outs and retries, then finished and failed jobs leave the list.
     void Aufraeumen();
-    // Cancels every listed job (-23) and empties the list.
+    // Cancels every listed job that has not ended yet (-23) and empties the list; an ended job keeps
+    // its result.
     void AlleAbbrechen();
     bool IstEingereiht(const TAuftrag* job) const;
     // The first listed job with this transaction number, or nullptr.
@@ -107,9 +109,28 @@ public:
     void MarkJobSent(TAuftrag& job, uint32_t transaktion);
     template <class F>
     void ModifyJob(F&& change) {
-        std::lock_guard lock(sperre_);
-        change();
+        {
+            std::lock_guard lock(sperre_);
+            change();
+        }
+        auftragGeaendert_.notify_all();
     }
+
+    // For a caller waiting for its job: waits until condition(job) holds or the deadline has
+    // passed; the condition's value. The condition is evaluated under the queue's lock, after
+    // every change of a listed job's state, so no change is missed.
+    template <class P>
+    bool WaitForJob(const TAuftrag& job, P condition, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(sperre_);
+        auto erfuellt = [&] { return condition(job); };
+        if (deadline == std::chrono::steady_clock::time_point::max()) {
+            auftragGeaendert_.wait(lock, erfuellt);
+            return true;
+        }
+        return auftragGeaendert_.wait_until(lock, deadline, erfuellt);
+    }
+    // Waits until the job is no longer listed or the deadline has passed; true when it has left.
+    bool WaitUntilUnlisted(const TAuftrag& job, std::chrono::steady_clock::time_point deadline);
 
     // For the worker thread: waits until jobs are listed or stop is set; false when stop is set.
     bool WaitForJobs(const std::atomic<bool>& stop);
@@ -124,6 +145,7 @@ private:
     mutable std::mutex sperre_;
     std::condition_variable arbeit_;         // jobs were queued, or the worker is to stop
     std::condition_variable listeGeaendert_;  // a job left the list or a dispatch ended
+    std::condition_variable auftragGeaendert_;  // a listed job changed its state or left the list
     std::vector<TAuftrag*> liste_;
     std::atomic<JobProtocol*> protokoll_{nullptr};
     uint16_t gesendet_ = 0;

@@ -15,6 +15,8 @@ bool TKrKom::Oeffnen() { return true; }
 
 bool TKrKom::Schliessen() { return true; }
 
+void TKrKom::PortzeitenSetzen(int32_t, int32_t) {}
+
 void TKrKom::Zuruecksetzen() { BereitSetzen(true); }
 
 bool TKrKom::Senden() {
@@ -109,6 +111,10 @@ TSeriellesProtokoll::~TSeriellesProtokoll() {
 }
 
 bool TSeriellesProtokoll::IstVerbunden() { return port_->Verbunden; }
+
+void TSeriellesProtokoll::PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) {
+    PortzeitenUebernehmen(*port_, oeffnenMs, auflegenMs);
+}
 
 bool TSeriellesProtokoll::IstImAufbau() { return port_->ImAufbau; }
 

@@ -8,6 +8,7 @@
 // time-out, retries) and every write of Bereit goes through the queue's lock.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,8 @@ public:
     virtual bool Oeffnen();
     // Base: true. The framings hang their port up.
     virtual bool Schliessen();
+    // The open and hang-up time-outs of the framing's port, in milliseconds. Base: nothing.
+    virtual void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs);
     // Base: Bereit := true.
     void Zuruecksetzen() override;
     // Base, run first by every framing: no job false; not connected -4 and false; otherwise the
@@ -81,6 +84,12 @@ protected:
     void Beenden(TAuftrag& job, TAuftragsStatus status);  // status and Bereit := true together
     void BereitSetzen(bool wert);
     void ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull);
+    // Gives a port's two time-out timers their intervals.
+    template <class Port>
+    static void PortzeitenUebernehmen(Port& port, int32_t oeffnenMs, int32_t auflegenMs) {
+        port.OeffnungsTimer.SetInterval(std::chrono::milliseconds(oeffnenMs));
+        port.AuflegeTimer.SetInterval(std::chrono::milliseconds(auflegenMs));
+    }
     template <class F>
     void Aendern(F&& aenderung) {
         if (TAuftragsVerwaltung* q = queue_) q->ModifyJob(aenderung);
@@ -113,6 +122,7 @@ public:
     bool IstImAufbau() override;
     bool Oeffnen() override;
     bool Schliessen() override;
+    void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
     void Zuruecksetzen() override;
     void DatenEmpfangen(const TDaten& bytes) override;
 

@@ -152,6 +152,10 @@ bool TProtokoll_PnetEthernet::Oeffnen() {
 
 bool TProtokoll_PnetEthernet::Schliessen() { return port_->Auflegen(); }
 
+void TProtokoll_PnetEthernet::PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) {
+    PortzeitenUebernehmen(*port_, oeffnenMs, auflegenMs);
+}
+
 void TProtokoll_PnetEthernet::Zuruecksetzen() {
     TKrKom::Zuruecksetzen();
     // With no job awaiting its answer, whatever the buffer holds is left over from a lost step.

@@ -83,6 +83,7 @@ public:
     bool IstImAufbau() override;
     bool Oeffnen() override;
     bool Schliessen() override;
+    void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
     void Zuruecksetzen() override;
     bool Senden() override;
     void DatenEmpfangen(const TDaten& bytes) override;

@@ -12,9 +12,6 @@
 #include "obj_Param_RAS.h"
 #include "obj_Param_RS232.h"
 #include "obj_Param_TAPI.h"
-#include "obj_Protokoll_PnetEthernet.h"
-#include "obj_VAsyncPort.h"
-#include "obj_VSyncPort.h"
 #include "obj_msgdlg.h"
 #include "program_folder.h"
 #include "swtools10.h"
@@ -48,20 +45,6 @@ std::string Programmordner() { return PfadMitTrenner(platform::ProgramFolder());
 std::string OrdnerVon(const std::string& pfad) {
     const size_t p = pfad.rfind('/');
     return p == std::string::npos ? std::string() : pfad.substr(0, p + 1);
-}
-
-// The open and hang-up time-outs go to the protocol's port.
-template <class Port>
-void PortzeitenSetzen(Port& port, int32_t oeffnen, int32_t auflegen) {
-    port.OeffnungsTimer.SetInterval(std::chrono::milliseconds(oeffnen));
-    port.AuflegeTimer.SetInterval(std::chrono::milliseconds(auflegen));
-}
-
-void PortzeitenSetzen(TKrKom& protokoll, int32_t oeffnen, int32_t auflegen) {
-    if (auto* seriell = dynamic_cast<TSeriellesProtokoll*>(&protokoll))
-        PortzeitenSetzen(seriell->Port(), oeffnen, auflegen);
-    else if (auto* gateway = dynamic_cast<TProtokoll_PnetEthernet*>(&protokoll))
-        PortzeitenSetzen(gateway->Port(), oeffnen, auflegen);
 }
 
 }  // namespace
@@ -118,8 +101,9 @@ TVerbindung::TVerbindung(const std::string& dateiname, TVerbindungsFehlerEreigni
     }
     if (OrdnerVon(pfad).empty()) pfad = ordner_ + pfad;
     const std::string ordnerDerDatei = OrdnerVon(pfad);
-    // Connection files are looked up without regard to case when the exact name does not exist.
-    const std::string datei = DateinameOhneSuffix(pfad, ".CON") + ".CON";
+    // Connection files are looked up without regard to case when the exact name does not exist;
+    // a name given as "x.con" is the file "x.CON" as well.
+    const std::string datei = FileNameWithoutSuffixIgnoringCase(pfad, ".CON") + ".CON";
     dateiname_ =
         ordnerDerDatei + platform::FindEntryIgnoringCase(PfadOhneTrenner(ordnerDerDatei), datei).value_or(datei);
 
@@ -145,6 +129,7 @@ TVerbindung::~TVerbindung() {
             LetzteVerbindungSchreiben(dateiname_);
         ProtokollFreigeben();
         abwahlTimer_.reset();
+        if (TVerbindungsDialoge* dialoge = VerbindungsDialoge()) dialoge->VerbindungFreigegeben(*this);
     }
     routen_.reset();
     std::lock_guard lock(parameterSperre_);
@@ -222,7 +207,7 @@ bool TVerbindung::ProtokollAnlegen() {
         parameter_->Geraetetyp, [this](int32_t code) { OnFehler(code); }, [this] { OnVerbunden(); },
         [this] { OnGetrennt(); });
     if (!protokoll_) return false;
-    PortzeitenSetzen(*protokoll_, parameter_->OpenTimeout(), parameter_->DisconnectTimeout());
+    protokoll_->PortzeitenSetzen(parameter_->OpenTimeout(), parameter_->DisconnectTimeout());
     protokoll_->ParameterSetzen(&protokollParameter_);
     queue_ = std::make_unique<TAuftragsVerwaltung>();
     queue_->SetProtocol(protokoll_.get());
@@ -308,18 +293,17 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
     uint32_t zeitlimit = 0;
     queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
     // A job still listed from an earlier call that gave up leaves the list at the next sweep.
-    WartenBis([&] { return !queue_->IstEingereiht(&job); },
-              Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist);
+    queue_->WaitUntilUnlisted(job, Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist);
     int ergebnis = queue_->AuftragEinreihen(&job);
     if (ergebnis >= 0) {
         if (uhr > 0) StoppuhrStarten(uhr);
         queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
         const auto frist = Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist;
-        auto gesendet = [&] {
-            const TAuftragsStatus s = job.Status;
+        auto gesendet = [](const TAuftrag& j) {
+            const TAuftragsStatus s = j.Status;
             return s == kAuftragGesendet || s == kAuftragFertig || s < 0;
         };
-        if (!WartenBis(gesendet, frist)) {
+        if (!queue_->WaitForJob(job, gesendet, frist)) {
             // Not sent in time: the caller gives up; the sweep takes the job off the list.
             queue_->ModifyJob([&] {
                 if (job.Status == kAuftragEingereiht || job.Status == kAuftragNeu) job.Status = kAuftragKeineAntwort;
@@ -327,7 +311,9 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
         }
         // Once sent, the job ends with its answer, a failure, or the queue's time-out handling
         // after its last retry; a retried job is waited for, never queued a second time.
-        WartenBis([&] { return job.Status == kAuftragFertig || job.Status < 0; }, Clock::time_point::max());
+        queue_->WaitForJob(
+            job, [](const TAuftrag& j) { return j.Status == kAuftragFertig || j.Status < 0; },
+            Clock::time_point::max());
         const TAuftragsStatus s = job.Status;
         if (s < 0) ergebnis = s;
         else if (job.Dienst == kDienstPnet && job.Laenge() == 0) ergebnis = kLeseantwortOhneDaten;
@@ -337,6 +323,11 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
     }
     if (uhr > 0) StoppuhrFreigeben(uhr);
     return ergebnis;
+}
+
+int TVerbindung::AuftragEinreihen(TAuftrag& job) {
+    if (!queue_) return kAuftragVerbindungZu;
+    return queue_->AuftragEinreihen(&job);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -60,6 +60,10 @@ public:
     virtual void AbwahlAnzeigen(TVerbindung& verbindung, int64_t minuten) = 0;
     // Shows or restores the hourglass cursor.
     virtual void SanduhrSetzen(bool an) = 0;
+    // The connection object is going away (called from its destructor, on the owner's thread, once
+    // its hang-up timer has stopped): a hang-up question still pending or shown for it must not
+    // reach it any more.
+    virtual void VerbindungFreigegeben(TVerbindung& verbindung) { (void)verbindung; }
 };
 
 // Installs the connection dialogs (nullptr removes them).
@@ -152,6 +156,9 @@ public:
     // Runs one job and waits until it has ended: 0, or a negative code. -1 when the job was not
     // sent within its answer time-out plus Sendefrist; -31 when a P-NET job ended without data.
     int AuftragAusfuehren(TAuftrag& job);
+    // Queues a job without waiting for it: the queue's result (the list index, or -9, -20, -22,
+    // -100); -100 without a queue. The caller looks at the job's Status later.
+    int AuftragEinreihen(TAuftrag& job);
     // Frees a job that may still be listed in the queue.
     template <class T>
     void AuftragFreigeben(std::unique_ptr<T>& job) {

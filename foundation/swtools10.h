@@ -87,6 +87,8 @@ bool TextInZwischenablage(const std::string& text);
 std::string DateinameOhneEndung(const std::string& path);
 // The file name part of the path; without suffix when it ends with suffix (exact comparison).
 std::string DateinameOhneSuffix(const std::string& path, const std::string& suffix);
+// The same, with the suffix compared without regard to case ("x.con" and "x.CON" both give "x").
+std::string FileNameWithoutSuffixIgnoringCase(const std::string& path, const std::string& suffix);
 // The path with, respectively without, one trailing separator. An empty path stays empty, the root
 // "/" stays "/".
 std::string PfadMitTrenner(const std::string& path);

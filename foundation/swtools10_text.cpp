@@ -273,6 +273,15 @@ std::string DateinameOhneSuffix(const std::string& path, const std::string& suff
     return name;
 }
 
+std::string FileNameWithoutSuffixIgnoringCase(const std::string& path, const std::string& suffix) {
+    std::string name = FileNamePart(path);
+    if (!suffix.empty() && name.size() >= suffix.size() &&
+        Grossbuchstaben(name.substr(name.size() - suffix.size())) == Grossbuchstaben(suffix)) {
+        name.erase(name.size() - suffix.size());
+    }
+    return name;
+}
+
 std::string PfadMitTrenner(const std::string& path) {
     if (path.empty()) return path;
     if (IsSeparator(path.back())) return PfadNormieren(path.substr(0, path.size() - 1)) + "/";

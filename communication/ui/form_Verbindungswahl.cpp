@@ -153,10 +153,8 @@ bool TF_Verbindungswahl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::string TF_Verbindungswahl::NameOhneEndung(const std::string& dateiname) {
-    std::string name = DateinameOhneSuffix(PfadNormieren(dateiname), "");
     // Connection files are found without regard to the case of their ending.
-    if (name.size() >= 4 && Grossbuchstaben(name.substr(name.size() - 4)) == kEndung) name.resize(name.size() - 4);
-    return name;
+    return FileNameWithoutSuffixIgnoringCase(PfadNormieren(dateiname), kEndung);
 }
 
 bool TF_Verbindungswahl::IstVerbindungsdatei(const std::string& dateiname) const {

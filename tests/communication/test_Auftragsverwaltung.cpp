@@ -3,6 +3,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "obj_Auftrag_Pnet.h"
@@ -205,6 +207,19 @@ TEST_F(QueueFixture, ConnectionDropCancelsEveryJob) {
     for (auto& job : jobs) EXPECT_EQ(job->Status, kAuftragAbgebrochen);
 }
 
+TEST_F(QueueFixture, CancellingKeepsTheResultOfAnEndedJob) {
+    auto answered = Job(), failed = Job(), waiting = Job();
+    for (auto* j : {answered.get(), failed.get(), waiting.get()}) ASSERT_GE(queue.AuftragEinreihen(j), 0);
+    // Answered and failed, but not yet swept off the list when the connection drops.
+    queue.SetJobStatus(*answered, kAuftragFertig);
+    queue.SetJobStatus(*failed, -7);
+    queue.AlleAbbrechen();
+    EXPECT_EQ(answered->Status, kAuftragFertig);
+    EXPECT_EQ(failed->Status, -7);
+    EXPECT_EQ(waiting->Status, kAuftragAbgebrochen);
+    EXPECT_EQ(queue.Anzahl(), 0u);
+}
+
 TEST_F(QueueFixture, BusyProtocolIsDeclaredReadyAfterTheLimit) {
     // Within the limit the protocol stays busy, however slowly this test runs.
     queue.BereitErzwingenNach = std::chrono::hours(1);
@@ -282,4 +297,52 @@ TEST_F(QueueFixture, WorkerMissesNoWakeUp) {
         ASSERT_TRUE(WaitUntil([&] { return job->Status == kAuftragFertig; })) << i;
         ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; })) << i;
     }
+}
+
+// A caller waiting for its job sleeps until the job's state changes, whichever way it changes.
+TEST_F(QueueFixture, WaitForJobWakesOnEveryKindOfChange) {
+    using Clock = std::chrono::steady_clock;
+    const auto ended = [](const TAuftrag& j) { return j.Status == kAuftragFertig || j.Status < 0; };
+    const std::vector<std::pair<const char*, std::function<void(TAuftrag&)>>> changes = {
+        {"SetJobStatus", [&](TAuftrag& j) { queue.SetJobStatus(j, kAuftragFertig); }},
+        {"ModifyJob", [&](TAuftrag& j) { queue.ModifyJob([&] { j.Status = -7; }); }},
+        {"AlleAbbrechen", [&](TAuftrag&) { queue.AlleAbbrechen(); }},
+        {"time-out sweep", [&](TAuftrag& j) {
+             queue.MarkJobSent(j, 1);
+             queue.ModifyJob([&] { j.RestVersuche = 0; });
+             std::this_thread::sleep_for(5ms);
+             queue.Aufraeumen();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        auto job = Job();
+        job->Zeitlimit = 1;
+        ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << name;
+        std::thread other([&] {
+            std::this_thread::sleep_for(20ms);
+            change(*job);
+        });
+        const auto start = Clock::now();
+        EXPECT_TRUE(queue.WaitForJob(*job, ended, Clock::now() + 10s)) << name;
+        EXPECT_LT(Clock::now() - start, 5s) << name;
+        other.join();
+        queue.AlleAbbrechen();
+    }
+}
+
+TEST_F(QueueFixture, WaitForJobKeepsItsDeadline) {
+    using Clock = std::chrono::steady_clock;
+    auto job = Job();
+    ASSERT_GE(queue.AuftragEinreihen(job.get()), 0);
+    const auto start = Clock::now();
+    EXPECT_FALSE(queue.WaitForJob(*job, [](const TAuftrag& j) { return j.Status == kAuftragFertig; }, start + 30ms));
+    EXPECT_GE(Clock::now() - start, 30ms);
+    EXPECT_FALSE(queue.WaitUntilUnlisted(*job, Clock::now() + 10ms));
+    std::thread other([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.SetJobStatus(*job, kAuftragFertig);
+        queue.Aufraeumen();
+    });
+    EXPECT_TRUE(queue.WaitUntilUnlisted(*job, Clock::now() + 10s));
+    other.join();
 }

@@ -85,12 +85,17 @@ public:
 }  // namespace
 
 TEST(Verbindung, FileNamesGetFolderAndExtension) {
+    // ".CON" is recognised without regard to case, and an existing file is found so as well.
+    krbsw_test::writeFile(Folder() + "klein.con", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n");
     struct Case {
         std::string given, expected;
     } cases[] = {
         {"ANLAGE", Folder() + "ANLAGE.CON"},
         {"ANLAGE.CON", Folder() + "ANLAGE.CON"},
-        {"anlage.con", Folder() + "anlage.con.CON"},
+        {"anlage.con", Folder() + "ANLAGE.CON"},
+        {"ZWEITE.con", Folder() + "ZWEITE.CON"},
+        {"klein.con", Folder() + "klein.con"},
+        {"KLEIN", Folder() + "klein.con"},
     };
     for (const auto& c : cases) {
         TVerbindung v(c.given, nullptr, nullptr, nullptr);
