@@ -2,6 +2,7 @@
 // with a write or a clock job on the command line, as an unattended batch run.
 
 #include <QApplication>
+#include <QClipboard>
 #include <cstdlib>
 
 #include "ECallStack.h"
@@ -15,7 +16,10 @@
 #include "message_hook.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
+#include "clipboard.h"
 #include "clock.h"
+#include "connection_dialogs.h"
+#include "qt_text.h"
 #include "swtools10.h"
 
 namespace {
@@ -60,6 +64,14 @@ int main(int argc, char** argv) {
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     MsgDlgFensterInstallieren();
     MsgDlg.ProtokollSetzen([](const std::string& zeile) { AddLogLine(zeile); });
+    platform::SetPlainMessageHook([](const std::string& text) { MsgDlg.Zeigen(text, -1, 0, mbOK); });
+    platform::SetClipboardTextHook([](const std::string& text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard) return false;
+        clipboard->setText(ToQString(text));
+        return true;
+    });
+    InstallConnectionDialogs();
     KRBDISK_SetMessageSink(KrbdiskMeldung);
 
     Swtools10Initialisieren();
@@ -79,6 +91,7 @@ int main(int argc, char** argv) {
         form.reset();
         status = ProgrammExitStatus();
     }
+    UninstallConnectionDialogs();
     KrbvarBeenden();
     return status;
 }
