@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KRBCOM.h"
 
@@ -74,3 +75,39 @@ bool KanalzustaendeHolen(std::array<TKanalzustand, 250>& zustaende);
 bool SchaltzustandAusgeben(uint16_t position, uint8_t zustand, uint16_t minuten);
 // Activates profile (0 terminals, 1..4), with the output handshake.
 bool ProfilAusgeben(uint8_t profil);
+
+// ---------------------------------------------------------------------------------------------------
+// Whole-configuration transfer. The tables move in the order channels, groups, switching operations,
+// day programs, week program (the record's first), exception days. Callers tell a cancel from
+// success by Abbruch, not by the result.
+
+// Pauses and time-outs of the transfer (tests may shorten them).
+struct TUebertragungszeiten {
+    uint32_t TabellenpauseMs = 200;  // after taking the lock and before the end steps
+    double SperreSekunden = 2.0;     // each half of the lock handshake
+    uint32_t SperrpauseMs = 100;     // between the polls of the lock
+    double BereitSekunden = 12.0;    // the ready wait
+    uint32_t BereitpauseMs = 10;     // between the polls of the ready request
+};
+extern TUebertragungszeiten Uebertragungszeiten;
+
+// Reads the controller's configuration under the read lock into a copy of the record; the record
+// takes it over only when every table was read and the lock released. True for 0 or a cancel.
+bool KonfigurationLesen(TKonfiguration& konfiguration);
+// Writes the record under the lock and commits it. True for 0 or a cancel; belegt: the controller did
+// not grant the lock in time. A failure after the lock was taken releases it before returning.
+bool KonfigurationSchreiben(const TKonfiguration& konfiguration, bool& belegt);
+// The lock handshake of firmware "1.11" on: wait for 100 = 0, request 85, wait for 21845.
+bool SchreibsperreAnfordern(bool& belegt);
+// The ready request (30 := 85) and the wait for 0; true when the controller reported ready in time.
+bool GeraetBereitAbwarten();
+// Switches every KRP slave of the channel table into time-master operation; true when all are
+// (now) in it. The slaves not reached are listed in the log and make the batch result code 1.
+bool KRPZeitmasterAktivieren();
+// The bus addresses of the KRP slaves the channel table names, in table order, at most 125.
+std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration);
+// The status the last KonfigurationLesen or KonfigurationSchreiben ended with.
+int LetzterUebertragungsstatus();
+
+// Shows the log window (installed by the window that owns it); without a hook nothing is shown.
+void LogfensterZeigenHookSetzen(std::function<void()> hook);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "KRSER32_Komp.h"
+#include "Unit_OBJ_Sockel.h"
 #include "swtools10.h"
 
 int TEreignisliste_BasisKlasse::Leseversuche = 4;
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int kPnetDatenMax = 56;
 constexpr int kKleinsterEintrag = 6;  // time value and event number
+constexpr int kKeineVerbindung = -4;
+constexpr uint8_t kWiederholungen = 2;
 
 }  // namespace
 
@@ -194,8 +198,28 @@ bool TEreignisliste_BasisKlasse::FuehrendeLeereEntfernen() {
     return false;
 }
 
-int TEreignisliste_BasisKlasse::ParameterLesen(const std::vector<uint16_t>&, std::vector<uint32_t>&, uint16_t&) {
-    return -1;
+int TEreignisliste_BasisKlasse::ParameterLesen(const std::vector<uint16_t>& nummern, std::vector<uint32_t>& werte,
+                                               uint16_t& version) {
+    if (Sockel == nullptr || Kommunikation == nullptr) return kKeineVerbindung;
+    Sockel->Leeren();
+    for (uint16_t nummer : nummern) {
+        TDatenpunkt& p = Sockel->DatenpunktHinzufuegen();
+        p.Verbindung = Kommunikation;
+        p.Beschreibung = Beschreibung;
+        p.Busadresse = Busadresse;
+        p.Parameternummer = nummer;
+    }
+    if (const int r = Sockel->Lesen(); r != 0) return r;
+    werte.clear();
+    for (std::size_t i = 0; i < nummern.size(); ++i) {
+        const TDatenpunkt& p = *Sockel->DatenpunktSuchen(static_cast<int32_t>(i));
+        werte.push_back(p.Pufferlaenge >= 2 ? p.WordHolen(0) : p.ByteHolen(0));
+        if (i == 0) version = p.Firmwareversion;
+    }
+    return 0;
 }
 
-int TEreignisliste_BasisKlasse::SpeicherLesen(uint16_t, uint16_t, uint16_t, uint8_t*) { return -1; }
+int TEreignisliste_BasisKlasse::SpeicherLesen(uint16_t bank, uint16_t offset, uint16_t n, uint8_t* ziel) {
+    if (Kommunikation == nullptr) return kKeineVerbindung;
+    return Kommunikation->PnetLesen(static_cast<uint8_t>(Busadresse), bank, offset, n, ziel, kWiederholungen, 0);
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Unit_OBJ_Sockel.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "swtools10.h"
 
@@ -91,7 +92,39 @@ std::string Errtxt01Text(const std::string& text, const std::string& wert) {
     return wert.empty() ? text : text + " " + wert;
 }
 
-std::string TEreignistextklasse::Errtxt01WertLesen(int, int) { return ""; }
+std::string TEreignistextklasse::Errtxt01WertLesen(int breite, int nachkomma) {
+    if (Sockel == nullptr || Kommunikation == nullptr || Beschreibung == nullptr) return "";
+    Sockel->Leeren();
+    TDatenpunkt& p = Sockel->DatenpunktHinzufuegen();
+    p.Verbindung = Kommunikation;
+    p.Beschreibung = Beschreibung;
+    p.Busadresse = Busadresse;
+    p.Parameternummer = Worte[0];
+    p.Element = 0;
+    p.Blockindex = Worte[2];
+    p.Softwireindex = Worte[3];
+    Beschreibung->ID = Worte[0];
+    Beschreibung->SUB_ID = Worte[1];
+    if (Sockel->Lesen() != 0) return "";
+    std::string einheit;
+    Beschreibung->ID = Worte[0];
+    Beschreibung->SUB_ID = Worte[1];
+    Beschreibung->Version = Geraeteversion;
+    if (!Beschreibung->TCSV_GeraeteKlasse::EintragLesen() || !Beschreibung->EinheitText(einheit)) einheit.clear();
+    // The element w1 of the block, or the parameter itself.
+    const auto& elemente = p.Struktur.Elemente;
+    uint16_t offset = 0, laenge = p.Pufferlaenge;
+    TDatentyp typ = p.Struktur.TYP;
+    if (!elemente.empty() && Worte[1] >= 1 && Worte[1] <= elemente.size()) {
+        offset = elemente[Worte[1] - 1u].OFFSET;
+        typ = elemente[Worte[1] - 1u].TYP;
+        laenge = elemente[Worte[1] - 1u].LAENGE;
+    }
+    if (offset + laenge > p.Pufferlaenge) return "";
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < laenge; ++i) bytes.push_back(p.ByteHolen(offset + i));
+    return Errtxt01Wert(typ, bytes, breite, nachkomma, einheit);
+}
 
 std::string TEreignistextklasse::TextBilden() {
     if (Beschreibung == nullptr) return "";

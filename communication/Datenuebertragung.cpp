@@ -1,0 +1,132 @@
+#include "Datenuebertragung.h"
+
+#include "KRBpnet.h"
+#include "KRBVAR.h"
+#include "KRSER32_Komp.h"
+#include "Kommandozeile.h"
+#include "log_hook.h"
+#include "obj_msgdlg.h"
+#include "swtools10.h"
+
+uint32_t DatenuebertragungVorpauseMs = 200;
+
+namespace {
+
+std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
+
+// The name of the connection file without folder and extension.
+std::string Verbindungsname() {
+    if (!Kommunikation) return "";
+    std::string name = Kommunikation->Dateiname();
+    if (const auto schraeg = name.find_last_of("/\\"); schraeg != std::string::npos) name.erase(0, schraeg + 1);
+    if (const auto punkt = name.rfind('.'); punkt != std::string::npos) name.erase(punkt);
+    return name;
+}
+
+// A batch line: translated, filled with the bus address and the connection, translated once more.
+std::string Batchzeile(const char* text) {
+    return tr(Format(tr(text), static_cast<int>(Einstellungen.krbbusadr), Verbindungsname()));
+}
+
+void Batchfehler(const char* text, int32_t code) {
+    const std::string zeile = Batchzeile(text);
+    Ergebnis.Ergebniscode = code;
+    Ergebnis.Zweitcode = 3;
+    Ergebnis.Meldung = zeile;
+    AddLogLine(zeile);
+}
+
+}  // namespace
+
+uint32_t KonfigurationElementanzahl(const TKonfiguration& k) {
+    return static_cast<uint32_t>(k.Kanaele.anzahl() + k.Gruppen.anzahl() + k.Schaltvorgaenge.anzahl() +
+                                 k.Tagesprogramme.anzahl() + k.Wochenprogramme.anzahl() + k.Ausnahmetage.anzahl());
+}
+
+TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& anzeige) {
+    TUebertragungsausgang aus;
+    const auto status = [&](const std::string& text, TStatusfarbe farbe) {
+        aus.Statustext = text;
+        aus.Farbe = farbe;
+        if (anzeige.Status) anzeige.Status(text, farbe);
+    };
+    const auto position = [&](int p) {
+        if (anzeige.PositionSetzen) anzeige.PositionSetzen(p);
+    };
+    Abbruch = false;
+    status("", TStatusfarbe::Knopfflaeche);
+    position(0);
+
+    const bool schreiben = Uebertragungsmodus == 1;
+    int maximum = -1;
+    if (schreiben) {
+        maximum = static_cast<int>(KonfigurationElementanzahl(Konfiguration));
+    } else if (uint32_t summe = 0; TabellenanzahlHolen(summe)) {
+        maximum = static_cast<int>(summe);
+    }
+    if (maximum >= 0 && anzeige.MaximumSetzen) anzeige.MaximumSetzen(maximum);
+
+    const std::string richtung =
+        schreiben ? tr("Daten\xFC" "bertragung vom PC zum KRB ") : tr("Daten\xFC" "bertragung vom KRB zum PC ");
+    status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
+    bool ergebnis = false;
+    bool belegt = false;
+    if (schreiben) {
+        ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
+        Warten(DatenuebertragungVorpauseMs);
+        if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
+        if (ergebnis && !KRPZeitmasterAktivieren()) {
+            const std::string text = tr(
+                "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\r"
+                "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
+                "KRP!");
+            if (Kommandozeilenbetrieb) {
+                Ergebnis.Ergebniscode = 1;
+                Ergebnis.Meldung = text;
+                AddLogLine(text);
+            } else {
+                MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+            }
+        }
+    } else {
+        ergebnis = KonfigurationLesen(Konfiguration);
+    }
+    if (ergebnis && !Abbruch && maximum >= 0) position(maximum);
+
+    aus.Ergebnis = ergebnis;
+    aus.Belegt = belegt;
+    aus.Abgebrochen = ergebnis && Abbruch;
+    if (aus.Abgebrochen) {
+        status(richtung + tr("wurde abgebrochen!"), TStatusfarbe::Rot);
+        // A cancelled batch write did not do its job.
+        if (KommandozeileSchreiben)
+            Batchfehler("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde "
+                        "abgebrochen!",
+                        ErgebnisAbgebrochen);
+    } else if (ergebnis) {
+        status(richtung + tr("wurde erfolgreich abgeschlossen!"), TStatusfarbe::Gruen);
+        if (KommandozeileSchreiben) {
+            const std::string zeile = Batchzeile(
+                "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde erfolgreich "
+                "ausgef\xFC" "hrt!");
+            if (Ergebnis.Ergebniscode == 0) {
+                Ergebnis.Ergebniscode = 1;
+                Ergebnis.Meldung = zeile;
+            }
+            AddLogLine(zeile);
+        }
+    } else if (belegt) {
+        status(tr("Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!"), TStatusfarbe::Rot);
+        if (KommandozeileSchreiben)
+            Batchfehler("FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung "
+                        "\"%s\" abgebrochen!",
+                        -2);
+    } else {
+        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), richtung), TStatusfarbe::Rot);
+        if (KommandozeileSchreiben)
+            Batchfehler("FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                        "sind Fehler aufgetreten!",
+                        -1);
+    }
+    return aus;
+}

@@ -1,0 +1,267 @@
+// The whole-configuration transfer: read under the read lock, write under the lock handshake with
+// the commit, the ready wait, and the time-master switch of the KRP slaves after a write.
+
+#include <memory>
+
+#include "KRBpnet.h"
+#include "Kommandozeile.h"
+#include "log_hook.h"
+#include "obj_msgdlg.h"
+#include "swtools10.h"
+
+TUebertragungszeiten Uebertragungszeiten;
+
+namespace {
+
+// The stopwatch slots of the lock handshake and of the ready wait.
+constexpr int kSperrUhr = 2;
+constexpr int kBereitUhr = 3;
+constexpr std::size_t kMaxKRP = 125;
+
+int letzterStatus = 0;
+std::function<void()> logfensterZeigen;
+
+std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
+
+// Window messages are processed between the steps, so the cancel button takes effect there.
+void Nachrichten() { Warten(0); }
+
+bool Erfolgreich(int status) { return status == 0 || status == StatusAbbruch; }
+
+// The lock handshake; the status of the last access, belegt when a half timed out. A failed read
+// ends the handshake with its own status.
+int Sperrhandshake(bool& belegt) {
+    belegt = false;
+    uint16_t wert = 0;
+    bool ueberschritten = false;
+    int status = 0;
+    StoppuhrStarten(kSperrUhr);
+    do {
+        status = SperreLesen(wert);
+        if (status != 0) return status;
+        if (wert != 0) Warten(Uebertragungszeiten.SperrpauseMs);
+        ueberschritten = StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden;
+    } while (wert != 0 && !ueberschritten);
+    if (wert != 0) {
+        belegt = true;
+        return 0;
+    }
+    status = SperreSchreiben(HandshakeAnfordern);
+    if (status != 0) return status;
+    StoppuhrStarten(kSperrUhr);
+    do {
+        status = SperreLesen(wert);
+        if (status != 0) return status;
+        Warten(Uebertragungszeiten.SperrpauseMs);
+        ueberschritten = StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden;
+    } while (wert != HandshakeGesetzt && !ueberschritten);
+    belegt = wert != HandshakeGesetzt;
+    return 0;
+}
+
+// Best-effort release of the write lock after a failure or a cancel.
+void SchreibsperreFreigeben(bool alt) {
+    if (SperreSchreiben(0) == 0 && !alt) GeraetBereitAbwarten();
+}
+
+void Melden(int status, bool lesen) {
+    const std::string text = UebertragungsfehlerText(status, lesen);
+    if (!text.empty()) AddLogLine(text);
+}
+
+std::string Adressliste(const std::vector<uint8_t>& adressen) {
+    std::string liste;
+    for (uint8_t a : adressen) liste += Format(tr("KRP an Busadr. %d\n").c_str(), a);
+    return liste;
+}
+
+void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
+    if (adressen.empty()) return;
+    if (logfensterZeigen) logfensterZeigen();
+    const std::string zeile = Format(tr(kopf).c_str(), Adressliste(adressen).c_str());
+    Ergebnis.Meldung = zeile;
+    AddLogLine(zeile);
+    Ergebnis.Ergebniscode = 1;
+}
+
+}  // namespace
+
+int LetzterUebertragungsstatus() { return letzterStatus; }
+
+void LogfensterZeigenHookSetzen(std::function<void()> hook) { logfensterZeigen = std::move(hook); }
+
+bool KonfigurationLesen(TKonfiguration& konfiguration) {
+    TUebertragungLaeuft laeuft;
+    // The tables go into a copy; the record takes it over only when everything was read.
+    auto neu = std::make_unique<TKonfiguration>(konfiguration);
+    int status = LesesperreSchreiben(HandshakeGesetzt);
+    Nachrichten();
+    const bool gesperrt = status == 0;
+    bool vollstaendig = false;
+    if (gesperrt && !Abbruch) {
+        const auto weiter = [&] { return status == 0 && !Abbruch; };
+        uint16_t n = 0;
+        status = KanaeleLesen(neu->Kanaele, n);
+        if (status == 0) neu->Kanaele.Anzahl = n;
+        Nachrichten();
+        if (weiter()) {
+            status = GruppenLesen(neu->Gruppen, n, neu->Kanaele);
+            if (status == 0) neu->Gruppen.Anzahl = n;
+            Nachrichten();
+        }
+        if (weiter()) {
+            status = SchaltvorgaengeLesen(neu->Schaltvorgaenge, n);
+            if (status == 0) neu->Schaltvorgaenge.Anzahl = n;
+            Nachrichten();
+        }
+        if (weiter()) {
+            status = TagesprogrammeLesen(neu->Tagesprogramme, n);
+            if (status == 0) neu->Tagesprogramme.Anzahl = n;
+            Nachrichten();
+        }
+        if (weiter()) {
+            status = WochenprogrammLesen(neu->Wochenprogramme.nr(1));
+            Nachrichten();
+        }
+        if (weiter()) {
+            status = AusnahmetageLesen(neu->Ausnahmetage, n);
+            if (status == 0) neu->Ausnahmetage.Anzahl = n;
+            Nachrichten();
+            vollstaendig = status == 0 && !Abbruch;
+        }
+    }
+    if (Erfolgreich(status)) {
+        // The read ends by freeing 100, not 104.
+        status = SperreSchreiben(0);
+    } else if (gesperrt) {
+        Melden(status, true);
+        SperreSchreiben(0);
+    }
+    if (status == 0 && vollstaendig) konfiguration = *neu;
+    letzterStatus = status;
+    return Erfolgreich(status);
+}
+
+bool SchreibsperreAnfordern(bool& belegt) { return Sperrhandshake(belegt) == 0; }
+
+bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
+    TUebertragungLaeuft laeuft;
+    const bool alt = FirmwareUnter("1.11");
+    int status = 0;
+    belegt = false;
+    if (alt) {
+        status = SperreSchreiben(HandshakeGesetzt);
+    } else {
+        status = Sperrhandshake(belegt);
+        if (status != 0 || belegt) {
+            letzterStatus = status;
+            return false;
+        }
+    }
+    const bool gesperrt = status == 0;
+    Nachrichten();
+    belegt = false;
+    const auto weiter = [&] {
+        if (status != 0 || Abbruch) return false;
+        Nachrichten();
+        return status == 0 && !Abbruch;
+    };
+    if (status == 0 && !Abbruch) {
+        Warten(Uebertragungszeiten.TabellenpauseMs);
+        status = KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl()));
+    }
+    if (weiter()) status = GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele);
+    if (weiter()) status = SchaltvorgaengeSchreiben(k.Schaltvorgaenge, static_cast<uint16_t>(k.Schaltvorgaenge.anzahl()));
+    if (weiter()) status = TagesprogrammeSchreiben(k.Tagesprogramme, static_cast<uint16_t>(k.Tagesprogramme.anzahl()));
+    if (weiter()) status = WochenprogrammSchreiben(k.Wochenprogramme.nr(1));
+    if (weiter()) status = AusnahmetageSchreiben(k.Ausnahmetage, static_cast<uint16_t>(k.Ausnahmetage.anzahl()));
+
+    if (status == 0 && Abbruch) status = StatusAbbruch;
+    if (Erfolgreich(status)) {
+        Warten(Uebertragungszeiten.TabellenpauseMs);
+        if (alt) {
+            status = SperreSchreiben(0);
+        } else if (status == StatusAbbruch) {
+            SchreibsperreFreigeben(false);
+        } else {
+            status = UebernahmeSchreiben(HandshakeGesetzt);
+            if (status != 0) {
+                // A commit that did not arrive: the configuration is not taken over.
+                Melden(status, false);
+                SchreibsperreFreigeben(false);
+            }
+        }
+    } else if (gesperrt) {
+        Melden(status, false);
+        SchreibsperreFreigeben(alt);
+    }
+    letzterStatus = status;
+    return Erfolgreich(status);
+}
+
+bool GeraetBereitAbwarten() {
+    int status = BereitAnfordern();
+    if (status != 0) return false;
+    bool ueberschritten = false;
+    uint8_t wert = 0;
+    StoppuhrStarten(kBereitUhr);
+    do {
+        status = BereitLesen(wert);
+        Warten(Uebertragungszeiten.BereitpauseMs);
+        ueberschritten = StoppuhrLesen(kBereitUhr) > Uebertragungszeiten.BereitSekunden;
+    } while (!(status == 0 && wert == 0) && !ueberschritten);
+    return status == 0 && wert == 0 && !ueberschritten;
+}
+
+std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration) {
+    std::vector<uint8_t> adressen;
+    const std::size_t n = std::min<std::size_t>(konfiguration.Kanaele.anzahl(), MaxKanaele);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const TKanal& kanal = konfiguration.Kanaele.nr(i);
+        if (kanal.KRQNr >= 253) continue;
+        if (std::find(adressen.begin(), adressen.end(), kanal.BusAdr) != adressen.end()) continue;
+        if (adressen.size() >= kMaxKRP) continue;
+        adressen.push_back(kanal.BusAdr);
+    }
+    return adressen;
+}
+
+bool KRPZeitmasterAktivieren() {
+    const std::vector<uint8_t> adressen = KRPBusadressenErmitteln(Konfiguration);
+    bool allesOk = true;
+    std::vector<uint8_t> nichtAktiviert, keineVerbindung;
+    for (uint8_t a : adressen) {
+        bool ein = false;
+        if (KRPZeitmasterLesen(a, ein) != 0) {
+            keineVerbindung.push_back(a);
+            allesOk = false;
+            continue;
+        }
+        if (ein) continue;
+        if (!KommandozeileSchreiben &&
+            MsgDlg.Zeigen(Format(tr("Soll der Zeitmasterbetrieb am KRP an Bus-Adresse %d aktiviert werden?").c_str(), a),
+                          mtFrage, 0, mbYes | mbNo) != idYes) {
+            allesOk = false;
+            continue;
+        }
+        if (KRPZeitmasterSchreiben(a, true) != 0) {
+            nichtAktiviert.push_back(a);
+            allesOk = false;
+            continue;
+        }
+        // Only a read-back showing the switch counts; anything else is a slave not reached.
+        if (KRPZeitmasterLesen(a, ein) == 0 && ein) {
+            if (!Kommandozeilenbetrieb)
+                MsgDlg.Zeigen(Format(tr("Zeitmasterbetrieb im KRP an Bus-Adresse %d erfolgreich aktiviert!").c_str(), a),
+                              mtInformation, 0, mbOK);
+        } else {
+            nichtAktiviert.push_back(a);
+            allesOk = false;
+            if (!Kommandozeilenbetrieb)
+                MsgDlg.Zeigen(Format(tr("Keine Verbindung zum KRP an Busadresse %d!").c_str(), a), mtWarnung, 0, mbOK);
+        }
+    }
+    KRPListeMelden("Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\n%s", nichtAktiviert);
+    KRPListeMelden("Keine Verbindung zu folgenden KRPs:\n%s", keineVerbindung);
+    return allesOk;
+}

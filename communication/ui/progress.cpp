@@ -1,0 +1,138 @@
+#include "progress.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "Datenuebertragung.h"
+#include "Form_Logfile.h"
+#include "KRBCOM.h"
+#include "KRBpnet.h"
+#include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "qt_text.h"
+#include "swtools10.h"
+
+TForm2* Form2 = nullptr;
+bool UebertragungBeendet = false;
+uint32_t TForm2::SchliessenNachMs = 1000;
+
+namespace {
+
+QColor Farbe(TStatusfarbe f) {
+    switch (f) {
+    case TStatusfarbe::Rot: return QColor(255, 0, 0);
+    case TStatusfarbe::Gruen: return QColor(0, 255, 0);
+    default: return QApplication::palette().color(QPalette::Button);
+    }
+}
+
+QString tr2(const char* text) { return ToQString(Sprache.Uebersetzen(text)); }
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
+    setObjectName("Form2");
+    setWindowTitle(ToQString("Daten\xFC" "bertragung"));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    B_Abbrechen = new QPushButton("Abbrechen", this);
+    B_Abbrechen->setObjectName("B_Abbrechen");
+    GB_Status = new QGroupBox("Status", this);
+    GB_Status->setObjectName("GB_Status");
+    P_Status = new QLabel(GB_Status);
+    P_Status->setObjectName("P_Status");
+    P_Status->setAlignment(Qt::AlignCenter);
+    P_Status->setAutoFillBackground(true);
+    P_Status->setFrameShape(QFrame::Panel);
+    P_Status->setMinimumHeight(28);
+    (new QVBoxLayout(GB_Status))->addWidget(P_Status);
+    GB_Fortschritt = new QGroupBox("Fortschritt", this);
+    GB_Fortschritt->setObjectName("GB_Fortschritt");
+    PB_Fortschritt = new QProgressBar(GB_Fortschritt);
+    PB_Fortschritt->setObjectName("PB_Fortschritt");
+    PB_Fortschritt->setRange(0, 100);
+    (new QVBoxLayout(GB_Fortschritt))->addWidget(PB_Fortschritt);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GB_Status);
+    layout->addWidget(GB_Fortschritt);
+    layout->addWidget(B_Abbrechen, 0, Qt::AlignCenter);
+    resize(420, 180);
+    AktionsTimer = new QTimer(this);
+    AktionsTimer->setObjectName("AktionsTimer");
+    AktionsTimer->setInterval(100);
+    AktionsTimer->setSingleShot(false);
+    connect(AktionsTimer, &QTimer::timeout, this, &TForm2::AktionsTimerTimer);
+    connect(B_Abbrechen, &QPushButton::clicked, this, &TForm2::B_AbbrechenClick);
+    FormCreate();
+}
+
+TForm2::~TForm2() {
+    if (Form2 == this) Form2 = nullptr;
+}
+
+void TForm2::FormCreate() { AktionsTimer->stop(); }
+
+void TForm2::showEvent(QShowEvent* event) {
+    TfrmBasis::showEvent(event);
+    FormShow();
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    FormClose();
+    TfrmBasis::closeEvent(event);
+}
+
+void TForm2::StatusSetzen(const QString& text, const QColor& farbe) {
+    P_Status->setText(text);
+    QPalette p = P_Status->palette();
+    p.setColor(QPalette::Window, farbe);
+    P_Status->setPalette(p);
+}
+
+void TForm2::FormShow() {
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    PB_Fortschritt->setValue(0);
+    StatusSetzen("", Farbe(TStatusfarbe::Knopfflaeche));
+    // A new showing has not ended yet, so its button cancels until the transfer is over.
+    UebertragungBeendet = false;
+    AktionsTimer->start();
+}
+
+void TForm2::AktionsTimerTimer() {
+    AktionsTimer->stop();
+    UebertragungBeendet = false;
+    B_Abbrechen->setText(tr2("Abbrechen"));
+    raise();
+    activateWindow();
+    PB_Fortschritt->setMinimum(0);
+    PB_Fortschritt->setValue(0);
+
+    // The table codecs advance the bar by one per entry.
+    FortschrittHookSetzen([this] { PB_Fortschritt->setValue(PB_Fortschritt->value() + 1); });
+    LogfensterZeigenHookSetzen([] {
+        if (F_LogFile) F_LogFile->show();
+    });
+    TUebertragungsanzeige anzeige;
+    anzeige.Status = [this](const std::string& text, TStatusfarbe f) { StatusSetzen(ToQString(text), Farbe(f)); };
+    anzeige.MaximumSetzen = [this](int m) { PB_Fortschritt->setMaximum(m); };
+    anzeige.PositionSetzen = [this](int p) { PB_Fortschritt->setValue(p); };
+    DatenuebertragungAusfuehren(anzeige);
+    FortschrittHookSetzen({});
+    LogfensterZeigenHookSetzen({});
+
+    B_Abbrechen->setText(ToQString(Sprache.Uebersetzen("Schlie\xDF" "en")));
+    UebertragungBeendet = true;
+    if (Kommandozeilenbetrieb || AutomatischSchliessen) {
+        Warten(SchliessenNachMs);
+        close();
+    }
+}
+
+void TForm2::B_AbbrechenClick() {
+    Abbruch = true;
+    if (UebertragungBeendet) close();
+}
+
+void TForm2::FormClose() { AktionsTimer->stop(); }

@@ -1,0 +1,317 @@
+// The whole-configuration transfer against the simulator: the handshake, table and commit writes
+// of each firmware band, the busy time-outs, the cancel and failure paths with the release of the
+// lock, the read under the read lock into a scratch record, the KRP time-master visit, and the
+// outcome of the progress window's run with its batch lines and result codes.
+
+#include <gtest/gtest.h>
+
+#include "Datenuebertragung.h"
+#include "KRBpnet.h"
+#include "controller_fixture.h"
+#include "controller_values.h"
+#include "log_hook.h"
+
+using namespace controller_test;
+
+namespace {
+
+std::vector<std::string> logzeilen;
+void LogZeile(const std::string& zeile) { logzeilen.push_back(zeile); }
+
+class Uebertragung : public Steuerung {
+protected:
+    void SetUp() override {
+        Steuerung::SetUp();
+        Uebertragungszeiten = {};
+        Uebertragungszeiten.TabellenpauseMs = 1;
+        Uebertragungszeiten.SperreSekunden = 0.3;
+        Uebertragungszeiten.SperrpauseMs = 5;
+        Uebertragungszeiten.BereitSekunden = 0.3;
+        Uebertragungszeiten.BereitpauseMs = 2;
+        DatenuebertragungVorpauseMs = 1;
+        KommandozeileSchreiben = false;
+        Ergebnis = TRESULT{};
+        logzeilen.clear();
+        SetLogLineHook(&LogZeile);
+        Konfiguration = TKonfiguration{};
+        Beispiel(Konfiguration);
+    }
+    void TearDown() override {
+        SetLogLineHook(nullptr);
+        Kommandozeilenbetrieb = KommandozeileSchreiben = false;
+        Abbruch = false;
+        Steuerung::TearDown();
+    }
+
+    // A small record: two channels of the KRP at 5, three groups, one operation, one day program, the
+    // week, one exception day.
+    static void Beispiel(TKonfiguration& k) {
+        k.Kanaele.Anzahl = 2;
+        k.Kanaele.nr(1) = Kanal(0, "Flur", 1);
+        k.Kanaele.nr(2) = Kanal(0, "Hof", 2);
+        k.Gruppen.Anzahl = 3;
+        for (int g = 1; g <= 3; ++g) {
+            k.Gruppen.nr(g).Name.set("Gruppe " + std::to_string(g));
+            k.Gruppen.nr(g).Anzahl = 1;
+            k.Gruppen.nr(g).nr(1).Kanal = static_cast<uint8_t>(g == 3 ? 2 : 1);
+            k.Gruppen.nr(g).nr(1).Laenge = 1;
+            k.Gruppen.nr(g).nr(1).Wert[0] = 1;
+        }
+        k.Schaltvorgaenge.Anzahl = 1;
+        k.Schaltvorgaenge.nr(1).Name.set("Morgens");
+        k.Schaltvorgaenge.nr(1).Zeit = ZeitAusTeilen(6, 0, 0);
+        k.Schaltvorgaenge.nr(1).Anzahl = 1;
+        k.Schaltvorgaenge.nr(1).Gruppen[0] = 1;
+        k.Tagesprogramme.Anzahl = 1;
+        k.Tagesprogramme.nr(1).Name.set("Werktag");
+        k.Tagesprogramme.nr(1).Anzahl = 1;
+        k.Tagesprogramme.nr(1).Schaltvorgaenge[0] = 1;
+        k.Wochenprogramme.Anzahl = 1;
+        for (int d = 0; d < 7; ++d) k.Wochenprogramme.nr(1).Tagesprogramme[d] = 1;
+        k.Ausnahmetage.Anzahl = 1;
+        k.Ausnahmetage.nr(1).ErsterTag = Datum(2024, 12, 24);
+        k.Ausnahmetage.nr(1).LetzterTag = Datum(2024, 12, 26);
+        k.Ausnahmetage.nr(1).Tagesprogramm = 1;
+        k.Ausnahmetage.nr(1).Text.set("Weihnachten");
+    }
+
+    // The writes to the controller in order: the handshake parameters as "P:value", every run of
+    // table writes as one "T".
+    std::vector<std::string> Ablauf(uint16_t version) {
+        std::vector<std::pair<std::pair<uint16_t, uint16_t>, std::string>> handshakes;
+        for (uint16_t p : {ParBereit, ParSperre, ParUebernahme, ParLesesperre})
+            handshakes.push_back({Lage(p, version), std::to_string(p)});
+        std::vector<std::string> ablauf;
+        for (const auto& r : verbindung->Requests()) {
+            if (r.read || r.node != 2) continue;
+            std::string eintrag = "T";
+            for (const auto& [ort, name] : handshakes)
+                if (ort == std::make_pair(r.swNr, r.offset)) {
+                    const unsigned wert = r.data.size() >= 2 ? (r.data[0] << 8 | r.data[1]) : r.data.at(0);
+                    eintrag = name + ":" + std::to_string(wert);
+                }
+            if (eintrag == "T" && !ablauf.empty() && ablauf.back() == "T") continue;
+            ablauf.push_back(eintrag);
+        }
+        return ablauf;
+    }
+    using A = std::vector<std::string>;
+};
+
+TEST_F(Uebertragung, WriteSequenceByFirmwareBand) {
+    struct Fall {
+        const char* firmware;
+        uint16_t version;
+        A ablauf;
+    };
+    const Fall faelle[] = {
+        {"1.10", 110, {"30:85", "100:21845", "T", "100:0"}},
+        {"1.11", 111, {"30:85", "100:85", "T", "101:21845"}},
+        {"2.13", 213, {"30:85", "100:85", "T", "101:21845"}},
+        {"2.14", 214, {"100:85", "T", "101:21845"}},
+    };
+    for (const Fall& f : faelle) {
+        Starten(f.firmware, {"--krp", "5"});
+        Uebertragungsmodus = 1;
+        const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
+        EXPECT_TRUE(aus.Ergebnis) << f.firmware;
+        EXPECT_EQ(aus.Statustext, "Daten\xFC" "bertragung vom PC zum KRB wurde erfolgreich abgeschlossen!");
+        EXPECT_EQ(aus.Farbe, TStatusfarbe::Gruen);
+        EXPECT_EQ(Ablauf(f.version), f.ablauf) << f.firmware;
+        // The KRP was asked for and switched.
+        bool ein = false;
+        ASSERT_EQ(KRPZeitmasterLesen(5, ein), 0);
+        EXPECT_TRUE(ein);
+
+        // And the record comes back.
+        TKonfiguration gelesen{};
+        ASSERT_TRUE(KonfigurationLesen(gelesen)) << f.firmware;
+        EXPECT_EQ(gelesen.Kanaele.anzahl(), 2u);
+        EXPECT_EQ(gelesen.Gruppen.nr(3).Name.str(), "Gruppe 3");
+        EXPECT_EQ(gelesen.Tagesprogramme.nr(1).Name.str(), "Werktag");
+        EXPECT_EQ(gelesen.Ausnahmetage.nr(1).Text.str(), "Weihnachten");
+    }
+}
+
+TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {
+    // The lock held longer than the wait: nothing is requested.
+    Starten("1.11", {"--hold-lock", "3000"});
+    bool belegt = false;
+    EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt));
+    EXPECT_TRUE(belegt);
+    EXPECT_EQ(Ablauf(111), A{});
+
+    // The request never granted: 85 is written, no table.
+    Starten("2.14", {"--refuse-handshake", "100"});
+    belegt = false;
+    EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt));
+    EXPECT_TRUE(belegt);
+    EXPECT_EQ(Ablauf(214), (A{"100:85"}));
+
+    // In batch mode: the busy line, -2 and 3.
+    Starten("2.14", {"--hold-lock", "3000"});
+    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+    Uebertragungsmodus = 1;
+    const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
+    EXPECT_FALSE(aus.Ergebnis);
+    EXPECT_EQ(aus.Statustext, "Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!");
+    EXPECT_EQ(Ergebnis.Ergebniscode, -2);
+    EXPECT_EQ(Ergebnis.Zweitcode, 3);
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
+                                "ber Verbindung \"SIM\" abgebrochen!");
+    EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+}
+
+TEST_F(Uebertragung, DeadLinkDuringTheHandshakeIsNotBusy) {
+    Starten("2.14");
+    Kommandozeilenbetrieb = true;
+    verbindung->sim.reset();  // the simulator gone
+    bool belegt = true;
+    EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt));
+    EXPECT_FALSE(belegt);
+    EXPECT_NE(LetzterUebertragungsstatus(), 0);
+}
+
+TEST_F(Uebertragung, CancelDuringTheGroupsReleasesAndAsksForReadiness) {
+    Starten("2.14");
+    FortschrittHookSetzen([this] {
+        if (++schritte == 3) Abbruch = true;  // two channels, then the first group
+    });
+    bool belegt = false;
+    EXPECT_TRUE(KonfigurationSchreiben(Konfiguration, belegt));
+    EXPECT_TRUE(Abbruch);
+    EXPECT_EQ(Ablauf(214), (A{"100:85", "T", "100:0", "30:85"}));
+    EXPECT_EQ(LetzterUebertragungsstatus(), StatusAbbruch);
+}
+
+TEST_F(Uebertragung, CancelledBatchWriteIsAFailure) {
+    Starten("2.14", {"--krp", "5"});
+    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+    FortschrittHookSetzen([] { Abbruch = true; });
+    Uebertragungsmodus = 1;
+    const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
+    EXPECT_TRUE(aus.Ergebnis);
+    EXPECT_TRUE(aus.Abgebrochen);
+    EXPECT_EQ(aus.Farbe, TStatusfarbe::Rot);
+    EXPECT_EQ(aus.Statustext, "Daten\xFC" "bertragung vom PC zum KRB wurde abgebrochen!");
+    EXPECT_EQ(Ergebnis.Ergebniscode, ErgebnisAbgebrochen);
+    EXPECT_EQ(Ergebnis.Zweitcode, 3);
+    EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: ", 0), 0u);
+    ASSERT_FALSE(logzeilen.empty());
+    EXPECT_EQ(logzeilen.back(), Ergebnis.Meldung);
+}
+
+TEST_F(Uebertragung, FailedTableReleasesTheLock) {
+    Kommandozeilenbetrieb = true;
+    Konfiguration.Gruppen.nr(2).nr(1).Kanal = 9;  // no such channel
+    for (const auto& [firmware, version, ende] :
+         {std::tuple{"1.10", 110, A{"100:21845", "T", "100:0"}}, std::tuple{"2.14", 214, A{"100:85", "T", "100:0", "30:85"}}}) {
+        Starten(firmware);
+        bool belegt = false;
+        EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt)) << firmware;
+        EXPECT_EQ(LetzterUebertragungsstatus(), StatusGruppenkanalUngueltig);
+        EXPECT_EQ(Ablauf(static_cast<uint16_t>(version)), ende) << firmware;
+    }
+}
+
+TEST_F(Uebertragung, NeverReadyControllerGetsNothingWritten) {
+    Starten("2.13", {"--refuse-handshake", "30"});
+    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+    Uebertragungsmodus = 1;
+    const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
+    EXPECT_FALSE(aus.Ergebnis);
+    EXPECT_EQ(aus.Statustext, "Bei der Daten\xFC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!");
+    EXPECT_EQ(Ablauf(213), (A{"30:85"}));
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1);
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
+                                "ber Verbindung \"SIM\" sind Fehler aufgetreten!");
+}
+
+TEST_F(Uebertragung, ReadEndsByFreeingTheLockAndTakesOverOnlyOnSuccess) {
+    Starten("2.18");
+    bool belegt = false;
+    ASSERT_TRUE(KonfigurationSchreiben(Konfiguration, belegt));
+
+    TKonfiguration k{};
+    k.Wochenprogramme.nr(2).Tagesprogramme[0] = 9;  // week programs 2 to 4 are not read
+    ASSERT_TRUE(KonfigurationLesen(k));
+    EXPECT_EQ(k.Gruppen.anzahl(), 3u);
+    EXPECT_EQ(k.Gruppen.nr(3).nr(1).Kanal, 2);
+    EXPECT_EQ(k.Wochenprogramme.nr(2).Tagesprogramme[0], 9);
+    // The read writes 104 := 21845 and ends with 100 := 0, never 104 := 0.
+    EXPECT_EQ(Ablauf(218), (A{"100:85", "T", "101:21845", "104:21845", "100:0"}));
+
+    // A read that fails at the exception days: the record stays as it was, the lock is freed.
+    Starten("2.18", {"--poke", "2:13:8:016E"});
+    Kommandozeilenbetrieb = true;
+    TKonfiguration alt{};
+    Beispiel(alt);
+    alt.Kanaele.nr(1).Name.set("Alt");
+    TKonfiguration k2 = alt;
+    EXPECT_FALSE(KonfigurationLesen(k2));
+    EXPECT_EQ(LetzterUebertragungsstatus(), StatusAusnahmetaganzahlZuGross);
+    EXPECT_EQ(k2.Kanaele.nr(1).Name.str(), "Alt");
+    EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0"}));
+
+    // A cancel takes nothing over either.
+    Starten("2.18");
+    FortschrittHookSetzen([] { Abbruch = true; });
+    TKonfiguration k3 = alt;
+    EXPECT_TRUE(KonfigurationLesen(k3));
+    EXPECT_EQ(k3.Kanaele.nr(1).Name.str(), "Alt");
+}
+
+TEST_F(Uebertragung, KRPTimeMasterVisit) {
+    // 5 unreachable, 6 already in time-master operation, 7 switched; 6 named twice.
+    controller_test::Struktur(*krp, ParKRPZeitmaster, 218);
+    uint16_t sw = 0, off = 0;
+    ASSERT_TRUE(krp->AdresseBerechnen(0, 0, 0, sw, off));
+    Starten("2.18", {"--krp", "6", "--krp", "7", "--poke", "6:" + std::to_string(sw) + ":" + std::to_string(off) + ":55"});
+    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+    auto& k = Konfiguration.Kanaele;
+    k.Anzahl = 5;
+    const uint8_t adressen[] = {5, 6, 6, 7, 9};
+    for (int i = 0; i < 5; ++i) {
+        k.nr(i + 1) = Kanal(0, "K", 1);
+        k.nr(i + 1).BusAdr = adressen[i];
+    }
+    k.nr(5).KRQNr = 254;  // a parameter channel is no KRP
+    EXPECT_EQ(KRPBusadressenErmitteln(Konfiguration), (std::vector<uint8_t>{5, 6, 7}));
+    EXPECT_FALSE(KRPZeitmasterAktivieren());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    // The translation turns each line break into CR LF.
+    EXPECT_EQ(Ergebnis.Meldung, "Keine Verbindung zu folgenden KRPs:\r\nKRP an Busadr. 5\r\n");
+    EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+    int schreibenAn6 = 0;
+    for (const auto& r : verbindung->Requests())
+        if (!r.read && r.node == 6) ++schreibenAn6;
+    EXPECT_EQ(schreibenAn6, 0);
+    bool ein = false;
+    ASSERT_EQ(KRPZeitmasterLesen(7, ein), 0);
+    EXPECT_TRUE(ein);
+    EXPECT_TRUE(boxen.empty());
+}
+
+TEST_F(Uebertragung, BatchWriteOkLineAndKRPWarning) {
+    Starten("2.18", {"--krp", "5"});
+    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+    Uebertragungsmodus = 1;
+    EXPECT_TRUE(DatenuebertragungAusfuehren({}).Ergebnis);
+    const std::string ok = "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
+                           "ber Verbindung \"SIM\" wurde erfolgreich ausgef\xFC" "hrt!";
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    EXPECT_EQ(Ergebnis.Meldung, ok);
+    EXPECT_EQ(logzeilen, A{ok});
+
+    // A KRP not reached: code 1 with its warning, which the OK line does not replace.
+    Starten("2.18");
+    Ergebnis = TRESULT{};
+    logzeilen.clear();
+    EXPECT_TRUE(DatenuebertragungAusfuehren({}).Ergebnis);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    EXPECT_EQ(Ergebnis.Meldung.rfind("Es ist nicht sichergestellt", 0), 0u);
+    ASSERT_EQ(logzeilen.size(), 3u);
+    EXPECT_EQ(logzeilen.back(), ok);
+}
+
+}  // namespace
