@@ -937,8 +937,10 @@ void handlingThreadMain(std::atomic<bool>* ready) {
                 if (g_slots[i].State.load() != slReady) continue;
                 handleSlotGuarded(i);
                 if (g_slots[i].Kind == skCaught) {
-                    g_slots[i].State.store(slDone);
+                    // A caught error that asks for the end keeps its caller held until the process
+                    // ends, so the program does not go on past the error that ended it.
                     if (g_terminationRequested.load()) fatal = true;
+                    else g_slots[i].State.store(slDone);
                 } else {
                     fatal = true;
                 }
