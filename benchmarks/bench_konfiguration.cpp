@@ -185,10 +185,12 @@ void Messen(benchmark::State& state, bool schreiben) {
         return;
     }
     size_t rahmen = 0, wenigste = 0;
+    uint64_t nachRegel = 0;
     double sekunden = 0;
     auto gelesen = std::make_unique<TKonfiguration>();
     for (auto _ : state) {
         const size_t vorher = bench_krbsim::Anfragezeilen(u.log).size();
+        const uint64_t regelVorher = Sockel->RegelBloecke;
         const auto start = std::chrono::steady_clock::now();
         const bool ok = schreiben ? KonfigurationSchreiben(*u.konfiguration, belegt) : KonfigurationLesen(*gelesen);
         sekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -200,9 +202,13 @@ void Messen(benchmark::State& state, bool schreiben) {
         const std::vector<std::string> neu(zeilen.begin() + static_cast<std::ptrdiff_t>(vorher), zeilen.end());
         rahmen += neu.size();
         wenigste += Wenigste(neu);
+        nachRegel += Sockel->RegelBloecke - regelVorher;
     }
     if (!schreiben && gelesen->Ausnahmetage.anzahl() != MaxAusnahmetage) state.SkipWithError("read back incomplete");
     state.counters["frames"] = static_cast<double>(rahmen) / static_cast<double>(state.iterations());
+    // The merging rule applies per batch: the fewest frames are the rule's blocks of every batch sent.
+    state.counters["rule_frames"] = static_cast<double>(nachRegel) / static_cast<double>(state.iterations());
+    if (rahmen != nachRegel) state.SkipWithError("frames sent differ from the merging rule's count");
     state.counters["run_bound"] = static_cast<double>(wenigste) / static_cast<double>(state.iterations());
     state.counters["ms_per_frame"] = rahmen ? 1000.0 * sekunden / static_cast<double>(rahmen) : 0;
 }
