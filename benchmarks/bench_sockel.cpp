@@ -3,11 +3,7 @@
 // (they must be equal: no span here exceeds one frame) and the time per frame.
 
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,53 +17,15 @@
 #include "KRSER32_Komp.h"
 #include "Unit_OBJ_Sockel.h"
 #include "../tests/communication/test_description.h"
-
-extern char** environ;
+#include "krbsim_child.h"
 
 namespace {
 
 constexpr int kPunkte = 10000;
 
-// The simulator as a child process, its port read from its READY line.
-class Simulator {
-public:
-    Simulator(const std::string& log) {
-        int rohr[2];
-        if (::pipe(rohr) != 0) return;
-        std::vector<std::string> args{KRBSIM_PATH, "--framing", "gateway", "--tcp", "0", "--log", log,
-                                      "--poke", test_description::kVersionPoke};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
-        if (posix_spawn(&pid_, KRBSIM_PATH, &aktionen, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&aktionen);
-        ::close(rohr[1]);
-        FILE* aus = ::fdopen(rohr[0], "r");
-        char zeile[128] = {0};
-        if (aus && std::fgets(zeile, sizeof zeile, aus)) std::sscanf(zeile, "READY tcp %d", &port);
-        if (aus) std::fclose(aus);
-    }
-    ~Simulator() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port = 0;
+using bench_krbsim::Simulator;
 
-private:
-    pid_t pid_ = -1;
-};
-
-size_t Anfragen(const std::string& log) {
-    std::ifstream f(log);
-    size_t n = 0;
-    for (std::string z; std::getline(f, z);) n += z.rfind("> ", 0) == 0;
-    return n;
-}
+size_t Anfragen(const std::string& log) { return bench_krbsim::Anfragezeilen(log).size(); }
 
 struct Umgebung {
     Umgebung() {
@@ -76,7 +34,7 @@ struct Umgebung {
         ::setenv("KRBSW_HOME", ordner.c_str(), 1);
         ::setenv("KRBSW_REGISTRY", (ordner + "/registry").c_str(), 1);
         log = ordner + "/sim.log";
-        sim = std::make_unique<Simulator>(log);
+        sim = std::make_unique<Simulator>(log, std::vector<std::string>{"--poke", test_description::kVersionPoke});
         beschreibung = test_description::Load(ordner);
         std::ofstream(ordner + "/BENCH.CON")
             << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"

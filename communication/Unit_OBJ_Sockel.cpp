@@ -258,6 +258,7 @@ int TSockel::BlockLesen() {
         spanne.assign(g.Spanne, 0);
         ergebnis = 0;
         if (g.Uebertragen) {
+            RegelBloecke += (g.Spanne + kSockelBlockgroesse - 1) / kSockelBlockgroesse;
             ergebnis = Stueckweise(erster, spanne, false);
             if (ergebnis != 0) return ergebnis;
         }
@@ -280,6 +281,7 @@ int TSockel::BlockSchreiben() {
         const TDatenpunkt& erster = *punkte_[g.Erster];
         ergebnis = 0;
         if (!g.Uebertragen) continue;
+        RegelBloecke += (g.Spanne + kSockelBlockgroesse - 1) / kSockelBlockgroesse;
         spanne.assign(g.Spanne, 0);
         for (size_t k = g.Erster; k < g.Ende; ++k) {
             const TDatenpunkt& p = *punkte_[k];

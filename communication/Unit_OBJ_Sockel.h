@@ -117,6 +117,9 @@ public:
 
     // Retries given to every block read and write.
     int32_t Wiederholungen = 2;
+    // The blocks the merging rule gives for all groups this batch has transferred so far (each group's
+    // span in blocks of at most 56 bytes); a measure of what a run must send at the fewest.
+    uint64_t RegelBloecke = 0;
     bool Belegt = false;
     // The values of all points, one after another.
     std::vector<uint8_t> Transferpuffer;

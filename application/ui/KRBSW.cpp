@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWidget>
+#include <mutex>
 #include <cstdlib>
 
 #include "ECallStack.h"
@@ -49,6 +53,46 @@ void AbsturzmeldungEinrichten() {
     };
 }
 
+// The active window and control, kept up to date on the GUI thread for the crash reporter, whose
+// handling thread may not touch windows. It only tries the lock, so a fault never waits for it.
+struct AktiveElemente {
+    std::mutex sperre;
+    crash_reporter::TActiveControls stand;
+
+    void Merken(QWidget* jetzt) {
+        crash_reporter::TActiveControls neu;
+        if (jetzt) {
+            const QWidget* fenster = jetzt->window();
+            neu.FormClass = fenster->metaObject()->className();
+            neu.FormText = FromQString(fenster->windowTitle());
+            neu.ControlClass = jetzt->metaObject()->className();
+            if (const auto* edit = qobject_cast<const QLineEdit*>(jetzt)) {
+                neu.ControlIsPassword = edit->echoMode() != QLineEdit::Normal;
+                neu.ControlText = FromQString(edit->text());
+            } else {
+                neu.ControlText = FromQString(jetzt->accessibleName());
+            }
+        }
+        if (const QScreen* bildschirm = QGuiApplication::primaryScreen()) {
+            neu.DisplayMode = std::to_string(bildschirm->size().width()) + " x " +
+                              std::to_string(bildschirm->size().height()) + ", " +
+                              std::to_string(bildschirm->depth()) + " bit";
+        }
+        std::lock_guard<std::mutex> lock(sperre);
+        stand = std::move(neu);
+    }
+
+    crash_reporter::TActiveControls Lesen() {
+        std::unique_lock<std::mutex> lock(sperre, std::try_to_lock);
+        return lock.owns_lock() ? stand : crash_reporter::TActiveControls{};
+    }
+};
+
+AktiveElemente& Aktive() {
+    static AktiveElemente* aktive = new AktiveElemente;  // lives until the process ends
+    return *aktive;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +105,9 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
+    Aktive().Merken(nullptr);
+    QObject::connect(&app, &QApplication::focusChanged, [](QWidget*, QWidget* jetzt) { Aktive().Merken(jetzt); });
+    crash_reporter::ActiveControlsHandler = [] { return Aktive().Lesen(); };
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     MsgDlgFensterInstallieren();
     MsgDlg.ProtokollSetzen([](const std::string& zeile) { AddLogLine(zeile); });

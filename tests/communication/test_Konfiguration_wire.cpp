@@ -214,6 +214,24 @@ TEST_F(Uebertragung, FailedTableReleasesTheLock) {
     }
 }
 
+TEST_F(Uebertragung, RefusedCommitIsAFailureAndFreesTheLock) {
+    Starten("2.14", {"--refuse-write", "2:101"});
+    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+    Uebertragungsmodus = 1;
+    const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
+    EXPECT_FALSE(aus.Ergebnis);
+    EXPECT_EQ(aus.Farbe, TStatusfarbe::Rot);
+    EXPECT_NE(LetzterUebertragungsstatus(), 0);
+    // The commit refused on both tries, then the lock freed and readiness asked for.
+    EXPECT_EQ(Ablauf(214), (A{"100:85", "T", "101:21845", "101:21845", "100:0", "30:85"}));
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1);
+    // The failure itself is logged before the batch line.
+    ASSERT_EQ(logzeilen.size(), 2u);
+    EXPECT_EQ(logzeilen[0], UebertragungsfehlerText(LetzterUebertragungsstatus(), false));
+    EXPECT_EQ(logzeilen[1], Ergebnis.Meldung);
+    EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: ", 0), 0u);
+}
+
 TEST_F(Uebertragung, NeverReadyControllerGetsNothingWritten) {
     Starten("2.13", {"--refuse-handshake", "30"});
     Kommandozeilenbetrieb = KommandozeileSchreiben = true;
@@ -290,6 +308,27 @@ TEST_F(Uebertragung, KRPTimeMasterVisit) {
     ASSERT_EQ(KRPZeitmasterLesen(7, ein), 0);
     EXPECT_TRUE(ein);
     EXPECT_TRUE(boxen.empty());
+}
+
+TEST_F(Uebertragung, KRPRefusingTheTimeMasterSwitchIsNotReached) {
+    Starten("2.18", {"--krp", "5", "--refuse-write", "5:" + std::to_string(ParKRPZeitmaster)});
+    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+    EXPECT_FALSE(KRPZeitmasterAktivieren());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    EXPECT_EQ(Ergebnis.Meldung, "Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\r\nKRP an Busadr. 5\r\n");
+    EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+    bool ein = true;
+    ASSERT_EQ(KRPZeitmasterLesen(5, ein), 0);
+    EXPECT_FALSE(ein);
+
+    // The whole write still succeeds, with the warning as the result code 1.
+    logzeilen.clear();
+    Ergebnis = TRESULT{};
+    Uebertragungsmodus = 1;
+    EXPECT_TRUE(DatenuebertragungAusfuehren({}).Ergebnis);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    ASSERT_FALSE(logzeilen.empty());
+    EXPECT_EQ(logzeilen.front(), "Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\r\nKRP an Busadr. 5\r\n");
 }
 
 TEST_F(Uebertragung, BatchWriteOkLineAndKRPWarning) {

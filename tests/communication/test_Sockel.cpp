@@ -229,6 +229,8 @@ TEST_F(SockelWire, SpansBeyond56BytesAreSplit) {
     EXPECT_EQ(std::make_tuple(r[2].swNr, r[2].offset, r[2].count), std::make_tuple(12, 0, 56));
     EXPECT_EQ(std::make_tuple(r[3].swNr, r[3].offset, r[3].count), std::make_tuple(12, 56, 44));
     EXPECT_EQ(batch.Transferpuffer.size(), 160u);
+    // The rule's count of blocks follows every frame the batch sends.
+    EXPECT_EQ(batch.RegelBloecke, r.size());
 }
 
 TEST_F(SockelWire, UndescribedParameterReadsAsZerosWithoutTraffic) {

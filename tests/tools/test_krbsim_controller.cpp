@@ -120,6 +120,29 @@ TEST_F(SimSteuerung, RefusedDelayedHeldAndBusyHandshakes) {
     EXPECT_EQ(Wert(100), (Bytes{0, 0}));
 }
 
+TEST_F(SimSteuerung, RefusedParameterWrite) {
+    Steuerungseinstellungen e;
+    std::string fehler;
+    ASSERT_TRUE(SteuerungsOptionLesen("--refuse-write", "5:128:7", e, fehler));
+    ASSERT_TRUE(fehler.empty());
+    Starten(e);
+    const auto zeitmaster = verhalten->Adresse(Geraeteart::KRP, 128);
+    ASSERT_TRUE(zeitmaster);
+    // The KRP refuses with the error given and keeps its value; the controller is not touched.
+    EXPECT_EQ(Schreiben(5, zeitmaster->swNr, zeitmaster->offset, {0x55}), 7);
+    EXPECT_EQ(Lesen(5, zeitmaster->swNr, zeitmaster->offset, 1).second, (Bytes{0}));
+    EXPECT_EQ(Setzen(100, {0, 85}), 0);
+
+    // The commit refused with the default error: the lock stays.
+    Steuerungseinstellungen commit;
+    ASSERT_TRUE(SteuerungsOptionLesen("--refuse-write", "2:101", commit, fehler));
+    Starten(commit);
+    EXPECT_EQ(Setzen(100, {0, 85}), 0);
+    EXPECT_EQ(Setzen(101, {0x55, 0x55}), 2);
+    EXPECT_EQ(Wert(101), (Bytes{0, 0}));
+    EXPECT_EQ(Wert(100), (Bytes{0x55, 0x55}));
+}
+
 TEST_F(SimSteuerung, ManualCommandsAndProfilesOnTheOutputHandshake) {
     Starten();
     EXPECT_EQ(Setzen(140, {16, 0, 0, 30}, 2), 0);
@@ -170,7 +193,8 @@ TEST(SimOptionen, ValuesChecked) {
     EXPECT_TRUE(SteuerungsOptionLesen("--refuse-handshake", "30,103", e, fehler));
     EXPECT_EQ(e.verweigert, (std::set<uint16_t>{30, 103}));
     for (auto [o, w] : {std::pair{"--firmware", "2.1"}, {"--firmware", "x.10"}, {"--serial", "12"},
-                        {"--refuse-handshake", "30,"}, {"--krp-modules", "16"}}) {
+                        {"--refuse-handshake", "30,"}, {"--krp-modules", "16"}, {"--refuse-write", "5"},
+                        {"--refuse-write", "0:128"}, {"--refuse-write", "5:128:0"}, {"--refuse-write", "5:x"}}) {
         fehler.clear();
         EXPECT_TRUE(SteuerungsOptionLesen(o, w, e, fehler));
         EXPECT_FALSE(fehler.empty()) << o << " " << w;

@@ -70,7 +70,9 @@ const char* const kSteuerungsHilfe =
     "  --handshake-delay MS  answer the handshakes on 30, 100, 101 and 103 MS ms late\n"
     "  --refuse-handshake P[,P...]  never complete the handshake of these parameters\n"
     "  --hold-lock MS     the lock (100) stands at 21845 for MS ms from the start\n"
-    "  --busy-lock N      answer the first N writes to 100 or 101 with the busy error 31\n";
+    "  --busy-lock N      answer the first N writes to 100 or 101 with the busy error 31\n"
+    "  --refuse-write ADDR:P[:E]  refuse every write reaching parameter P of the device at bus\n"
+    "                     address ADDR with device error E (default 2); the memory stays as it was\n";
 
 bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, Steuerungseinstellungen& e,
                            std::string& fehler) {
@@ -115,6 +117,18 @@ bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, S
     } else if (option == "--hold-lock") {
         if (!Zahl(wert, 600000, n)) return ungueltig();
         e.sperreGehalten = std::chrono::milliseconds(n);
+    } else if (option == "--refuse-write") {
+        const size_t erster = wert.find(':');
+        const size_t zweiter = erster == std::string::npos ? erster : wert.find(':', erster + 1);
+        unsigned long adresse = 0, parameter = 0, fehlernummer = 2;
+        if (erster == std::string::npos || !Zahl(wert.substr(0, erster), 255, adresse) || adresse == 0 ||
+            !Zahl(wert.substr(erster + 1, zweiter == std::string::npos ? std::string::npos : zweiter - erster - 1), 65535,
+                  parameter) ||
+            parameter == 0 || (zweiter != std::string::npos && (!Zahl(wert.substr(zweiter + 1), 255, fehlernummer) || fehlernummer == 0)))
+            return ungueltig();
+        e.schreibsperreAdresse = static_cast<uint8_t>(adresse);
+        e.schreibsperreParameter = static_cast<uint16_t>(parameter);
+        e.schreibsperreFehler = static_cast<uint8_t>(fehlernummer);
     } else if (option == "--busy-lock") {
         if (!Zahl(wert, 1u << 30, n)) return ungueltig();
         e.sperreBelegt = static_cast<unsigned>(n);
@@ -355,6 +369,11 @@ bool Steuerungsverhalten::Lesen(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis&
 
 bool Steuerungsverhalten::Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) {
     Erledigen(bus);
+    if (e_.schreibsperreParameter != 0 && g.adresse == e_.schreibsperreAdresse &&
+        Trifft(a, Adresse(g.art, e_.schreibsperreParameter))) {
+        e.fehler = e_.schreibsperreFehler;
+        return true;
+    }
     if (g.art != Geraeteart::Steuerung) return false;
     auto stelle = [&](int id) { return Adresse(Geraeteart::Steuerung, id); };
     const auto sperre = stelle(kSperre), uebernahme = stelle(kUebernahme);

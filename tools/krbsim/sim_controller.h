@@ -36,6 +36,11 @@ struct Steuerungseinstellungen {
     std::chrono::milliseconds sperreGehalten{0};
     // The first N writes to 100 or 101 are answered with the busy error 31.
     unsigned sperreBelegt = 0;
+    // Writes reaching this parameter of the device at this bus address are refused with this
+    // device error (parameter 0: none refused).
+    uint8_t schreibsperreAdresse = 0;
+    uint16_t schreibsperreParameter = 0;
+    uint8_t schreibsperreFehler = 2;
 };
 
 // Takes one option of the controller's behaviour. False when the option is not one of them;
