@@ -396,10 +396,13 @@ void TForm1::StartTimerTimer() {
         }
     }
     if (Einstellungen.lastconnection.empty() && !Kommandozeilenbetrieb) M_VerbindungClick();
-    if (GeraetOnline) KommandozeileJobs();
+    // The refresh tick runs during a transfer's window and may find the queue busy, so whether the
+    // controller was reached is taken before the jobs.
+    const bool online = GeraetOnline;
+    if (online) KommandozeileJobs();
     QApplication::restoreOverrideCursor();
     Fortschrittsfenster().AutomatischSchliessen = false;
-    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode >= 0 && !GeraetOnline) {
+    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode >= 0 && !online) {
         // A batch run that could not reach its controller has failed.
         JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                                 "konnte nicht hergestellt werden!"),
