@@ -113,13 +113,16 @@ void BM_StartBisZumFenster(benchmark::State& state) {
 void BM_BatchSchreiben(benchmark::State& state) {
     Umgebung& u = Welt();
     const std::string log = u.ordner + "/sim.log";
-    bench_krbsim::Simulator sim(log, {"--controller", "2", "--firmware", "2.18", "--access-code", "3456",
+    bench_krbsim::Simulator sim(log, {"--controller", "2", "--firmware", "2.18", "--access-code", "3456", "--krp", "5",
                                       "--descdir", u.ordner});
     const std::string con = u.ordner + "/BENCH.CON";
     std::ofstream(con) << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
                        << "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" << sim.port << "\r\nReadWriteTimeout=100\r\n";
     const std::string datei = u.ordner + "/Voll.KRB";
-    if (!KonfigurationsdateiSpeichern(datei, *csv_test::FullRecord())) {
+    // Every channel on the one simulated KRP, so the time-master visit after the write finds it.
+    auto voll = csv_test::FullRecord();
+    for (size_t i = 1; i <= voll->Kanaele.anzahl(); ++i) voll->Kanaele.nr(i).BusAdr = 5;
+    if (!KonfigurationsdateiSpeichern(datei, *voll)) {
         state.SkipWithError("the file could not be stored");
         return;
     }
