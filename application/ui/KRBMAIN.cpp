@@ -19,6 +19,7 @@
 #include "Modal.h"
 #include "Unit_OBJ_Sockel.h"
 #include "form_Verbindungswahl.h"
+#include "progress.h"
 #include "program_folder.h"
 #include "KRBCSV.h"
 #include "KRBVAR.h"
@@ -217,6 +218,8 @@ void TForm1::ControlsAnlegen() {
     connect(M_Neuerstellen, &QAction::triggered, this, [this] { M_NeuerstellenClick(); });
     connect(M_Verbindung, &QAction::triggered, this, [this] { M_VerbindungClick(); });
     connect(M_Online, &QAction::triggered, this, [this] { B_OnlineClick(); });
+    connect(M_InKRBschreiben, &QAction::triggered, this, [this] { M_InKRBschreibenClick(); });
+    connect(M_AusKRBlesen, &QAction::triggered, this, [this] { M_AusKRBlesenClick(); });
     connect(B_Online, &QToolButton::clicked, this, [this] { B_OnlineClick(); });
     connect(B_writeBusadr, &QPushButton::clicked, this, [this] { B_writeBusadrClick(); });
     // The spin edit holds the address to be written; the settings keep the address the controller
@@ -380,6 +383,8 @@ void TForm1::StartTimerTimer() {
         close();
         return;
     }
+    // A transfer of the start pass closes its window by itself.
+    Fortschrittsfenster().AutomatischSchliessen = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!KommandozeileVerbindung.empty()) {
         B_OnlineClick();
@@ -391,9 +396,13 @@ void TForm1::StartTimerTimer() {
         }
     }
     if (Einstellungen.lastconnection.empty() && !Kommandozeilenbetrieb) M_VerbindungClick();
-    if (GeraetOnline) KommandozeileJobs();
+    // The refresh tick runs during a transfer's window and may find the queue busy, so whether the
+    // controller was reached is taken before the jobs.
+    const bool online = GeraetOnline;
+    if (online) KommandozeileJobs();
     QApplication::restoreOverrideCursor();
-    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode >= 0 && !GeraetOnline) {
+    Fortschrittsfenster().AutomatischSchliessen = false;
+    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode >= 0 && !online) {
         // A batch run that could not reach its controller has failed.
         JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                                 "konnte nicht hergestellt werden!"),
@@ -558,11 +567,64 @@ void TForm1::SchreibJob() {
         JobFehler(-1020, Format(Tx("FEHLER: Die \xFC" "bergebene Serien-Nr. %s ist nicht korrekt!"), sn));
         return;
     }
+    // The transfer writes its own "OK: "/"FEHLER: " line and code.
+    KonfigurationUebertragen(1);
 }
 
 void TForm1::LeseJob() {
     Einstellungen.filename = Lesedateiname(Geraeteinfo);
+    const bool gelesen = KonfigurationUebertragen(2);
+    // A read alone leaves the configuration to the user (save, or autostore on closing); with a
+    // write or a clock job on the command line nobody would store it, so it is stored now.
+    if (!Kommandozeilenbetrieb) return;
+    const int adresse = static_cast<int>(Einstellungen.krbbusadr);
+    const TUebertragungsausgang& aus = Fortschrittsfenster().Ausgang;
+    if (!gelesen) {
+        if (aus.Abgebrochen) {
+            JobFehler(-3, Format(Tx("FEHLER: Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
+                                    "Verbindung \"%s\" wurde abgebrochen!"),
+                                 adresse, Verbindungsname()));
+        } else {
+            JobFehler(-1, Format(Tx("FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
+                                    "Verbindung \"%s\" sind Fehler aufgetreten!"),
+                                 adresse, Verbindungsname()));
+        }
+        return;
+    }
+    if (!KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
+        JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"),
+                             Einstellungen.filename));
+        return;
+    }
+    const std::string zeile = Format(Tx("OK: Die Konfiguration des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                                        "wurde in \"%s\" gespeichert!"),
+                                     adresse, Verbindungsname(), Einstellungen.filename);
+    if (Ergebnis.Ergebniscode == 0) Ergebnis.Meldung = zeile;
+    AddLogLine(zeile);
 }
+
+TForm2& TForm1::Fortschrittsfenster() {
+    if (!Form2) {
+        form2_ = std::make_unique<TForm2>();
+        Form2 = form2_.get();
+    }
+    return *Form2;
+}
+
+bool TForm1::KonfigurationUebertragen(uint8_t modus) {
+    SeiteZeigen(LOGO);
+    Uebertragungsmodus = modus;
+    TForm2& fenster = Fortschrittsfenster();
+    ModalAusfuehren(fenster);
+    return fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
+}
+
+void TForm1::M_InKRBschreibenClick() {
+    if (!KennzahlPruefen()) return;
+    KonfigurationUebertragen(1);
+}
+
+void TForm1::M_AusKRBlesenClick() { KonfigurationUebertragen(2); }
 
 void TForm1::UhrJob() {
     double soll = KommandozeileZeit;

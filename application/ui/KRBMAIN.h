@@ -36,6 +36,7 @@ using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDate
 
 class TF_LogFile;
 class TSockel;
+class TForm2;
 
 class TForm1 : public TfrmBasis {
     Q_OBJECT
@@ -75,6 +76,10 @@ public:
     bool KennzahlPruefen();
     // The jobs of the command line (write, read, clock), run by the start timer once online.
     void KommandozeileJobs();
+    // The two transfer commands: the configuration to the controller (behind the access code) and
+    // from it, each through the progress window.
+    void M_InKRBschreibenClick();
+    void M_AusKRBlesenClick();
 
     // The connection callbacks; they only set flags, which LucaSyncTimerTimer applies.
     void VerbindungsFehler(int code);
@@ -136,10 +141,16 @@ private:
     void JobFehler(int code, const std::string& meldung);
     void SchreibJob();
     void LeseJob();
+    // Shows the LOGO page and runs the transfer of modus (1 write, 2 read) in the progress window,
+    // modally; true when it ended successfully and was not cancelled.
+    bool KonfigurationUebertragen(uint8_t modus);
     void UhrJob();
 
     std::unique_ptr<TF_LogFile> logfenster_;
     std::unique_ptr<TSockel> sockel_;
+    // The progress window when this window made it (the program block's, unless one exists).
+    std::unique_ptr<TForm2> form2_;
+    TForm2& Fortschrittsfenster();
     bool einstellungenGelesen_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;

@@ -94,6 +94,7 @@ void TForm2::StatusSetzen(const QString& text, const QColor& farbe) {
 void TForm2::FormShow() {
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     PB_Fortschritt->setValue(0);
+    Ausgang = TUebertragungsausgang{};
     StatusSetzen("", Farbe(TStatusfarbe::Knopfflaeche));
     // A new showing has not ended yet, so its button cancels until the transfer is over.
     UebertragungBeendet = false;
@@ -118,7 +119,7 @@ void TForm2::AktionsTimerTimer() {
     anzeige.Status = [this](const std::string& text, TStatusfarbe f) { StatusSetzen(ToQString(text), Farbe(f)); };
     anzeige.MaximumSetzen = [this](int m) { PB_Fortschritt->setMaximum(m); };
     anzeige.PositionSetzen = [this](int p) { PB_Fortschritt->setValue(p); };
-    DatenuebertragungAusfuehren(anzeige);
+    Ausgang = DatenuebertragungAusfuehren(anzeige);
     FortschrittHookSetzen({});
     LogfensterZeigenHookSetzen({});
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "Datenuebertragung.h"
 #include "objfrmBasis.h"
 
 class TForm2 : public TfrmBasis {
@@ -27,6 +28,8 @@ public:
     bool AutomatischSchliessen = false;
     // The pause between the end and the automatic close.
     static uint32_t SchliessenNachMs;
+    // The outcome of the last transfer of the window (for the caller after the modal showing).
+    TUebertragungsausgang Ausgang;
 
     QPushButton* B_Abbrechen;
     QGroupBox* GB_Status;

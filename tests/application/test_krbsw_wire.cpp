@@ -23,6 +23,11 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "Modal.h"
+#include "Datenuebertragung.h"
+#include "KRBCSV.h"
+#include "csv_test_support.h"
+#include "progress.h"
+#include "controller_values.h"
 #include "Programmeinstellungen.h"
 #include "clock.h"
 #include "Form_Logfile.h"
@@ -46,6 +51,14 @@ protected:
         KRBCOMZeiten.BelegtWartenMs = 5;
         KRBCOMZeiten.KennungWartenMs = 5;
         KRBCOMZeiten.UhrSperreWartenMs = 5;
+        Uebertragungszeiten.TabellenpauseMs = 1;
+        Uebertragungszeiten.SperrpauseMs = 5;
+        Uebertragungszeiten.SperreSekunden = 0.5;
+        Uebertragungszeiten.BereitSekunden = 0.5;
+        Uebertragungszeiten.BereitpauseMs = 2;
+        DatenuebertragungVorpauseMs = 1;
+        TForm2::SchliessenNachMs = 0;
+        csv_test::InstallParameters();
         platform::Registry reg;
         reg.DeleteKey(EinstellungenSchluessel);
         TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
@@ -61,6 +74,7 @@ protected:
         ModalAnzeigeSetzen({});
         TobjMsgDlg::AntwortgeberSetzen({});
         TForm1::UhrRuecklesePauseMs = 2000;
+        csv_test::RemoveParameters();
     }
 
     // The simulator in the gateway framing and a connection file SIM.CON for it.
@@ -109,6 +123,11 @@ protected:
     // controller choice keeps its selection, anything else is cancelled.
     int Modal(QDialog& d) {
         modal.push_back(d.objectName().toStdString());
+        // The progress window runs its transfer for real.
+        if (auto* f = qobject_cast<TForm2*>(&d)) {
+            f->AutomatischSchliessen = true;
+            return f->exec();
+        }
         if (auto* p = qobject_cast<TForm4*>(&d)) {
             if (kennzahlen.empty()) return TForm4::mrAbort;
             p->E_Kennzahl->setText(ToQString(kennzahlen.front()));
@@ -222,6 +241,103 @@ TEST_F(Batch, BusAddressGivenSwitchesTheSearchOff) {
     Simulator({"--controller", "3", "--controller", "5"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=5", "/SETTIME:NOW"});
     EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    Beenden();
+}
+
+std::string AlsCsv(TKonfiguration& k) {
+    const std::string datei = (krbsw_test::programFolder() / "vergleich.csv").string();
+    if (!CsvKonfigurationSchreiben(datei, k)) return "store failed";
+    const auto b = krbsw_test::readFile(datei);
+    return std::string(b.begin(), b.end());
+}
+
+// The controller's configuration read back through the codecs, as the CSV file of it: the tables a
+// read fills are emptied first, so that only the read can make them equal.
+std::string ControllerAlsCsv(const TKonfiguration& vorlage) {
+    TKonfiguration k = vorlage;
+    k.Kanaele.Anzahl = k.Gruppen.Anzahl = k.Schaltvorgaenge.Anzahl = k.Tagesprogramme.Anzahl = 0;
+    k.Wochenprogramme.Anzahl = k.Ausnahmetage.Anzahl = 0;
+    if (!KonfigurationLesen(k)) return "read failed";
+    return AlsCsv(k);
+}
+
+// The lines of the result file.
+std::vector<std::string> Zeilen(const std::string& text) {
+    std::vector<std::string> z;
+    size_t a = 0;
+    for (size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2) z.push_back(text.substr(a, e - a));
+    if (a < text.size()) z.push_back(text.substr(a));
+    return z;
+}
+
+TEST_F(Batch, WriteOfAFileIntoTheController) {
+    const std::string ok = "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
+                           "ber Verbindung \"SIM\" wurde erfolgreich ausgef\xFC" "hrt!";
+    for (const char* name : {"Plan.KRB", "plan.csv"}) {
+        SCOPED_TRACE(name);
+        Simulator({"--access-code", "3456"});
+        const std::string datei = (krbsw_test::programFolder() / name).string();
+        // Groups, operations, a day program, the week and an exception day; no channel, so no KRP to visit.
+        auto voll = csv_test::ClearedRecord();
+        voll->Gruppen.Anzahl = 2;
+        voll->Gruppen.nr(1).Name.set("Flur \xC4" "u\xDF" "eres");
+        voll->Gruppen.nr(2).Name.set("Hof");
+        voll->Schaltvorgaenge.Anzahl = 2;
+        for (int i = 1; i <= 2; ++i) {
+            voll->Schaltvorgaenge.nr(i).Name.set(i == 1 ? "Morgens" : "Abends");
+            voll->Schaltvorgaenge.nr(i).Zeit = ZeitAusTeilen(i == 1 ? 6 : 19, 30, 0);
+            voll->Schaltvorgaenge.nr(i).Anzahl = 1;
+            voll->Schaltvorgaenge.nr(i).Gruppen[0] = static_cast<uint8_t>(i);
+        }
+        voll->Tagesprogramme.Anzahl = 1;
+        voll->Tagesprogramme.nr(1).Name.set("Werktag");
+        voll->Tagesprogramme.nr(1).Anzahl = 2;
+        voll->Tagesprogramme.nr(1).Schaltvorgaenge[0] = 1;
+        voll->Tagesprogramme.nr(1).Schaltvorgaenge[1] = 2;
+        voll->Wochenprogramme.Anzahl = 1;
+        for (int d = 0; d < 5; ++d) voll->Wochenprogramme.nr(1).Tagesprogramme[d] = 1;
+        voll->Ausnahmetage.Anzahl = 1;
+        voll->Ausnahmetage.nr(1).ErsterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 24));
+        voll->Ausnahmetage.nr(1).LetzterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 26));
+        voll->Ausnahmetage.nr(1).Tagesprogramm = 1;
+        voll->Ausnahmetage.nr(1).Text.set("Weihnachten");
+        ASSERT_TRUE(KonfigurationsdateiSpeichern(datei, *voll));
+        TKonfiguration gespeichert{};
+        ASSERT_TRUE(KonfigurationsdateiLaden(datei, gespeichert));
+
+        Ergebnis = TRESULT{};
+        Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/LOAD:FILE=" + datei + ",SERNO=123456,WRITEKRB=YES"});
+        ASSERT_TRUE(fenster->SchliessenAngefordert());
+        EXPECT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+        EXPECT_EQ(Ergebnis.Meldung, ok);
+        EXPECT_TRUE(ImLog(ok));
+        // The controller now holds the file's configuration (read over the window's connection).
+        EXPECT_EQ(ControllerAlsCsv(gespeichert), AlsCsv(gespeichert));
+        Beenden();
+        const auto z = Zeilen(Ergebnisdatei());
+        ASSERT_GE(z.size(), 8u);
+        EXPECT_EQ(z[3], "1");
+        EXPECT_EQ(z[4], "0");
+        EXPECT_EQ(z[6], ok);
+        EXPECT_EQ(ProgrammExitStatus(), 0);
+    }
+}
+
+TEST_F(Batch, ReadWithAClockJobStoresTheConfigurationAtOnce) {
+    // The station name holds characters no file name may hold.
+    Simulator({"--station", "Halle/3:Nord"});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const std::string datei = Einstellungen.filename;
+    EXPECT_NE(datei.find("Halle_3_Nord SN"), std::string::npos) << datei;
+    EXPECT_EQ(datei.substr(datei.size() - 4), ".CSV");
+    EXPECT_TRUE(ImLog("OK: Die Konfiguration des KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" wurde in \"" +
+                      datei + "\" gespeichert!"));
+    EXPECT_TRUE(ImLog("OK: Die Uhr des KRB"));
+    TKonfiguration gelesen{};
+    ASSERT_TRUE(KonfigurationsdateiLaden(datei, gelesen));
+    EXPECT_EQ(ControllerAlsCsv(gelesen), AlsCsv(gelesen));
     Beenden();
 }
 

@@ -1,0 +1,153 @@
+// The program krbsw in the benchmark's process, offscreen: the start-up to the ready main window, and
+// a batch write of a full configuration file into the simulator over loopback (command line, start
+// pass, serial-number check, progress window, transfer) with the fixed pauses shortened. Reports the
+// frames the simulator received beside the fewest the 56-byte merging rule allows for the batches
+// sent.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Datenuebertragung.h"
+#include "KRBCOM.h"
+#include "KRBMAIN.h"
+#include "KommandozeileAuswerten.h"
+#include "KRBVAR.h"
+#include "KRBpnet.h"
+#include "Kommandozeile.h"
+#include "Konfigurationsdatei.h"
+#include "Modal.h"
+#include "Unit_OBJ_Sockel.h"
+#include "csv_test_support.h"
+#include "krbsim_child.h"
+#include "obj_msgdlg.h"
+#include "progress.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Umgebung {
+    Umgebung() {
+        char vorlage[] = "/tmp/bench_krbsw_XXXXXX";
+        ordner = ::mkdtemp(vorlage);
+        fs::copy(KRBSW_DATA_DIR, ordner, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        ::setenv("KRBSW_HOME", ordner.c_str(), 1);
+        ::setenv("KRBSW_REGISTRY", (ordner + "/registry").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", ordner.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "krbsw";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        // Nobody answers: every box takes its first button, every modal window but the progress
+        // window is cancelled.
+        TobjMsgDlg::AntwortgeberSetzen([](const MsgDlgAnfrage& a) { return a.Knoepfe.front(); });
+        ModalAnzeigeSetzen([](QDialog& d) { return qobject_cast<TForm2*>(&d) ? d.exec() : int(QDialog::Rejected); });
+        TForm1::BeendenPauseMs = 0;
+        TForm2::SchliessenNachMs = 0;
+        DatenuebertragungVorpauseMs = 0;
+        Uebertragungszeiten.TabellenpauseMs = 0;
+        Uebertragungszeiten.SperrpauseMs = 0;
+        Uebertragungszeiten.BereitpauseMs = 0;
+        KRBCOMZeiten.BelegtWartenMs = 0;
+        KRBCOMZeiten.KennungWartenMs = 0;
+        csv_test::InstallParameters();
+    }
+    ~Umgebung() {
+        ModalAnzeigeSetzen({});
+        TobjMsgDlg::AntwortgeberSetzen({});
+        csv_test::RemoveParameters();
+        app.reset();
+        fs::remove_all(ordner);
+    }
+
+    // Starts the program on this command line and runs events until it asks to close or the limit.
+    std::unique_ptr<TForm1> Starten(std::vector<std::string> argumente, bool bisGeschlossen) {
+        argumente.insert(argumente.begin(), "krbsw");
+        KommandozeileSetzen(argumente);
+        KommandozeileInitialisieren();
+        KrbvarInitialisieren();
+        Kommandozeilenbetrieb = false;
+        auto fenster = ProgrammStarten();
+        fenster->show();
+        QElapsedTimer t;
+        t.start();
+        if (!bisGeschlossen) {
+            QCoreApplication::processEvents();
+            return fenster;
+        }
+        while (!fenster->SchliessenAngefordert() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return fenster;
+    }
+
+    std::string ordner;
+    std::unique_ptr<QApplication> app;
+};
+
+Umgebung& Welt() {
+    static Umgebung u;
+    return u;
+}
+
+void BM_StartBisZumFenster(benchmark::State& state) {
+    Umgebung& u = Welt();
+    for (auto _ : state) {
+        auto fenster = u.Starten({}, false);
+        state.PauseTiming();
+        fenster.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_BatchSchreiben(benchmark::State& state) {
+    Umgebung& u = Welt();
+    const std::string log = u.ordner + "/sim.log";
+    bench_krbsim::Simulator sim(log, {"--controller", "2", "--firmware", "2.18", "--access-code", "3456", "--krp", "5",
+                                      "--descdir", u.ordner});
+    const std::string con = u.ordner + "/BENCH.CON";
+    std::ofstream(con) << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                       << "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" << sim.port << "\r\nReadWriteTimeout=100\r\n";
+    const std::string datei = u.ordner + "/Voll.KRB";
+    // Every channel on the one simulated KRP, so the time-master visit after the write finds it.
+    auto voll = csv_test::FullRecord();
+    for (size_t i = 1; i <= voll->Kanaele.anzahl(); ++i) voll->Kanaele.nr(i).BusAdr = 5;
+    if (!KonfigurationsdateiSpeichern(datei, *voll)) {
+        state.SkipWithError("the file could not be stored");
+        return;
+    }
+    size_t rahmen = 0;
+    uint64_t regel = 0;
+    for (auto _ : state) {
+        const size_t vorher = bench_krbsim::Anfragezeilen(log).size();
+        auto fenster = u.Starten({"/CONNECTION:NAME=" + con + ",BUSADR=2", "/LOAD:FILE=" + datei + ",SERNO=123456,WRITEKRB=YES"},
+                                 true);
+        state.PauseTiming();
+        if (Ergebnis.Ergebniscode < 0) {
+            state.SkipWithError(Ergebnis.Meldung.c_str());
+            return;
+        }
+        rahmen += bench_krbsim::Anfragezeilen(log).size() - vorher;
+        regel += Sockel ? Sockel->RegelBloecke : 0;
+        fenster.reset();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frames"] = static_cast<double>(rahmen) / n;
+    state.counters["rule_frames"] = static_cast<double>(regel) / n;
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartBisZumFenster)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BatchSchreiben)->Unit(benchmark::kMillisecond)->Iterations(3);
