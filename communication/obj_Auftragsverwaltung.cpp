@@ -216,6 +216,11 @@ bool TAuftragsVerwaltung::WaitForJobs(const std::atomic<bool>& stop) {
     return !stop;
 }
 
+void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens) {
+    std::unique_lock lock(sperre_);
+    auftragGeaendert_.wait_for(lock, hoechstens);
+}
+
 void TAuftragsVerwaltung::WakeWorker() {
     { std::lock_guard lock(sperre_); }
     arbeit_.notify_all();
@@ -237,9 +242,9 @@ void TAuftragsThread::Schritt() {
     JobProtocol* p = queue_.Protocol();
     if (p && p->IstVerbunden()) {
         queue_.NaechstenSenden();
-        std::this_thread::sleep_for(kSchrittPause);
+        queue_.Ruhen(kSchrittPause);
         queue_.Aufraeumen();
-        std::this_thread::sleep_for(kSchrittPause);
+        queue_.Ruhen(kSchrittPause);
     } else {
         queue_.AlleAbbrechen();
     }

@@ -49,7 +49,7 @@ public:
 inline constexpr std::chrono::milliseconds kBereitErzwingenNach{10000};
 // How long AuftragFreigeben waits for a cancelled job to leave the list.
 inline constexpr std::chrono::milliseconds kFreigabeWartezeit{2000};
-// The worker's pause after dispatching and after sweeping.
+// The worker's longest pause after dispatching and after sweeping (a change of a listed job ends it early).
 inline constexpr std::chrono::milliseconds kSchrittPause{1};
 
 class TAuftragsVerwaltung {
@@ -136,6 +136,9 @@ public:
     bool WaitForJobs(const std::atomic<bool>& stop);
     // Wakes a waiting worker so that it looks at its stop flag.
     void WakeWorker();
+    // The worker's pause between its steps: at most the given time, ended early by the next change of a
+    // listed job (an answer, a new job), so a waiting job is sent at once instead of a pause later.
+    void Ruhen(std::chrono::milliseconds hoechstens);
 
 private:
     bool Gelistet(const TAuftrag* job) const;  // lock held
