@@ -60,7 +60,9 @@ public:
         connection = std::make_unique<TKRSER32>(
             file, [this](TVerbindung&, int32_t code) { lastError = code; }, [this](TVerbindung&) { ++connects; },
             [this](TVerbindung&) { ++disconnects; });
-        if (connection->Oeffnen()) WaitFor([&] { return connection->IstVerbunden(); }, 5s);
+        // The owner's handler runs just after the object marks itself connected: wait for both.
+        const int before = connects;
+        if (connection->Oeffnen()) WaitFor([&] { return connection->IstVerbunden() && connects > before; }, 5s);
     }
     void Close() {
         if (!connection) return;
