@@ -42,15 +42,6 @@ std::string JobText(TAuftrag_Pnet& job) {
     return text;
 }
 
-// Queues a job on the connection's queue without waiting for it. The connection object offers this
-// as AuftragEinreihen; until it does, nothing is queued and the evaluation keeps the last values.
-template <class V>
-int Einreihen(V& verbindung, TAuftrag& job) {
-    if constexpr (requires { verbindung.AuftragEinreihen(job); }) return verbindung.AuftragEinreihen(job);
-    else if constexpr (requires { verbindung.AuftragEinreihen(&job); }) return verbindung.AuftragEinreihen(&job);
-    else return kAuftragNichtVerbunden;
-}
-
 uint16_t JobWort(TAuftrag_Pnet& job) {
     job.LesepositionSetzen(0);
     return job.WortLesen();
@@ -216,7 +207,7 @@ bool GeraeteinfoAuftraegeAuswerten(Tkrbinfo& info, int& fehlerstatus) {
     for (auto& job : infoauftraege) {
         if (!job) continue;
         job->KnotenSetzen(Einstellungen.krbbusadr);
-        if (Kommunikation) Einreihen(*Kommunikation, *job);
+        if (Kommunikation) Kommunikation->AuftragEinreihen(*job);
     }
     return bekannt;
 }
