@@ -28,7 +28,7 @@
 #include "Modal.h"
 #include "Unit_OBJ_Sockel.h"
 #include "csv_test_support.h"
-#include "krbsim_child.h"
+#include "../krbsim_child.h"
 #include "obj_msgdlg.h"
 #include "progress.h"
 
