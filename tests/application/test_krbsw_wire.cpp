@@ -358,11 +358,17 @@ TEST_F(Fenster, ConnectIdentifiesAndTheTickShowsIt) {
     for (int i = 0; i < 6; ++i) fenster->LucaSyncTimerTimer();
     EXPECT_EQ(FromQString(fenster->B_Online->text()), "Trennen");
     EXPECT_TRUE(fenster->M_InKRBschreiben->isEnabled());
-    // While connected the refresh tick shows the connection online.
+    // While connected the refresh tick shows the connection online; the first tick queues the
+    // identification jobs, a later one takes their answers and names the station.
     fenster->Timer1Timer();
     EXPECT_EQ(FromQString(fenster->StatusText(1)).rfind("ONLINE: SIM", 0) == 0 ||
                   FromQString(fenster->StatusText(1)) == "Verbunden mit Halle 3",
               true);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        fenster->Timer1Timer();
+        return FromQString(fenster->StatusText(1)) == "Verbunden mit Halle 3";
+    }));
     // Disconnect.
     fenster->B_OnlineClick();
     EXPECT_FALSE(GeraetOnline);
