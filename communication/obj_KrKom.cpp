@@ -1,5 +1,7 @@
 #include "obj_KrKom.h"
 
+#include "obj_Auftrag_Pnet.h"
+
 #include "obj_Protokoll_KR232.h"
 #include "obj_Protokoll_KRH.h"
 #include "obj_Protokoll_KRJ.h"
@@ -70,6 +72,27 @@ uint8_t TKrKom::DeviceType() { return parameter_ ? parameter_->Geraetetyp() : st
 void TKrKom::StatusSetzen(TAuftrag& job, TAuftragsStatus status) {
     if (TAuftragsVerwaltung* q = queue_) q->SetJobStatus(job, status);
     else job.Status = status;
+}
+
+void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten) {
+    if (status != 0) {
+        Beenden(job, -256 * status);
+        return;
+    }
+    if (job.Modus == 0) {
+        job.DatenSetzen(0, job.Laenge(), daten, static_cast<int>(daten.size()));
+        if (job.Laenge() < job.Anzahl) {
+            LeseanforderungSenden(job);
+            return;
+        }
+    } else {
+        geschrieben_ = static_cast<uint16_t>(geschrieben_ + stueck_);
+        if (geschrieben_ < job.Laenge()) {
+            SchreibanforderungSenden(job);
+            return;
+        }
+    }
+    Beenden(job, kAuftragFertig);
 }
 
 void TKrKom::Beenden(TAuftrag& job, TAuftragsStatus status) {

@@ -137,6 +137,27 @@ protected:
     std::unique_ptr<TVSyncPort> port_;
 };
 
+class TAuftrag_Pnet;
+
+// A serial framing that carries P-NET jobs in pieces of at most 56 bytes (RS232 adapter, KRH
+// master): the progress of the current job and what follows a complete answer are the same for both.
+class TPnetStueckProtokoll : public TSeriellesProtokoll {
+public:
+    using TSeriellesProtokoll::TSeriellesProtokoll;
+
+protected:
+    virtual int LeseanforderungSenden(TAuftrag_Pnet& job) = 0;
+    virtual int SchreibanforderungSenden(TAuftrag_Pnet& job) = 0;
+    // After a complete answer that is not to be repeated: a status other than 0 ends the job with the
+    // device's error; otherwise the read data are taken (or the written piece counted) and the next
+    // piece goes out, or the job is done.
+    void AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten);
+
+    uint16_t stueck_ = 0;       // bytes of the piece under way
+    uint16_t geschrieben_ = 0;  // bytes of the job written so far
+    uint8_t belegt_ = 0;        // busy answers of the piece under way
+};
+
 // Device types of the connection file.
 enum : uint8_t {
     kGeraetKRJ = 0,

@@ -55,10 +55,8 @@ private:
 
 }  // namespace kr232
 
-class TAuftrag_Pnet;
-
 // The RS232-adapter protocol: P-NET jobs only, answer time-out Anzahl x 20 + ReadWriteTimeout ms.
-class TProtokoll_KR232 : public TSeriellesProtokoll {
+class TProtokoll_KR232 : public TPnetStueckProtokoll {
 public:
     TProtokoll_KR232(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
 
@@ -70,12 +68,10 @@ public:
 protected:
     void Auswerten(TAuftrag& job, const TDaten& bytes) override;
 
+    int LeseanforderungSenden(TAuftrag_Pnet& job) override;
+    int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
+
 private:
-    int LeseanforderungSenden(TAuftrag_Pnet& job);
-    int SchreibanforderungSenden(TAuftrag_Pnet& job);
 
     kr232::Antwortleser leser_;
-    uint16_t stueck_ = 0;
-    uint16_t geschrieben_ = 0;
-    uint8_t belegt_ = 0;
 };

@@ -76,7 +76,7 @@ framing::Antwortart Antwortleser::Liefern(const uint8_t* p, size_t laenge) {
 #include "obj_VSyncPort.h"
 
 TProtokoll_Krh::TProtokoll_Krh(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
-    : TSeriellesProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
+    : TPnetStueckProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
 
 bool TProtokoll_Krh::Senden() {
     std::lock_guard lock(zustand_);
@@ -151,23 +151,5 @@ void TProtokoll_Krh::Auswerten(TAuftrag& auftrag, const TDaten& bytes) {
         else SchreibanforderungSenden(*job);
         return;
     }
-    if (s != 0) {
-        Beenden(*job, -256 * s);
-        return;
-    }
-    if (lesen) {
-        const TDaten& d = leser_.Daten();
-        job->DatenSetzen(0, job->Laenge(), d, static_cast<int>(d.size()));
-        if (job->Laenge() < job->Anzahl) {
-            LeseanforderungSenden(*job);
-            return;
-        }
-    } else {
-        geschrieben_ = static_cast<uint16_t>(geschrieben_ + stueck_);
-        if (geschrieben_ < job->Laenge()) {
-            SchreibanforderungSenden(*job);
-            return;
-        }
-    }
-    Beenden(*job, kAuftragFertig);
+    AntwortUebernehmen(*job, s, leser_.Daten());
 }

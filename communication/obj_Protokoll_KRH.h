@@ -47,11 +47,9 @@ private:
 
 }  // namespace krh
 
-class TAuftrag_Pnet;
-
 // The KRH master protocol: P-NET jobs only; answer time-out, when still 0, Anzahl x 5 +
 // ReadWriteTimeout ms.
-class TProtokoll_Krh : public TSeriellesProtokoll {
+class TProtokoll_Krh : public TPnetStueckProtokoll {
 public:
     TProtokoll_Krh(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
 
@@ -60,12 +58,10 @@ public:
 protected:
     void Auswerten(TAuftrag& job, const TDaten& bytes) override;
 
+    int LeseanforderungSenden(TAuftrag_Pnet& job) override;
+    int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
+
 private:
-    int LeseanforderungSenden(TAuftrag_Pnet& job);
-    int SchreibanforderungSenden(TAuftrag_Pnet& job);
 
     krh::Antwortleser leser_;
-    uint16_t stueck_ = 0;
-    uint16_t geschrieben_ = 0;
-    uint8_t belegt_ = 0;
 };
