@@ -118,14 +118,7 @@ void TKrKom::ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull) {
 TSeriellesProtokoll::TSeriellesProtokoll(TFehlerHandler onError, TEreignisHandler onConnect,
                                          TEreignisHandler onDisconnect)
     : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<TVSyncPort>()) {
-    port_->VerbundenEreignis = [this] {
-        if (onConnect_) onConnect_();
-    };
-    port_->GetrenntEreignis = [this] {
-        if (onDisconnect_) onDisconnect_();
-    };
-    port_->DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
-    port_->FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
+    PortAnbinden(*port_);
 }
 
 TSeriellesProtokoll::~TSeriellesProtokoll() {

@@ -82,6 +82,19 @@ protected:
     // Changes of the current job and of Bereit under the lock of the queue that handed it over.
     void StatusSetzen(TAuftrag& job, TAuftragsStatus status);
     void Beenden(TAuftrag& job, TAuftragsStatus status);  // status and Bereit := true together
+    // Routes a port's events to this protocol: connect and disconnect to the owner's handlers, data
+    // to DatenEmpfangen, errors to FehlerMelden.
+    template <class Port>
+    void PortAnbinden(Port& port) {
+        port.VerbundenEreignis = [this] {
+            if (onConnect_) onConnect_();
+        };
+        port.GetrenntEreignis = [this] {
+            if (onDisconnect_) onDisconnect_();
+        };
+        port.DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
+        port.FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
+    }
     void BereitSetzen(bool wert);
     void ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull);
     // Gives a port's two time-out timers their intervals.
@@ -139,8 +152,8 @@ protected:
 
 class TAuftrag_Pnet;
 
-// A serial framing that carries P-NET jobs in pieces of at most 56 bytes (RS232 adapter, KRH
-// master): the progress of the current job and what follows a complete answer are the same for both.
+// A serial framing that carries P-NET jobs in pieces of at most 56 bytes (RS232 adapter, KRH and KRJ
+// masters): the progress of the current job and what follows a complete answer are the same for all.
 class TPnetStueckProtokoll : public TSeriellesProtokoll {
 public:
     using TSeriellesProtokoll::TSeriellesProtokoll;

@@ -121,7 +121,7 @@ bool BefehlsantwortStimmt(const uint8_t* kopf, const uint8_t* rest, size_t restL
 #include "obj_VSyncPort.h"
 
 TProtokoll_Krj::TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
-    : TSeriellesProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
+    : TPnetStueckProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
 
 void TProtokoll_Krj::Zuruecksetzen() {
     std::lock_guard lock(zustand_);
@@ -224,21 +224,10 @@ void TProtokoll_Krj::PnetAntwortAuswerten(TAuftrag_Pnet& job, const TDaten& byte
         Beenden(job, -256 * a.status);
         return;
     }
-    if (lesen) {
-        TDaten d(bytes.begin() + krj::kAntwortDatenBeginn, bytes.begin() + krj::kAntwortDatenBeginn + stueck_);
-        job.DatenSetzen(0, job.Laenge(), d, static_cast<int>(d.size()));
-        if (job.Laenge() < job.Anzahl) {
-            LeseanforderungSenden(job);
-            return;
-        }
-    } else {
-        geschrieben_ = static_cast<uint16_t>(geschrieben_ + stueck_);
-        if (geschrieben_ < job.Laenge()) {
-            SchreibanforderungSenden(job);
-            return;
-        }
-    }
-    Beenden(job, kAuftragFertig);
+    const TDaten d = lesen ? TDaten(bytes.begin() + krj::kAntwortDatenBeginn,
+                                    bytes.begin() + krj::kAntwortDatenBeginn + stueck_)
+                           : TDaten();
+    AntwortUebernehmen(job, 0, d);
 }
 
 void TProtokoll_Krj::KRJAntwortAuswerten(TAuftrag_KRJ& job, const TDaten& bytes) {

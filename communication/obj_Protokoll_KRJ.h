@@ -72,7 +72,7 @@ class TAuftrag_Pnet;
 class TAuftrag_KRJ;
 
 // The KRJ master protocol: P-NET jobs in 41- and 97-byte frames and raw master commands.
-class TProtokoll_Krj : public TSeriellesProtokoll {
+class TProtokoll_Krj : public TPnetStueckProtokoll {
 public:
     TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
 
@@ -83,15 +83,12 @@ protected:
     void Auswerten(TAuftrag& job, const TDaten& bytes) override;
 
 private:
-    int LeseanforderungSenden(TAuftrag_Pnet& job);
-    int SchreibanforderungSenden(TAuftrag_Pnet& job);
+    int LeseanforderungSenden(TAuftrag_Pnet& job) override;
+    int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
     int KRJAuftragSenden(TAuftrag_KRJ& job);
     void PnetAntwortAuswerten(TAuftrag_Pnet& job, const TDaten& bytes);
     void KRJAntwortAuswerten(TAuftrag_KRJ& job, const TDaten& bytes);
 
-    uint16_t stueck_ = 0;
-    uint16_t geschrieben_ = 0;
-    uint8_t belegt_ = 0;
     uint8_t pnetStufe_ = 0;  // 0 acknowledgement awaited, 69 answer frame awaited
     uint8_t krjStufe_ = 0;   // 1 acknowledgement, 2 header, 3 rest
     uint8_t kopf_[3] = {0, 0, 0};

@@ -125,14 +125,7 @@ bool Empfangspuffer::NaechsteAntwort(Antwort& antwort) {
 TProtokoll_PnetEthernet::TProtokoll_PnetEthernet(TFehlerHandler onError, TEreignisHandler onConnect,
                                                  TEreignisHandler onDisconnect)
     : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<TVAsyncPort>()) {
-    port_->VerbundenEreignis = [this] {
-        if (onConnect_) onConnect_();
-    };
-    port_->GetrenntEreignis = [this] {
-        if (onDisconnect_) onDisconnect_();
-    };
-    port_->DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
-    port_->FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
+    PortAnbinden(*port_);
 }
 
 TProtokoll_PnetEthernet::~TProtokoll_PnetEthernet() { port_.reset(); }

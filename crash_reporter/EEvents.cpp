@@ -149,12 +149,8 @@ std::string TimeStampedName(const std::string& fileName, bool stamp, double hand
     const auto slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!stamp) return name;
-    long days = static_cast<long>(handlingTime);
-    long seconds = std::lround((handlingTime - static_cast<double>(days)) * 86400.0);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
+    long days = 0, seconds = 0;
+    platform::DateTimeParts(handlingTime, days, seconds);
     int year = 0;
     unsigned month = 0, day = 0;
     platform::CivilFromDays(days, year, month, day);

@@ -104,12 +104,8 @@ std::string callStackTable(const TFaultModuleOptions& o, const TFaultStackList& 
 
 std::string dateTimeText(double dateTime) {
     if (dateTime <= 0) return std::string();
-    long days = static_cast<long>(std::floor(dateTime));
-    long seconds = std::lround((dateTime - static_cast<double>(days)) * 86400.0);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
+    long days = 0, seconds = 0;
+    platform::DateTimeParts(dateTime, days, seconds);
     int year = 0;
     unsigned month = 0, day = 0;
     platform::CivilFromDays(days, year, month, day);

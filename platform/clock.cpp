@@ -1,6 +1,7 @@
 #include "clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 namespace platform {
@@ -17,6 +18,15 @@ void CivilFromDays(long days, int& year, unsigned& month, unsigned& day) {
     year = static_cast<int>(ymd.year());
     month = static_cast<unsigned>(ymd.month());
     day = static_cast<unsigned>(ymd.day());
+}
+
+void DateTimeParts(double dateTime, long& days, long& secondsOfDay) {
+    days = static_cast<long>(std::floor(dateTime));
+    secondsOfDay = std::lround((dateTime - static_cast<double>(days)) * 86400.0);
+    if (secondsOfDay >= 86400) {
+        ++days;
+        secondsOfDay -= 86400;
+    }
 }
 
 double LocalNowDateTime() {

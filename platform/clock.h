@@ -11,4 +11,8 @@ double LocalNowDateTime();
 long DaysFromCivil(int year, unsigned month, unsigned day);
 void CivilFromDays(long days, int& year, unsigned& month, unsigned& day);
 
+// A date-time split into its day count and the seconds of that day, rounded to the second (a time
+// that rounds up to midnight counts as the next day).
+void DateTimeParts(double dateTime, long& days, long& secondsOfDay);
+
 }  // namespace platform
