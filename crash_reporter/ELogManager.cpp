@@ -18,6 +18,7 @@
 #include "EXMLBuilder.h"
 #include "report_layout.h"
 #include "safe_file.h"
+#include "text_file.h"
 
 namespace crash_reporter {
 
@@ -283,27 +284,12 @@ TLogFile::~TLogFile() {
 
 void TLogFile::load() {
     Reports.clear();
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return;
-        throw ELogFileError("Cannot read the log file \"" + SystemToAnsi(FileName) + "\": " +
-                            SystemToAnsi(std::strerror(errno)));
-    }
     std::string raw;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw ELogFileError("Cannot read the log file \"" + SystemToAnsi(FileName) + "\": " +
-                                SystemToAnsi(std::strerror(err)));
-        }
-        if (n == 0) break;
-        raw.append(buffer, static_cast<std::size_t>(n));
+    if (const int err = platform::ReadFileBytes(FileName, raw); err != 0) {
+        if (err == ENOENT) return;
+        throw ELogFileError("Cannot read the log file \"" + SystemToAnsi(FileName) + "\": " +
+                            SystemToAnsi(std::strerror(err)));
     }
-    ::close(fd);
     if (raw.size() <= 5) return;
 
     // Every line break as CR LF.

@@ -11,6 +11,7 @@
 #include "ECore.h"
 #include "EZlib.h"
 #include "safe_file.h"
+#include "text_file.h"
 
 namespace crash_reporter {
 
@@ -49,21 +50,8 @@ void TTGZWriter::AddFile(const std::string& sourceFile, const std::string& nameI
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
     std::string data;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(errno));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(err));
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    if (const int err = platform::ReadFileBytes(path, data); err != 0)
+        throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(err));
     const double time = kUnixEpochDays + static_cast<double>(st.st_mtime) / 86400.0;
     AddStream(data, nameInArchive.empty() ? fileNamePart(path) : nameInArchive, time);
 }
