@@ -68,6 +68,7 @@ int TAuftragsVerwaltung::AuftragEinreihen(TAuftrag* job) {
         index = static_cast<int>(liste_.size());
         liste_.push_back(job);
         Sortieren();
+        Geaendert();
     }
     arbeit_.notify_all();
     auftragGeaendert_.notify_all();
@@ -144,6 +145,7 @@ void TAuftragsVerwaltung::Aufraeumen() {
             }
         }
         gesendet_ = gesendet;
+        if (entfernt || geaendert) Geaendert();
     }
     if (entfernt) listeGeaendert_.notify_all();
     if (entfernt || geaendert) auftragGeaendert_.notify_all();
@@ -157,6 +159,7 @@ void TAuftragsVerwaltung::AlleAbbrechen() {
         for (TAuftrag* job : liste_)
             if (job->Status != kAuftragFertig && job->Status >= 0) job->Status = kAuftragAbgebrochen;
         liste_.clear();
+        Geaendert();
     }
     listeGeaendert_.notify_all();
     auftragGeaendert_.notify_all();
@@ -177,6 +180,7 @@ TAuftrag* TAuftragsVerwaltung::AuftragSuchen(uint16_t transaktion) const {
 void TAuftragsVerwaltung::Abmelden(TAuftrag* job) {
     std::unique_lock lock(sperre_);
     job->Status = kAuftragAbgebrochen;
+    Geaendert();
     auftragGeaendert_.notify_all();
     listeGeaendert_.wait_for(lock, FreigabeWartezeit, [&] { return !job->IstAktiv() && !Gelistet(job); });
     // Whatever happened meanwhile, the job leaves the list before it is freed, and a dispatch that
@@ -191,6 +195,7 @@ void TAuftragsVerwaltung::SetJobStatus(TAuftrag& job, TAuftragsStatus status) {
     {
         std::lock_guard lock(sperre_);
         job.Status = status;
+        Geaendert();
     }
     auftragGeaendert_.notify_all();
 }
@@ -201,6 +206,7 @@ void TAuftragsVerwaltung::MarkJobSent(TAuftrag& job, uint32_t transaktion) {
         job.Transaktion = transaktion;
         job.Status = kAuftragGesendet;
         job.Sendezeit = Clock::now();
+        Geaendert();
     }
     auftragGeaendert_.notify_all();
 }
@@ -212,13 +218,35 @@ bool TAuftragsVerwaltung::WaitUntilUnlisted(const TAuftrag& job, Clock::time_poi
 
 bool TAuftragsVerwaltung::WaitForJobs(const std::atomic<bool>& stop) {
     std::unique_lock lock(sperre_);
+    if (liste_.empty() && !stop) {
+        // The next job of a running transfer follows at once: look for it a moment before sleeping.
+        const uint64_t seit = stand_.load(std::memory_order_relaxed);
+        lock.unlock();
+        platform::SpinUntil([&] { return stop || stand_.load(std::memory_order_acquire) != seit; });
+        lock.lock();
+    }
     arbeit_.wait(lock, [&] { return stop || !liste_.empty(); });
     return !stop;
 }
 
-void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens) {
+bool TAuftragsVerwaltung::SendbarerAuftragWartet() const {
+    JobProtocol* p = protokoll_;
+    if (!p || gesendet_ >= MaxGesendet || !p->IsReady()) return false;
+    return std::any_of(liste_.begin(), liste_.end(), [](const TAuftrag* job) {
+        const TAuftragsStatus s = job->Status;
+        return s == kAuftragNeu || s == kAuftragEingereiht;
+    });
+}
+
+void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, bool wartendeSenden) {
+    const auto ende = Clock::now() + hoechstens;
     std::unique_lock lock(sperre_);
-    auftragGeaendert_.wait_for(lock, hoechstens);
+    auto vorbei = [&] { return stand_.load(std::memory_order_relaxed) != seit; };
+    if (vorbei() || (wartendeSenden && SendbarerAuftragWartet())) return;
+    lock.unlock();
+    if (platform::SpinUntil([&] { return stand_.load(std::memory_order_acquire) != seit; }, ende)) return;
+    lock.lock();
+    auftragGeaendert_.wait_until(lock, ende, vorbei);
 }
 
 void TAuftragsVerwaltung::WakeWorker() {
@@ -241,10 +269,14 @@ void TAuftragsThread::Execute() {
 void TAuftragsThread::Schritt() {
     JobProtocol* p = queue_.Protocol();
     if (p && p->IstVerbunden()) {
-        queue_.NaechstenSenden();
-        queue_.Ruhen(kSchrittPause);
+        // Each pause ends at the first change after the count taken before the action it follows.
+        uint64_t stand = queue_.Stand();
+        const int vergabe = queue_.NaechstenSenden();
+        queue_.Ruhen(kSchrittPause, stand, false);
+        stand = queue_.Stand();
         queue_.Aufraeumen();
-        queue_.Ruhen(kSchrittPause);
+        // A job that could not be handed over (-5) is not tried again before the pause is over.
+        queue_.Ruhen(kSchrittPause, stand, vergabe != -5);
     } else {
         queue_.AlleAbbrechen();
     }

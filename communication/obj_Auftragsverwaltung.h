@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "obj_Auftrag.h"
+#include "spin_wait.h"
 
 class TAuftragsVerwaltung;
 
@@ -112,6 +113,7 @@ public:
         {
             std::lock_guard lock(sperre_);
             change();
+            Geaendert();
         }
         auftragGeaendert_.notify_all();
     }
@@ -123,6 +125,22 @@ public:
     bool WaitForJob(const TAuftrag& job, P condition, std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lock(sperre_);
         auto erfuellt = [&] { return condition(job); };
+        if (erfuellt()) return true;
+        // The answer of a fast link is near: watch the change count for a moment before sleeping.
+        uint64_t gesehen = stand_.load(std::memory_order_relaxed);
+        lock.unlock();
+        bool ja = false;
+        platform::SpinUntil(
+            [&] {
+                if (stand_.load(std::memory_order_acquire) == gesehen) return false;
+                std::lock_guard nochmal(sperre_);
+                gesehen = stand_.load(std::memory_order_relaxed);
+                ja = erfuellt();
+                return ja;
+            },
+            deadline);
+        if (ja) return true;
+        lock.lock();
         if (deadline == std::chrono::steady_clock::time_point::max()) {
             auftragGeaendert_.wait(lock, erfuellt);
             return true;
@@ -136,12 +154,19 @@ public:
     bool WaitForJobs(const std::atomic<bool>& stop);
     // Wakes a waiting worker so that it looks at its stop flag.
     void WakeWorker();
-    // The worker's pause between its steps: at most the given time, ended early by the next change of a
-    // listed job (an answer, a new job), so a waiting job is sent at once instead of a pause later.
-    void Ruhen(std::chrono::milliseconds hoechstens);
+    // Counts every change of the list and of a listed job's state.
+    uint64_t Stand() const { return stand_.load(std::memory_order_acquire); }
+    // The worker's pause between its steps: at most the given time, ended early by any change since
+    // the count `seit` (an answer, a new job), and, with `wartendeSenden`, at once while a waiting job
+    // could be sent now; so a job is sent as soon as it can go, and without changes the loop rests.
+    void Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, bool wartendeSenden);
 
 private:
     bool Gelistet(const TAuftrag* job) const;  // lock held
+    // A job waits and the protocol would take it now (lock held).
+    bool SendbarerAuftragWartet() const;
+    // Counts a change (lock held); the caller then notifies auftragGeaendert_.
+    void Geaendert() { stand_.fetch_add(1, std::memory_order_release); }
     void Abmelden(TAuftrag* job);
     void Sortieren();  // lock held
 
@@ -149,6 +174,7 @@ private:
     std::condition_variable arbeit_;         // jobs were queued, or the worker is to stop
     std::condition_variable listeGeaendert_;  // a job left the list or a dispatch ended
     std::condition_variable auftragGeaendert_;  // a listed job changed its state or left the list
+    std::atomic<uint64_t> stand_{0};             // changes announced through auftragGeaendert_
     std::vector<TAuftrag*> liste_;
     std::atomic<JobProtocol*> protokoll_{nullptr};
     uint16_t gesendet_ = 0;

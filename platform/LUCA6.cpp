@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "luca6_open_text.h"
+#include "spin_wait.h"
 
 using asio::ip::tcp;
 using platform::OpenRequest;
@@ -73,7 +74,7 @@ struct Registrations {
 class Library {
 public:
     Library() : work_(asio::make_work_guard(io)) {
-        std::thread thread([this] { io.run(); });
+        std::thread thread([this] { Run(); });
         threadId = thread.get_id();
         thread.detach();  // runs as long as the process
     }
@@ -113,6 +114,15 @@ public:
     }
 
     bool OnThread() const { return std::this_thread::get_id() == threadId; }
+
+    // The library's thread. Traffic comes in exchanges: after a handler the thread keeps polling for
+    // a moment, so the answer to what was just sent, or the next request, does not wait for a wake-up.
+    void Run() {
+        while (io.run_one() > 0) {
+            while (platform::SpinUntil([this] { return io.poll() > 0; })) {
+            }
+        }
+    }
 
     // Calls the callback of the event on the library's thread, or keeps the event for later.
     void Raise(int handle, int bit) {

@@ -39,6 +39,7 @@
 #define KRBSW_VERSION "2.50"
 #endif
 
+int TForm1::StartPauseMs = 100;
 int TForm1::BeendenPauseMs = 5000;
 int TForm1::VerbindungsWartezeitMs = 5000;
 int TForm1::UhrRuecklesePauseMs = 2000;
@@ -200,7 +201,7 @@ void TForm1::ControlsAnlegen() {
         return t;
     };
     Timer1 = timer("Timer1", 1000);
-    StartTimer = timer("StartTimer", 100);
+    StartTimer = timer("StartTimer", StartPauseMs);
     Kennzahltimer = timer("Kennzahltimer", 1000);
     LucaSyncTimer = timer("LucaSyncTimer", 250);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });

@@ -88,6 +88,8 @@ public:
 
     // The file dialogs (tests install their own; an empty function restores the window).
     static void DateiDialogSetzen(TDateiDialogAnzeige anzeige);
+    // The pause between the creation of the window and the start pass (tests shorten it).
+    static int StartPauseMs;
     // The pause of a failed start before the program closes (tests shorten it).
     static int BeendenPauseMs;
     // How long the start waits for the connection of the command line (tests shorten it).

@@ -53,7 +53,9 @@ struct Umgebung {
         // window is cancelled.
         TobjMsgDlg::AntwortgeberSetzen([](const MsgDlgAnfrage& a) { return a.Knoepfe.front(); });
         ModalAnzeigeSetzen([](QDialog& d) { return qobject_cast<TForm2*>(&d) ? d.exec() : int(QDialog::Rejected); });
+        TForm1::StartPauseMs = 0;
         TForm1::BeendenPauseMs = 0;
+        TForm2::StartNachMs = 0;
         TForm2::SchliessenNachMs = 0;
         DatenuebertragungVorpauseMs = 0;
         Uebertragungszeiten.TabellenpauseMs = 0;

@@ -17,6 +17,7 @@
 
 TForm2* Form2 = nullptr;
 bool UebertragungBeendet = false;
+uint32_t TForm2::StartNachMs = 100;
 uint32_t TForm2::SchliessenNachMs = 1000;
 
 namespace {
@@ -61,7 +62,7 @@ TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     resize(420, 180);
     AktionsTimer = new QTimer(this);
     AktionsTimer->setObjectName("AktionsTimer");
-    AktionsTimer->setInterval(100);
+    AktionsTimer->setInterval(static_cast<int>(StartNachMs));
     AktionsTimer->setSingleShot(false);
     connect(AktionsTimer, &QTimer::timeout, this, &TForm2::AktionsTimerTimer);
     connect(B_Abbrechen, &QPushButton::clicked, this, &TForm2::B_AbbrechenClick);
@@ -98,7 +99,7 @@ void TForm2::FormShow() {
     StatusSetzen("", Farbe(TStatusfarbe::Knopfflaeche));
     // A new showing has not ended yet, so its button cancels until the transfer is over.
     UebertragungBeendet = false;
-    AktionsTimer->start();
+    AktionsTimer->start(static_cast<int>(StartNachMs));
 }
 
 void TForm2::AktionsTimerTimer() {

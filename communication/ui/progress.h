@@ -26,6 +26,8 @@ public:
 
     // Close by itself after the end (set by the batch run around a batch transfer).
     bool AutomatischSchliessen = false;
+    // The pause between the showing and the start of the transfer.
+    static uint32_t StartNachMs;
     // The pause between the end and the automatic close.
     static uint32_t SchliessenNachMs;
     // The outcome of the last transfer of the window (for the caller after the modal showing).

@@ -4,11 +4,13 @@
 #include <memory>
 #include <mutex>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "obj_Auftrag_Pnet.h"
 #include "obj_Auftragsverwaltung.h"
+#include "spin_wait.h"
 #include "wait_until.h"
 
 using krbsw_test::WaitUntil;
@@ -289,14 +291,81 @@ TEST_F(QueueFixture, FreeingWithWorkerWaitsForTheSweep) {
     EXPECT_EQ(queue.Anzahl(), 0u);
 }
 
-TEST_F(QueueFixture, WorkerMissesNoWakeUp) {
-    TAuftragsThread worker(queue);
-    auto job = Job();
-    for (int i = 0; i < 500; ++i) {
-        ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << i;
-        ASSERT_TRUE(WaitUntil([&] { return job->Status == kAuftragFertig; })) << i;
-        ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; })) << i;
+// Runs the body once with the waits spinning before they sleep and once sleeping at once.
+template <class F>
+void WithAndWithoutSpinning(F body) {
+    const long before = platform::SpinMicroseconds;
+    for (const long spin : {0L, 250L}) {
+        platform::SpinMicroseconds = spin;
+        SCOPED_TRACE("spin " + std::to_string(spin) + " us");
+        body();
     }
+    platform::SpinMicroseconds = before;
+}
+
+TEST_F(QueueFixture, WorkerMissesNoWakeUp) {
+    WithAndWithoutSpinning([&] {
+        TAuftragsThread worker(queue);
+        auto job = Job();
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << i;
+            ASSERT_TRUE(WaitUntil([&] { return job->Status == kAuftragFertig; })) << i;
+            ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; })) << i;
+        }
+    });
+}
+
+// The worker's pause ends at the first change after the count it was given, or at once when a job
+// waits that the protocol would take now; otherwise it lasts its full time.
+TEST_F(QueueFixture, WorkersPauseEndsWhenThereIsWork) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPause = 300ms;
+    struct Fall {
+        const char* name;
+        bool changeAfterCount;
+        bool jobWaiting;
+        bool protocolReady;
+        bool endOnWaitingJob;
+        bool endsAtOnce;
+    };
+    const Fall faelle[] = {
+        {"nothing happens", false, false, true, true, false},
+        {"a change after the count", true, false, true, false, true},
+        {"a job waits, the protocol takes it", false, true, true, true, true},
+        {"a job waits, the protocol is busy", false, true, false, true, false},
+        {"a job waits, waiting jobs not asked for", false, true, true, false, false},
+    };
+    WithAndWithoutSpinning([&] {
+        for (const Fall& f : faelle) {
+            protocol.ready = f.protocolReady;
+            auto job = Job();
+            if (f.jobWaiting) ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << f.name;
+            const uint64_t stand = queue.Stand();
+            if (f.changeAfterCount) queue.ModifyJob([] {});
+            const auto start = Clock::now();
+            queue.Ruhen(std::chrono::duration_cast<std::chrono::milliseconds>(kPause), stand, f.endOnWaitingJob);
+            const auto dauer = Clock::now() - start;
+            if (f.endsAtOnce) EXPECT_LT(dauer, kPause / 2) << f.name;
+            else EXPECT_GE(dauer, kPause) << f.name;
+            queue.AlleAbbrechen();
+        }
+    });
+}
+
+// A change made by another thread during the pause ends it.
+TEST_F(QueueFixture, WorkersPauseEndsAtAChangeDuringIt) {
+    using Clock = std::chrono::steady_clock;
+    WithAndWithoutSpinning([&] {
+        const uint64_t stand = queue.Stand();
+        std::thread other([&] {
+            std::this_thread::sleep_for(20ms);
+            queue.ModifyJob([] {});
+        });
+        const auto start = Clock::now();
+        queue.Ruhen(10s, stand, false);
+        EXPECT_LT(Clock::now() - start, 5s);
+        other.join();
+    });
 }
 
 // A caller waiting for its job sleeps until the job's state changes, whichever way it changes.
@@ -314,20 +383,22 @@ TEST_F(QueueFixture, WaitForJobWakesOnEveryKindOfChange) {
              queue.Aufraeumen();
          }},
     };
-    for (const auto& [name, change] : changes) {
-        auto job = Job();
-        job->Zeitlimit = 1;
-        ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << name;
-        std::thread other([&] {
-            std::this_thread::sleep_for(20ms);
-            change(*job);
-        });
-        const auto start = Clock::now();
-        EXPECT_TRUE(queue.WaitForJob(*job, ended, Clock::now() + 10s)) << name;
-        EXPECT_LT(Clock::now() - start, 5s) << name;
-        other.join();
-        queue.AlleAbbrechen();
-    }
+    WithAndWithoutSpinning([&] {
+        for (const auto& [name, change] : changes) {
+            auto job = Job();
+            job->Zeitlimit = 1;
+            ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << name;
+            std::thread other([&] {
+                std::this_thread::sleep_for(20ms);
+                change(*job);
+            });
+            const auto start = Clock::now();
+            EXPECT_TRUE(queue.WaitForJob(*job, ended, Clock::now() + 10s)) << name;
+            EXPECT_LT(Clock::now() - start, 5s) << name;
+            other.join();
+            queue.AlleAbbrechen();
+        }
+    });
 }
 
 TEST_F(QueueFixture, WaitForJobKeepsItsDeadline) {

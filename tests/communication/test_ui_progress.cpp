@@ -37,6 +37,9 @@ TEST_F(Fortschrittsfenster, WriteRunsOnceAndClosesByItself) {
     TForm2 fenster;
     fenster.AutomatischSchliessen = true;
     EXPECT_EQ(fenster.windowTitle(), QString::fromUtf8("Daten\xC3\xBC" "bertragung"));
+    // The transfer starts 100 ms after the showing.
+    EXPECT_FALSE(fenster.AktionsTimer->isActive());
+    EXPECT_EQ(fenster.AktionsTimer->interval(), 100);
     QTimer notbremse;
     notbremse.setSingleShot(true);
     QObject::connect(&notbremse, &QTimer::timeout, &fenster, &QWidget::close);

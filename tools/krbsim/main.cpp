@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "program_folder.h"
+#include "spin_wait.h"
 #include "sim_controller.h"
 #include "sim_event_ring.h"
 #include "sim_server.h"
@@ -290,10 +291,9 @@ int main(int argc, char** argv) {
     Simulator sim(e.framing, std::move(e.bus), e.fehler, e.routen);
     sim.VerhaltenSetzen(e.verhalten.get());
     if (log) {
-        sim.Protokoll = [log](const std::string& zeile) {
-            std::fprintf(log, "%s\n", zeile.c_str());
-            std::fflush(log);
-        };
+        // Lines are flushed before any answer goes out, so a peer that has its answer finds the lines
+        // of its exchange in the file.
+        sim.Protokoll = [log](const std::string& zeile) { std::fprintf(log, "%s\n", zeile.c_str()); };
     }
 
     struct sigaction sa {};
@@ -375,7 +375,9 @@ int main(int argc, char** argv) {
     };
 
     std::vector<uint8_t> puffer(65536);
+    Clock::time_point letzterVerkehr{};
     while (!g_ende) {
+        if (log) std::fflush(log);
         const auto jetzt = Clock::now();
         // Send what is due, in order.
         while (!plan.empty() && plan.front().faellig <= jetzt) {
@@ -404,11 +406,18 @@ int main(int argc, char** argv) {
         if (lauscher >= 0) fds[anzahl++] = {lauscher, POLLIN, 0};
         const int verbindungIndex = verbindung >= 0 ? static_cast<int>(anzahl) : -1;
         if (verbindung >= 0) fds[anzahl++] = {verbindung, POLLIN, 0};
-        const int r = ::poll(fds, anzahl, warten);
+        // Shortly after an exchange the next request is near: look without sleeping for a moment.
+        const bool eifrig = Clock::now() - letzterVerkehr < platform::SpinBudget();
+        const int r = ::poll(fds, anzahl, eifrig ? 0 : warten);
         if (r < 0) {
             if (errno == EINTR) continue;
             Abbruch(std::string("poll: ") + std::strerror(errno));
         }
+        if (r == 0) {
+            if (eifrig) platform::CpuRelax();
+            continue;
+        }
+        letzterVerkehr = Clock::now();
         if (lauscher >= 0 && (fds[0].revents & POLLIN)) {
             const int neu = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
             if (neu >= 0) {

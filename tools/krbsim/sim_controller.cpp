@@ -171,6 +171,16 @@ TCSV_PNET_GeraeteKlasse* Steuerungsverhalten::Beschreibung(Geraeteart art) const
 
 std::optional<Steuerungsverhalten::Stelle> Steuerungsverhalten::Adresse(Geraeteart art, int id, uint16_t block,
                                                                         uint16_t softwire, uint16_t element) const {
+    const Adressschluessel schluessel{art, id, block, softwire, element};
+    if (auto it = adressen_.find(schluessel); it != adressen_.end()) return it->second;
+    std::optional<Stelle> s = AdresseNachschlagen(art, id, block, softwire, element);
+    adressen_.emplace(schluessel, s);
+    return s;
+}
+
+std::optional<Steuerungsverhalten::Stelle> Steuerungsverhalten::AdresseNachschlagen(Geraeteart art, int id,
+                                                                                    uint16_t block, uint16_t softwire,
+                                                                                    uint16_t element) const {
     TCSV_PNET_GeraeteKlasse* d = Beschreibung(art);
     if (!d) return std::nullopt;
     d->ID = id;

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <set>
@@ -86,6 +88,8 @@ private:
     };
 
     TCSV_PNET_GeraeteKlasse* Beschreibung(Geraeteart art) const;
+    std::optional<Stelle> AdresseNachschlagen(Geraeteart art, int id, uint16_t block, uint16_t softwire,
+                                              uint16_t element) const;
     // The value of a one- or two-byte parameter.
     uint16_t Wort(Geraet& g, const Stelle& s) const;
     void WortSetzen(Geraet& g, const Stelle& s, uint16_t wert);
@@ -99,6 +103,10 @@ private:
 
     Steuerungseinstellungen e_;
     std::unique_ptr<TCSV_PNET_GeraeteKlasse> krb_, krp_, krq_;
+    // Addresses already looked up in the descriptions, which do not change while the simulator runs:
+    // every request asks for a dozen of them.
+    using Adressschluessel = std::tuple<Geraeteart, int, uint16_t, uint16_t, uint16_t>;
+    mutable std::map<Adressschluessel, std::optional<Stelle>> adressen_;
     std::string fehler_;
     std::vector<Faellig> faellig_;
     std::set<uint16_t> offeneHandbefehle_;  // channel positions written since the last handshake
