@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +164,60 @@ TEST_F(Kommandozeile, FileNamesAndValues) {
     ASSERT_EQ(Auswerten({}, meldung), 0);
     EXPECT_FALSE(KommandozeileLaden);
     EXPECT_EQ(KommandozeileSprache, 2);
+}
+
+// The command lines the README shows, with its folders moved into the test's folder: each is
+// accepted and means what the README says of it.
+TEST_F(Kommandozeile, TheReadmesExamples) {
+    std::ifstream readme(KRBSW_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme) << "README.md not found";
+    const std::string d = PfadMitTrenner(fs::canonical(dir.path()).string());
+    const std::vector<std::pair<std::string, std::string>> ordner = {
+        {"/home/anna/Anlagen/", d + "Anlagen/"}, {"/etc/krbsw/", d}, {"/srv/krb", d + "krb"}};
+    krbsw_test::writeFile(dir.file("Anlagen/Halle3.krb"), "x");
+    krbsw_test::writeFile(dir.file("Anlagen/Halle3.csv"), "x");
+    fs::create_directories(dir.path() / "krb");
+    std::vector<std::vector<std::string>> beispiele;
+    for (std::string zeile; std::getline(readme, zeile);) {
+        if (zeile.rfind("krbsw /", 0) != 0) continue;
+        for (const auto& [von, nach] : ordner)
+            if (const size_t pos = zeile.find(von); pos != std::string::npos) zeile.replace(pos, von.size(), nach);
+        std::istringstream woerter(zeile.substr(6));
+        std::vector<std::string> argumente;
+        for (std::string w; woerter >> w;) argumente.push_back(w);
+        beispiele.push_back(argumente);
+    }
+    ASSERT_EQ(beispiele.size(), 4u);
+    std::string meldung;
+
+    // Open the program connected through plant.con and load a configuration.
+    ASSERT_EQ(Auswerten(beispiele[0], meldung), 0) << meldung;
+    EXPECT_EQ(KommandozeileVerbindung, d + "PLANT.CON");
+    EXPECT_EQ(KommandozeileDatei, d + "Anlagen/Halle3.krb");
+    EXPECT_TRUE(KommandozeileLaden);
+    EXPECT_FALSE(Kommandozeilenbetrieb);
+
+    // Batch: a write of a CSV file at bus address 2 after the serial-number check.
+    ASSERT_EQ(Auswerten(beispiele[1], meldung), 0) << meldung;
+    EXPECT_EQ(KommandozeileVerbindung, d + "PLANT.CON");
+    EXPECT_EQ(KommandozeileBusadresse, 2);
+    EXPECT_EQ(KommandozeileDatei, d + "Anlagen/Halle3.csv");
+    EXPECT_EQ(KommandozeileSeriennummer, "012345");
+    EXPECT_TRUE(KommandozeileSchreiben);
+    EXPECT_TRUE(Kommandozeilenbetrieb);
+
+    // Batch: the clock set to the PC's time, the configuration read and stored in the folder.
+    ASSERT_EQ(Auswerten(beispiele[2], meldung), 0) << meldung;
+    EXPECT_TRUE(KommandozeileLesen);
+    EXPECT_TRUE(KommandozeileUhrzeit);
+    EXPECT_EQ(KommandozeileZeit, 0);
+    EXPECT_EQ(KommandozeileVerzeichnis, d + "krb/");
+    EXPECT_TRUE(Kommandozeilenbetrieb);
+
+    // Batch: a given time.
+    ASSERT_EQ(Auswerten(beispiele[3], meldung), 0) << meldung;
+    EXPECT_TRUE(KommandozeileUhrzeit);
+    EXPECT_DOUBLE_EQ(KommandozeileZeit, platform::DaysFromCivil(2024, 12, 24) + 18.0 / 24.0);
 }
 
 TEST(KommandozeileAbschnitte, PathsStayWhole) {
