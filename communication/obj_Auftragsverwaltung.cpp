@@ -238,15 +238,24 @@ bool TAuftragsVerwaltung::SendbarerAuftragWartet() const {
     });
 }
 
-void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, bool wartendeSenden) {
-    const auto ende = Clock::now() + hoechstens;
+bool TAuftragsVerwaltung::BeendeterAuftragGelistet() const {
+    return std::any_of(liste_.begin(), liste_.end(), [](const TAuftrag* job) {
+        const TAuftragsStatus s = job->Status;
+        return s >= kAuftragFertig || s < 0;
+    });
+}
+
+void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, Pausenende ende) {
+    const auto frist = Clock::now() + hoechstens;
     std::unique_lock lock(sperre_);
     auto vorbei = [&] { return stand_.load(std::memory_order_relaxed) != seit; };
-    if (vorbei() || (wartendeSenden && SendbarerAuftragWartet())) return;
+    if (vorbei() || (ende == Pausenende::Senden && SendbarerAuftragWartet()) ||
+        (ende == Pausenende::Aufraeumen && BeendeterAuftragGelistet()))
+        return;
     lock.unlock();
-    if (platform::SpinUntil([&] { return stand_.load(std::memory_order_acquire) != seit; }, ende)) return;
+    if (platform::SpinUntil([&] { return stand_.load(std::memory_order_acquire) != seit; }, frist)) return;
     lock.lock();
-    auftragGeaendert_.wait_until(lock, ende, vorbei);
+    auftragGeaendert_.wait_until(lock, frist, vorbei);
 }
 
 void TAuftragsVerwaltung::WakeWorker() {
@@ -270,13 +279,14 @@ void TAuftragsThread::Schritt() {
     JobProtocol* p = queue_.Protocol();
     if (p && p->IstVerbunden()) {
         // Each pause ends at the first change after the count taken before the action it follows.
+        using Ende = TAuftragsVerwaltung::Pausenende;
         uint64_t stand = queue_.Stand();
         const int vergabe = queue_.NaechstenSenden();
-        queue_.Ruhen(kSchrittPause, stand, false);
+        queue_.Ruhen(kSchrittPause, stand, Ende::Aufraeumen);
         stand = queue_.Stand();
         queue_.Aufraeumen();
         // A job that could not be handed over (-5) is not tried again before the pause is over.
-        queue_.Ruhen(kSchrittPause, stand, vergabe != -5);
+        queue_.Ruhen(kSchrittPause, stand, vergabe != -5 ? Ende::Senden : Ende::Aenderung);
     } else {
         queue_.AlleAbbrechen();
     }

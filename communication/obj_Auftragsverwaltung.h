@@ -156,15 +156,24 @@ public:
     void WakeWorker();
     // Counts every change of the list and of a listed job's state.
     uint64_t Stand() const { return stand_.load(std::memory_order_acquire); }
+    // What else ends a pause of the worker at once, besides a change.
+    enum class Pausenende {
+        Aenderung,        // only a change
+        Aufraeumen,       // a listed job has ended, so the sweep has work
+        Senden,           // a job waits that the protocol would take now
+    };
     // The worker's pause between its steps: at most the given time, ended early by any change since
-    // the count `seit` (an answer, a new job), and, with `wartendeSenden`, at once while a waiting job
-    // could be sent now; so a job is sent as soon as it can go, and without changes the loop rests.
-    void Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, bool wartendeSenden);
+    // the count `seit` (an answer, a new job) and at once while there is work for the action that
+    // follows; so a job is sent, and an ended job leaves the list, as soon as it can, and without
+    // changes the loop rests.
+    void Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, Pausenende ende);
 
 private:
     bool Gelistet(const TAuftrag* job) const;  // lock held
     // A job waits and the protocol would take it now (lock held).
     bool SendbarerAuftragWartet() const;
+    // A listed job has ended and waits for the sweep (lock held).
+    bool BeendeterAuftragGelistet() const;
     // Counts a change (lock held); the caller then notifies auftragGeaendert_.
     void Geaendert() { stand_.fetch_add(1, std::memory_order_release); }
     void Abmelden(TAuftrag* job);

@@ -315,35 +315,43 @@ TEST_F(QueueFixture, WorkerMissesNoWakeUp) {
     });
 }
 
-// The worker's pause ends at the first change after the count it was given, or at once when a job
-// waits that the protocol would take now; otherwise it lasts its full time.
+// The worker's pause ends at the first change after the count it was given, or at once when there
+// is work for the action that follows it; otherwise it lasts its full time.
 TEST_F(QueueFixture, WorkersPauseEndsWhenThereIsWork) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kPause = 300ms;
+    using Ende = TAuftragsVerwaltung::Pausenende;
     struct Fall {
         const char* name;
         bool changeAfterCount;
-        bool jobWaiting;
+        TAuftragsStatus job;  // the state of a listed job (0: none listed)
         bool protocolReady;
-        bool endOnWaitingJob;
+        Ende ende;
         bool endsAtOnce;
     };
     const Fall faelle[] = {
-        {"nothing happens", false, false, true, true, false},
-        {"a change after the count", true, false, true, false, true},
-        {"a job waits, the protocol takes it", false, true, true, true, true},
-        {"a job waits, the protocol is busy", false, true, false, true, false},
-        {"a job waits, waiting jobs not asked for", false, true, true, false, false},
+        {"nothing happens", false, 0, true, Ende::Senden, false},
+        {"a change after the count", true, 0, true, Ende::Aenderung, true},
+        {"a job waits, the protocol takes it", false, kAuftragEingereiht, true, Ende::Senden, true},
+        {"a job waits, the protocol is busy", false, kAuftragEingereiht, false, Ende::Senden, false},
+        {"a job waits, only changes asked for", false, kAuftragEingereiht, true, Ende::Aenderung, false},
+        {"a job waits, the sweep is next", false, kAuftragEingereiht, true, Ende::Aufraeumen, false},
+        {"a job has ended, the sweep is next", false, kAuftragFertig, true, Ende::Aufraeumen, true},
+        {"a job has failed, the sweep is next", false, kAuftragKeineAntwort, true, Ende::Aufraeumen, true},
+        {"a job has ended, a dispatch is next", false, kAuftragFertig, true, Ende::Senden, false},
     };
     WithAndWithoutSpinning([&] {
         for (const Fall& f : faelle) {
             protocol.ready = f.protocolReady;
             auto job = Job();
-            if (f.jobWaiting) ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << f.name;
+            if (f.job != 0) {
+                ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << f.name;
+                queue.SetJobStatus(*job, f.job);
+            }
             const uint64_t stand = queue.Stand();
             if (f.changeAfterCount) queue.ModifyJob([] {});
             const auto start = Clock::now();
-            queue.Ruhen(std::chrono::duration_cast<std::chrono::milliseconds>(kPause), stand, f.endOnWaitingJob);
+            queue.Ruhen(std::chrono::duration_cast<std::chrono::milliseconds>(kPause), stand, f.ende);
             const auto dauer = Clock::now() - start;
             if (f.endsAtOnce) EXPECT_LT(dauer, kPause / 2) << f.name;
             else EXPECT_GE(dauer, kPause) << f.name;
@@ -362,7 +370,7 @@ TEST_F(QueueFixture, WorkersPauseEndsAtAChangeDuringIt) {
             queue.ModifyJob([] {});
         });
         const auto start = Clock::now();
-        queue.Ruhen(10s, stand, false);
+        queue.Ruhen(10s, stand, TAuftragsVerwaltung::Pausenende::Aenderung);
         EXPECT_LT(Clock::now() - start, 5s);
         other.join();
     });
