@@ -617,7 +617,9 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     Uebertragungsmodus = modus;
     TForm2& fenster = Fortschrittsfenster();
     ModalAusfuehren(fenster);
-    return fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
+    const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
+    if (modus == 2) unvollstaendigGelesen_ = !ok;
+    return ok;
 }
 
 void TForm1::M_InKRBschreibenClick() {
@@ -768,12 +770,18 @@ void TForm1::Speicherfehler(const std::string& dateiname) {
 void TForm1::FormCloseQuery(bool& canClose) {
     canClose = true;
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
-    if (Einstellungen.autostore) {
+    if (Einstellungen.autostore && !unvollstaendigGelesen_) {
         // A store that failed or a cancelled save dialog keeps the program open.
         canClose = M_SpeichernClick();
         return;
     }
-    switch (MsgDlg.Zeigen(Tx("Einstellungen vor dem Beenden speichern?"), mtFrage, 0, mbYes | mbNo | mbCancel)) {
+    // After a read that did not end complete the record is no configuration of anything: it is
+    // stored only when the user says so, autostore or not.
+    const std::string frage = unvollstaendigGelesen_
+                                  ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r"
+                                       "Trotzdem vor dem Beenden speichern?")
+                                  : Tx("Einstellungen vor dem Beenden speichern?");
+    switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
         case idYes: canClose = M_SpeichernClick(); break;
         case idNo: break;
         default: canClose = false;
@@ -840,6 +848,7 @@ void TForm1::M_NeuClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
+    unvollstaendigGelesen_ = false;
     SeiteZeigen(Gruppe);
 }
 
@@ -852,6 +861,7 @@ void TForm1::M_NeuerstellenClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
+    unvollstaendigGelesen_ = false;
     SeiteZeigen(Gruppe);
 }
 
@@ -884,13 +894,18 @@ void TForm1::M_LadenClick() {
     if (!KonfigurationsdateiLaden(*gewaehlt, Konfiguration)) {
         struct stat st {};
         Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
+    } else {
+        unvollstaendigGelesen_ = false;
     }
     SeiteZeigen(Gruppe);
 }
 
 bool TForm1::M_SpeichernClick() {
     if (Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos) return M_SpeichernunterClick();
-    if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) return true;
+    if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
+        unvollstaendigGelesen_ = false;
+        return true;
+    }
     Speicherfehler(Einstellungen.filename);
     return false;
 }
@@ -916,7 +931,10 @@ bool TForm1::M_SpeichernunterClick() {
         break;
     }
     Einstellungen.filename = *gewaehlt;
-    if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) return true;
+    if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) {
+        unvollstaendigGelesen_ = false;
+        return true;
+    }
     Speicherfehler(*gewaehlt);
     return false;
 }

@@ -156,6 +156,9 @@ private:
     bool einstellungenGelesen_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;
+    // The last read from the controller did not end complete: the record may hold a mix of the
+    // controller's tables and the previous ones, which closing does not store without asking.
+    bool unvollstaendigGelesen_ = false;
     // Flags of the connection callbacks; written from the library's thread.
     std::atomic<bool> verbindungHergestelltMerker_{false}, verbindungGetrenntMerker_{false},
         verbindungsFehlerMerker_{false};

@@ -157,6 +157,22 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
     EXPECT_FALSE(f->StartTimer->isActive());
 }
 
+// A start that knows no connection asks for one: while the window is created, and again in the
+// start pass when the choice was cancelled; the program stays open.
+TEST_F(Hauptfenster, StartWithoutAKnownConnectionAsksForOne) {
+    std::vector<std::string> gezeigt;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        gezeigt.push_back(d.objectName().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    auto f = ProgrammStarten();
+    EXPECT_EQ(gezeigt, std::vector<std::string>{"F_Verbindungswahl"});
+    ASSERT_TRUE(Einstellungen.lastconnection.empty());
+    f->StartTimerTimer();
+    EXPECT_EQ(gezeigt, (std::vector<std::string>{"F_Verbindungswahl", "F_Verbindungswahl"}));
+    EXPECT_FALSE(f->SchliessenAngefordert());
+}
+
 TEST_F(Hauptfenster, StartLoadsTheLastFileAndFallsBackWhenItFails) {
     auto voll = csv_test::FullRecord();
     const std::string gut = dir.file("Gut.krb");

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -434,6 +436,72 @@ TEST_F(Fenster, BusAddressWrittenAtTheCurrentAddress) {
     EXPECT_FALSE(UhrLesenGesperrt);
     // The controller answers at its new address.
     EXPECT_TRUE(GeraetIdentifizieren(Geraeteinfo, 0));
+    Beenden();
+}
+
+// A read alone opens the window: the controller's configuration is read under the proposed name and
+// stored when the program closes (autostore, the default), not before.
+TEST_F(Fenster, ReadAloneOpensTheWindowAndStoresOnClosing) {
+    Simulator({"--access-code", "3456", "--station", "Halle 3"});
+    // The controller gets two groups through a batch write first.
+    const std::string plan = (krbsw_test::programFolder() / "Plan.KRB").string();
+    auto zwei = csv_test::ClearedRecord();
+    zwei->Gruppen.Anzahl = 2;
+    zwei->Gruppen.nr(1).Name.set("Flur");
+    zwei->Gruppen.nr(2).Name.set("Hof");
+    ASSERT_TRUE(KonfigurationsdateiSpeichern(plan, *zwei));
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/LOAD:FILE=" + plan + ",SERNO=123456,WRITEKRB=YES"});
+    ASSERT_GE(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    Beenden();
+
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ"}, 3000);
+    ASSERT_FALSE(fenster->SchliessenAngefordert());
+    EXPECT_FALSE(Kommandozeilenbetrieb);
+    EXPECT_NE(std::find(modal.begin(), modal.end(), "Form2"), modal.end());
+    const std::string datei = Einstellungen.filename;
+    EXPECT_NE(datei.find("Halle 3 SN123456.CSV"), std::string::npos) << datei;
+    EXPECT_FALSE(std::filesystem::exists(datei));
+    EXPECT_EQ(Konfiguration.Gruppen.anzahl(), 2u);
+    fenster->close();
+    EXPECT_TRUE(fenster->SchliessenAngefordert());
+    TKonfiguration gespeichert{};
+    ASSERT_TRUE(KonfigurationsdateiLaden(datei, gespeichert));
+    EXPECT_EQ(gespeichert.Gruppen.nr(2).Name.str(), "Hof");
+    Beenden();
+}
+
+// A read that did not end complete leaves the record a mix of the controller's tables and the old
+// ones: closing does not store it without asking, even with autostore on.
+TEST_F(Fenster, IncompleteReadIsNotStoredWithoutAsking) {
+    // The controller refuses the read lock, so the read fails; its retry box is cancelled, and the
+    // question on closing gets the answers in `antworten`.
+    Simulator({"--refuse-write", "2:104"});
+    TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
+        boxen.push_back(a.Text);
+        const auto& k = a.Knoepfe;
+        if (std::find(k.begin(), k.end(), MsgDlgKnopf::Yes) != k.end() && !antworten.empty()) {
+            const MsgDlgKnopf antwort = antworten.front();
+            antworten.erase(antworten.begin());
+            return antwort;
+        }
+        return std::find(k.begin(), k.end(), MsgDlgKnopf::Cancel) != k.end() ? MsgDlgKnopf::Cancel : k.front();
+    });
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ"}, 3000);
+    ASSERT_FALSE(fenster->SchliessenAngefordert());
+    ASSERT_TRUE(Einstellungen.autostore);
+    const std::string datei = Einstellungen.filename;
+    const std::string frage = "Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r\n"
+                              "Trotzdem vor dem Beenden speichern?";
+    boxen.clear();
+    antworten = {MsgDlgKnopf::Cancel};
+    fenster->close();
+    EXPECT_FALSE(fenster->SchliessenAngefordert());
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), frage);
+    antworten = {MsgDlgKnopf::No};
+    fenster->close();
+    EXPECT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_FALSE(std::filesystem::exists(datei));
     Beenden();
 }
 
