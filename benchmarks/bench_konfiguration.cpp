@@ -9,10 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "KRBCOM.h"
@@ -24,6 +22,7 @@
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "controller_values.h"
 #include "krbsim_child.h"
+#include "krbsim_connection.h"
 #include "swtools10.h"
 
 namespace {
@@ -119,22 +118,13 @@ void Fuellen(TKonfiguration& k) {
 
 struct Umgebung {
     Umgebung() {
-        char vorlage[] = "/tmp/bench_konfiguration_XXXXXX";
-        ordner = ::mkdtemp(vorlage);
-        ::setenv("KRBSW_HOME", ordner.c_str(), 1);
-        ::setenv("KRBSW_REGISTRY", (ordner + "/registry").c_str(), 1);
+        ordner = bench_krbsim::Programmordner("bench_konfiguration");
         log = ordner + "/sim.log";
         sim = std::make_unique<bench_krbsim::Simulator>(
             log, std::vector<std::string>{"--controller", "2", "--firmware", "2.18", "--descdir", KRBSW_DATA_DIR});
         krb = std::make_unique<TCSV_PNET_GeraeteKlasse>(KRBSW_DATA_DIR, "KRB7701.CSV");
         geladen = krb->TabelleLaden();
-        std::ofstream(ordner + "/BENCH.CON")
-            << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
-            << "ETHER_PortNr=" << sim->port << "\r\n";
-        verbindung = std::make_unique<TKRSER32>(ordner + "/BENCH.CON", [](TVerbindung&, int32_t) {}, nullptr, nullptr);
-        verbindung->Oeffnen();
-        for (int i = 0; i < 5000 && !verbindung->IstVerbunden(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        verbindung = bench_krbsim::GatewayVerbindung(ordner, sim->port);
         Sockel = &sockel;
         GeraetebeschreibungKRB = krb.get();
         Kommunikation = verbindung.get();

@@ -8,16 +8,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "KRSER32_Komp.h"
 #include "Unit_OBJ_Sockel.h"
 #include "../tests/communication/test_description.h"
 #include "krbsim_child.h"
+#include "krbsim_connection.h"
 
 namespace {
 
@@ -29,20 +28,11 @@ size_t Anfragen(const std::string& log) { return bench_krbsim::Anfragezeilen(log
 
 struct Umgebung {
     Umgebung() {
-        char vorlage[] = "/tmp/bench_sockel_XXXXXX";
-        ordner = ::mkdtemp(vorlage);
-        ::setenv("KRBSW_HOME", ordner.c_str(), 1);
-        ::setenv("KRBSW_REGISTRY", (ordner + "/registry").c_str(), 1);
+        ordner = bench_krbsim::Programmordner("bench_sockel");
         log = ordner + "/sim.log";
         sim = std::make_unique<Simulator>(log, std::vector<std::string>{"--poke", test_description::kVersionPoke});
         beschreibung = test_description::Load(ordner);
-        std::ofstream(ordner + "/BENCH.CON")
-            << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
-            << "ETHER_PortNr=" << sim->port << "\r\n";
-        verbindung = std::make_unique<TKRSER32>(ordner + "/BENCH.CON", [](TVerbindung&, int32_t) {}, nullptr, nullptr);
-        verbindung->Oeffnen();
-        for (int i = 0; i < 5000 && !verbindung->IstVerbunden(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        verbindung = bench_krbsim::GatewayVerbindung(ordner, sim->port);
         // Half dense tables (exactly adjacent entries), half tables with gaps.
         for (int i = 0; i < kPunkte; ++i) {
             TDatenpunkt& p = sockel.DatenpunktHinzufuegen();

@@ -85,8 +85,10 @@ void BM_TabelleLaden(benchmark::State& state) {
 }
 BENCHMARK(BM_TabelleLaden)->Unit(benchmark::kMillisecond);
 
-void BM_EintragLesen(benchmark::State& state) {
-    TCSV_BasisKlasse t(dateien().ordner(), "BENCH.CSV");
+// Selections by ID and version in a table of the given kind.
+template <class Tabelle>
+void Auswahlen(benchmark::State& state) {
+    Tabelle t(dateien().ordner(), "BENCH.CSV");
     t.TabelleLaden();
     const auto a = anfragen();
     std::size_t i = 0;
@@ -99,22 +101,11 @@ void BM_EintragLesen(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_EintragLesen(benchmark::State& state) { Auswahlen<TCSV_BasisKlasse>(state); }
 BENCHMARK(BM_EintragLesen);
 
-void BM_PNET_EintragLesen(benchmark::State& state) {
-    TCSV_PNET_GeraeteKlasse t(dateien().ordner(), "BENCH.CSV");
-    t.TabelleLaden();
-    const auto a = anfragen();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const auto& [id, version] = a[i++ & 4095];
-        t.ID = id;
-        t.SUB_ID = 0;
-        t.Version = version;
-        if (!t.EintragLesen()) state.SkipWithError("selection failed");
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_PNET_EintragLesen(benchmark::State& state) { Auswahlen<TCSV_PNET_GeraeteKlasse>(state); }
 BENCHMARK(BM_PNET_EintragLesen);
 
 void BM_StrukturLesen(benchmark::State& state) {

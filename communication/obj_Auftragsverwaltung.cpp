@@ -6,6 +6,22 @@
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// A job waiting to be sent: new, or queued (again).
+bool Wartet(const TAuftrag* job) {
+    const TAuftragsStatus s = job->Status;
+    return s == kAuftragNeu || s == kAuftragEingereiht;
+}
+
+// A job that has ended, answered or failed, and only waits for the sweep.
+bool Beendet(const TAuftrag* job) {
+    const TAuftragsStatus s = job->Status;
+    return s >= kAuftragFertig || s < 0;
+}
+
+}  // namespace
+
 TAuftragsVerwaltung::TAuftragsVerwaltung() : nichtBereitSeit_(Clock::now()) {}
 
 TAuftragsVerwaltung::~TAuftragsVerwaltung() = default;
@@ -88,8 +104,7 @@ int TAuftragsVerwaltung::NaechstenSenden() {
     {
         std::lock_guard lock(sperre_);
         for (size_t i = 0; i < liste_.size(); ++i) {
-            const TAuftragsStatus s = liste_[i]->Status;
-            if (s == kAuftragNeu || s == kAuftragEingereiht) {
+            if (Wartet(liste_[i])) {
                 job = liste_[i];
                 ergebnis = static_cast<int>(i);
                 break;
@@ -138,8 +153,7 @@ void TAuftragsVerwaltung::Aufraeumen() {
                     geaendert = true;
                 }
             }
-            const TAuftragsStatus s = job->Status;
-            if (s >= kAuftragFertig || s < 0) {
+            if (Beendet(job)) {
                 liste_.erase(liste_.begin() + static_cast<std::ptrdiff_t>(i));
                 entfernt = true;
             }
@@ -232,17 +246,11 @@ bool TAuftragsVerwaltung::WaitForJobs(const std::atomic<bool>& stop) {
 bool TAuftragsVerwaltung::SendbarerAuftragWartet() const {
     JobProtocol* p = protokoll_;
     if (!p || gesendet_ >= MaxGesendet || !p->IsReady()) return false;
-    return std::any_of(liste_.begin(), liste_.end(), [](const TAuftrag* job) {
-        const TAuftragsStatus s = job->Status;
-        return s == kAuftragNeu || s == kAuftragEingereiht;
-    });
+    return std::any_of(liste_.begin(), liste_.end(), Wartet);
 }
 
 bool TAuftragsVerwaltung::BeendeterAuftragGelistet() const {
-    return std::any_of(liste_.begin(), liste_.end(), [](const TAuftrag* job) {
-        const TAuftragsStatus s = job->Status;
-        return s >= kAuftragFertig || s < 0;
-    });
+    return std::any_of(liste_.begin(), liste_.end(), Beendet);
 }
 
 void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, Pausenende ende) {
