@@ -20,6 +20,7 @@
 #include "message_hook.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
+#include "program_folder_lock.h"
 #include "clipboard.h"
 #include "clock.h"
 #include "connection_dialogs.h"
@@ -43,6 +44,8 @@ void AbsturzmeldungEinrichten() {
     crash_reporter::SetProgramVersionInfo("System Timer-Konfigurationssoftware", KRBSW_VERSION);
     crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb; };
     crash_reporter::BatchResultWriter = [](const std::string& meldung) {
+        // A run still waiting for its program folder leaves the files to the run that holds it.
+        if (ProgramFolderWaiting()) return;
         TRESULT ergebnis;
         ergebnis.Start = Ergebnis.Start;
         ergebnis.Ende = platform::LocalNowDateTime();
