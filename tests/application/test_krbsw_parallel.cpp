@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "krbsim_process.h"
+#include "lock_file.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -271,6 +272,44 @@ TEST(ParallelRuns, AWaitingRunGoesOnWhenItsPredecessorIsKilled) {
     EXPECT_EQ(erg[3], "0");
     EXPECT_EQ(erg[7], std::to_string(zweiter->pid()));
     EXPECT_NE(erg[6].find("\"" + Steuerungen::Station(1) + "\""), std::string::npos) << erg[6];
+}
+
+TEST(ParallelRuns, WindowsNeverWaitFailedStartsTakeTheirTurn) {
+    krbsw_test::TempDir dir;
+    const std::string ordner = Programmordner(dir.path() / "program");
+    Steuerungen s(dir.path(), {"K0"});
+    ASSERT_TRUE(s.Bereit());
+    // The folder is held (here by the test itself).
+    platform::LockFile sperre((fs::path(ordner) / "krbsw.LCK").string());
+    ASSERT_EQ(sperre.Acquire(), 0);
+
+    // A windowed run starts and connects all the same.
+    auto fenster = Krbsw({"/CONNECTION:NAME=" + s.Con(0) + ",BUSADR=2"}, dir.path() / "window.out", ordner);
+    EXPECT_TRUE(WartenAuf([&] { return !s.Anfragen(0).empty() || !fenster->Laeuft(); }));
+    EXPECT_TRUE(fenster->Laeuft()) << fenster->Ausgabe();
+    EXPECT_EQ(WarteMeldungen(fenster->Ausgabe()), 0u) << fenster->Ausgabe();
+    ::kill(fenster->pid(), SIGKILL);
+    fenster->Ende();
+
+    // Failed starts of batch runs wait for the folder; one that meets a fault while it waits leaves
+    // the files alone, the other writes them once it has its turn.
+    auto fehler = Krbsw({"/SETTIME:NOW"}, dir.path() / "fault.out", ordner);
+    auto start = Krbsw({"/SETTIME:NOW"}, dir.path() / "start.out", ordner);
+    ASSERT_TRUE(WartenAuf([&] { return WarteMeldungen(fehler->Ausgabe()) > 0 || !fehler->Laeuft(); }));
+    ASSERT_TRUE(WartenAuf([&] { return WarteMeldungen(start->Ausgabe()) > 0 || !start->Laeuft(); }));
+    EXPECT_TRUE(NenntProzess(start->Ausgabe(), ::getpid())) << start->Ausgabe();
+    ::kill(fehler->pid(), SIGSEGV);
+    EXPECT_EQ(fehler->Ende(), 1);
+    EXPECT_TRUE(start->Laeuft());
+    EXPECT_FALSE(fs::exists(fs::path(ordner) / "krbsw.ERG"));
+    EXPECT_FALSE(fs::exists(fs::path(ordner) / "krbsw.LOG"));
+    sperre.Release();
+    EXPECT_EQ(start->Ende(), 1);
+    const auto erg = Zeilen(Lesen(fs::path(ordner) / "krbsw.ERG"));
+    ASSERT_EQ(erg.size(), 8u);
+    EXPECT_EQ(erg[3], "-1001");
+    EXPECT_EQ(erg[7], std::to_string(start->pid()));
+    EXPECT_NE(Lesen(fs::path(ordner) / "krbsw.LOG"), "");
 }
 
 TEST(ParallelRuns, AFolderThatCannotBeLockedIsUsedWithoutTheLock) {
