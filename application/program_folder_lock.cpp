@@ -16,44 +16,48 @@ namespace {
 std::unique_ptr<platform::LockFile> g_lock;
 std::atomic<bool> g_wartet{false};
 
-// One line on standard error, in UTF-8 for the terminal or the mail of a scheduled run.
+// One line on standard error. The translated patterns are turned into UTF-8 for the terminal or the
+// mail of a scheduled run before the folder names are filled in, which keep their bytes as the file
+// system has them.
 void Melden(const std::string& text) {
-    std::fprintf(stderr, "krbsw: %s\n", platform::Windows1252ToUtf8(text).c_str());
+    std::fprintf(stderr, "krbsw: %s\n", text.c_str());
     std::fflush(stderr);
 }
 
 }  // namespace
 
 void ProgramFolderTake() {
+    using platform::Windows1252ToUtf8;
     if (g_lock && g_lock->Held()) return;
     g_lock = std::make_unique<platform::LockFile>(platform::ProgramPathWithExtension(".LCK"));
     const std::string ordner = platform::ProgramFolder();
     const int fehler = g_lock->Acquire([&](pid_t inhaber) {
-        const std::string text =
-            inhaber > 0
-                ? Format(Sprache.Uebersetzen("Der Programmordner \"%s\" wird vom Lauf mit der Prozess-ID %d benutzt. "
-                                             "Dieser Lauf wartet, bis er frei ist. L\xE4" "ufe zur gleichen Zeit "
-                                             "brauchen je einen eigenen Programmordner (KRBSW_HOME)."),
-                         ordner, static_cast<int>(inhaber))
-                : Format(Sprache.Uebersetzen("Der Programmordner \"%s\" wird von einem anderen Lauf benutzt. "
-                                             "Dieser Lauf wartet, bis er frei ist. L\xE4" "ufe zur gleichen Zeit "
-                                             "brauchen je einen eigenen Programmordner (KRBSW_HOME)."),
-                         ordner);
-        Melden(text);
+        if (inhaber > 0) {
+            Melden(Format(Windows1252ToUtf8(Sprache.Uebersetzen(
+                              "Der Programmordner \"%s\" wird vom Lauf mit der Prozess-ID %d benutzt. Dieser Lauf "
+                              "wartet, bis er frei ist. L\xE4" "ufe zur gleichen Zeit brauchen je einen eigenen "
+                              "Programmordner (KRBSW_HOME).")),
+                          ordner, static_cast<int>(inhaber)));
+        } else {
+            Melden(Format(Windows1252ToUtf8(Sprache.Uebersetzen(
+                              "Der Programmordner \"%s\" wird von einem anderen Lauf benutzt. Dieser Lauf wartet, "
+                              "bis er frei ist. L\xE4" "ufe zur gleichen Zeit brauchen je einen eigenen "
+                              "Programmordner (KRBSW_HOME).")),
+                          ordner));
+        }
         g_wartet = true;
     });
     g_wartet = false;
     if (fehler != 0) {
-        Melden(Format(Sprache.Uebersetzen("Die Sperrdatei \"%s\" kann nicht angelegt oder gesperrt werden (%s). "
-                                          "Dieser Lauf benutzt den Programmordner ohne Sperre; L\xE4" "ufe zur "
-                                          "gleichen Zeit brauchen je einen eigenen Programmordner (KRBSW_HOME)."),
+        Melden(Format(Windows1252ToUtf8(Sprache.Uebersetzen(
+                          "Die Sperrdatei \"%s\" kann nicht angelegt oder gesperrt werden (%s). Dieser Lauf benutzt "
+                          "den Programmordner ohne Sperre; L\xE4" "ufe zur gleichen Zeit brauchen je einen eigenen "
+                          "Programmordner (KRBSW_HOME).")),
                       g_lock->Path(), std::strerror(fehler)));
         g_lock.reset();
     }
 }
 
 void ProgramFolderRelease() { g_lock.reset(); }
-
-bool ProgramFolderHeld() { return g_lock && g_lock->Held(); }
 
 bool ProgramFolderWaiting() { return g_wartet; }

@@ -13,9 +13,6 @@ void ProgramFolderTake();
 // Gives the program folder up (after the result file is written).
 void ProgramFolderRelease();
 
-// Whether this run holds its program folder.
-bool ProgramFolderHeld();
-
 // Whether this run is waiting for its program folder: it may write neither the log nor the result
 // file then (not even the result of a fault).
 bool ProgramFolderWaiting();

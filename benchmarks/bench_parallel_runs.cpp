@@ -38,8 +38,7 @@ struct Umgebung {
             fs::copy(KRBSW_DATA_DIR, ordner + "/runs/" + n, fs::copy_options::recursive);
             // The simulators take the description files from the program folder.
             ::setenv("KRBSW_HOME", (ordner + "/runs/" + n).c_str(), 1);
-            char serial[8];
-            std::snprintf(serial, sizeof serial, "%06d", 400001 + i);
+            const std::string serial = std::to_string(400001 + i);
             sims.push_back(std::make_unique<bench_krbsim::Simulator>(
                 ordner + "/sim" + n + ".log", std::vector<std::string>{"--serial", serial, "--station", "Anlage " + n}));
             std::ofstream(ordner + "/C" + n + ".CON")
