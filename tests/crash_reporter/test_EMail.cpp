@@ -318,6 +318,7 @@ protected:
         const std::string script =
             "#!/bin/sh\n"
             "printf '%s\\0' \"$@\" > \"$MAIL_TOOL_RECORD\"\n"
+            "exec >/dev/null 2>&1\n"   // a lingering stand-in holds no output of the test
             "if [ -n \"$MAIL_TOOL_LINGER\" ]; then sleep 2; fi\n"
             "exit ${MAIL_TOOL_STATUS:-0}\n";
         for (const char* tool : {"xdg-email", "xdg-open"}) {

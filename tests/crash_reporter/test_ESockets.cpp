@@ -173,6 +173,31 @@ TEST(SocketClient, ConnectsSendsAndReadsAReplyInOnePiece) {
     EXPECT_EQ(client.SendText("x"), 0);
 }
 
+TEST(SocketClient, ALargeTextLeavesWhole) {
+    // Far more than the socket buffers hold: sends come back short and go on until all is out.
+    uint16_t port = 0;
+    const int listener = BoundSocket(SOCK_STREAM, port);
+    ::listen(listener, 1);
+    std::string received;
+    std::thread reader([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    std::string text(8 << 20, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 7 + i / 4096);
+    {
+        TFaultClientSocket client("127.0.0.1", 10000, true, port);
+        client.Connect();
+        EXPECT_EQ(client.SendText(text), static_cast<int>(text.size()));
+    }
+    reader.join();
+    ::close(listener);
+    EXPECT_TRUE(received == text);
+}
+
 TEST(SocketClient, FailuresCarryTheLogAndReachTheErrorEvent) {
     SmtpPeer peer;
     peer.replies["NOOP"] = "";   // silence
