@@ -15,6 +15,7 @@
 #include "EConsts.h"
 #include "ECore.h"
 #include "EEvents.h"
+#include "EHandling.h"
 #include "ELang.h"
 #include "ExceptionLog.h"
 #include "clock.h"
@@ -36,8 +37,14 @@ std::atomic<int> g_recipientCount{0};
 constexpr const char* kMessageIdDomain = "faultlog.invalid";
 constexpr std::size_t kSmtpLineLimit = 998;
 
+// The options of the report being sent; without them the program's while the crash reporter runs.
+const TFaultModuleOptions* MailOptions() {
+    if (MailSettings.Options) return MailSettings.Options;
+    return IsReporterActive() ? &CurrentFaultLogOptions() : nullptr;
+}
+
 std::string MailText(int index) {
-    if (MailSettings.Options) return MailSettings.Options->GetText(index);
+    if (const TFaultModuleOptions* options = MailOptions()) return options->GetText(index);
     return index >= 0 && index < kTextCount ? DefaultTexts[index] : std::string();
 }
 
@@ -52,7 +59,10 @@ void ShowProgress(int percent) {
     if (SendProgress.SetProgress) SendProgress.SetProgress(percent);
 }
 
-bool StampFileNames() { return MailSettings.Options && (MailSettings.Options->SendFlags() & sfStampFileNames); }
+bool StampFileNames() {
+    const TFaultModuleOptions* options = MailOptions();
+    return options && (options->SendFlags() & sfStampFileNames);
+}
 
 std::string AttachmentName(const std::string& fileName) {
     return TimeStampedName(fileName, StampFileNames(), MailSettings.HandlingTime);

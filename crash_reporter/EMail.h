@@ -41,8 +41,9 @@ extern TSendProgress SendProgress;
 // ---------------------------------------------------------------------------------------------
 
 struct TMailSettings {
-    // The options of the module whose report is sent (texts, sfStampFileNames); null: the default
-    // texts, names without time stamp.
+    // The options of the module whose report is sent (texts, sfStampFileNames); null: the
+    // program's options while the crash reporter runs, else the default texts and names without
+    // time stamp.
     const TFaultModuleOptions* Options = nullptr;
     // The time of the handling (days since 30 Dec 1899), for time-stamped attachment names.
     double HandlingTime = 0;

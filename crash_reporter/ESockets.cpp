@@ -231,9 +231,14 @@ int TFaultClientSocket::WaitReadable(int milliseconds) {
 }
 
 std::string TFaultClientSocket::ReceiveAvailable() {
+    // A peer that never goes quiet must not hold the sending: the reading ends after Timeout or
+    // kMaxReceiveBytes, whichever comes first.
+    const auto deadline = After(Timeout_);
     std::string result;
     int waiting = ReceiveBuffer(nullptr, -1);
     while (waiting > 0) {
+        if (result.size() >= kMaxReceiveBytes || Clock::now() >= deadline) break;
+        waiting = std::min<int>(waiting, static_cast<int>(kMaxReceiveBytes - result.size()));
         std::string piece(static_cast<std::size_t>(waiting), '\0');
         const int n = ReceiveBuffer(piece.data(), waiting);
         if (n > 0) {

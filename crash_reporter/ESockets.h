@@ -10,6 +10,7 @@
 // short send goes on until its piece is out, and a call interrupted by a signal is repeated.
 // Nothing needs starting or cleaning up before the first socket on Linux.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -35,6 +36,8 @@ public:
 extern int SmtpReplyTimeoutMilliseconds;            // 30,000
 // ReceiveAvailable ends when no byte arrived for this long.
 extern int ReceiveQuietMilliseconds;                // 1,000
+// ReceiveAvailable reads at most this many bytes and for at most the client's Timeout.
+inline constexpr std::size_t kMaxReceiveBytes = 1 << 20;
 // The whole time a mail exchanger look-up may take; per try (try = 0, 1, 2) a server is given
 // (MxLookupTimeoutMilliseconds + 150) / 3 + 100 * try milliseconds (MxTryTimeout).
 extern int MxLookupTimeoutMilliseconds;             // 30,000
@@ -79,8 +82,9 @@ public:
     // size -1: the number of bytes waiting; otherwise reads at most size bytes of them. An error
     // closes the socket and fails with "Error into "recv": "<system message>"".
     int ReceiveBuffer(void* buffer, int size);
-    // Reads what is waiting and what follows until no byte arrived for ReceiveQuietMilliseconds;
-    // appends it to the log. Empty when nothing was waiting.
+    // Reads what is waiting and what follows until no byte arrived for ReceiveQuietMilliseconds
+    // (at most Timeout long and kMaxReceiveBytes); appends it to the log. Empty when nothing was
+    // waiting.
     std::string ReceiveAvailable();
     // ReceiveAvailable until something arrived, Timeout passed, the peer closed the connection or
     // (UDP) the peer's host reported an error: the last three give an empty text.

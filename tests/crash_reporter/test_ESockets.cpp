@@ -198,6 +198,32 @@ TEST(SocketClient, ALargeTextLeavesWhole) {
     EXPECT_TRUE(received == text);
 }
 
+TEST(SocketClient, APeerThatNeverGoesQuietDoesNotHoldTheClient) {
+    uint16_t port = 0;
+    const int listener = BoundSocket(SOCK_STREAM, port);
+    ::listen(listener, 1);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const std::string chunk(512, 'x');
+        // A few bytes every 2 ms: never quiet for long, never near the size bound.
+        while (!stop && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) ::poll(nullptr, 0, 2);
+        ::close(fd);
+    });
+    {
+        TFaultClientSocket client("127.0.0.1", 300, true, port);
+        client.Connect();
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = client.ReceiveReply();
+        EXPECT_FALSE(reply.empty());
+        EXPECT_LT(reply.size(), kMaxReceiveBytes);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        stop = true;
+    }
+    flood.join();
+    ::close(listener);
+}
+
 TEST(SocketClient, FailuresCarryTheLogAndReachTheErrorEvent) {
     SmtpPeer peer;
     peer.replies["NOOP"] = "";   // silence
