@@ -208,7 +208,7 @@ std::string Base64FileLines(const std::string& fileName) {
 
 std::string AttachmentPart(const std::string& fileName) {
     if (!FileExists(fileName)) return std::string();
-    const std::string name = AttachmentName(fileName);
+    const std::string name = SingleLine(AttachmentName(fileName));   // a name cannot add header lines
     const auto dot = name.find_last_of('.');
     std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -79,7 +79,8 @@ public:
     // Sends text in pieces of at most 1,024 bytes; OnProgress gets, after each piece, the 1-based
     // position behind it and the text's length. Returns the number of bytes sent.
     int SendText(std::string_view text);
-    // size -1: the number of bytes waiting; otherwise reads at most size bytes of them. An error
+    // size -1: the number of bytes waiting; otherwise reads at most size bytes (-1 when none is
+    // waiting, 0 at the end of the connection). An error
     // closes the socket and fails with "Error into "recv": "<system message>"".
     int ReceiveBuffer(void* buffer, int size);
     // Reads what is waiting and what follows until no byte arrived for ReceiveQuietMilliseconds
