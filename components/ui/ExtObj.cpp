@@ -138,3 +138,5 @@ void TFilePicture::Assign(const TFilePicture& source) {
 }
 
 }  // namespace components
+
+#include "moc_ExtObj.cpp"
