@@ -32,6 +32,24 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
     return out.append(text, start, std::string::npos);
 }
 
+// Every occurrence of from (ASCII letters without case), left to right, replaced by to.
+std::string ReplaceAllNoCase(const std::string& text, const std::string& from, const std::string& to) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t p; (p = FindNoCase(text, from, start)) != std::string::npos; start = p + from.size())
+        out.append(text, start, p - start).append(to);
+    return out.append(text, start, std::string::npos);
+}
+
+// The text between the first pair of double quotes at or after from; empty when there is none.
+std::string QuotedFrom(const std::string& text, std::size_t from) {
+    const std::size_t open = text.find('"', from);
+    if (open == std::string::npos) return {};
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string::npos) return {};
+    return text.substr(open + 1, close - open - 1);
+}
+
 struct ColorName {
     const char* name;
     TColor value;
@@ -187,26 +205,7 @@ std::string LineBreaksToMarkup(const std::string& text, bool keepBreaks) {
 }
 
 std::string MarkupToPlainText(const std::string& text) {
-    std::string s;
-    s.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '<' && i + 3 < text.size() && Up(text[i + 1]) == 'B' && Up(text[i + 2]) == 'R' && text[i + 3] == '>') {
-            s += "\r\n";
-            i += 4;
-        } else {
-            s += text[i++];
-        }
-    }
-    std::string t;
-    t.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        if (s[i] == '<' && i + 3 < s.size() && Up(s[i + 1]) == 'H' && Up(s[i + 2]) == 'R' && s[i + 3] == '>') {
-            t += "\r\n";
-            i += 4;
-        } else {
-            t += s[i++];
-        }
-    }
+    const std::string t = ReplaceAllNoCase(ReplaceAllNoCase(text, "<BR>", "\r\n"), "<HR>", "\r\n");
     std::string out;
     out.reserve(t.size());
     std::size_t start = 0;
@@ -428,16 +427,7 @@ std::string DecodeRunEntities(const std::string& run) {
 
 std::string DecodeAmpersands(const std::string& text) {
     if (text.find('&') == std::string::npos) return text;
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '&' && FindNoCase(text.substr(i, 5), "&amp;") == 0) {
-            out += '&';
-            i += 5;
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
+    return ReplaceAllNoCase(text, "&amp;", "&");
 }
 
 std::string TagAttribute(const std::string& tag, const std::string& upperName, bool* found) {
@@ -445,29 +435,14 @@ std::string TagAttribute(const std::string& tag, const std::string& upperName, b
     const std::size_t p = upper.find(upperName);
     if (found) *found = p != std::string::npos;
     if (p == std::string::npos) return {};
-    const std::size_t open = upper.find('"', p + upperName.size());
-    if (open == std::string::npos) return {};
-    const std::size_t close = upper.find('"', open + 1);
-    if (close == std::string::npos) return {};
-    return DecodeAmpersands(upper.substr(open + 1, close - open - 1));
+    return DecodeAmpersands(QuotedFrom(upper, p + upperName.size()));
 }
 
-std::string FirstQuotedValue(const std::string& tag) {
-    const std::size_t open = tag.find('"');
-    if (open == std::string::npos) return {};
-    const std::size_t close = tag.find('"', open + 1);
-    if (close == std::string::npos) return {};
-    return DecodeAmpersands(tag.substr(open + 1, close - open - 1));
-}
+std::string FirstQuotedValue(const std::string& tag) { return DecodeAmpersands(QuotedFrom(tag, 0)); }
 
 std::string QuotedValueAfterLetter(const std::string& tag, char letter) {
     const std::size_t p = FindNoCase(tag, std::string(1, letter), 1);
-    if (p == std::string::npos) return {};
-    const std::size_t open = tag.find('"', p + 1);
-    if (open == std::string::npos) return {};
-    const std::size_t close = tag.find('"', open + 1);
-    if (close == std::string::npos) return {};
-    return tag.substr(open + 1, close - open - 1);
+    return p == std::string::npos ? std::string() : QuotedFrom(tag, p + 1);
 }
 
 int FontSizeAttribute(const std::string& tagUpper, bool& found) {

@@ -1,6 +1,7 @@
 #include "ExtUtil.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,14 +49,15 @@ bool WholeNumber(const std::string& s, int& value) {
     return true;
 }
 
-// The whole text as a floating-point number with "." as decimal point.
+// The whole text as a floating-point number with "." as decimal point, whatever the C locale.
 bool PlainNumber(const std::string& s, double& value) {
     if (s.empty() || s.size() > 300) return false;
-    for (char c : s)
-        if (!(IsDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
-    char* end = nullptr;
-    value = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(value);
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (*first == '+') ++first;
+    if (first == last || *first == '+') return false;
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    return ec == std::errc() && end == last && std::isfinite(value);
 }
 
 // The operand of a comparison: after the operator and blanks up to the first blank, "&", "|" or

@@ -45,6 +45,17 @@ private:
     void Image(const std::string& tag, const std::string& upper, TRect& r, TRect& dr, bool measure);
     void Control(const std::string& tag, TRect& r, TRect& dr, bool measure);
     THTMLPicture* FindPicture(const std::string& src);
+    // An inline object of the size S x U starts the next line when it does not fit on a line
+    // wide enough for it; else it takes its room.
+    void Place(const TRect& r, TRect& dr) {
+        if (r.Right - r.Left < w_ + S_ && S_ < r.Right - r.Left) {
+            stop_ = true;
+        } else {
+            w_ += S_;
+            dr.Left += S_;
+            h_ = std::max(h_, U_);
+        }
+    }
     QPixmap ShellIcon(const std::string& source, bool large);
     int GhHeight() { return c_.TextHeight("gh"); }
     void SetBrush(TColor color) {
@@ -635,13 +646,7 @@ void MarkupRenderer::Image(const std::string& tag, const std::string& upper, TRe
         m_.HitAnchor = anchorValue_;
         pictureUnderMouse_ = pictureCounter_;
     }
-    if (r.Right - r.Left < w_ + S_ && S_ < r.Right - r.Left) {
-        stop_ = true;
-    } else {
-        w_ += S_;
-        dr.Left += S_;
-        h_ = std::max(h_, U_);
-    }
+    Place(r, dr);
     if (Contains(upper, "ALIGN")) {
         if (Contains(upper, "\"TOP")) lift_ = h_ - GhHeight();
         else if (Contains(upper, "\"MIDDLE")) lift_ = (h_ - GhHeight()) / 2;
@@ -716,13 +721,7 @@ void MarkupRenderer::Control(const std::string& tag, TRect& r, TRect& dr, bool m
         m_.ControlID = id;
         m_.ControlType = type;
     }
-    if (r.Right - r.Left < w_ + S_ && S_ < r.Right - r.Left) {
-        stop_ = true;
-    } else {
-        w_ += S_;
-        dr.Left += S_;
-        h_ = std::max(h_, U_);
-    }
+    Place(r, dr);
 }
 
 }  // namespace

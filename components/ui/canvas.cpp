@@ -92,17 +92,12 @@ QFont TFont::ToQFont() const {
 
 // ---- Canvas ----------------------------------------------------------------------------------
 
-TCanvas::TCanvas(QPaintDevice* device) : own_(std::make_unique<QPainter>(device)), painter_(own_.get()) {
-    dpiX_ = device->logicalDpiX();
-    dpiY_ = device->logicalDpiY();
-    Font.PixelsPerInch = dpiY_;
-    Font.SetSize(8);
-    painter_->setRenderHint(QPainter::Antialiasing, false);
-    bkBrush_ = Brush;
-}
+TCanvas::TCanvas(QPaintDevice* device) : own_(std::make_unique<QPainter>(device)), painter_(own_.get()) { Init(); }
 
-TCanvas::TCanvas(QPainter* painter) : painter_(painter) {
-    if (QPaintDevice* device = painter->device()) {
+TCanvas::TCanvas(QPainter* painter) : painter_(painter) { Init(); }
+
+void TCanvas::Init() {
+    if (QPaintDevice* device = painter_->device()) {
         dpiX_ = device->logicalDpiX();
         dpiY_ = device->logicalDpiY();
     }

@@ -146,6 +146,7 @@ public:
     void StretchDraw(const TRect& r, const QImage& image);
 
 private:
+    void Init();
     void UsePen();
     void UseBrush();
     void DrawTextLine(int x, int top, const QString& text, int underlineIndex);
