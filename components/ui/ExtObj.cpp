@@ -84,7 +84,6 @@ void TPopupButton::PaintOn(TCanvas& canvas) {
     }
     if (GradFrom != clNone) DrawGradient(canvas, GradFrom, GradTo, false, client, 64);
     canvas.Font = Font;
-    canvas.SetBkMode(true);
     canvas.Brush.Style = TBrushStyle::bsClear;
     canvas.SetBkMode(true);
     if (caption_.find("</") == std::string::npos) {

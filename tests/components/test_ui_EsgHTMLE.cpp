@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <random>
 
 #include "EsgHTMLE.h"
@@ -253,6 +254,60 @@ TEST(MarkupRenderer, ColoursAndFonts) {
     EXPECT_EQ(At(body.image, 55, 20), QColor(Qt::white));
 }
 
+TEST(MarkupRenderer, HiddenBlinkRuleAndUnknownTags) {
+    const Rendered hidden = Render("<Z>secret</Z>x<Q>y", {0, 0, 200, 40});
+    EXPECT_EQ(hidden.m.PlainText, "secretxy");
+    EXPECT_NEAR(hidden.m.ExtentX, Adv("xy"), 1);
+    const Rendered blinkOff = Render("<BLINK>HHHH</BLINK>", {0, 0, 200, 40});
+    EXPECT_EQ(InkIn(blinkOff.image, 0, 0, 200, 40), 0);
+    const Rendered blinkOn = Render("<BLINK>HHHH</BLINK>", {0, 0, 200, 40}, [](TMarkupRender& m) { m.BlinkOn = true; });
+    EXPECT_GT(InkIn(blinkOn.image, 0, 0, 200, 40), 0);
+    const Rendered rule = Render("a<HR>b", {0, 0, 100, 60});
+    EXPECT_EQ(rule.m.ExtentY, 2 * LineH());
+    EXPECT_EQ(At(rule.image, 50, LineH() + 1), QColor(Qt::black));
+    EXPECT_EQ(At(rule.image, 99, LineH() + 1), QColor(Qt::black));
+    EXPECT_EQ(At(rule.image, 100, LineH() + 1), QColor(Qt::white));
+    // A sub- or superscript makes the line taller by a quarter of the text height.
+    const Rendered sub = Render("a<SUB>1</SUB>", {0, 0, 100, 60}, [](TMarkupRender& m) { m.MeasureOnly = true; });
+    EXPECT_EQ(sub.m.ExtentY, LineH() + LineH() / 4);
+    // The shadow copy is drawn in its colour, offset right and down.
+    const Rendered shadow = Render("<SH>H</SH>", {0, 0, 100, 40}, [](TMarkupRender& m) {
+        m.ShadowColor = clRed;
+        m.ShadowOffset = 3;
+    });
+    int red = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const QColor c = At(shadow.image, x, y);
+            red += c.red() > 200 && c.green() < 80;
+        }
+    EXPECT_GT(red, 3);
+}
+
+TEST(MarkupRenderer, TiledBodyBackgroundAndShellIcons) {
+    App();
+    TPictureContainer pictures;
+    QImage tile(4, 4, QImage::Format_RGB32);
+    tile.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    TPictureItem* item = pictures.Items().Add();
+    item->Name = "tile";
+    item->Picture().ReadData(TPictureBytes(bytes.begin(), bytes.end()));
+    const Rendered body = Render("<BODY BACKGROUND=\"tile\">", {0, 0, 10, 10}, [&](TMarkupRender& m) { m.Pictures = &pictures; });
+    EXPECT_EQ(At(body.image, 9, 9), QColor(Qt::red));
+    EXPECT_EQ(At(body.image, 10, 9), QColor(Qt::white));  // tiled under the layout's clip
+    EXPECT_EQ(At(body.image, 9, 10), QColor(Qt::white));
+    // Shell icons come from the icon provider; a number outside its icons gives no picture.
+    EXPECT_NEAR(Render("a<IMG SRC=\"SSYS:99\">b", {0, 0, 200, 40}).m.ExtentX, Adv("ab"), 1);
+    const int small = Render("a<IMG SRC=\"SSYS:5\">b", {0, 0, 200, 60}).m.ExtentX - Adv("ab");
+    EXPECT_TRUE(std::abs(small) <= 1 || std::abs(small - 16) <= 1) << small;
+    const int large = Render("a<IMG SRC=\"LSYS:/tmp\">b", {0, 0, 200, 60}).m.ExtentX - Adv("ab");
+    EXPECT_TRUE(std::abs(large) <= 1 || std::abs(large - 32) <= 1) << large;
+}
+
 TEST(MarkupRenderer, RandomMarkupEnds) {
     QImage image = WhiteImage(120, 40);
     TCanvas c(&image);
@@ -279,7 +334,7 @@ TEST(MarkupRenderer, RandomMarkupEnds) {
         for (bool wrap : {true, false}) {
             TMarkupRender m;
             m.Markup = s;
-            m.LayoutRect = {0, 0, static_cast<int>(rng() % 120), 40};
+            m.LayoutRect = {0, 0, static_cast<int>(rng() % 140) - 20, 40};
             m.ImageList = &list;
             m.WordWrap = wrap;
             m.MouseX = static_cast<int>(rng() % 120);

@@ -235,3 +235,23 @@ TEST(CanvasImages, ImageListDrawsInsideItsCount) {
     EXPECT_EQ(At(image, 13, 3), QColor(Qt::white));
     EXPECT_EQ(At(image, 23, 3), QColor(Qt::white));
 }
+
+TEST(CanvasDrawing, TransparentBitmapAndComboButton) {
+    QImage bitmap(4, 4, QImage::Format_RGB32);
+    bitmap.fill(Qt::magenta);
+    bitmap.setPixel(2, 2, qRgb(0, 0, 255));
+    QImage image = WhiteImage(40, 20);
+    {
+        TCanvas c(&image);
+        DrawTransparentBitmap(c, bitmap, clYellow, {1, 1, 10, 10});
+        DrawComboDropButton(c, nullptr, {0, 0, 40, 20}, false);
+    }
+    EXPECT_EQ(At(image, 1, 1), QColor(Qt::yellow));
+    EXPECT_EQ(At(image, 3, 3), QColor(Qt::blue));
+    EXPECT_EQ(At(image, 5, 5), QColor(Qt::white));
+    // The drop button: 16 wide at the right edge, moved 2 pixels left, its arrow in the middle.
+    EXPECT_EQ(At(image, 24, 3), QColor(240, 240, 240));
+    EXPECT_EQ(At(image, 30, 10), QColor(Qt::black));
+    EXPECT_EQ(At(image, 39, 10), QColor(Qt::white));
+    EXPECT_GT(InkIn(image, 22, 4, 38, 16), 0);
+}
