@@ -175,19 +175,14 @@ std::string EscapeMarkupChars(const std::string& text) {
 }
 
 std::string UnwrapHashTags(const std::string& text) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t p; (p = text.find("<#", start)) != std::string::npos;) {
-        out.append(text, start, p - start);
-        const std::size_t close = text.find('>', p + 1);
-        if (close == std::string::npos) {
-            start = p + 1;
-            break;
-        }
-        out.append(text, p + 1, close - p - 1);
-        start = close + 1;
+    std::string s = text;
+    // The joined text is looked at again: a "<" before the removed one forms the next "<#".
+    for (std::size_t from = 0, p; (p = s.find("<#", from)) != std::string::npos;) {
+        s.erase(p, 1);
+        if (const std::size_t close = s.find('>', p); close != std::string::npos) s.erase(close, 1);
+        from = p > 0 ? p - 1 : 0;
     }
-    return out.append(text, start, std::string::npos);
+    return s;
 }
 
 std::string LineBreaksToMarkup(const std::string& text, bool keepBreaks) {

@@ -227,15 +227,18 @@ std::string MarkupRenderer::RenderLine(std::string& text, TRect r, bool measure,
                 if (sup_) dr.Bottom -= supHeight_;
                 if (sub_) dr.Bottom += subDepth_;
                 dr.Bottom -= lift_;
+                // A rotated run leaves its line's box, so it is not clipped to it (the canvas's
+                // own clip still holds).
+                const unsigned format = c_.Font.Escapement != 0 ? format_ | DT_NOCLIP : format_;
                 if (shadow_) {
                     const TColor ink = c_.Font.Color;
                     c_.Font.Color = m_.ShadowColor;
                     TRect sr{dr.Left + m_.ShadowOffset, dr.Top + m_.ShadowOffset, dr.Right + m_.ShadowOffset,
                              dr.Bottom + m_.ShadowOffset};
-                    c_.DrawText(run, sr, format_);
+                    c_.DrawText(run, sr, format);
                     c_.Font.Color = ink;
                 }
-                c_.DrawText(run, dr, format_);
+                c_.DrawText(run, dr, format);
                 TRect measured = dr;
                 c_.DrawText(run, measured, format_ | DT_CALCRECT);
                 dr.Right = measured.Right;

@@ -50,6 +50,8 @@ TEST(MarkupText, PlainTextEscapesAndBreaks) {
     EXPECT_EQ(EscapeMarkupChars("\">"), "&quot;&gt;");
     EXPECT_EQ(UnescapeAngleEntities("&lt;b&gt;"), "<b>");
     EXPECT_EQ(UnwrapHashTags("a<#b>c"), "a#bc");
+    EXPECT_EQ(UnwrapHashTags("<<#x>#y>"), "#x#y");
+    EXPECT_EQ(UnwrapHashTags("a<#b<#c"), "a#b#c");
     EXPECT_EQ(LineBreaksToMarkup("a\r\nb", true), "a<BR>b");
     EXPECT_EQ(LineBreaksToMarkup("a\r\nb", false), "ab");
     EXPECT_EQ(PasswordMask("abc"), "***");

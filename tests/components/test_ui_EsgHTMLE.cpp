@@ -284,6 +284,16 @@ TEST(MarkupRenderer, HiddenBlinkRuleAndUnknownTags) {
     EXPECT_GT(red, 3);
 }
 
+TEST(MarkupRenderer, RotatedRunsRiseFromTheirLine) {
+    // Turned by 90 degrees, the run goes up from its line and is not cut to the line's box.
+    const Rendered r = Render("<BR><BR><BR><BR>x<R a=\"90\">HHHH</R>", {0, 0, 100, 100});
+    const int lineTop = 4 * LineH();
+    EXPECT_GT(InkIn(r.image, 0, 0, 100, lineTop - 2), 0);
+    EXPECT_EQ(InkIn(r.image, Adv("x") + LineH() + 4, 0, 100, 100), 0);
+    const Rendered plain = Render("<BR><BR><BR><BR>xHHHH", {0, 0, 100, 100});
+    EXPECT_EQ(InkIn(plain.image, 0, 0, 100, lineTop - 2), 0);
+}
+
 TEST(MarkupRenderer, TiledBodyBackgroundAndShellIcons) {
     App();
     TPictureContainer pictures;
