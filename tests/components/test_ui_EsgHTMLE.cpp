@@ -215,6 +215,39 @@ TEST(MarkupRenderer, FormControls) {
     EXPECT_NEAR(odd.m.ExtentX, Adv("ab"), 1);
 }
 
+TEST(MarkupRenderer, ControlValuesShowTheirAmpersands) {
+    // Values are drawn without prefix processing: two ampersands show as two.
+    const Rendered two = Render("<CONTROL TYPE=\"EDIT\" ID=\"e\" VALUE=\"&amp;&amp;\" WIDTH=\"60\">", {0, 0, 100, 40});
+    const Rendered one = Render("<CONTROL TYPE=\"EDIT\" ID=\"e\" VALUE=\"&amp;\" WIDTH=\"60\">", {0, 0, 100, 40});
+    const int frame = InkIn(Render("<CONTROL TYPE=\"EDIT\" ID=\"e\" VALUE=\"\" WIDTH=\"60\">", {0, 0, 100, 40}).image, 0, 0, 100, 40);
+    const int inkTwo = InkIn(two.image, 0, 0, 100, 40) - frame;
+    const int inkOne = InkIn(one.image, 0, 0, 100, 40) - frame;
+    EXPECT_GT(inkOne, 0);
+    EXPECT_GT(inkTwo, inkOne * 3 / 2);
+}
+
+TEST(MarkupRenderer, AnchorColoursHoverAndSelection) {
+    auto count = [](const QImage& image, auto pred) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += pred(QColor(image.pixel(x, y)));
+        return n;
+    };
+    auto blue = [](const QColor& c) { return c.blue() > 180 && c.red() < 100 && c.green() < 100; };
+    auto yellow = [](const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blue() < 40; };
+    const Rendered link = Render("<A HREF=\"x\">link</A>", {0, 0, 100, 30});
+    EXPECT_GT(count(link.image, blue), 5);
+    const Rendered selected = Render("<A HREF=\"x\">link</A>", {0, 0, 100, 30}, [](TMarkupRender& m) { m.Selected = true; });
+    EXPECT_EQ(count(selected.image, blue), 0);
+    const Rendered hovered = Render("<A HREF=\"x\">link</A> <A HREF=\"y\">more</A>", {0, 0, 150, 30}, [](TMarkupRender& m) {
+        m.HoverBackColor = clYellow;
+        m.HoverOnly = true;
+        m.HoverAnchor = 2;
+    });
+    EXPECT_EQ(count(hovered.image.copy(0, 0, 1 + Adv("link"), 30), yellow), 0);
+    EXPECT_GT(count(hovered.image.copy(1 + Adv("link "), 0, Adv("more"), 30), yellow), 20);
+}
+
 TEST(MarkupRenderer, NestedListsStartNewLines) {
     const Rendered r = Render("<UL><LI>a<LI>b<UL><LI>c</UL></UL>", {0, 0, 300, 200});
     EXPECT_EQ(r.m.PlainText, "abc");
