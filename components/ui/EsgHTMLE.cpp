@@ -7,7 +7,6 @@
 
 #include "qt_colour.h"
 #include "text1252.h"
-#include "theme_binding.h"
 
 namespace components {
 
@@ -114,8 +113,8 @@ bool MarkupRenderer::Run() {
     m_.FocusAnchorValue.clear();
     m_.AnchorUnderMouse = -1;
     c_.SetBkMode(true);
-    // Themed form controls only with an active theme, which this platform never has.
-    (void)ExtXPVS().isThemeActive();
+    // Form controls are drawn themed only while a theme is active (ExtXPVS), which is never the
+    // case here: they are always drawn classic.
 
     entryFont_ = c_.Font;
     entryBrush_ = c_.Brush;
