@@ -31,6 +31,12 @@ bool StrictInteger(const std::string& s, int& value) {
     return true;
 }
 
+// Numbers read from markup (sizes, indents, angles) are kept within this many pixels or degrees,
+// so that no sum of positions can overflow.
+constexpr int kMaxMarkupNumber = 1 << 20;
+
+int Bounded(int value) { return std::clamp(value, -kMaxMarkupNumber, kMaxMarkupNumber); }
+
 enum class TParagraphAlign { Left, Right, Center };
 
 class MarkupRenderer {
@@ -461,7 +467,7 @@ void MarkupRenderer::Tag(const std::string& text, TRect& r, TRect& dr, bool meas
             break;
         case T::Indent: {
             int n = 0;
-            if (StrictInteger(QuotedValueAfterLetter(tag, 'x'), n) && w_ < n) {
+            if (StrictInteger(QuotedValueAfterLetter(tag, 'x'), n) && w_ < (n = Bounded(n))) {
                 w_ = n;
                 dr.Left = m_.LayoutRect.Left + n;
             }
@@ -495,7 +501,7 @@ void MarkupRenderer::Tag(const std::string& text, TRect& r, TRect& dr, bool meas
                 if (Contains(alignValue, "CENTER")) align_ = TParagraphAlign::Center;
             }
             const std::string indent = TagAttribute(tag, "INDENT", &found);
-            if (found) indent_ = LeadingInteger(indent);
+            if (found) indent_ = Bounded(LeadingInteger(indent));
             const std::string bg = TagAttribute(tag, "BGCOLOR", &found);
             if (found && !measure) {
                 const TColor color = bg.empty() ? clNone : MarkupColor(bg);
@@ -516,7 +522,7 @@ void MarkupRenderer::Tag(const std::string& text, TRect& r, TRect& dr, bool meas
             break;
         case T::Rotate:
             if (!rotated_) savedEscapement_ = c_.Font.Escapement;
-            c_.Font.Escapement = LeadingInteger(QuotedValueAfterLetter(tag, 'a')) * 10;
+            c_.Font.Escapement = Bounded(LeadingInteger(QuotedValueAfterLetter(tag, 'a'))) % 360 * 10;
             rotated_ = true;
             break;
         case T::RotateEnd:
@@ -577,8 +583,8 @@ void MarkupRenderer::Image(const std::string& tag, const std::string& upper, TRe
     ++pictureCounter_;
     std::string src = TagAttribute(tag, "SRC");
     if (Contains(upper, "ALT") && pictureUnderMouse_ == pictureCounter_) src = TagAttribute(tag, "ALT");
-    const int width = LeadingInteger(TagAttribute(tag, "WIDTH"));
-    const int height = LeadingInteger(TagAttribute(tag, "HEIGHT"));
+    const int width = Bounded(LeadingInteger(TagAttribute(tag, "WIDTH")));
+    const int height = Bounded(LeadingInteger(TagAttribute(tag, "HEIGHT")));
     S_ = U_ = 0;
     const int dpiX = c_.PixelsPerInchX();
     const int dpiY = c_.PixelsPerInchY();
@@ -660,6 +666,7 @@ void MarkupRenderer::Control(const std::string& tag, TRect& r, TRect& dr, bool m
     ParseControlTag(tag.size() > 8 ? tag.substr(8) : std::string(), type, id, value, widthText, prop);
     int cw = 0;
     const bool sized = !widthText.empty() && StrictInteger(widthText, cw);
+    cw = Bounded(cw);
     const bool box = type == "CHECK" || type == "RADIO";
     // A control without a whole-number width takes no room and is not drawn (check boxes and
     // radio buttons are always 16 wide).

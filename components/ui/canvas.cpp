@@ -77,11 +77,13 @@ QString ExpandTabs(const QString& text) {
 
 int TFont::Size() const { return height_ < 0 ? MulDiv(-height_, 72, PixelsPerInch) : MulDiv(height_, 72, PixelsPerInch); }
 
-void TFont::SetSize(int points) { height_ = -MulDiv(points, PixelsPerInch, 72); }
+void TFont::SetSize(int points) {
+    height_ = -static_cast<int>(std::clamp<long long>(std::llround(static_cast<double>(points) * PixelsPerInch / 72), -0xFFFF, 0xFFFF));
+}
 
 QFont TFont::ToQFont() const {
     QFont f(QString::fromLatin1(Name.c_str()));
-    f.setPixelSize(std::max(1, std::abs(height_)));
+    f.setPixelSize(std::clamp(std::abs(height_), 1, 0xFFFF));
     f.setBold(Style & fsBold);
     f.setItalic(Style & fsItalic);
     f.setUnderline(Style & fsUnderline);

@@ -363,7 +363,9 @@ TEST(MarkupRenderer, RandomMarkupEnds) {
         "BGCOLOR=\"#00FF00\">f</FONT><A HREF=\"u\">l<IMG SRC=\"IDX:0\" ALIGN=\"TOP\"></A><#x><HI>h</H><E>e</E><SH>s</SH>"
         "<CONTROL TYPE=\"COMBO\" ID=\"i\" VALUE=\"&quot;v\" WIDTH=\"30\"><CONTROL TYPE=\"BUTTON\" ID=\"b\" VALUE=\"&\" WIDTH=\"30\">"
         "<SUB>1</SUB><SUP>2</SUP><Z>z</Z><IN x=\"50\"><R a=\"90\">r</R><UL><LI>i</UL><HR><BLINK>b</BLINK></P>"
-        "<IMG SRC=\"http://x/y.png\"><IMG SRC=\"name\"><IMG SRC=\"SSYS:1\">\r\n";
+        "<IMG SRC=\"http://x/y.png\"><IMG SRC=\"name\"><IMG SRC=\"SSYS:1\">\r\n"
+        "<IN x=\"2147483647\"><IMG SRC=\"IDX:0\" WIDTH=\"2147483647\" HEIGHT=\"2147483647\"><P INDENT=\"2147483647\">"
+        "<CONTROL TYPE=\"EDIT\" ID=\"q\" WIDTH=\"2147483647\"><R a=\"2147483647\">r</R><FONT SIZE=\"2147483647\">f";
     std::vector<std::string> inputs;
     for (std::size_t n = 0; n <= sample.size(); n += 3) inputs.push_back(sample.substr(0, n));
     std::mt19937 rng(117);
