@@ -342,6 +342,8 @@ double StepDate(uint16_t years, uint16_t months, uint16_t days, double step, dou
     const int nonZero = (years != 0) + (months != 0) + (days != 0);
     if (nonZero != 1) return date + step;
     if (days) return date + days;
+    // Day counts of the years 1 to 9999 only.
+    if (!(date > -693594.0 && date < 2958466.0)) throw EDateConversionError();
     int y = 0;
     unsigned m = 0;
     unsigned d = 0;

@@ -96,6 +96,7 @@ TEST(ExtUtilDates, ParsingAndStepping) {
     EXPECT_EQ(StepDate(0, 0, 2, 9.0, Day(2005, 1, 1)), Day(2005, 1, 3));
     EXPECT_EQ(StepDate(0, 0xFFFF, 0, 0, Day(2005, 1, 10)), Day(2004, 12, 10));  // one month back
     EXPECT_THROW(StepDate(0, 14, 0, 0, Day(2005, 11, 1)), EDateConversionError);  // month sum beyond 24
+    EXPECT_THROW(StepDate(0, 1, 0, 0, 1e300), EDateConversionError);
 }
 
 TEST(ExtUtilTexts, KindsReferencesAndAddresses) {
