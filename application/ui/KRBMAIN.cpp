@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -27,7 +29,9 @@
 #include "KommandozeileAuswerten.h"
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
+#include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
+#include "obj_ParamInfo.h"
 #include "clock.h"
 #include "file_lookup.h"
 #include "log_hook.h"
@@ -262,6 +266,31 @@ bool TForm1::BeschreibungsdateienLaden() {
     return true;
 }
 
+bool TForm1::ParameterlistenLaden() {
+    const std::string ordner = platform::ProgramFolder();
+    std::vector<std::string> namen;
+    std::error_code fehler;
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner, fehler)) {
+        const std::string name = eintrag.path().filename().string();
+        const std::string gross = Grossbuchstaben(name);
+        if (gross.size() >= 6 && gross.compare(0, 2, "KR") == 0 && gross.compare(gross.size() - 4, 4, ".CSV") == 0)
+            namen.push_back(name);
+    }
+    std::sort(namen.begin(), namen.end());
+    bool erkannt = false;
+    for (const std::string& name : namen) {
+        if (!IstBeschreibungsdatei(ordner + "/" + name)) continue;
+        erkannt = true;
+        auto& liste = ParamInfoListen.emplace_back(std::make_unique<Tobj_ParaminfoList>(ordner, name));
+        if (liste->Ladezustand == -1)
+            MsgDlg.Zeigen(Format(Tx("Die CSV-Datei \"%s\" konnte nicht gelesen werden!"), Grossbuchstaben(name)),
+                          mtFehler, 0, mbOK);
+    }
+    return erkannt;
+}
+
+void TForm1::ParameterlistenFreigeben() { ParamInfoListen.clear(); }
+
 void TForm1::FormCreate() {
     // 1. The command line.
     std::string meldung;
@@ -299,6 +328,8 @@ void TForm1::FormCreate() {
     // 8. The device description tables; the first that fails ends the start.
     bool weiter = BeschreibungsdateienLaden();
     if (weiter) {
+        // 9. The programmable-parameter descriptions, which parameter channels need.
+        ParameterlistenLaden();
         // 10.
         Abbruch = false;
         // 11. The settings.
@@ -809,6 +840,7 @@ void TForm1::FormDestroy() {
         delete *t;
         *t = nullptr;
     }
+    ParameterlistenFreigeben();
     LogfensterAnmelden(nullptr);
     logfenster_.reset();
     Ergebnis.Ende = platform::LocalNowDateTime();

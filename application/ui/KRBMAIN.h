@@ -50,6 +50,12 @@ public:
     void FormShow();
     void FormCloseQuery(bool& canClose);
     void FormDestroy();
+    // The programmable-parameter description lists of the program folder's "KR*.CSV" description
+    // files (start-up), one slot of ParamInfoListen each; a file whose table does not load is
+    // reported and keeps an empty list. True when at least one file was recognised.
+    bool ParameterlistenLaden();
+    // Frees every list (end).
+    void ParameterlistenFreigeben();
 
     // Timers.
     void Timer1Timer();

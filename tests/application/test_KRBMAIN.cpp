@@ -20,7 +20,9 @@
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
 #include "csv_test_support.h"
+#include "obj_ParamInfo.h"
 #include "obj_msgdlg.h"
+#include "parameter_lookup.h"
 #include "qt_text.h"
 #include "registry.h"
 #include "swtools10.h"
@@ -227,6 +229,45 @@ TEST_F(Hauptfenster, MissingDescriptionFileEndsTheStartAndKeepsTheStoredSettings
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly(EinstellungenSchluessel));
     EXPECT_EQ(reg.ReadString("filename").value_or(""), dir.file("Meine.krb"));
+}
+
+// Every description file of the program folder becomes a parameter list; one whose table does not
+// load (its text table is missing) is reported and keeps an empty list beside the others.
+TEST_F(Hauptfenster, StartLoadsTheParameterListsAndReportsOneThatDoesNotLoad) {
+    const fs::path kaputt = krbsw_test::programFolder() / "KRZ7703.CSV";
+    const auto bytes = krbsw_test::readFile((krbsw_test::programFolder() / "KRV7702.CSV").string());
+    std::string text(bytes.begin(), bytes.end());
+    for (const std::string alt : {"TKRV7702.CSV", "KRV7702"}) {
+        const auto at = text.find(alt);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, alt.size(), alt == "KRV7702" ? "KRZ7703" : "TKRZ7703.CSV");
+    }
+    krbsw_test::writeFile(kaputt.string(), text);
+    struct Aufraeumen {
+        fs::path pfad;
+        ~Aufraeumen() { fs::remove(pfad); }
+    } aufraeumen{kaputt};
+    auto f = ProgrammStarten();
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0);
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_EQ(fragen.fragen[0], "Die CSV-Datei \"KRZ7703.CSV\" konnte nicht gelesen werden!");
+    std::vector<std::string> namen;
+    for (const auto& liste : ParamInfoListen) namen.push_back(liste->Name);
+    EXPECT_EQ(namen, (std::vector<std::string>{"KRB7701", "KRP7701", "KRQ7701", "KRV7702", "KRX7700", "KRY7701",
+                                               "KRZ7703"}));
+    EXPECT_EQ(ParamInfoListen.back()->Ladezustand, -1);
+    EXPECT_TRUE(ParamInfoListen.back()->Beschreibungen.empty());
+    for (std::size_t i = 0; i + 1 < ParamInfoListen.size(); ++i) {
+        EXPECT_EQ(ParamInfoListen[i]->Ladezustand, 0) << namen[i];
+        EXPECT_FALSE(ParamInfoListen[i]->Beschreibungen.empty()) << namen[i];
+    }
+    // The descriptions answer the channel table and the CSV file without any stand-in.
+    const ParameterDescription* p = FindParameterDescription(GeraetecodeKRV, 101, 150);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Softwire(), 50);
+    EXPECT_EQ(p->Offset(), 2);
+    f.reset();
+    EXPECT_TRUE(ParamInfoListen.empty());
 }
 
 TEST_F(Hauptfenster, ClosingWithAutostore) {
