@@ -372,13 +372,26 @@ void TForm1::FormCreate() {
         const std::string datei = Einstellungen.filename;
         struct stat st {};
         const bool vorhanden = !datei.empty() && ::stat(datei.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (!vorhanden || !KonfigurationsdateiLaden(datei, Konfiguration)) {
+        int abgelehnt = 0;
+        if (!vorhanden || !DateiLaden(datei, abgelehnt)) {
             KonfigurationLeeren(Konfiguration, true);
             // Nothing may later be stored over a file that did not load.
             if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
             if (KommandozeileLaden && !KommandozeileDatei.empty()) {
                 Ergebnis.Meldung = Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
                 Ergebnis.Ergebniscode = -1005;
+            }
+        } else if (abgelehnt > 0) {
+            unvollstaendig_ = Unvollstaendig::Geladen;
+            // A batch write never sends a configuration that loaded only in part.
+            if (Kommandozeilenbetrieb && KommandozeileSchreiben) {
+                JobFehler(-1005, DateiendungGross(datei) == ".CSV"
+                                     ? Format(Tx("FEHLER: In der Konfigurationsdatei \"%s\" wurden %d Zeilen "
+                                                 "abgelehnt! Sie wird nicht in den KRB geschrieben!"),
+                                              datei, abgelehnt)
+                                     : Format(Tx("FEHLER: Beim Laden der Konfigurationsdatei \"%s\" sind %d Fehler "
+                                                 "aufgetreten! Sie wird nicht in den KRB geschrieben!"),
+                                              datei, abgelehnt));
             }
         }
     }
@@ -649,7 +662,7 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     TForm2& fenster = Fortschrittsfenster();
     ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
-    if (modus == 2) unvollstaendigGelesen_ = !ok;
+    if (modus == 2) unvollstaendig_ = ok ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
     return ok;
 }
 
@@ -801,17 +814,21 @@ void TForm1::Speicherfehler(const std::string& dateiname) {
 void TForm1::FormCloseQuery(bool& canClose) {
     canClose = true;
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
-    if (Einstellungen.autostore && !unvollstaendigGelesen_) {
+    if (Einstellungen.autostore && unvollstaendig_ == Unvollstaendig::Nein) {
         // A store that failed or a cancelled save dialog keeps the program open.
         canClose = M_SpeichernClick();
         return;
     }
-    // After a read that did not end complete the record is no configuration of anything: it is
-    // stored only when the user says so, autostore or not.
-    const std::string frage = unvollstaendigGelesen_
-                                  ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r"
-                                       "Trotzdem vor dem Beenden speichern?")
-                                  : Tx("Einstellungen vor dem Beenden speichern?");
+    // After a read that did not end complete, or a load that rejected lines, the record is no
+    // complete configuration: it is stored only when the user says so, autostore or not.
+    const std::string frage =
+        unvollstaendig_ == Unvollstaendig::Gelesen
+            ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r"
+                 "Trotzdem vor dem Beenden speichern?")
+        : unvollstaendig_ == Unvollstaendig::Geladen
+            ? Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r"
+                 "Trotzdem vor dem Beenden speichern?")
+            : Tx("Einstellungen vor dem Beenden speichern?");
     switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
         case idYes: canClose = M_SpeichernClick(); break;
         case idNo: break;
@@ -851,6 +868,11 @@ void TForm1::FormDestroy() {
 // ---------------------------------------------------------------------------------------------------
 // File commands
 
+bool TForm1::DateiLaden(const std::string& datei, int& abgelehnt) {
+    if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
+    return KonfigurationsdateiLaden(datei, Konfiguration, &abgelehnt);
+}
+
 std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
     if (Kommandozeilenbetrieb) return std::nullopt;
     if (g_dateiDialog) return g_dateiDialog(d);
@@ -880,7 +902,7 @@ void TForm1::M_NeuClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
-    unvollstaendigGelesen_ = false;
+    unvollstaendig_ = Unvollstaendig::Nein;
     SeiteZeigen(Gruppe);
 }
 
@@ -893,7 +915,7 @@ void TForm1::M_NeuerstellenClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
-    unvollstaendigGelesen_ = false;
+    unvollstaendig_ = Unvollstaendig::Nein;
     SeiteZeigen(Gruppe);
 }
 
@@ -923,11 +945,12 @@ void TForm1::M_LadenClick() {
         break;
     }
     Einstellungen.filename = *gewaehlt;
-    if (!KonfigurationsdateiLaden(*gewaehlt, Konfiguration)) {
+    int abgelehnt = 0;
+    if (!DateiLaden(*gewaehlt, abgelehnt)) {
         struct stat st {};
         Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
     } else {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = abgelehnt > 0 ? Unvollstaendig::Geladen : Unvollstaendig::Nein;
     }
     SeiteZeigen(Gruppe);
 }
@@ -935,7 +958,7 @@ void TForm1::M_LadenClick() {
 bool TForm1::M_SpeichernClick() {
     if (Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos) return M_SpeichernunterClick();
     if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = Unvollstaendig::Nein;
         return true;
     }
     Speicherfehler(Einstellungen.filename);
@@ -964,7 +987,7 @@ bool TForm1::M_SpeichernunterClick() {
     }
     Einstellungen.filename = *gewaehlt;
     if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = Unvollstaendig::Nein;
         return true;
     }
     Speicherfehler(*gewaehlt);

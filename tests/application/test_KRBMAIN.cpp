@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../foundation/gui_app.h"
+#include "Form_Logfile.h"
 #include "KRBDISK.h"
 #include "KRBMAIN.h"
 #include "Modal.h"
@@ -247,6 +248,7 @@ TEST_F(Hauptfenster, StartLoadsTheParameterListsAndReportsOneThatDoesNotLoad) {
         fs::path pfad;
         ~Aufraeumen() { fs::remove(pfad); }
     } aufraeumen{kaputt};
+    Start({"/LANGUAGE:GERMAN"});
     auto f = ProgrammStarten();
     EXPECT_EQ(Ergebnis.Ergebniscode, 0);
     ASSERT_EQ(fragen.fragen.size(), 1u);
@@ -294,6 +296,58 @@ TEST_F(Hauptfenster, ClosingWithAutostore) {
     // Batch mode asks and stores nothing.
     Kommandozeilenbetrieb = true;
     EXPECT_TRUE(Schliessen(*g));
+}
+
+// A load that rejected lines leaves a record that is no complete configuration: closing asks before
+// it stores over the file, autostore or not, after a load command and after the start's load.
+TEST_F(Hauptfenster, ClosingAfterALoadWithRejectedLinesAsks) {
+    const std::string datei = dir.file("Teilweise.CSV");
+    const std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                             "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             "[GRUPPENPARAMETER]\r\n 1 ; Abend ;\r\n ; 1 ; 1 ; 1 ;\r\n ; 1 ; 1 ; 3 ;\r\n";
+    krbsw_test::writeFile(datei, text);
+    const std::string frage = "Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r\n"
+                              "Trotzdem vor dem Beenden speichern?";
+    Einstellungsdatei(dir.file("Anderes.CSV"), true);
+    Start({"/LANGUAGE:GERMAN"});
+    {
+        auto f = ProgrammStarten();
+        ASSERT_TRUE(Einstellungen.autostore);
+        Dialoge({datei});
+        f->M_LadenClick();
+        ASSERT_EQ(Einstellungen.filename, datei);
+        EXPECT_EQ(Konfiguration.Gruppen.nr(1).Anzahl.get(), 1);
+        // The log window lists the rejected line; the user decides.
+        ASSERT_NE(F_LogFile, nullptr);
+        const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+        EXPECT_NE(log.find("0009: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Lade"), std::string::npos);
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::Cancel};
+        EXPECT_FALSE(Schliessen(*f));
+        ASSERT_EQ(fragen.fragen.size(), 1u);
+        EXPECT_EQ(fragen.fragen[0], frage);
+        fragen.antworten = {MsgDlgKnopf::No};
+        EXPECT_TRUE(Schliessen(*f));
+        EXPECT_EQ(krbsw_test::readFile(datei), std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    // The same file loaded by the start; a complete load afterwards stores without a question.
+    Einstellungsdatei(datei, true);
+    Start({"/LANGUAGE:GERMAN"});
+    auto f = ProgrammStarten();
+    fragen.fragen.clear();
+    fragen.antworten = {MsgDlgKnopf::No};
+    EXPECT_TRUE(Schliessen(*f));
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_EQ(fragen.fragen[0], frage);
+    EXPECT_EQ(krbsw_test::readFile(datei), std::vector<uint8_t>(text.begin(), text.end()));
+    const std::string ganz = dir.file("Ganz.CSV");
+    ASSERT_TRUE(KonfigurationsdateiSpeichern(ganz, Konfiguration));
+    Dialoge({ganz});
+    f->M_LadenClick();
+    fragen.fragen.clear();
+    EXPECT_TRUE(Schliessen(*f));
+    EXPECT_TRUE(fragen.fragen.empty());
 }
 
 TEST_F(Hauptfenster, ClosingWithoutAutostoreAsks) {
