@@ -692,9 +692,11 @@ void TForm1::UhrJob() {
     const double pause = UhrRuecklesePauseMs / 86400000.0;
     const double toleranz = 2.0 / 86400.0;
     if (std::fabs(ist - (soll + pause)) <= toleranz) {
-        Ergebnis.Meldung = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
-                                  DatumZeitText(22, alt), DatumZeitText(22, soll));
-        AddLogLine(Ergebnis.Meldung);
+        const std::string zeile = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
+                                         DatumZeitText(22, alt), DatumZeitText(22, soll));
+        // A run with a failed job keeps that job's message with its code.
+        if (Ergebnis.Ergebniscode >= 0) Ergebnis.Meldung = zeile;
+        AddLogLine(zeile);
         return;
     }
     JobFehler(-1007, Format(Tx("FEHLER: Uhrzeit wurde nicht korrekt gesetzt! Sollzeit: %s ungleich Istzeit: %s!"),

@@ -345,6 +345,26 @@ TEST_F(Batch, ReadWithAClockJobStoresTheConfigurationAtOnce) {
     Beenden();
 }
 
+// A read whose file cannot be stored fails the run; the clock job after it succeeds, and the result
+// keeps the failed job's message with its code.
+TEST_F(Batch, FailedJobKeepsItsMessageBesideLaterSuccesses) {
+    Simulator({"--station", "Halle 3"});
+    const std::string fehlt = (krbsw_test::programFolder() / "gibt es nicht").string();
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW", "/DEFAULT:DIRECTORY=" + fehlt});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1);
+    EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: Die Konfiguration konnte nicht in \"" + fehlt + "/Halle 3 SN", 0), 0u)
+        << Ergebnis.Meldung;
+    EXPECT_TRUE(ImLog("OK: Die Uhr des KRB \"Halle 3\" wurde von "));
+    const std::string meldung = Ergebnis.Meldung;
+    Beenden();
+    const auto z = Zeilen(Ergebnisdatei());
+    ASSERT_GE(z.size(), 7u);
+    EXPECT_EQ(z[3], "-1");
+    EXPECT_EQ(z[6], meldung);
+    EXPECT_EQ(ProgrammExitStatus(), 1);
+}
+
 // Parameter channels with the program's own descriptions: the shipped description files, loaded by
 // the program's start-up, with no stand-in lookup.
 class Parameterkanaele : public Batch {
