@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "KRBCSV.h"
+#include "KRBDISK.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
+#include "Konfigurationsdatei.h"
+#include "demo_konfiguration.h"
 #include "objTxtSprache.h"
 #include "clock.h"
 #include "csv_test_support.h"
@@ -307,6 +310,36 @@ TEST_F(Csv, TheCommandLineDefaultDirectoryServesBareNames) {
     EXPECT_TRUE(geschrieben);
     EXPECT_TRUE(gelesenOk);
     EXPECT_TRUE(std::filesystem::exists(dir_.file("befehl.csv")));
+}
+
+// The demonstration's configuration passes the program's own files whole: stored as a .KRB file,
+// loaded without an error, stored as a CSV file and read back without a rejected line.
+TEST_F(Csv, DemonstrationConfigurationPassesKrbAndCsvFilesWhole) {
+    auto demo = std::make_unique<TKonfiguration>();
+    DemoKonfigurationFuellen(*demo);
+    const std::string krb = dir_.file("DEMO.KRB");
+    ASSERT_TRUE(Save_KRB(krb.c_str(), demo.get()));
+    auto geladen = csv_test::ClearedRecord();
+    int abgelehnt = -1;
+    ASSERT_TRUE(KonfigurationsdateiLaden(krb, *geladen, &abgelehnt));
+    EXPECT_EQ(abgelehnt, 0);
+    const std::string csv = dir_.file("DEMO.CSV");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(csv, *geladen));
+    auto gelesen = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(csv, *gelesen, &errors, &rejected));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(rejected, 0);
+    EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+    EXPECT_EQ(std::memcmp(&gelesen->Kanaele, &demo->Kanaele, sizeof demo->Kanaele), 0);
+    EXPECT_EQ(std::memcmp(&gelesen->Gruppen, &demo->Gruppen, sizeof demo->Gruppen), 0);
+    EXPECT_EQ(std::memcmp(&gelesen->Schaltvorgaenge, &demo->Schaltvorgaenge, sizeof demo->Schaltvorgaenge), 0);
+    EXPECT_EQ(std::memcmp(&gelesen->Tagesprogramme, &demo->Tagesprogramme, sizeof demo->Tagesprogramme), 0);
+    EXPECT_EQ(gelesen->Wochenprogramme.anzahl(), 1u);
+    EXPECT_EQ(std::memcmp(gelesen->Wochenprogramme.nr(1).Tagesprogramme, demo->Wochenprogramme.nr(1).Tagesprogramme,
+                          sizeof demo->Wochenprogramme.nr(1).Tagesprogramme),
+              0);
+    EXPECT_EQ(std::memcmp(&gelesen->Ausnahmetage, &demo->Ausnahmetage, sizeof demo->Ausnahmetage), 0);
 }
 
 TEST_F(Csv, MessagesAreTranslatedBeforeTheyAreFilled) {
