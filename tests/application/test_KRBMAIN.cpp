@@ -21,6 +21,7 @@
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
 #include "csv_test_support.h"
+#include "log_hook.h"
 #include "obj_ParamInfo.h"
 #include "obj_msgdlg.h"
 #include "parameter_lookup.h"
@@ -313,15 +314,21 @@ TEST_F(Hauptfenster, ClosingAfterALoadWithRejectedLinesAsks) {
     {
         auto f = ProgrammStarten();
         ASSERT_TRUE(Einstellungen.autostore);
+        AddLogLine("vor dem Laden");
         Dialoge({datei});
         f->M_LadenClick();
         ASSERT_EQ(Einstellungen.filename, datei);
         EXPECT_EQ(Konfiguration.Gruppen.nr(1).Anzahl.get(), 1);
-        // The log window lists the rejected line; the user decides.
+        // The load cleared the log window and started the log file afresh; the window lists the
+        // rejected line, and the user decides.
         ASSERT_NE(F_LogFile, nullptr);
         const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+        EXPECT_EQ(log.rfind("Importiere CSV-Datei \"" + datei + "\"", 0), 0u) << log;
         EXPECT_NE(log.find("0009: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:"), std::string::npos) << log;
-        EXPECT_EQ(log.find("Lade"), std::string::npos);
+        const auto bytes = krbsw_test::readFile(F_LogFile->Logdatei().Dateiname());
+        const std::string logdatei(bytes.begin(), bytes.end());
+        EXPECT_EQ(logdatei.rfind("Importiere CSV-Datei", 0), 0u) << logdatei;
+        EXPECT_NE(logdatei.find("Zeile wird ignoriert!"), std::string::npos) << logdatei;
         fragen.fragen.clear();
         fragen.antworten = {MsgDlgKnopf::Cancel};
         EXPECT_FALSE(Schliessen(*f));
