@@ -331,15 +331,7 @@ TEST_F(Csv, DemonstrationConfigurationPassesKrbAndCsvFilesWhole) {
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(rejected, 0);
     EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
-    EXPECT_EQ(std::memcmp(&gelesen->Kanaele, &demo->Kanaele, sizeof demo->Kanaele), 0);
-    EXPECT_EQ(std::memcmp(&gelesen->Gruppen, &demo->Gruppen, sizeof demo->Gruppen), 0);
-    EXPECT_EQ(std::memcmp(&gelesen->Schaltvorgaenge, &demo->Schaltvorgaenge, sizeof demo->Schaltvorgaenge), 0);
-    EXPECT_EQ(std::memcmp(&gelesen->Tagesprogramme, &demo->Tagesprogramme, sizeof demo->Tagesprogramme), 0);
-    EXPECT_EQ(gelesen->Wochenprogramme.anzahl(), 1u);
-    EXPECT_EQ(std::memcmp(gelesen->Wochenprogramme.nr(1).Tagesprogramme, demo->Wochenprogramme.nr(1).Tagesprogramme,
-                          sizeof demo->Wochenprogramme.nr(1).Tagesprogramme),
-              0);
-    EXPECT_EQ(std::memcmp(&gelesen->Ausnahmetage, &demo->Ausnahmetage, sizeof demo->Ausnahmetage), 0);
+    EXPECT_EQ(DemoKonfigurationVergleichen(*gelesen, *demo), "");
 }
 
 TEST_F(Csv, MessagesAreTranslatedBeforeTheyAreFilled) {

@@ -46,6 +46,15 @@ using namespace sim_connection;
 
 namespace {
 
+// The lines of the result file.
+std::vector<std::string> Zeilen(const std::string& text) {
+    std::vector<std::string> z;
+    size_t a = 0;
+    for (size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2) z.push_back(text.substr(a, e - a));
+    if (a < text.size()) z.push_back(text.substr(a));
+    return z;
+}
+
 class Batch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,6 +121,15 @@ protected:
         }
     }
     void Beenden() { fenster.reset(); }
+    // Ends the window and checks the result file of a failed run: its code and message.
+    void FehlschlagPruefen(const std::string& code, std::string meldung) {
+        Beenden();
+        const auto z = Zeilen(Ergebnisdatei());
+        ASSERT_GE(z.size(), 7u);
+        EXPECT_EQ(z[3], code);
+        EXPECT_EQ(z[6], meldung);
+        EXPECT_EQ(ProgrammExitStatus(), 1);
+    }
 
     std::string Ergebnisdatei() {
         const auto b = krbsw_test::readFile((krbsw_test::programFolder() / "krbsw.ERG").string());
@@ -265,14 +283,6 @@ std::string ControllerAlsCsv(const TKonfiguration& vorlage) {
     return AlsCsv(k);
 }
 
-// The lines of the result file.
-std::vector<std::string> Zeilen(const std::string& text) {
-    std::vector<std::string> z;
-    size_t a = 0;
-    for (size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2) z.push_back(text.substr(a, e - a));
-    if (a < text.size()) z.push_back(text.substr(a));
-    return z;
-}
 
 TEST_F(Batch, WriteOfAFileIntoTheController) {
     const std::string ok = "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
@@ -356,13 +366,7 @@ TEST_F(Batch, FailedJobKeepsItsMessageBesideLaterSuccesses) {
     EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: Die Konfiguration konnte nicht in \"" + fehlt + "/Halle 3 SN", 0), 0u)
         << Ergebnis.Meldung;
     EXPECT_TRUE(ImLog("OK: Die Uhr des KRB \"Halle 3\" wurde von "));
-    const std::string meldung = Ergebnis.Meldung;
-    Beenden();
-    const auto z = Zeilen(Ergebnisdatei());
-    ASSERT_GE(z.size(), 7u);
-    EXPECT_EQ(z[3], "-1");
-    EXPECT_EQ(z[6], meldung);
-    EXPECT_EQ(ProgrammExitStatus(), 1);
+    FehlschlagPruefen("-1", Ergebnis.Meldung);
 }
 
 // Parameter channels with the program's own descriptions: the shipped description files, loaded by
@@ -519,12 +523,7 @@ TEST_F(Parameterkanaele, PartlyLoadedFileIsNotWritten) {
         EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
         EXPECT_EQ(Ergebnis.Meldung, meldung);
         EXPECT_TRUE(ImLog(meldung));
-        Beenden();
-        const auto z = Zeilen(Ergebnisdatei());
-        ASSERT_GE(z.size(), 7u);
-        EXPECT_EQ(z[3], "-1005");
-        EXPECT_EQ(z[6], meldung);
-        EXPECT_EQ(ProgrammExitStatus(), 1);
+        FehlschlagPruefen("-1005", meldung);
         sim.reset();
         EXPECT_TRUE(Anfragen(log).empty());
     }

@@ -1,5 +1,6 @@
 #include "demo_konfiguration.h"
 
+#include <cstring>
 #include <string>
 
 void DemoKonfigurationFuellen(TKonfiguration& k) {
@@ -47,4 +48,17 @@ void DemoKonfigurationFuellen(TKonfiguration& k) {
         a.ErsterTag = 46023.0 + static_cast<double>(i);  // from 1 Jan 2026 on
         a.LetzterTag = a.ErsterTag.get();
     }
+}
+
+std::string DemoKonfigurationVergleichen(const TKonfiguration& a, const TKonfiguration& b) {
+    if (std::memcmp(&a.Kanaele, &b.Kanaele, sizeof a.Kanaele) != 0) return "Kanaele";
+    if (std::memcmp(&a.Gruppen, &b.Gruppen, sizeof a.Gruppen) != 0) return "Gruppen";
+    if (std::memcmp(&a.Schaltvorgaenge, &b.Schaltvorgaenge, sizeof a.Schaltvorgaenge) != 0) return "Schaltvorgaenge";
+    if (std::memcmp(&a.Tagesprogramme, &b.Tagesprogramme, sizeof a.Tagesprogramme) != 0) return "Tagesprogramme";
+    if (a.Wochenprogramme.anzahl() != b.Wochenprogramme.anzahl() ||
+        std::memcmp(a.Wochenprogramme.nr(1).Tagesprogramme, b.Wochenprogramme.nr(1).Tagesprogramme,
+                    sizeof a.Wochenprogramme.nr(1).Tagesprogramme) != 0)
+        return "Wochenprogramme";
+    if (std::memcmp(&a.Ausnahmetage, &b.Ausnahmetage, sizeof a.Ausnahmetage) != 0) return "Ausnahmetage";
+    return {};
 }
