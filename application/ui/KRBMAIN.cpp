@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "Form_Logfile.h"
@@ -270,8 +270,9 @@ bool TForm1::ParameterlistenLaden() {
     const std::string ordner = platform::ProgramFolder();
     std::vector<std::string> namen;
     std::error_code fehler;
-    for (const auto& eintrag : std::filesystem::directory_iterator(ordner, fehler)) {
-        const std::string name = eintrag.path().filename().string();
+    for (std::filesystem::directory_iterator eintrag(ordner, fehler), ende; !fehler && eintrag != ende;
+         eintrag.increment(fehler)) {
+        const std::string name = eintrag->path().filename().string();
         const std::string gross = Grossbuchstaben(name);
         if (gross.size() >= 6 && gross.compare(0, 2, "KR") == 0 && gross.compare(gross.size() - 4, 4, ".CSV") == 0)
             namen.push_back(name);
