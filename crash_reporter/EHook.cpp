@@ -47,7 +47,7 @@ void* threadStart(void* p) {
 }  // namespace
 
 void HookThreadCreation(TThreadEnter enter, TThreadLeave leave) {
-    if (!realPthreadCreate()) throw EHookingError("Cannot hook the procedure \"pthread_create\".");
+    if (!realPthreadCreate()) throw EProcNull("Cannot hook a null procedure (\"pthread_create\").");
     g_threadLeave.store(leave);
     g_threadEnter.store(enter);
 }

@@ -24,8 +24,9 @@ class EHookError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// The real function behind a hook is not found: "Cannot hook the procedure "%s"."
-class EHookingError : public EHookError {
+// The procedure to hook is not there (the real function is not found): "Cannot hook a null
+// procedure ("%s")."
+class EProcNull : public EHookError {
 public:
     using EHookError::EHookError;
 };
@@ -35,8 +36,7 @@ using TThreadEnter = void* (*)();
 // Runs on the thread when its own code has ended.
 using TThreadLeave = void (*)(void* token);
 
-// Installs the thread-creation hook; throws EHookingError when the real pthread_create is not
-// found. Threads made before keep running without it.
+// Installs the thread-creation hook; throws EProcNull when the real pthread_create is not found. Threads made before keep running without it.
 void HookThreadCreation(TThreadEnter enter, TThreadLeave leave);
 // Removes the hook: threads made from now on run their code directly. Threads made while it was
 // installed still run the leave function they were made with.
