@@ -387,11 +387,12 @@ void TForm1::FormCreate() {
             // A batch write never sends a configuration that loaded only in part.
             if (Kommandozeilenbetrieb && KommandozeileSchreiben) {
                 JobFehler(-1005, DateiendungGross(datei) == ".CSV"
-                                     ? Format(Tx("FEHLER: In der Konfigurationsdatei \"%s\" wurden %d Zeilen "
-                                                 "abgelehnt! Sie wird nicht in den KRB geschrieben!"),
+                                     ? Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
+                                                 "geladen (abgelehnte Zeilen: %d)! Sie wird nicht in den KRB "
+                                                 "geschrieben!"),
                                               datei, abgelehnt)
-                                     : Format(Tx("FEHLER: Beim Laden der Konfigurationsdatei \"%s\" sind %d Fehler "
-                                                 "aufgetreten! Sie wird nicht in den KRB geschrieben!"),
+                                     : Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
+                                                 "geladen (Fehler: %d)! Sie wird nicht in den KRB geschrieben!"),
                                               datei, abgelehnt));
             }
         }

@@ -518,8 +518,9 @@ TEST_F(Parameterkanaele, PartlyLoadedFileIsNotWritten) {
         const std::string datei = Schreiben(f.name, f.text);
         Schreiblauf(datei);
         ASSERT_TRUE(fenster->SchliessenAngefordert());
-        const std::string meldung = "FEHLER: In der Konfigurationsdatei \"" + datei +
-                                    "\" wurden 1 Zeilen abgelehnt! Sie wird nicht in den KRB geschrieben!";
+        const std::string meldung = "FEHLER: Die Konfigurationsdatei \"" + datei +
+                                    "\" wurde nicht vollst\xE4" "ndig geladen (abgelehnte Zeilen: 1)! Sie wird nicht in den "
+                                    "KRB geschrieben!";
         EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
         EXPECT_EQ(Ergebnis.Meldung, meldung);
         EXPECT_TRUE(ImLog(meldung));
@@ -568,8 +569,9 @@ TEST_F(Parameterkanaele, VersionOneFileWithAnUnresolvedChannelIsNotWritten) {
     KRBDISK_SetMessageSink(nullptr);
     ASSERT_TRUE(fenster->SchliessenAngefordert());
     EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
-    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Beim Laden der Konfigurationsdatei \"" + datei +
-                                    "\" sind 1 Fehler aufgetreten! Sie wird nicht in den KRB geschrieben!");
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Die Konfigurationsdatei \"" + datei +
+                                    "\" wurde nicht vollst\xE4" "ndig geladen (Fehler: 1)! Sie wird nicht in den KRB "
+                                    "geschrieben!");
     ASSERT_EQ(g_bibliotheksmeldungen.size(), 1u);
     EXPECT_NE(g_bibliotheksmeldungen[0].find("wurde in der Kanalliste nicht gefunden!"), std::string::npos);
     Beenden();
