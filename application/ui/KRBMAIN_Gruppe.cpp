@@ -141,11 +141,15 @@ void TForm1::GruppenseiteAnlegen() {
     seite->addWidget(PC_Kanaele_Param, 1);
 
     auto* kanaele = new QVBoxLayout(TS_Schaltkanaele);
-    SG_Kanaele = new QTableWidget(TS_Schaltkanaele);
+    auto* kanalBox = new QGroupBox(ToQString("Kan\xE4le"), TS_Schaltkanaele);
+    kanalBox->setObjectName("GB_Kanaele");
+    auto* kanalBoxLayout = new QVBoxLayout(kanalBox);
+    SG_Kanaele = new QTableWidget(kanalBox);
     SG_Kanaele->setObjectName("SG_Kanaele");
     SG_Kanaele->setItemDelegate(new TKanalzellen(
         this, [this](int spalte, int zeile, const QString& t) { KanalzelleBearbeitet(spalte, zeile, t); }));
-    kanaele->addWidget(SG_Kanaele, 1);
+    kanalBoxLayout->addWidget(SG_Kanaele);
+    kanaele->addWidget(kanalBox, 1);
     L_AnzahlKanaele = Beschriftung(TS_Schaltkanaele, "L_AnzahlKanaele");
     kanaele->addWidget(L_AnzahlKanaele);
     auto* modus = new QHBoxLayout;
@@ -174,13 +178,17 @@ void TForm1::GruppenseiteAnlegen() {
 
     // The group being edited.
     auto* rechts = new QVBoxLayout;
-    auto* gruppe = new QGroupBox(ToQString("Schaltgruppe"), Gruppe);
-    gruppe->setObjectName("GB_Schaltgruppe");
-    auto* gruppeLayout = new QVBoxLayout(gruppe);
-    E_Gruppenname = new QLineEdit(gruppe);
+    auto* namensBox = new QGroupBox(ToQString("Gruppenname"), Gruppe);
+    namensBox->setObjectName("GB_Gruppenname");
+    auto* namensLayout = new QVBoxLayout(namensBox);
+    E_Gruppenname = new QLineEdit(namensBox);
     E_Gruppenname->setObjectName("E_Gruppenname");
     E_Gruppenname->setValidator(new T1252Pruefer(E_Gruppenname));
-    gruppeLayout->addWidget(E_Gruppenname);
+    namensLayout->addWidget(E_Gruppenname);
+    rechts->addWidget(namensBox);
+    auto* gruppe = new QGroupBox(ToQString("Kan\xE4le der Gruppe"), Gruppe);
+    gruppe->setObjectName("GB_GruppenKanaele");
+    auto* gruppeLayout = new QVBoxLayout(gruppe);
     SG_GruppenKanaele = new QTableWidget(gruppe);
     SG_GruppenKanaele->setObjectName("SG_GruppenKanaele");
     gruppeLayout->addWidget(SG_GruppenKanaele, 1);
@@ -227,7 +235,7 @@ void TForm1::GruppenseiteAnlegen() {
 
     // The stored groups.
     auto* gruppen = new QGroupBox(ToQString("Definierte Gruppen"), Gruppe);
-    gruppen->setObjectName("GB_Gruppen");
+    gruppen->setObjectName("GB_Gruppe");
     auto* gruppenLayout = new QVBoxLayout(gruppen);
     LB_Gruppen = new QListWidget(gruppen);
     LB_Gruppen->setObjectName("LB_Gruppen");
