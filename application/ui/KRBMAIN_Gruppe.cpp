@@ -116,6 +116,16 @@ void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte) {
     liste->addItems(q);
 }
 
+// The grids keep their narrow columns: a small font, and texts cut at the cell's edge.
+void GitterSchrift(QTableWidget* t) {
+    QFont schrift = t->font();
+    schrift.setPixelSize(11);
+    t->setFont(schrift);
+    t->horizontalHeader()->setFont(schrift);
+    t->setTextElideMode(Qt::ElideNone);
+    t->setWordWrap(false);
+}
+
 bool EnthaeltFokus(QWidget* bereich, QWidget* w) { return w != nullptr && (w == bereich || bereich->isAncestorOf(w)); }
 
 }  // namespace
@@ -324,12 +334,14 @@ void TForm1::KanalgitterEinrichten() {
     SG_Kanaele->verticalHeader()->hide();
     SG_Kanaele->verticalHeader()->setDefaultSectionSize(std::max(15, SG_Kanaele->fontMetrics().height() + 2));
     SG_Kanaele->setSelectionMode(QAbstractItemView::SingleSelection);
+    GitterSchrift(SG_Kanaele);
     KanalEditiermodus = false;
     kanalseite_->AuswahlmodusStarten();
     KanalgitterModus();
 }
 
 void TForm1::GruppenKanalgitterEinrichten() {
+    GitterSchrift(SG_GruppenKanaele);
     SG_GruppenKanaele->setColumnCount(2);
     SG_GruppenKanaele->setRowCount(TGruppenseite::GitterZeilen - TGruppenseite::ErsteDatenzeile);
     SG_GruppenKanaele->setHorizontalHeaderLabels(
