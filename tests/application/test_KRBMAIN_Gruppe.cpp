@@ -23,6 +23,7 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "Modal.h"
+#include "gruppen_test_support.h"
 #include "Programmeinstellungen.h"
 #include "obj_msgdlg.h"
 #include "qt_text.h"
@@ -32,15 +33,7 @@
 
 namespace {
 
-TKanal Kanal(uint8_t busAdr, uint8_t station, uint16_t kanal, const char* name) {
-    TKanal k;
-    std::memset(&k, 0, sizeof k);
-    k.BusAdr = busAdr;
-    k.KRQNr = station;
-    k.Kanal = kanal;
-    k.Name.set(name);
-    return k;
-}
+using gruppen_test::Kanal;
 
 std::string Text(QTableWidget* t, int zeile, int spalte) {
     const QTableWidgetItem* item = t->item(zeile, spalte);
@@ -93,8 +86,7 @@ protected:
         const std::vector<TKanal> kanaele = {Kanal(20, 0, 1, "Flur"), Kanal(20, 0, 2, "Keller"),
                                              Kanal(30, 255, 1, "Bus"), Kanal(40, 3, 5, "Garten"),
                                              Kanal(1, 254, 1001, "Sollwert")};
-        Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(kanaele.size());
-        for (std::size_t i = 0; i < kanaele.size(); ++i) Konfiguration.Kanaele.nr(i + 1) = kanaele[i];
+        gruppen_test::KanaeleSetzen(Konfiguration, kanaele);
         Gruppe("Unten", {1, 2});
         Gruppe("Aussen", {4});
     }
@@ -106,17 +98,7 @@ protected:
         KanalEditiermodus = false;
     }
     void Gruppe(const char* name, const std::vector<uint8_t>& kanaele) {
-        const std::size_t n = Konfiguration.Gruppen.anzahl() + 1;
-        TGruppe& g = Konfiguration.Gruppen.nr(n);
-        GruppeLeeren(g);
-        g.Name.set(name);
-        g.Anzahl = static_cast<uint16_t>(kanaele.size());
-        for (std::size_t i = 0; i < kanaele.size(); ++i) {
-            g.nr(i + 1).Kanal = kanaele[i];
-            g.nr(i + 1).Laenge = 1;
-            g.nr(i + 1).Wert[0] = 1;
-        }
-        Konfiguration.Gruppen.Anzahl = static_cast<uint16_t>(n);
+        gruppen_test::GruppeAnhaengen(Konfiguration, name, kanaele);
     }
     void Zeigen() {
         f->show();
@@ -365,7 +347,9 @@ TEST_F(Gruppenseite, EscapeKeepsTheWindowOpen) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(f->SchliessenAngefordert());
     for (QPushButton* b : f->findChildren<QPushButton*>())
-        if (b->window() == f.get()) EXPECT_FALSE(b->autoDefault()) << FromQString(b->objectName());
+        if (b->window() == f.get()) {
+            EXPECT_FALSE(b->autoDefault()) << FromQString(b->objectName());
+        }
 }
 
 TEST_F(Gruppenseite, CountersAfterATick) {
