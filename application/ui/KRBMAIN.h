@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -211,7 +212,7 @@ private:
     bool ImKanalgitter(QWidget* w) const;
     std::unique_ptr<TKanalseite> kanalseite_;
     std::unique_ptr<TGruppenseite> gruppenseite_;
-    QWidget* letzterFokus_ = nullptr;
+    QPointer<QWidget> letzterFokus_;
     bool spiegeln_ = false;
     bool listenKlick_ = false;
     void PageButtons();
