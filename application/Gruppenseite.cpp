@@ -325,6 +325,7 @@ void TGruppenseite::GitterFuellen() {
 }
 
 void TGruppenseite::Anzeigen() {
+    ++AnzeigeZaehler;
     Gruppenname = Trimmen(puffer_.Name.str());
     GitterFuellen();
     GruppenParam.clear();

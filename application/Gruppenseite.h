@@ -101,6 +101,8 @@ public:
     std::vector<TParameterEintrag> GruppenParam;
     // Set when a store wants the focus in the name field; the window moves it and clears the flag.
     bool NamenfeldFokus = false;
+    // Counts the groups shown (Anzeigen), so the window knows when to empty the chosen parameter.
+    unsigned AnzeigeZaehler = 0;
 
     void Laden();
     void ListeFuellen();

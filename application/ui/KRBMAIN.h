@@ -215,6 +215,7 @@ private:
     QPointer<QWidget> letzterFokus_;
     bool spiegeln_ = false;
     bool listenKlick_ = false;
+    unsigned gezeigteGruppe_ = 0;
     void PageButtons();
     bool BeschreibungsdateienLaden();
     void StartBeenden();

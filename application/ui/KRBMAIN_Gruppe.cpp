@@ -421,9 +421,12 @@ void TForm1::GruppeZeigen() {
     std::vector<std::string> parameter;
     for (const TParameterEintrag& p : g.GruppenParam) parameter.push_back(p.Text);
     ListeSetzen(LB_GruppenParam, parameter);
-    P_SelectedParam->clear();
-    E_Wert->clear();
-    L_Einheit->clear();
+    if (g.AnzeigeZaehler != gezeigteGruppe_) {
+        gezeigteGruppe_ = g.AnzeigeZaehler;
+        P_SelectedParam->clear();
+        E_Wert->clear();
+        L_Einheit->clear();
+    }
     GruppenlisteZeigen();
     if (g.NamenfeldFokus) {
         g.NamenfeldFokus = false;

@@ -367,4 +367,75 @@ TEST_F(Gruppenseite, CountersAfterATick) {
     EXPECT_TRUE(f->B_Auswahlmodus->isEnabled());
 }
 
+TEST_F(Gruppenseite, EnterInTheGroupGridStoresTheTypedStates) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    const QRect unten = f->LB_Gruppen->visualItemRect(f->LB_Gruppen->item(1));
+    QTest::mouseClick(f->LB_Gruppen->viewport(), Qt::LeftButton, {}, unten.center());
+    ASSERT_EQ(FromQString(f->E_Gruppenname->text()), "Unten");
+    f->SG_GruppenKanaele->setFocus();
+    f->SG_GruppenKanaele->setCurrentCell(1, 0);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_R);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_Return);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).nr(2).Wert[0], 4);
+    EXPECT_FALSE(GruppeGeaendert);
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "");
+}
+
+TEST_F(Gruppenseite, GroupsDeletedByKeyAndDoubleClick) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->LB_Gruppen->setFocus();
+    f->LB_Gruppen->setCurrentRow(1);  // "Unten"
+    QTest::keyClick(f->LB_Gruppen, Qt::Key_Delete);
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).Name.str(), "Aussen");
+    ASSERT_EQ(f->LB_Gruppen->count(), 1);
+    DoppelKlick(f->LB_Gruppen, f->LB_Gruppen->visualItemRect(f->LB_Gruppen->item(0)).center());
+    EXPECT_EQ(Konfiguration.Gruppen.anzahl(), 0u);
+    EXPECT_EQ(f->LB_Gruppen->count(), 0);
+}
+
+TEST_F(Gruppenseite, RefusedTakeOverKeepsTheGridAndThePage) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->B_Edit_KanaeleClick();
+    f->SG_Kanaele->setCurrentCell(4, 1);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_8);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f->SG_Kanaele->setCurrentCell(4, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_E);
+    f->SG_Kanaele->setCurrentCell(4, 3);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_1);
+    // Leaving by a button: refused, the focus is back in the grid, the table unchanged.
+    QTest::mouseClick(f->B_GruppeCLR, Qt::LeftButton);
+    EXPECT_TRUE(Gefragt("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"));
+    EXPECT_TRUE(f->SG_Kanaele->hasFocus());
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 5u);
+    EXPECT_TRUE(KanalEditiermodus);
+    // Leaving by the tool button or a menu item: refused too, the page stays.
+    fragen.clear();
+    f->SG_Kanaele->setFocus();
+    f->M_Neu->trigger();
+    EXPECT_TRUE(Gefragt("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"));
+    EXPECT_FALSE(Gefragt("Achtung! Die gesamte Konfiguration"));
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
+    // Address 9 is accepted.
+    f->Kanalseite().ZelleSetzen(1, 6, "9");
+    fragen.clear();
+    f->M_SchaltGruppedefinieren->trigger();
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 6u);
+    EXPECT_FALSE(KanalEditiermodus);
+}
+
+TEST_F(Gruppenseite, ClearAsksFirst) {
+    UnbenannteGruppe();
+    antworten = {MsgDlgKnopf::No};
+    f->B_GruppeCLRClick();
+    EXPECT_TRUE(Gefragt("Wollen Sie die bestehende Gruppe ablegen?"));
+    EXPECT_EQ(GruppenPuffer.Anzahl.get(), 0);
+    EXPECT_EQ(f->SG_GruppenKanaele->item(0, 0)->text(), QString());
+    EXPECT_FALSE(GruppeGeaendert);
+}
+
 }  // namespace
