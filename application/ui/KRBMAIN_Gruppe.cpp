@@ -614,6 +614,8 @@ void TForm1::SG_KanaeleDblClick() {
     if (!s.ZeileGesperrt(zeile)) return;
     if (Form6 == nullptr) Form6 = new TForm6(this);
     Form6->E_Verbrname->setMaxLength(static_cast<int>(TKurzText<25>::Kapazitaet));
+    if (Form6->E_Verbrname->validator() == nullptr)
+        Form6->E_Verbrname->setValidator(new T1252Pruefer(Form6->E_Verbrname));
     Form6->E_Verbrname->setText(ToQString(s.Zelle(0, zeile)));
     if (ModalAusfuehren(*Form6) != QDialog::Accepted) return;
     const std::string name = Trimmen(FromQString(Form6->E_Verbrname->text()));

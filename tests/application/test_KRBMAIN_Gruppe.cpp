@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QTest>
+#include <QValidator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -231,6 +232,10 @@ TEST_F(Gruppenseite, LockedChannelRenamedThroughTheConsumerNameWindow) {
         auto& form6 = dynamic_cast<TForm6&>(d);
         vorgeschlagen = FromQString(form6.E_Verbrname->text());
         laenge = form6.E_Verbrname->maxLength();
+        QString euro = QString::fromUtf8("\xE2\x82\xAC"), unendlich = QString::fromUtf8("\xE2\x88\x9E");
+        int pos = 0;
+        EXPECT_EQ(form6.E_Verbrname->validator()->validate(euro, pos), QValidator::Acceptable);
+        EXPECT_EQ(form6.E_Verbrname->validator()->validate(unendlich, pos), QValidator::Invalid);
         form6.E_Verbrname->setText(ToQString(" Vorgarten "));
         return static_cast<int>(QDialog::Accepted);
     });
