@@ -1,0 +1,517 @@
+#include "dialog_front_end.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "EListView.h"
+#include "ELang.h"
+#include "clock.h"
+#include "inifile.h"
+#include "registry.h"
+#include "report_layout.h"
+
+namespace crash_reporter {
+
+int WindowUpMilliseconds = 2000;
+
+TErrorDialogAnswer InitialDialogAnswer(const TFaultModuleOptions& o, const TDialogReport& report) {
+    TErrorDialogAnswer a;
+    const bool sending = report.SendingConfigured && !report.Duplicate;
+    a.SendChecked = sending && (o.DialogFlags() & dfSendChecked);
+    a.ScreenshotChecked = sending && (o.SendFlags() & sfAttachScreenshot) && (o.DialogFlags() & dfScreenshotChecked);
+    return a;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Front ends
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+void writeStandardError(const std::string& text) {
+    const std::string out = AnsiToSystem(text);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = write(STDERR_FILENO, out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::mutex g_frontEndLock;
+std::shared_ptr<TDialogFrontEnd> g_installed;
+std::shared_ptr<TDialogFrontEnd> g_current;
+
+}  // namespace
+
+bool TConsoleFrontEnd::ErrorDialog(const TFaultModuleOptions&, const TDialogReport& report, TErrorDialogAnswer&) {
+    writeStandardError(report.Report.ConsolePrefix + report.Report.ReportText + "\r\n");
+    return false;
+}
+
+bool TConsoleFrontEnd::MessageBox(const std::string& caption, const std::string& text, TMessageKind) {
+    writeStandardError(caption + ": " + text + "\n");
+    return false;
+}
+
+struct TInProcessFrontEnd::Call {
+    std::function<void(const std::function<void()>& up)> body;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool started = false, up = false, done = false, cancelled = false;
+
+    void execute(const std::shared_ptr<Call>& self) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (cancelled) return;
+            started = true;
+        }
+        auto markUp = [self] {
+            std::lock_guard<std::mutex> g(self->lock);
+            self->up = true;
+            self->changed.notify_all();
+        };
+        try {
+            body(markUp);
+        } catch (...) {
+        }
+        std::lock_guard<std::mutex> g(lock);
+        done = true;
+        changed.notify_all();
+    }
+};
+
+TInProcessFrontEnd::TInProcessFrontEnd(std::shared_ptr<TDialogWindows> windows, Poster post, int guiThreadId)
+    : windows_(std::move(windows)), post_(std::move(post)), guiThreadId_(guiThreadId) {}
+
+bool TInProcessFrontEnd::RunPendingCall() {
+    std::shared_ptr<Call> call;
+    {
+        std::lock_guard<std::mutex> g(pendingLock_);
+        if (pending_.empty()) return false;
+        call = std::move(pending_.front());
+        pending_.pop_front();
+    }
+    if (!call) return false;
+    call->execute(call);
+    return true;
+}
+
+bool TInProcessFrontEnd::run(const std::function<void(const std::function<void()>& up)>& body, bool modal) {
+    auto call = std::make_shared<Call>();
+    call->body = body;
+    if (route_.load() == irExecutor) {
+        std::lock_guard<std::mutex> g(pendingLock_);
+        pending_.push_back(call);
+    } else {
+        try {
+            post_([call] { call->execute(call); });
+        } catch (...) {
+            return false;
+        }
+    }
+    std::unique_lock<std::mutex> g(call->lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WindowUpMilliseconds);
+    if (!call->changed.wait_until(g, deadline, [&] { return call->up || call->done; })) {
+        // Not up in time: the call is dropped if it has not begun; a window that comes up late
+        // is no longer waited for.
+        call->cancelled = true;
+        return false;
+    }
+    if (!modal) return call->up;
+    call->changed.wait(g, [&] { return call->done; });
+    return call->up;
+}
+
+namespace {
+
+// A window that comes up late outlives the call that asked for it: it works on copies.
+std::shared_ptr<TFaultModuleOptions> copyOf(const TFaultModuleOptions& o) {
+    auto copy = std::make_shared<TFaultModuleOptions>(o.OwnerModuleName(), false);
+    copy->Assign(&o);
+    return copy;
+}
+
+}  // namespace
+
+bool TInProcessFrontEnd::ErrorDialog(const TFaultModuleOptions& o, const TDialogReport& report,
+                                     TErrorDialogAnswer& answer) {
+    auto options = copyOf(o);
+    auto data = std::make_shared<TDialogReport>(report);
+    auto shared = std::make_shared<TErrorDialogAnswer>(answer);
+    auto windows = windows_;
+    const bool shown = run([=](const std::function<void()>& up) { windows->ErrorDialog(*options, *data, up, *shared); },
+                           true);
+    if (shown) {
+        answer = *shared;
+        answer.Shown = true;
+    }
+    return shown;
+}
+
+bool TInProcessFrontEnd::RequestDialog(const TFaultModuleOptions& o, std::string& text) {
+    auto options = copyOf(o);
+    auto shared = std::make_shared<std::string>();
+    auto windows = windows_;
+    const bool shown = run([=](const std::function<void()>& up) { windows->RequestDialog(*options, up, *shared); }, true);
+    if (shown) text = *shared;
+    return shown;
+}
+
+bool TInProcessFrontEnd::MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
+    auto windows = windows_;
+    return run([=](const std::function<void()>& up) { windows->MessageBox(caption, text, kind, up); }, true);
+}
+
+bool TInProcessFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
+    auto options = copyOf(o);
+    auto windows = windows_;
+    return run([=](const std::function<void()>& up) { windows->OpenProgress(*options, up); }, false);
+}
+
+void TInProcessFrontEnd::ProgressText(const std::string& text) {
+    auto windows = windows_;
+    run([=](const std::function<void()>& up) {
+        windows->ProgressText(text);
+        up();
+    }, false);
+}
+
+void TInProcessFrontEnd::ProgressPosition(int position) {
+    auto windows = windows_;
+    run([=](const std::function<void()>& up) {
+        windows->ProgressPosition(position);
+        up();
+    }, false);
+}
+
+void TInProcessFrontEnd::CloseProgress() {
+    auto windows = windows_;
+    run([=](const std::function<void()>& up) {
+        windows->CloseProgress();
+        up();
+    }, false);
+}
+
+bool TInProcessFrontEnd::CopyToClipboard(const std::string& text) {
+    auto copied = std::make_shared<std::atomic<bool>>(false);
+    auto windows = windows_;
+    run([=](const std::function<void()>& up) {
+        copied->store(windows->CopyToClipboard(text));
+        up();
+    }, false);
+    return copied->load();
+}
+
+void TInProcessFrontEnd::RaiseMainWindow() {
+    auto windows = windows_;
+    run([=](const std::function<void()>& up) {
+        windows->RaiseMainWindow();
+        up();
+    }, false);
+}
+
+void InstallDialogFrontEnd(std::shared_ptr<TDialogFrontEnd> frontEnd) {
+    std::lock_guard<std::mutex> g(g_frontEndLock);
+    g_installed = std::move(frontEnd);
+}
+
+std::shared_ptr<TDialogFrontEnd> InstalledDialogFrontEnd() {
+    std::lock_guard<std::mutex> g(g_frontEndLock);
+    return g_installed;
+}
+
+TDialogFrontEnd& CurrentDialogFrontEnd() {
+    static TConsoleFrontEnd console;
+    std::lock_guard<std::mutex> g(g_frontEndLock);
+    return g_current ? *g_current : console;
+}
+
+void SetCurrentDialogFrontEnd(std::shared_ptr<TDialogFrontEnd> frontEnd) {
+    std::lock_guard<std::mutex> g(g_frontEndLock);
+    g_current = std::move(frontEnd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rules of the error dialog
+// ---------------------------------------------------------------------------------------------
+
+TDialogAvailability DialogAvailability(const TFaultModuleOptions& o, bool duplicate) {
+    TDialogAvailability a;
+    a.Sending = (o.MailMode() != mmNone || o.UploadMode() != umNone) && !duplicate;
+    a.Screenshot = a.Sending && (o.SendFlags() & sfAttachScreenshot);
+    a.CopyBox = o.DialogFlags() & dfCopyOption;
+    a.SupportLink = !Trim(o.SupportPage()).empty();
+    return a;
+}
+
+int BottomAreaHeight(const TDialogAvailability& a) {
+    if ((a.Sending && a.Screenshot) || (a.CopyBox && a.SupportLink)) return 34;
+    if (a.Sending || a.Screenshot || a.CopyBox || a.SupportLink) return 20;
+    return 0;
+}
+
+int PageOfVisibleTab(int tab, bool modulesShown, bool cpuShown) {
+    int page = tab;
+    if (page > 1 && !modulesShown) ++page;
+    if (page > 2 && !cpuShown) ++page;
+    return page;
+}
+
+TDialogTabs DialogTabs(const TFaultModuleOptions& o, bool hasCustomData) {
+    TDialogTabs t;
+    t.ModulesShown = o.LogFlags() & lgModulesSection;
+    t.CpuShown = o.LogFlags() & lgCpuSection;
+    t.Pages = {dpGeneral, dpCallStack};
+    if (t.ModulesShown) t.Pages.push_back(dpModules);
+    if (t.CpuShown) t.Pages.push_back(dpCpu);
+    if (hasCustomData) t.Pages.push_back(dpOther);
+    // A first page whose tab is hidden (or no page at all) opens the General page.
+    const int wanted = o.FirstDetailsPage() & 0x7F;
+    t.FirstPage = dpGeneral;
+    t.FirstTab = 0;
+    for (std::size_t i = 0; i < t.Pages.size(); ++i)
+        if (t.Pages[i] == wanted) {
+            t.FirstPage = wanted;
+            t.FirstTab = static_cast<int>(i);
+        }
+    return t;
+}
+
+bool TerminateButtonVisible(const TFaultModuleOptions& o, int errorsThisRun) {
+    return o.TerminateButtonShown() && errorsThisRun > o.ErrorsBeforeTerminateButton();
+}
+
+int TerminateButtonText(const TFaultModuleOptions& o) { return o.TerminateButtonAction() == taRestart ? 16 : 15; }
+
+int ShortFormTextWidthLimit(int frameWidth) { return 640 - (2 * frameWidth + 58); }
+
+TSize ShortFormSize(int textWidth, int textHeight, int frameWidth, int frameHeight, int captionHeight) {
+    TSize s;
+    const int text = std::min(textWidth + 16, ShortFormTextWidthLimit(frameWidth));
+    s.Width = std::max(250, text + 2 * frameWidth + 58);
+    s.Height = std::max(textHeight - 39, 0) + 2 * frameHeight + captionHeight + 86;
+    return s;
+}
+
+std::string FaultLogIniPath() {
+    const std::string store = platform::RegistryStorePath();
+    const auto slash = store.find_last_of('/');
+    return (slash == std::string::npos ? std::string(".") : store.substr(0, slash)) + "/FaultLog.ini";
+}
+
+namespace {
+
+const char* const kCoordinates = "Coordinates";
+
+int positiveOr(const platform::IniFile& ini, const char* key, int def) {
+    const std::string text = Trim(ini.ReadString(kCoordinates, key, ""));
+    if (text.empty()) return def;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value <= 0 || value > 1000000) return def;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+TWindowState ReadWindowState(const std::string& iniFile, const TRect& screen, int bottomArea) {
+    const platform::IniFile ini(iniFile);
+    TWindowState w;
+    w.Width = positiveOr(ini, "Width", 745);
+    w.Height = positiveOr(ini, "Height", 468);
+    const int fullHeight = w.Height + bottomArea;
+    w.Left = positiveOr(ini, "Left", screen.Left + (screen.Width - w.Width) / 2);
+    w.Top = positiveOr(ini, "Top", screen.Top + (screen.Height - fullHeight) / 2);
+    w.ShowState = positiveOr(ini, "WindowsState", 1);
+    if (w.ShowState != 3 && w.ShowState != 6) w.ShowState = 1;
+    if (w.Left + w.Width > screen.Left + screen.Width) w.Left = screen.Left + screen.Width - w.Width;
+    if (w.Top + fullHeight > screen.Top + screen.Height) w.Top = screen.Top + screen.Height - fullHeight;
+    w.Left = std::max({w.Left, screen.Left, 0});
+    w.Top = std::max({w.Top, screen.Top, 0});
+    return w;
+}
+
+void WriteWindowState(const std::string& iniFile, const TWindowState& w, int bottomArea) {
+    platform::IniFile ini(iniFile);
+    if (w.ShowState == 1) {
+        ini.WriteInteger(kCoordinates, "Width", w.Width);
+        ini.WriteInteger(kCoordinates, "Height", w.Height - bottomArea);
+        ini.WriteInteger(kCoordinates, "Left", w.Left);
+        ini.WriteInteger(kCoordinates, "Top", w.Top);
+    }
+    ini.WriteInteger(kCoordinates, "WindowsState", w.ShowState);
+}
+
+namespace {
+
+struct ColumnKey {
+    const char* key;
+    int def;
+};
+constexpr ColumnKey kStackColumns[] = {{"Col0", 89}, {"Col1", 92}, {"Col2", 126}, {"Col3", 126}, {"Col4", 200}, {"Col5", 61}};
+constexpr ColumnKey kModuleColumns[] = {{"ColMod0", 80}, {"ColMod1", 96}, {"ColMod2", 175}, {"ColMod3", 50},
+                                        {"ColMod4", 54}, {"ColMod6", 80}, {"ColMod5", 712}};
+
+}  // namespace
+
+std::vector<int> ReadColumnWidths(const std::string& iniFile, bool modules) {
+    const platform::IniFile ini(iniFile);
+    std::vector<int> widths;
+    if (modules)
+        for (const ColumnKey& c : kModuleColumns) widths.push_back(positiveOr(ini, c.key, c.def));
+    else
+        for (const ColumnKey& c : kStackColumns) widths.push_back(positiveOr(ini, c.key, c.def));
+    return widths;
+}
+
+void WriteColumnWidths(const std::string& iniFile, bool modules, const std::vector<int>& widths) {
+    platform::IniFile ini(iniFile);
+    const ColumnKey* keys = modules ? kModuleColumns : kStackColumns;
+    const std::size_t count = modules ? std::size(kModuleColumns) : std::size(kStackColumns);
+    for (std::size_t i = 0; i < count && i < widths.size(); ++i) ini.WriteInteger(kCoordinates, keys[i].key, widths[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string lineCell(const TFaultDebugInfo& e, bool offsets) {
+    if (e.Line == 0) return std::string();
+    std::string cell = std::to_string(e.Line);
+    if (offsets) cell += "[" + std::to_string(e.LineOffset) + "]";
+    return cell;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string shortVersion(const std::string& version) {
+    const auto first = version.find('.');
+    if (first == std::string::npos) return version;
+    const auto second = version.find('.', first + 1);
+    if (second == std::string::npos) return version;
+    return version.substr(0, second + 1) + "x";
+}
+
+std::string modifiedText(double dateTime) {
+    if (dateTime <= 0) return std::string();
+    long days = 0, seconds = 0;
+    platform::DateTimeParts(dateTime, days, seconds);
+    int year = 0;
+    unsigned month = 0, day = 0;
+    platform::CivilFromDays(days, year, month, day);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02ld:%02ld:%02ld", year, month, day, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return buffer;
+}
+
+}  // namespace
+
+void FillCallStackRows(const TFaultModuleOptions& o, const TFaultStackList& stack, TListViewItems& rows) {
+    const bool offsets = o.StackFlags() & skLineOffsets;
+    bool first = true;
+    pid_t lastThread = 0;
+    bool lastRunning = false;
+    for (const TFaultDebugInfo& e : stack) {
+        if (!StackKindShown(o, e.Kind)) continue;
+        if (first || e.ThreadId != lastThread || e.Running != lastRunning) {
+            if (!first && e.Running) rows.AddRow(std::vector<std::string>(6), "", false, 0, liNone);
+            rows.AddRow(std::vector<std::string>(6), ThreadHeaderText(o, first, e, false), true, e.Running, liNone);
+            first = false;
+            lastThread = e.ThreadId;
+            lastRunning = e.Running;
+        }
+        const int image = e.ModuleName.empty() ? liNone : e.ModuleHandle == 0 ? liLibrary
+                          : e.ModuleName == fileNameOf(RunningModuleFileName()) ? liProgram : liLibrary;
+        rows.AddRow({layout::FormatAddress(e.Address), e.ModuleName, e.UnitName, e.ClassName, e.ProcedureName,
+                     lineCell(e, offsets)},
+                    "", false, e.Running, image);
+    }
+}
+
+void FillModuleRows(const std::vector<TFaultModuleInfo>& modules, TListViewItems& rows) {
+    for (const TFaultModuleInfo& m : modules) {
+        const std::string path = SystemToAnsi(m.FileName);
+        const long kilobytes = std::lround(static_cast<double>(m.FileSize) / 1024.0);
+        rows.AddRow({layout::FormatAddress(m.Handle), fileNameOf(path), m.Description, shortVersion(m.Version),
+                     std::to_string(kilobytes) + " Kb", modifiedText(m.LastWriteTime), folderOf(path)},
+                    "", false, 0, m.Kind == 1 ? liProgram : liLibrary);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Source jump
+// ---------------------------------------------------------------------------------------------
+
+void ParseLineCell(const std::string& cell, int& line, int& offset) {
+    const std::string text = Trim(cell);
+    line = 0;
+    std::size_t i = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && line < 100000000)
+        line = line * 10 + (text[i++] - '0');
+    offset = -1;
+    const auto open = text.find('[');
+    if (open == std::string::npos) return;
+    int value = 0, digits = 0;
+    for (std::size_t j = open + 1; j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && value < 100000000; ++j, ++digits)
+        value = value * 10 + (text[j] - '0');
+    if (digits > 0) offset = value;
+}
+
+TSourceJumpRecord BuildSourceJumpRecord(const std::string& moduleName, const std::string& unit,
+                                        const std::string& className, const std::string& procedure, int line,
+                                        int offset, double buildTime) {
+    TSourceJumpRecord r{};
+    const std::string* texts[] = {&moduleName, &unit, &className, &procedure};
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(r.data() + i * kSourceJumpTextSize, texts[i]->data(),
+                    std::min(texts[i]->size(), kSourceJumpTextSize - 1));
+    const int32_t l = line, o = offset;
+    std::memcpy(r.data() + 360, &l, 4);
+    std::memcpy(r.data() + 364, &o, 4);
+    std::memcpy(r.data() + 368, &buildTime, 8);
+    return r;
+}
+
+int SendSourceJump(const TSourceJumpRecord& record) {
+    const std::string folder = EnvironmentValue("XDG_RUNTIME_DIR");
+    if (folder.empty()) return 0;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    int sent = 0;
+    for (int n = 0; n < 4; ++n) {
+        const std::string path = folder + "/FaultLog" + std::to_string(n);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) continue;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (sendto(fd, record.data(), record.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&address),
+                   sizeof address) == static_cast<ssize_t>(record.size()))
+            ++sent;
+    }
+    close(fd);
+    return sent;
+}
+
+std::string RequestSectionText(const std::string& typed) { return Trim(typed); }
+
+}  // namespace crash_reporter
