@@ -10,7 +10,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "EEvents.h"
 #include "EListView.h"
+#include "ExceptionLog.h"
 #include "ELang.h"
 #include "clock.h"
 #include "inifile.h"
@@ -216,6 +218,26 @@ void TInProcessFrontEnd::RaiseMainWindow() {
         windows->RaiseMainWindow();
         up();
     }, false);
+}
+
+bool ShowErrorDialog(TDialogFrontEnd& frontEnd, const TFaultModuleOptions& o, const TDialogReport& report,
+                     const TFaultExceptionRecord& record, TErrorDialogAnswer& answer) {
+    bool shown = false;
+    for (;;) {
+        answer.TerminationRequested = false;
+        if (!frontEnd.ErrorDialog(o, report, answer)) {
+            if (frontEnd.ShowsWindows()) ReportStepError(eeShowError, kCannotShowDialog);
+            break;
+        }
+        shown = true;
+        if (!answer.TerminationRequested) break;
+        ClearStepError();
+        bool request = true;
+        NotifyAction(record, faTerminateRequest, request);
+        if (request) break;
+    }
+    answer.Shown = shown;
+    return shown;
 }
 
 void InstallDialogFrontEnd(std::shared_ptr<TDialogFrontEnd> frontEnd) {

@@ -180,6 +180,13 @@ std::shared_ptr<TDialogFrontEnd> InstalledDialogFrontEnd();
 TDialogFrontEnd& CurrentDialogFrontEnd();
 void SetCurrentDialogFrontEnd(std::shared_ptr<TDialogFrontEnd> frontEnd);
 
+// The error dialog as the handling shows it: again and again while the user asks for the end and
+// a receiver of the termination-request action (action 8) clears that request. A front end that
+// shows windows but could not show this one records the step error eeShowError. True when shown.
+struct TFaultExceptionRecord;
+bool ShowErrorDialog(TDialogFrontEnd& frontEnd, const TFaultModuleOptions& options, const TDialogReport& report,
+                     const TFaultExceptionRecord& record, TErrorDialogAnswer& answer);
+
 // ---------------------------------------------------------------------------------------------
 // Rules of the error dialog
 // ---------------------------------------------------------------------------------------------
