@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,8 +21,11 @@
 #include "ELang.h"
 #include "clock.h"
 #include "inifile.h"
+#include "program_folder.h"
 #include "registry.h"
 #include "report_layout.h"
+
+extern char** environ;
 
 namespace crash_reporter {
 
@@ -535,5 +543,413 @@ int SendSourceJump(const TSourceJumpRecord& record) {
 }
 
 std::string RequestSectionText(const std::string& typed) { return Trim(typed); }
+
+}  // namespace crash_reporter
+
+// ---------------------------------------------------------------------------------------------
+// Fallback
+// ---------------------------------------------------------------------------------------------
+
+namespace crash_reporter {
+
+template <class F>
+bool TFallbackFrontEnd::attempt(F call) {
+    if (!failed_ && call(*first_)) return true;
+    failed_ = true;
+    return call(*second_);
+}
+
+bool TFallbackFrontEnd::ErrorDialog(const TFaultModuleOptions& o, const TDialogReport& r, TErrorDialogAnswer& a) {
+    return attempt([&](TDialogFrontEnd& f) { return f.ErrorDialog(o, r, a); });
+}
+bool TFallbackFrontEnd::RequestDialog(const TFaultModuleOptions& o, std::string& text) {
+    return attempt([&](TDialogFrontEnd& f) { return f.RequestDialog(o, text); });
+}
+bool TFallbackFrontEnd::MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
+    return attempt([&](TDialogFrontEnd& f) { return f.MessageBox(caption, text, kind); });
+}
+bool TFallbackFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
+    return attempt([&](TDialogFrontEnd& f) { return f.OpenProgress(o); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The helper's file
+// ---------------------------------------------------------------------------------------------
+
+std::string CrashDialogProgram;
+int HelperWindowUpMilliseconds = 5000;
+
+namespace {
+
+const char kDialogFileMagic[8] = {'K', 'R', 'B', 'S', 'W', 'D', 'L', 'G'};
+
+struct Writer {
+    std::string out;
+    void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+    void u64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+    void f64(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, 8);
+        u64(bits);
+    }
+    void text(const std::string& s) {
+        u32(static_cast<uint32_t>(s.size()));
+        out += s;
+    }
+};
+
+struct Reader {
+    std::string_view in;
+    std::size_t pos = 0;
+    bool ok = true;
+    bool need(std::size_t n) {
+        if (!ok || in.size() - pos < n) ok = false;
+        return ok;
+    }
+    uint8_t u8() { return need(1) ? static_cast<uint8_t>(in[pos++]) : 0; }
+    uint32_t u32() {
+        if (!need(4)) return 0;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(in[pos++])) << (8 * i);
+        return v;
+    }
+    uint64_t u64() {
+        if (!need(8)) return 0;
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(in[pos++])) << (8 * i);
+        return v;
+    }
+    double f64() {
+        const uint64_t bits = u64();
+        double v = 0;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    std::string text() {
+        const uint32_t n = u32();
+        if (!need(n)) return std::string();
+        std::string s(in.substr(pos, n));
+        pos += n;
+        return s;
+    }
+    // A count of records each at least minimum bytes long: more than the rest can hold fails.
+    uint32_t count(std::size_t minimum) {
+        const uint32_t n = u32();
+        if (ok && n > (in.size() - pos) / minimum) ok = false;
+        return ok ? n : 0;
+    }
+};
+
+}  // namespace
+
+std::string EncodeDialogFile(const TFaultModuleOptions& o, const TDialogReport& r) {
+    Writer w;
+    w.out.append(kDialogFileMagic, sizeof kDialogFileMagic);
+    w.u32(kDialogFileVersion);
+    std::string options;
+    o.SaveToStream(options);
+    w.text(options);
+    const TReportText& t = r.Report;
+    for (const std::string* s : {&t.ConsolePrefix, &t.GeneralSection, &t.StackAndModules, &t.ProcessorSection,
+                                 &t.ReportText, &t.Module, &t.Address, &t.Type, &t.Message})
+        w.text(*s);
+    w.u32(static_cast<uint32_t>(r.Stack.size()));
+    for (const TFaultDebugInfo& e : r.Stack) {
+        w.u8(e.Kind);
+        w.text(e.ModuleName);
+        w.u64(e.ModuleHandle);
+        w.u32(static_cast<uint32_t>(e.ThreadId));
+        w.u8(e.Running);
+        w.u8(e.MainThread);
+        w.u32(static_cast<uint32_t>(e.Priority));
+        w.text(e.ThreadClass);
+        w.u64(e.Address);
+        w.text(e.UnitName);
+        w.text(e.ClassName);
+        w.text(e.ProcedureName);
+        w.u32(static_cast<uint32_t>(e.Line));
+        w.u32(static_cast<uint32_t>(e.LineOffset));
+    }
+    w.u32(static_cast<uint32_t>(r.Modules.size()));
+    for (const TFaultModuleInfo& m : r.Modules) {
+        w.u64(m.Handle);
+        w.u64(m.Start);
+        w.u64(m.End);
+        w.text(m.FileName);
+        w.text(m.Description);
+        w.text(m.Version);
+        w.u64(m.FileSize);
+        w.f64(m.LastWriteTime);
+        w.u8(m.Kind);
+    }
+    w.text(r.CustomData);
+    w.text(r.ExceptionMessage);
+    w.u8(r.Duplicate);
+    w.u32(static_cast<uint32_t>(r.ErrorsThisRun));
+    w.u8(r.SendingConfigured);
+    return w.out;
+}
+
+bool DecodeDialogFile(std::string_view data, TFaultModuleOptions& o, TDialogReport& r, std::string& error) {
+    Reader rd{data};
+    if (data.size() < sizeof kDialogFileMagic || data.substr(0, sizeof kDialogFileMagic) != std::string_view(kDialogFileMagic, 8)) {
+        error = "The file is no dialog file of the crash reporter.";
+        return false;
+    }
+    rd.pos = sizeof kDialogFileMagic;
+    const uint32_t version = rd.u32();
+    if (rd.ok && version != kDialogFileVersion) {
+        error = "The dialog file has version " + std::to_string(version) + ", expected " +
+                std::to_string(kDialogFileVersion) + ".";
+        return false;
+    }
+    const std::string options = rd.text();
+    TReportText& t = r.Report;
+    for (std::string* s : {&t.ConsolePrefix, &t.GeneralSection, &t.StackAndModules, &t.ProcessorSection, &t.ReportText,
+                           &t.Module, &t.Address, &t.Type, &t.Message})
+        *s = rd.text();
+    const uint32_t entries = rd.count(40);
+    for (uint32_t i = 0; i < entries && rd.ok; ++i) {
+        TFaultDebugInfo e;
+        e.Kind = rd.u8();
+        e.ModuleName = rd.text();
+        e.ModuleHandle = static_cast<uintptr_t>(rd.u64());
+        e.ThreadId = static_cast<pid_t>(rd.u32());
+        e.Running = rd.u8();
+        e.MainThread = rd.u8();
+        e.Priority = static_cast<int>(rd.u32());
+        e.ThreadClass = rd.text();
+        e.Address = static_cast<uintptr_t>(rd.u64());
+        e.UnitName = rd.text();
+        e.ClassName = rd.text();
+        e.ProcedureName = rd.text();
+        e.Line = static_cast<int>(rd.u32());
+        e.LineOffset = static_cast<int>(rd.u32());
+        r.Stack.push_back(std::move(e));
+    }
+    const uint32_t modules = rd.count(57);
+    for (uint32_t i = 0; i < modules && rd.ok; ++i) {
+        TFaultModuleInfo m;
+        m.Handle = static_cast<uintptr_t>(rd.u64());
+        m.Start = static_cast<uintptr_t>(rd.u64());
+        m.End = static_cast<uintptr_t>(rd.u64());
+        m.FileName = rd.text();
+        m.Description = rd.text();
+        m.Version = rd.text();
+        m.FileSize = rd.u64();
+        m.LastWriteTime = rd.f64();
+        m.Kind = rd.u8();
+        r.Modules.push_back(std::move(m));
+    }
+    r.CustomData = rd.text();
+    r.ExceptionMessage = rd.text();
+    r.Duplicate = rd.u8();
+    r.ErrorsThisRun = static_cast<int>(rd.u32());
+    r.SendingConfigured = rd.u8();
+    if (!rd.ok) {
+        error = "The dialog file ends early or holds a length beyond its end.";
+        return false;
+    }
+    OptionsStreamVersion = kOptionsFormatVersion;
+    o.LoadFromStream(options);
+    return true;
+}
+
+std::string HexText(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(2 * text.size());
+    for (unsigned char c : text) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::string UnhexText(std::string_view hex) {
+    auto value = [](char c) { return c <= '9' ? c - '0' : (c & ~0x20) - 'A' + 10; };
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) break;
+        out.push_back(static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1])));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The helper process
+// ---------------------------------------------------------------------------------------------
+
+THelperFrontEnd::THelperFrontEnd(const TFaultModuleOptions& o, const TDialogReport& r) : data_(EncodeDialogFile(o, r)) {}
+
+THelperFrontEnd::~THelperFrontEnd() {
+    if (toHelper_ >= 0) shutdown(toHelper_, SHUT_WR);   // the helper ends at the end of its input
+    if (fromHelper_ >= 0) {
+        // Give it a moment to hand a clipboard copy over, then leave it.
+        std::string line;
+        while (receive(line, 2000)) {
+        }
+        close(fromHelper_);
+    }
+    if (toHelper_ >= 0) close(toHelper_);
+    if (pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, &status, 0);
+        }
+    }
+    if (!file_.empty()) unlink(file_.c_str());
+}
+
+bool THelperFrontEnd::start() {
+    if (pid_ != 0) return pid_ > 0;
+    pid_ = -1;
+    const std::string program = CrashDialogProgram.empty() ? platform::ExecutableFolder() + "/krbsw-crash-dialog"
+                                                           : CrashDialogProgram;
+    if (access(program.c_str(), X_OK) != 0) return false;
+    try {
+        file_ = WithTrailingSeparator(AttachmentFolder()) + "dialog-" + std::to_string(getpid()) + ".bin";
+    } catch (...) {
+        return false;
+    }
+    {
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        std::size_t done = 0;
+        while (done < data_.size()) {
+            const ssize_t n = write(fd, data_.data() + done, data_.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        if (done != data_.size()) return false;
+    }
+    // One socket pair carries both directions: sending on it never raises SIGPIPE.
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
+    std::string name = program, file = file_;
+    char* argv[] = {name.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    if (rc != 0) {
+        close(pair[0]);
+        return false;
+    }
+    pid_ = pid;
+    toHelper_ = pair[0];
+    fromHelper_ = dup(pair[0]);
+    fcntl(fromHelper_, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+bool THelperFrontEnd::send(const std::string& line) {
+    if (toHelper_ < 0) return false;
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::send(toHelper_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool THelperFrontEnd::receive(std::string& line, int limitMilliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMilliseconds);
+    for (;;) {
+        const auto end = buffer_.find('\n');
+        if (end != std::string::npos) {
+            line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            return true;
+        }
+        if (fromHelper_ < 0) return false;
+        int wait = -1;
+        if (limitMilliseconds >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            wait = static_cast<int>(left);
+        }
+        pollfd p{fromHelper_, POLLIN, 0};
+        const int ready = poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        char chunk[4096];
+        const ssize_t n = read(fromHelper_, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+bool THelperFrontEnd::open(const std::string& command, int limitMilliseconds) {
+    if (!start() || !send(command)) return false;
+    std::string line;
+    while (receive(line, limitMilliseconds))
+        if (line == "UP") return true;
+    return false;
+}
+
+bool THelperFrontEnd::ErrorDialog(const TFaultModuleOptions&, const TDialogReport&, TErrorDialogAnswer& answer) {
+    if (!open("ERROR " + std::to_string(answer.SendChecked) + std::to_string(answer.ScreenshotChecked),
+              HelperWindowUpMilliseconds))
+        return false;
+    std::string line;
+    while (receive(line, -1)) {
+        if (line.rfind("ANSWER ", 0) == 0 && line.size() >= 11) {
+            answer.SendChecked = line[7] == '1';
+            answer.ScreenshotChecked = line[8] == '1';
+            answer.CopyChecked = line[9] == '1';
+            answer.TerminationRequested = line[10] == '1';
+            break;
+        }
+    }
+    answer.Shown = true;
+    return true;
+}
+
+bool THelperFrontEnd::RequestDialog(const TFaultModuleOptions&, std::string& text) {
+    if (!open("REQUEST", HelperWindowUpMilliseconds)) return false;
+    std::string line;
+    while (receive(line, -1))
+        if (line.rfind("TEXT ", 0) == 0) {
+            text = UnhexText(std::string_view(line).substr(5));
+            break;
+        }
+    return true;
+}
+
+bool THelperFrontEnd::MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
+    if (!open("MESSAGE " + std::to_string(kind) + " " + HexText(caption) + " " + HexText(text), HelperWindowUpMilliseconds))
+        return false;
+    std::string line;
+    while (receive(line, -1))
+        if (line == "DONE") break;
+    return true;
+}
+
+bool THelperFrontEnd::OpenProgress(const TFaultModuleOptions&) { return open("PROGRESS", HelperWindowUpMilliseconds); }
+void THelperFrontEnd::ProgressText(const std::string& text) { send("PTEXT " + HexText(text)); }
+void THelperFrontEnd::ProgressPosition(int position) { send("PPOS " + std::to_string(position)); }
+void THelperFrontEnd::CloseProgress() { send("PCLOSE"); }
+
+bool THelperFrontEnd::CopyToClipboard(const std::string& text) {
+    if (!start() || !send("CLIP " + HexText(text))) return false;
+    std::string line;
+    while (receive(line, HelperWindowUpMilliseconds))
+        if (line.rfind("CLIPPED ", 0) == 0) return line == "CLIPPED 1";
+    return false;
+}
 
 }  // namespace crash_reporter

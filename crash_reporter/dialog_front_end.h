@@ -172,6 +172,86 @@ private:
     std::deque<std::shared_ptr<Call>> pending_;
 };
 
+// Tries the first front end; once one of its windows did not come up, the second serves the
+// rest of the report.
+class TFallbackFrontEnd : public TDialogFrontEnd {
+public:
+    TFallbackFrontEnd(std::shared_ptr<TDialogFrontEnd> first, std::shared_ptr<TDialogFrontEnd> second)
+        : first_(std::move(first)), second_(std::move(second)) {}
+    bool ErrorDialog(const TFaultModuleOptions& options, const TDialogReport& report,
+                     TErrorDialogAnswer& answer) override;
+    bool RequestDialog(const TFaultModuleOptions& options, std::string& text) override;
+    bool MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+    bool OpenProgress(const TFaultModuleOptions& options) override;
+    void ProgressText(const std::string& text) override { active().ProgressText(text); }
+    void ProgressPosition(int position) override { active().ProgressPosition(position); }
+    void CloseProgress() override { active().CloseProgress(); }
+    bool CopyToClipboard(const std::string& text) override { return active().CopyToClipboard(text); }
+    void RaiseMainWindow() override { active().RaiseMainWindow(); }
+    bool ShowsWindows() const override { return true; }
+
+private:
+    TDialogFrontEnd& active() { return failed_ ? *second_ : *first_; }
+    template <class F>
+    bool attempt(F call);
+    std::shared_ptr<TDialogFrontEnd> first_, second_;
+    bool failed_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The helper process
+// ---------------------------------------------------------------------------------------------
+
+// The helper program: "<executable folder>/krbsw-crash-dialog" unless the program names another
+// (tests do). Set before faults can happen; the handling never searches PATH.
+extern std::string CrashDialogProgram;
+// The longest time from starting the helper until its window is up.
+extern int HelperWindowUpMilliseconds;
+
+// The file the helper reads: the options stream, the report's parts, the call stack, the module
+// rows, the custom data and the dialog's state. Versioned; every length is checked on reading.
+inline constexpr uint32_t kDialogFileVersion = 1;
+std::string EncodeDialogFile(const TFaultModuleOptions& options, const TDialogReport& report);
+bool DecodeDialogFile(std::string_view data, TFaultModuleOptions& options, TDialogReport& report, std::string& error);
+
+// The lines between the handling and the helper carry texts as hexadecimal bytes.
+std::string HexText(const std::string& text);
+std::string UnhexText(std::string_view hex);
+
+// The windows in krbsw-crash-dialog: started on the first call with the report's file in the
+// attachment folder, answering over a pipe, ended (its input closed) when the object goes.
+class THelperFrontEnd : public TDialogFrontEnd {
+public:
+    THelperFrontEnd(const TFaultModuleOptions& options, const TDialogReport& report);
+    ~THelperFrontEnd() override;
+    bool ErrorDialog(const TFaultModuleOptions& options, const TDialogReport& report,
+                     TErrorDialogAnswer& answer) override;
+    bool RequestDialog(const TFaultModuleOptions& options, std::string& text) override;
+    bool MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+    bool OpenProgress(const TFaultModuleOptions& options) override;
+    void ProgressText(const std::string& text) override;
+    void ProgressPosition(int position) override;
+    void CloseProgress() override;
+    bool CopyToClipboard(const std::string& text) override;
+    void RaiseMainWindow() override {}
+    bool ShowsWindows() const override { return true; }
+    // The helper's process id once started (0 before, -1 when it could not be started).
+    int ProcessId() const { return pid_; }
+
+private:
+    bool start();
+    bool send(const std::string& line);
+    // The next line from the helper; false at its end or, with a limit, after that many ms.
+    bool receive(std::string& line, int limitMilliseconds);
+    // Sends the command and waits for "UP" within the limit.
+    bool open(const std::string& command, int limitMilliseconds);
+    std::string file_;
+    std::string data_;
+    int pid_ = 0;
+    int toHelper_ = -1, fromHelper_ = -1;
+    std::string buffer_;
+};
+
 // The front end the program installed (none: nullptr). Installed once, before faults can happen.
 void InstallDialogFrontEnd(std::shared_ptr<TDialogFrontEnd> frontEnd);
 std::shared_ptr<TDialogFrontEnd> InstalledDialogFrontEnd();

@@ -322,3 +322,77 @@ TEST(InProcessFrontEnd, WindowNotUpInTimeCountsAsNotShownAndKeepsTheStartValues)
     EXPECT_FALSE(answer.TerminationRequested);
     WindowUpMilliseconds = saved;
 }
+
+TEST(HelperFile, RoundTripAndBrokenFiles) {
+    TFaultModuleOptions o("krbsw", false);
+    o.SetDialogCloseSeconds(7);
+    o.SetText(2, "Fehler.");
+    TDialogReport r;
+    r.Report.GeneralSection = "FaultLog\r\n";
+    r.Report.ReportText = "whole";
+    TFaultDebugInfo e;
+    e.Kind = 4;
+    e.ThreadId = 42;
+    e.Running = true;
+    e.Address = 0x1234;
+    e.ProcedureName = "Run";
+    e.Line = 12;
+    e.LineOffset = -1;
+    r.Stack = {e};
+    TFaultModuleInfo m;
+    m.Handle = 0x4000;
+    m.FileName = "/opt/krbsw";
+    m.LastWriteTime = 45000.25;
+    m.Kind = 1;
+    r.Modules = {m};
+    r.CustomData = "custom";
+    r.ExceptionMessage = "Boom.";
+    r.Duplicate = true;
+    r.ErrorsThisRun = 5;
+    r.SendingConfigured = true;
+    const std::string file = EncodeDialogFile(o, r);
+    TFaultModuleOptions o2("krbsw", false);
+    TDialogReport r2;
+    std::string error;
+    ASSERT_TRUE(DecodeDialogFile(file, o2, r2, error)) << error;
+    EXPECT_EQ(o2.DialogCloseSeconds(), 7);
+    EXPECT_EQ(o2.GetText(2), "Fehler.");
+    EXPECT_EQ(r2.Report.GeneralSection, "FaultLog\r\n");
+    EXPECT_EQ(r2.Report.ReportText, "whole");
+    ASSERT_EQ(r2.Stack.size(), 1u);
+    EXPECT_EQ(r2.Stack[0].ThreadId, 42);
+    EXPECT_TRUE(r2.Stack[0].Running);
+    EXPECT_EQ(r2.Stack[0].LineOffset, -1);
+    ASSERT_EQ(r2.Modules.size(), 1u);
+    EXPECT_EQ(r2.Modules[0].LastWriteTime, 45000.25);
+    EXPECT_EQ(r2.CustomData, "custom");
+    EXPECT_EQ(r2.ExceptionMessage, "Boom.");
+    EXPECT_TRUE(r2.Duplicate);
+    EXPECT_EQ(r2.ErrorsThisRun, 5);
+    EXPECT_TRUE(r2.SendingConfigured);
+    // Every shortened file, a wrong version, a huge count: an error, never a crash.
+    for (std::size_t n = 0; n < file.size(); n += 7) {
+        TDialogReport broken;
+        EXPECT_FALSE(DecodeDialogFile(file.substr(0, n), o2, broken, error)) << n;
+        EXPECT_FALSE(error.empty());
+    }
+    std::string wrongVersion = file;
+    wrongVersion[8] = 2;
+    EXPECT_FALSE(DecodeDialogFile(wrongVersion, o2, r2, error));
+    EXPECT_NE(error.find("version"), std::string::npos);
+    EXPECT_EQ(UnhexText(HexText("a\r\n\xFC")), "a\r\n\xFC");
+    EXPECT_EQ(UnhexText(HexText("")), "");
+}
+
+TEST(HelperFrontEnd, MissingHelperShowsNothing) {
+    const std::string saved = CrashDialogProgram;
+    CrashDialogProgram = "/nonexistent/krbsw-crash-dialog";
+    TFaultModuleOptions o("krbsw", false);
+    TDialogReport r;
+    THelperFrontEnd helper(o, r);
+    TErrorDialogAnswer a;
+    EXPECT_FALSE(helper.ErrorDialog(o, r, a));
+    EXPECT_FALSE(a.Shown);
+    EXPECT_EQ(helper.ProcessId(), -1);
+    CrashDialogProgram = saved;
+}

@@ -21,6 +21,7 @@
 #include "ExceptionLog.h"
 #include "inifile.h"
 #include "qt_text.h"
+#include "test_support.h"
 
 using namespace crash_reporter;
 
@@ -354,4 +355,34 @@ TEST(ProgressDialog, UpOnceShownWithTextAndPosition) {
     windows.CloseProgress();
     pump(10);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->objectName() == "FL_SERVER" && w->isVisible());
+}
+
+TEST(HelperProcess, ShowsTheDialogAndAnswers) {
+    krbsw_test::ScopedEnv tick("KRBSW_CRASH_DIALOG_TICK_MS", "20");
+    const std::string saved = CrashDialogProgram;
+    CrashDialogProgram = (krbsw_test::buildBinFolder() / "krbsw-crash-dialog").string();
+    Options opt;
+    opt.o.SetDialogCloseSeconds(3);
+    opt.o.SetMailMode(mmSmtpServer);
+    opt.o.SetDialogFlags(dfShowDialog | dfSendChecked);
+    TDialogReport report = sampleReport();
+    report.SendingConfigured = true;
+    {
+        THelperFrontEnd helper(opt.o, report);
+        TErrorDialogAnswer a = InitialDialogAnswer(opt.o, report);
+        EXPECT_TRUE(helper.ErrorDialog(opt.o, report, a));   // closes itself after three ticks
+        EXPECT_TRUE(a.Shown);
+        EXPECT_TRUE(a.SendChecked);
+        EXPECT_FALSE(a.TerminationRequested);
+        EXPECT_TRUE(helper.OpenProgress(opt.o));
+        helper.ProgressText("Sending message...");
+        helper.ProgressPosition(50);
+        helper.CloseProgress();
+        std::string text;
+        EXPECT_TRUE(helper.RequestDialog(opt.o, text));   // auto-closed with nothing typed
+        EXPECT_EQ(text, "");
+        EXPECT_TRUE(helper.CopyToClipboard("report"));
+        EXPECT_GT(helper.ProcessId(), 0);
+    }
+    CrashDialogProgram = saved;
 }
