@@ -749,8 +749,11 @@ bool storePreliminaryReport(const std::string& report, std::string& entry) {
     try {
         TLogFile& log = OpenLogFile(g_state->LogFileName);
         log.AddReport(report, log.ReportCount() + 1);
-        entry = log.Reports.back();
         log.WriteBack();
+        CloseLogFile();
+        // The entry as the log reads it back, so step 16 finds it.
+        TLogFile& stored = OpenLogFile(g_state->LogFileName);
+        entry = stored.ReportCount() > 0 ? stored.Reports.back() : std::string();
         CloseLogFile();
         return true;
     } catch (...) {

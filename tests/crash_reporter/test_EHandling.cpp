@@ -249,6 +249,24 @@ TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {
     EXPECT_EQ(result.rfind("-1\r\nFEHLER: SIGSEGV: Access violation", 0), 0u) << result;
 }
 
+TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
+    const HelperRun run = runHelper("abandoned-callers", "150");
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("GAVEUP 1"), std::string::npos);
+    EXPECT_EQ(valueAfter(run.out, "GOON"), "0");   // the fifth was reported
+    EXPECT_EQ(run.reports, 6) << run.log;           // four, the fifth and the fatal signal
+    EXPECT_NE(run.reportTexts.back().find("SIGSEGV"), std::string::npos);
+}
+
+TEST(FaultHandling, FilteredExceptionAfterAReportedOneAnswersGoOn) {
+    const HelperRun run = runHelper("filtered");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(valueAfter(run.out, "FIRST"), "0");
+    EXPECT_EQ(valueAfter(run.out, "SECOND"), "1");
+    EXPECT_EQ(run.reports, 1);
+}
+
 TEST(FaultOutcome, RestartOnlyWhenRequestedAndNeverInBatchMode) {
     using crash_reporter::RestartAfterReport;
     EXPECT_FALSE(RestartAfterReport(false, crash_reporter::taRestart, false));

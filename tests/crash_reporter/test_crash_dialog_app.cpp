@@ -1,0 +1,223 @@
+// The crash reporter's windows in a real windowed program (offscreen, the dialogs closing
+// themselves after a few short ticks): which way each fault shows its dialog, and that every run
+// leaves exactly one report.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "ELogManager.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kRunLimit = std::chrono::seconds(30);
+
+struct AppRun {
+    int status = -1;
+    bool timedOut = false, killed = false;
+    std::string out, err, log;
+    int reports = 0;
+    bool helperStarted = false;
+    long long milliseconds = 0;
+};
+
+struct AppSettings {
+    std::string watchdogMs = "8000";
+    std::string closeTicks = "3";
+    std::string helper;         // empty: the real helper behind a tracing script
+    std::string typed;
+    bool batch = false;
+    bool killOnceReported = false;
+};
+
+std::string text(const std::string& path) {
+    const auto bytes = krbsw_test::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+int logReports(const std::string& path) {
+    if (!std::filesystem::exists(path)) return 0;
+    crash_reporter::TLogFile log(path, true);
+    return log.ReportCount();
+}
+
+AppRun runApp(const std::string& mode, const AppSettings& settings = {}) {
+    static int counter = 0;
+    AppRun run;
+    const std::string folder = (krbsw_test::programFolder() / ("app" + std::to_string(++counter) + "_" + mode)).string();
+    std::filesystem::create_directories(folder);
+    const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt", trace = folder + "/helper.trace";
+    // The helper behind a script that notes each start.
+    std::string helper = settings.helper;
+    if (helper.empty()) {
+        helper = folder + "/helper.sh";
+        krbsw_test::writeFile(helper, "#!/bin/sh\necho started >> '" + trace + "'\nexec '" +
+                                          (krbsw_test::buildBinFolder() / "krbsw-crash-dialog").string() + "' \"$@\"\n");
+        chmod(helper.c_str(), 0700);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("KRBSW_HOME=", 0) != 0 && entry.rfind("CRASH_APP_", 0) != 0) env.push_back(entry);
+    }
+    env.push_back("KRBSW_HOME=" + folder);
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("KRBSW_CRASH_DIALOG_TICK_MS=50");
+    env.push_back("CRASH_APP_WATCHDOG_MS=" + settings.watchdogMs);
+    env.push_back("CRASH_APP_CLOSE_TICKS=" + settings.closeTicks);
+    env.push_back("CRASH_APP_DIALOG=" + helper);
+    env.push_back("CRASH_APP_TYPED=" + settings.typed);
+    if (settings.batch) env.push_back("CRASH_APP_BATCH=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = CRASH_DIALOG_APP;
+    std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string logPath = folder + "/crash_dialog_app.elf";
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (settings.killOnceReported && logReports(logPath) > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.killed = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() - started > kRunLimit) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    run.out = text(outPath);
+    run.err = text(errPath);
+    run.helperStarted = std::filesystem::exists(trace);
+    if (std::filesystem::exists(logPath)) {
+        run.log = text(logPath);
+        run.reports = logReports(logPath);
+    }
+    return run;
+}
+
+std::string valueAfter(const std::string& text, const std::string& key) {
+    const auto at = text.find(key + " ");
+    if (at == std::string::npos) return std::string();
+    const auto end = text.find('\n', at);
+    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+struct WayCase {
+    const char* mode;
+    bool inProcess, onGuiThread, helper;
+    int status;
+};
+
+void PrintTo(const WayCase& c, std::ostream* os) { *os << c.mode; }
+
+class DialogWay : public ::testing::TestWithParam<WayCase> {};
+
+}  // namespace
+
+TEST_P(DialogWay, ShowsTheDialogAndLeavesOneReport) {
+    const WayCase c = GetParam();
+    const AppRun run = runApp(c.mode);
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.reports, 1) << run.log;
+    const std::string shown = valueAfter(run.out, "SHOWN");
+    EXPECT_EQ(!shown.empty(), c.inProcess) << run.out;
+    if (c.inProcess) {
+        const std::string thread = shown.substr(0, shown.find(' ')), gui = shown.substr(shown.find(' ') + 1);
+        EXPECT_EQ(thread == gui, c.onGuiThread) << shown;
+    }
+    EXPECT_EQ(run.helperStarted, c.helper);
+    EXPECT_EQ(valueAfter(run.out, "STEPERROR"), "0");
+    if (std::string(c.mode) == "caught") EXPECT_EQ(valueAfter(run.out, "GOON"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DialogWay,
+                         ::testing::Values(WayCase{"worker", true, true, false, 1},   // queued to the GUI thread
+                                           WayCase{"gui", false, false, true, 1},     // the helper process
+                                           WayCase{"caught", true, true, false, 0})); // run by the waiting GUI thread
+
+TEST(DialogProcess, DialogOpenLongerThanTheWatchdogDoesNotEndTheProcessEarly) {
+    AppSettings s;
+    s.watchdogMs = "300";
+    s.closeTicks = "20";   // one second
+    const AppRun run = runApp("worker", s);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_GE(run.milliseconds, 900);
+    EXPECT_EQ(run.reports, 1);
+    EXPECT_NE(run.log.find("Modules Information"), std::string::npos);   // the full report, not the minimal one
+}
+
+TEST(DialogProcess, ProcessKilledWhileItsDialogIsUpLeavesItsReport) {
+    AppSettings s;
+    s.closeTicks = "0";   // the dialog stays
+    s.killOnceReported = true;
+    const AppRun run = runApp("worker", s);
+    ASSERT_TRUE(run.killed) << run.out << run.err;
+    EXPECT_EQ(run.reports, 1);
+    EXPECT_NE(valueAfter(run.out, "SHOWN"), "");
+}
+
+TEST(DialogProcess, BatchModeAndNoFrontEndOpenNoWindowAndStartNoHelper) {
+    AppSettings batch;
+    batch.batch = true;
+    for (const auto& [mode, settings] : {std::pair<std::string, AppSettings>{"batch", batch}, {"no-front-end", {}}}) {
+        const AppRun run = runApp(mode, settings);
+        EXPECT_EQ(run.status, 1) << mode;
+        EXPECT_EQ(run.reports, 1) << mode;
+        EXPECT_EQ(valueAfter(run.out, "SHOWN"), "") << mode;
+        EXPECT_FALSE(run.helperStarted) << mode;
+        EXPECT_NE(run.err.find("SIGSEGV"), std::string::npos) << mode;   // the report on standard error
+        EXPECT_EQ(valueAfter(run.out, "STEPERROR"), "0") << mode;
+    }
+}
+
+TEST(DialogProcess, MissingHelperGivesTheShowErrorAndTheReportIsStored) {
+    AppSettings s;
+    s.helper = "/nonexistent/krbsw-crash-dialog";
+    const AppRun run = runApp("gui", s);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.reports, 1);
+    EXPECT_EQ(valueAfter(run.out, "STEPERROR"), "1");   // eeShowError
+}
+
+TEST(DialogProcess, RequestTextArrivesWholeInTheStoredReport) {
+    AppSettings s;
+    s.typed = "Clicked Save";
+    AppRun run = runApp("request", s);
+    EXPECT_EQ(valueAfter(run.out, "GOON"), "0");
+    ASSERT_EQ(run.reports, 1);
+    EXPECT_NE(run.log.find("Request:\r\n--------\r\nClicked Save\r\n"), std::string::npos) << run.log;
+    s.typed = "    ";
+    run = runApp("request", s);
+    ASSERT_EQ(run.reports, 1);
+    EXPECT_EQ(run.log.find("Request:"), std::string::npos);
+}
