@@ -30,7 +30,9 @@
 #include "ELang.h"
 #include "ERendering.h"
 #include "report_layout.h"
+#include "ExceptionLog.h"
 #include "process.h"
+#include "program_folder.h"
 #include "qt_text.h"
 #include "rtf_reader.h"
 
@@ -901,6 +903,12 @@ void InstallInProcessDialogs() {
         QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
     };
     InstallDialogFrontEnd(std::make_shared<TInProcessFrontEnd>(windows, post, static_cast<int>(gettid())));
+    if (CrashDialogProgram.empty()) CrashDialogProgram = platform::ExecutableFolder() + "/krbsw-crash-dialog";
+    // The reporter's own boxes and clipboard copies go through the windows of the report at hand.
+    StepErrorMessageHandler = [](const std::string& caption, const std::string& message) {
+        CurrentDialogFrontEnd().MessageBox(caption, message, mkError);
+    };
+    ClipboardTextHandler = [](const std::string& text) { CurrentDialogFrontEnd().CopyToClipboard(text); };
 }
 
 }  // namespace crash_reporter
