@@ -392,13 +392,15 @@ constexpr ColumnKey kModuleColumns[] = {{"ColMod0", 80}, {"ColMod1", 96}, {"ColM
 
 }  // namespace
 
-std::vector<int> ReadColumnWidths(const std::string& iniFile, bool modules) {
+std::vector<int> ReadColumnWidths(const std::string& iniFile, bool modules, std::vector<bool>* stored) {
     const platform::IniFile ini(iniFile);
     std::vector<int> widths;
-    if (modules)
-        for (const ColumnKey& c : kModuleColumns) widths.push_back(positiveOr(ini, c.key, c.def));
-    else
-        for (const ColumnKey& c : kStackColumns) widths.push_back(positiveOr(ini, c.key, c.def));
+    const ColumnKey* keys = modules ? kModuleColumns : kStackColumns;
+    const std::size_t count = modules ? std::size(kModuleColumns) : std::size(kStackColumns);
+    for (std::size_t i = 0; i < count; ++i) {
+        widths.push_back(positiveOr(ini, keys[i].key, keys[i].def));
+        if (stored) stored->push_back(positiveOr(ini, keys[i].key, -1) > 0);
+    }
     return widths;
 }
 

@@ -323,8 +323,9 @@ TWindowState ReadWindowState(const std::string& iniFile, const TRect& screen, in
 // On leaving the detailed form: the size and position only in the normal state (the height
 // without the bottom area), the state always.
 void WriteWindowState(const std::string& iniFile, const TWindowState& state, int bottomArea);
-// The column widths of the call-stack list ("Col0".."Col5") and the modules list ("ColMod0"..).
-std::vector<int> ReadColumnWidths(const std::string& iniFile, bool modules);
+// The column widths of the call-stack list ("Col0".."Col5") and the modules list ("ColMod0"..);
+// stored: whether each was stored (else it holds its default).
+std::vector<int> ReadColumnWidths(const std::string& iniFile, bool modules, std::vector<bool>* stored = nullptr);
 void WriteColumnWidths(const std::string& iniFile, bool modules, const std::vector<int>& widths);
 
 // ---------------------------------------------------------------------------------------------

@@ -639,8 +639,23 @@ QWidget* TErrorDialog::makeListPage(const char* name, int header, bool modules) 
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
     view->setPalette(pal);
-    const std::vector<int> widths = ReadColumnWidths(iniFile_, modules);
-    for (int c = 0; c < model->columnCount() && c < static_cast<int>(widths.size()); ++c) view->setColumnWidth(c, widths[c]);
+    // A width never stored fits its column's texts (16-digit addresses need more than the
+    // defaults), but is never below its default.
+    std::vector<bool> stored;
+    const std::vector<int> widths = ReadColumnWidths(iniFile_, modules, &stored);
+    for (int c = 0; c < model->columnCount() && c < static_cast<int>(widths.size()); ++c) {
+        int width = widths[c];
+        if (!stored[c]) {
+            int content = QFontMetrics(view->horizontalHeader()->font()).horizontalAdvance(titles.value(c)) + 16;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const TListViewItemRec& r = model->Items.Row(model->RecordOf(row));
+                if (!r.IsHeader && c < static_cast<int>(r.Columns.size()))
+                    content = std::max(content, fm.horizontalAdvance(ToQString(r.Columns[c])) + (c == 0 ? 36 : 16));
+            }
+            width = std::max(width, content);
+        }
+        view->setColumnWidth(c, width);
+    }
     applySpans(view, model);
     view->viewport()->installEventFilter(this);
     // A click on a header's sign toggles its group; activating a header toggles it too, activating
@@ -763,9 +778,9 @@ TRequestDialog::TRequestDialog(const TFaultModuleOptions& o) {
     const int height = 250 + std::max(0, promptHeight - 10);
     setFixedSize(width, height);
     prompt->setGeometry(10, 10, width - 20, promptHeight);
-    const int editHeight = height - promptHeight - 83 + 40;
-    edit->setGeometry(10, promptHeight + 14, width - 20, editHeight);
-    ok->setGeometry(width - 27 - 65, promptHeight + editHeight + 20, 75, 23);
+    const int okTop = height - 23 - 8;
+    edit->setGeometry(10, promptHeight + 14, width - 20, okTop - 6 - (promptHeight + 14));
+    ok->setGeometry(width - 27 - 65, okTop, 75, 23);
     edit->setFocus();
     installEventFilter(this);
     edit->installEventFilter(this);
