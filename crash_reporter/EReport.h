@@ -51,6 +51,12 @@ TReportText BuildReportText(const TFaultModuleOptions& options, const TReportInp
 std::string ThreadHeaderText(const TFaultModuleOptions& options, bool firstGroup, const TFaultDebugInfo& entry,
                              bool leadingBlank);
 
+// The Line cell of a call-stack row: empty for line 0, else the line, with skLineOffsets followed
+// by "[offset]".
+std::string LineCellText(const TFaultDebugInfo& entry, bool offsets);
+// "yyyy-mm-dd hh:nn:ss" of a local date-time; empty for none.
+std::string ModifiedDateText(double dateTime);
+
 // Whether the options show entries of this kind in the report and on the call-stack page.
 bool StackKindShown(const TFaultModuleOptions& options, uint8_t kind);
 

@@ -188,42 +188,34 @@ bool TInProcessFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
 
 void TInProcessFrontEnd::ProgressText(const std::string& text) {
     auto windows = windows_;
-    run([=](const std::function<void()>& up) {
-        windows->ProgressText(text);
-        up();
-    }, false);
+    runShort([=] { windows->ProgressText(text); });
 }
 
 void TInProcessFrontEnd::ProgressPosition(int position) {
     auto windows = windows_;
-    run([=](const std::function<void()>& up) {
-        windows->ProgressPosition(position);
-        up();
-    }, false);
+    runShort([=] { windows->ProgressPosition(position); });
 }
 
 void TInProcessFrontEnd::CloseProgress() {
     auto windows = windows_;
-    run([=](const std::function<void()>& up) {
-        windows->CloseProgress();
-        up();
-    }, false);
+    runShort([=] { windows->CloseProgress(); });
 }
 
 bool TInProcessFrontEnd::CopyToClipboard(const std::string& text) {
     auto copied = std::make_shared<std::atomic<bool>>(false);
     auto windows = windows_;
-    run([=](const std::function<void()>& up) {
-        copied->store(windows->CopyToClipboard(text));
-        up();
-    }, false);
+    runShort([=] { copied->store(windows->CopyToClipboard(text)); });
     return copied->load();
 }
 
 void TInProcessFrontEnd::RaiseMainWindow() {
     auto windows = windows_;
-    run([=](const std::function<void()>& up) {
-        windows->RaiseMainWindow();
+    runShort([=] { windows->RaiseMainWindow(); });
+}
+
+void TInProcessFrontEnd::runShort(const std::function<void()>& body) {
+    run([body](const std::function<void()>& up) {
+        body();
         up();
     }, false);
 }
@@ -417,13 +409,6 @@ void WriteColumnWidths(const std::string& iniFile, bool modules, const std::vect
 
 namespace {
 
-std::string lineCell(const TFaultDebugInfo& e, bool offsets) {
-    if (e.Line == 0) return std::string();
-    std::string cell = std::to_string(e.Line);
-    if (offsets) cell += "[" + std::to_string(e.LineOffset) + "]";
-    return cell;
-}
-
 std::string fileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -441,19 +426,6 @@ std::string shortVersion(const std::string& version) {
     const auto second = version.find('.', first + 1);
     if (second == std::string::npos) return version;
     return version.substr(0, second + 1) + "x";
-}
-
-std::string modifiedText(double dateTime) {
-    if (dateTime <= 0) return std::string();
-    long days = 0, seconds = 0;
-    platform::DateTimeParts(dateTime, days, seconds);
-    int year = 0;
-    unsigned month = 0, day = 0;
-    platform::CivilFromDays(days, year, month, day);
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02ld:%02ld:%02ld", year, month, day, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
-    return buffer;
 }
 
 }  // namespace
@@ -475,7 +447,7 @@ void FillCallStackRows(const TFaultModuleOptions& o, const TFaultStackList& stac
         const int image = e.ModuleName.empty() ? liNone : e.ModuleHandle == 0 ? liLibrary
                           : e.ModuleName == fileNameOf(RunningModuleFileName()) ? liProgram : liLibrary;
         rows.AddRow({layout::FormatAddress(e.Address), e.ModuleName, e.UnitName, e.ClassName, e.ProcedureName,
-                     lineCell(e, offsets)},
+                     LineCellText(e, offsets)},
                     "", false, e.Running, image);
     }
 }
@@ -485,7 +457,7 @@ void FillModuleRows(const std::vector<TFaultModuleInfo>& modules, TListViewItems
         const std::string path = SystemToAnsi(m.FileName);
         const long kilobytes = std::lround(static_cast<double>(m.FileSize) / 1024.0);
         rows.AddRow({layout::FormatAddress(m.Handle), fileNameOf(path), m.Description, shortVersion(m.Version),
-                     std::to_string(kilobytes) + " Kb", modifiedText(m.LastWriteTime), folderOf(path)},
+                     std::to_string(kilobytes) + " Kb", ModifiedDateText(m.LastWriteTime), folderOf(path)},
                     "", false, 0, m.Kind == 1 ? liProgram : liLibrary);
     }
 }

@@ -164,6 +164,8 @@ private:
     // Runs the call on the GUI thread; false when the window did not come up within
     // WindowUpMilliseconds (modal) or the call was not taken up in time.
     bool run(const std::function<void(const std::function<void()>& up)>& body, bool modal);
+    // A call that opens no window: up once it has run.
+    void runShort(const std::function<void()>& body);
     std::shared_ptr<TDialogWindows> windows_;
     Poster post_;
     int guiThreadId_;

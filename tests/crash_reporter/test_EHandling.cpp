@@ -16,9 +16,9 @@
 
 #include "EHandling.h"
 #include "ELogManager.h"
+#include "child_process.h"
 #include "test_support.h"
 
-extern char** environ;
 
 namespace {
 
@@ -42,25 +42,10 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     std::filesystem::create_directories(folder);
     run.folder = folder;
     const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("KRBSW_HOME=", 0) != 0 && entry.rfind("CRASH_HELPER_WATCHDOG_MS=", 0) != 0) env.push_back(entry);
-    }
-    env.push_back("KRBSW_HOME=" + folder);
-    env.push_back("CRASH_HELPER_WATCHDOG_MS=" + watchdogMs);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = CRASH_HELPER;
-    std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, {mode},
+                                                  {{"KRBSW_HOME", folder}, {"CRASH_HELPER_WATCHDOG_MS", watchdogMs}},
+                                                  outPath, errPath);
+    EXPECT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     int status = 0;
     for (;;) {

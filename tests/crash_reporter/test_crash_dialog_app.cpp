@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "ELogManager.h"
+#include "child_process.h"
 #include "test_support.h"
 
-extern char** environ;
 
 namespace {
 
@@ -66,32 +66,19 @@ AppRun runApp(const std::string& mode, const AppSettings& settings = {}) {
                                           (krbsw_test::buildBinFolder() / "krbsw-crash-dialog").string() + "' \"$@\"\n");
         chmod(helper.c_str(), 0700);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("KRBSW_HOME=", 0) != 0 && entry.rfind("CRASH_APP_", 0) != 0) env.push_back(entry);
-    }
-    env.push_back("KRBSW_HOME=" + folder);
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("KRBSW_CRASH_DIALOG_TICK_MS=50");
-    env.push_back("CRASH_APP_WATCHDOG_MS=" + settings.watchdogMs);
-    env.push_back("CRASH_APP_CLOSE_TICKS=" + settings.closeTicks);
-    env.push_back("CRASH_APP_DIALOG=" + helper);
-    env.push_back("CRASH_APP_TYPED=" + settings.typed);
-    if (settings.batch) env.push_back("CRASH_APP_BATCH=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = CRASH_DIALOG_APP;
-    std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
+    std::vector<std::pair<std::string, std::string>> variables{
+        {"KRBSW_HOME", folder},
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"KRBSW_CRASH_DIALOG_TICK_MS", "50"},
+        {"CRASH_APP_WATCHDOG_MS", settings.watchdogMs},
+        {"CRASH_APP_CLOSE_TICKS", settings.closeTicks},
+        {"CRASH_APP_DIALOG", helper},
+        {"CRASH_APP_TYPED", settings.typed},
+        {"CRASH_APP_BATCH", settings.batch ? "1" : ""},
+    };
     const auto started = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_DIALOG_APP, {mode}, variables, outPath, errPath);
+    EXPECT_GT(pid, 0);
     const std::string logPath = folder + "/crash_dialog_app.elf";
     int status = 0;
     for (;;) {
