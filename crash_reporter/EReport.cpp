@@ -69,28 +69,23 @@ std::string callStackTable(const TFaultModuleOptions& o, const TFaultStackList& 
     out += kCrLf + separator;
     const std::size_t cellWidth = total - 2;
     std::string rows;
-    bool first = true;
-    pid_t lastThread = 0;
-    bool lastRunning = false;
-    for (const TFaultDebugInfo& e : stack) {
-        if (!StackKindShown(o, e.Kind)) continue;
-        if (first || e.ThreadId != lastThread || e.Running != lastRunning) {
+    WalkCallStackGroups(
+        o, stack,
+        [&](const TFaultDebugInfo& e, bool first) {
             if (!first) {
                 rows += "|" + std::string(cellWidth, '-') + "|\r\n";
                 if (e.Running) rows += "|" + std::string(cellWidth, ' ') + "|\r\n";
             }
             rows += "|" + pad(ThreadHeaderText(o, first, e, true), cellWidth) + "|\r\n";
             rows += "|" + std::string(cellWidth, '-') + "|\r\n";
-            first = false;
-            lastThread = e.ThreadId;
-            lastRunning = e.Running;
-        }
-        const std::string cells[6] = {layout::FormatAddress(e.Address), e.ModuleName, e.UnitName,
-                                      e.ClassName, e.ProcedureName, LineCellText(e, offsets)};
-        rows += "|";
-        for (int i = 0; i < 6; ++i) rows += pad(cells[i], w[i]) + "|";
-        rows += kCrLf;
-    }
+        },
+        [&](const TFaultDebugInfo& e) {
+            const std::string cells[6] = {layout::FormatAddress(e.Address), e.ModuleName, e.UnitName,
+                                          e.ClassName, e.ProcedureName, LineCellText(e, offsets)};
+            rows += "|";
+            for (int i = 0; i < 6; ++i) rows += pad(cells[i], w[i]) + "|";
+            rows += kCrLf;
+        });
     out += kCrLf + rows + separator + kCrLf + kCrLf;
     return out;
 }
@@ -208,6 +203,24 @@ std::string ModifiedDateText(double dateTime) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02ld:%02ld:%02ld", year, month, day, seconds / 3600,
                   seconds / 60 % 60, seconds % 60);
     return buffer;
+}
+
+void WalkCallStackGroups(const TFaultModuleOptions& o, const TFaultStackList& stack,
+                         const std::function<void(const TFaultDebugInfo&, bool first)>& group,
+                         const std::function<void(const TFaultDebugInfo&)>& entry) {
+    bool first = true;
+    pid_t lastThread = 0;
+    bool lastRunning = false;
+    for (const TFaultDebugInfo& e : stack) {
+        if (!StackKindShown(o, e.Kind)) continue;
+        if (first || e.ThreadId != lastThread || e.Running != lastRunning) {
+            group(e, first);
+            first = false;
+            lastThread = e.ThreadId;
+            lastRunning = e.Running;
+        }
+        entry(e);
+    }
 }
 
 bool StackKindShown(const TFaultModuleOptions& o, uint8_t kind) {

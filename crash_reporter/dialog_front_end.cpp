@@ -432,24 +432,19 @@ std::string shortVersion(const std::string& version) {
 
 void FillCallStackRows(const TFaultModuleOptions& o, const TFaultStackList& stack, TListViewItems& rows) {
     const bool offsets = o.StackFlags() & skLineOffsets;
-    bool first = true;
-    pid_t lastThread = 0;
-    bool lastRunning = false;
-    for (const TFaultDebugInfo& e : stack) {
-        if (!StackKindShown(o, e.Kind)) continue;
-        if (first || e.ThreadId != lastThread || e.Running != lastRunning) {
+    const std::string program = fileNameOf(RunningModuleFileName());
+    WalkCallStackGroups(
+        o, stack,
+        [&](const TFaultDebugInfo& e, bool first) {
             if (!first && e.Running) rows.AddRow(std::vector<std::string>(6), "", false, 0, liNone);
             rows.AddRow(std::vector<std::string>(6), ThreadHeaderText(o, first, e, false), true, e.Running, liNone);
-            first = false;
-            lastThread = e.ThreadId;
-            lastRunning = e.Running;
-        }
-        const int image = e.ModuleName.empty() ? liNone : e.ModuleHandle == 0 ? liLibrary
-                          : e.ModuleName == fileNameOf(RunningModuleFileName()) ? liProgram : liLibrary;
-        rows.AddRow({layout::FormatAddress(e.Address), e.ModuleName, e.UnitName, e.ClassName, e.ProcedureName,
-                     LineCellText(e, offsets)},
-                    "", false, e.Running, image);
-    }
+        },
+        [&](const TFaultDebugInfo& e) {
+            const int image = e.ModuleName.empty() ? liNone : e.ModuleName == program ? liProgram : liLibrary;
+            rows.AddRow({layout::FormatAddress(e.Address), e.ModuleName, e.UnitName, e.ClassName, e.ProcedureName,
+                         LineCellText(e, offsets)},
+                        "", false, e.Running, image);
+        });
 }
 
 void FillModuleRows(const std::vector<TFaultModuleInfo>& modules, TListViewItems& rows) {

@@ -41,4 +41,12 @@ inline pid_t SpawnWithOutput(const std::string& program, const std::vector<std::
     return pid;
 }
 
+// The rest of the line after "<key> " in a child's output; empty when no line has it.
+inline std::string ValueAfter(const std::string& text, const std::string& key) {
+    const auto at = text.find(key + " ");
+    if (at == std::string::npos) return std::string();
+    const auto end = text.find('\n', at);
+    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
 }  // namespace krbsw_test

@@ -77,13 +77,6 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     return run;
 }
 
-std::string valueAfter(const std::string& text, const std::string& key) {
-    const auto at = text.find(key + " ");
-    if (at == std::string::npos) return std::string();
-    const auto end = text.find('\n', at);
-    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
-}
-
 // The cells of every call-stack row: address, module, unit, class, procedure, line.
 std::vector<std::vector<std::string>> stackRows(const std::string& report) {
     std::vector<std::vector<std::string>> rows;
@@ -130,7 +123,7 @@ TEST_P(FaultMatrix, EndsWithOneReportNamingTheFaultingLine) {
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(run.reports, 1) << run.log << run.err;
     const std::string& report = run.reportTexts[0];
-    const std::string function = valueAfter(run.out, "FUNCTION"), line = valueAfter(run.out, "LINE");
+    const std::string function = krbsw_test::ValueAfter(run.out, "FUNCTION"), line = krbsw_test::ValueAfter(run.out, "LINE");
     ASSERT_FALSE(function.empty());
     EXPECT_TRUE(namesFunctionAndLine(report, function, line)) << function << ":" << line << "\n" << report;
     EXPECT_NE(report.find("2.4 Type   : " + std::string(c.type)), std::string::npos) << report;
@@ -211,8 +204,8 @@ TEST(FaultHandling, TwoThreadsFaultingAtOnceNeverDeadlock) {
 TEST(FaultHandling, CaughtExceptionIsReportedAndTheProgramGoesOn) {
     const HelperRun run = runHelper("caught");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(valueAfter(run.out, "GOON"), "0");
-    EXPECT_EQ(valueAfter(run.out, "THREADS"), "1");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "THREADS"), "1");
     ASSERT_EQ(run.reports, 1);
     EXPECT_NE(run.reportTexts[0].find("Type   : EConvertError"), std::string::npos);
     EXPECT_NE(run.reportTexts[0].find("Message: Not a number."), std::string::npos);
@@ -239,7 +232,7 @@ TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("GAVEUP 1"), std::string::npos);
-    EXPECT_EQ(valueAfter(run.out, "GOON"), "0");   // the fifth was reported
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");   // the fifth was reported
     EXPECT_EQ(run.reports, 6) << run.log;           // four, the fifth and the fatal signal
     EXPECT_NE(run.reportTexts.back().find("SIGSEGV"), std::string::npos);
 }
@@ -247,8 +240,8 @@ TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
 TEST(FaultHandling, FilteredExceptionAfterAReportedOneAnswersGoOn) {
     const HelperRun run = runHelper("filtered");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(valueAfter(run.out, "FIRST"), "0");
-    EXPECT_EQ(valueAfter(run.out, "SECOND"), "1");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "FIRST"), "0");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "SECOND"), "1");
     EXPECT_EQ(run.reports, 1);
 }
 

@@ -110,13 +110,6 @@ AppRun runApp(const std::string& mode, const AppSettings& settings = {}) {
     return run;
 }
 
-std::string valueAfter(const std::string& text, const std::string& key) {
-    const auto at = text.find(key + " ");
-    if (at == std::string::npos) return std::string();
-    const auto end = text.find('\n', at);
-    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
-}
-
 struct WayCase {
     const char* mode;
     bool inProcess, onGuiThread, helper;
@@ -135,15 +128,15 @@ TEST_P(DialogWay, ShowsTheDialogAndLeavesOneReport) {
     ASSERT_FALSE(run.timedOut) << run.out << run.err;
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.reports, 1) << run.log;
-    const std::string shown = valueAfter(run.out, "SHOWN");
+    const std::string shown = krbsw_test::ValueAfter(run.out, "SHOWN");
     EXPECT_EQ(!shown.empty(), c.inProcess) << run.out;
     if (c.inProcess) {
         const std::string thread = shown.substr(0, shown.find(' ')), gui = shown.substr(shown.find(' ') + 1);
         EXPECT_EQ(thread == gui, c.onGuiThread) << shown;
     }
     EXPECT_EQ(run.helperStarted, c.helper);
-    EXPECT_EQ(valueAfter(run.out, "STEPERROR"), "0");
-    if (std::string(c.mode) == "caught") EXPECT_EQ(valueAfter(run.out, "GOON"), "0");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "STEPERROR"), "0");
+    if (std::string(c.mode) == "caught") EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DialogWay,
@@ -170,7 +163,7 @@ TEST(DialogProcess, ProcessKilledWhileItsDialogIsUpLeavesItsReport) {
     const AppRun run = runApp("worker", s);
     ASSERT_TRUE(run.killed) << run.out << run.err;
     EXPECT_EQ(run.reports, 1);
-    EXPECT_NE(valueAfter(run.out, "SHOWN"), "");
+    EXPECT_NE(krbsw_test::ValueAfter(run.out, "SHOWN"), "");
 }
 
 TEST(DialogProcess, BatchModeAndNoFrontEndOpenNoWindowAndStartNoHelper) {
@@ -180,10 +173,10 @@ TEST(DialogProcess, BatchModeAndNoFrontEndOpenNoWindowAndStartNoHelper) {
         const AppRun run = runApp(mode, settings);
         EXPECT_EQ(run.status, 1) << mode;
         EXPECT_EQ(run.reports, 1) << mode;
-        EXPECT_EQ(valueAfter(run.out, "SHOWN"), "") << mode;
+        EXPECT_EQ(krbsw_test::ValueAfter(run.out, "SHOWN"), "") << mode;
         EXPECT_FALSE(run.helperStarted) << mode;
         EXPECT_NE(run.err.find("SIGSEGV"), std::string::npos) << mode;   // the report on standard error
-        EXPECT_EQ(valueAfter(run.out, "STEPERROR"), "0") << mode;
+        EXPECT_EQ(krbsw_test::ValueAfter(run.out, "STEPERROR"), "0") << mode;
     }
 }
 
@@ -193,14 +186,14 @@ TEST(DialogProcess, MissingHelperGivesTheShowErrorAndTheReportIsStored) {
     const AppRun run = runApp("gui", s);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.reports, 1);
-    EXPECT_EQ(valueAfter(run.out, "STEPERROR"), "1");   // eeShowError
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "STEPERROR"), "1");   // eeShowError
 }
 
 TEST(DialogProcess, RequestTextArrivesWholeInTheStoredReport) {
     AppSettings s;
     s.typed = "Clicked Save";
     AppRun run = runApp("request", s);
-    EXPECT_EQ(valueAfter(run.out, "GOON"), "0");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
     ASSERT_EQ(run.reports, 1);
     EXPECT_NE(run.log.find("Request:\r\n--------\r\nClicked Save\r\n"), std::string::npos) << run.log;
     s.typed = "    ";
