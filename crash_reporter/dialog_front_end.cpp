@@ -30,6 +30,7 @@ extern char** environ;
 namespace crash_reporter {
 
 int WindowUpMilliseconds = 2000;
+std::function<void()> DialogUpNotify;
 
 TErrorDialogAnswer InitialDialogAnswer(const TFaultModuleOptions& o, const TDialogReport& report) {
     TErrorDialogAnswer a;
@@ -136,6 +137,11 @@ bool TInProcessFrontEnd::run(const std::function<void(const std::function<void()
         return false;
     }
     if (!modal) return call->up;
+    if (call->up && DialogUpNotify) {
+        g.unlock();
+        DialogUpNotify();
+        g.lock();
+    }
     call->changed.wait(g, [&] { return call->done; });
     return call->up;
 }
@@ -866,7 +872,10 @@ bool THelperFrontEnd::open(const std::string& command, int limitMilliseconds) {
     if (!start() || !send(command)) return false;
     std::string line;
     while (receive(line, limitMilliseconds))
-        if (line == "UP") return true;
+        if (line == "UP") {
+            if (DialogUpNotify) DialogUpNotify();
+            return true;
+        }
     return false;
 }
 

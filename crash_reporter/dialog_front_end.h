@@ -65,6 +65,10 @@ enum TMessageKind : uint8_t { mkInformation, mkError };
 // The time a window may take to come up before it counts as not shown.
 extern int WindowUpMilliseconds;
 
+// Called (on the calling thread of the front end) each time a modal window of the crash reporter
+// has come up, in process or in the helper process; for measurements. Empty by default.
+extern std::function<void()> DialogUpNotify;
+
 // The message of a dialog that could not be shown.
 inline constexpr const char* kCannotShowDialog = "Cannot show the DialogBox window.";
 
