@@ -98,6 +98,28 @@ void paintCaption(QPainter& p, const QRect& bar, const QString& caption, bool ac
     p.drawText(bar.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);
 }
 
+// Every 10 ms: unless the window is top-most by option, a window of this process that existed
+// before it and has taken the foreground gives it back; a window opened after it (a message box,
+// the send window) keeps it.
+void keepInFront(QWidget* window, bool topMostByOption) {
+    if (topMostByOption) return;
+    auto older = std::make_shared<QList<QPointer<QWidget>>>();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window) older->append(w);
+    auto* timer = new QTimer(window);
+    QObject::connect(timer, &QTimer::timeout, window, [window, older] {
+        QWidget* active = QApplication::activeWindow();
+        if (!active || active == window || !window->isVisible()) return;
+        for (const QPointer<QWidget>& w : *older)
+            if (w == active) {
+                window->raise();
+                window->activateWindow();
+                return;
+            }
+    });
+    timer->start(10);
+}
+
 }  // namespace
 
 QPixmap DialogPicture(const char* name) {
@@ -380,6 +402,7 @@ TErrorDialog::TErrorDialog(const TFaultModuleOptions& o, const TDialogReport& re
     ok_->setFocus();
     showPage(tabs_.FirstPage);
     applyMode();
+    keepInFront(this, o.DialogFlags() & dfTopMost);
 }
 
 TErrorDialog::~TErrorDialog() = default;
@@ -782,6 +805,7 @@ TRequestDialog::TRequestDialog(const TFaultModuleOptions& o) {
     edit->setGeometry(10, promptHeight + 14, width - 20, okTop - 6 - (promptHeight + 14));
     ok->setGeometry(width - 27 - 65, okTop, 75, 23);
     edit->setFocus();
+    keepInFront(this, o.DialogFlags() & dfTopMost);
     installEventFilter(this);
     edit->installEventFilter(this);
     if (o.DialogCloseSeconds() > 0) {
@@ -818,6 +842,7 @@ TProgressDialog::TProgressDialog(const TFaultModuleOptions& o) {
     setFixedSize(290, 60);
     label->setGeometry(12, 8, 266, 18);
     bar->setGeometry(12, 30, 266, 16);
+    keepInFront(this, o.DialogFlags() & dfTopMost);
 }
 
 void TProgressDialog::SetText(const std::string& t) { findChild<QLabel*>("100")->setText(ToQString(t)); }
