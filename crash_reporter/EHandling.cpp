@@ -1073,8 +1073,9 @@ void handleSlotGuarded(int index) {
 }
 
 [[noreturn]] void endProcessAfterReports() {
+    // A restart only for the windowed program: a batch run, a tool or a test never restarts.
     const bool restart = RestartAfterReport(g_terminationRequested.load(), g_state->WorkingOptions.TerminateButtonAction(),
-                                            batchMode());
+                                            batchMode() || !InstalledDialogFrontEnd());
     RestartOrTerminate(restart);
 }
 

@@ -334,8 +334,7 @@ TErrorDialog::TErrorDialog(const TFaultModuleOptions& o, const TDialogReport& re
         setPalette(pal);
         setAutoFillBackground(true);
     }
-    available_ = DialogAvailability(o, report.Duplicate || !report.SendingConfigured);
-    if (!report.SendingConfigured) available_.Sending = available_.Screenshot = false;
+    available_ = DialogAvailability(o, report.Duplicate);
     bottom_ = BottomAreaHeight(available_);
     details_ = o.DialogFlags() & dfDetailsOpen;
     errorPicture_ = DialogPicture("FL_Error");
