@@ -16,6 +16,11 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "EDialogs.h"
 #include "EEvents.h"
 #include "ExceptionLog.h"
@@ -385,4 +390,48 @@ TEST(HelperProcess, ShowsTheDialogAndAnswers) {
         EXPECT_GT(helper.ProcessId(), 0);
     }
     CrashDialogProgram = saved;
+}
+
+TEST(CallStackPage, HeaderTogglesAndAnEntrySendsItsSourceLine) {
+    app();
+    forgetWindowState();
+    krbsw_test::TempDir dir;
+    krbsw_test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+    const int listener = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, dir.file("FaultLog1").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Options opt;
+    opt.o.SetStackFlags(opt.o.StackFlags() | skLineOffsets);
+    opt.o.SetDialogFlags(dfShowDialog | dfDetailsOpen);
+    opt.o.SetFirstDetailsPage(dpCallStack);
+    TDialogReport report = sampleReport();
+    report.Stack[0].UnitName = "KRBMAIN.cpp";
+    report.Stack[0].LineOffset = 4;
+    TErrorDialog d(opt.o, report, {});
+    d.show();
+    pump();
+    auto* view = d.PageWidget()->findChild<QTableView*>("103");
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    // Activating the header collapses its group, again expands it.
+    emit view->activated(view->model()->index(0, 0));
+    EXPECT_EQ(view->model()->rowCount(), 1);
+    emit view->activated(view->model()->index(0, 0));
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    // Activating the entry sends its source line.
+    emit view->activated(view->model()->index(1, 0));
+    char buffer[512];
+    const ssize_t n = recv(listener, buffer, sizeof buffer, MSG_DONTWAIT);
+    ASSERT_EQ(n, 376);
+    EXPECT_STREQ(buffer, "krbsw");
+    EXPECT_STREQ(buffer + 90, "KRBMAIN.cpp");
+    EXPECT_STREQ(buffer + 270, "Run");
+    int32_t line = 0, offset = 0;
+    std::memcpy(&line, buffer + 360, 4);
+    std::memcpy(&offset, buffer + 364, 4);
+    EXPECT_EQ(line, 12);
+    EXPECT_EQ(offset, 4);
+    close(listener);
+    d.reject();
 }
