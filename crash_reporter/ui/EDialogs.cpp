@@ -313,20 +313,17 @@ void applySpans(QTableView* view, TListModel* model) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Error dialog
+// The common frame
 // ---------------------------------------------------------------------------------------------
 
-TErrorDialog::TErrorDialog(const TFaultModuleOptions& o, const TDialogReport& report, const TErrorDialogAnswer& start)
-    : options_(o), report_(report), answer_(start) {
-    setObjectName("FL_DIALOG");
-    setModal(true);
-    setWindowModality(Qt::ApplicationModal);
+TReporterDialog::TReporterDialog(const TFaultModuleOptions& o, const char* templateName, int captionText) {
+    setObjectName(templateName);
     ownLook_ = o.DialogFlags() & dfOwnLook;
     Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (ownLook_) flags = Qt::Dialog | Qt::FramelessWindowHint;
     if (o.DialogFlags() & dfTopMost) flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
-    setWindowTitle(text(o, txDialogCaption));
+    setWindowTitle(text(o, captionText));
     setFont(messageFont());
     if (ownLook_) {
         QPalette pal = palette();
@@ -334,6 +331,44 @@ TErrorDialog::TErrorDialog(const TFaultModuleOptions& o, const TDialogReport& re
         setPalette(pal);
         setAutoFillBackground(true);
     }
+    keepInFront(this, o.DialogFlags() & dfTopMost);
+}
+
+int TReporterDialog::CaptionHeight() const { return ownLook_ ? QFontMetrics(captionFont()).height() + 6 : 0; }
+
+void TReporterDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!ownLook_) return;
+    QPainter p(this);
+    paintCaption(p, QRect(0, 0, width(), CaptionHeight()), windowTitle(), isActiveWindow());
+}
+
+void TReporterDialog::mousePressEvent(QMouseEvent* event) {
+    if (ownLook_ && event->position().y() < CaptionHeight() && event->button() == Qt::LeftButton) {
+        dragging_ = true;
+        dragStart_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void TReporterDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_) move(event->globalPosition().toPoint() - dragStart_);
+    QDialog::mouseMoveEvent(event);
+}
+
+void TReporterDialog::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error dialog
+// ---------------------------------------------------------------------------------------------
+
+TErrorDialog::TErrorDialog(const TFaultModuleOptions& o, const TDialogReport& report, const TErrorDialogAnswer& start)
+    : TReporterDialog(o, "FL_DIALOG", txDialogCaption), options_(o), report_(report), answer_(start) {
+    setModal(true);
+    setWindowModality(Qt::ApplicationModal);
     available_ = DialogAvailability(o, report.Duplicate);
     bottom_ = BottomAreaHeight(available_);
     details_ = o.DialogFlags() & dfDetailsOpen;
@@ -401,12 +436,9 @@ TErrorDialog::TErrorDialog(const TFaultModuleOptions& o, const TDialogReport& re
     ok_->setFocus();
     showPage(tabs_.FirstPage);
     applyMode();
-    keepInFront(this, o.DialogFlags() & dfTopMost);
 }
 
 TErrorDialog::~TErrorDialog() = default;
-
-int TErrorDialog::captionHeight() const { return ownLook_ ? QFontMetrics(captionFont()).height() + 6 : 0; }
 
 void TErrorDialog::watch(QWidget* widget) {
     widget->installEventFilter(this);
@@ -452,6 +484,12 @@ void TErrorDialog::saveWindowState() {
 
 void TErrorDialog::applyMode() {
     const QString caption = text(options_, 17);
+    // The detailed form can be maximised, the short form not.
+    if (!OwnLook() && windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != details_) {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowMaximizeButtonHint, details_);
+        if (visible) show();
+    }
     if (details_) {
         details_button_->setText("<< " + caption);
         text101_->setText(text(options_, txErrorMessage).replace("\r\n", "\n"));
@@ -478,10 +516,10 @@ void TErrorDialog::applyMode() {
         const int limit = ShortFormTextWidthLimit(0);
         const int textWidth = std::min(widest + 16, limit);
         const int textHeight = fm.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, message).height();
-        const TSize s = ShortFormSize(widest, textHeight, 0, 0, captionHeight());
+        const TSize s = ShortFormSize(widest, textHeight, 0, 0, CaptionHeight());
         setWindowState(windowState() & ~Qt::WindowMaximized);
         setFixedSize(s.Width, s.Height + bottom_);
-        text101_->setGeometry(48, 8 + captionHeight(), textWidth, std::max(textHeight, 39));
+        text101_->setGeometry(48, 8 + CaptionHeight(), textWidth, std::max(textHeight, 39));
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -497,14 +535,14 @@ void TErrorDialog::resizeEvent(QResizeEvent* event) {
 
 QRect TErrorDialog::supportLinkRect() const {
     if (!available_.SupportLink) return {};
-    const int W = width(), H = height() - captionHeight();
-    const int y = H - bottom_ - 32 + captionHeight();
+    const int W = width(), H = height() - CaptionHeight();
+    const int y = H - bottom_ - 32 + CaptionHeight();
     const int w = QFontMetrics(linkFont()).horizontalAdvance(text(options_, 21));
     return QRect(W - w - 4, y + 34 + (available_.CopyBox ? 16 : 0), w, 13);
 }
 
 void TErrorDialog::layoutControls() {
-    const int top = captionHeight();
+    const int top = CaptionHeight();
     const int W = width(), H = height() - top;
     const int dX = W - 466, dY = H - 252, B = bottom_;
     tabBar_->setGeometry(4, 52 + top, 451 + dX + 7, tabBar_->sizeHint().height());
@@ -528,11 +566,9 @@ void TErrorDialog::layoutControls() {
 }
 
 void TErrorDialog::paintEvent(QPaintEvent* event) {
-    QDialog::paintEvent(event);
+    TReporterDialog::paintEvent(event);
     QPainter p(this);
-    const int top = captionHeight();
-    if (ownLook_) paintCaption(p, QRect(0, 0, width(), top), windowTitle(), isActiveWindow());
-    p.drawPixmap(8, 8 + top, errorPicture_);
+    p.drawPixmap(8, 8 + CaptionHeight(), errorPicture_);
     if (available_.SupportLink) {
         p.setFont(linkFont());
         p.setPen(kLinkColour);
@@ -546,26 +582,16 @@ void TErrorDialog::showEvent(QShowEvent* event) {
     activateWindow();
 }
 
-void TErrorDialog::mousePressEvent(QMouseEvent* event) {
-    if (ownLook_ && event->position().y() < captionHeight() && event->button() == Qt::LeftButton) {
-        dragging_ = true;
-        dragStart_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    QDialog::mousePressEvent(event);
-}
-
 void TErrorDialog::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_) move(event->globalPosition().toPoint() - dragStart_);
     const bool hover = supportLinkRect().contains(event->position().toPoint());
     if (hover != linkHover_) {
         linkHover_ = hover;
         setCursor(hover ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
-    QDialog::mouseMoveEvent(event);
+    TReporterDialog::mouseMoveEvent(event);
 }
 
 void TErrorDialog::mouseReleaseEvent(QMouseEvent* event) {
-    dragging_ = false;
     if (linkHover_ && supportLinkRect().contains(event->position().toPoint())) {
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
         show();
@@ -575,7 +601,7 @@ void TErrorDialog::mouseReleaseEvent(QMouseEvent* event) {
         platform::SpawnedChild child;
         if (platform::Spawn(open, child) == 0) platform::ReapInBackground(child.pid);
     }
-    QDialog::mouseReleaseEvent(event);
+    TReporterDialog::mouseReleaseEvent(event);
 }
 
 void TErrorDialog::done(int result) {
@@ -776,15 +802,9 @@ void TErrorDialog::showPage(int page) {
 // Request and progress dialogs
 // ---------------------------------------------------------------------------------------------
 
-TRequestDialog::TRequestDialog(const TFaultModuleOptions& o) {
-    setObjectName("FL_REQUEST");
+TRequestDialog::TRequestDialog(const TFaultModuleOptions& o) : TReporterDialog(o, "FL_REQUEST", 81) {
     setModal(true);
     setWindowModality(Qt::ApplicationModal);
-    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint;
-    if (o.DialogFlags() & dfTopMost) flags |= Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setWindowTitle(text(o, 81));
-    setFont(messageFont());
     auto* prompt = new QLabel(text(o, 82), this);
     prompt->setObjectName("100");
     prompt->setWordWrap(true);
@@ -795,16 +815,15 @@ TRequestDialog::TRequestDialog(const TFaultModuleOptions& o) {
     ok->setObjectName("2");
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    const int width = 474;
+    const int width = 474, top = CaptionHeight();
     const int promptHeight = QFontMetrics(messageFont()).boundingRect(QRect(0, 0, width - 27, 10000), Qt::TextWordWrap, prompt->text()).height();
-    const int height = 250 + std::max(0, promptHeight - 10);
+    const int height = 250 + std::max(0, promptHeight - 10) + top;
     setFixedSize(width, height);
-    prompt->setGeometry(10, 10, width - 20, promptHeight);
+    prompt->setGeometry(10, 10 + top, width - 20, promptHeight);
     const int okTop = height - 23 - 8;
-    edit->setGeometry(10, promptHeight + 14, width - 20, okTop - 6 - (promptHeight + 14));
+    edit->setGeometry(10, top + promptHeight + 14, width - 20, okTop - 6 - (top + promptHeight + 14));
     ok->setGeometry(width - 27 - 65, okTop, 75, 23);
     edit->setFocus();
-    keepInFront(this, o.DialogFlags() & dfTopMost);
     installEventFilter(this);
     edit->installEventFilter(this);
     if (o.DialogCloseSeconds() > 0) {
@@ -825,23 +844,17 @@ std::string TRequestDialog::Text() const {
     return RequestSectionText(FromQString(findChild<QPlainTextEdit*>("101")->toPlainText().replace('\n', "\r\n")));
 }
 
-TProgressDialog::TProgressDialog(const TFaultModuleOptions& o) {
-    setObjectName("FL_SERVER");
-    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint;
-    if (o.DialogFlags() & dfTopMost) flags |= Qt::WindowStaysOnTopHint;
-    setWindowFlags(flags);
-    setWindowTitle(text(o, 75));
-    setFont(messageFont());
+TProgressDialog::TProgressDialog(const TFaultModuleOptions& o) : TReporterDialog(o, "FL_SERVER", 75) {
     auto* label = new QLabel("Static", this);
     label->setObjectName("100");
     auto* bar = new QProgressBar(this);
     bar->setObjectName("101");
     bar->setRange(0, 100);
     bar->setTextVisible(false);
-    setFixedSize(290, 60);
-    label->setGeometry(12, 8, 266, 18);
-    bar->setGeometry(12, 30, 266, 16);
-    keepInFront(this, o.DialogFlags() & dfTopMost);
+    const int top = CaptionHeight();
+    setFixedSize(290, 60 + top);
+    label->setGeometry(12, 8 + top, 266, 18);
+    bar->setGeometry(12, 30 + top, 266, 16);
 }
 
 void TProgressDialog::SetText(const std::string& t) { findChild<QLabel*>("100")->setText(ToQString(t)); }

@@ -25,8 +25,31 @@ namespace crash_reporter {
 // The auto-close count advances once per tick.
 extern int AutoCloseTickMilliseconds;
 
+// The common frame of the reporter's windows: the template name, the caption, top-most by
+// option, and the custom look (dfOwnLook): a frameless window whose caption bar it paints itself
+// and that is moved by dragging that bar.
+class TReporterDialog : public QDialog {
+    Q_OBJECT
+public:
+    TReporterDialog(const TFaultModuleOptions& options, const char* templateName, int captionText);
+    // The height of the painted caption bar (0 without the custom look).
+    int CaptionHeight() const;
+    bool OwnLook() const { return ownLook_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool ownLook_ = false;
+    QPoint dragStart_;
+    bool dragging_ = false;
+};
+
 // The error dialog. After exec(): Answer().
-class TErrorDialog : public QDialog {
+class TErrorDialog : public TReporterDialog {
     Q_OBJECT
 public:
     TErrorDialog(const TFaultModuleOptions& options, const TDialogReport& report, const TErrorDialogAnswer& start);
@@ -47,7 +70,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void done(int result) override;
@@ -63,7 +85,6 @@ private:
     QWidget* makeListPage(const char* name, int header, bool modules);
     QWidget* makeTextPage(const char* name, int header, const std::string& text);
     QRect supportLinkRect() const;
-    int captionHeight() const;
 
     const TFaultModuleOptions& options_;
     const TDialogReport& report_;
@@ -72,7 +93,6 @@ private:
     TDialogTabs tabs_;
     int bottom_ = 0;
     bool details_ = false;
-    bool ownLook_ = false;
     int page_ = -1;
     int closeCount_ = 0;
     std::string iniFile_;
@@ -83,12 +103,10 @@ private:
     QTabBar* tabBar_;
     QWidget* pageWidget_ = nullptr;
     QPixmap errorPicture_;
-    QPoint dragStart_;
-    bool dragging_ = false;
     bool linkHover_ = false;
 };
 
-class TRequestDialog : public QDialog {
+class TRequestDialog : public TReporterDialog {
     Q_OBJECT
 public:
     explicit TRequestDialog(const TFaultModuleOptions& options);
@@ -102,7 +120,7 @@ private:
     int closeCount_ = 0;
 };
 
-class TProgressDialog : public QDialog {
+class TProgressDialog : public TReporterDialog {
     Q_OBJECT
 public:
     explicit TProgressDialog(const TFaultModuleOptions& options);

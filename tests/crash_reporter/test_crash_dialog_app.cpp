@@ -83,7 +83,8 @@ AppRun runApp(const std::string& mode, const AppSettings& settings = {}) {
     int status = 0;
     for (;;) {
         if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (settings.killOnceReported && logReports(logPath) > 0) {
+        // Killed once the report is on disk and its dialog is up.
+        if (settings.killOnceReported && text(outPath).find("SHOWN") != std::string::npos && logReports(logPath) > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             run.killed = true;
