@@ -147,12 +147,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, DialogWay,
 
 TEST(DialogProcess, DialogOpenLongerThanTheWatchdogDoesNotEndTheProcessEarly) {
     AppSettings s;
-    s.watchdogMs = "300";
-    s.closeTicks = "20";   // one second
+    // The watchdog leaves a loaded machine time to put the report on disk; the dialog stays
+    // longer than that.
+    s.watchdogMs = "2000";
+    s.closeTicks = "60";   // three seconds
     const AppRun run = runApp("worker", s);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1);
-    EXPECT_GE(run.milliseconds, 900);
+    EXPECT_GE(run.milliseconds, 2900);
     EXPECT_EQ(run.reports, 1);
     EXPECT_NE(run.log.find("Modules Information"), std::string::npos);   // the full report, not the minimal one
 }
