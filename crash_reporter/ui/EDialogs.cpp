@@ -516,7 +516,8 @@ void TErrorDialog::applyMode() {
         const int limit = ShortFormTextWidthLimit(0);
         const int textWidth = std::min(widest + 16, limit);
         const int textHeight = fm.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, message).height();
-        const TSize s = ShortFormSize(widest, textHeight, 0, 0, CaptionHeight());
+        // The window manager draws the frame; a frame height of 2 keeps the last box off the edge.
+        const TSize s = ShortFormSize(widest, textHeight, 0, 2, CaptionHeight());
         setWindowState(windowState() & ~Qt::WindowMaximized);
         setFixedSize(s.Width, s.Height + bottom_);
         text101_->setGeometry(48, 8 + CaptionHeight(), textWidth, std::max(textHeight, 39));
