@@ -891,10 +891,13 @@ void whenShown(QDialog& dialog, const std::function<void()>& up) {
 void TQtDialogWindows::ErrorDialog(const TFaultModuleOptions& o, const TDialogReport& report,
                                    const std::function<void()>& up, TErrorDialogAnswer& answer) {
     QApplication::beep();
+    // The window that had the foreground gets it back afterwards.
+    const QPointer<QWidget> previous = QApplication::activeWindow();
     TErrorDialog dialog(o, report, answer);
     whenShown(dialog, up);
     dialog.exec();
     answer = dialog.Answer();
+    if (previous) previous->activateWindow();
 }
 
 void TQtDialogWindows::RequestDialog(const TFaultModuleOptions& o, const std::function<void()>& up, std::string& text) {
