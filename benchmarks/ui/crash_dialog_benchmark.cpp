@@ -15,7 +15,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,9 +23,9 @@
 #include <vector>
 
 #include "EDialogs.h"
+#include "child_process.h"
 #include "EHandling.h"
 
-extern char** environ;
 
 namespace {
 
@@ -80,30 +79,19 @@ void faultToDialog(benchmark::State& state, const char* mode) {
     char pattern[] = "/tmp/krbsw-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     const std::string program = selfPath();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("KRBSW_HOME=" + folder);
-    env.push_back(std::string("KRBSW_BENCH_DIALOG=") + mode);
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("KRBSW_CRASH_DIALOG_TICK_MS=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::vector<std::pair<std::string, std::string>> variables{{"KRBSW_HOME", folder},
+                                                                     {"KRBSW_BENCH_DIALOG", mode},
+                                                                     {"QT_QPA_PLATFORM", "offscreen"},
+                                                                     {"KRBSW_CRASH_DIALOG_TICK_MS", "1"}};
     const std::string outPath = folder + "/out.txt";
     double onDisk = 0;
     for (auto _ : state) {
         std::filesystem::remove(folder + "/crash_dialog_benchmark.elf");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        const pid_t pid = krbsw_test::SpawnWithOutput(program, {}, variables, outPath, "/dev/null");
+        if (pid <= 0) {
             state.SkipWithError("cannot start the child");
             break;
         }
-        posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         waitpid(pid, &status, 0);
         long long faulted = 0, disk = 0, up = 0;
