@@ -187,6 +187,7 @@ public:
                 *B_KanaeleEntfernen = nullptr, *B_GruppeEntfernen = nullptr, *B_Gruppebilden = nullptr,
                 *B_GruppeCLR = nullptr, *B_GruppenParamUebernehmen = nullptr, *B_ParamInGruppeEntfernen = nullptr;
     QMenu *PM_KRQNr = nullptr, *PM_Kanal = nullptr, *PM_Zustand = nullptr;
+    QAction *M_EIN = nullptr, *M_AUS = nullptr, *M_REG = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -276,9 +276,9 @@ void TForm1::GruppenseiteAnlegen() {
     }
     PM_Zustand = new QMenu(this);
     PM_Zustand->setObjectName("PM_Zustand");
-    Eintrag(PM_Zustand, "M_EIN", "&EIN", 1);
-    Eintrag(PM_Zustand, "M_AUS", "&AUS", 2);
-    Eintrag(PM_Zustand, "M_REG", "&REG", 3);
+    M_EIN = Eintrag(PM_Zustand, "M_EIN", "&EIN", 1);
+    M_AUS = Eintrag(PM_Zustand, "M_AUS", "&AUS", 2);
+    M_REG = Eintrag(PM_Zustand, "M_REG", "&REG", 3);
     connect(PM_KRQNr, &QMenu::triggered, this, [this](QAction* a) { PM_KRQNrClick(a); });
     connect(PM_Kanal, &QMenu::triggered, this, [this](QAction* a) { PM_KanalClick(a); });
     connect(PM_Zustand, &QMenu::triggered, this, [this](QAction* a) { ZustandClick(a); });
@@ -733,7 +733,7 @@ void TForm1::GruppengitterMausLos(QMouseEvent* event) {
     const int zeile = SG_GruppenKanaele->rowAt(event->position().toPoint().y());
     if (zeile < 0) return;
     g.GitterZeile = zeile + TGruppenseite::ErsteDatenzeile;
-    if (QAction* reg = PM_Zustand->findChild<QAction*>("M_REG")) reg->setVisible(g.RegErlaubt());
+    M_REG->setVisible(g.RegErlaubt());
     const int x = event->position().toPoint().x();
     if (x > 0 && SG_GruppenKanaele->columnAt(x) == 1 && g.ZustandsmenueErlaubt()) {
         const QRect zelle = SG_GruppenKanaele->visualItemRect(SG_GruppenKanaele->item(zeile, 1));
