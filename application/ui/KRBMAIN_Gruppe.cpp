@@ -323,6 +323,7 @@ void TForm1::GruppenseiteAnlegen() {
 
 void TForm1::KanalgitterEinrichten() {
     const TKanalseite& s = *kanalseite_;
+    GitterSchrift(SG_Kanaele);
     SG_Kanaele->setColumnCount(TKanalseite::Spalten);
     SG_Kanaele->setRowCount(TKanalseite::MaxZeilen - TKanalseite::ErsteDatenzeile);
     QStringList kopf;
@@ -334,7 +335,6 @@ void TForm1::KanalgitterEinrichten() {
     SG_Kanaele->verticalHeader()->hide();
     SG_Kanaele->verticalHeader()->setDefaultSectionSize(std::max(15, SG_Kanaele->fontMetrics().height() + 2));
     SG_Kanaele->setSelectionMode(QAbstractItemView::SingleSelection);
-    GitterSchrift(SG_Kanaele);
     KanalEditiermodus = false;
     kanalseite_->AuswahlmodusStarten();
     KanalgitterModus();
