@@ -107,7 +107,9 @@ public:
     void Laden();
     void ListeFuellen();
     void Anzeigen();
-    void GitterFuellen();
+    // Fills the grid from GruppenPuffer; the last channel name written goes to the clipboard too
+    // (not when a whole group is shown).
+    void GitterFuellen(bool zwischenablage = true);
     void ZustaendeUebernehmen();
     // The user changed the name field.
     void NameGeaendert(const std::string& text);

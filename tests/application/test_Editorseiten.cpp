@@ -13,6 +13,7 @@
 #include "Kanalseite.h"
 #include "Kanaltabelle.h"
 #include "gruppen_test_support.h"
+#include "clipboard.h"
 #include "obj_msgdlg.h"
 
 namespace {
@@ -630,6 +631,22 @@ TEST_F(Gruppeneditor, ParameterEntries) {
     EXPECT_FALSE(ParameterInGruppe(p, GruppenPuffer, Konfiguration));
     p.SWNO = 5;
     EXPECT_FALSE(ParameterInGruppeSetzen(p, GruppenPuffer, Konfiguration));
+}
+
+std::string g_zwischenablage;
+
+TEST_F(Gruppeneditor, FillingTheGridPutsTheLastChannelNameOnTheClipboard) {
+    platform::SetClipboardTextHook([](const std::string& text) {
+        g_zwischenablage = text;
+        return true;
+    });
+    g_zwischenablage.clear();
+    GruppeSetzen(GruppenPuffer, "G", {1, 4, 2});
+    seite.Anzeigen();
+    EXPECT_EQ(g_zwischenablage, "");  // showing a group leaves the clipboard alone
+    seite.GitterFuellen();
+    EXPECT_EQ(g_zwischenablage, "Keller");
+    platform::SetClipboardTextHook(nullptr);
 }
 
 }  // namespace
