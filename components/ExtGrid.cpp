@@ -183,3 +183,39 @@ void TDragDropSettings::SetOleDropRTF(bool value) {
 }
 
 }  // namespace components
+
+namespace components {
+
+namespace {
+struct ExtGridUnitState {
+    int starts = 0;
+    int work = 0;
+    bool datePicker = false;
+    std::string clipboardFormat;
+};
+ExtGridUnitState& Unit() {
+    static ExtGridUnitState state;
+    return state;
+}
+}  // namespace
+
+void ExtGridUnitStart() {
+    ExtGridUnitState& u = Unit();
+    if (u.starts++ != 0) return;
+    ++u.work;
+    u.datePicker = true;
+    u.clipboardFormat = "application/x-qt-windows-mime;value=\"TExtStringGrid Cells\"";
+}
+
+void ExtGridUnitStop() {
+    ExtGridUnitState& u = Unit();
+    if (u.starts == 0) return;
+    --u.starts;
+}
+
+bool ExtGridUnitActive() { return Unit().starts > 0; }
+bool ComCtlDatePickerOK() { return Unit().datePicker; }
+const std::string& GridCellsClipboardFormat() { return Unit().clipboardFormat; }
+int ExtGridUnitStartWorkCount() { return Unit().work; }
+
+}  // namespace components

@@ -375,3 +375,20 @@ private:
 };
 
 }  // namespace components
+
+namespace components {
+
+// The grid unit's start-up and shut-down, counted: only the first start and the matching last stop
+// act. The start-up decides that the date picker is available and names the private clipboard
+// format; there is no OLE or class registration to do on this platform.
+void ExtGridUnitStart();
+void ExtGridUnitStop();
+bool ExtGridUnitActive();
+// True once the unit has started.
+bool ComCtlDatePickerOK();
+// The identifier of the private clipboard format "TExtStringGrid Cells": its MIME type.
+const std::string& GridCellsClipboardFormat();
+// How many times the start-up's work has run in this process.
+int ExtGridUnitStartWorkCount();
+
+}  // namespace components

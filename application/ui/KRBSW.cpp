@@ -21,6 +21,7 @@
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
 #include "clipboard.h"
+#include "component_units.h"
 #include "clock.h"
 #include "connection_dialogs.h"
 #include "qt_text.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
 
     Swtools10Initialisieren();
     TxtSpracheInitialisieren();
+    components::StartComponentUnits();
     KommandozeileInitialisieren();
     KrbvarInitialisieren();
     KommandozeileSetzen(argc, argv);
@@ -140,5 +142,6 @@ int main(int argc, char** argv) {
     }
     UninstallConnectionDialogs();
     KrbvarBeenden();
+    components::StopComponentUnits();
     return status;
 }
