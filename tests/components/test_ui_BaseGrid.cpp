@@ -341,3 +341,64 @@ TEST_F(PaintFixture, CanvasMirroringMapsRightToLeft) {
     EXPECT_EQ(Px(w - 1 - 100, 30), Q(clRed));
     EXPECT_NE(Px(100, 30), Q(clRed));
 }
+
+TEST_F(GridFixture, KeysStepOverMergedBlocks) {
+    g.MergeCellBlock(2, 2, 3, 2);  // columns 2..4, rows 2..3
+    struct Case {
+        const char* what;
+        TPoint start;
+        int key;
+        TPoint cell;
+    };
+    const Case cases[] = {
+        {"right from the base leaves the block", {2, 2}, Qt::Key_Right, {5, 2}},
+        {"down from the base leaves the block", {2, 2}, Qt::Key_Down, {2, 4}},
+        {"right into the block lands on its base", {1, 3}, Qt::Key_Right, {2, 2}},
+        {"left from a covered cell ends on the base", {4, 3}, Qt::Key_Left, {2, 2}},
+        {"up from a covered cell ends on the base", {3, 3}, Qt::Key_Up, {2, 2}},
+        {"left from the base reaches the cell before", {2, 2}, Qt::Key_Left, {1, 2}},
+        {"up from the base reaches the cell above", {2, 2}, Qt::Key_Up, {2, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        g.FocusCell(k.start.X, k.start.Y);
+        g.setFocus();
+        Key(&g, k.key);
+        EXPECT_EQ(g.Col(), k.cell.X);
+        EXPECT_EQ(g.Row(), k.cell.Y);
+    }
+}
+
+TEST_F(GridFixture, WheelSelectCellAndTopLeftEvents) {
+    int topLeft = 0;
+    g.OnTopLeftChanged = [&](TStringGrid*) { ++topLeft; };
+    std::vector<TPoint> asked;
+    g.OnSelectCell = [&](TStringGrid*, int c, int r, bool& can) {
+        asked.push_back({c, r});
+        can = r != 7;
+    };
+    g.FocusCell(1, 5);
+    QWheelEvent down(QPointF(100, 100), g.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g.viewport(), &down);
+    EXPECT_EQ(g.Row(), 6);
+    QApplication::sendEvent(g.viewport(), &down);
+    EXPECT_EQ(g.Row(), 6);  // row 7 refused by OnSelectCell
+    EXPECT_EQ(asked.back(), (TPoint{1, 7}));
+    g.SetTopRow(4);
+    EXPECT_EQ(topLeft, 1);
+    g.SetTopRow(4);
+    EXPECT_EQ(topLeft, 1);
+}
+
+TEST_F(GridFixture, FixedCellsAreOrdinaryCells) {
+    g.MergeCellBlock(1, 0, 2, 1);  // a header over two columns
+    g.SetCellText(2, 0, "Header");
+    EXPECT_EQ(g.GetDisplayText(1, 0), "Header");
+    EXPECT_EQ(g.CellRectMerged(2, 0), (TRect{64, 0, 192, 24}));
+    g.SetLeftCol(2);  // the header's base column scrolls out; the block stays off the fixed column
+    EXPECT_EQ(g.CellRectMerged(2, 0).Left, 0);
+    QImage image = WhiteImage(g.ClientWidth(), g.ClientHeight());
+    g.PaintTo(&image);
+    EXPECT_EQ(At(image, 63, 10), ToQColor(clGray));  // the fixed column's line, not covered by the block
+}
