@@ -36,6 +36,7 @@ TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
         form->installEventFilter(this);
     }
     // 6.
+    model_.DisplTextRowLimit = RowCount();
     columnVisible_.fill(true);
     SetDefaultRowHeight(21);
     constructionRowHeight_ = DefaultRowHeight();
@@ -222,6 +223,11 @@ void TExtStringGrid::EndUpdate() {
         InvalidateGrid();
         PaintBorder();
     }
+}
+
+void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
+    TBaseGrid::SizeChanged(oldColCount, oldRowCount);
+    model_.DisplTextRowLimit = RowCount();
 }
 
 void TExtStringGrid::Paint() {

@@ -645,6 +645,8 @@ public:
     void setRowHeader(std::size_t i, const std::string& t) override { rowHeaders_.Put(static_cast<int>(i), t); }
 
     void Paint() override;
+    // The display-text events reach every row: the limit follows the row count.
+    void SizeChanged(int oldColCount, int oldRowCount) override;
 
 protected:
     // What later parts fill; nothing here.

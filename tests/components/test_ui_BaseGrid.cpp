@@ -402,3 +402,21 @@ TEST_F(GridFixture, FixedCellsAreOrdinaryCells) {
     g.PaintTo(&image);
     EXPECT_EQ(At(image, 63, 10), ToQColor(clGray));  // the fixed column's line, not covered by the block
 }
+
+TEST_F(PaintFixture, CoveredCellWithoutASoundBasePaintsAsItsOwnCell) {
+    // Offsets naming a cell before column 0, and a base without a record.
+    for (TPoint offsets : {TPoint{9, 0}, TPoint{1, 1}}) {
+        g.FreeAllCellProperties();
+        g.SetRawCell(2, 2, "own");
+        TCellProperties* p = g.GetCellProperties(2, 2);
+        p->IsBaseCell = false;
+        p->CellSpanX = offsets.X;
+        p->CellSpanY = offsets.Y;
+        p->SetBrushColor(clYellow);
+        Paint();
+        // Cell (2, 2): x 128..191, y 48..71, drawn by itself with its own text.
+        EXPECT_EQ(Px(135, 50), Q(clYellow));
+        EXPECT_GT(InkIn(image, 129, 49, 190, 70), 0);
+        EXPECT_EQ(Px(191, 60), Q(clSilver));
+    }
+}

@@ -352,3 +352,32 @@ TEST(ComponentUnits, StartUpRunsOnce) {
     StopComponentUnits();
     EXPECT_EQ(ExtGridUnitActive(), active);
 }
+
+TEST_F(ExtGridTest, DisplayTextEventsFollowTheRowCount) {
+    TExtStringGrid g;
+    std::vector<int> rows;
+    g.OnGetDisplText = [&](TBaseGrid*, int, int row, std::string& t) {
+        rows.push_back(row);
+        t += "!";
+    };
+    g.SetCellText(1, 4, "a");
+    EXPECT_EQ(g.GetDisplayText(1, 4), "a!");
+    g.SetRowCount(8);
+    g.SetCellText(1, 7, "b");
+    EXPECT_EQ(g.GetDisplayText(1, 7), "b!");
+    EXPECT_EQ(rows, (std::vector<int>{4, 7}));
+}
+
+TEST_F(ExtGridTest, UndoComponentLink) {
+    auto undo = std::make_unique<TExtGridUndoRedo>();
+    {
+        TExtStringGrid g;
+        g.SetUndoRedo(undo.get());
+        EXPECT_EQ(undo->Grid(), &g);
+    }
+    EXPECT_EQ(undo->Grid(), nullptr);  // the grid went: the undo component forgets it
+    TExtStringGrid g;
+    g.SetUndoRedo(undo.get());
+    undo.reset();
+    EXPECT_EQ(g.UndoRedo(), nullptr);  // the undo component went: the grid forgets it
+}
