@@ -420,3 +420,19 @@ TEST_F(PaintFixture, CoveredCellWithoutASoundBasePaintsAsItsOwnCell) {
         EXPECT_EQ(Px(191, 60), Q(clSilver));
     }
 }
+
+TEST_F(GridFixture, MouseDragSelectsARangeAndDoubleClickEdits) {
+    const TRect a = g.CellRect(1, 1);
+    const TRect b = g.CellRect(3, 2);
+    Drag(g.viewport(), {a.Left + 5, a.Top + 5}, {b.Left + 5, b.Top + 5});
+    EXPECT_EQ(g.Selection(), (TGridRect{1, 1, 3, 2}));
+    EXPECT_EQ(g.Col(), 3);
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.State(), TGridState::gsNormal);
+    g.SetOptions(g.Options() | goEditing);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(a.Left + 5, a.Top + 5),
+                    g.viewport()->mapToGlobal(QPointF(a.Left + 5, a.Top + 5)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(g.viewport(), &dbl);
+    EXPECT_TRUE(g.EditorMode());
+}
