@@ -77,11 +77,17 @@ TInplaceEdit::TInplaceEdit(TStringGrid* grid) : QPlainTextEdit(grid->viewport())
     });
 }
 
-std::string TInplaceEdit::Text() const { return FromQString(toPlainText()); }
+std::string TInplaceEdit::Text() const {
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return FromQString(text);
+}
 
 void TInplaceEdit::SetText(const std::string& text) {
     loading_ = true;
-    setPlainText(ToQString(text));
+    QString shown = ToQString(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    setPlainText(shown);
     loading_ = false;
 }
 

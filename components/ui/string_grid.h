@@ -66,6 +66,7 @@ public:
     explicit TInplaceEdit(TStringGrid* grid);
     TStringGrid* Grid() const { return grid_; }
 
+    // Lines are separated by CR LF, as a multi-line edit gives them.
     std::string Text() const;
     // Sets the text without handing it to the grid.
     void SetText(const std::string& text);

@@ -436,3 +436,19 @@ TEST_F(GridFixture, MouseDragSelectsARangeAndDoubleClickEdits) {
     QApplication::sendEvent(g.viewport(), &dbl);
     EXPECT_TRUE(g.EditorMode());
 }
+
+TEST_F(GridFixture, EditorWithMoreLinesKeepsLineBreaks) {
+    g.SetOptions(g.Options() | goEditing);
+    g.FocusCell(2, 2);
+    g.SetCells(2, 2, "a\r\nb");
+    g.setFocus();
+    Key(&g, Qt::Key_F2);
+    ASSERT_TRUE(g.EditorMode());
+    EXPECT_EQ(g.InplaceEditor()->document()->blockCount(), 2);
+    g.InplaceEditor()->SetLines(3);
+    Key(g.InplaceEditor(), Qt::Key_End, Qt::ControlModifier);
+    Key(g.InplaceEditor(), Qt::Key_Return, Qt::NoModifier, "\r");  // a line break, not the end
+    EXPECT_TRUE(g.EditorMode());
+    Type(g.InplaceEditor(), "c");
+    EXPECT_EQ(g.Cells(2, 2), "a\r\nb\r\nc");
+}
