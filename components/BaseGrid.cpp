@@ -83,7 +83,11 @@ bool TOwnedRecords::Owns(const TObject* object) const { return objects_.count(co
 // ---- TCellModel: records ----
 
 TCellProperties* TCellModel::CellProperties(int col, int row) const {
-    return dynamic_cast<TCellProperties*>(data_.Cells.Object(col, row));
+    // Only a record this grid holds counts: a slot still naming a record freed through another
+    // slot that aliased it is never followed.
+    TObject* o = data_.Cells.Object(col, row);
+    if (!o || !records_.Owns(o)) return nullptr;
+    return dynamic_cast<TCellProperties*>(o);
 }
 
 TCellProperties* TCellModel::GetCellProperties(int col, int row) {

@@ -134,7 +134,8 @@ public:
     TOwnedRecords& Records() { return records_; }
 
     bool HasCellProperties(int col, int row) const { return data_.Cells.Object(col, row) != nullptr; }
-    // The cell's record, or nothing (never created here).
+    // The cell's record, or nothing (never created here). Only records the grid holds count; put a
+    // record made elsewhere into a slot with ReplaceCellObject, which makes it the grid's.
     TCellProperties* CellProperties(int col, int row) const;
     // The cell's record, created when the slot is empty.
     TCellProperties* GetCellProperties(int col, int row);

@@ -361,3 +361,19 @@ TEST(UndoRedo, MaxLevelKeepsTheNewestSteps) {
     for (int i = 0; i < 10; ++i) unbounded.AddChange(0, 0, "", "x");
     EXPECT_EQ(unbounded.Level(), 10);
 }
+
+TEST_F(Model, SlotNamingAFreedRecordIsNotFollowed) {
+    m.MergeCellBlock(1, 1, 2, 1);
+    m.SetCellObjectSlot(1, 9, m.CellProperties(2, 1));  // an alias, as the sort's spare row has
+    m.FreeCellProperties(2, 1);
+    EXPECT_TRUE(m.HasCellProperties(1, 9));
+    EXPECT_EQ(m.CellProperties(1, 9), nullptr);
+    EXPECT_EQ(m.BaseCellOf(1, 9), (TPoint{1, 9}));
+    m.SetCellText(1, 9, "x");
+    EXPECT_EQ(m.GetRawCell(1, 9), "x");
+    TCellProperties* fresh = m.GetCellProperties(1, 9);
+    EXPECT_TRUE(m.Records().Owns(fresh));
+    auto* made = new TCellProperties(&host, 3, 3);
+    m.ReplaceCellObject(3, 3, made);
+    EXPECT_EQ(m.CellProperties(3, 3), made);
+}
