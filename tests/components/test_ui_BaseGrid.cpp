@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <set>
 
 #include "BaseGrid.h"
@@ -451,4 +452,18 @@ TEST_F(GridFixture, EditorWithMoreLinesKeepsLineBreaks) {
     EXPECT_TRUE(g.EditorMode());
     Type(g.InplaceEditor(), "c");
     EXPECT_EQ(g.Cells(2, 2), "a\r\nb\r\nc");
+}
+
+TEST_F(GridFixture, ScrollBarsRunOverPositions0To127) {
+    QScrollBar* v = g.verticalScrollBar();
+    EXPECT_EQ(v->maximum(), 127);
+    v->setValue(127);
+    const int maxTop = g.TopRow();
+    EXPECT_EQ(maxTop + g.VisibleRowCount(), 30);  // the last row shows
+    v->setValue(0);
+    EXPECT_EQ(g.TopRow(), 1);
+    g.SetTopRow(1 + (maxTop - 1) / 2);
+    EXPECT_NEAR(v->value(), 63, 4);
+    g.SetScrollBars(TScrollStyle::ssNone);
+    EXPECT_EQ(g.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
