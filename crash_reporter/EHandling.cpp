@@ -7,7 +7,6 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <deque>
-#include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
@@ -26,6 +25,7 @@
 
 #include "ECallStack.h"
 #include "EEvents.h"
+#include "EHook.h"
 #include "ELang.h"
 #include "ELogManager.h"
 #include "EReport.h"
@@ -253,8 +253,6 @@ struct ReporterState {
 };
 ReporterState* g_state = nullptr;
 
-thread_local uintptr_t t_throwReturn __attribute__((tls_model("initial-exec"))) = 0;
-
 // ---------------------------------------------------------------------------------------------
 // Thread list
 // ---------------------------------------------------------------------------------------------
@@ -353,21 +351,10 @@ void unregisterThread(TFaultThread* entry) {
     if (locked) delete entry;   // else leave it: a handling may still read it
 }
 
-struct StartRecord {
-    void* (*function)(void*);
-    void* parameter;
-};
-
-// The first code of every thread made while the crash reporter is active.
-void* threadStart(void* p) {
-    const StartRecord record = *static_cast<StartRecord*>(p);
-    delete static_cast<StartRecord*>(p);
-    struct Registration {
-        TFaultThread* entry = registerCurrentThread(false);
-        ~Registration() { unregisterThread(entry); }
-    } registration;
-    return record.function(record.parameter);
-}
+// The thread-creation hook's ends: every thread made while the crash reporter is active is in the
+// thread list while it runs.
+void* enterThread() { return registerCurrentThread(false); }
+void leaveThread(void* entry) { unregisterThread(static_cast<TFaultThread*>(entry)); }
 
 // ---------------------------------------------------------------------------------------------
 // Signal handlers (async-signal-safe)
@@ -553,7 +540,7 @@ void describeCurrentException(FaultSlot& s) {
     s.Kind = skUncaught;
     s.Signal = 0;
     s.ThreadId = currentTid();
-    s.ThrowReturn = t_throwReturn;
+    s.ThrowReturn = LastThrowReturnAddress();
     // The throwing call: the return address of __cxa_throw points behind it.
     s.Address = s.ThrowReturn ? s.ThrowReturn - 1 : 0;
     describeCurrentException(s);
@@ -1010,6 +997,7 @@ void initBody(int argc, char** argv, std::string_view optionsBlock) {
     std::thread(handlingThreadMain, &ready).detach();
     while (!ready.load()) sleepMilliseconds(1);
     // 11: the hooks.
+    HookThreadCreation(enterThread, leaveThread);
     g_captureSignal = SIGRTMIN + 3;
     installSignalHandlers();
     g_previousTerminate = std::set_terminate(terminateHandler);
@@ -1049,6 +1037,7 @@ void ExceptionLogDone() {
                 };
                 while (busy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
                 g_active.store(false);
+                UnhookThreadCreation();
                 for (int sig : kFatalSignals) sigaction(sig, &g_previousActions[sig], nullptr);
                 std::set_terminate(g_previousTerminate);
             },
@@ -1128,7 +1117,7 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
     s.Signal = 0;
     s.ThreadId = currentTid();
     s.Address = address;
-    s.ThrowReturn = t_throwReturn;
+    s.ThrowReturn = LastThrowReturnAddress();
     s.ReportOnDisk.store(false);
     copyLabel(s.TypeName, sizeof s.TypeName, className.empty() ? "Unknown exception type." : className);
     copyLabel(s.Message, sizeof s.Message, message);
@@ -1147,29 +1136,3 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
 }
 
 }  // namespace crash_reporter
-
-// ---------------------------------------------------------------------------------------------
-// Wrappers the dynamic loader finds in the program before the C and C++ libraries
-// ---------------------------------------------------------------------------------------------
-
-extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attr,
-                              void* (*function)(void*), void* __restrict parameter) noexcept {
-    using Real = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (!crash_reporter::g_active.load()) return real(thread, attr, function, parameter);
-    auto* record = new (std::nothrow) crash_reporter::StartRecord{function, parameter};
-    if (!record) return real(thread, attr, function, parameter);
-    const int rc = real(thread, attr, crash_reporter::threadStart, record);
-    if (rc != 0) delete record;
-    return rc;
-}
-
-namespace __cxxabiv1 {
-extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
-    using Real = void (*)(void*, std::type_info*, void (*)(void*));
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_throw"));
-    crash_reporter::t_throwReturn = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-    real(object, type, destructor);
-    __builtin_unreachable();
-}
-}  // namespace __cxxabiv1

@@ -18,11 +18,13 @@
 #include <unistd.h>
 
 #include "ELang.h"
+#include "ESockets.h"
 #include "ELogManager.h"
 #include "ExceptionLog.h"
 #include "clock.h"
 #include "program_folder.h"
 #include "system_language.h"
+#include "text_file.h"
 
 namespace crash_reporter {
 
@@ -343,15 +345,11 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
         }
     }
     {
-        std::ifstream resolv("/etc/resolv.conf");
-        std::string line;
-        int found = 0;
-        while (std::getline(resolv, line) && found < 2) {
-            if (line.rfind("nameserver", 0) != 0) continue;
-            in_addr addr{};
-            if (inet_pton(AF_INET, Trim(line.substr(10)).c_str(), &addr) != 1) continue;
-            (found++ == 0 ? dns1 : dns2) = dotted(addr.s_addr);
-        }
+        std::string resolv;
+        platform::ReadFileBytes("/etc/resolv.conf", resolv);
+        const std::vector<std::string> servers = ResolvConfNameServers(resolv);
+        if (servers.size() > 0) dns1 = servers[0];
+        if (servers.size() > 1) dns2 = servers[1];
     }
     auto cut = [](std::string s) {
         if (s.size() >= 3 && s.compare(s.size() - 3, 3, " - ") == 0) s.resize(s.size() - 3);

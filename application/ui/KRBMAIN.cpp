@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "Editorseiten.h"
@@ -31,7 +33,9 @@
 #include "KommandozeileAuswerten.h"
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
+#include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
+#include "obj_ParamInfo.h"
 #include "clock.h"
 #include "file_lookup.h"
 #include "log_hook.h"
@@ -274,6 +278,32 @@ bool TForm1::BeschreibungsdateienLaden() {
     return true;
 }
 
+bool TForm1::ParameterlistenLaden() {
+    const std::string ordner = platform::ProgramFolder();
+    std::vector<std::string> namen;
+    std::error_code fehler;
+    for (std::filesystem::directory_iterator eintrag(ordner, fehler), ende; !fehler && eintrag != ende;
+         eintrag.increment(fehler)) {
+        const std::string name = eintrag->path().filename().string();
+        const std::string gross = Grossbuchstaben(name);
+        if (gross.size() >= 6 && gross.compare(0, 2, "KR") == 0 && gross.compare(gross.size() - 4, 4, ".CSV") == 0)
+            namen.push_back(name);
+    }
+    std::sort(namen.begin(), namen.end());
+    bool erkannt = false;
+    for (const std::string& name : namen) {
+        if (!IstBeschreibungsdatei(ordner + "/" + name)) continue;
+        erkannt = true;
+        auto& liste = ParamInfoListen.emplace_back(std::make_unique<Tobj_ParaminfoList>(ordner, name));
+        if (liste->Ladezustand == -1)
+            MsgDlg.Zeigen(Format(Tx("Die CSV-Datei \"%s\" konnte nicht gelesen werden!"), Grossbuchstaben(name)),
+                          mtFehler, 0, mbOK);
+    }
+    return erkannt;
+}
+
+void TForm1::ParameterlistenFreigeben() { ParamInfoListen.clear(); }
+
 void TForm1::FormCreate() {
     // 1. The command line.
     std::string meldung;
@@ -311,6 +341,8 @@ void TForm1::FormCreate() {
     // 8. The device description tables; the first that fails ends the start.
     bool weiter = BeschreibungsdateienLaden();
     if (weiter) {
+        // 9. The programmable-parameter descriptions, which parameter channels need.
+        ParameterlistenLaden();
         // 10.
         Abbruch = false;
         // 11. The settings.
@@ -353,13 +385,27 @@ void TForm1::FormCreate() {
         const std::string datei = Einstellungen.filename;
         struct stat st {};
         const bool vorhanden = !datei.empty() && ::stat(datei.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (!vorhanden || !KonfigurationsdateiLaden(datei, Konfiguration)) {
+        int abgelehnt = 0;
+        if (!vorhanden || !DateiLaden(datei, abgelehnt)) {
             KonfigurationLeeren(Konfiguration, true);
             // Nothing may later be stored over a file that did not load.
             if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
             if (KommandozeileLaden && !KommandozeileDatei.empty()) {
                 Ergebnis.Meldung = Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
                 Ergebnis.Ergebniscode = -1005;
+            }
+        } else if (abgelehnt > 0) {
+            unvollstaendig_ = Unvollstaendig::Geladen;
+            // A batch write never sends a configuration that loaded only in part.
+            if (Kommandozeilenbetrieb && KommandozeileSchreiben) {
+                JobFehler(-1005, DateiendungGross(datei) == ".CSV"
+                                     ? Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
+                                                 "geladen (abgelehnte Zeilen: %d)! Sie wird nicht in den KRB "
+                                                 "geschrieben!"),
+                                              datei, abgelehnt)
+                                     : Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
+                                                 "geladen (Fehler: %d)! Sie wird nicht in den KRB geschrieben!"),
+                                              datei, abgelehnt));
             }
         }
     }
@@ -635,7 +681,7 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     TForm2& fenster = Fortschrittsfenster();
     ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
-    if (modus == 2) unvollstaendigGelesen_ = !ok;
+    if (modus == 2) unvollstaendig_ = ok ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
     return ok;
 }
 
@@ -669,9 +715,11 @@ void TForm1::UhrJob() {
     const double pause = UhrRuecklesePauseMs / 86400000.0;
     const double toleranz = 2.0 / 86400.0;
     if (std::fabs(ist - (soll + pause)) <= toleranz) {
-        Ergebnis.Meldung = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
-                                  DatumZeitText(22, alt), DatumZeitText(22, soll));
-        AddLogLine(Ergebnis.Meldung);
+        const std::string zeile = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
+                                         DatumZeitText(22, alt), DatumZeitText(22, soll));
+        // A run with a failed job keeps that job's message with its code.
+        if (Ergebnis.Ergebniscode >= 0) Ergebnis.Meldung = zeile;
+        AddLogLine(zeile);
         return;
     }
     JobFehler(-1007, Format(Tx("FEHLER: Uhrzeit wurde nicht korrekt gesetzt! Sollzeit: %s ungleich Istzeit: %s!"),
@@ -839,17 +887,21 @@ void TForm1::FormCloseQuery(bool& canClose) {
         canClose = false;
         return;
     }
-    if (Einstellungen.autostore && !unvollstaendigGelesen_) {
+    if (Einstellungen.autostore && unvollstaendig_ == Unvollstaendig::Nein) {
         // A store that failed or a cancelled save dialog keeps the program open.
         canClose = M_SpeichernClick();
         return;
     }
-    // After a read that did not end complete the record is no configuration of anything: it is
-    // stored only when the user says so, autostore or not.
-    const std::string frage = unvollstaendigGelesen_
-                                  ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r"
-                                       "Trotzdem vor dem Beenden speichern?")
-                                  : Tx("Einstellungen vor dem Beenden speichern?");
+    // After a read that did not end complete, or a load that rejected lines, the record is no
+    // complete configuration: it is stored only when the user says so, autostore or not.
+    const std::string frage =
+        unvollstaendig_ == Unvollstaendig::Gelesen
+            ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r"
+                 "Trotzdem vor dem Beenden speichern?")
+        : unvollstaendig_ == Unvollstaendig::Geladen
+            ? Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r"
+                 "Trotzdem vor dem Beenden speichern?")
+            : Tx("Einstellungen vor dem Beenden speichern?");
     switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
         case idYes: canClose = M_SpeichernClick(); break;
         case idNo: break;
@@ -878,6 +930,7 @@ void TForm1::FormDestroy() {
         delete *t;
         *t = nullptr;
     }
+    ParameterlistenFreigeben();
     LogfensterAnmelden(nullptr);
     logfenster_.reset();
     Ergebnis.Ende = platform::LocalNowDateTime();
@@ -887,6 +940,11 @@ void TForm1::FormDestroy() {
 
 // ---------------------------------------------------------------------------------------------------
 // File commands
+
+bool TForm1::DateiLaden(const std::string& datei, int& abgelehnt) {
+    if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
+    return KonfigurationsdateiLaden(datei, Konfiguration, &abgelehnt);
+}
 
 std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
     if (Kommandozeilenbetrieb) return std::nullopt;
@@ -918,7 +976,7 @@ void TForm1::M_NeuClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
-    unvollstaendigGelesen_ = false;
+    unvollstaendig_ = Unvollstaendig::Nein;
     B_GruppeClick(M_Neu);
 }
 
@@ -931,7 +989,7 @@ void TForm1::M_NeuerstellenClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
-    unvollstaendigGelesen_ = false;
+    unvollstaendig_ = Unvollstaendig::Nein;
     B_GruppeClick(M_Neuerstellen);
 }
 
@@ -962,11 +1020,12 @@ void TForm1::M_LadenClick() {
         break;
     }
     Einstellungen.filename = *gewaehlt;
-    if (!KonfigurationsdateiLaden(*gewaehlt, Konfiguration)) {
+    int abgelehnt = 0;
+    if (!DateiLaden(*gewaehlt, abgelehnt)) {
         struct stat st {};
         Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
     } else {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = abgelehnt > 0 ? Unvollstaendig::Geladen : Unvollstaendig::Nein;
     }
     B_GruppeClick(M_Laden);
 }
@@ -975,7 +1034,7 @@ bool TForm1::M_SpeichernClick() {
     if (!OffeneAenderungenAblegen(M_Speichern)) return false;
     if (Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos) return M_SpeichernunterClick();
     if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = Unvollstaendig::Nein;
         return true;
     }
     Speicherfehler(Einstellungen.filename);
@@ -1005,7 +1064,7 @@ bool TForm1::M_SpeichernunterClick() {
     }
     Einstellungen.filename = *gewaehlt;
     if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = Unvollstaendig::Nein;
         return true;
     }
     Speicherfehler(*gewaehlt);

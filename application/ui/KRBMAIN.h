@@ -55,6 +55,12 @@ public:
     void FormShow();
     void FormCloseQuery(bool& canClose);
     void FormDestroy();
+    // The programmable-parameter description lists of the program folder's "KR*.CSV" description
+    // files (start-up), one slot of ParamInfoListen each; a file whose table does not load is
+    // reported and keeps an empty list. True when at least one file was recognised.
+    bool ParameterlistenLaden();
+    // Frees every list (end).
+    void ParameterlistenFreigeben();
 
     // Timers.
     void Timer1Timer();
@@ -231,9 +237,14 @@ private:
     bool einstellungenGelesen_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;
-    // The last read from the controller did not end complete: the record may hold a mix of the
-    // controller's tables and the previous ones, which closing does not store without asking.
-    bool unvollstaendigGelesen_ = false;
+    // The record is no complete configuration, which closing does not store without asking: the
+    // last read from the controller did not end complete (a mix of the controller's tables and the
+    // previous ones), or the last file load rejected lines.
+    enum class Unvollstaendig { Nein, Gelesen, Geladen };
+    Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
+    // Loads the file into the record (the log window's lines are cleared first outside batch mode);
+    // abgelehnt: the lines or entries the load rejected.
+    bool DateiLaden(const std::string& datei, int& abgelehnt);
     // Flags of the connection callbacks; written from the library's thread.
     std::atomic<bool> verbindungHergestelltMerker_{false}, verbindungGetrenntMerker_{false},
         verbindungsFehlerMerker_{false};

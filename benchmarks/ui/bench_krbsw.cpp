@@ -1,4 +1,5 @@
-// The program krbsw in the benchmark's process, offscreen: the start-up to the ready main window, and
+// The program krbsw in the benchmark's process, offscreen: the start-up to the ready main window (and
+// the part of it that loads the programmable-parameter description lists), and
 // a batch write of a full configuration file into the simulator over loopback (command line, start
 // pass, serial-number check, progress window, transfer) with the fixed pauses shortened. Reports the
 // frames the simulator received beside the fewest the 56-byte merging rule allows for the batches
@@ -113,6 +114,17 @@ void BM_StartBisZumFenster(benchmark::State& state) {
     }
 }
 
+// The start-up's share for the programmable-parameter description lists (every "KR*.CSV" description
+// file of the program folder).
+void BM_Parameterlisten(benchmark::State& state) {
+    Umgebung& u = Welt();
+    auto fenster = u.Starten({}, false);
+    for (auto _ : state) {
+        fenster->ParameterlistenFreigeben();
+        benchmark::DoNotOptimize(fenster->ParameterlistenLaden());
+    }
+}
+
 void BM_BatchSchreiben(benchmark::State& state) {
     Umgebung& u = Welt();
     const std::string log = u.ordner + "/sim.log";
@@ -175,4 +187,5 @@ void BM_GruppenseiteLadenUndUebernehmen(benchmark::State& state) {
 
 BENCHMARK(BM_GruppenseiteLadenUndUebernehmen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartBisZumFenster)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Parameterlisten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSchreiben)->Unit(benchmark::kMillisecond)->Iterations(3);
