@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers of the main window's editor pages: named controls, lists that mirror a page's
+// texts, and an event filter that hands a control's events to a function.
+
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QObject>
+#include <QPushButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A push button with its name and caption; Enter never presses it.
+QPushButton* SeitenKnopf(QWidget* parent, const char* name, const char* text);
+// A label with its name and caption.
+QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text = "");
+// Gives the list the texts (unchanged lists are left alone, no signal is sent) and selects item
+// auswahl (-1: none).
+void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, int auswahl);
+
+// Hands every event of the controls it is installed on to a function; true ends the event.
+class TEreignisfilter : public QObject {
+public:
+    using Funktion = std::function<bool(QObject*, QEvent*)>;
+    TEreignisfilter(QObject* parent, Funktion funktion) : QObject(parent), funktion_(std::move(funktion)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return funktion_(watched, event); }
+
+private:
+    Funktion funktion_;
+};
