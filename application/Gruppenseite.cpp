@@ -307,7 +307,7 @@ void TGruppenseite::Laden() {
     GruppeGeaendert = false;
 }
 
-void TGruppenseite::GitterFuellen() {
+void TGruppenseite::GitterFuellen(bool zwischenablage) {
     std::size_t zeile = 0;
     std::string letzter;
     bool geschrieben = false;
@@ -321,12 +321,13 @@ void TGruppenseite::GitterFuellen() {
         ++zeile;
     }
     for (; zeile < Gitter.size(); ++zeile) Gitter[zeile] = {};
-    if (geschrieben) TextInZwischenablage(letzter);
+    if (geschrieben && zwischenablage) TextInZwischenablage(letzter);
 }
 
 void TGruppenseite::Anzeigen() {
+    ++AnzeigeZaehler;
     Gruppenname = Trimmen(puffer_.Name.str());
-    GitterFuellen();
+    GitterFuellen(false);
     GruppenParam.clear();
     for (std::size_t e = 1; e <= EintragAnzahl(puffer_); ++e) {
         const TGruppenEintrag& eintrag = puffer_.nr(e);

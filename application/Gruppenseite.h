@@ -101,11 +101,15 @@ public:
     std::vector<TParameterEintrag> GruppenParam;
     // Set when a store wants the focus in the name field; the window moves it and clears the flag.
     bool NamenfeldFokus = false;
+    // Counts the groups shown (Anzeigen), so the window knows when to empty the chosen parameter.
+    unsigned AnzeigeZaehler = 0;
 
     void Laden();
     void ListeFuellen();
     void Anzeigen();
-    void GitterFuellen();
+    // Fills the grid from GruppenPuffer; the last channel name written goes to the clipboard too
+    // (not when a whole group is shown).
+    void GitterFuellen(bool zwischenablage = true);
     void ZustaendeUebernehmen();
     // The user changed the name field.
     void NameGeaendert(const std::string& text);

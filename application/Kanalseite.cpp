@@ -380,21 +380,8 @@ bool TKanalseite::Uebernehmen() {
         if (h >= 1 && h <= alt) neueNummer[h] = i + 1;
     }
     for (std::size_t j = 0; j < parameter.size(); ++j) neueNummer[parameter[j]] = zeilen.size() + j + 1;
-    for (std::size_t i = 1; i <= alt; ++i) {
-        if (neueNummer[i] != 0) continue;
-        if (KanalnummerInGruppe(i, puffer_)) {
-            MsgDlg.Zeigen(Tx("Der Kanal kann nicht entfernt werden da er in der aktuellen Gruppen benutzt wird!"),
-                          mtInformation, 0, mbOK);
-            return false;
-        }
-        const std::string gruppen = GruppenMitKanal(i, konfiguration_);
-        if (!gruppen.empty()) {
-            MsgDlg.Zeigen(
-                Tx("Der Kanal kann nicht entfernt werden da er in folgenden Gruppen benutzt wird:") + "\n\r" + gruppen,
-                mtInformation, 0, mbOK);
-            return false;
-        }
-    }
+    for (std::size_t i = 1; i <= alt; ++i)
+        if (neueNummer[i] == 0 && KanalBenutztMelden(i)) return false;
 
     // 2. Selection mode.
     KanalEditiermodus = false;
@@ -422,17 +409,7 @@ bool TKanalseite::Uebernehmen() {
     }
     for (std::size_t p : parameter) neu.push_back(konfiguration_.Kanaele.nr(p));
     for (std::size_t i = 0; i < neu.size(); ++i) konfiguration_.Kanaele.nr(i + 1) = neu[i];
-    for (std::size_t i = neu.size() + 1; i <= alt; ++i) {
-        TKanal& frei = konfiguration_.Kanaele.nr(i);
-        frei.BusAdr = 0;
-        frei.KRQNr = 0;
-        frei.Name.clear();
-        frei.Kanal = 0;
-        frei.Offs = 0;
-        frei.CSV_ID = 0;
-        frei.ID = 0;
-        frei.Version = 0;
-    }
+    for (std::size_t i = neu.size() + 1; i <= alt; ++i) KanalLeeren(konfiguration_.Kanaele.nr(i));
     konfiguration_.Kanaele.Anzahl = static_cast<uint16_t>(neu.size());
     AnzahlKanaeleUndParameter = neu.size();
     GruppenKanalnummernAnpassen(neueNummer, konfiguration_, &puffer_);
@@ -442,21 +419,22 @@ bool TKanalseite::Uebernehmen() {
     return true;
 }
 
-bool TKanalseite::ZeileLoeschen() {
-    const std::size_t n = KanalnummerDerZeile(Zeile);
-    if (n == 0) return false;
-    if (KanalnummerInGruppe(n, puffer_)) {
+bool TKanalseite::KanalBenutztMelden(std::size_t kanal) const {
+    if (KanalnummerInGruppe(kanal, puffer_)) {
         MsgDlg.Zeigen(Tx("Der Kanal kann nicht entfernt werden da er in der aktuellen Gruppen benutzt wird!"),
                       mtInformation, 0, mbOK);
-        return false;
+        return true;
     }
-    const std::string gruppen = GruppenMitKanal(n, konfiguration_);
-    if (!gruppen.empty()) {
-        MsgDlg.Zeigen(
-            Tx("Der Kanal kann nicht entfernt werden da er in folgenden Gruppen benutzt wird:") + "\n\r" + gruppen,
-            mtInformation, 0, mbOK);
-        return false;
-    }
+    const std::string gruppen = GruppenMitKanal(kanal, konfiguration_);
+    if (gruppen.empty()) return false;
+    MsgDlg.Zeigen(Tx("Der Kanal kann nicht entfernt werden da er in folgenden Gruppen benutzt wird:") + "\n\r" + gruppen,
+                  mtInformation, 0, mbOK);
+    return true;
+}
+
+bool TKanalseite::ZeileLoeschen() {
+    const std::size_t n = KanalnummerDerZeile(Zeile);
+    if (n == 0 || KanalBenutztMelden(n)) return false;
     KanalLoeschen(n, konfiguration_);
     Fuellen();
     return true;

@@ -108,6 +108,8 @@ private:
     bool KanalDoppeltMelden();
     bool BusadresseBelegtMelden();
     bool BusadresseZulaessig(int zeile) const;
+    // Reports that a group refers to the channel, which therefore cannot go; false when none does.
+    bool KanalBenutztMelden(std::size_t kanal) const;
     void Sperre();
     void ZeileLeeren(int zeile);
 

@@ -149,7 +149,7 @@ void TForm1::ControlsAnlegen() {
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
-    B_Gruppe = Knopf(ToolBar1, "B_Gruppe", "Gruppe");
+    B_Gruppe = Knopf(ToolBar1, "B_Gruppe", "Schaltgruppe");
     B_Schaltvorgang = Knopf(ToolBar1, "B_Schaltvorgang", "Schaltvorgang");
     B_Tagesprogramm = Knopf(ToolBar1, "B_Tagesprogramm", "Tagesprogramm");
     B_Wochenprogramm = Knopf(ToolBar1, "B_Wochenprogramm", "Wochenprogramm");

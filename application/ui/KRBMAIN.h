@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -261,6 +262,7 @@ public:
                 *B_entferne_Schaltvorgang = nullptr, *B_Kanaele_zeigen = nullptr, *B_TagesProgAblegen = nullptr,
                 *B_TagesprogrammCLR = nullptr;
     QLabel *L_AnzahlSchaltvorgaengeAmTag = nullptr, *L_AnzahlTagesprogramme = nullptr;
+    QAction *M_EIN = nullptr, *M_AUS = nullptr, *M_REG = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -297,9 +299,10 @@ private:
     std::unique_ptr<TSchaltvorgangsseite> schaltvorgangsseite_;
     std::unique_ptr<TTagesprogrammseite> tagesprogrammseite_;
     bool vorgangKlick_ = false, tagesKlick_ = false;
-    QWidget* letzterFokus_ = nullptr;
+    QPointer<QWidget> letzterFokus_;
     bool spiegeln_ = false;
     bool listenKlick_ = false;
+    unsigned gezeigteGruppe_ = 0;
     void PageButtons();
     bool BeschreibungsdateienLaden();
     void StartBeenden();

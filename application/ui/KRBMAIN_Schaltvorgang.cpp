@@ -62,6 +62,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     auto* kopfLayout = new QGridLayout(kopf);
     E_Schaltvorgang = new QLineEdit(kopf);
     E_Schaltvorgang->setObjectName("E_Schaltvorgang");
+    E_Schaltvorgang->setValidator(new T1252Pruefer(E_Schaltvorgang));
     E_Schaltvorgang->setMinimumWidth(E_Schaltvorgang->fontMetrics().horizontalAdvance(QString(34, QChar('n'))));
     DT_Schaltvorgang = new QTimeEdit(kopf);
     DT_Schaltvorgang->setObjectName("DT_Schaltvorgang");

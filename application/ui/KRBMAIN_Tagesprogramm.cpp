@@ -54,6 +54,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     auto* namensLayout = new QVBoxLayout(namensBox);
     E_Tagesprogrammname = new QLineEdit(namensBox);
     E_Tagesprogrammname->setObjectName("E_Tagesprogrammname");
+    E_Tagesprogrammname->setValidator(new T1252Pruefer(E_Tagesprogrammname));
     namensLayout->addWidget(E_Tagesprogrammname);
     links->addWidget(namensBox);
     auto* tagBox = Box(Tagesprogramm, "GB_Schaltvorgaenge_am_Tag", "Schaltvorg\xE4nge w\xE4hrend des Tages");

@@ -17,17 +17,25 @@ QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text) 
     return l;
 }
 
-void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, int auswahl) {
-    const QSignalBlocker sperre(liste);
+QValidator::State T1252Pruefer::validate(QString& text, int&) const {
+    return ToQString(FromQString(text)) == text ? Acceptable : Invalid;
+}
+
+void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte) {
     bool gleich = liste->count() == static_cast<int>(texte.size());
     for (int i = 0; gleich && i < liste->count(); ++i) gleich = FromQString(liste->item(i)->text()) == texte[i];
-    if (!gleich) {
-        liste->clear();
-        QStringList q;
-        q.reserve(static_cast<int>(texte.size()));
-        for (const std::string& t : texte) q << ToQString(t);
-        liste->addItems(q);
-    }
+    if (gleich) return;
+    const QSignalBlocker sperre(liste);
+    liste->clear();
+    QStringList q;
+    q.reserve(static_cast<int>(texte.size()));
+    for (const std::string& t : texte) q << ToQString(t);
+    liste->addItems(q);
+}
+
+void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, int auswahl) {
+    const QSignalBlocker sperre(liste);
+    ListeSetzen(liste, texte);
     if (auswahl < 0 || auswahl >= liste->count()) {
         liste->setCurrentRow(-1);
         liste->clearSelection();

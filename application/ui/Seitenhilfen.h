@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QObject>
 #include <QPushButton>
+#include <QValidator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,8 +16,16 @@
 QPushButton* SeitenKnopf(QWidget* parent, const char* name, const char* text);
 // A label with its name and caption.
 QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text = "");
-// Gives the list the texts (unchanged lists are left alone, no signal is sent) and selects item
-// auswahl (-1: none).
+// Refuses characters that Windows-1252 cannot hold.
+class T1252Pruefer : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int&) const override;
+};
+
+// Gives the list the texts; an unchanged list is left alone, and no signal is sent.
+void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte);
+// The same, then selects item auswahl (-1: none).
 void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, int auswahl);
 
 // Hands every event of the controls it is installed on to a function; true ends the event.

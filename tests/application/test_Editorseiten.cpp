@@ -12,42 +12,19 @@
 #include "KRBVAR.h"
 #include "Kanalseite.h"
 #include "Kanaltabelle.h"
+#include "gruppen_test_support.h"
+#include "clipboard.h"
 #include "obj_msgdlg.h"
 
 namespace {
 
-TKanal Kanal(uint8_t busAdr, uint8_t station, uint16_t kanal, const char* name, uint16_t offs = 0) {
-    TKanal k;
-    std::memset(&k, 0, sizeof k);
-    k.BusAdr = busAdr;
-    k.KRQNr = station;
-    k.Kanal = kanal;
-    k.Offs = offs;
-    k.Name.set(name);
-    return k;
-}
+using gruppen_test::GruppeSetzen;
+using gruppen_test::Kanal;
 
-void KanaeleSetzen(const std::vector<TKanal>& kanaele) {
-    Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(kanaele.size());
-    for (std::size_t i = 0; i < kanaele.size(); ++i) Konfiguration.Kanaele.nr(i + 1) = kanaele[i];
-}
-
-void GruppeSetzen(TGruppe& g, const char* name, const std::vector<uint8_t>& kanaele, uint8_t zustand = ZustandEin) {
-    GruppeLeeren(g);
-    g.Name.set(name);
-    g.Anzahl = static_cast<uint16_t>(kanaele.size());
-    for (std::size_t i = 0; i < kanaele.size(); ++i) {
-        g.nr(i + 1).Kanal = kanaele[i];
-        g.nr(i + 1).Laenge = 1;
-        g.nr(i + 1).Wert[0] = zustand;
-    }
-}
+void KanaeleSetzen(const std::vector<TKanal>& kanaele) { gruppen_test::KanaeleSetzen(Konfiguration, kanaele); }
 
 std::size_t GruppeAnhaengen(const char* name, const std::vector<uint8_t>& kanaele) {
-    const std::size_t n = Konfiguration.Gruppen.anzahl() + 1;
-    GruppeSetzen(Konfiguration.Gruppen.nr(n), name, kanaele);
-    Konfiguration.Gruppen.Anzahl = static_cast<uint16_t>(n);
-    return n;
+    return gruppen_test::GruppeAnhaengen(Konfiguration, name, kanaele);
 }
 
 void SchaltvorgangAnhaengen(const char* name, double zeit, const std::vector<uint16_t>& gruppen) {
@@ -654,6 +631,22 @@ TEST_F(Gruppeneditor, ParameterEntries) {
     EXPECT_FALSE(ParameterInGruppe(p, GruppenPuffer, Konfiguration));
     p.SWNO = 5;
     EXPECT_FALSE(ParameterInGruppeSetzen(p, GruppenPuffer, Konfiguration));
+}
+
+std::string g_zwischenablage;
+
+TEST_F(Gruppeneditor, FillingTheGridPutsTheLastChannelNameOnTheClipboard) {
+    platform::SetClipboardTextHook([](const std::string& text) {
+        g_zwischenablage = text;
+        return true;
+    });
+    g_zwischenablage.clear();
+    GruppeSetzen(GruppenPuffer, "G", {1, 4, 2});
+    seite.Anzeigen();
+    EXPECT_EQ(g_zwischenablage, "");  // showing a group leaves the clipboard alone
+    seite.GitterFuellen();
+    EXPECT_EQ(g_zwischenablage, "Keller");
+    platform::SetClipboardTextHook(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QTest>
+#include <QValidator>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "Modal.h"
+#include "gruppen_test_support.h"
 #include "Programmeinstellungen.h"
 #include "obj_msgdlg.h"
 #include "qt_text.h"
@@ -32,15 +34,7 @@
 
 namespace {
 
-TKanal Kanal(uint8_t busAdr, uint8_t station, uint16_t kanal, const char* name) {
-    TKanal k;
-    std::memset(&k, 0, sizeof k);
-    k.BusAdr = busAdr;
-    k.KRQNr = station;
-    k.Kanal = kanal;
-    k.Name.set(name);
-    return k;
-}
+using gruppen_test::Kanal;
 
 std::string Text(QTableWidget* t, int zeile, int spalte) {
     const QTableWidgetItem* item = t->item(zeile, spalte);
@@ -93,8 +87,7 @@ protected:
         const std::vector<TKanal> kanaele = {Kanal(20, 0, 1, "Flur"), Kanal(20, 0, 2, "Keller"),
                                              Kanal(30, 255, 1, "Bus"), Kanal(40, 3, 5, "Garten"),
                                              Kanal(1, 254, 1001, "Sollwert")};
-        Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(kanaele.size());
-        for (std::size_t i = 0; i < kanaele.size(); ++i) Konfiguration.Kanaele.nr(i + 1) = kanaele[i];
+        gruppen_test::KanaeleSetzen(Konfiguration, kanaele);
         Gruppe("Unten", {1, 2});
         Gruppe("Aussen", {4});
     }
@@ -106,17 +99,7 @@ protected:
         KanalEditiermodus = false;
     }
     void Gruppe(const char* name, const std::vector<uint8_t>& kanaele) {
-        const std::size_t n = Konfiguration.Gruppen.anzahl() + 1;
-        TGruppe& g = Konfiguration.Gruppen.nr(n);
-        GruppeLeeren(g);
-        g.Name.set(name);
-        g.Anzahl = static_cast<uint16_t>(kanaele.size());
-        for (std::size_t i = 0; i < kanaele.size(); ++i) {
-            g.nr(i + 1).Kanal = kanaele[i];
-            g.nr(i + 1).Laenge = 1;
-            g.nr(i + 1).Wert[0] = 1;
-        }
-        Konfiguration.Gruppen.Anzahl = static_cast<uint16_t>(n);
+        gruppen_test::GruppeAnhaengen(Konfiguration, name, kanaele);
     }
     void Zeigen() {
         f->show();
@@ -249,6 +232,10 @@ TEST_F(Gruppenseite, LockedChannelRenamedThroughTheConsumerNameWindow) {
         auto& form6 = dynamic_cast<TForm6&>(d);
         vorgeschlagen = FromQString(form6.E_Verbrname->text());
         laenge = form6.E_Verbrname->maxLength();
+        QString euro = QString::fromUtf8("\xE2\x82\xAC"), unendlich = QString::fromUtf8("\xE2\x88\x9E");
+        int pos = 0;
+        EXPECT_EQ(form6.E_Verbrname->validator()->validate(euro, pos), QValidator::Acceptable);
+        EXPECT_EQ(form6.E_Verbrname->validator()->validate(unendlich, pos), QValidator::Invalid);
         form6.E_Verbrname->setText(ToQString(" Vorgarten "));
         return static_cast<int>(QDialog::Accepted);
     });
@@ -365,7 +352,9 @@ TEST_F(Gruppenseite, EscapeKeepsTheWindowOpen) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(f->SchliessenAngefordert());
     for (QPushButton* b : f->findChildren<QPushButton*>())
-        if (b->window() == f.get()) EXPECT_FALSE(b->autoDefault()) << FromQString(b->objectName());
+        if (b->window() == f.get()) {
+            EXPECT_FALSE(b->autoDefault()) << FromQString(b->objectName());
+        }
 }
 
 TEST_F(Gruppenseite, CountersAfterATick) {
@@ -381,6 +370,77 @@ TEST_F(Gruppenseite, CountersAfterATick) {
     f->Timer1Timer();
     EXPECT_FALSE(f->B_Edit_Kanaele->isEnabled());
     EXPECT_TRUE(f->B_Auswahlmodus->isEnabled());
+}
+
+TEST_F(Gruppenseite, EnterInTheGroupGridStoresTheTypedStates) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    const QRect unten = f->LB_Gruppen->visualItemRect(f->LB_Gruppen->item(1));
+    QTest::mouseClick(f->LB_Gruppen->viewport(), Qt::LeftButton, {}, unten.center());
+    ASSERT_EQ(FromQString(f->E_Gruppenname->text()), "Unten");
+    f->SG_GruppenKanaele->setFocus();
+    f->SG_GruppenKanaele->setCurrentCell(1, 0);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_R);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_Return);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).nr(2).Wert[0], 4);
+    EXPECT_FALSE(GruppeGeaendert);
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "");
+}
+
+TEST_F(Gruppenseite, GroupsDeletedByKeyAndDoubleClick) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->LB_Gruppen->setFocus();
+    f->LB_Gruppen->setCurrentRow(1);  // "Unten"
+    QTest::keyClick(f->LB_Gruppen, Qt::Key_Delete);
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).Name.str(), "Aussen");
+    ASSERT_EQ(f->LB_Gruppen->count(), 1);
+    DoppelKlick(f->LB_Gruppen, f->LB_Gruppen->visualItemRect(f->LB_Gruppen->item(0)).center());
+    EXPECT_EQ(Konfiguration.Gruppen.anzahl(), 0u);
+    EXPECT_EQ(f->LB_Gruppen->count(), 0);
+}
+
+TEST_F(Gruppenseite, RefusedTakeOverKeepsTheGridAndThePage) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->B_Edit_KanaeleClick();
+    f->SG_Kanaele->setCurrentCell(4, 1);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_8);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f->SG_Kanaele->setCurrentCell(4, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_E);
+    f->SG_Kanaele->setCurrentCell(4, 3);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_1);
+    // Leaving by a button: refused, the focus is back in the grid, the table unchanged.
+    QTest::mouseClick(f->B_GruppeCLR, Qt::LeftButton);
+    EXPECT_TRUE(Gefragt("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"));
+    EXPECT_TRUE(f->SG_Kanaele->hasFocus());
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 5u);
+    EXPECT_TRUE(KanalEditiermodus);
+    // Leaving by the tool button or a menu item: refused too, the page stays.
+    fragen.clear();
+    f->SG_Kanaele->setFocus();
+    f->M_Neu->trigger();
+    EXPECT_TRUE(Gefragt("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"));
+    EXPECT_FALSE(Gefragt("Achtung! Die gesamte Konfiguration"));
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
+    // Address 9 is accepted.
+    f->Kanalseite().ZelleSetzen(1, 6, "9");
+    fragen.clear();
+    f->M_SchaltGruppedefinieren->trigger();
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 6u);
+    EXPECT_FALSE(KanalEditiermodus);
+}
+
+TEST_F(Gruppenseite, ClearAsksFirst) {
+    UnbenannteGruppe();
+    antworten = {MsgDlgKnopf::No};
+    f->B_GruppeCLRClick();
+    EXPECT_TRUE(Gefragt("Wollen Sie die bestehende Gruppe ablegen?"));
+    EXPECT_EQ(GruppenPuffer.Anzahl.get(), 0);
+    EXPECT_EQ(f->SG_GruppenKanaele->item(0, 0)->text(), QString());
+    EXPECT_FALSE(GruppeGeaendert);
 }
 
 }  // namespace
