@@ -54,16 +54,18 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     connect(M_Schaltvorgangdefinieren, &QAction::triggered, this, [this] { M_SchaltvorgangdefinierenClick(); });
     connect(B_Schaltvorgang, &QToolButton::clicked, this, [this] { B_SchaltvorgangClick(B_Schaltvorgang); });
 
-    auto* seite = new QHBoxLayout(Schaltvorgang);
+    auto* seite = new QVBoxLayout(Schaltvorgang);
+    auto* listen = new QHBoxLayout;
 
-    // The operation being edited.
-    auto* links = new QVBoxLayout;
+    // The operation being edited, above the lists.
+    auto* links = new QHBoxLayout;
     auto* kopf = Box(Schaltvorgang, "GB_Schaltvorgang", "Schaltvorgang");
     auto* kopfLayout = new QGridLayout(kopf);
     E_Schaltvorgang = new QLineEdit(kopf);
     E_Schaltvorgang->setObjectName("E_Schaltvorgang");
     E_Schaltvorgang->setValidator(new T1252Pruefer(E_Schaltvorgang));
-    E_Schaltvorgang->setMinimumWidth(E_Schaltvorgang->fontMetrics().horizontalAdvance(QString(34, QChar('n'))));
+    // Room for a name of 40 characters.
+    E_Schaltvorgang->setMinimumWidth(E_Schaltvorgang->fontMetrics().averageCharWidth() * 42);
     DT_Schaltvorgang = new QTimeEdit(kopf);
     DT_Schaltvorgang->setObjectName("DT_Schaltvorgang");
     DT_Schaltvorgang->setDisplayFormat("HH:mm:ss");
@@ -76,8 +78,8 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     R_Gruppen->setChecked(true);
     R_Profil = new QRadioButton(ToQString("Profil aktivieren"), kopf);
     R_Profil->setObjectName("R_Profil");
-    kopfLayout->addWidget(R_Gruppen, 2, 0, 1, 2);
-    kopfLayout->addWidget(R_Profil, 3, 0, 1, 2);
+    kopfLayout->addWidget(R_Gruppen, 0, 2);
+    kopfLayout->addWidget(R_Profil, 1, 2);
     links->addWidget(kopf);
     GB_Profil = Box(Schaltvorgang, "GB_Profil", "Neues Profil");
     auto* profilLayout = new QHBoxLayout(GB_Profil);
@@ -91,9 +93,10 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     GB_Profil->hide();
     links->addWidget(GB_Profil);
     B_SchaltvorgangCLR = SeitenKnopf(Schaltvorgang, "B_SchaltvorgangCLR", "CLR ");
-    links->addWidget(B_SchaltvorgangCLR, 0, Qt::AlignLeft);
+    links->addWidget(B_SchaltvorgangCLR, 0, Qt::AlignBottom);
     links->addStretch();
     seite->addLayout(links);
+    seite->addLayout(listen, 1);
 
     // The operation's groups.
     GB_GuppeInSchaltung = Box(Schaltvorgang, "GB_GuppeInSchaltung", "Aktion");
@@ -109,7 +112,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     aktion->addWidget(B_Verbraucherliste);
     aktion->addWidget(B_defGruppeEntfernen);
     aktion->addWidget(B_SchaltvorgangAblegen);
-    seite->addWidget(GB_GuppeInSchaltung, 1);
+    listen->addWidget(GB_GuppeInSchaltung, 2);
 
     // The stored groups.
     GB_definierteGruppen = Box(Schaltvorgang, "GB_definierteGruppen", "Definierte Gruppen");
@@ -119,7 +122,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     gruppen->addWidget(LB_defGruppen, 1);
     B_GruppeUebernehmen = SeitenKnopf(GB_definierteGruppen, "B_GruppeUebernehmen", "<< Gruppe \xFC" "bernehmen");
     gruppen->addWidget(B_GruppeUebernehmen);
-    seite->addWidget(GB_definierteGruppen, 1);
+    listen->addWidget(GB_definierteGruppen, 2);
 
     // The stored operations.
     GB_Schaltvorgaenge = Box(Schaltvorgang, "GB_Schaltvorgaenge", "Definierte Schaltvorg\xE4nge");
@@ -131,7 +134,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     vorgaenge->addWidget(L_AnzahlSchaltvorgaenge);
     B_SchaltvorgangEntfernen = SeitenKnopf(GB_Schaltvorgaenge, "B_SchaltvorgangEntfernen", "Schaltvorgang entfernen");
     vorgaenge->addWidget(B_SchaltvorgangEntfernen);
-    seite->addWidget(GB_Schaltvorgaenge, 1);
+    listen->addWidget(GB_Schaltvorgaenge, 3);
 
     // Events.
     connect(E_Schaltvorgang, &QLineEdit::textEdited, this, [this] { E_SchaltvorgangChange(); });

@@ -73,7 +73,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     links->addWidget(tagBox, 1);
     B_TagesprogrammCLR = SeitenKnopf(Tagesprogramm, "B_TagesprogrammCLR", "CLR ");
     links->addWidget(B_TagesprogrammCLR, 0, Qt::AlignLeft);
-    seite->addLayout(links, 1);
+    seite->addLayout(links, 3);
 
     // The stored operations.
     auto* vorgangBox = Box(Tagesprogramm, "GB_defSchaltvorgaenge", "Definierte Schaltvorg\xE4nge");
@@ -84,7 +84,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     B_SchaltvorgangUebernehmen =
         SeitenKnopf(vorgangBox, "B_SchaltvorgangUebernehmen", "<< Schaltvorgang \xFC" "bernehmen");
     vorgangLayout->addWidget(B_SchaltvorgangUebernehmen);
-    seite->addWidget(vorgangBox, 1);
+    seite->addWidget(vorgangBox, 3);
 
     // The stored day programs.
     auto* tageBox = Box(Tagesprogramm, "GB_Tagesprogramme", "Definierte Tagesprogramme");
@@ -96,7 +96,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     tageLayout->addWidget(L_AnzahlTagesprogramme);
     B_Tagesprogramm_entfernen = SeitenKnopf(tageBox, "B_Tagesprogramm_entfernen", "Tagesprogramm entfernen");
     tageLayout->addWidget(B_Tagesprogramm_entfernen);
-    seite->addWidget(tageBox, 1);
+    seite->addWidget(tageBox, 2);
 
     // Events.
     connect(E_Tagesprogrammname, &QLineEdit::textEdited, this, [this] { E_TagesprogrammnameChange(); });

@@ -59,13 +59,19 @@ void TForm5::ZeilenZeigen(const std::vector<std::string>& zeilen) {
 
 void TForm5::Platzieren() {
     if (form1_ == nullptr) return;
-    // Beside the page area, on the screen: right of the pages where there is room, else over
-    // their right edge.
+    // Beside the page area, on the screen: right of the main window where there is room, else left
+    // of it, else over the left part of the pages (the editor's fields, which close the window
+    // anyway), so that the lists the user clicks stay visible.
     const QWidget* seiten = form1_->Seiten != nullptr ? static_cast<QWidget*>(form1_->Seiten) : form1_;
-    const QPoint oben = seiten->mapToGlobal(QPoint(seiten->width(), 0));
+    const QPoint oben = seiten->mapToGlobal(QPoint(0, 0));
+    const QRect hauptfenster = form1_->frameGeometry();
     QScreen* schirm = form1_->screen() != nullptr ? form1_->screen() : QGuiApplication::primaryScreen();
-    QRect flaeche = schirm != nullptr ? schirm->availableGeometry() : QRect(0, 0, 1024, 768);
-    QRect ziel(oben, frameGeometry().size());
+    const QRect flaeche = schirm != nullptr ? schirm->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect ziel(QPoint(hauptfenster.right() + 1, oben.y()), frameGeometry().size());
+    if (ziel.right() > flaeche.right()) {
+        ziel.moveRight(hauptfenster.left() - 1);
+        if (ziel.left() < flaeche.left()) ziel.moveLeft(oben.x());
+    }
     if (ziel.right() > flaeche.right()) ziel.moveRight(flaeche.right());
     if (ziel.bottom() > flaeche.bottom()) ziel.moveBottom(flaeche.bottom());
     ziel.moveLeft(std::max(ziel.left(), flaeche.left()));

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -242,7 +243,10 @@ TEST_F(Schaltplanseiten, DasKanalfensterNebenDerSeiteAufgefrischtUndGeschlossen)
     // Beside the page area, on the screen.
     const QRect seiten(f->Seiten->mapToGlobal(QPoint(0, 0)), f->Seiten->size());
     const QRect flaeche = f->screen()->availableGeometry();
-    EXPECT_TRUE(Form5->x() > seiten.right() || Form5->frameGeometry().right() == flaeche.right());
+    const QRect fenster = Form5->frameGeometry(), haupt = f->frameGeometry();
+    EXPECT_TRUE(fenster.left() > haupt.right() || fenster.right() < haupt.left() ||
+                fenster.left() == std::max(seiten.left(), flaeche.left()))
+        << fenster.left() << " " << seiten.left();
     EXPECT_TRUE(flaeche.contains(Form5->frameGeometry()));
     EXPECT_EQ(Form5->LB_VerbraucherInSchaltvorgang->font().styleHint(), QFont::Monospace);
 
