@@ -179,6 +179,8 @@ public:
     TForm5& Kanalfenster();
     // Hides a channel window that is shown.
     void KanalfensterSchliessen();
+    // Fills a shown channel window again with the editor's operation; false when none is shown.
+    bool KanalfensterAuffrischen();
     TSchaltvorgangsseite& Schaltvorgangsseite() { return *schaltvorgangsseite_; }
 
     // The day-program page (KRBMAIN_Tagesprogramm.cpp).

@@ -28,12 +28,6 @@
 
 namespace {
 
-QGroupBox* Box(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QGroupBox(ToQString(text), parent);
-    b->setObjectName(name);
-    return b;
-}
-
 // The picker holds whole seconds of the day.
 QTime ZeitAusTagesanteil(double anteil) {
     const int sekunden = std::clamp(static_cast<int>(std::lround(anteil * 86400.0)), 0, 86399);
@@ -41,8 +35,6 @@ QTime ZeitAusTagesanteil(double anteil) {
 }
 
 double TagesanteilAusZeit(const QTime& zeit) { return (zeit.msecsSinceStartOfDay() / 1000) / 86400.0; }
-
-bool IstEingabe(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -59,7 +51,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
 
     // The operation being edited, above the lists.
     auto* links = new QHBoxLayout;
-    auto* kopf = Box(Schaltvorgang, "GB_Schaltvorgang", "Schaltvorgang");
+    auto* kopf = SeitenBox(Schaltvorgang, "GB_Schaltvorgang", "Schaltvorgang");
     auto* kopfLayout = new QGridLayout(kopf);
     E_Schaltvorgang = new QLineEdit(kopf);
     E_Schaltvorgang->setObjectName("E_Schaltvorgang");
@@ -81,7 +73,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     kopfLayout->addWidget(R_Gruppen, 0, 2);
     kopfLayout->addWidget(R_Profil, 1, 2);
     links->addWidget(kopf);
-    GB_Profil = Box(Schaltvorgang, "GB_Profil", "Neues Profil");
+    GB_Profil = SeitenBox(Schaltvorgang, "GB_Profil", "Neues Profil");
     auto* profilLayout = new QHBoxLayout(GB_Profil);
     SE_Profil = new QSpinBox(GB_Profil);
     SE_Profil->setObjectName("SE_Profil");
@@ -99,7 +91,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     seite->addLayout(listen, 1);
 
     // The operation's groups.
-    GB_GuppeInSchaltung = Box(Schaltvorgang, "GB_GuppeInSchaltung", "Aktion");
+    GB_GuppeInSchaltung = SeitenBox(Schaltvorgang, "GB_GuppeInSchaltung", "Aktion");
     auto* aktion = new QVBoxLayout(GB_GuppeInSchaltung);
     LB_GruppenInSchaltvorgang = new QListWidget(GB_GuppeInSchaltung);
     LB_GruppenInSchaltvorgang->setObjectName("LB_GruppenInSchaltvorgang");
@@ -115,7 +107,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     listen->addWidget(GB_GuppeInSchaltung, 2);
 
     // The stored groups.
-    GB_definierteGruppen = Box(Schaltvorgang, "GB_definierteGruppen", "Definierte Gruppen");
+    GB_definierteGruppen = SeitenBox(Schaltvorgang, "GB_definierteGruppen", "Definierte Gruppen");
     auto* gruppen = new QVBoxLayout(GB_definierteGruppen);
     LB_defGruppen = new QListWidget(GB_definierteGruppen);
     LB_defGruppen->setObjectName("LB_defGruppen");
@@ -125,7 +117,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     listen->addWidget(GB_definierteGruppen, 2);
 
     // The stored operations.
-    GB_Schaltvorgaenge = Box(Schaltvorgang, "GB_Schaltvorgaenge", "Definierte Schaltvorg\xE4nge");
+    GB_Schaltvorgaenge = SeitenBox(Schaltvorgang, "GB_Schaltvorgaenge", "Definierte Schaltvorg\xE4nge");
     auto* vorgaenge = new QVBoxLayout(GB_Schaltvorgaenge);
     LB_Schaltvorgaenge = new QListWidget(GB_Schaltvorgaenge);
     LB_Schaltvorgaenge->setObjectName("LB_Schaltvorgaenge");
@@ -207,17 +199,17 @@ bool TForm1::SchaltvorgangTaste(QObject* watched, QKeyEvent* event) {
         return watched == w || (watched->isWidgetType() && w->isAncestorOf(static_cast<QWidget*>(watched)));
     };
     if (in(E_Schaltvorgang)) {
-        const bool eingabe = IstEingabe(event);
+        const bool eingabe = IstEingabetaste(event);
         if (eingabe) B_SchaltvorgangAblegenClick();
         KanalfensterSchliessen();
         return eingabe;
     }
-    if ((in(DT_Schaltvorgang) || in(SE_Profil)) && IstEingabe(event)) {
+    if ((in(DT_Schaltvorgang) || in(SE_Profil)) && IstEingabetaste(event)) {
         B_SchaltvorgangAblegenClick();
         return true;
     }
     if (watched == LB_GruppenInSchaltvorgang) {
-        if (IstEingabe(event)) {
+        if (IstEingabetaste(event)) {
             B_SchaltvorgangAblegenClick();
             return true;
         }
@@ -230,7 +222,7 @@ bool TForm1::SchaltvorgangTaste(QObject* watched, QKeyEvent* event) {
         B_SchaltvorgangEntfernenClick();
         return true;
     }
-    if (watched == LB_defGruppen && IstEingabe(event)) {
+    if (watched == LB_defGruppen && IstEingabetaste(event)) {
         B_GruppeUebernehmenClick();
         return true;
     }
@@ -324,10 +316,7 @@ void TForm1::B_SchaltvorgangAblegenClick() {
 void TForm1::LB_SchaltvorgaengeClick() {
     const bool gezeigt = schaltvorgangsseite_->SchaltvorgangGewaehlt(LB_Schaltvorgaenge->currentRow());
     SchaltvorgangZeigen();
-    if (gezeigt && Form5 != nullptr && Form5->isVisible()) {
-        EditorSchaltvorgangKanaeleAnzeigen();
-        LB_Schaltvorgaenge->setFocus();
-    }
+    if (gezeigt && KanalfensterAuffrischen()) LB_Schaltvorgaenge->setFocus();
 }
 
 void TForm1::B_SchaltvorgangEntfernenClick() {
@@ -340,14 +329,14 @@ void TForm1::B_GruppeUebernehmenClick() {
     schaltvorgangsseite_->DefGruppenAuswahl = LB_defGruppen->currentRow();
     const bool hinzu = schaltvorgangsseite_->GruppeUebernehmen();
     SchaltvorgangZeigen();
-    if (hinzu && Form5 != nullptr && Form5->isVisible()) EditorSchaltvorgangKanaeleAnzeigen();
+    if (hinzu) KanalfensterAuffrischen();
 }
 
 void TForm1::B_defGruppeEntfernenClick() {
     schaltvorgangsseite_->GruppenAuswahl = LB_GruppenInSchaltvorgang->currentRow();
     const bool entfernt = schaltvorgangsseite_->GruppeEntfernen();
     SchaltvorgangZeigen();
-    if (entfernt && Form5 != nullptr && Form5->isVisible()) EditorSchaltvorgangKanaeleAnzeigen();
+    if (entfernt) KanalfensterAuffrischen();
 }
 
 void TForm1::R_GruppenClick() {
@@ -391,6 +380,12 @@ TForm5& TForm1::Kanalfenster() {
 
 void TForm1::KanalfensterSchliessen() {
     if (Form5 != nullptr && Form5->isVisible()) Form5->hide();
+}
+
+bool TForm1::KanalfensterAuffrischen() {
+    if (Form5 == nullptr || !Form5->isVisible()) return false;
+    EditorSchaltvorgangKanaeleAnzeigen();
+    return true;
 }
 
 void TForm1::SchaltvorgangKanaeleAnzeigen(const TSchaltvorgang& schaltvorgang) {

@@ -21,14 +21,6 @@ namespace {
 
 std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
-QGroupBox* Box(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QGroupBox(ToQString(text), parent);
-    b->setObjectName(name);
-    return b;
-}
-
-bool IstEingabe(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
-
 std::vector<std::string> Texte(const std::vector<TSchaltvorgangEintrag>& liste) {
     std::vector<std::string> texte;
     texte.reserve(liste.size());
@@ -50,14 +42,14 @@ void TForm1::TagesprogrammseiteAnlegen() {
 
     // The day program being edited.
     auto* links = new QVBoxLayout;
-    auto* namensBox = Box(Tagesprogramm, "GB_Tagesprogrammname", "Tagesprogrammname");
+    auto* namensBox = SeitenBox(Tagesprogramm, "GB_Tagesprogrammname", "Tagesprogrammname");
     auto* namensLayout = new QVBoxLayout(namensBox);
     E_Tagesprogrammname = new QLineEdit(namensBox);
     E_Tagesprogrammname->setObjectName("E_Tagesprogrammname");
     E_Tagesprogrammname->setValidator(new T1252Pruefer(E_Tagesprogrammname));
     namensLayout->addWidget(E_Tagesprogrammname);
     links->addWidget(namensBox);
-    auto* tagBox = Box(Tagesprogramm, "GB_Schaltvorgaenge_am_Tag", "Schaltvorg\xE4nge w\xE4hrend des Tages");
+    auto* tagBox = SeitenBox(Tagesprogramm, "GB_Schaltvorgaenge_am_Tag", "Schaltvorg\xE4nge w\xE4hrend des Tages");
     auto* tagLayout = new QVBoxLayout(tagBox);
     LB_Schaltvorgaenge_am_Tag = new QListWidget(tagBox);
     LB_Schaltvorgaenge_am_Tag->setObjectName("LB_Schaltvorgaenge_am_Tag");
@@ -76,7 +68,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     seite->addLayout(links, 3);
 
     // The stored operations.
-    auto* vorgangBox = Box(Tagesprogramm, "GB_defSchaltvorgaenge", "Definierte Schaltvorg\xE4nge");
+    auto* vorgangBox = SeitenBox(Tagesprogramm, "GB_defSchaltvorgaenge", "Definierte Schaltvorg\xE4nge");
     auto* vorgangLayout = new QVBoxLayout(vorgangBox);
     LB_defSchaltvorgaenge = new QListWidget(vorgangBox);
     LB_defSchaltvorgaenge->setObjectName("LB_defSchaltvorgaenge");
@@ -87,7 +79,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     seite->addWidget(vorgangBox, 3);
 
     // The stored day programs.
-    auto* tageBox = Box(Tagesprogramm, "GB_Tagesprogramme", "Definierte Tagesprogramme");
+    auto* tageBox = SeitenBox(Tagesprogramm, "GB_Tagesprogramme", "Definierte Tagesprogramme");
     auto* tageLayout = new QVBoxLayout(tageBox);
     LB_Tagesprogramme = new QListWidget(tageBox);
     LB_Tagesprogramme->setObjectName("LB_Tagesprogramme");
@@ -154,7 +146,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
 }
 
 bool TForm1::TagesprogrammTaste(QObject* watched, QKeyEvent* event) {
-    const bool eingabe = IstEingabe(event), entf = event->key() == Qt::Key_Delete;
+    const bool eingabe = IstEingabetaste(event), entf = event->key() == Qt::Key_Delete;
     if (watched == E_Tagesprogrammname && eingabe) {
         B_TagesProgAblegenClick();
         return true;

@@ -11,6 +11,12 @@ QPushButton* SeitenKnopf(QWidget* parent, const char* name, const char* text) {
     return b;
 }
 
+QGroupBox* SeitenBox(QWidget* parent, const char* name, const char* text) {
+    auto* b = new QGroupBox(ToQString(text), parent);
+    b->setObjectName(name);
+    return b;
+}
+
 QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text) {
     auto* l = new QLabel(ToQString(text), parent);
     l->setObjectName(name);

@@ -3,6 +3,8 @@
 // texts, and an event filter that hands a control's events to a function.
 
 #include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QObject>
@@ -14,6 +16,10 @@
 
 // A push button with its name and caption; Enter never presses it.
 QPushButton* SeitenKnopf(QWidget* parent, const char* name, const char* text);
+// A group box with its name and caption.
+QGroupBox* SeitenBox(QWidget* parent, const char* name, const char* text);
+// The key is Enter (of either block).
+inline bool IstEingabetaste(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 // A label with its name and caption.
 QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text = "");
 // Refuses characters that Windows-1252 cannot hold.

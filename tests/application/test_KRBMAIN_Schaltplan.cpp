@@ -23,6 +23,8 @@
 
 #include "../foundation/gui_app.h"
 #include "Gruppenseite.h"
+#include "gruppen_test_support.h"
+#include "hauptfenster_test_support.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
@@ -38,8 +40,7 @@
 
 namespace {
 
-constexpr double Sekunde = 1.0 / 86400.0;
-double Uhr(int h, int m, int s = 0) { return (h * 3600 + m * 60 + s) * Sekunde; }
+using namespace gruppen_test;
 
 std::vector<std::string> Texte(const QListWidget* liste) {
     std::vector<std::string> v;
@@ -56,29 +57,15 @@ int Zeile(const QListWidget* liste, const std::string& text) {
 class Schaltplanseiten : public ::testing::Test {
 protected:
     void SetUp() override {
-        TForm1::BeendenPauseMs = 0;
-        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
-            fragen.push_back(a.Text);
-            if (antworten.empty()) return a.Knoepfe.front();
-            const MsgDlgKnopf k = antworten.front();
-            antworten.erase(antworten.begin());
-            return k;
-        });
+        boxen.Anmelden();
         ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
         TForm1::DateiDialogSetzen([](const TDateiDialog&) -> std::optional<std::string> { return std::nullopt; });
-        platform::Registry reg;
-        reg.DeleteKey(EinstellungenSchluessel);
-        KommandozeileSetzen({"krbsw", "/LANGUAGE:GERMAN"});
-        KommandozeileInitialisieren();
-        KrbvarInitialisieren();
-        Kommandozeilenbetrieb = false;
-        f = ProgrammStarten();
-        f->StartTimer->stop();
-        fragen.clear();
+        f = hauptfenster_test::Starten();
+        boxen.texte.clear();
     }
     void TearDown() override {
         f.reset();
-        TobjMsgDlg::AntwortgeberSetzen({});
+        TFragen::Abmelden();
         TForm1::DateiDialogSetzen({});
         ModalAnzeigeSetzen({});
     }
@@ -91,61 +78,25 @@ protected:
         Gruppe("Alles", {1, 2});
         Schaltvorgang("Morgen", Uhr(6, 0), {1});
         Schaltvorgang("Abend", Uhr(18, 0), {2});
-        TTagesprogramm& t = Konfiguration.Tagesprogramme.nr(1);
-        t.Name.set("Werktag");
-        t.Anzahl = 2;
-        t.Schaltvorgaenge[0] = 1;
-        t.Schaltvorgaenge[1] = 2;
-        Konfiguration.Tagesprogramme.Anzahl = 1;
+        TagesprogrammAnhaengen(Konfiguration, "Werktag", {1, 2});
     }
     void Kanal(uint8_t bus, uint8_t station, uint16_t kanal, const char* name) {
-        const std::size_t n = Konfiguration.Kanaele.anzahl() + 1;
-        TKanal& k = Konfiguration.Kanaele.nr(n);
-        std::memset(&k, 0, sizeof k);
-        k.BusAdr = bus;
-        k.KRQNr = station;
-        k.Kanal = kanal;
-        k.Name.set(name);
-        Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(n);
+        KanalAnhaengen(Konfiguration, gruppen_test::Kanal(bus, station, kanal, name));
     }
-    void Gruppe(const char* name, const std::vector<uint8_t>& kanaele) {
-        const std::size_t n = Konfiguration.Gruppen.anzahl() + 1;
-        TGruppe& g = Konfiguration.Gruppen.nr(n);
-        GruppeLeeren(g);
-        g.Name.set(name);
-        g.Anzahl = static_cast<uint16_t>(kanaele.size());
-        for (std::size_t i = 0; i < kanaele.size(); ++i) {
-            g.nr(i + 1).Kanal = kanaele[i];
-            g.nr(i + 1).Laenge = 1;
-            g.nr(i + 1).Wert[0] = ZustandEin;
-        }
-        Konfiguration.Gruppen.Anzahl = static_cast<uint16_t>(n);
-    }
+    void Gruppe(const char* name, const std::vector<uint8_t>& kanaele) { GruppeAnhaengen(Konfiguration, name, kanaele); }
     void Schaltvorgang(const char* name, double zeit, const std::vector<uint16_t>& gruppen) {
-        const std::size_t n = Konfiguration.Schaltvorgaenge.anzahl() + 1;
-        TSchaltvorgang& s = Konfiguration.Schaltvorgaenge.nr(n);
-        s.Name.set(name);
-        s.Zeit = zeit;
-        s.Profil = ProfilGruppenSchalten;
-        s.Anzahl = static_cast<uint16_t>(gruppen.size());
-        for (std::size_t i = 0; i < gruppen.size(); ++i) s.Gruppen[i] = gruppen[i];
-        Konfiguration.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(n);
+        SchaltvorgangAnhaengen(Konfiguration, name, zeit, gruppen);
     }
     void Zeigen() {
         f->show();
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     }
-    bool Gefragt(const std::string& teil) const {
-        for (const std::string& t : fragen)
-            if (t.find(teil) != std::string::npos) return true;
-        return false;
-    }
+    bool Gefragt(const std::string& teil) const { return boxen.Gefragt(teil); }
     std::vector<std::string> Fensterzeilen() const { return Texte(Form5->LB_VerbraucherInSchaltvorgang); }
 
     std::unique_ptr<TForm1> f;
-    std::vector<std::string> fragen;
-    std::vector<MsgDlgKnopf> antworten;
+    TFragen boxen;
 };
 
 TEST_F(Schaltplanseiten, DasKanalfensterEntstehtMitDemProgrammUndSchaltetDenTaktEin) {
@@ -257,7 +208,7 @@ TEST_F(Schaltplanseiten, DasKanalfensterNebenDerSeiteAufgefrischtUndGeschlossen)
     EXPECT_EQ(Fensterzeilen().size(), 7u);
     EXPECT_EQ(Fensterzeilen().back(), "Busadr. 002, KRQ 03     , Kanal 02 : Pumpe......................EIN");
     // Another operation selected: refreshed for it.
-    antworten = {MsgDlgKnopf::No};
+    boxen.antworten = {MsgDlgKnopf::No};
     f->LB_Schaltvorgaenge->setCurrentRow(1);
     EXPECT_TRUE(Gefragt("Wollen Sie den bestehenden Schaltvorgang ablegen?"));
     EXPECT_EQ(Fensterzeilen()[1], "Schaltvorgang: Abend");
@@ -272,7 +223,7 @@ TEST_F(Schaltplanseiten, DasKanalfensterNebenDerSeiteAufgefrischtUndGeschlossen)
     // Leaving the page closes it too.
     f->B_VerbraucherlisteClick();
     ASSERT_TRUE(Form5->isVisible());
-    antworten = {MsgDlgKnopf::No};
+    boxen.antworten = {MsgDlgKnopf::No};
     f->M_Tagesprogrammdefinieren->trigger();
     EXPECT_EQ(f->Seiten->currentWidget(), f->Tagesprogramm);
     EXPECT_FALSE(Form5->isVisible());
@@ -312,7 +263,7 @@ TEST_F(Schaltplanseiten, DieSeitenfrageBeimVerlassen) {
     f->E_Schaltvorgang->clear();
     f->E_SchaltvorgangChange();
     // Yes with an empty name: the page stays and the button goes up again.
-    antworten = {MsgDlgKnopf::Yes};
+    boxen.antworten = {MsgDlgKnopf::Yes};
     QTest::mouseClick(f->B_Gruppe, Qt::LeftButton);
     EXPECT_TRUE(Gefragt("Bitte geben Sie dem Schaltvorgang einen Namen!"));
     EXPECT_EQ(f->Seiten->currentWidget(), f->Schaltvorgang);
@@ -320,7 +271,7 @@ TEST_F(Schaltplanseiten, DieSeitenfrageBeimVerlassen) {
     // A name, then Yes: stored, and the page changes.
     f->E_Schaltvorgang->setText("Nacht");
     f->E_SchaltvorgangChange();
-    antworten = {MsgDlgKnopf::Yes};
+    boxen.antworten = {MsgDlgKnopf::Yes};
     QTest::mouseClick(f->B_Tagesprogramm, Qt::LeftButton);
     EXPECT_EQ(f->Seiten->currentWidget(), f->Tagesprogramm);
     EXPECT_EQ(Konfiguration.Schaltvorgaenge.anzahl(), 3u);
@@ -330,8 +281,8 @@ TEST_F(Schaltplanseiten, DieSeitenfrageBeimVerlassen) {
     f->LB_defSchaltvorgaenge->setCurrentRow(Zeile(f->LB_defSchaltvorgaenge, "12:00:00 : Nacht"));
     f->B_SchaltvorgangUebernehmenClick();
     EXPECT_TRUE(TagesprogrammGeaendert);
-    fragen.clear();
-    antworten = {MsgDlgKnopf::No};
+    boxen.texte.clear();
+    boxen.antworten = {MsgDlgKnopf::No};
     f->B_SchaltvorgangClick(f->B_Schaltvorgang);
     EXPECT_TRUE(Gefragt("Wollen Sie das bestehenden Tagesprogramm ablegen?"));
     EXPECT_FALSE(TagesprogrammGeaendert);

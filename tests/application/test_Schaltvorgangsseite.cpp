@@ -9,6 +9,7 @@
 
 #include "Editorseiten.h"
 #include "Gruppenseite.h"
+#include "gruppen_test_support.h"
 #include "KRBVAR.h"
 #include "Schaltvorgangsseite.h"
 #include "Tagesprogrammseite.h"
@@ -17,58 +18,24 @@
 
 namespace {
 
+using namespace gruppen_test;
+
 constexpr double Sekunde = 1.0 / 86400.0;
-double Uhr(int h, int m, int s = 0) { return (h * 3600 + m * 60 + s) * Sekunde; }
 
 std::size_t KanalAnhaengen(uint8_t busAdr, uint8_t station, uint16_t kanal, const char* name, uint16_t csvId = 0) {
-    const std::size_t n = Konfiguration.Kanaele.anzahl() + 1;
-    TKanal& k = Konfiguration.Kanaele.nr(n);
-    std::memset(&k, 0, sizeof k);
-    k.BusAdr = busAdr;
-    k.KRQNr = station;
-    k.Kanal = kanal;
+    TKanal k = Kanal(busAdr, station, kanal, name);
     k.CSV_ID = csvId;
-    k.Name.set(name);
-    Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(n);
-    return n;
+    return gruppen_test::KanalAnhaengen(Konfiguration, k);
 }
-
-std::size_t GruppeAnhaengen(const char* name, const std::vector<uint8_t>& kanaele, uint8_t zustand = ZustandEin) {
-    const std::size_t n = Konfiguration.Gruppen.anzahl() + 1;
-    TGruppe& g = Konfiguration.Gruppen.nr(n);
-    GruppeLeeren(g);
-    g.Name.set(name);
-    g.Anzahl = static_cast<uint16_t>(kanaele.size());
-    for (std::size_t i = 0; i < kanaele.size(); ++i) {
-        g.nr(i + 1).Kanal = kanaele[i];
-        g.nr(i + 1).Laenge = 1;
-        g.nr(i + 1).Wert[0] = zustand;
-    }
-    Konfiguration.Gruppen.Anzahl = static_cast<uint16_t>(n);
-    return n;
+std::size_t GruppeAnhaengen(const char* name, const std::vector<uint8_t>& kanaele) {
+    return gruppen_test::GruppeAnhaengen(Konfiguration, name, kanaele);
 }
-
 std::size_t SchaltvorgangAnhaengen(const char* name, double zeit, const std::vector<uint16_t>& gruppen,
                                    uint8_t profil = ProfilGruppenSchalten) {
-    const std::size_t n = Konfiguration.Schaltvorgaenge.anzahl() + 1;
-    TSchaltvorgang& s = Konfiguration.Schaltvorgaenge.nr(n);
-    s.Name.set(name);
-    s.Zeit = zeit;
-    s.Profil = profil;
-    s.Anzahl = static_cast<uint16_t>(gruppen.size());
-    for (std::size_t i = 0; i < TSchaltvorgang::MaxGruppen; ++i) s.Gruppen[i] = i < gruppen.size() ? gruppen[i] : 0;
-    Konfiguration.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(n);
-    return n;
+    return gruppen_test::SchaltvorgangAnhaengen(Konfiguration, name, zeit, gruppen, profil);
 }
-
 std::size_t TagesprogrammAnhaengen(const char* name, const std::vector<uint16_t>& vorgaenge) {
-    const std::size_t n = Konfiguration.Tagesprogramme.anzahl() + 1;
-    TTagesprogramm& t = Konfiguration.Tagesprogramme.nr(n);
-    t.Name.set(name);
-    t.Anzahl = static_cast<uint16_t>(vorgaenge.size());
-    for (std::size_t i = 0; i < vorgaenge.size(); ++i) t.Schaltvorgaenge[i] = vorgaenge[i];
-    Konfiguration.Tagesprogramme.Anzahl = static_cast<uint16_t>(n);
-    return n;
+    return gruppen_test::TagesprogrammAnhaengen(Konfiguration, name, vorgaenge);
 }
 
 std::vector<uint16_t> Vorgaenge(std::size_t tagesprogramm) {
@@ -84,20 +51,9 @@ protected:
         KrbvarInitialisieren();
         KonfigurationLeeren(Konfiguration, true);
         KeineSchalthandlungenText = "_Keine Schalthandlungen_";
-        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
-            meldungen.push_back(a.Text);
-            if (antworten.empty()) return a.Knoepfe.front();
-            const MsgDlgKnopf k = antworten.front();
-            antworten.erase(antworten.begin());
-            return k;
-        });
+        boxen.Anmelden();
     }
-    void TearDown() override { TobjMsgDlg::AntwortgeberSetzen({}); }
-    bool Gemeldet(const std::string& teil) const {
-        for (const std::string& m : meldungen)
-            if (m.find(teil) != std::string::npos) return true;
-        return false;
-    }
+    void TearDown() override { TFragen::Abmelden(); }
     // Three channels, groups "Licht" (1, 2) and "Pumpe" (3), "Alles" (1).
     void Grundausstattung() {
         KanalAnhaengen(1, 0, 1, "Licht Halle");
@@ -117,8 +73,7 @@ protected:
         ASSERT_TRUE(s.GruppeUebernehmen()) << name;
     }
 
-    std::vector<std::string> meldungen;
-    std::vector<MsgDlgKnopf> antworten;
+    TFragen boxen;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -137,7 +92,7 @@ TEST_F(Schaltplan, FehlenderNameSetztDasFlagUndEinSpaeteresAblegenLaesstDieSeite
     EXPECT_TRUE(e.KnopfLoesen);
     EXPECT_TRUE(SchaltvorgangNichtAbgelegt);
     EXPECT_TRUE(s.NamenfeldFokus);
-    EXPECT_TRUE(Gemeldet("Bitte geben Sie dem Schaltvorgang einen Namen!"));
+    EXPECT_TRUE(boxen.Gefragt("Bitte geben Sie dem Schaltvorgang einen Namen!"));
     EXPECT_EQ(Konfiguration.Schaltvorgaenge.anzahl(), 0u);
     s.Name = "Abend";
     e = AenderungenAblegenFragen(TEditorseite::Schaltvorgang, aktionen);
@@ -213,20 +168,20 @@ TEST_F(Schaltplan, AblegenAlsTabelle) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         KonfigurationLeeren(Konfiguration, true);
-        meldungen.clear();
+        boxen.texte.clear();
         Grundausstattung();
         vorher();
         TSchaltvorgangsseite s(Konfiguration);
         s.Laden();
         s.Leeren();
         f.editieren(s);
-        antworten = f.antworten;
+        boxen.antworten = f.antworten;
         s.Ablegen();
         EXPECT_EQ(Konfiguration.Schaltvorgaenge.anzahl(), f.anzahl);
         if (*f.meldung != '\0') {
-            EXPECT_TRUE(Gemeldet(f.meldung)) << (meldungen.empty() ? "" : meldungen.back());
+            EXPECT_TRUE(boxen.Gefragt(f.meldung)) << (boxen.texte.empty() ? "" : boxen.texte.back());
         } else if (f.antworten.empty()) {
-            EXPECT_TRUE(meldungen.empty()) << meldungen.front();
+            EXPECT_TRUE(boxen.texte.empty()) << boxen.texte.front();
         }
         f.pruefen();
     }
@@ -241,7 +196,7 @@ TEST_F(Schaltplan, DerDreihundertersteSchaltvorgangWirdAbgewiesen) {
     s.Name = "Zuviel";
     GruppeWaehlen(s, "Licht");
     EXPECT_FALSE(s.Ablegen());
-    EXPECT_TRUE(Gemeldet("Es k\xF6nnen maximal 300 Schaltvorg\xE4nge definiert werden!"));
+    EXPECT_TRUE(boxen.Gefragt("Es k\xF6nnen maximal 300 Schaltvorg\xE4nge definiert werden!"));
     EXPECT_EQ(Konfiguration.Schaltvorgaenge.anzahl(), 300u);
 }
 
@@ -256,7 +211,7 @@ TEST_F(Schaltplan, EineGeaenderteZeitSortiertJedesTagesprogrammNeu) {
     s.Laden();
     s.SchaltvorgangGewaehlt(s.SchaltvorgangListenplatz(2));
     s.ZeitGeaendert(Uhr(23, 0));
-    antworten = {MsgDlgKnopf::Yes};
+    boxen.antworten = {MsgDlgKnopf::Yes};
     ASSERT_TRUE(s.Ablegen());
     EXPECT_EQ(Vorgaenge(1), (std::vector<uint16_t>{1, 3, 2}));
     EXPECT_EQ(Vorgaenge(2), (std::vector<uint16_t>{3, 2}));
@@ -288,8 +243,8 @@ TEST_F(Schaltplan, EineGruppeMitSchonGeschaltetemKanalWirdAbgewiesen) {
     GruppeWaehlen(s, "Licht");
     s.DefGruppenAuswahl = DefGruppe(s, "Alles");
     EXPECT_FALSE(s.GruppeUebernehmen());
-    EXPECT_TRUE(Gemeldet("- Kanal: Licht Halle, (Gruppe: Licht)"));
-    EXPECT_TRUE(Gemeldet("Die gew\xE4hlte Gruppe kann diesem Schaltvorgang nicht zugeordnet werden!"));
+    EXPECT_TRUE(boxen.Gefragt("- Kanal: Licht Halle, (Gruppe: Licht)"));
+    EXPECT_TRUE(boxen.Gefragt("Die gew\xE4hlte Gruppe kann diesem Schaltvorgang nicht zugeordnet werden!"));
     EXPECT_EQ(s.GruppenInSchaltvorgang, (std::vector<std::string>{"Licht"}));
     EXPECT_EQ(s.Name, "Licht");
 }
@@ -304,7 +259,7 @@ TEST_F(Schaltplan, DieEinundzwanzigsteGruppeWirdAbgewiesen) {
     for (int i = 1; i <= 20; ++i) GruppeWaehlen(s, "G" + std::to_string(100 + i));
     s.DefGruppenAuswahl = DefGruppe(s, "G121");
     EXPECT_FALSE(s.GruppeUebernehmen());
-    EXPECT_TRUE(Gemeldet("Einem Schaltvorgang k\xF6nnen maximal 20 Gruppen zugeordnet werden!"));
+    EXPECT_TRUE(boxen.Gefragt("Einem Schaltvorgang k\xF6nnen maximal 20 Gruppen zugeordnet werden!"));
     EXPECT_EQ(s.GruppenInSchaltvorgang.size(), 20u);
 }
 
@@ -319,7 +274,7 @@ TEST_F(Schaltplan, LoeschenSenktDieVerweiseUndEinBenutzterWirdNichtGeloescht) {
     s.Laden();
     s.Auswahl = s.SchaltvorgangListenplatz(3);
     EXPECT_FALSE(s.SchaltvorgangEntfernen());
-    EXPECT_TRUE(Gemeldet("in folgenden Tagesprogrammen benutzt wird:\n\rWerktag\nSonntag"));
+    EXPECT_TRUE(boxen.Gefragt("in folgenden Tagesprogrammen benutzt wird:\n\rWerktag\nSonntag"));
     EXPECT_EQ(Konfiguration.Schaltvorgaenge.anzahl(), 3u);
     s.Auswahl = s.SchaltvorgangListenplatz(2);
     EXPECT_TRUE(s.SchaltvorgangEntfernen());
@@ -344,7 +299,7 @@ TEST_F(Schaltplan, NachJaWirdDerAngeklickteSchaltvorgangGezeigt) {
     s.Zeit = Uhr(6, 0);
     GruppeWaehlen(s, "Pumpe");
     // Yes: store; No: not over the clicked one but as a new operation.
-    antworten = {MsgDlgKnopf::Yes, MsgDlgKnopf::No};
+    boxen.antworten = {MsgDlgKnopf::Yes, MsgDlgKnopf::No};
     // "C" is the second item; the new "A" is sorted in before it.
     EXPECT_TRUE(s.SchaltvorgangGewaehlt(1));
     EXPECT_EQ(s.Name, "C");
@@ -360,7 +315,7 @@ TEST_F(Schaltplan, EinAbgewiesenesAblegenBehaeltDieAenderungen) {
     s.Leeren();
     GruppeWaehlen(s, "Pumpe");
     s.Name = "";
-    antworten = {MsgDlgKnopf::Yes};
+    boxen.antworten = {MsgDlgKnopf::Yes};
     EXPECT_FALSE(s.SchaltvorgangGewaehlt(0));
     EXPECT_EQ(s.GruppenInSchaltvorgang, (std::vector<std::string>{"Pumpe"}));
     EXPECT_EQ(s.Auswahl, -1);
@@ -377,9 +332,9 @@ TEST_F(Schaltplan, DieAenderungenEinesProfilschaltvorgangsWerdenErfragt) {
     EXPECT_FALSE(s.GruppenAktion);
     EXPECT_EQ(s.Profil, 2);
     s.ProfilGeaendert(3);
-    antworten = {MsgDlgKnopf::Yes};
+    boxen.antworten = {MsgDlgKnopf::Yes};
     s.SchaltvorgangGewaehlt(0);
-    EXPECT_TRUE(Gemeldet("Wollen Sie den bestehenden Schaltvorgang ablegen?"));
+    EXPECT_TRUE(boxen.Gefragt("Wollen Sie den bestehenden Schaltvorgang ablegen?"));
     EXPECT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Profil, 3);
     EXPECT_EQ(s.Name, "B");
 }
@@ -542,7 +497,7 @@ TEST_F(Tagesprogramme, AblegenAlsTabelle) {
         SCOPED_TRACE(f.name);
         TagesprogrammeLeeren(Konfiguration);
         TagesprogrammAnhaengen("Werktag", {1, 2});
-        meldungen.clear();
+        boxen.texte.clear();
         TTagesprogrammseite t(Konfiguration);
         t.Laden();
         t.Leeren();
@@ -553,7 +508,7 @@ TEST_F(Tagesprogramme, AblegenAlsTabelle) {
         EXPECT_EQ(TagesprogrammNichtAbgelegt, f.nichtAbgelegt);
         EXPECT_EQ(Konfiguration.Tagesprogramme.anzahl(), f.anzahl);
         if (*f.meldung != '\0') {
-            EXPECT_TRUE(Gemeldet(f.meldung));
+            EXPECT_TRUE(boxen.Gefragt(f.meldung));
         }
         if (abgelegt && f.anzahl == 1) {
             EXPECT_EQ(Konfiguration.Tagesprogramme.nr(1).Name.str(), "werktag");
@@ -570,7 +525,7 @@ TEST_F(Tagesprogramme, HundertTagesprogrammeUndHundertSchaltvorgaengeSindDieGren
     t.NameGeaendert("Neu");
     Hinzufuegen(t, "06:00:00 : A");
     EXPECT_FALSE(t.Ablegen());
-    EXPECT_TRUE(Gemeldet("Es k\xF6nnen maximal 100 Tagesprogramme definiert werden!"));
+    EXPECT_TRUE(boxen.Gefragt("Es k\xF6nnen maximal 100 Tagesprogramme definiert werden!"));
     EXPECT_EQ(Konfiguration.Tagesprogramme.anzahl(), 100u);
 
     // The same operation twice is one item; the 101st operation is refused.
@@ -584,7 +539,7 @@ TEST_F(Tagesprogramme, HundertTagesprogrammeUndHundertSchaltvorgaengeSindDieGren
         t.SchaltvorgangUebernehmen();
     }
     EXPECT_EQ(t.AmTag.size(), 100u);
-    EXPECT_TRUE(Gemeldet("Einem Tagesprogramm k\xF6nnen maximal 100 Schaltvorg\xE4nge zugeordnet werden!"));
+    EXPECT_TRUE(boxen.Gefragt("Einem Tagesprogramm k\xF6nnen maximal 100 Schaltvorg\xE4nge zugeordnet werden!"));
 }
 
 TEST_F(Tagesprogramme, EinBenutztesTagesprogrammWirdNichtGeloescht) {
@@ -600,8 +555,8 @@ TEST_F(Tagesprogramme, EinBenutztesTagesprogrammWirdNichtGeloescht) {
     t.Laden();
     t.Auswahl = 0;
     EXPECT_FALSE(t.TagesprogrammEntfernen());
-    ASSERT_FALSE(meldungen.empty());
-    EXPECT_EQ(meldungen.back(),
+    ASSERT_FALSE(boxen.texte.empty());
+    EXPECT_EQ(boxen.texte.back(),
               "Das Tagesprogramm \"Werktag\" kann nicht gel\xF6scht werden!\n\nDieses Tagesprogramm wird im "
               "Wochenprogramm an folgenden Tagen benutzt:\nMontag!\n\nDieses Tagesprogramm wird an folgenden "
               "Ausnahmetagen benutzt:\n01.01.2026 bis 03.01.2026!");
@@ -649,7 +604,7 @@ TEST_F(Tagesprogramme, EinTagesprogrammMitDemPlatzhalternamenAusEinerDatei) {
     // Used on Tuesday: refused.
     t.Auswahl = 0;
     EXPECT_FALSE(t.TagesprogrammEntfernen());
-    EXPECT_TRUE(Gemeldet("Dienstag"));
+    EXPECT_TRUE(boxen.Gefragt("Dienstag"));
     // Unused: deleted, and only the numbers above it move.
     Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[2] = 0;
     t.Auswahl = 0;
@@ -667,7 +622,7 @@ TEST_F(Tagesprogramme, NachJaWirdDasAngeklickteTagesprogrammGezeigt) {
     t.Leeren();
     t.NameGeaendert("Anfang");
     Hinzufuegen(t, "06:00:00 : A");
-    antworten = {MsgDlgKnopf::Yes};
+    boxen.antworten = {MsgDlgKnopf::Yes};
     // "Zuletzt" is item 1; the new "Anfang" is sorted in before it.
     EXPECT_TRUE(t.TagesprogrammGewaehlt(1));
     EXPECT_EQ(t.Name, "Zuletzt");
@@ -677,7 +632,7 @@ TEST_F(Tagesprogramme, NachJaWirdDasAngeklickteTagesprogrammGezeigt) {
     // A store refused for a missing name keeps the edits.
     t.NameGeaendert("");
     Hinzufuegen(t, "06:00:00 : A");
-    antworten = {MsgDlgKnopf::Yes};
+    boxen.antworten = {MsgDlgKnopf::Yes};
     EXPECT_FALSE(t.TagesprogrammGewaehlt(0));
     EXPECT_EQ(AmTag(t), (std::vector<std::string>{"06:00:00 : A", "10:00:00 : C"}));
     EXPECT_EQ(t.Auswahl, -1);
