@@ -303,12 +303,11 @@ bool TSchaltvorgangsseite::GruppeUebernehmen() {
         if (g == name) return false;
     const std::string doppelt = GruppeSchaltetKanalDoppelt(gruppe, GruppenInSchaltvorgang, konfiguration_);
     if (!doppelt.empty()) {
-        // The whole text goes through the dictionary once more, as a text of its own.
-        MsgDlg.Zeigen(Sprache.Uebersetzen(Tx("Folgende Kan\xE4le der gew\xE4hlten Gruppe sind bereits diesem "
-                                             "Schaltvorgang zugeordnet:") +
-                                          "\n\r" + doppelt + "\n\r" +
-                                          Tx("Die gew\xE4hlte Gruppe kann diesem Schaltvorgang nicht zugeordnet "
-                                             "werden!")),
+        // The sentences are translated one by one: the whole text, with its channel and group
+        // names, is no dictionary entry and is not recorded as one.
+        MsgDlg.Zeigen(Tx("Folgende Kan\xE4le der gew\xE4hlten Gruppe sind bereits diesem Schaltvorgang zugeordnet:") +
+                          "\n\r" + doppelt + "\n\r" +
+                          Tx("Die gew\xE4hlte Gruppe kann diesem Schaltvorgang nicht zugeordnet werden!"),
                       mtWarnung, 0, mbOK);
         return false;
     }

@@ -315,4 +315,26 @@ TEST_F(Schaltplanseiten, TagesprogrammAblegenUndLoeschenUeberTasten) {
     EXPECT_EQ(Texte(f->LB_Tagesprogramme), (std::vector<std::string>{"Werktag"}));
 }
 
+TEST_F(Schaltplanseiten, VerweiseAusserhalbDerTabellenWerdenOhneAbsturzGezeigt) {
+    Bestuecken();
+    Gruppe("Kaputt", {0, 1, 200});
+    Schaltvorgang("Defekt", Uhr(20, 0), {0, 4, 99});
+    TagesprogrammAnhaengen(Konfiguration, "Defekt", {400, 3, 0});
+    f->B_SchaltvorgangClick(f->B_Schaltvorgang);
+    f->LB_Schaltvorgaenge->setCurrentRow(Zeile(f->LB_Schaltvorgaenge, "20:00:00 : Defekt"));
+    EXPECT_EQ(Texte(f->LB_GruppenInSchaltvorgang), (std::vector<std::string>{"", "", "Kaputt"}));
+    f->B_VerbraucherlisteClick();
+    ASSERT_TRUE(Form5->isVisible());
+    // Only the one valid entry of the valid group.
+    EXPECT_EQ(Fensterzeilen().size(), 6u);
+    EXPECT_EQ(Fensterzeilen().back(), "Busadr. 001, KRP am Bus , Kanal 01 : Licht......................EIN");
+    f->B_TagesprogrammClick(f->B_Tagesprogramm);
+    f->LB_Tagesprogramme->setCurrentRow(Zeile(f->LB_Tagesprogramme, "Defekt"));
+    EXPECT_EQ(Texte(f->LB_Schaltvorgaenge_am_Tag),
+              (std::vector<std::string>{"00:00:00 : ", "00:00:00 : ", "20:00:00 : Defekt"}));
+    f->LB_Schaltvorgaenge_am_Tag->setCurrentRow(0);
+    f->B_Kanaele_zeigenClick();
+    EXPECT_FALSE(Form5->isVisible());
+}
+
 }  // namespace
