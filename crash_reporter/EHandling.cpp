@@ -29,6 +29,7 @@
 #include "ELang.h"
 #include "ELogManager.h"
 #include "EReport.h"
+#include "EWebTools.h"
 #include "dialog_front_end.h"
 #include "ExceptionLog.h"
 #include "clock.h"
@@ -1147,6 +1148,8 @@ void initBody(int argc, char** argv, std::string_view optionsBlock) {
         st.ModuleOptions.LoadFromStream(optionsBlock);
     }
     st.WorkingOptions.Assign(&st.ModuleOptions);
+    // The upload library is made ready now: never at fault time.
+    InitUploadLibrary();
     st.ModulesList.RefreshModules();
     CacheClear();
     // 9: the thread list with the main thread.
