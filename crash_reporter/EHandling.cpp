@@ -29,6 +29,8 @@
 #include "ELang.h"
 #include "ELogManager.h"
 #include "EReport.h"
+#include "EScreenshot.h"
+#include "ESending.h"
 #include "EWebTools.h"
 #include "dialog_front_end.h"
 #include "ExceptionLog.h"
@@ -1028,9 +1030,38 @@ void handleFault(int index) {
             if (ending && !std::dynamic_pointer_cast<THelperFrontEnd>(frontEnd)) helper()->CopyToClipboard(report.ReportText);
             else windows.CopyToClipboard(report.ReportText);
         }
-        // Sending (mail, upload) is not configured in this program yet: nothing to start, so
-        // the automatic termination is checked at once.
-        CheckAutoCrash(o);
+        // The sending, with the report on disk: the watchdog no longer counts, and a fatal end
+        // waits for it.
+        bool sentInThread = false;
+        if (answer.SendChecked && !duplicate) {
+            try {
+                TSendRequest request;
+                auto copy = std::make_shared<TFaultModuleOptions>(o.OwnerModuleName(), false);
+                copy->Assign(&o);
+                request.Options = copy;
+                request.Record = record;
+                request.ReportText = report.ReportText;
+                request.TextToSend = report.ReportText;
+                if (o.SendFlags() & sfWholeLog) {
+                    const std::string whole = ReadTextFile(st.LogFileName);
+                    if (!whole.empty()) request.TextToSend = whole;
+                }
+                request.LogFileName = st.LogFileName;
+                request.Folder = MakeReportFolder();
+                request.HandlingTime = now;
+                if (answer.ScreenshotChecked && ScreenCaptured())
+                    request.ScreenshotTaken = WriteScreenshotPng(request.Folder + "/Screenshot.png");
+                request.FrontEnd = frontEnd;
+                request.ProgramGoesOn = s.Kind == skCaught;
+                ReleaseScreenCapture();
+                sentInThread = StartSending(std::move(request));
+            } catch (...) {
+                ReportSectionError(eeNone, "Sending");
+            }
+        }
+        ReleaseScreenCapture();
+        // Sending on its own thread applies the automatic termination itself when it is done.
+        if (!sentInThread) CheckAutoCrash(o);
         SetCurrentDialogFrontEnd(nullptr);
     }
     s.ReportOnDisk.store(true);
@@ -1061,6 +1092,8 @@ void handleSlotGuarded(int index) {
 }
 
 [[noreturn]] void endProcessAfterReports() {
+    // A sending still running finishes first; its time-outs bound it.
+    WaitForSendings();
     // A restart only for the windowed program: a batch run, a tool or a test never restarts.
     const bool restart = RestartAfterReport(g_terminationRequested.load(), g_state->WorkingOptions.TerminateButtonAction(),
                                             batchMode() || !InstalledDialogFrontEnd());
@@ -1212,6 +1245,8 @@ void ExceptionLogDone() {
                     return false;
                 };
                 while (busy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
+                // A report still being sent on its own thread goes out first.
+                WaitForSendings();
                 g_active.store(false);
                 UnhookThreadCreation();
                 for (int sig : kFatalSignals) sigaction(sig, &g_previousActions[sig], nullptr);
@@ -1258,6 +1293,12 @@ void ForceTermination(uint8_t action) {
 
 bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool batch) {
     return terminationRequested && terminateAction == taRestart && !batch;
+}
+
+bool TerminationRequested() { return g_terminationRequested.load(); }
+
+void TerminateIfRequested() {
+    if (g_active.load() && g_terminationRequested.load()) endProcessAfterReports();
 }
 
 int CurrentHandlingStep() { return g_step.load(); }

@@ -87,6 +87,11 @@ int TrackedThreadCount();
 
 // Requests the end of the program after the current handling: action taTerminate or taRestart.
 void ForceTermination(uint8_t action);
+// True once the end of the program was requested (by the user or the automatic crash).
+bool TerminationRequested();
+// After a report the program goes on from: when the end was requested, waits for the sendings
+// and ends the process (restarting it when asked, never in a batch run). Otherwise returns.
+void TerminateIfRequested();
 
 // The outcome of a fault after its report: restart only when the end was requested with
 // taRestart and the program does not run in batch mode.
