@@ -918,9 +918,11 @@ void handleFault(int index) {
     v[8] = s.TypeName;
     const std::string message = NormalizeMessage(SystemToAnsi(fullMessage(s, v[7])));
     v[9] = message;
+    TActiveControls controls;
     if (ActiveControlsHandler) {
         try {
             const TActiveControls c = ActiveControlsHandler();
+            controls = c;
             v[10] = c.FormClass;
             v[11] = SingleLine(c.FormText);
             v[12] = c.ControlClass;
@@ -971,6 +973,16 @@ void handleFault(int index) {
         TConsoleFrontEnd console;
         TDialogFrontEnd& windows = frontEnd ? *frontEnd : static_cast<TDialogFrontEnd&>(console);
         SetCurrentDialogFrontEnd(frontEnd);
+        // The screenshot, before any window of the reporter opens.
+        ReleaseScreenCapture();
+        if (frontEnd && DialogAvailability(o, duplicate).Screenshot) {
+            TScreenShotRequest shot;
+            shot.ActiveWindowOnly = o.SendFlags() & sfActiveWindowShot;
+            shot.WindowRect = controls.WindowRect;
+            shot.FocusRect = controls.FocusRect;
+            TScreenPicture picture;
+            if (frontEnd->CaptureScreen(shot, picture)) SetCapturedScreen(std::move(picture));
+        }
         std::string preliminary;
         bool preliminaryStored = false;
         if (o.DialogFlags() & dfShowDialog) {
@@ -1091,9 +1103,23 @@ void handleSlotGuarded(int index) {
     g_currentSlot.store(-1);
 }
 
+// True while a fault is being reported (or about to be).
+bool handlingBusy() {
+    for (const FaultSlot& s : g_slots) {
+        const int state = s.State.load();
+        if (state == slReady || state == slHandling || state == slFilling) return true;
+    }
+    return false;
+}
+
+std::atomic<bool> g_ending{false};
+
 [[noreturn]] void endProcessAfterReports() {
     // A sending still running finishes first; its time-outs bound it.
     WaitForSendings();
+    // The handling thread and a sending thread may both come here: one ends the process.
+    if (g_ending.exchange(true))
+        for (;;) sleepMilliseconds(1000);
     // A restart only for the windowed program: a batch run, a tool or a test never restarts.
     const bool restart = RestartAfterReport(g_terminationRequested.load(), g_state->WorkingOptions.TerminateButtonAction(),
                                             batchMode() || !InstalledDialogFrontEnd());
@@ -1237,14 +1263,7 @@ void ExceptionLogDone() {
             [] {
                 // A handling in progress completes first (it ends the process itself).
                 const long long until = monotonicMilliseconds() + WatchdogMilliseconds;
-                auto busy = [] {
-                    for (const FaultSlot& s : g_slots) {
-                        const int state = s.State.load();
-                        if (state == slReady || state == slHandling || state == slFilling) return true;
-                    }
-                    return false;
-                };
-                while (busy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
+                while (handlingBusy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
                 // A report still being sent on its own thread goes out first.
                 WaitForSendings();
                 g_active.store(false);
@@ -1298,7 +1317,10 @@ bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool
 bool TerminationRequested() { return g_terminationRequested.load(); }
 
 void TerminateIfRequested() {
-    if (g_active.load() && g_terminationRequested.load()) endProcessAfterReports();
+    if (!g_active.load() || !g_terminationRequested.load()) return;
+    // A report being handled is completed first (its handling then ends the process itself).
+    while (handlingBusy()) sleepMilliseconds(5);
+    endProcessAfterReports();
 }
 
 int CurrentHandlingStep() { return g_step.load(); }

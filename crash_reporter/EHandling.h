@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "ECore.h"
+#include "EScreenshot.h"
 
 namespace crash_reporter {
 
@@ -54,6 +55,8 @@ struct TActiveControls {
     std::string FormClass, FormText, ControlClass, ControlText;
     bool ControlIsPassword = false;
     std::string DisplayMode;   // "1920 x 1080, 24 bit"
+    // On the screen: the focused control (framed in the screenshot) and the active window.
+    TScreenRect FocusRect, WindowRect;
 };
 extern std::function<TActiveControls()> ActiveControlsHandler;
 // True while the program runs in batch mode: no dialog, never a restart.

@@ -24,25 +24,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The one sending lock, and the sendings started and not yet ended (the end of the process waits
-// for them).
+// The sendings in the order of their reports: each takes a ticket when it starts and sends when
+// its ticket is served, so one runs at a time and a later report waits for the earlier ones. The
+// end of the process waits until every ticket is served.
 std::mutex g_sendingLock;
-std::mutex g_pendingLock;
-std::condition_variable g_pendingChanged;
-int g_pending = 0;
+std::condition_variable g_sendingChanged;
+uint64_t g_nextTicket = 0, g_servedTicket = 0;
 
-void enterPending() {
-    std::lock_guard<std::mutex> guard(g_pendingLock);
-    ++g_pending;
+uint64_t takeTicket() {
+    std::lock_guard<std::mutex> guard(g_sendingLock);
+    return g_nextTicket++;
 }
 
-void leavePending() {
-    {
-        std::lock_guard<std::mutex> guard(g_pendingLock);
-        --g_pending;
+// Holds the turn of a ticket while it lives.
+class SendingTurn {
+public:
+    explicit SendingTurn(uint64_t ticket) {
+        std::unique_lock<std::mutex> guard(g_sendingLock);
+        g_sendingChanged.wait(guard, [ticket] { return g_servedTicket == ticket; });
     }
-    g_pendingChanged.notify_all();
-}
+    ~SendingTurn() {
+        {
+            std::lock_guard<std::mutex> guard(g_sendingLock);
+            ++g_servedTicket;
+        }
+        g_sendingChanged.notify_all();
+    }
+    SendingTurn(const SendingTurn&) = delete;
+    SendingTurn& operator=(const SendingTurn&) = delete;
+};
 
 TDialogFrontEnd& frontEndOf(const TSendRequest& r) {
     static TConsoleFrontEnd console;
@@ -103,10 +113,10 @@ bool moveFile(const std::string& from, const std::string& to) {
     return true;
 }
 
-void sendInThread(std::shared_ptr<TSendRequest> request) {
+void sendInThread(std::shared_ptr<TSendRequest> request, uint64_t ticket) {
     bool ending = false;
     {
-        std::lock_guard<std::mutex> guard(g_sendingLock);
+        SendingTurn turn(ticket);
         try {
             SendReport(*request);
             if (request->ProgramGoesOn) {
@@ -116,9 +126,8 @@ void sendInThread(std::shared_ptr<TSendRequest> request) {
         } catch (...) {
             ReportInternalError("SendThread");
         }
+        request.reset();
     }
-    request.reset();
-    leavePending();
     if (ending) TerminateIfRequested();
 }
 
@@ -132,30 +141,27 @@ std::string MakeReportFolder() {
 
 bool StartSending(TSendRequest request) {
     auto shared = std::make_shared<TSendRequest>(std::move(request));
-    enterPending();
+    const uint64_t ticket = takeTicket();
     if (shared->Options->SendFlags() & sfSendInThread) {
         try {
-            std::thread(sendInThread, shared).detach();
+            std::thread(sendInThread, shared, ticket).detach();
             return true;
         } catch (...) {
             // No thread: the sending runs here.
         }
     }
-    {
-        std::lock_guard<std::mutex> guard(g_sendingLock);
-        try {
-            SendReport(*shared);
-        } catch (...) {
-            ReportInternalError("SendReport");
-        }
+    SendingTurn turn(ticket);
+    try {
+        SendReport(*shared);
+    } catch (...) {
+        ReportInternalError("SendReport");
     }
-    leavePending();
     return false;
 }
 
 void WaitForSendings() {
-    std::unique_lock<std::mutex> guard(g_pendingLock);
-    g_pendingChanged.wait(guard, [] { return g_pending == 0; });
+    std::unique_lock<std::mutex> guard(g_sendingLock);
+    g_sendingChanged.wait(guard, [] { return g_servedTicket == g_nextTicket; });
 }
 
 bool PackAttachments(const std::string& archivePath, const std::vector<std::string>& files, bool stamp,

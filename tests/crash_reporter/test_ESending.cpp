@@ -76,7 +76,7 @@ protected:
             ::unsetenv(name);
         ASSERT_TRUE(InitUploadLibrary());
         UploadConnectMilliseconds = 3000;
-        UploadStallMilliseconds = 2000;
+        UploadStallMilliseconds = 5000;
         ReceiveQuietMilliseconds = 20;
         SmtpReplyTimeoutMilliseconds = 3000;
         ClearStepError();

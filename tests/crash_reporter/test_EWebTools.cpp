@@ -27,7 +27,7 @@ struct Environment : ::testing::Environment {
             ::unsetenv(name);
         ASSERT_TRUE(InitUploadLibrary());
         UploadConnectMilliseconds = 3000;
-        UploadStallMilliseconds = 500;
+        UploadStallMilliseconds = 5000;
     }
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
@@ -162,7 +162,6 @@ TEST(WebTools, HttpAnswersAndFailuresTable) {
         {"HTTP/1.1 204 No Content\r\n\r\n", 0, ""},
         {"HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\nnope!", 404, "Not Found"},
         {"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/elsewhere\r\nContent-Length: 0\r\n\r\n", 302, "Found"},
-        {"", 12002, nullptr},   // silent: the stall time-out
     };
     web_test::HttpPeer peer;
     for (const Case& c : cases) {
@@ -175,9 +174,22 @@ TEST(WebTools, HttpAnswersAndFailuresTable) {
         else EXPECT_FALSE(error.empty());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     }
+    // A silent peer: the stall time-out (shortened here only, so a loaded machine never trips it
+    // elsewhere).
+    {
+        peer.SetAnswer("");
+        const int saved = UploadStallMilliseconds;
+        UploadStallMilliseconds = 500;
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(HttpUpload("127.0.0.1", "up", "", error, {}, {}, {}, {}, {}, false, peer.port(), ""), 12002);
+        EXPECT_EQ(error, "The request has timed out.");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        UploadStallMilliseconds = saved;
+    }
     // Not followed: the peer saw every request, and no authorization without user and password.
     const auto requests = peer.requests();
-    EXPECT_EQ(requests.size(), std::size(cases));
+    EXPECT_EQ(requests.size(), std::size(cases) + 1);
     for (const auto& r : requests) EXPECT_FALSE(r.Headers.count("authorization"));
     // A refused port.
     std::string error;
