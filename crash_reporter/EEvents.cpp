@@ -200,7 +200,7 @@ std::vector<std::string> BuildAttachmentList(const std::string& folder, const st
                                              const std::string& logFileName,
                                              uint16_t sendFlags, bool inMailBody, bool reportInMailBody,
                                              bool screenshotTaken, bool lastPageTaken) {
-    std::vector<std::string> list = SplitList(extraFiles, ";");
+    std::vector<std::string> list = SplitList(extraFiles, ";,");
     if (!(inMailBody && reportInMailBody) && !logFileName.empty()) list.push_back(logFileName);
     if ((sendFlags & sfAttachScreenshot) && screenshotTaken) list.push_back(folder + "/Screenshot.png");
     if ((sendFlags & sfAttachLastPage) && lastPageTaken) list.push_back(folder + "/LastHTMLPage.html");

@@ -1067,6 +1067,11 @@ void handleFault(int index) {
                 request.ProgramGoesOn = s.Kind == skCaught;
                 ReleaseScreenCapture();
                 sentInThread = StartSending(std::move(request));
+                // The GUI thread, back in its event loop once this handling is done, serves the
+                // sending thread's windows from its queue.
+                if (sentInThread)
+                    if (auto inProcess = std::dynamic_pointer_cast<TInProcessFrontEnd>(InstalledDialogFrontEnd()))
+                        inProcess->SetRoute(irQueued);
             } catch (...) {
                 ReportSectionError(eeNone, "Sending");
             }

@@ -61,8 +61,8 @@ TEST(Attachments, TimeStampedNamesCarryTheHandlingTime) {
 }
 
 TEST(Attachments, ListFollowsTheSendFlags) {
-    const auto plain = BuildAttachmentList("/r", "extra.txt;", "/p/krbsw.elf", 0, false, false, true, false);
-    EXPECT_EQ(plain, (std::vector<std::string>{"extra.txt", "/p/krbsw.elf"}));
+    const auto plain = BuildAttachmentList("/r", "extra.txt; b.txt,c.txt;", "/p/krbsw.elf", 0, false, false, true, false);
+    EXPECT_EQ(plain, (std::vector<std::string>{"extra.txt", "b.txt", "c.txt", "/p/krbsw.elf"}));
     const auto all = BuildAttachmentList("/r", "", "/p/krbsw.elf", sfAttachScreenshot | sfAttachLastPage | sfAttachXmlLog,
                                          true, true, true, false);
     ASSERT_EQ(all.size(), 2u);   // no log copy (report in the mail body), no last page captured
