@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "Editorseiten.h"
 #include "Form_Logfile.h"
+#include "Gruppenseite.h"
 #include "KRBCOM.h"
 #include "KRBScan.h"
 #include "KRBpnet.h"
@@ -20,6 +23,7 @@
 #include "Kennzahl.h"
 #include "Modal.h"
 #include "Unit_OBJ_Sockel.h"
+#include "vrbeing.h"
 #include "form_Verbindungswahl.h"
 #include "progress.h"
 #include "program_folder.h"
@@ -98,7 +102,12 @@ TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    // Focus changes while the window's controls go away are no more the pages' concern.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    FormDestroy();
+    if (Form6 != nullptr && Form6->parent() == this) Form6 = nullptr;
+}
 
 void TForm1::ControlsAnlegen() {
     resize(800, 600);
@@ -135,7 +144,7 @@ void TForm1::ControlsAnlegen() {
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
-    B_Gruppe = Knopf(ToolBar1, "B_Gruppe", "Gruppe");
+    B_Gruppe = Knopf(ToolBar1, "B_Gruppe", "Schaltgruppe");
     B_Schaltvorgang = Knopf(ToolBar1, "B_Schaltvorgang", "Schaltvorgang");
     B_Tagesprogramm = Knopf(ToolBar1, "B_Tagesprogramm", "Tagesprogramm");
     B_Wochenprogramm = Knopf(ToolBar1, "B_Wochenprogramm", "Wochenprogramm");
@@ -232,6 +241,9 @@ void TForm1::ControlsAnlegen() {
     connect(SE_MasterNr, &QLineEdit::textChanged, this, [this] {
         if (einstellungenGelesen_) Kennzahlzaehler = kKennzahlSekunden;
     });
+    GruppenseiteAnlegen();
+    // The pages take Enter for themselves: no button of the window is pressed by it.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -412,6 +424,8 @@ void TForm1::StartBeenden() {
     SE_MasterNr->model().MinValue = 1;
     SE_MasterNr->model().MaxValue = 8;
     SE_MasterNr->setValue(Einstellungen.krbbusadr);
+    KanalgitterEinrichten();
+    GruppenKanalgitterEinrichten();
     L_Version->setText(ToQString(VersionsZeile));
     SeiteZeigen(LOGO);
     // 24.
@@ -420,7 +434,10 @@ void TForm1::StartBeenden() {
     StartTimer->start();
 }
 
-void TForm1::FormShow() { verbindungGetrenntMerker_ = true; }
+void TForm1::FormShow() {
+    PC_Kanaele_Param->setCurrentWidget(TS_Schaltkanaele);
+    verbindungGetrenntMerker_ = true;
+}
 
 void TForm1::StartTimerTimer() {
     verbindungHergestelltMerker_ = verbindungGetrenntMerker_ = verbindungsFehlerMerker_ = false;
@@ -669,11 +686,15 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
 }
 
 void TForm1::M_InKRBschreibenClick() {
+    if (!OffeneAenderungenAblegen(M_InKRBschreiben)) return;
     if (!KennzahlPruefen()) return;
     KonfigurationUebertragen(1);
 }
 
-void TForm1::M_AusKRBlesenClick() { KonfigurationUebertragen(2); }
+void TForm1::M_AusKRBlesenClick() {
+    if (!OffeneAenderungenAblegen(M_AusKRBlesen)) return;
+    KonfigurationUebertragen(2);
+}
 
 void TForm1::UhrJob() {
     double soll = KommandozeileZeit;
@@ -724,11 +745,16 @@ void TForm1::Timer1Timer() {
         Panels[1]->setText(ToQString(Format(Tx("OFFLINE: %s"), Verbindungsname())));
     }
     PageButtons();
+    if (Seiten->currentWidget() == Gruppe) {
+        B_Edit_Kanaele->setEnabled(!KanalEditiermodus);
+        B_Auswahlmodus->setEnabled(KanalEditiermodus);
+    }
     // The controller page's bus-address controls work only on an identified controller.
     SE_MasterNr->setEnabled(GeraetOnline);
     B_writeBusadr->setEnabled(GeraetOnline);
     Panels[0]->setText(ToQString(PfadKuerzen(Grossbuchstaben(Einstellungen.filename), 60)));
     Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+    ZaehlerZeigen();
     StatusBeschaeftigt = false;
     Timer1->start();
     if (StatusmeldungZaehler == 0) {
@@ -755,6 +781,45 @@ void TForm1::SeiteZeigen(QWidget* seite) {
 }
 
 QString TForm1::StatusText(int panel) const { return Panels[panel]->text(); }
+
+bool TForm1::OffeneAenderungenAblegen(QObject* sender) {
+    QWidget* seite = Seiten->currentWidget();
+    TEditorseite editorseite = TEditorseite::Andere;
+    if (seite == Gruppe) {
+        editorseite = TEditorseite::Gruppe;
+        // Tool buttons and menu items take no focus: leaving the grid by them takes it over first.
+        if (ImKanalgitter(letzterFokus_) && !kanalseite_->Uebernehmen()) {
+            KanalgitterZeigen();
+            if (auto* knopf = qobject_cast<QToolButton*>(sender)) knopf->setChecked(false);
+            return false;
+        }
+        gruppenseite_->ZustaendeUebernehmen();
+        KanalgitterZeigen();
+    }
+    TAblageAktionen aktionen;
+    aktionen.GruppeAblegen = [this] { B_GruppeAblegenClick(); };
+    const TAblageErgebnis ergebnis = AenderungenAblegenFragen(editorseite, aktionen);
+    if (ergebnis.KnopfLoesen) {
+        if (auto* knopf = qobject_cast<QToolButton*>(sender)) knopf->setChecked(false);
+    }
+    return ergebnis.Weiter;
+}
+
+void TForm1::SeitenEnter() { PageButtons(); }
+
+void TForm1::SeitenknoepfeLoesen() {
+    for (QToolButton* b : {B_Gruppe, B_Schaltvorgang, B_Tagesprogramm, B_Wochenprogramm, B_Ausnahmen})
+        b->setChecked(false);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // The window has no key that closes it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TfrmBasis::keyPressEvent(event);
+}
 
 void TForm1::KennzahltimerTimer() { ++Kennzahlzaehler; }
 
@@ -818,6 +883,10 @@ void TForm1::Speicherfehler(const std::string& dateiname) {
 void TForm1::FormCloseQuery(bool& canClose) {
     canClose = true;
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
+    if (!OffeneAenderungenAblegen(nullptr)) {
+        canClose = false;
+        return;
+    }
     if (Einstellungen.autostore && unvollstaendig_ == Unvollstaendig::Nein) {
         // A store that failed or a cancelled save dialog keeps the program open.
         canClose = M_SpeichernClick();
@@ -897,6 +966,7 @@ std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
 }
 
 void TForm1::M_NeuClick() {
+    if (!OffeneAenderungenAblegen(M_Neu)) return;
     SeiteZeigen(LOGO);
     if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
                       0, mbYes | mbNo) != idYes) {
@@ -907,7 +977,7 @@ void TForm1::M_NeuClick() {
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
     unvollstaendig_ = Unvollstaendig::Nein;
-    SeiteZeigen(Gruppe);
+    B_GruppeClick(M_Neu);
 }
 
 void TForm1::M_NeuerstellenClick() {
@@ -920,10 +990,11 @@ void TForm1::M_NeuerstellenClick() {
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
     unvollstaendig_ = Unvollstaendig::Nein;
-    SeiteZeigen(Gruppe);
+    B_GruppeClick(M_Neuerstellen);
 }
 
 void TForm1::M_LadenClick() {
+    if (!OffeneAenderungenAblegen(M_Laden)) return;
     SeiteZeigen(LOGO);
     TDateiDialog d;
     d.Titel = Tx("Laden der System Timer-Konfigurationsdatei");
@@ -956,10 +1027,11 @@ void TForm1::M_LadenClick() {
     } else {
         unvollstaendig_ = abgelehnt > 0 ? Unvollstaendig::Geladen : Unvollstaendig::Nein;
     }
-    SeiteZeigen(Gruppe);
+    B_GruppeClick(M_Laden);
 }
 
 bool TForm1::M_SpeichernClick() {
+    if (!OffeneAenderungenAblegen(M_Speichern)) return false;
     if (Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos) return M_SpeichernunterClick();
     if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
         unvollstaendig_ = Unvollstaendig::Nein;
@@ -970,6 +1042,7 @@ bool TForm1::M_SpeichernClick() {
 }
 
 bool TForm1::M_SpeichernunterClick() {
+    if (!OffeneAenderungenAblegen(M_Speichernunter)) return false;
     TDateiDialog d;
     d.Speichern = true;
     d.Titel = Tx("Speichern der System Timer-Konfigurationsdatei");
@@ -1003,6 +1076,7 @@ bool TForm1::M_SpeichernunterClick() {
 
 std::unique_ptr<TForm1> ProgrammStarten() {
     auto form = std::make_unique<TForm1>();
+    if (Form6 == nullptr) Form6 = new TForm6(form.get());
     form->Timer1->start();
     return form;
 }

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -161,8 +162,30 @@ void BM_BatchSchreiben(benchmark::State& state) {
     state.counters["rule_frames"] = static_cast<double>(regel) / n;
 }
 
+// The group page of a configuration at capacity (250 channels, 300 groups of 30 entries): the page
+// entered (channel table sorted, grid, group list and first group filled) and the channel grid
+// taken over once, as leaving it does.
+void BM_GruppenseiteLadenUndUebernehmen(benchmark::State& state) {
+    Umgebung& u = Welt();
+    auto fenster = u.Starten({}, false);
+    fenster->StartTimer->stop();
+    auto voll = csv_test::FullRecord();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(&Konfiguration, voll.get(), sizeof Konfiguration);
+        GruppeLeeren(GruppenPuffer);
+        fenster->SeiteZeigen(fenster->LOGO);
+        state.ResumeTiming();
+        fenster->B_GruppeClick(fenster->B_Gruppe);
+        fenster->SG_KanaeleExit();
+    }
+    if (Konfiguration.Kanaele.anzahl() != MaxKanaele || Konfiguration.Gruppen.anzahl() != MaxGruppen)
+        state.SkipWithError("the page changed the configuration's counts");
+}
+
 }  // namespace
 
+BENCHMARK(BM_GruppenseiteLadenUndUebernehmen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartBisZumFenster)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Parameterlisten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSchreiben)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../foundation/gui_app.h"
@@ -40,6 +41,28 @@ struct Antworten {
     std::vector<std::string> fragen;
     std::vector<MsgDlgKnopf> antworten;
 };
+
+// The same groups: names, counts, and entries with equal values that refer to channels of equal
+// identity and name (the channel tables may differ in order).
+bool GleicheGruppen(const TKonfiguration& a, const TKonfiguration& b) {
+    if (a.Gruppen.anzahl() != b.Gruppen.anzahl() || a.Kanaele.anzahl() != b.Kanaele.anzahl()) return false;
+    const auto kanal = [](const TKonfiguration& k, std::size_t n) {
+        const TKanal& c = k.Kanaele.nr(n);
+        return std::make_tuple(c.BusAdr, c.KRQNr, c.Kanal.get(), c.Offs.get(), c.Name.str());
+    };
+    for (std::size_t g = 1; g <= a.Gruppen.anzahl(); ++g) {
+        const TGruppe& ga = a.Gruppen.nr(g);
+        const TGruppe& gb = b.Gruppen.nr(g);
+        if (ga.Name.str() != gb.Name.str() || ga.Anzahl.get() != gb.Anzahl.get()) return false;
+        for (std::size_t e = 1; e <= ga.Anzahl.get(); ++e) {
+            const TGruppenEintrag& ea = ga.nr(e);
+            const TGruppenEintrag& eb = gb.nr(e);
+            if (ea.Laenge != eb.Laenge || std::memcmp(ea.Wert, eb.Wert, 4) != 0) return false;
+            if (kanal(a, ea.Kanal) != kanal(b, eb.Kanal)) return false;
+        }
+    }
+    return true;
+}
 
 class Hauptfenster : public ::testing::Test {
 protected:
@@ -408,7 +431,8 @@ TEST_F(Hauptfenster, LoadCommand) {
     EXPECT_EQ(dialoge[0].Vorschlag, dir.file("Alt"));
     EXPECT_NE(fragen.fragen.at(0).find("ist keine g\xFC" "ltige CSV-Konfigurationsdatei"), std::string::npos);
     EXPECT_EQ(Einstellungen.filename, gut);
-    EXPECT_EQ(std::memcmp(&Konfiguration.Gruppen, &voll->Gruppen, sizeof Konfiguration.Gruppen), 0);
+    // Entering the group page sorted the channel table; every group entry kept its channel.
+    EXPECT_TRUE(GleicheGruppen(Konfiguration, *voll));
     EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
     // A file that does not load: the record stays, the file name returns to the remembered one (it
     // exists), else to the default name.
@@ -417,7 +441,7 @@ TEST_F(Hauptfenster, LoadCommand) {
     Dialoge({plan});
     f->M_LadenClick();
     EXPECT_EQ(Einstellungen.filename, gut);
-    EXPECT_EQ(std::memcmp(&Konfiguration.Gruppen, &voll->Gruppen, sizeof Konfiguration.Gruppen), 0);
+    EXPECT_TRUE(GleicheGruppen(Konfiguration, *voll));
     Einstellungen.filename = dir.file("Weg.KRB");
     Dialoge({plan});
     f->M_LadenClick();

@@ -263,7 +263,7 @@ TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {
 }
 
 TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
-    const HelperRun run = runHelper("abandoned-callers", "150");
+    const HelperRun run = runHelper("abandoned-callers", "500");
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("GAVEUP 1"), std::string::npos);
