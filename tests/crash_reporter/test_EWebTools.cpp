@@ -203,10 +203,10 @@ TEST(WebTools, HttpAnswersAndFailuresTable) {
 // The HTTPS peer of the tests, ended with the test.
 class HttpsPeer {
 public:
-    explicit HttpsPeer(int connections) {
+    explicit HttpsPeer(int connections, const std::string& certificate = "server.pem") {
         const std::string fixtures = std::string(WEB_TEST_SOURCE) + "/fixtures/tls/";
         pid_ = krbsw_test::SpawnWithOutput("/usr/bin/python3",
-                                           {std::string(WEB_TEST_SOURCE) + "/https_peer.py", fixtures + "server.pem",
+                                           {std::string(WEB_TEST_SOURCE) + "/https_peer.py", fixtures + certificate,
                                             fixtures + "server.key", std::to_string(connections)},
                                            {}, dir_.file("out"), dir_.file("err"));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -247,6 +247,10 @@ TEST(WebTools, HttpsTrustsOnlyAKnownAuthorityForTheRightName) {
     EXPECT_EQ(HttpUpload("127.0.0.1", "up", "", error, {}, {}, {}, {}, {}, true, peer.port(), ""), 0) << error;
     // The certificate names 127.0.0.1 only.
     EXPECT_EQ(HttpUpload("localhost", "up", "", error, {}, {}, {}, {}, {}, true, peer.port(), ""), 12038) << error;
+    // A certificate of the known authority that expired in 2020.
+    HttpsPeer expired(1, "expired.pem");
+    ASSERT_GT(expired.port(), 0);
+    EXPECT_EQ(HttpUpload("127.0.0.1", "up", "", error, {}, {}, {}, {}, {}, true, expired.port(), ""), 12037) << error;
     UploadCaFile.clear();
 }
 
