@@ -84,6 +84,19 @@ __attribute__((noinline)) void FaultTogether() {
     asm volatile("movl $1, (%0)" : : "r"(static_cast<uintptr_t>(0x20)) : "memory");
 }
 
+// Three caught errors with the automatic crash on after count errors.
+void repeatedErrors(int count) {
+    auto& options = crash_reporter::CurrentFaultLogOptions();
+    options.SetBehaviourFlags(options.BehaviourFlags() | crash_reporter::bhAutoCrash);
+    options.SetCrashErrorCount(count);
+    options.SetCrashAction(crash_reporter::taTerminate);
+    for (int i = 1; i <= 3; ++i) {
+        std::printf("ERROR %d\n", i);
+        std::fflush(stdout);
+        crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0);
+    }
+}
+
 // A stream whose every write faults: malloc_info writes to it while it holds the allocator's lock.
 ssize_t faultingWrite(void*, const char*, size_t) {
     FaultSegv();
@@ -140,27 +153,11 @@ void runMode(const std::string& mode) {
         return;
     } else if (mode == "autocrash") {
         // The second error within a minute ends the program.
-        auto& options = crash_reporter::CurrentFaultLogOptions();
-        options.SetBehaviourFlags(options.BehaviourFlags() | crash_reporter::bhAutoCrash);
-        options.SetCrashErrorCount(2);
-        options.SetCrashAction(crash_reporter::taTerminate);
-        for (int i = 1; i <= 3; ++i) {
-            std::printf("ERROR %d\n", i);
-            std::fflush(stdout);
-            crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0);
-        }
+        repeatedErrors(2);
         return;
     } else if (mode == "autocrash-zero") {
         // With a count below 1 the automatic crash never fires: every error is reported.
-        auto& options = crash_reporter::CurrentFaultLogOptions();
-        options.SetBehaviourFlags(options.BehaviourFlags() | crash_reporter::bhAutoCrash);
-        options.SetCrashErrorCount(0);
-        options.SetCrashAction(crash_reporter::taTerminate);
-        for (int i = 1; i <= 3; ++i) {
-            std::printf("ERROR %d\n", i);
-            std::fflush(stdout);
-            crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0);
-        }
+        repeatedErrors(0);
         return;
     } else if (mode == "send-mail") {
         // A fatal fault whose report is mailed through the tests' SMTP peer.

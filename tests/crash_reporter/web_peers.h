@@ -30,7 +30,46 @@ inline bool ReadUntil(int fd, std::string& buffer, const std::string& marker, co
     return true;
 }
 
-class HttpPeer {
+// A listener on a free port of 127.0.0.1 whose connections one thread serves in turn, each by
+// Converse; stopped (and its thread joined) with the object. Derived classes call Start last in
+// their constructor and Stop first in their destructor.
+class LoopbackPeer {
+public:
+    LoopbackPeer() {
+        listener_ = BoundSocket(SOCK_STREAM, port_);
+        ::listen(listener_, 8);
+    }
+    virtual ~LoopbackPeer() {
+        Stop();
+        ::close(listener_);
+    }
+    uint16_t port() const { return port_; }
+
+protected:
+    void Start() { thread_ = std::thread([this] { Serve(); }); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    virtual void Converse(int fd) = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+
+private:
+    void Serve() {
+        while (WaitReadable(listener_, 1 << 30, stop_)) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            Converse(fd);
+            ::close(fd);
+        }
+    }
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+class HttpPeer : public LoopbackPeer {
 public:
     struct Request {
         std::string RequestLine;
@@ -41,17 +80,8 @@ public:
     // silent until it is stopped.
     std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK";
 
-    HttpPeer() {
-        listener_ = BoundSocket(SOCK_STREAM, port_);
-        ::listen(listener_, 8);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~HttpPeer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-    uint16_t port() const { return port_; }
+    HttpPeer() { Start(); }
+    ~HttpPeer() override { Stop(); }
     std::vector<Request> requests() {
         std::lock_guard<std::mutex> guard(lock_);
         return requests_;
@@ -63,15 +93,7 @@ public:
     }
 
 private:
-    void Serve() {
-        while (WaitReadable(listener_, 1 << 30, stop_)) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            Converse(fd);
-            ::close(fd);
-        }
-    }
-    void Converse(int fd) {
+    void Converse(int fd) override {
         std::string buffer;
         if (!ReadUntil(fd, buffer, "\r\n\r\n", stop_)) return;
         Request r;
@@ -116,32 +138,18 @@ private:
         ReadUntil(fd, rest, "\x01never", stop_, 2000);
     }
 
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex lock_;
     std::vector<Request> requests_;
 };
 
 // An FTP server for uploads: USER, PASS, PWD, CWD, EPSV, PASV, TYPE, STOR, QUIT; the files it
 // took are kept by their full path ("/folder/name"). With passiveRefused EPSV and PASV fail.
-class FtpPeer {
+class FtpPeer : public LoopbackPeer {
 public:
     bool passiveRefused = false;
     std::string user = "anonymous", password;   // an empty password takes any
 
-    FtpPeer() {
-        listener_ = BoundSocket(SOCK_STREAM, port_);
-        ::listen(listener_, 8);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~FtpPeer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-    uint16_t port() const { return port_; }
+    FtpPeer() { Start(); }
+    ~FtpPeer() override { Stop(); }
     std::map<std::string, std::string> files() {
         std::lock_guard<std::mutex> guard(lock_);
         return files_;
@@ -152,15 +160,7 @@ public:
     }
 
 private:
-    void Serve() {
-        while (WaitReadable(listener_, 1 << 30, stop_)) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            Converse(fd);
-            ::close(fd);
-        }
-    }
-    void Converse(int fd) {
+    void Converse(int fd) override {
         SendText(fd, "220 peer ready\r\n");
         std::string buffer, folder = "/", givenUser;
         int data = -1;
@@ -233,11 +233,6 @@ private:
         if (data >= 0) ::close(data);
     }
 
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex lock_;
     std::map<std::string, std::string> files_;
     std::vector<std::string> commands_;
 };
