@@ -304,6 +304,44 @@ TEST_F(Sending, ReceiverCanStopAStepOrAskForARetry) {
     EXPECT_EQ(LastStepError(), eeWebHTTPError);
 }
 
+TEST_F(Sending, ReportInTheMailBodyStillGoesToTheUploadAsFile) {
+    mail_test::SmtpPeer smtp;
+    smtp.Start();
+    web_test::HttpPeer http;
+    auto o = Options(mmSmtpServer, umHttp, 0, 0);
+    o->SetReportInMailBody(true);
+    o->SetMailBody("Hello");
+    o->SetSmtpServerPort(smtp.port());
+    o->SetUploadURL("127.0.0.1:" + std::to_string(http.port()) + "/up");
+    StartSending(Request(o, "Report in body"));
+    smtp.Stop();
+    const auto sessions = smtp.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_NE(sessions[0].message.find("Hello\r\n\r\n\r\nReport in body"), std::string::npos);
+    EXPECT_EQ(sessions[0].message.find("filename=\"krbsw.elf\""), std::string::npos);
+    const auto requests = http.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].Body.find("filename=\"krbsw.elf\""), std::string::npos);
+}
+
+TEST_F(Sending, MailClientFallsBackToTheMailtoAddress) {
+    // xdg-email fails; xdg-open records the address it was given.
+    fs::create_directories(dir.path() / "bin");
+    const std::string record = dir.file("record");
+    krbsw_test::writeFile(dir.file("bin/xdg-email"), std::string("#!/bin/sh\nexit 3\n"));
+    krbsw_test::writeFile(dir.file("bin/xdg-open"), std::string("#!/bin/sh\nprintf '%s' \"$1\" > \"$MAIL_TOOL_RECORD\"\n"));
+    fs::permissions(dir.file("bin/xdg-email"), fs::perms::owner_all);
+    fs::permissions(dir.file("bin/xdg-open"), fs::perms::owner_all);
+    krbsw_test::ScopedEnv path("PATH", dir.file("bin") + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+    krbsw_test::ScopedEnv recordFile("MAIL_TOOL_RECORD", record);
+    auto o = Options(mmMailClient, umNone, sfResultMessage, 0);
+    StartSending(Request(o, "Report mailto"));
+    const auto bytes = krbsw_test::readFile(record);
+    const std::string address(bytes.begin(), bytes.end());
+    EXPECT_EQ(address.rfind("mailto:support@example.test?Subject=Crash", 0), 0u) << address;
+    EXPECT_EQ(frontEnd->Calls().back(), "box " + o->GetText(0) + ": The message was sent successfully. (information)");
+}
+
 TEST_F(Sending, WithoutAFrontEndNothingOpens) {
     web_test::HttpPeer http;
     auto o = Options(mmNone, umHttp, sfShowSendWindows | sfResultMessage, bhCopyOnSendFailure);
