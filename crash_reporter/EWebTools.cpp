@@ -83,9 +83,10 @@ constexpr ErrorEntry kErrorTable[] = {
 // (libcurl reports its own host-name check, made after the chain was accepted, as 1.)
 constexpr long kVerifyUnspecified = 1, kVerifyNotYetValid = 9, kVerifyExpired = 10, kVerifyHostMismatch = 62;
 
-// The table's code of the same meaning as a libcurl failure, else libcurl's own code.
-int mapCurlCode(CURLcode code, long verifyResult) {
-    switch (code) {
+}  // namespace
+
+int UploadFailureCode(int curlCode, long verifyResult) {
+    switch (static_cast<CURLcode>(curlCode)) {
     case CURLE_OPERATION_TIMEDOUT: return 12002;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return 12007;
@@ -104,9 +105,11 @@ int mapCurlCode(CURLcode code, long verifyResult) {
         if (verifyResult == kVerifyExpired || verifyResult == kVerifyNotYetValid) return 12037;
         if (verifyResult == kVerifyHostMismatch || verifyResult == kVerifyUnspecified || verifyResult == 0) return 12038;
         return 12045;
-    default: return static_cast<int>(code);
+    default: return curlCode;
     }
 }
+
+namespace {
 
 bool allowedPart(const std::string& part) {
     if (part.empty()) return false;
@@ -222,7 +225,7 @@ public:
         }
         long verify = 0;
         if (code == CURLE_PEER_FAILED_VERIFICATION) curl_easy_getinfo(handle_, CURLINFO_SSL_VERIFYRESULT, &verify);
-        const int result = mapCurlCode(code, verify);
+        const int result = UploadFailureCode(code, verify);
         if (errorText.empty()) errorText = Trim(errorBuffer_);
         if (errorText.empty()) errorText = Trim(curl_easy_strerror(code));
         if (errorText.empty()) errorText = WebErrorText(result);

@@ -61,6 +61,10 @@ std::string WebErrorText(int code);
 // Every code of the table, in order.
 std::vector<int> WebErrorCodes();
 
+// The result of a libcurl failure (its code; for a failed certificate check the TLS library's
+// verification result): the table's code of the same meaning, else libcurl's own code.
+int UploadFailureCode(int curlCode, long verifyResult);
+
 // 27 "-" and three random 4-digit upper-case hexadecimal numbers.
 std::string MakeBoundary();
 // The fields (as many as both lists have), then one part "el_upload_file_<index>" per existing

@@ -949,8 +949,14 @@ bool GrabScreenPicture(const TScreenShotRequest& request, bool drawOwnWindows, T
     area.setWidth(std::max(area.width(), 1));
     area.setHeight(std::max(area.height(), 1));
     const QRect screenArea = screen->geometry();
-    QImage image = screen->grabWindow(0, area.x() - screenArea.x(), area.y() - screenArea.y(), area.width(), area.height())
-                       .toImage();
+    // Offscreen and Wayland give no picture of the screen (at most one of this process's windows).
+    const QString platform = QGuiApplication::platformName();
+    const bool screenPicture =
+        !platform.startsWith("offscreen") && !platform.startsWith("wayland") && !platform.startsWith("minimal");
+    QImage image;
+    if (screenPicture)
+        image = screen->grabWindow(0, area.x() - screenArea.x(), area.y() - screenArea.y(), area.width(), area.height())
+                    .toImage();
     if (image.isNull()) {
         // No screen picture on this platform: the program's own windows, drawn at their places.
         if (!drawOwnWindows) return false;

@@ -217,7 +217,7 @@ TEST_F(Sending, PackedAttachmentsGoAsOneArchive) {
 TEST_F(Sending, FtpUploadOfTheAttachments) {
     web_test::FtpPeer ftp;
     auto o = Options(mmNone, umFtp, sfStampFileNames, 0);
-    o->SetUploadURL("ftp://anonymous@127.0.0.1/incoming");
+    o->SetUploadURL("ftp://127.0.0.1/incoming");
     o->SetUploadPort(ftp.port());
     StartSending(Request(o, "Report ftp"));
     const auto files = ftp.files();

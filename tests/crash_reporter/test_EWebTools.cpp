@@ -196,8 +196,17 @@ TEST(WebTools, HttpAnswersAndFailuresTable) {
     EXPECT_EQ(HttpUpload("127.0.0.1", "up", "", error, {}, {}, {}, {}, {}, false, mail_test::ClosedPort(SOCK_STREAM), ""),
               12029);
     EXPECT_FALSE(error.empty());
-    // A name that cannot be resolved (the reserved top-level domain never resolves).
-    EXPECT_EQ(HttpUpload("no-such-host.invalid", "up", "", error, {}, {}, {}, {}, {}, false, 0, ""), 12007);
+}
+
+TEST(WebTools, LibraryFailuresMapToTheTablesCodes) {
+    // libcurl's codes: 28 time-out, 6 name not resolved, 7 no connection, 56 receive error, 13 bad
+    // passive reply, 60 certificate (verification results: 10 expired, 62 or 1 host name, 20
+    // unknown authority), 35 a TLS failure without a table entry.
+    const std::pair<std::pair<int, long>, int> cases[] = {
+        {{28, 0}, 12002}, {{6, 0}, 12007},  {{7, 0}, 12029},  {{56, 0}, 12031},  {{13, 0}, 12112},
+        {{60, 10}, 12037}, {{60, 62}, 12038}, {{60, 1}, 12038}, {{60, 20}, 12045}, {{35, 0}, 35},
+    };
+    for (const auto& [input, code] : cases) EXPECT_EQ(UploadFailureCode(input.first, input.second), code) << input.first;
 }
 
 // The HTTPS peer of the tests, ended with the test.

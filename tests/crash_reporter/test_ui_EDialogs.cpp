@@ -375,6 +375,10 @@ TEST(HelperProcess, ShowsTheDialogAndAnswers) {
     report.SendingConfigured = true;
     {
         THelperFrontEnd helper(opt.o, report);
+        // Offscreen the helper process has no picture of the screen to give.
+        TScreenPicture picture;
+        EXPECT_FALSE(helper.CaptureScreen(TScreenShotRequest{false, {0, 0, 100, 100}, {10, 10, 20, 20}}, picture));
+        EXPECT_TRUE(picture.Empty());
         TErrorDialogAnswer a = InitialDialogAnswer(opt.o, report);
         EXPECT_TRUE(helper.ErrorDialog(opt.o, report, a));   // closes itself after three ticks
         EXPECT_TRUE(a.Shown);
