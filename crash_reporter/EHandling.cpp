@@ -240,6 +240,9 @@ std::atomic<int> g_step{0};
 std::atomic<bool> g_closing{false};
 std::atomic<bool> g_prepared{false};
 std::atomic<bool> g_terminationRequested{false};
+// The action of the last request (ForceTermination): also a request made on a sending thread,
+// outside any handling, ends the process as asked.
+std::atomic<uint8_t> g_requestedAction{taTerminate};
 std::atomic<int> g_errorsThisRun{0};
 sem_t g_faultSem;
 int g_captureSignal = 0;
@@ -1126,7 +1129,7 @@ std::atomic<bool> g_ending{false};
     if (g_ending.exchange(true))
         for (;;) sleepMilliseconds(1000);
     // A restart only for the windowed program: a batch run, a tool or a test never restarts.
-    const bool restart = RestartAfterReport(g_terminationRequested.load(), g_state->WorkingOptions.TerminateButtonAction(),
+    const bool restart = RestartAfterReport(g_terminationRequested.load(), g_requestedAction.load(),
                                             batchMode() || !InstalledDialogFrontEnd());
     RestartOrTerminate(restart);
 }
@@ -1311,6 +1314,7 @@ int TrackedThreadCount() {
 
 void ForceTermination(uint8_t action) {
     if (!g_active.load()) return;
+    g_requestedAction.store(action);
     g_terminationRequested.store(true);
     (g_currentSlot.load() >= 0 ? g_state->WorkingOptions : g_state->ModuleOptions).SetTerminateButtonAction(action);
 }
