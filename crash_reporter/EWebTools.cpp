@@ -13,6 +13,7 @@
 
 #include "EBase64.h"
 #include "ECore.h"
+#include "ExceptionLog.h"
 
 namespace crash_reporter {
 
@@ -379,12 +380,13 @@ std::string BuildMultipartBody(const std::vector<std::string>& fieldNames, const
     std::string body;
     const std::size_t fields = std::min(fieldNames.size(), fieldValues.size());
     for (std::size_t i = 0; i < fields; ++i)
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + fieldNames[i] + "\";\r\n\r\n" +
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + SingleLine(fieldNames[i]) + "\";\r\n\r\n" +
                 fieldValues[i] + "\r\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string data;
         if (!fileExists(files[i]) || !readFile(files[i], data)) continue;
-        const std::string name = i < displayNames.size() ? displayNames[i] : fileNamePart(files[i]);
+        // A name cannot add header lines.
+        const std::string name = SingleLine(i < displayNames.size() ? displayNames[i] : fileNamePart(files[i]));
         body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"el_upload_file_" + std::to_string(i) +
                 "\"; filename=\"" + name + "\";\r\nContent-Type: application/octet-stream\r\n\r\n" + data + "\r\n";
     }

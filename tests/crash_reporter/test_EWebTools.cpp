@@ -93,6 +93,11 @@ TEST(WebTools, MultipartBodyByteForByte) {
               "--XYZ\r\nContent-Disposition: form-data; name=\"el_upload_file_0\"; filename=\"a_1.txt\";\r\n"
               "Content-Type: application/octet-stream\r\n\r\nAB\r\nC\r\n"
               "--XYZ--\r\n");
+    // A name cannot add header lines.
+    EXPECT_NE(BuildMultipartBody({"a\r\nX-Evil: 1"}, {"v"}, {"n\r\nX: y"}, {dir.file("a.txt")}, "B")
+                  .find("name=\"a X-Evil: 1\";\r\n\r\nv\r\n--B\r\nContent-Disposition: form-data; name=\"el_upload_file_0\"; "
+                        "filename=\"n X: y\";"),
+              std::string::npos);
     // The missing second file keeps its index: the third is el_upload_file_2.
     EXPECT_EQ(BuildMultipartBody({}, {}, {"a.txt", "b.txt", "c.png"},
                                  {dir.file("a.txt"), dir.file("b.txt"), dir.file("c.png")}, "B"),
