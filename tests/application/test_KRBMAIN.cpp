@@ -116,7 +116,7 @@ TEST_F(Hauptfenster, CreatedWithItsControlsAndTimers) {
     EXPECT_TRUE(f->Kennzahltimer->isActive());
     EXPECT_EQ(f->LucaSyncTimer->interval(), 250);
     EXPECT_EQ(Ergebnis.Ergebniscode, 0);
-    EXPECT_NE(FromQString(f->L_Version->text()).find("KRB-SW V 2.50 vom "), std::string::npos);
+    EXPECT_NE(FromQString(f->L_Version->text()).find("KRB-SW V 2.53.03.00 vom "), std::string::npos);
     EXPECT_EQ(f->SE_MasterNr->Value(), 2);
     // The first start wrote the defaults into the registry.
     platform::Registry reg;
