@@ -2,6 +2,7 @@
 
 #include "KRBCOM.h"
 #include "KRBVAR.h"
+#include "KRSER32_Komp.h"
 #include "Unit_obj_Ereignisliste.h"
 #include "clock.h"
 #include "program_folder.h"
@@ -45,6 +46,9 @@ TEreignisexport EreignisprotokollExportieren(std::string& datei) {
         liste.EintragText(static_cast<int32_t>(i), zeit, text);
         eintraege.emplace_back(zeit, std::move(text));
     }
+    // A value an event text names reads as empty when its read fails; a link lost meanwhile fails
+    // the export.
+    if (!Kommunikation || !Kommunikation->IstVerbunden()) return TEreignisexport::NichtErreichbar;
     const std::string inhalt = EreignisprotokollText(name, platform::LocalNowDateTime(), eintraege);
     if (platform::WriteFileSafely(datei, inhalt) != 0) return TEreignisexport::Schreibfehler;
     return TEreignisexport::Geschrieben;

@@ -125,7 +125,7 @@ public:
     void CB_FunkuhrAktivClick();
     void B_resetClick();
     void DT_KRBZeitEnter();
-    void GB_KRBUhrzeitExit();
+    static void GB_KRBUhrzeitExit();
     // The radio clock's five flags (active, serial link, reception, synchronised, summer time).
     void FunkuhrStatusAnzeigen(const std::array<bool, 5>& flags, bool gelesen);
     // Steps of the refresh tick for the clock page (online or not).

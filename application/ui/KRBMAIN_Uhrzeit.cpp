@@ -243,10 +243,9 @@ void TForm1::UhrseiteAnlegen() {
         w->installEventFilter(this);
         for (QObject* kind : w->children()) kind->installEventFilter(this);
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* alt, QWidget* neu) {
-        if (alt && GB_KRBUhrzeit->isAncestorOf(alt) && (!neu || !GB_KRBUhrzeit->isAncestorOf(neu))) {
-            GB_KRBUhrzeitExit();
-        }
+    // (Bound to the group, not the window: the focus also moves while the window is destroyed.)
+    connect(qApp, &QApplication::focusChanged, GB_KRBUhrzeit, [gruppe = GB_KRBUhrzeit](QWidget* alt, QWidget* neu) {
+        if (alt && gruppe->isAncestorOf(alt) && (!neu || !gruppe->isAncestorOf(neu))) GB_KRBUhrzeitExit();
     });
     FunkuhrStatusAnzeigen({}, false);
 }

@@ -63,6 +63,8 @@ protected:
         csv_test::InstallParameters();
         platform::Registry reg;
         reg.DeleteKey(EinstellungenSchluessel);
+        // The program runs in German, whatever the locale.
+        SpracheFuerNaechstenStartSchreiben(0);
         TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
             boxen.push_back(a.Text);
             if (antworten.empty()) return a.Knoepfe.front();
