@@ -85,7 +85,10 @@ TF_Start::TF_Start(QWidget* parent) : TfrmBasis(parent) {
 
 void TF_Start::FormShow() { L_Name->setText(ToQString("KRB-SW")); }
 
+std::function<void(const std::string&)> TF_Start::StatusBeobachter;
+
 void TF_Start::StatusSetzen(const std::string& text) {
+    if (StatusBeobachter) StatusBeobachter(text);
     L_aktion->setText(ToQString(text));
     // The main window's creation processes no window messages: paint now.
     repaint();

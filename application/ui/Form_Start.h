@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "objfrmBasis.h"
@@ -24,6 +25,9 @@ public:
     QWidget* Panel1 = nullptr;
     QLabel* ProgramIcon = nullptr;
     QLabel *L_Name = nullptr, *L_Version = nullptr, *L_aktion = nullptr;
+
+    // Receives every step the window shows (tests; empty: nobody).
+    static std::function<void(const std::string&)> StatusBeobachter;
 
     static constexpr int kBreite = 322;
     static constexpr int kHoehe = 314;

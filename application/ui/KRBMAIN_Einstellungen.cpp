@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "Ereignisbeobachter.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "Programmeinstellungen.h"
@@ -132,7 +133,9 @@ void TForm1::EinstellungsseiteAnlegen() {
     seite->addWidget(B_Einstellungen_uebernehmen, 0, Qt::AlignLeft);
     seite->addStretch();
     // A click on the group box itself counts as a change too.
-    GB_Allgemein->installEventFilter(this);
+    GB_Allgemein->installEventFilter(new TEreignisbeobachter(GB_Allgemein, [](QObject*, QEvent* e) {
+        if (e->type() == QEvent::MouseButtonPress) EinstellungenGeaendert = true;
+    }));
 }
 
 int TForm1::SpracheIndex() const {
@@ -149,9 +152,9 @@ void TForm1::SpracheIndexSetzen(int index) {
 void TForm1::CB_AllgemeineEinstellungenClick() { EinstellungenGeaendert = true; }
 
 void TForm1::M_ProgrammClick() {
-    if (!OffeneAenderungenPruefen()) return;
-    // Shown with the five page buttons released.
+    if (!OffeneAenderungenAblegen(M_Programm)) return;
     SeiteZeigen(ProgrammEinstellungen);
+    SeitenknoepfeLoesen();
     EinstellungenAnzeigen();
 }
 
@@ -206,5 +209,3 @@ bool TForm1::EinstellungenAblegen() {
     }
     return true;
 }
-
-bool TForm1::OffeneAenderungenPruefen() { return EinstellungenAblegen(); }

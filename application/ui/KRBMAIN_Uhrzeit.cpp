@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "Ereignisprotokoll.h"
+#include "Ereignisbeobachter.h"
 #include "Form_Logfile.h"
 #include "KRBCOM.h"
 #include "KRBEinstellungen.h"
@@ -240,26 +241,17 @@ void TForm1::UhrseiteAnlegen() {
     connect(CB_WinterSommerEIN, &QCheckBox::clicked, this, [this] { CB_WinterSommerEINClick(); });
     // Editing the pickers stops the clock read; leaving the clock group resumes it.
     for (QWidget* w : {static_cast<QWidget*>(DT_KRBZeit), static_cast<QWidget*>(DT_KRBdate)}) {
-        w->installEventFilter(this);
-        for (QObject* kind : w->children()) kind->installEventFilter(this);
+        auto* beobachter = new TEreignisbeobachter(w, [](QObject*, QEvent* e) {
+            if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) DT_KRBZeitEnter();
+        });
+        w->installEventFilter(beobachter);
+        for (QObject* kind : w->children()) kind->installEventFilter(beobachter);
     }
     // (Bound to the group, not the window: the focus also moves while the window is destroyed.)
     connect(qApp, &QApplication::focusChanged, GB_KRBUhrzeit, [gruppe = GB_KRBUhrzeit](QWidget* alt, QWidget* neu) {
         if (alt && gruppe->isAncestorOf(alt) && (!neu || !gruppe->isAncestorOf(neu))) GB_KRBUhrzeitExit();
     });
     FunkuhrStatusAnzeigen({}, false);
-}
-
-bool TForm1::eventFilter(QObject* objekt, QEvent* ereignis) {
-    if (GB_Allgemein && objekt == GB_Allgemein && ereignis->type() == QEvent::MouseButtonPress) {
-        CB_AllgemeineEinstellungenClick();
-    }
-    if (DT_KRBZeit && (ereignis->type() == QEvent::FocusIn || ereignis->type() == QEvent::MouseButtonPress)) {
-        for (QWidget* w : {static_cast<QWidget*>(DT_KRBZeit), static_cast<QWidget*>(DT_KRBdate)}) {
-            if (objekt == w || objekt->parent() == w) DT_KRBZeitEnter();
-        }
-    }
-    return TfrmBasis::eventFilter(objekt, ereignis);
 }
 
 void TForm1::DT_KRBZeitEnter() { UhrLesenGesperrt = true; }
@@ -319,7 +311,7 @@ void TForm1::FunkuhrStatusAnzeigen(const std::array<bool, 5>& flags, bool gelese
 
 void TForm1::M_KRB7701Click() {
     // 1.
-    if (!OffeneAenderungenPruefen()) return;
+    if (!OffeneAenderungenAblegen(M_KRB7701)) return;
     Abbruch = false;
     bool regelGezeigt = false;
     if (!GeraetOnline) {
@@ -389,8 +381,9 @@ void TForm1::M_KRB7701Click() {
         SE_MonatSomwin->setValue(10);
         R_SomWinLetzter->setChecked(true);
     }
-    // 7. Shown with the five page buttons released.
+    // 7.
     SeiteZeigen(KRB_Uhrzeit);
+    SeitenknoepfeLoesen();
     Timer1->start();
 }
 

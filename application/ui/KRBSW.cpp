@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "ECallStack.h"
+#include "EDialogs.h"
 #include "EHandling.h"
 #include "KRBDISK.h"
 #include "KRBMAIN.h"
@@ -101,10 +102,11 @@ int main(int argc, char** argv) {
     // A run without a display (a batch run on a server) uses Qt's offscreen platform.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
+    const bool ohneAnzeige = (!display || !*display) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM");
+    if (ohneAnzeige) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // The crash reporter's windows on this (the GUI) thread; without a display none are shown.
+    if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
     Aktive().Merken(nullptr);
     QObject::connect(&app, &QApplication::focusChanged, [](QWidget*, QWidget* jetzt) { Aktive().Merken(jetzt); });
     crash_reporter::ActiveControlsHandler = [] { return Aktive().Lesen(); };
