@@ -117,8 +117,7 @@ void TForm1::UhrseiteAnlegen() {
     DT_KRBZeit->setDisplayFormat("HH:mm:ss");
     DT_KRBdate = new QDateEdit(GB_KRBUhrzeit);
     DT_KRBdate->setObjectName("DT_KRBdate");
-    // The long date, "dddd, d. mmmm yyyy", with the names of the program's language.
-    DT_KRBdate->setLocale(QLocale(SpracheNr == 1 ? QLocale::English : QLocale::German));
+    // The long date, "dddd, d. mmmm yyyy" (the names of the program's language: M_KRB7701Click).
     DT_KRBdate->setDisplayFormat("dddd, d. MMMM yyyy");
     DT_KRBdate->setCalendarPopup(true);
     P_lesen = new QLabel(GB_KRBUhrzeit);
@@ -313,6 +312,7 @@ void TForm1::M_KRB7701Click() {
     // 1.
     if (!OffeneAenderungenAblegen(M_KRB7701)) return;
     Abbruch = false;
+    DT_KRBdate->setLocale(QLocale(SpracheNr == 1 ? QLocale::English : QLocale::German));
     bool regelGezeigt = false;
     if (!GeraetOnline) {
         // 2.

@@ -251,6 +251,7 @@ TEST_F(Hauptfenster, MissingDescriptionFileEndsTheStartAndKeepsTheStoredSettings
     fs::rename(weg, krq);
     EXPECT_EQ(Ergebnis.Ergebniscode, -1010);
     EXPECT_EQ(Ergebnis.Meldung, "Die Ger\xE4" "tedatei f\xFC" "r den KRQ7701 konnte nicht gelesen werden!");
+    EXPECT_EQ(f->Startfenster(), nullptr);
     EXPECT_NE(GeraetebeschreibungKRB, nullptr);
     EXPECT_EQ(GeraetebeschreibungKRQ, nullptr);
     EXPECT_TRUE(Kommandozeilenbetrieb);
@@ -656,18 +657,9 @@ TEST_F(Hauptfenster, StartWindowTexts) {
     s.StatusSetzen("Ger\xE4" "tedateien werden gelesen...");
     EXPECT_EQ(FromQString(s.L_aktion->text()), "Ger\xE4" "tedateien werden gelesen...");
     EXPECT_EQ(s.L_aktion->geometry().topLeft(), QPoint(5, 296));
-    // The main window frees it at the end of its creation, a failed start included.
+    // The main window frees it at the end of its creation (a failed start too: see above).
     auto f = ProgrammStarten();
     EXPECT_EQ(f->Startfenster(), nullptr);
-    f.reset();
-    const fs::path krq = krbsw_test::programFolder() / "KRQ7701.CSV";
-    const fs::path weg = dir.path() / "KRQ7701.CSV";
-    fs::rename(krq, weg);
-    Start({});
-    auto g = ProgrammStarten();
-    fs::rename(weg, krq);
-    EXPECT_EQ(Ergebnis.Ergebniscode, -1010);
-    EXPECT_EQ(g->Startfenster(), nullptr);
 }
 
 TEST_F(Hauptfenster, AboutBoxShownModallyFromTheLogoPage) {
