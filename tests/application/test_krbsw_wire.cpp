@@ -1066,6 +1066,15 @@ TEST_F(Uhrseite, EventLogExportFromTheMenu) {
     const auto inhalt = krbsw_test::readFile(datei);
     EXPECT_EQ(std::count(inhalt.begin(), inhalt.end(), '\n'), 8);
     EXPECT_TRUE(fenster->isEnabled());
+    // A file that cannot be written: the box, and the file stays.
+    boxen.clear();
+    {
+        krbsw_test::FileSizeLimit grenze(64);
+        fenster->M_EreignisprotokollClick();
+    }
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), "Fehler beim Schreiben der Ereignisliste!");
+    EXPECT_EQ(krbsw_test::readFile(datei), inhalt);
     // Offline the controller cannot be reached: the box, and the file stays.
     fenster->B_OnlineClick();
     boxen.clear();
