@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTabBar>
+#include <QToolTip>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -635,11 +638,24 @@ TEST_F(Hauptfenster, HintsFollowTheSettings) {
         reg.WriteBool("hint", false);
     }
     auto f = ProgrammStarten();
-    EXPECT_FALSE(HinweiseAktiv());
+    f->show();
     f->M_ProgrammClick();
+    QWidget* ziel = f->B_Einstellungen_uebernehmen;
+    ziel->setToolTip("Hinweis");
+    auto zeigen = [&] {
+        QToolTip::hideText();
+        QHelpEvent hilfe(QEvent::ToolTip, QPoint(2, 2), ziel->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(ziel, &hilfe);
+        return QToolTip::isVisible() && QToolTip::text() == "Hinweis";
+    };
+    EXPECT_FALSE(HinweiseAktiv());
+    EXPECT_FALSE(zeigen());
     f->CB_Hinweise->click();
     ASSERT_TRUE(f->B_Einstellungen_uebernehmenClick());
     EXPECT_TRUE(HinweiseAktiv());
+    EXPECT_TRUE(zeigen());
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0, 255, 255));
+    QToolTip::hideText();
 }
 
 // ---------------------------------------------------------------------------------------------------
