@@ -22,6 +22,7 @@
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
 #include "clipboard.h"
+#include "component_units.h"
 #include "clock.h"
 #include "connection_dialogs.h"
 #include "qt_text.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
 
     Swtools10Initialisieren();
     TxtSpracheInitialisieren();
+    components::StartComponentUnits();
     KommandozeileInitialisieren();
     KrbvarInitialisieren();
     KommandozeileSetzen(argc, argv);
@@ -142,5 +144,6 @@ int main(int argc, char** argv) {
     }
     UninstallConnectionDialogs();
     KrbvarBeenden();
+    components::StopComponentUnits();
     return status;
 }
