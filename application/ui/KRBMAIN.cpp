@@ -51,7 +51,6 @@
 #include "swtools10.h"
 #include "texte.h"
 
-
 int TForm1::StartPauseMs = 100;
 int TForm1::BeendenPauseMs = 5000;
 int TForm1::VerbindungsWartezeitMs = 5000;

@@ -150,7 +150,7 @@ public:
     void FunkuhrStatusAnzeigen(const std::array<bool, 5>& flags, bool gelesen);
     // Steps of the refresh tick for the clock page (online or not).
     void UhrseiteAktualisieren();
-    // The event log into a text file in the program folder, opened in the text editor.
+    // The event log into a text file in the program folder, opened with the desktop's application.
     void M_EreignisprotokollClick();
     // The page's controller access is refused while another one runs; true then (with a status text).
     bool SteuerungBeschaeftigtMelden();
