@@ -1063,9 +1063,17 @@ TEST_F(Uhrseite, EventLogExportFromTheMenu) {
     EXPECT_TRUE(WaitFor([&] { return krbsw_test::readFile(notiz).size() == datei.size(); }));
     const auto gegeben = krbsw_test::readFile(notiz);
     EXPECT_EQ(std::string(gegeben.begin(), gegeben.end()), datei);
-    const auto inhalt = krbsw_test::readFile(datei);
+    auto inhalt = krbsw_test::readFile(datei);
     EXPECT_EQ(std::count(inhalt.begin(), inhalt.end(), '\n'), 8);
     EXPECT_TRUE(fenster->isEnabled());
+    // Nothing can show the file (no desktop): it is written, and a box names it.
+    krbsw_test::writeFile(bin.file("xdg-open"), std::string("#!/bin/sh\nexit 3\n"));
+    boxen.clear();
+    fenster->M_EreignisprotokollClick();
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), "Das Ereignisprotokoll wurde in \"" + datei + "\" gespeichert, konnte aber nicht angezeigt werden!");
+    inhalt = krbsw_test::readFile(datei);
+    EXPECT_EQ(std::count(inhalt.begin(), inhalt.end(), '\n'), 8);
     // A file that cannot be written: the box, and the file stays.
     boxen.clear();
     {
