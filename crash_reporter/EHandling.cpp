@@ -32,6 +32,7 @@
 #include "EScreenshot.h"
 #include "ESending.h"
 #include "EWebTools.h"
+#include "EWebOutput.h"
 #include "dialog_front_end.h"
 #include "ExceptionLog.h"
 #include "clock.h"
@@ -133,6 +134,8 @@ struct FaultSlot {
     uintptr_t ThrowReturn = 0;    // return address of the throw (C++ exceptions)
     bool Write = false;
     pid_t ThreadId = 0;
+    // Where the report goes: 0 by the kind of program, 1 the program's own windows, 2 a web page.
+    uint8_t OutputMode = 0;
     bool HasContext = false;
     ucontext_t Context;
     char TypeName[128];
@@ -263,6 +266,8 @@ struct ReporterState {
     std::deque<double> ErrorTimes;
     std::mutex ErrorTimesLock;
     std::string LogFileName;
+    // The message of the last exception reported (the web page shown without the dialog).
+    std::string LastExceptionMessage;
 };
 ReporterState* g_state = nullptr;
 
@@ -500,6 +505,7 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     const auto* uc = static_cast<const ucontext_t*>(context);
     s.Started = monotonicMilliseconds();
     s.Kind = skSignal;
+    s.OutputMode = 0;
     s.Signal = sig;
     s.Code = info->si_code;
     s.FaultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -572,6 +578,7 @@ void describeCurrentException(FaultSlot& s) {
     FaultSlot& s = index >= 0 ? g_slots[index] : *claimOverflowSlot();
     s.Started = monotonicMilliseconds();
     s.Kind = skUncaught;
+    s.OutputMode = 0;
     s.Signal = 0;
     s.ThreadId = currentTid();
     s.ThrowReturn = LastThrowReturnAddress();
@@ -962,6 +969,7 @@ void handleFault(int index) {
         step(9);
         const int errorsThisRun = ++g_errorsThisRun;
         step(10);
+        st.LastExceptionMessage = message;
         step(11);
         dialog.Report = report;
         dialog.Stack = in.Stack;
@@ -988,12 +996,13 @@ void handleFault(int index) {
         }
         std::string preliminary;
         bool preliminaryStored = false;
+        const TOutputChoice output = ChooseOutput(s.OutputMode, IsGuiApplication(), IsWebApplication());
         if (o.DialogFlags() & dfShowDialog) {
             step(12);
             ClearStepError();
             bool show = true;
             NotifyAction(record, faBeforeShow, show);
-            if (show && windows.ShowsWindows()) {
+            if (show && output == ocDialog && windows.ShowsWindows()) {
                 windows.RaiseMainWindow();
                 // The report is on disk before any window opens.
                 if (o.WriteLogFile() && !duplicate) preliminaryStored = storePreliminaryReport(report.ReportText, preliminary);
@@ -1001,15 +1010,25 @@ void handleFault(int index) {
             }
             if (show) {
                 step(13);
-                s.WindowUp.store(true);
-                if (!ShowErrorDialog(windows, o, dialog, record, answer) && frontEnd)
+                if (output == ocWebPage) {
+                    if (!ShowWebErrorPage(o, report.ConsolePrefix, report.ReportText))
+                        ReportSectionError(eeShowError, "Web");
+                } else if (output == ocConsole) {
                     console.ErrorDialog(o, dialog, answer);
-                s.WindowUp.store(false);
+                } else {
+                    s.WindowUp.store(true);
+                    if (!ShowErrorDialog(windows, o, dialog, record, answer) && frontEnd)
+                        console.ErrorDialog(o, dialog, answer);
+                    s.WindowUp.store(false);
+                }
                 if (answer.TerminationRequested) ForceTermination(o.TerminateButtonAction());
             }
             step(14);
             bool after = true;
             NotifyAction(record, faAfterShow, after);
+        } else if (IsWebApplication()) {
+            // Without the dialog a web program still answers its request.
+            ShowWebErrorPage(o, report.ConsolePrefix, st.LastExceptionMessage);
         }
         // The user's description, in a windowed program only.
         if ((o.LogFlags() & lgAskReproduceSteps) && !duplicate && (answer.SendChecked || o.WriteLogFile()) &&
@@ -1319,6 +1338,12 @@ void ForceTermination(uint8_t action) {
     (g_currentSlot.load() >= 0 ? g_state->WorkingOptions : g_state->ModuleOptions).SetTerminateButtonAction(action);
 }
 
+TOutputChoice ChooseOutput(uint8_t outputMode, bool guiProgram, bool webProgram) {
+    if (outputMode == 2 || (outputMode == 0 && webProgram)) return ocWebPage;
+    if (outputMode <= 1 && !guiProgram) return ocConsole;
+    return ocDialog;
+}
+
 bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool batch) {
     return terminationRequested && terminateAction == taRestart && !batch;
 }
@@ -1354,7 +1379,8 @@ void CheckAutoCrash(const TFaultModuleOptions& o) {
     if (fire) ForceTermination(o.CrashAction());
 }
 
-bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address) {
+bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address,
+                           uint8_t outputMode) {
     if (!g_active.load() || currentTid() == g_handlingTid.load()) return true;
     if (!IsReportableException(nullptr) && className.empty()) return true;
     const int index = claimSlot();
@@ -1362,6 +1388,7 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
     FaultSlot& s = g_slots[index];
     s.Started = monotonicMilliseconds();
     s.Kind = skCaught;
+    s.OutputMode = outputMode;
     s.Signal = 0;
     s.ThreadId = currentTid();
     s.Address = address;

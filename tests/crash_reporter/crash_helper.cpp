@@ -188,6 +188,9 @@ void runMode(const std::string& mode) {
         for (;;) usleep(10000);
     } else if (mode == "batch") {
         FaultSegv();
+    } else if (mode == "cgi") {
+        // Run by a web server or not: standard output carries nothing of the program's own.
+        throw std::runtime_error("Value <b> & \"quoted\" is wrong");
     } else if (mode == "abandoned-callers") {
         // Four callers give up waiting (their reports take longer than the watchdog's time); then
         // a caught exception and a fatal signal must still be reported.
