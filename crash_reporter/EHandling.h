@@ -109,6 +109,12 @@ bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool
 bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address,
                            uint8_t outputMode = 0);
 
+// A freeze: stops the main thread where it stands and reports an EFrozenApplication with the
+// text at that place, as the main thread's error; the calling watcher waits as a caller of
+// HandleCaughtException does, and the program goes on. False when nothing was reported (the
+// main thread could not be stopped or its place is unknown).
+bool ReportFrozenMainThread(const std::string& freezeText);
+
 // Where a report shown to the user goes: the web error page for output mode 2, or mode 0 in a web
 // program; the console text (standard error) for mode 0 or 1 in a console program; otherwise the
 // dialog.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -18,9 +19,11 @@
 #include <unistd.h>
 
 #include "EDialogs.h"
+#include "EFreeze.h"
 #include "EEvents.h"
 #include "EHandling.h"
 #include "ExceptionLog.h"
+#include "reporting_application.h"
 
 using namespace crash_reporter;
 
@@ -51,6 +54,24 @@ public:
     }
 };
 
+std::chrono::steady_clock::time_point g_blockStarted;
+
+long long sinceBlockStarted() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_blockStarted).count();
+}
+
+// The GUI thread does not come back to its event loop for the given time.
+__attribute__((noinline)) void BlockGuiThread(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) usleep(1000);
+    asm volatile("" ::: "memory");
+}
+
+void say(const char* key, long long value) {
+    std::printf("%s %lld\n", key, value);
+    std::fflush(stdout);
+}
+
 int envInt(const char* name, int def) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : def;
@@ -68,7 +89,7 @@ int main(int argc, char** argv) {
     options.SetDialogCloseSeconds(envInt("CRASH_APP_CLOSE_TICKS", 3));
     if (mode == "request") options.SetLogFlags(options.LogFlags() | lgAskReproduceSteps);
     if (const char* helper = std::getenv("CRASH_APP_DIALOG")) CrashDialogProgram = helper;
-    QApplication app(argc, argv);
+    ReportingApplication app(argc, argv);
     if (mode != "no-front-end") {
         auto windows = std::make_shared<TracingWindows>();
         windows->guiThread = static_cast<int>(gettid());
@@ -78,8 +99,21 @@ int main(int argc, char** argv) {
     }
     ExceptionActionNotify = [](const TFaultExceptionRecord&, TFaultAction action, bool&) {
         if (action == faAfterShow) std::printf("STEPERROR %d\n", static_cast<int>(LastStepError()));
+        if (action == faAfterSave) std::printf("SAVEDAT %lld\n", sinceBlockStarted());
         std::fflush(stdout);
     };
+    // The freeze watch: a window, then the GUI thread blocked.
+    QWidget window;
+    if (mode.rfind("freeze", 0) == 0) {
+        options.SetFreezeSeconds(mode == "freeze-zero" ? 0 : 1);
+        options.SetFreezeCheck(true);
+        say("WATCHER", FreezeDetectionRunning());
+        if (mode == "freeze-disabled") {
+            options.SetActive(false);
+            say("WATCHER", FreezeDetectionRunning());
+        }
+        if (mode != "freeze-no-window") window.show();
+    }
     std::printf("GUI %d\n", static_cast<int>(gettid()));
     std::fflush(stdout);
     QTimer::singleShot(0, [&] {
@@ -87,6 +121,31 @@ int main(int argc, char** argv) {
             std::thread([] { FaultSegv(); }).detach();
         } else if (mode == "gui") {
             FaultSegv();
+        } else if (mode.rfind("freeze", 0) == 0) {
+            // The window is shown and the watcher has seen it before the block.
+            QTimer::singleShot(400, [&] {
+                g_blockStarted = std::chrono::steady_clock::now();
+                if (mode == "freeze-interrupted") {
+                    BlockGuiThread(700);
+                    QCoreApplication::processEvents();
+                    BlockGuiThread(700);
+                } else {
+                    BlockGuiThread(1700);
+                }
+                say("UNBLOCKED", sinceBlockStarted());
+                QTimer::singleShot(100, [&] {
+                    say("TIMER", sinceBlockStarted());
+                    if (mode == "freeze-disabled") {
+                        CurrentFaultLogOptions().SetActive(true);
+                        say("WATCHER", FreezeDetectionRunning());
+                        CurrentFaultLogOptions().SetActive(false);
+                        say("WATCHER", FreezeDetectionRunning());
+                        FaultSegv();
+                    }
+                    // Time for a freeze dialog to close before the end.
+                    QTimer::singleShot(1500, [&] { app.quit(); });
+                });
+            });
         } else if (mode == "caught" || mode == "request") {
             const bool goOn = HandleCaughtException("EConvertError", "Not a number", 0);
             std::printf("GOON %d\n", goOn);

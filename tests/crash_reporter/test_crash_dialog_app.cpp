@@ -204,3 +204,65 @@ TEST(DialogProcess, RequestTextArrivesWholeInTheStoredReport) {
     ASSERT_EQ(run.reports, 1);
     EXPECT_EQ(run.log.find("Request:"), std::string::npos);
 }
+
+namespace {
+
+std::vector<std::string> valuesAfter(const std::string& text, const std::string& key) {
+    std::vector<std::string> values;
+    for (std::size_t at = 0; (at = text.find(key + " ", at)) != std::string::npos; at += key.size()) {
+        const auto end = text.find('\n', at);
+        values.push_back(text.substr(at + key.size() + 1, end - at - key.size() - 1));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(FreezeDetection, BlockedGuiThreadGivesOneReportAndTheProgramGoesOn) {
+    const AppRun run = runApp("freeze");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "WATCHER"), "1");
+    ASSERT_EQ(run.reports, 1) << run.out << run.log;
+    EXPECT_NE(run.log.find("EFrozenApplication"), std::string::npos);
+    EXPECT_NE(run.log.find("The application seems to be frozen."), std::string::npos);
+    EXPECT_NE(run.log.find("BlockGuiThread"), std::string::npos) << run.log;
+    // Its dialog comes through the helper process; the program goes on after the block.
+    EXPECT_TRUE(run.helperStarted);
+    EXPECT_FALSE(krbsw_test::ValueAfter(run.out, "TIMER").empty()) << run.out;
+    // On disk within FreezeSeconds + 500 ms of the start of the block.
+    const std::string saved = krbsw_test::ValueAfter(run.out, "SAVEDAT");
+    ASSERT_FALSE(saved.empty()) << run.out;
+    EXPECT_LE(std::stoll(saved), 1500) << run.out;
+}
+
+TEST(FreezeDetection, NoReportWithoutAStallOfTheFullTime) {
+    struct Case {
+        const char* mode;
+        const char* watcher;   // whether the watcher runs
+    };
+    const Case cases[] = {
+        {"freeze-interrupted", "1"},   // one answer in between restarts the count
+        {"freeze-zero", "0"},          // FreezeSeconds 0: no watcher
+        {"freeze-no-window", "1"},     // never a shown main window
+    };
+    for (const Case& c : cases) {
+        const AppRun run = runApp(c.mode);
+        ASSERT_FALSE(run.timedOut) << c.mode << run.out << run.err;
+        EXPECT_EQ(run.status, 0) << c.mode << run.err;
+        EXPECT_EQ(krbsw_test::ValueAfter(run.out, "WATCHER"), c.watcher) << c.mode;
+        EXPECT_EQ(run.reports, 0) << c.mode << run.log;
+        EXPECT_FALSE(krbsw_test::ValueAfter(run.out, "TIMER").empty()) << c.mode << run.out;
+    }
+}
+
+TEST(FreezeDetection, SwitchedOffReportsNothingAndAFaultEndsAtOnce) {
+    const AppRun run = runApp("freeze-disabled");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    // On, off; after the block on again, off again; then the fault takes its default course.
+    EXPECT_EQ(valuesAfter(run.out, "WATCHER"), (std::vector<std::string>{"1", "0", "1", "0"})) << run.out;
+    EXPECT_EQ(run.reports, 0) << run.log;
+    EXPECT_EQ(run.status, -SIGSEGV) << run.err;
+    EXPECT_FALSE(run.helperStarted);
+    EXPECT_LT(run.milliseconds, 8000);
+}
