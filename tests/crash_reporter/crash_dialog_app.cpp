@@ -24,8 +24,21 @@
 #include "EHandling.h"
 #include "ExceptionLog.h"
 #include "reporting_application.h"
+#include "message_hook.h"
+#include <QMouseEvent>
 
 using namespace crash_reporter;
+
+// An exception unwinding through Qt's frames can leave what those frames held (a mouse event's
+// points) unfreed: Qt's own, as in every test program.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n"
+           "leak:libdbus\n"
+           "leak:libglib\n"
+           "leak:libQt6Core\n"
+           "leak:libQt6Gui\n"
+           "leak:libQt6Widgets\n";
+}
 
 namespace {
 
@@ -67,6 +80,19 @@ __attribute__((noinline)) void BlockGuiThread(int milliseconds) {
     asm volatile("" ::: "memory");
 }
 
+__attribute__((noinline)) void ThrowFromClick() { throw std::runtime_error("Click failed"); }
+__attribute__((noinline)) void ThrowFromTimer() { throw std::runtime_error("Timer failed"); }
+__attribute__((noinline)) void ThrowWhileTheDialogIsUp() { throw std::runtime_error("Second failure"); }
+
+// A click as the window system delivers it: press and release posted to the button.
+void postClick(QWidget* button) {
+    const QPointF at(5, 5);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, button->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, button->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
 void say(const char* key, long long value) {
     std::printf("%s %lld\n", key, value);
     std::fflush(stdout);
@@ -102,6 +128,20 @@ int main(int argc, char** argv) {
         if (action == faAfterSave) std::printf("SAVEDAT %lld\n", sinceBlockStarted());
         std::fflush(stdout);
     };
+    // Exceptions escaping the event loop's handlers: a failing button, a working one.
+    QPushButton failing("Fails"), working("Works");
+    if (mode.rfind("event", 0) == 0) {
+        platform::SetPlainMessageHook([](const std::string& text) {
+            std::printf("MESSAGE %s\n", text.c_str());
+            std::fflush(stdout);
+        });
+        QObject::connect(&failing, &QPushButton::clicked, [] { ThrowFromClick(); });
+        QObject::connect(&working, &QPushButton::clicked, [] { say("CLICKED", 1); });
+        failing.show();
+        working.show();
+        if (mode == "event-cancelled")
+            ExceptionNotify = [](const TFaultExceptionRecord&, bool& goOn) { goOn = false; };
+    }
     // The freeze watch: a window, then the GUI thread blocked.
     QWidget window;
     if (mode.rfind("freeze", 0) == 0) {
@@ -121,6 +161,25 @@ int main(int argc, char** argv) {
             std::thread([] { FaultSegv(); }).detach();
         } else if (mode == "gui") {
             FaultSegv();
+        } else if (mode == "event-loop") {
+            QTimer::singleShot(100, [&] { postClick(&failing); });
+            QTimer::singleShot(1200, [] { ThrowFromTimer(); });
+            QTimer::singleShot(2300, [&] {
+                say("LATERTIMER", 1);
+                postClick(&working);
+            });
+            QTimer::singleShot(2600, [&] { app.quit(); });
+        } else if (mode == "event-cancelled") {
+            QTimer::singleShot(50, [] { ThrowFromTimer(); });
+            QTimer::singleShot(300, [&] { app.quit(); });
+        } else if (mode == "event-in-dialog") {
+            // The second exception comes while the first one's dialog is up.
+            QTimer::singleShot(50, [] { ThrowFromTimer(); });
+            QTimer::singleShot(250, [] {
+                say("SECOND", 1);
+                ThrowWhileTheDialogIsUp();
+            });
+            QTimer::singleShot(1500, [&] { app.quit(); });
         } else if (mode.rfind("freeze", 0) == 0) {
             // The window is shown and the watcher has seen it before the block.
             QTimer::singleShot(400, [&] {

@@ -266,3 +266,41 @@ TEST(FreezeDetection, SwitchedOffReportsNothingAndAFaultEndsAtOnce) {
     EXPECT_FALSE(run.helperStarted);
     EXPECT_LT(run.milliseconds, 8000);
 }
+
+TEST(EventLoopExceptions, ClickAndTimerExceptionsAreReportedOnceAndTheLoopGoesOn) {
+    const AppRun run = runApp("event-loop");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.reports, 2) << run.out << run.log;
+    EXPECT_NE(run.log.find("Click failed"), std::string::npos);
+    EXPECT_NE(run.log.find("Timer failed"), std::string::npos);
+    // The call stacks name the throwing functions.
+    EXPECT_NE(run.log.find("ThrowFromClick"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("ThrowFromTimer"), std::string::npos);
+    EXPECT_NE(run.log.find("runtime_error"), std::string::npos);
+    // Dealt with: no message of the framework's own handling; the dialogs came in process.
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "MESSAGE"), "") << run.out;
+    EXPECT_EQ(valuesAfter(run.out, "SHOWN").size(), 2u) << run.out;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "LATERTIMER"), "1");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "CLICKED"), "1") << run.out;
+}
+
+TEST(EventLoopExceptions, CancelledReportLeavesTheMessageToTheProgram) {
+    const AppRun run = runApp("event-cancelled");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.reports, 0) << run.log;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "MESSAGE"), "Timer failed") << run.out;
+}
+
+TEST(EventLoopExceptions, ExceptionWhileTheReportersDialogIsUpIsOnlyShown) {
+    AppSettings settings;
+    settings.closeTicks = "12";   // the dialog stays up for 600 ms
+    const AppRun run = runApp("event-in-dialog", settings);
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.reports, 1) << run.log;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "SECOND"), "1") << run.out;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "MESSAGE"), "Second failure") << run.out;
+    EXPECT_EQ(run.log.find("Second failure"), std::string::npos);
+}
