@@ -388,3 +388,18 @@ TEST(WebOutput, ProgramWithoutWindowsIsAConsoleProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SwitchedOff, NothingIsReportedAndAnUncaughtExceptionAbortsAfterTheBatchResult) {
+    const HelperRun run = runHelper("disabled-batch");
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, -SIGABRT) << run.err;
+    EXPECT_EQ(run.reports, 0) << run.log;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "1");
+    const auto bytes = krbsw_test::readFile(run.folder + "/krbsw.ERG");
+    const std::string result(bytes.begin(), bytes.end());
+    EXPECT_EQ(result.rfind("-1\r\nFEHLER: runtime_error: Nobody catches this", 0), 0u) << result;
+}
+
+}  // namespace
