@@ -1,5 +1,6 @@
 #include "EFreeze.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -25,9 +26,26 @@ struct Watcher {
 std::mutex g_watcherLock;
 std::shared_ptr<Watcher> g_watcher;
 
-TFreezeProbe currentProbe() {
+// The probe's calls run under its lock: once InstallFreezeProbe has replaced it (the application
+// object going away), none of the old one's calls runs or starts.
+bool mainWindowShown() {
     std::lock_guard<std::mutex> guard(g_probeLock);
-    return g_probe;
+    try {
+        return g_probe.MainWindowShown && g_probe.Post && g_probe.MainWindowShown();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool postProbe(std::function<void()> call) {
+    std::lock_guard<std::mutex> guard(g_probeLock);
+    if (!g_probe.Post) return false;
+    try {
+        g_probe.Post(std::move(call));
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Sleeps, leaving early when asked to stop; false when asked.
@@ -38,14 +56,6 @@ bool pause(const Watcher& w, int milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return !w.stop.load();
-}
-
-bool mainWindowShown(const TFreezeProbe& probe) {
-    try {
-        return probe.MainWindowShown && probe.Post && probe.MainWindowShown();
-    } catch (...) {
-        return false;
-    }
 }
 
 // The limit in milliseconds; 0: no limit (FreezeSeconds below 1).
@@ -59,9 +69,8 @@ void watch(const std::shared_ptr<Watcher>& w) {
     long long elapsed = 0;
     bool reportedThisStall = false;
     while (!w->stop.load()) {
-        const TFreezeProbe probe = currentProbe();
         const int step = std::max(1, FreezeProbeMilliseconds);
-        if (!mainWindowShown(probe)) {
+        if (!mainWindowShown()) {
             // No main window (yet, or any more): it counts as answering.
             answered.reset();
             elapsed = 0;
@@ -71,9 +80,7 @@ void watch(const std::shared_ptr<Watcher>& w) {
         }
         if (!answered) {
             answered = std::make_shared<std::atomic<bool>>(false);
-            try {
-                probe.Post([flag = answered] { flag->store(true); });
-            } catch (...) {
+            if (!postProbe([flag = answered] { flag->store(true); })) {
                 answered.reset();
                 pause(*w, step);
                 continue;
@@ -113,6 +120,11 @@ bool isModuleOptions(const TFaultModuleOptions* options) {
     }
 }
 
+void followOptions(const TFaultModuleOptions& o) {
+    if (o.Enabled() && o.FreezeCheck()) StartFreezeDetection();
+    else StopFreezeDetection();
+}
+
 }  // namespace
 
 void InstallFreezeProbe(TFreezeProbe probe) {
@@ -150,24 +162,17 @@ bool FreezeDetectionRunning() {
 
 void TFaultModuleOptionsEx::OptionsChanged() { TFaultModuleOptions::OptionsChanged(); }
 
+// For the module's own options and a real change: the watcher follows Enabled and FreezeCheck.
 void TFaultModuleOptionsEx::SetActive(bool value) {
-    if (!isModuleOptions(this) || value == Enabled()) {
-        TFaultModuleOptions::SetActive(value);
-        return;
-    }
+    const bool follow = isModuleOptions(this) && value != Enabled();
     TFaultModuleOptions::SetActive(value);
-    if (Enabled() && FreezeCheck()) StartFreezeDetection();
-    else StopFreezeDetection();
+    if (follow) followOptions(*this);
 }
 
 void TFaultModuleOptionsEx::SetFreezeCheck(bool value) {
-    if (!isModuleOptions(this) || value == FreezeCheck()) {
-        TFaultModuleOptions::SetFreezeCheck(value);
-        return;
-    }
+    const bool follow = isModuleOptions(this) && value != FreezeCheck();
     TFaultModuleOptions::SetFreezeCheck(value);
-    if (Enabled() && FreezeCheck()) StartFreezeDetection();
-    else StopFreezeDetection();
+    if (follow) followOptions(*this);
 }
 
 }  // namespace crash_reporter

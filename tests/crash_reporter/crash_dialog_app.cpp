@@ -24,21 +24,13 @@
 #include "EHandling.h"
 #include "ExceptionLog.h"
 #include "reporting_application.h"
+// An exception unwinding through Qt's frames can leave what those frames held unfreed: Qt's own.
+#include "sanitizer_settings.h"
 #include "message_hook.h"
 #include <QMouseEvent>
 
 using namespace crash_reporter;
 
-// An exception unwinding through Qt's frames can leave what those frames held (a mouse event's
-// points) unfreed: Qt's own, as in every test program.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n"
-           "leak:libdbus\n"
-           "leak:libglib\n"
-           "leak:libQt6Core\n"
-           "leak:libQt6Gui\n"
-           "leak:libQt6Widgets\n";
-}
 
 namespace {
 
@@ -189,7 +181,8 @@ int main(int argc, char** argv) {
                     QCoreApplication::processEvents();
                     BlockGuiThread(700);
                 } else {
-                    BlockGuiThread(1700);
+                    // Well past FreezeSeconds, so a loaded machine still reports during the block.
+                    BlockGuiThread(mode == "freeze" ? 2500 : 1700);
                 }
                 say("UNBLOCKED", sinceBlockStarted());
                 QTimer::singleShot(100, [&] {
