@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -275,6 +276,15 @@ TEST(EventLoopExceptions, ClickAndTimerExceptionsAreReportedOnceAndTheLoopGoesOn
     // The call stacks name the throwing functions.
     EXPECT_NE(run.log.find("ThrowFromClick"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("ThrowFromTimer"), std::string::npos);
+    // The first call-stack row of the first report is the throwing function.
+    const auto header = run.log.find("|Address");
+    ASSERT_NE(header, std::string::npos);
+    std::string firstRow;
+    for (auto at = run.log.find("\r\n|", header); at != std::string::npos && firstRow.empty();
+         at = run.log.find("\r\n|", at + 2))
+        if (std::isxdigit(static_cast<unsigned char>(run.log[at + 3])))
+            firstRow = run.log.substr(at + 2, run.log.find("\r\n", at + 2) - at - 2);
+    EXPECT_NE(firstRow.find("ThrowFromClick"), std::string::npos) << firstRow;
     EXPECT_NE(run.log.find("runtime_error"), std::string::npos);
     // Dealt with: no message of the framework's own handling; the dialogs came in process.
     EXPECT_EQ(krbsw_test::ValueAfter(run.out, "MESSAGE"), "") << run.out;
