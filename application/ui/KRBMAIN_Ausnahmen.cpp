@@ -1,0 +1,265 @@
+// The exception-day page of the main window. The logic lies in TAusnahmeseite; the widgets here
+// mirror its state and hand it the user's dates, choices, texts, clicks and keys.
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "Ausnahmeseite.h"
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "Seitenhilfen.h"
+#include "Tagesprogrammseite.h"
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+
+namespace {
+
+std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
+
+// Day 0 of the record's dates.
+const QDate Nulltag(1899, 12, 30);
+
+QDate AlsQDate(double tag) { return Nulltag.addDays(static_cast<qint64>(std::floor(tag))); }
+double AlsTag(const QDate& datum) { return static_cast<double>(Nulltag.daysTo(datum)); }
+
+QDateEdit* Datumsfeld(QWidget* parent, const char* name) {
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setMaximumDate(QDate(9999, 12, 31));
+    return d;
+}
+
+}  // namespace
+
+void TForm1::AusnahmeseiteAnlegen() {
+    ausnahmeseite_ = std::make_unique<TAusnahmeseite>(Konfiguration);
+
+    M_Ausnahmentagebestimmen = M_Konfiguration->addAction(ToQString("&Ausnahmetage bestimmen"));
+    M_Ausnahmentagebestimmen->setObjectName("M_Ausnahmentagebestimmen");
+    connect(M_Ausnahmentagebestimmen, &QAction::triggered, this, [this] { M_AusnahmentagebestimmenClick(); });
+    connect(B_Ausnahmen, &QToolButton::clicked, this, [this] { B_AusnahmenClick(B_Ausnahmen); });
+
+    auto* seite = new QVBoxLayout(Ausnahmen);
+    auto* oben = new QHBoxLayout;
+    auto* zeitBox = SeitenBox(Ausnahmen, "GB_Zeitbereich", "Wochenprogramm gilt nicht");
+    auto* zeitLayout = new QGridLayout(zeitBox);
+    DT_von = Datumsfeld(zeitBox, "DT_von");
+    DT_bis = Datumsfeld(zeitBox, "DT_bis");
+    zeitLayout->addWidget(SeitenBeschriftung(zeitBox, "L_von", "von"), 0, 0);
+    zeitLayout->addWidget(DT_von, 0, 1);
+    zeitLayout->addWidget(SeitenBeschriftung(zeitBox, "L_bis", "bis"), 1, 0);
+    zeitLayout->addWidget(DT_bis, 1, 1);
+    oben->addWidget(zeitBox, 3);
+    auto* rechts = new QVBoxLayout;
+    auto* tpBox = SeitenBox(Ausnahmen, "GB_AusnahmeTagesprogramm", "Im Zeitbereich g\xFCltiges Tagesprogramm");
+    auto* tpLayout = new QVBoxLayout(tpBox);
+    CB_Tagesprogramme = new QComboBox(tpBox);
+    CB_Tagesprogramme->setObjectName("CB_Tagesprogramme");
+    CB_Tagesprogramme->setEditable(false);
+    tpLayout->addWidget(CB_Tagesprogramme);
+    rechts->addWidget(tpBox);
+    auto* textBox = SeitenBox(Ausnahmen, "GB_Erlaeuterung", "Erl\xE4uterung");
+    auto* textLayout = new QVBoxLayout(textBox);
+    E_Erlaeuterung = new QLineEdit(textBox);
+    E_Erlaeuterung->setObjectName("E_Erlaeuterung");
+    E_Erlaeuterung->setValidator(new T1252Pruefer(E_Erlaeuterung));
+    textLayout->addWidget(E_Erlaeuterung);
+    rechts->addWidget(textBox);
+    oben->addLayout(rechts, 2);
+    auto* knoepfe = new QVBoxLayout;
+    B_AusnahmeUebernehmen = SeitenKnopf(Ausnahmen, "B_AusnahmeUebernehmen", "Als neuer Eintrag \xFC" "bernehmen");
+    B_ueberschreiben = SeitenKnopf(Ausnahmen, "B_ueberschreiben", "Markierter Eintrag \xFC" "berschreiben");
+    B_EintragEntfernen = SeitenKnopf(Ausnahmen, "B_EintragEntfernen", "Markierter Eintrag entfernen ");
+    knoepfe->addWidget(B_AusnahmeUebernehmen);
+    knoepfe->addWidget(B_ueberschreiben);
+    knoepfe->addWidget(B_EintragEntfernen);
+    knoepfe->addStretch(1);
+    oben->addLayout(knoepfe, 0);
+    seite->addLayout(oben);
+    auto* gitterBox = SeitenBox(Ausnahmen, "GB_Ausnahmetage", "Ausnahmetage");
+    auto* gitterLayout = new QVBoxLayout(gitterBox);
+    SG_Ausnahmen = new QTableWidget(gitterBox);
+    SG_Ausnahmen->setObjectName("SG_Ausnahmen");
+    gitterLayout->addWidget(SG_Ausnahmen, 1);
+    L_AnzahlAusnahmen = SeitenBeschriftung(gitterBox, "L_AnzahlAusnahmen");
+    gitterLayout->addWidget(L_AnzahlAusnahmen);
+    seite->addWidget(gitterBox, 1);
+
+    connect(B_AusnahmeUebernehmen, &QPushButton::clicked, this, [this] { B_AusnahmeUebernehmenClick(); });
+    connect(B_ueberschreiben, &QPushButton::clicked, this, [this] { B_ueberschreibenClick(); });
+    connect(B_EintragEntfernen, &QPushButton::clicked, this, [this] { B_EintragEntfernenClick(); });
+    connect(DT_von, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (spiegeln_) return;
+        ausnahmeseite_->VonGeaendert(AlsTag(d));
+        AusnahmenAnzeigen(true);
+    });
+    connect(DT_bis, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (spiegeln_) return;
+        ausnahmeseite_->BisGeaendert(AlsTag(d));
+        AusnahmenAnzeigen(true);
+    });
+    connect(CB_Tagesprogramme, &QComboBox::currentIndexChanged, this, [this](int zeile) {
+        if (!spiegeln_) ausnahmeseite_->TagesprogrammGewaehlt(zeile);
+    });
+    connect(E_Erlaeuterung, &QLineEdit::textEdited, this,
+            [this](const QString& t) { ausnahmeseite_->ErlaeuterungGeaendert(FromQString(t)); });
+    connect(SG_Ausnahmen, &QTableWidget::currentCellChanged, this, [this](int zeile, int, int vorher, int) {
+        if (spiegeln_ || zeile == vorher) return;
+        SG_AusnahmenClick(true);
+    });
+    connect(SG_Ausnahmen, &QTableWidget::cellClicked, this, [this](int zeile, int) {
+        // A click on the row already current shows its range again.
+        if (!spiegeln_ && zeile + 1 == ausnahmeseite_->Zeile) SG_AusnahmenClick(true);
+    });
+    auto* filter = new TEreignisfilter(this, [this](QObject* o, QEvent* e) {
+        return e->type() == QEvent::KeyPress && AusnahmeTaste(o, static_cast<QKeyEvent*>(e));
+    });
+    for (QObject* o : std::initializer_list<QObject*>{DT_von, DT_bis, CB_Tagesprogramme, E_Erlaeuterung, SG_Ausnahmen})
+        o->installEventFilter(filter);
+}
+
+void TForm1::AusnahmegitterEinrichten() {
+    SG_Ausnahmen->setColumnCount(4);
+    SG_Ausnahmen->setRowCount(TAusnahmeseite::GitterZeilen - 1);
+    SG_Ausnahmen->setHorizontalHeaderLabels({ToQString(Tx("Tag von")), ToQString(Tx("Tag bis")),
+                                             ToQString(Tx("Tagesprogramm")), ToQString(Tx("Erl\xE4uterung"))});
+    const int breiten[4] = {138, 138, 116, 143};
+    for (int s = 0; s < 4; ++s) SG_Ausnahmen->setColumnWidth(s, breiten[s]);
+    SG_Ausnahmen->verticalHeader()->hide();
+    SG_Ausnahmen->verticalHeader()->setDefaultSectionSize(std::max(15, SG_Ausnahmen->fontMetrics().height() + 2));
+    SG_Ausnahmen->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SG_Ausnahmen->setSelectionMode(QAbstractItemView::SingleSelection);
+    SG_Ausnahmen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int z = 0; z < SG_Ausnahmen->rowCount(); ++z)
+        for (int s = 0; s < 4; ++s) SG_Ausnahmen->setItem(z, s, new QTableWidgetItem);
+    // The pickers name days and months in the program's language, whatever the machine's.
+    const QLocale sprache(SpracheNr == 1 ? QLocale::English : QLocale::German, QLocale::AnyTerritory);
+    for (QDateEdit* d : {DT_von, DT_bis}) {
+        d->setLocale(sprache);
+        d->setDisplayFormat("dddd, d. MMMM yyyy");
+    }
+}
+
+bool TForm1::AusnahmeTaste(QObject* watched, QKeyEvent* event) {
+    if (watched == SG_Ausnahmen) {
+        if (event->key() != Qt::Key_Delete) return false;
+        B_EintragEntfernenClick();
+        return true;
+    }
+    if (!IstEingabetaste(event)) return false;
+    const Qt::KeyboardModifiers mod = event->modifiers() & ~Qt::KeypadModifier;
+    if (mod == Qt::NoModifier) B_AusnahmeUebernehmenClick();
+    else if (mod == Qt::ControlModifier) B_ueberschreibenClick();
+    else return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Mirror
+
+void TForm1::AusnahmenAnzeigen(bool nurAuffrischen) {
+    // The page's own state is shown; the record is read again only by the page entry and a store.
+    (void)nurAuffrischen;
+    const bool vorher = spiegeln_;
+    spiegeln_ = true;
+    TAusnahmeseite& a = *ausnahmeseite_;
+    DT_von->setDate(AlsQDate(a.Von));
+    DT_bis->setDate(AlsQDate(a.Bis));
+    bool gleich = CB_Tagesprogramme->count() == static_cast<int>(a.Tagesprogramme.size());
+    for (int i = 0; gleich && i < CB_Tagesprogramme->count(); ++i)
+        gleich = FromQString(CB_Tagesprogramme->itemText(i)) == a.Tagesprogramme[static_cast<std::size_t>(i)];
+    if (!gleich) {
+        CB_Tagesprogramme->clear();
+        for (const std::string& t : a.Tagesprogramme) CB_Tagesprogramme->addItem(ToQString(t));
+    }
+    CB_Tagesprogramme->setCurrentIndex(a.Tagesprogramm);
+    const QString text = ToQString(a.Erlaeuterung);
+    if (E_Erlaeuterung->text() != text) E_Erlaeuterung->setText(text);
+    const int zeilen = static_cast<int>(a.Zeilen.size());
+    for (int z = 0; z < std::max(zeilen, ausnahmeZeilen_); ++z)
+        for (int s = 0; s < 4; ++s) {
+            const QString zelle =
+                z < zeilen ? ToQString(a.Zeilen[static_cast<std::size_t>(z)][static_cast<std::size_t>(s)]) : QString();
+            QTableWidgetItem* item = SG_Ausnahmen->item(z, s);
+            if (item->text() != zelle) item->setText(zelle);
+        }
+    ausnahmeZeilen_ = zeilen;
+    if (SG_Ausnahmen->currentRow() != a.Zeile - 1) SG_Ausnahmen->setCurrentCell(a.Zeile - 1, 0);
+    switch (a.Fokus) {
+    case TAusnahmeseite::TFokus::Bis: DT_bis->setFocus(); break;
+    case TAusnahmeseite::TFokus::Tagesprogramme: CB_Tagesprogramme->setFocus(); break;
+    case TAusnahmeseite::TFokus::Erlaeuterung: E_Erlaeuterung->setFocus(); break;
+    case TAusnahmeseite::TFokus::Keiner: break;
+    }
+    a.Fokus = TAusnahmeseite::TFokus::Keiner;
+    spiegeln_ = vorher;
+    PlanZaehlerZeigen();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Page entry
+
+void TForm1::B_AusnahmenClick(QObject* sender) {
+    if (TagesprogrammAnzahl(Konfiguration) == 0) {
+        MsgDlg.Zeigen(Tx("Es sind noch keine Tagesprogramme definiert!"), mtInformation, 0, mbOK);
+        B_TagesprogrammClick(sender);
+        return;
+    }
+    if (!OffeneAenderungenAblegen(sender)) return;
+    SeiteZeigen(Ausnahmen);
+    // The grid always has a current row, the first one to begin with.
+    ausnahmeseite_->Zeile = std::max(1, SG_Ausnahmen->currentRow() + 1);
+    ausnahmeseite_->Anzeigen(false);
+    AusnahmenAnzeigen(false);
+}
+
+void TForm1::M_AusnahmentagebestimmenClick() {
+    B_Ausnahmen->setChecked(true);
+    B_AusnahmenClick(M_Ausnahmentagebestimmen);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Handlers
+
+void TForm1::B_AusnahmeUebernehmenClick() {
+    // Only a stored range leads to the grid's current row: a refusal keeps what the user typed.
+    if (ausnahmeseite_->NeuerEintrag()) SG_AusnahmenClick(false);
+    else AusnahmenAnzeigen(true);
+}
+
+void TForm1::B_ueberschreibenClick() {
+    ausnahmeseite_->Zeile = SG_Ausnahmen->currentRow() + 1;
+    if (ausnahmeseite_->Ueberschreiben()) SG_AusnahmenClick(false);
+    else AusnahmenAnzeigen(true);
+}
+
+void TForm1::B_EintragEntfernenClick() {
+    ausnahmeseite_->ZeileEntfernen(SG_Ausnahmen->currentRow() + 1);
+    AusnahmenAnzeigen(true);
+}
+
+void TForm1::SG_AusnahmenClick(bool vomGitter) {
+    if (vomGitter && !OffeneAenderungenAblegen(SG_Ausnahmen)) {
+        // The user stays with the edited fields and the row they belong to.
+        AusnahmenAnzeigen(true);
+        return;
+    }
+    ausnahmeseite_->Zeile = SG_Ausnahmen->currentRow() + 1;
+    ausnahmeseite_->ZeileGewaehlt();
+    AusnahmenAnzeigen(true);
+}
