@@ -217,6 +217,7 @@ public:
     void B_AusnahmenClick(QObject* sender);
     void M_AusnahmentagebestimmenClick();
     void AusnahmegitterEinrichten();
+    // Refills the page from the record (nurAuffrischen: the grid only) and shows it.
     void AusnahmenAnzeigen(bool nurAuffrischen);
     void B_AusnahmeUebernehmenClick();
     void B_ueberschreibenClick();
@@ -345,6 +346,8 @@ private:
     void WochenprogrammZeigen();
     bool WochenprogrammEreignis(QObject* watched, QEvent* event);
     bool AusnahmeTaste(QObject* watched, QKeyEvent* event);
+    // Shows the exception page's state.
+    void AusnahmeseiteZeigen();
     std::unique_ptr<TWochenprogrammseite> wochenprogrammseite_;
     std::unique_ptr<TAusnahmeseite> ausnahmeseite_;
     // The grid rows filled by the last show.

@@ -2,6 +2,7 @@
 // mirror its state and hand it the user's dates, choices, texts, clicks and keys.
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include "Tagesprogrammseite.h"
 #include "obj_msgdlg.h"
 #include "qt_text.h"
+#include "regional.h"
 
 namespace {
 
@@ -106,12 +108,12 @@ void TForm1::AusnahmeseiteAnlegen() {
     connect(DT_von, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (spiegeln_) return;
         ausnahmeseite_->VonGeaendert(AlsTag(d));
-        AusnahmenAnzeigen(true);
+        AusnahmeseiteZeigen();
     });
     connect(DT_bis, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (spiegeln_) return;
         ausnahmeseite_->BisGeaendert(AlsTag(d));
-        AusnahmenAnzeigen(true);
+        AusnahmeseiteZeigen();
     });
     connect(CB_Tagesprogramme, &QComboBox::currentIndexChanged, this, [this](int zeile) {
         if (!spiegeln_) ausnahmeseite_->TagesprogrammGewaehlt(zeile);
@@ -138,7 +140,17 @@ void TForm1::AusnahmegitterEinrichten() {
     SG_Ausnahmen->setRowCount(TAusnahmeseite::GitterZeilen - 1);
     SG_Ausnahmen->setHorizontalHeaderLabels({ToQString(Tx("Tag von")), ToQString(Tx("Tag bis")),
                                              ToQString(Tx("Tagesprogramm")), ToQString(Tx("Erl\xE4uterung"))});
-    const int breiten[4] = {138, 138, 116, 143};
+    // The given widths, widened where the longest long date or a 30-character text would be cut.
+    const QFontMetrics schrift = SG_Ausnahmen->fontMetrics();
+    int tag = 0, monat = 0;
+    for (const char* t : platform::regional::LongDayNames)
+        tag = std::max(tag, schrift.horizontalAdvance(ToQString(Tx(t))));
+    for (const char* m : platform::regional::LongMonthNames)
+        monat = std::max(monat, schrift.horizontalAdvance(ToQString(Tx(m))));
+    const int rand = 2 * schrift.averageCharWidth() + 4;
+    const int datum = tag + monat + schrift.horizontalAdvance(", 30.  2030") + rand;
+    const int text = schrift.horizontalAdvance(QString(30, QChar('n'))) + rand;
+    const int breiten[4] = {std::max(138, datum), std::max(138, datum), std::max(116, text), std::max(143, text)};
     for (int s = 0; s < 4; ++s) SG_Ausnahmen->setColumnWidth(s, breiten[s]);
     SG_Ausnahmen->verticalHeader()->hide();
     SG_Ausnahmen->verticalHeader()->setDefaultSectionSize(std::max(15, SG_Ausnahmen->fontMetrics().height() + 2));
@@ -173,8 +185,11 @@ bool TForm1::AusnahmeTaste(QObject* watched, QKeyEvent* event) {
 // Mirror
 
 void TForm1::AusnahmenAnzeigen(bool nurAuffrischen) {
-    // The page's own state is shown; the record is read again only by the page entry and a store.
-    (void)nurAuffrischen;
+    ausnahmeseite_->Anzeigen(nurAuffrischen);
+    AusnahmeseiteZeigen();
+}
+
+void TForm1::AusnahmeseiteZeigen() {
     const bool vorher = spiegeln_;
     spiegeln_ = true;
     TAusnahmeseite& a = *ausnahmeseite_;
@@ -224,7 +239,6 @@ void TForm1::B_AusnahmenClick(QObject* sender) {
     SeiteZeigen(Ausnahmen);
     // The grid always has a current row, the first one to begin with.
     ausnahmeseite_->Zeile = std::max(1, SG_Ausnahmen->currentRow() + 1);
-    ausnahmeseite_->Anzeigen(false);
     AusnahmenAnzeigen(false);
 }
 
@@ -239,27 +253,27 @@ void TForm1::M_AusnahmentagebestimmenClick() {
 void TForm1::B_AusnahmeUebernehmenClick() {
     // Only a stored range leads to the grid's current row: a refusal keeps what the user typed.
     if (ausnahmeseite_->NeuerEintrag()) SG_AusnahmenClick(false);
-    else AusnahmenAnzeigen(true);
+    else AusnahmeseiteZeigen();
 }
 
 void TForm1::B_ueberschreibenClick() {
     ausnahmeseite_->Zeile = SG_Ausnahmen->currentRow() + 1;
     if (ausnahmeseite_->Ueberschreiben()) SG_AusnahmenClick(false);
-    else AusnahmenAnzeigen(true);
+    else AusnahmeseiteZeigen();
 }
 
 void TForm1::B_EintragEntfernenClick() {
     ausnahmeseite_->ZeileEntfernen(SG_Ausnahmen->currentRow() + 1);
-    AusnahmenAnzeigen(true);
+    AusnahmeseiteZeigen();
 }
 
 void TForm1::SG_AusnahmenClick(bool vomGitter) {
     if (vomGitter && !OffeneAenderungenAblegen(SG_Ausnahmen)) {
         // The user stays with the edited fields and the row they belong to.
-        AusnahmenAnzeigen(true);
+        AusnahmeseiteZeigen();
         return;
     }
     ausnahmeseite_->Zeile = SG_Ausnahmen->currentRow() + 1;
     ausnahmeseite_->ZeileGewaehlt();
-    AusnahmenAnzeigen(true);
+    AusnahmeseiteZeigen();
 }

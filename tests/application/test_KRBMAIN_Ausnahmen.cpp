@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTableWidget>
@@ -178,7 +179,9 @@ TEST_F(Planseitenfenster, TheExceptionPageShowsTheSortedTableInLongDates) {
     QTest::mouseClick(f->B_Ausnahmen, Qt::LeftButton);
     EXPECT_EQ(f->Seiten->currentWidget(), f->Ausnahmen);
     EXPECT_EQ(f->SG_Ausnahmen->rowCount(), 365);
-    EXPECT_EQ(f->SG_Ausnahmen->columnWidth(0), 138);
+    EXPECT_GE(f->SG_Ausnahmen->columnWidth(0), 138);
+    EXPECT_GE(f->SG_Ausnahmen->columnWidth(0), f->SG_Ausnahmen->fontMetrics().horizontalAdvance(
+                                                   "Donnerstag, 26. Dezember 2030"));
     EXPECT_EQ(f->E_Erlaeuterung->maxLength(), 30);
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 0), "Mittwoch, 1. Mai 2030");
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 2), "_Keine Schalthandlungen_");
@@ -192,6 +195,19 @@ TEST_F(Planseitenfenster, TheExceptionPageShowsTheSortedTableInLongDates) {
     EXPECT_FALSE(AusnahmeGeaendert);
     f->Timer1Timer();
     EXPECT_EQ(FromQString(f->L_AnzahlAusnahmen->text()), "2 von 365 belegt");
+}
+
+TEST_F(Planseitenfenster, TheMachineLocaleChangesNoDate) {
+    const QLocale vorher;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    f.reset();
+    f = Starten();
+    QLocale::setDefault(vorher);
+    Bestuecken();
+    Ausnahme(Datum(2030, 3, 4), Datum(2030, 3, 4), 1, "M\xE4rz");
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 0), "Montag, 4. M\xE4rz 2030");
+    EXPECT_EQ(FromQString(f->DT_bis->text()), "Montag, 4. M\xE4rz 2030");
 }
 
 TEST_F(Planseitenfenster, EnterAddsAndCtrlEnterOverwritesInEachInputControl) {
