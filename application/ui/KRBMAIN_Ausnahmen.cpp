@@ -34,14 +34,18 @@ std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 // Day 0 of the record's dates.
 const QDate Nulltag(1899, 12, 30);
 
-QDate AlsQDate(double tag) { return Nulltag.addDays(static_cast<qint64>(std::floor(tag))); }
+// A date the pickers cannot show (a damaged record) shows as their nearest limit.
+QDate AlsQDate(double tag) {
+    const double letzter = static_cast<double>(Nulltag.daysTo(QDate(9999, 12, 31)));
+    return Nulltag.addDays(static_cast<qint64>(std::isfinite(tag) ? std::clamp(std::floor(tag), 0.0, letzter) : 0.0));
+}
 double AlsTag(const QDate& datum) { return static_cast<double>(Nulltag.daysTo(datum)); }
 
 QDateEdit* Datumsfeld(QWidget* parent, const char* name) {
     auto* d = new QDateEdit(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
-    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setMinimumDate(Nulltag);
     d->setMaximumDate(QDate(9999, 12, 31));
     return d;
 }

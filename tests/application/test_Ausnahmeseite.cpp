@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +344,24 @@ TEST_F(Ausnahmen, LeavingThePageWithEditedFieldsAsks) {
     e = AenderungenAblegenFragen(TEditorseite::Ausnahmen, {});
     EXPECT_TRUE(e.Weiter);
     EXPECT_TRUE(boxen.texte.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ausnahmen, DamagedDatesAreShownAndSortedWithoutHarm) {
+    Anhaengen(std::nan(""), 1e300, 1, "kaputt");
+    Anhaengen(-1e300, std::numeric_limits<double>::infinity(), 2, "auch");
+    Anhaengen(Datum(2026, 6, 1), Datum(2026, 6, 1), 1, "gut");
+    seite->Anzeigen(false);
+    ASSERT_EQ(seite->Zeilen.size(), 3u);
+    for (const auto& zeile : seite->Zeilen) EXPECT_FALSE(zeile[3].empty());
+    seite->Zeile = 1;
+    seite->ZeileGewaehlt();
+    EXPECT_TRUE(std::isfinite(seite->Von));
+    seite->ZeileEntfernen(1);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 2u);
 }
 
 }  // namespace

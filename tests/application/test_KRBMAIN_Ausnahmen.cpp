@@ -210,6 +210,14 @@ TEST_F(Planseitenfenster, TheMachineLocaleChangesNoDate) {
     EXPECT_EQ(FromQString(f->DT_bis->text()), "Montag, 4. M\xE4rz 2030");
 }
 
+TEST_F(Planseitenfenster, ADamagedDateShowsAsThePickersLimit) {
+    Bestuecken();
+    Ausnahme(1e300, 1e300, 1, "kaputt");
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    EXPECT_EQ(f->DT_von->date(), QDate(9999, 12, 31));
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 3), "kaputt");
+}
+
 TEST_F(Planseitenfenster, EnterAddsAndCtrlEnterOverwritesInEachInputControl) {
     Bestuecken();
     f->show();
