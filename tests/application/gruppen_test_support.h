@@ -82,6 +82,19 @@ inline std::size_t TagesprogrammAnhaengen(TKonfiguration& konfiguration, const c
     return n;
 }
 
+// Appends an exception range to the record; its number.
+inline std::size_t AusnahmeAnhaengen(TKonfiguration& konfiguration, double von, double bis, uint16_t tagesprogramm,
+                                     const std::string& text) {
+    const std::size_t n = konfiguration.Ausnahmetage.anzahl() + 1;
+    TAusnahmetag& a = konfiguration.Ausnahmetage.nr(n);
+    a.ErsterTag = von;
+    a.LetzterTag = bis;
+    a.Tagesprogramm = tagesprogramm;
+    a.Text.set(text);
+    konfiguration.Ausnahmetage.Anzahl = static_cast<uint16_t>(n);
+    return n;
+}
+
 // The time of day h:m:s as a day fraction.
 inline double Uhr(int h, int m, int s = 0) { return (h * 3600 + m * 60 + s) / 86400.0; }
 

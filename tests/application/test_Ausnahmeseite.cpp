@@ -147,13 +147,7 @@ protected:
         return seite->Ablegen(nummer);
     }
     void Anhaengen(double von, double bis, uint16_t tp, const char* text) {
-        const std::size_t n = Konfiguration.Ausnahmetage.anzahl() + 1;
-        TAusnahmetag& a = Konfiguration.Ausnahmetage.nr(n);
-        a.ErsterTag = von;
-        a.LetzterTag = bis;
-        a.Tagesprogramm = tp;
-        a.Text.set(text);
-        Konfiguration.Ausnahmetage.Anzahl = static_cast<uint16_t>(n);
+        gruppen_test::AusnahmeAnhaengen(Konfiguration, von, bis, tp, text);
     }
     double heute = Datum(2026, 4, 20) + 0.75;
     std::unique_ptr<TAusnahmeseite> seite;

@@ -49,35 +49,16 @@ double Datum(int j, unsigned m, unsigned t) { return static_cast<double>(platfor
 std::string Text(const QLineEdit* e) { return FromQString(e->text()); }
 std::string Zelle(const QTableWidget* g, int z, int s) { return FromQString(g->item(z, s)->text()); }
 
-class Planseitenfenster : public ::testing::Test {
+class Planseitenfenster : public hauptfenster_test::TFensterTest {
 protected:
-    void SetUp() override {
-        boxen.Anmelden();
-        ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
-        TForm1::DateiDialogSetzen([](const TDateiDialog&) -> std::optional<std::string> { return std::nullopt; });
-        f = Starten();
-        boxen.texte.clear();
-    }
-    void TearDown() override {
-        f.reset();
-        TFragen::Abmelden();
-        TForm1::DateiDialogSetzen({});
-        ModalAnzeigeSetzen({});
-    }
-    virtual std::unique_ptr<TForm1> Starten() { return hauptfenster_test::Starten(); }
+    using TFensterTest::TFensterTest;
     // One operation, day programs "Werktag", "Feiertag", "Urlaub".
     void Bestuecken() {
         SchaltvorgangAnhaengen(Konfiguration, "Morgen", Uhr(6, 0), {});
         for (const char* n : {"Werktag", "Feiertag", "Urlaub"}) TagesprogrammAnhaengen(Konfiguration, n, {1});
     }
     void Ausnahme(double von, double bis, uint16_t tp, const char* text) {
-        const std::size_t n = Konfiguration.Ausnahmetage.anzahl() + 1;
-        TAusnahmetag& a = Konfiguration.Ausnahmetage.nr(n);
-        a.ErsterTag = von;
-        a.LetzterTag = bis;
-        a.Tagesprogramm = tp;
-        a.Text.set(text);
-        Konfiguration.Ausnahmetage.Anzahl = static_cast<uint16_t>(n);
+        AusnahmeAnhaengen(Konfiguration, von, bis, tp, text);
     }
     uint16_t Tag(int wochentag) const {
         return Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[wochentag - 1].get();
@@ -90,9 +71,6 @@ protected:
         f->E_Erlaeuterung->setText(ToQString(text));
         f->Ausnahmeseite().Erlaeuterung = text;
     }
-
-    std::unique_ptr<TForm1> f;
-    TFragen boxen;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -201,7 +179,7 @@ TEST_F(Planseitenfenster, TheMachineLocaleChangesNoDate) {
     const QLocale vorher;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     f.reset();
-    f = Starten();
+    f = hauptfenster_test::Starten();
     QLocale::setDefault(vorher);
     Bestuecken();
     Ausnahme(Datum(2030, 3, 4), Datum(2030, 3, 4), 1, "M\xE4rz");
@@ -315,18 +293,7 @@ TEST_F(Planseitenfenster, AFullGridShowsItsLastRangeAndRemovesByRow) {
 
 class EnglischePlanseiten : public Planseitenfenster {
 protected:
-    std::unique_ptr<TForm1> Starten() override {
-        TForm1::BeendenPauseMs = 0;
-        platform::Registry reg;
-        reg.DeleteKey(EinstellungenSchluessel);
-        KommandozeileSetzen({"krbsw", "/LANGUAGE:ENGLISH"});
-        KommandozeileInitialisieren();
-        KrbvarInitialisieren();
-        Kommandozeilenbetrieb = false;
-        auto fenster = ProgrammStarten();
-        fenster->StartTimer->stop();
-        return fenster;
-    }
+    EnglischePlanseiten() : Planseitenfenster("/LANGUAGE:ENGLISH") {}
 };
 
 TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
