@@ -2,10 +2,13 @@
 // Channels, groups, switching operations and day programs for the tests of the editor pages, and
 // the message boxes they answer.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "KRBVAR.h"
 #include "Konfiguration.h"
 #include "obj_msgdlg.h"
 
@@ -120,6 +123,21 @@ struct TFragen {
             if (t.find(teil) != std::string::npos) return true;
         return false;
     }
+};
+
+// The program's record emptied for each test of an editor page without a window, its message boxes
+// answered by boxen.
+class TSeitenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KrbvarInitialisieren();
+        KonfigurationLeeren(Konfiguration, true);
+        KeineSchalthandlungenText = "_Keine Schalthandlungen_";
+        boxen.Anmelden();
+    }
+    void TearDown() override { TFragen::Abmelden(); }
+
+    TFragen boxen;
 };
 
 }  // namespace gruppen_test

@@ -24,17 +24,9 @@ using gruppen_test::TFragen;
 
 double Datum(int j, unsigned m, unsigned t) { return static_cast<double>(platform::DaysFromCivil(j, m, t)); }
 
-class Planseiten : public ::testing::Test {
+class Planseiten : public gruppen_test::TSeitenTest {
 protected:
-    void SetUp() override {
-        KrbvarInitialisieren();
-        KonfigurationLeeren(Konfiguration, true);
-        KeineSchalthandlungenText = "_Keine Schalthandlungen_";
-        boxen.Anmelden();
-    }
-    void TearDown() override { TFragen::Abmelden(); }
     std::size_t Tp(const char* name) { return gruppen_test::TagesprogrammAnhaengen(Konfiguration, name, {}); }
-    TFragen boxen;
 };
 
 // ---------------------------------------------------------------------------------------------------
