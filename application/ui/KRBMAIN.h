@@ -63,6 +63,7 @@ class QListWidget;
 class QLineEdit;
 class QDateEdit;
 class QComboBox;
+class QDragMoveEvent;
 
 class TForm1 : public TfrmBasis {
     Q_OBJECT
@@ -269,6 +270,12 @@ public:
     // The selected list line to the weekday of the button or edit (its "Tag" property, 1..7).
     void B_WochentagClick(QObject* sender);
     void E_TagDragDrop(QObject* sender, QObject* source);
+    void E_TagDragOver(QDragMoveEvent* event);
+    // Delete in a weekday edit: no switching on that day.
+    void E_WochentagKeyDown(QObject* sender, int taste);
+    // A character typed in a weekday edit or in the list (the event never goes on).
+    void E_SonntagKeyPress(char taste);
+    void LB_Tagesprog2KeyPress(char taste);
     TWochenprogrammseite& Wochenprogrammseite() { return *wochenprogrammseite_; }
 
     // The exception-day page (KRBMAIN_Ausnahmen.cpp).
@@ -282,6 +289,13 @@ public:
     void B_EintragEntfernenClick();
     // A click into the grid (vomGitter) or the show after a store.
     void SG_AusnahmenClick(bool vomGitter);
+    void SG_AusnahmenKeyDown(int taste);
+    void DT_vonChange();
+    void DT_bisChange();
+    void CB_TagesprogrammeChange();
+    void E_ErlaeuterungChange();
+    // Enter (add) and Ctrl+Enter (overwrite) in the pickers, the list and the edit; true when taken.
+    bool AusnahmeUebernehmen_keyDown(QKeyEvent* event);
     TAusnahmeseite& Ausnahmeseite() { return *ausnahmeseite_; }
 
     TKanalseite& Kanalseite() { return *kanalseite_; }
@@ -431,7 +445,6 @@ private:
     void AusnahmeseiteAnlegen();
     void WochenprogrammZeigen();
     bool WochenprogrammEreignis(QObject* watched, QEvent* event);
-    bool AusnahmeTaste(QObject* watched, QKeyEvent* event);
     // Shows the exception page's state.
     void AusnahmeseiteZeigen();
     std::unique_ptr<TWochenprogrammseite> wochenprogrammseite_;

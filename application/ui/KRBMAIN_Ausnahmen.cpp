@@ -109,21 +109,16 @@ void TForm1::AusnahmeseiteAnlegen() {
     connect(B_AusnahmeUebernehmen, &QPushButton::clicked, this, [this] { B_AusnahmeUebernehmenClick(); });
     connect(B_ueberschreiben, &QPushButton::clicked, this, [this] { B_ueberschreibenClick(); });
     connect(B_EintragEntfernen, &QPushButton::clicked, this, [this] { B_EintragEntfernenClick(); });
-    connect(DT_von, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (spiegeln_) return;
-        ausnahmeseite_->VonGeaendert(AlsTag(d));
-        AusnahmeseiteZeigen();
+    connect(DT_von, &QDateEdit::dateChanged, this, [this] {
+        if (!spiegeln_) DT_vonChange();
     });
-    connect(DT_bis, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (spiegeln_) return;
-        ausnahmeseite_->BisGeaendert(AlsTag(d));
-        AusnahmeseiteZeigen();
+    connect(DT_bis, &QDateEdit::dateChanged, this, [this] {
+        if (!spiegeln_) DT_bisChange();
     });
-    connect(CB_Tagesprogramme, &QComboBox::currentIndexChanged, this, [this](int zeile) {
-        if (!spiegeln_) ausnahmeseite_->TagesprogrammGewaehlt(zeile);
+    connect(CB_Tagesprogramme, &QComboBox::currentIndexChanged, this, [this] {
+        if (!spiegeln_) CB_TagesprogrammeChange();
     });
-    connect(E_Erlaeuterung, &QLineEdit::textEdited, this,
-            [this](const QString& t) { ausnahmeseite_->ErlaeuterungGeaendert(FromQString(t)); });
+    connect(E_Erlaeuterung, &QLineEdit::textEdited, this, [this] { E_ErlaeuterungChange(); });
     connect(SG_Ausnahmen, &QTableWidget::currentCellChanged, this, [this](int zeile, int, int vorher, int) {
         if (spiegeln_ || zeile == vorher) return;
         SG_AusnahmenClick(true);
@@ -133,7 +128,12 @@ void TForm1::AusnahmeseiteAnlegen() {
         if (!spiegeln_ && zeile + 1 == ausnahmeseite_->Zeile) SG_AusnahmenClick(true);
     });
     auto* filter = new TEreignisfilter(this, [this](QObject* o, QEvent* e) {
-        return e->type() == QEvent::KeyPress && AusnahmeTaste(o, static_cast<QKeyEvent*>(e));
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* taste = static_cast<QKeyEvent*>(e);
+        if (o != SG_Ausnahmen) return AusnahmeUebernehmen_keyDown(taste);
+        if (taste->key() != Qt::Key_Delete) return false;
+        SG_AusnahmenKeyDown(taste->key());
+        return true;
     });
     for (QObject* o : std::initializer_list<QObject*>{DT_von, DT_bis, CB_Tagesprogramme, E_Erlaeuterung, SG_Ausnahmen})
         o->installEventFilter(filter);
@@ -171,12 +171,7 @@ void TForm1::AusnahmegitterEinrichten() {
     }
 }
 
-bool TForm1::AusnahmeTaste(QObject* watched, QKeyEvent* event) {
-    if (watched == SG_Ausnahmen) {
-        if (event->key() != Qt::Key_Delete) return false;
-        B_EintragEntfernenClick();
-        return true;
-    }
+bool TForm1::AusnahmeUebernehmen_keyDown(QKeyEvent* event) {
     if (!IstEingabetaste(event)) return false;
     const Qt::KeyboardModifiers mod = event->modifiers() & ~Qt::KeypadModifier;
     if (mod == Qt::NoModifier) B_AusnahmeUebernehmenClick();
@@ -197,8 +192,9 @@ void TForm1::AusnahmeseiteZeigen() {
     const bool vorher = spiegeln_;
     spiegeln_ = true;
     TAusnahmeseite& a = *ausnahmeseite_;
-    DT_von->setDate(AlsQDate(a.Von));
-    DT_bis->setDate(AlsQDate(a.Bis));
+    // A picker being typed in keeps its cursor: an unchanged date is not set again.
+    for (auto [picker, tag] : {std::pair{DT_von, a.Von}, std::pair{DT_bis, a.Bis}})
+        if (picker->date() != AlsQDate(tag)) picker->setDate(AlsQDate(tag));
     bool gleich = CB_Tagesprogramme->count() == static_cast<int>(a.Tagesprogramme.size());
     for (int i = 0; gleich && i < CB_Tagesprogramme->count(); ++i)
         gleich = FromQString(CB_Tagesprogramme->itemText(i)) == a.Tagesprogramme[static_cast<std::size_t>(i)];
@@ -270,6 +266,24 @@ void TForm1::B_EintragEntfernenClick() {
     ausnahmeseite_->ZeileEntfernen(SG_Ausnahmen->currentRow() + 1);
     AusnahmeseiteZeigen();
 }
+
+void TForm1::SG_AusnahmenKeyDown(int taste) {
+    if (taste == Qt::Key_Delete) B_EintragEntfernenClick();
+}
+
+void TForm1::DT_vonChange() {
+    ausnahmeseite_->VonGeaendert(AlsTag(DT_von->date()));
+    AusnahmeseiteZeigen();
+}
+
+void TForm1::DT_bisChange() {
+    ausnahmeseite_->BisGeaendert(AlsTag(DT_bis->date()));
+    AusnahmeseiteZeigen();
+}
+
+void TForm1::CB_TagesprogrammeChange() { ausnahmeseite_->TagesprogrammGewaehlt(CB_Tagesprogramme->currentIndex()); }
+
+void TForm1::E_ErlaeuterungChange() { ausnahmeseite_->ErlaeuterungGeaendert(FromQString(E_Erlaeuterung->text())); }
 
 void TForm1::SG_AusnahmenClick(bool vomGitter) {
     if (vomGitter && !OffeneAenderungenAblegen(SG_Ausnahmen)) {

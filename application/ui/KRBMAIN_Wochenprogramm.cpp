@@ -99,39 +99,57 @@ void TForm1::WochenprogrammseiteAnlegen() {
 }
 
 bool TForm1::WochenprogrammEreignis(QObject* watched, QEvent* event) {
-    const int tag = Wochentag(watched);
+    const bool liste = watched == LB_Tagesprog2;
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-        // Every drag is welcome over a weekday; only a drop from the list acts.
-        if (tag == 0) return false;
-        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        if (liste) return false;
+        E_TagDragOver(static_cast<QDragMoveEvent*>(event));
         return true;
     case QEvent::Drop:
-        if (tag == 0) return false;
+        if (liste) return false;
         static_cast<QDropEvent*>(event)->acceptProposedAction();
         E_TagDragDrop(watched, static_cast<QDropEvent*>(event)->source());
         return true;
     case QEvent::KeyPress: {
         auto* taste = static_cast<QKeyEvent*>(event);
-        if (tag != 0 && taste->key() == Qt::Key_Delete) {
-            wochenprogrammseite_->Entfernen(tag);
-            WochenprogrammZeigen();
+        if (!liste && taste->key() == Qt::Key_Delete) {
+            E_WochentagKeyDown(watched, taste->key());
             return true;
         }
         const QString text = taste->text();
         if (text.isEmpty() || taste->key() == Qt::Key_Tab || taste->key() == Qt::Key_Backtab ||
             taste->key() == Qt::Key_Escape || (taste->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
-        // A typed character never reaches the list or an edit; a weekday letter assigns.
+        // A typed character never reaches the list or an edit.
         const std::string zeichen = FromQString(text);
-        wochenprogrammseite_->Auswahl = LB_Tagesprog2->currentRow();
-        if (zeichen.size() == 1 && wochenprogrammseite_->Buchstabe(zeichen[0])) WochenprogrammZeigen();
+        if (zeichen.size() == 1) {
+            if (liste) LB_Tagesprog2KeyPress(zeichen[0]);
+            else E_SonntagKeyPress(zeichen[0]);
+        }
         return true;
     }
     default:
         return false;
     }
+}
+
+void TForm1::E_TagDragOver(QDragMoveEvent* event) {
+    // Every drag is welcome over a weekday; only a drop from the list acts.
+    event->acceptProposedAction();
+}
+
+void TForm1::E_WochentagKeyDown(QObject* sender, int taste) {
+    if (taste != Qt::Key_Delete) return;
+    wochenprogrammseite_->Entfernen(Wochentag(sender));
+    WochenprogrammZeigen();
+}
+
+void TForm1::E_SonntagKeyPress(char taste) { LB_Tagesprog2KeyPress(taste); }
+
+void TForm1::LB_Tagesprog2KeyPress(char taste) {
+    wochenprogrammseite_->Auswahl = LB_Tagesprog2->currentRow();
+    if (wochenprogrammseite_->Buchstabe(taste)) WochenprogrammZeigen();
 }
 
 void TForm1::WochenprogrammZeigen() {
