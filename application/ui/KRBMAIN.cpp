@@ -33,6 +33,7 @@
 #include "KommandozeileAuswerten.h"
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
+#include "Scanbus.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "obj_ParamInfo.h"
@@ -242,6 +243,7 @@ void TForm1::ControlsAnlegen() {
         if (einstellungenGelesen_) Kennzahlzaehler = kKennzahlSekunden;
     });
     GruppenseiteAnlegen();
+    ScanbusseiteAnlegen();
     // The pages take Enter for themselves: no button of the window is pressed by it.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
@@ -748,6 +750,10 @@ void TForm1::Timer1Timer() {
     if (Seiten->currentWidget() == Gruppe) {
         B_Edit_Kanaele->setEnabled(!KanalEditiermodus);
         B_Auswahlmodus->setEnabled(KanalEditiermodus);
+    }
+    if (Seiten->currentWidget() == Scanbus) {
+        B_Scan->setEnabled(GeraetOnline);
+        B_Umbenennen->setEnabled(!LB_AlleKanaele->selectedItems().isEmpty());
     }
     // The controller page's bus-address controls work only on an identified controller.
     SE_MasterNr->setEnabled(GeraetOnline);

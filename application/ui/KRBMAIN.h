@@ -40,6 +40,7 @@ class TSockel;
 class TForm2;
 class TKanalseite;
 class TGruppenseite;
+class TScanbus;
 class QTableWidget;
 class QListWidget;
 class QLineEdit;
@@ -144,6 +145,16 @@ public:
     void B_GruppebildenClick();
     void ZustandClick(QAction* item);
     void SG_GruppenKanaeleExit();
+    // The bus-scan page (KRBMAIN_Scanbus.cpp).
+    void B_KanaeleSuchenClick();
+    void B_ScanClick();
+    void B_ScanAbbrechenClick();
+    void ScanbusEnter();
+    void B_UmbenennenClick();
+    void B_KanaluebernehmenClick();
+    void B_KanalEntfernenClick();
+    void B_ZurueckClick();
+    TScanbus& Scanbusseite() { return *scanbus_; }
     TKanalseite& Kanalseite() { return *kanalseite_; }
     TGruppenseite& Gruppenseite() { return *gruppenseite_; }
     // Channels and parameter channels in use.
@@ -187,6 +198,11 @@ public:
                 *B_KanaeleEntfernen = nullptr, *B_GruppeEntfernen = nullptr, *B_Gruppebilden = nullptr,
                 *B_GruppeCLR = nullptr, *B_GruppenParamUebernehmen = nullptr, *B_ParamInGruppeEntfernen = nullptr;
     QMenu *PM_KRQNr = nullptr, *PM_Kanal = nullptr, *PM_Zustand = nullptr;
+    // The bus-scan page.
+    QPushButton* B_KanaeleSuchen = nullptr;
+    QListWidget *LB_AlleKanaele = nullptr, *LB_gewaehlteKanaele = nullptr;
+    QPushButton *B_Umbenennen = nullptr, *B_Scan = nullptr, *B_ScanAbbrechen = nullptr, *B_Kanaluebernehmen = nullptr,
+                *B_KanalEntfernen = nullptr, *B_Zurueck = nullptr;
     QAction *M_EIN = nullptr, *M_AUS = nullptr, *M_REG = nullptr;
 
 protected:
@@ -213,6 +229,10 @@ private:
     bool ImKanalgitter(QWidget* w) const;
     std::unique_ptr<TKanalseite> kanalseite_;
     std::unique_ptr<TGruppenseite> gruppenseite_;
+    std::unique_ptr<TScanbus> scanbus_;
+    void ScanbusseiteAnlegen();
+    void AlleKanaeleZeigen();
+    void GewaehlteKanaeleZeigen(int auswahl);
     QPointer<QWidget> letzterFokus_;
     bool spiegeln_ = false;
     bool listenKlick_ = false;

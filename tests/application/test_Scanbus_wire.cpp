@@ -195,4 +195,11 @@ TEST_F(ScanbusWire, ADeadAddressAsksAgainUntilTheUserGivesUp) {
     EXPECT_EQ(boxen[1], boxen[0]);
 }
 
+// Empty addresses answering with a device error do not hide the controller from its search.
+TEST_F(ScanbusWire, ControllerSearchBesideEmptyAddresses) {
+    Starten("2.18", {"--krq", "7", "--empty-error", "1"});
+    EXPECT_TRUE(GeraeteSuchen());
+    EXPECT_EQ(Geraeteliste.Anzahl, 1);
+}
+
 }  // namespace

@@ -33,6 +33,11 @@
 #include "progress.h"
 #include "controller_values.h"
 #include "Programmeinstellungen.h"
+#include "Scanbus.h"
+#include "form_Kanalname.h"
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 #include "clock.h"
 #include "Form_Logfile.h"
 #include "Konfigurationsdatei.h"
@@ -749,6 +754,85 @@ TEST_F(Fenster, BusAddressWriteRefusedByTheAccessCode) {
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
     EXPECT_TRUE(UhrLesenGesperrt);
     UhrLesenGesperrt = false;
+    Abbruch = false;
+    Beenden();
+}
+
+void TasteSenden(QWidget* w, int taste) {
+    QKeyEvent druck(QEvent::KeyPress, taste, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &druck);
+}
+
+TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    Oeffnen({"--controller", "2", "--krq", "7", "--empty-error", "1"});
+    ASSERT_TRUE(GeraetOnline);
+    Konfiguration.Kanaele.Anzahl.set(0);
+    Konfiguration.Gruppen.Anzahl.set(0);
+    fenster->B_KanaeleSuchenClick();
+    EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Scanbus);
+    ASSERT_EQ(fenster->LB_AlleKanaele->count(), 8);
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Suche beendet!"));
+    EXPECT_TRUE(fenster->B_Scan->isEnabled());
+    EXPECT_FALSE(fenster->B_ScanAbbrechen->isEnabled());
+    EXPECT_TRUE(fenster->Timer1->isActive());
+
+    // The same connection and bus address: the page keeps the result and does not scan.
+    fenster->Panels[0]->setText("-");
+    fenster->B_KanaeleSuchenClick();
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), "-");
+    EXPECT_EQ(fenster->LB_AlleKanaele->count(), 8);
+
+    // The tick: rename only with a line selected.
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->B_Scan->isEnabled());
+    EXPECT_FALSE(fenster->B_Umbenennen->isEnabled());
+    fenster->LB_AlleKanaele->setCurrentRow(2);
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->B_Umbenennen->isEnabled());
+
+    // Enter takes the channel over; a second time it is refused.
+    boxen.clear();
+    TasteSenden(fenster->LB_AlleKanaele, Qt::Key_Return);
+    ASSERT_EQ(fenster->LB_gewaehlteKanaele->count(), 1);
+    EXPECT_EQ(Trimmen(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text())), "(7)");
+    EXPECT_EQ(fenster->AnzahlKanaeleUndParameter(), 1u);
+    fenster->B_KanaluebernehmenClick();
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "(7)"));
+
+    // The right button renames the selected line in the device and in the table.
+    std::string titel;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        auto* f = qobject_cast<TF_Kanalname*>(&d);
+        if (!f) return static_cast<int>(QDialog::Rejected);
+        titel = FromQString(f->windowTitle());
+        f->E_Name->setText(ToQString("K\xFC" "che"));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    QWidget* viewport = fenster->LB_AlleKanaele->viewport();
+    const QPoint punkt = fenster->LB_AlleKanaele->visualItemRect(fenster->LB_AlleKanaele->item(5)).center();
+    QMouseEvent rechts(QEvent::MouseButtonPress, punkt, viewport->mapToGlobal(punkt), Qt::RightButton, Qt::RightButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &rechts);
+    EXPECT_EQ(titel, Sprache.Uebersetzen("Umbennen von") + " " + Format(Sprache.Uebersetzen("Kanal %d im KRQ an Busadr. %d"), 3, 7));
+    EXPECT_EQ(fenster->LB_AlleKanaele->currentRow(), 2);
+    EXPECT_EQ(FromQString(fenster->LB_AlleKanaele->item(2)->text()).rfind("K\xFC" "che ", 0), 0u);
+    EXPECT_EQ(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text()), "K\xFC" "che");
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Name wurde erfolgreich geschrieben!"));
+    std::string imGeraet;
+    ASSERT_EQ(KRQKanalnameLesen(7, 3, imGeraet), 0);
+    EXPECT_EQ(imGeraet, "K\xFC" "che");
+
+    // Del removes the taken channel; Back leads to the group page.
+    fenster->LB_gewaehlteKanaele->setCurrentRow(0);
+    TasteSenden(fenster->LB_gewaehlteKanaele, Qt::Key_Delete);
+    EXPECT_EQ(fenster->LB_gewaehlteKanaele->count(), 0);
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0u);
+    fenster->B_ZurueckClick();
+    EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Gruppe);
+    ScanbusZeiten = TScanbusZeiten{};
     Abbruch = false;
     Beenden();
 }
