@@ -41,6 +41,7 @@ class TForm2;
 class TKanalseite;
 class TGruppenseite;
 class TScanbus;
+class TF_SchaltKanalMonitor;
 class QTableWidget;
 class QListWidget;
 class QLineEdit;
@@ -145,6 +146,13 @@ public:
     void B_GruppebildenClick();
     void ZustandClick(QAction* item);
     void SG_GruppenKanaeleExit();
+    // The channel monitor (KRBMAIN_Monitor.cpp): opening, and closing or pausing it around the
+    // main window's own device operations.
+    void M_SchaltkanalMonitorClick();
+    void MonitorSchliessen();
+    TF_SchaltKanalMonitor& Monitor() { return *monitor_; }
+    QAction* M_SchaltkanalMonitor = nullptr;
+
     // The bus-scan page (KRBMAIN_Scanbus.cpp).
     void B_KanaeleSuchenClick();
     void B_ScanClick();
@@ -230,6 +238,8 @@ private:
     std::unique_ptr<TKanalseite> kanalseite_;
     std::unique_ptr<TGruppenseite> gruppenseite_;
     std::unique_ptr<TScanbus> scanbus_;
+    std::unique_ptr<TF_SchaltKanalMonitor> monitor_;
+    void MonitorAnlegen();
     void ScanbusseiteAnlegen();
     void AlleKanaeleZeigen();
     void GewaehlteKanaeleZeigen(int auswahl);

@@ -34,6 +34,11 @@
 #include "controller_values.h"
 #include "Programmeinstellungen.h"
 #include "Scanbus.h"
+#include "Monitor.h"
+#include "monitor.h"
+#include "Unit_OBJ_Sockel.h"
+#include <QRadioButton>
+#include <QSpinBox>
 #include "form_Kanalname.h"
 #include <QKeyEvent>
 #include <QListWidget>
@@ -834,6 +839,154 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Gruppe);
     ScanbusZeiten = TScanbusZeiten{};
     Abbruch = false;
+    Beenden();
+}
+
+// The channel monitor against a controller with twelve channels whose entries 5 and 6 are
+// parameter channels.
+class MonitorFenster : public Fenster {
+protected:
+    void MitKanaelen(std::vector<std::string> simArgs = {}) {
+        TF_SchaltKanalMonitor::AbfrageMs = 30;
+        TF_SchaltKanalMonitor::LeuchteMs = 0;
+        TF_SchaltKanalMonitor::LeuchteNachMs = 0;
+        KRBCOMZeiten.QuittungSekunden = 0.3;
+        std::vector<std::string> args = {"--controller", "2"};
+        args.insert(args.end(), simArgs.begin(), simArgs.end());
+        Oeffnen(args);
+        ASSERT_TRUE(GeraetOnline);
+        static TKanaltabelle t;
+        t = TKanaltabelle{};
+        for (uint16_t p = 1; p <= 12; ++p) {
+            TKanal& k = t.nr(p);
+            k.BusAdr = 5;
+            k.KRQNr = p == 5 || p == 6 ? 253 : 0;
+            k.Kanal = p;
+            k.Name.set(("Kanal " + std::to_string(p)).c_str());
+        }
+        t.Anzahl.set(12);
+        ASSERT_EQ(KanaeleSchreiben(t, 12), 0);
+        Kennzahlzaehler = 0;
+    }
+    void TearDown() override {
+        TF_SchaltKanalMonitor::AbfrageMs = 2000;
+        TF_SchaltKanalMonitor::LeuchteMs = 20;
+        TF_SchaltKanalMonitor::LeuchteNachMs = 50;
+        Fenster::TearDown();
+    }
+    // A controller parameter as the controller holds it.
+    uint16_t Wert(int id, uint16_t block = 0) {
+        TCSV_PNET_GeraeteKlasse& d = *GeraetebeschreibungKRB;
+        d.ID = id;
+        d.SUB_ID = 0;
+        d.Version = 218;
+        EXPECT_TRUE(d.StrukturLesen());
+        uint16_t sw = 0, off = 0;
+        EXPECT_TRUE(d.AdresseBerechnen(block, 0, 0, sw, off));
+        const uint16_t n = std::min<uint16_t>(d.Struktur.LAENGE, 2);
+        uint8_t b[2] = {};
+        EXPECT_EQ(Kommunikation->PnetLesen(2, sw, off, n, b, 2, 0), 0);
+        return n == 2 ? static_cast<uint16_t>(b[0] << 8 | b[1]) : b[0];
+    }
+    TF_SchaltKanalMonitor& M() { return fenster->Monitor(); }
+    template <class T>
+    T* Kind(const QString& name) { return M().findChild<T*>(name); }
+};
+
+TEST_F(MonitorFenster, OpensWithTheStateAtEachChannelsPositionAndSwitchesThatChannel) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    EXPECT_EQ(Wert(ParMonitormodus), 2);
+    ASSERT_EQ(M().Zeilenzahl(), 10);
+    EXPECT_EQ(FromQString(Kind<QLabel>("P_Verbraucher_5")->text()), " Kanal 7");
+    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteNormal);
+
+    // Manual mode asks for the access code; a refused code keeps it off.
+    Kennzahlzaehler = 180;
+    kennzahlen = {"0000"};
+    M().B_SchaltenClick();
+    EXPECT_FALSE(M().ManuellModus);
+    kennzahlen = {"1234"};
+    M().B_SchaltenClick();
+    ASSERT_TRUE(M().ManuellModus);
+    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteManuell);
+
+    // Row 5 is the channel at position 7: choosing pauses the polling, executing switches it.
+    Kind<QRadioButton>("R_EIN_5")->click();
+    EXPECT_FALSE(MonitorAktiv);
+    EXPECT_FALSE(M().MonitorTimer->isActive());
+    Kind<QSpinBox>("E_ZEIT_5")->setValue(15);
+    M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_5"));
+    EXPECT_TRUE(MonitorAktiv);
+    std::array<TKanalzustand, 250> z{};
+    ASSERT_EQ(KanalzustaendeLesen(z, 12), 0);
+    for (int p = 0; p < 12; ++p) EXPECT_EQ((z[p].Zustand & 0xF0) != 0, p == 6) << p;
+    EXPECT_EQ(z[6].Zustand & 0xF0, 0x10);
+    EXPECT_EQ(z[6].Restminuten, 15);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return FromQString(Kind<QLabel>("P_Zustand_5")->text()) == Zustandstexte[6];
+    }));
+    EXPECT_TRUE(Kind<QRadioButton>("R_EIN_5")->isChecked());
+
+    // Escape in the minutes field restarts the polling and sends nothing.
+    M().MonitorTimer->stop();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(Kind<QSpinBox>("E_ZEIT_5"), &escape);
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+
+    // A closed paused monitor sets monitor mode back.
+    Kind<QRadioButton>("R_AUS_5")->click();
+    EXPECT_FALSE(MonitorAktiv);
+    M().close();
+    EXPECT_EQ(Wert(ParMonitormodus), 0);
+    Beenden();
+}
+
+TEST_F(MonitorFenster, WhileTheControllerIsBusyTicksAndCommandsWait) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    {
+        TUebertragungLaeuft laeuft;
+        ASSERT_TRUE(SteuerungBeschaeftigt());
+        fenster->M_SchaltkanalMonitorClick();  // refused, the window stays as it is
+        EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("KRB besch\xE4" "ftigt!"));
+        M().MonitorTimer->start(1);
+        MonitorBeschaeftigt = false;
+        M().MonitorTimerTimer();
+        EXPECT_FALSE(MonitorBeschaeftigt);
+        EXPECT_TRUE(M().MonitorTimer->isActive());
+        M().ManuellModus = true;
+        M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_1"));
+        EXPECT_EQ(FromQString(M().L_MonitorStatus->text()), Sprache.Uebersetzen("KRB besch\xE4" "ftigt!"));
+    }
+    std::array<TKanalzustand, 250> z{};
+    ASSERT_EQ(KanalzustaendeLesen(z, 12), 0);
+    for (int p = 0; p < 12; ++p) EXPECT_EQ(z[p].Zustand & 0xF0, 0) << p;
+    // A disconnect closes the monitor and stops its polling; the link was still open: mode 0.
+    fenster->B_OnlineClick();
+    EXPECT_FALSE(M().isVisible());
+    EXPECT_FALSE(M().MonitorTimer->isActive());
+    Beenden();
+}
+
+TEST_F(MonitorFenster, OnlyParameterChannelsOpenNoWindow) {
+    MitKanaelen();
+    static TKanaltabelle t;
+    t = TKanaltabelle{};
+    t.nr(1).BusAdr = 5;
+    t.nr(1).KRQNr = 254;
+    t.Anzahl.set(1);
+    ASSERT_EQ(KanaeleSchreiben(t, 1), 0);
+    boxen.clear();
+    fenster->M_SchaltkanalMonitorClick();
+    EXPECT_FALSE(M().isVisible());
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0], Sprache.Uebersetzen("Im angeschlossenen KRB sind keine Schaltkan\xE4le definiert!"));
+    EXPECT_EQ(Wert(ParMonitormodus), 0);
+    EXPECT_TRUE(fenster->M_SchaltkanalMonitor->isEnabled());
     Beenden();
 }
 
