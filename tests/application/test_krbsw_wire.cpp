@@ -888,6 +888,16 @@ protected:
         EXPECT_EQ(Kommunikation->PnetLesen(2, sw, off, n, b, 2, 0), 0);
         return n == 2 ? static_cast<uint16_t>(b[0] << 8 | b[1]) : b[0];
     }
+    void WertSetzen(int id, uint8_t wert) {
+        TCSV_PNET_GeraeteKlasse& d = *GeraetebeschreibungKRB;
+        d.ID = id;
+        d.SUB_ID = 0;
+        d.Version = 218;
+        ASSERT_TRUE(d.StrukturLesen());
+        uint16_t sw = 0, off = 0;
+        ASSERT_TRUE(d.AdresseBerechnen(0, 0, 0, sw, off));
+        ASSERT_EQ(Kommunikation->PnetSchreiben(2, sw, off, 1, &wert, 2, 0), 0);
+    }
     TF_SchaltKanalMonitor& M() { return fenster->Monitor(); }
     template <class T>
     T* Kind(const QString& name) { return M().findChild<T*>(name); }
@@ -987,6 +997,64 @@ TEST_F(MonitorFenster, OnlyParameterChannelsOpenNoWindow) {
     EXPECT_EQ(boxen[0], Sprache.Uebersetzen("Im angeschlossenen KRB sind keine Schaltkan\xE4le definiert!"));
     EXPECT_EQ(Wert(ParMonitormodus), 0);
     EXPECT_TRUE(fenster->M_SchaltkanalMonitor->isEnabled());
+    Beenden();
+}
+
+TEST_F(MonitorFenster, ProfilesWithTheirHandshakeAndTheKRHCaption) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    WertSetzen(ParAktivesProfil, 0xC2);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return FromQString(M().R_Klemmen->text()) == "KRH";
+    }));
+    EXPECT_TRUE(M().R_P2->isChecked());
+    EXPECT_EQ(FromQString(M().P_Profil->text()), Format(Sprache.Uebersetzen("Profil %2d"), 2));
+    boxen.clear();
+    M().R_P3->click();
+    EXPECT_TRUE(boxen.empty());
+    EXPECT_EQ(Wert(ParAktivesProfil) & 0x0F, 3);
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+    Beenden();
+}
+
+TEST_F(MonitorFenster, AnUnacknowledgedCommandWarnsAndTheLinkGoneClosesWithoutWriting) {
+    MitKanaelen({"--refuse-handshake", "103"});
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    boxen.clear();
+    M().R_P1->click();
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0], Sprache.Uebersetzen("Timeout bei Ausgabe des Profils!"));
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+    // The link is gone: the monitor closes at its next tick, writes nothing and asks nothing.
+    boxen.clear();
+    GeraetOnline = false;
+    M().MonitorTimerTimer();
+    EXPECT_FALSE(M().isVisible());
+    EXPECT_TRUE(boxen.empty());
+    EXPECT_EQ(Wert(ParMonitormodus), 2);
+    Beenden();
+}
+
+TEST_F(MonitorFenster, BelowFirmware211TheMinutesAreHiddenAndNotSent) {
+    MitKanaelen({"--firmware", "2.10"});
+    ASSERT_EQ(Geraeteinfo.Firmwareversion, "2.10");
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    Kennzahlzaehler = 0;
+    M().B_SchaltenClick();
+    ASSERT_TRUE(M().ManuellModus);
+    EXPECT_TRUE(Kind<QSpinBox>("E_ZEIT_1")->isHidden());
+    EXPECT_TRUE(Kind<QLabel>("L_ZEIT_1")->isHidden());
+    Kind<QRadioButton>("R_AUS_1")->click();
+    Kind<QSpinBox>("E_ZEIT_1")->setValue(30);
+    M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_1"));
+    std::array<TKanalzustand, 250> z{};
+    ASSERT_EQ(KanalzustaendeLesen(z, 12), 0);
+    EXPECT_EQ(z[0].Zustand & 0xF0, 0x20);
+    EXPECT_EQ(z[0].Restminuten, 0);
     Beenden();
 }
 
