@@ -32,6 +32,8 @@ protected:
         EXPECT_TRUE(krp->AdresseBerechnen(0, 0, 0, swNr, offset));
         return std::to_string(adresse) + ":" + std::to_string(swNr) + ":" + std::to_string(offset) + ":";
     }
+    // The table holds KRQ channel 3 at address 7 twice; the same channel was found as "Alt".
+    void AltFinden();
     bool StatusGezeigt(const std::string& t) const { return std::find(status.begin(), status.end(), t) != status.end(); }
 
     TScanbus scan{Konfiguration};
@@ -114,8 +116,7 @@ void ZweiEintraege(TKonfiguration& k) {
     k.Kanaele.Anzahl.set(3);
 }
 
-TEST_F(ScanbusWire, RenamingWritesCodePage850AndRenamesBothTableEntries) {
-    Starten("2.18", {"--krq", "7"});
+void ScanbusWire::AltFinden() {
     Konfiguration = TKonfiguration{};
     ZweiEintraege(Konfiguration);
     auto k = std::make_unique<Tobj_Kanalname>();
@@ -124,6 +125,11 @@ TEST_F(ScanbusWire, RenamingWritesCodePage850AndRenamesBothTableEntries) {
     k->Station = 255;
     k->Kanal = 3;
     scan.GefundeneKanaele.push_back(std::move(k));
+}
+
+TEST_F(ScanbusWire, RenamingWritesCodePage850AndRenamesBothTableEntries) {
+    Starten("2.18", {"--krq", "7"});
+    AltFinden();
     ASSERT_TRUE(scan.Umbenennen(0, "K\xFC" "che"));
     EXPECT_EQ(status.back(), "Name wurde erfolgreich geschrieben!");
     EXPECT_EQ(StatusmeldungZaehler, 3);
@@ -144,14 +150,7 @@ TEST_F(ScanbusWire, RenamingWritesCodePage850AndRenamesBothTableEntries) {
 
 TEST_F(ScanbusWire, AFailedWriteKeepsTheOldNameEverywhere) {
     Starten("2.18", {"--krq", "7", "--refuse-write", "7:103:2"});
-    Konfiguration = TKonfiguration{};
-    ZweiEintraege(Konfiguration);
-    auto k = std::make_unique<Tobj_Kanalname>();
-    k->Name = "Alt";
-    k->BusAdr = 7;
-    k->Station = 255;
-    k->Kanal = 3;
-    scan.GefundeneKanaele.push_back(std::move(k));
+    AltFinden();
     const std::string zeile = scan.GefundeneKanaele[0]->Listenzeile();
     antworten = {MsgDlgKnopf::Cancel};
     EXPECT_FALSE(scan.Umbenennen(0, "Neu"));

@@ -875,27 +875,26 @@ protected:
         Fenster::TearDown();
     }
     // A controller parameter as the controller holds it.
-    uint16_t Wert(int id, uint16_t block = 0) {
+    // Where a controller parameter lies; its length.
+    uint16_t Stelle(int id, uint16_t& sw, uint16_t& off) {
         TCSV_PNET_GeraeteKlasse& d = *GeraetebeschreibungKRB;
         d.ID = id;
         d.SUB_ID = 0;
         d.Version = 218;
         EXPECT_TRUE(d.StrukturLesen());
+        EXPECT_TRUE(d.AdresseBerechnen(0, 0, 0, sw, off));
+        return d.Struktur.LAENGE;
+    }
+    uint16_t Wert(int id) {
         uint16_t sw = 0, off = 0;
-        EXPECT_TRUE(d.AdresseBerechnen(block, 0, 0, sw, off));
-        const uint16_t n = std::min<uint16_t>(d.Struktur.LAENGE, 2);
+        const uint16_t n = std::min<uint16_t>(Stelle(id, sw, off), 2);
         uint8_t b[2] = {};
         EXPECT_EQ(Kommunikation->PnetLesen(2, sw, off, n, b, 2, 0), 0);
         return n == 2 ? static_cast<uint16_t>(b[0] << 8 | b[1]) : b[0];
     }
     void WertSetzen(int id, uint8_t wert) {
-        TCSV_PNET_GeraeteKlasse& d = *GeraetebeschreibungKRB;
-        d.ID = id;
-        d.SUB_ID = 0;
-        d.Version = 218;
-        ASSERT_TRUE(d.StrukturLesen());
         uint16_t sw = 0, off = 0;
-        ASSERT_TRUE(d.AdresseBerechnen(0, 0, 0, sw, off));
+        Stelle(id, sw, off);
         ASSERT_EQ(Kommunikation->PnetSchreiben(2, sw, off, 1, &wert, 2, 0), 0);
     }
     TF_SchaltKanalMonitor& M() { return fenster->Monitor(); }
