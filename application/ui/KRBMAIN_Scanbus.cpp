@@ -67,11 +67,12 @@ void TForm1::ScanbusseiteAnlegen() {
     const QFontMetrics masse(fest);
     auto* kopf = new QHBoxLayout;
     kopf->setSpacing(0);
+    // The bus address is right-aligned in its three places: its label may start two places early.
     const std::pair<const char*, int> spalten[] = {
-        {"Kanalname im Ger\xE4t", 27}, {"Bus-Adr.", 8}, {"Station", 9}, {"Kanal", 5}};
+        {"Kanalname im Ger\xE4t", 25}, {"Bus-Adr.", 10}, {"Station", 9}, {"Kanal", 0}};
     for (auto [text, zeichen] : spalten) {
         auto* l = new QLabel(ToQString(text), alle);
-        l->setFixedWidth(masse.horizontalAdvance(QString(zeichen, QChar('x'))));
+        if (zeichen > 0) l->setFixedWidth(masse.horizontalAdvance(QString(zeichen, QChar('x'))));
         kopf->addWidget(l);
     }
     kopf->addStretch();
