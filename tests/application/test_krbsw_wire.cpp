@@ -1057,4 +1057,39 @@ TEST_F(MonitorFenster, BelowFirmware211TheMinutesAreHiddenAndNotSent) {
     Beenden();
 }
 
+TEST_F(MonitorFenster, TheNamePanelTellsItsChannelAndAReadPausesThePolling) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    boxen.clear();
+    QMouseEvent klick(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Kind<QLabel>("P_Verbraucher_5"), &klick);
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0].rfind("Kanal 7\n" + std::string(42, '-') + "\n", 0), 0u);
+    EXPECT_EQ(FromQString(Kind<QLabel>("P_Verbraucher_5")->toolTip()),
+              FromQString(ToQString(VerbraucherHinweis(MonitorKanalDerZeile(5).Kanal))));
+
+    // The read from the controller stops the polling while it runs and starts it again afterwards.
+    bool waehrend = true;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        waehrend = M().MonitorTimer->isActive();
+        return Modal(d);
+    });
+    fenster->M_AusKRBlesenClick();
+    EXPECT_FALSE(waehrend);
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+    ModalAnzeigeSetzen([this](QDialog& d) { return Modal(d); });
+
+    // Closing the main window closes the monitor, which sets monitor mode back.
+    Einstellungen.autostore = false;
+    antworten = {MsgDlgKnopf::No};
+    fenster->close();
+    EXPECT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_FALSE(M().isVisible());
+    EXPECT_EQ(Wert(ParMonitormodus), 0);
+    Abbruch = false;
+    Beenden();
+}
+
 }  // namespace
