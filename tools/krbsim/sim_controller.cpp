@@ -263,6 +263,10 @@ void Steuerungsverhalten::Vorbelegen(Bus& bus) {
             continue;
         }
         if (g->art != Geraeteart::Steuerung) continue;
+        // The states and manual commands of all 250 channel positions exist from the start.
+        for (int id : {kKanalzustand, kHandschaltung})
+            if (auto s = Adresse(Geraeteart::Steuerung, id, 249))
+                Bus::Schreiben(*g, s->swNr, s->offset, std::vector<uint8_t>(s->laenge, 0));
         char version[8];
         std::snprintf(version, sizeof version, "%u.%02u", e_.firmware / 100u, e_.firmware % 100u);
         const std::pair<int, std::string> texte[] = {{kModell, e_.modell},
