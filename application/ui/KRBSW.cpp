@@ -22,6 +22,7 @@
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
 #include "clipboard.h"
+#include "component_units.h"
 #include "clock.h"
 #include "connection_dialogs.h"
 #include "qt_text.h"
@@ -64,6 +65,10 @@ struct AktiveElemente {
         crash_reporter::TActiveControls neu;
         if (jetzt) {
             const QWidget* fenster = jetzt->window();
+            const QPoint ecke = jetzt->mapToGlobal(QPoint(0, 0));
+            neu.FocusRect = {ecke.x(), ecke.y(), jetzt->width(), jetzt->height()};
+            const QRect rahmen = fenster->frameGeometry();
+            neu.WindowRect = {rahmen.x(), rahmen.y(), rahmen.width(), rahmen.height()};
             neu.FormClass = fenster->metaObject()->className();
             neu.FormText = FromQString(fenster->windowTitle());
             neu.ControlClass = jetzt->metaObject()->className();
@@ -94,6 +99,19 @@ AktiveElemente& Aktive() {
     return *aktive;
 }
 
+// Moves and resizes of the active window move the focused control on the screen.
+class FensterBeobachter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
+        if ((ereignis->type() == QEvent::Move || ereignis->type() == QEvent::Resize) && objekt->isWidgetType()) {
+            QWidget* fokus = QApplication::focusWidget();
+            if (fokus && fokus->window() == objekt) Aktive().Merken(fokus);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +127,7 @@ int main(int argc, char** argv) {
     if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
     Aktive().Merken(nullptr);
     QObject::connect(&app, &QApplication::focusChanged, [](QWidget*, QWidget* jetzt) { Aktive().Merken(jetzt); });
+    app.installEventFilter(new FensterBeobachter(&app));
     crash_reporter::ActiveControlsHandler = [] { return Aktive().Lesen(); };
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     MsgDlgFensterInstallieren();
@@ -125,6 +144,7 @@ int main(int argc, char** argv) {
 
     Swtools10Initialisieren();
     TxtSpracheInitialisieren();
+    components::StartComponentUnits();
     KommandozeileInitialisieren();
     KrbvarInitialisieren();
     KommandozeileSetzen(argc, argv);
@@ -142,5 +162,6 @@ int main(int argc, char** argv) {
     }
     UninstallConnectionDialogs();
     KrbvarBeenden();
+    components::StopComponentUnits();
     return status;
 }
