@@ -33,11 +33,7 @@ void TForm1::MonitorSchliessen() {
 
 void TForm1::M_SchaltkanalMonitorClick() {
     // Another device operation holds the controller: the monitor would read inside it.
-    if (SteuerungBeschaeftigt()) {
-        Panels[0]->setText(ToQString(Tx("KRB besch\xE4" "ftigt!")));
-        StatusmeldungZaehler = 3;
-        return;
-    }
+    if (SteuerungBeschaeftigtMelden()) return;
     M_SchaltkanalMonitor->setEnabled(false);
     monitor_->MonitorTimer->stop();
     Timer1->stop();

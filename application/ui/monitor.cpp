@@ -225,7 +225,7 @@ void TF_SchaltKanalMonitor::StatusZeigen(const std::string& text) {
 
 bool TF_SchaltKanalMonitor::Beschaeftigt() {
     if (!SteuerungBeschaeftigt()) return false;
-    StatusZeigen(Tx("KRB besch\xE4" "ftigt!"));
+    StatusZeigen(Tx("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!"));
     return true;
 }
 

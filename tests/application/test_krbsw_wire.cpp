@@ -1301,7 +1301,7 @@ TEST_F(MonitorFenster, WhileTheControllerIsBusyTicksAndCommandsWait) {
         TUebertragungLaeuft laeuft;
         ASSERT_TRUE(SteuerungBeschaeftigt());
         fenster->M_SchaltkanalMonitorClick();  // refused, the window stays as it is
-        EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("KRB besch\xE4" "ftigt!"));
+        EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!"));
         M().MonitorTimer->start(1);
         MonitorBeschaeftigt = false;
         M().MonitorTimerTimer();
@@ -1309,7 +1309,7 @@ TEST_F(MonitorFenster, WhileTheControllerIsBusyTicksAndCommandsWait) {
         EXPECT_TRUE(M().MonitorTimer->isActive());
         M().ManuellModus = true;
         M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_1"));
-        EXPECT_EQ(FromQString(M().L_MonitorStatus->text()), Sprache.Uebersetzen("KRB besch\xE4" "ftigt!"));
+        EXPECT_EQ(FromQString(M().L_MonitorStatus->text()), Sprache.Uebersetzen("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!"));
     }
     std::array<TKanalzustand, 250> z{};
     ASSERT_EQ(KanalzustaendeLesen(z, 12), 0);
