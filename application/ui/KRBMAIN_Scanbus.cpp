@@ -17,6 +17,7 @@
 #include "Kanalseite.h"
 #include "Modal.h"
 #include "Scanbus.h"
+#include "Seitenhilfen.h"
 #include "form_Kanalname.h"
 #include "qt_text.h"
 #include "swtools10.h"
@@ -25,24 +26,10 @@ namespace {
 
 std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
-QPushButton* Knopf(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(ToQString(text), parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+// Installs a filter on the object that hands its events to the function.
+void Filtern(QObject* ziel, std::function<bool(QEvent*)> f) {
+    ziel->installEventFilter(new TEreignisfilter(ziel, [f = std::move(f)](QObject*, QEvent* e) { return f(e); }));
 }
-
-// Hands the events of one object to a function; true from it consumes the event.
-class TEreignisfilter : public QObject {
-public:
-    TEreignisfilter(QObject* ziel, std::function<bool(QEvent*)> f) : QObject(ziel), f_(std::move(f)) {
-        ziel->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override { return f_(e); }
-
-private:
-    std::function<bool(QEvent*)> f_;
-};
 
 bool Taste(QEvent* e, int taste) {
     return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == taste;
@@ -59,8 +46,7 @@ void TForm1::ScanbusseiteAnlegen() {
     scanbus_->KanalGefunden = [this] { AlleKanaeleZeigen(); };
 
     auto* seite = new QVBoxLayout(Scanbus);
-    auto* alle = new QGroupBox(ToQString("Am Bus verf\xFC" "gbare Schaltkan\xE4le"), Scanbus);
-    alle->setObjectName("GB_AlleKanaele");
+    auto* alle = SeitenBox(Scanbus, "GB_AlleKanaele", "Am Bus verf\xFC" "gbare Schaltkan\xE4le");
     auto* alleLayout = new QVBoxLayout(alle);
     // The lines are columns of blanks: a fixed-pitch font keeps them under their labels.
     QFont fest = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -81,19 +67,18 @@ void TForm1::ScanbusseiteAnlegen() {
     LB_AlleKanaele->setObjectName("LB_AlleKanaele");
     LB_AlleKanaele->setFont(fest);
     alleLayout->addWidget(LB_AlleKanaele, 1);
-    B_Umbenennen = Knopf(alle, "B_Umbenennen", "Markierter Kanal im Ger\xE4t umbenennen");
+    B_Umbenennen = SeitenKnopf(alle, "B_Umbenennen", "Markierter Kanal im Ger\xE4t umbenennen");
     alleLayout->addWidget(B_Umbenennen);
 
     auto* mitte = new QVBoxLayout;
-    B_Kanaluebernehmen = Knopf(Scanbus, "B_Kanaluebernehmen", ">>");
-    B_KanalEntfernen = Knopf(Scanbus, "B_KanalEntfernen", "<<");
+    B_Kanaluebernehmen = SeitenKnopf(Scanbus, "B_Kanaluebernehmen", ">>");
+    B_KanalEntfernen = SeitenKnopf(Scanbus, "B_KanalEntfernen", "<<");
     mitte->addStretch();
     mitte->addWidget(B_Kanaluebernehmen);
     mitte->addWidget(B_KanalEntfernen);
     mitte->addStretch();
 
-    auto* gewaehlt = new QGroupBox(ToQString("Ausgew\xE4hlte Schaltkan\xE4le"), Scanbus);
-    gewaehlt->setObjectName("GB_gewaehlteKanaele");
+    auto* gewaehlt = SeitenBox(Scanbus, "GB_gewaehlteKanaele", "Ausgew\xE4hlte Schaltkan\xE4le");
     auto* gewaehltLayout = new QVBoxLayout(gewaehlt);
     LB_gewaehlteKanaele = new QListWidget(gewaehlt);
     LB_gewaehlteKanaele->setObjectName("LB_gewaehlteKanaele");
@@ -105,10 +90,10 @@ void TForm1::ScanbusseiteAnlegen() {
     listen->addWidget(gewaehlt, 2);
     seite->addLayout(listen, 1);
     auto* unten = new QHBoxLayout;
-    B_Scan = Knopf(Scanbus, "B_Scan", "Suche starten");
-    B_ScanAbbrechen = Knopf(Scanbus, "B_ScanAbbrechen", "Suche abbrechen");
+    B_Scan = SeitenKnopf(Scanbus, "B_Scan", "Suche starten");
+    B_ScanAbbrechen = SeitenKnopf(Scanbus, "B_ScanAbbrechen", "Suche abbrechen");
     B_ScanAbbrechen->setEnabled(false);
-    B_Zurueck = Knopf(Scanbus, "B_Zurueck", "Zur\xFC" "ck");
+    B_Zurueck = SeitenKnopf(Scanbus, "B_Zurueck", "Zur\xFC" "ck");
     unten->addWidget(B_Scan);
     unten->addWidget(B_ScanAbbrechen);
     unten->addStretch();
@@ -116,7 +101,7 @@ void TForm1::ScanbusseiteAnlegen() {
     seite->addLayout(unten);
 
     // The channel page leads here.
-    B_KanaeleSuchen = Knopf(TS_Schaltkanaele, "B_KanaeleSuchen", "Kan\xE4le suchen");
+    B_KanaeleSuchen = SeitenKnopf(TS_Schaltkanaele, "B_KanaeleSuchen", "Kan\xE4le suchen");
     if (auto* l = qobject_cast<QBoxLayout*>(TS_Schaltkanaele->layout())) l->addWidget(B_KanaeleSuchen);
 
     connect(B_KanaeleSuchen, &QPushButton::clicked, this, [this] { B_KanaeleSuchenClick(); });
@@ -131,18 +116,18 @@ void TForm1::ScanbusseiteAnlegen() {
     connect(Seiten, &QTabWidget::currentChanged, this, [this] {
         if (Seiten->currentWidget() == Scanbus) ScanbusEnter();
     });
-    new TEreignisfilter(LB_AlleKanaele, [this](QEvent* e) {
+    Filtern(LB_AlleKanaele, [this](QEvent* e) {
         if (!Taste(e, Qt::Key_Return) && !Taste(e, Qt::Key_Enter)) return false;
         B_KanaluebernehmenClick();
         return true;
     });
-    new TEreignisfilter(LB_gewaehlteKanaele, [this](QEvent* e) {
+    Filtern(LB_gewaehlteKanaele, [this](QEvent* e) {
         if (!Taste(e, Qt::Key_Delete)) return false;
         B_KanalEntfernenClick();
         return true;
     });
     // The right button renames the selected line; it does not select another one.
-    new TEreignisfilter(LB_AlleKanaele->viewport(), [this](QEvent* e) {
+    Filtern(LB_AlleKanaele->viewport(), [this](QEvent* e) {
         if (e->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(e)->button() != Qt::RightButton)
             return false;
         B_UmbenennenClick();
