@@ -1307,6 +1307,8 @@ TEST_F(MonitorFenster, WhileTheControllerIsBusyTicksAndCommandsWait) {
         M().MonitorTimerTimer();
         EXPECT_FALSE(MonitorBeschaeftigt);
         EXPECT_TRUE(M().MonitorTimer->isActive());
+        M().B_SchaltenClick();  // manual mode is refused as well
+        EXPECT_FALSE(M().ManuellModus);
         M().ManuellModus = true;
         M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_1"));
         EXPECT_EQ(FromQString(M().L_MonitorStatus->text()), Sprache.Uebersetzen("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!"));
