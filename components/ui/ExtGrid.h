@@ -17,6 +17,7 @@
 #include "../ExtGrid.h"
 #include "../ExtObj.h"
 #include "../esgcheck.h"
+#include "../hidden_rows.h"
 #include "BaseGrid.h"
 #include "ExtObj.h"
 #include "PictureContainer.h"
@@ -581,6 +582,38 @@ public:
     virtual void GetCheckFalseText(int col, int row, std::string& text);
     virtual bool ColumnHasFilterButton(int col);
 
+    // ---- hidden rows and columns ----
+    int RealToDisplayRow(int row) const { return hiddenRows_.RealToDisplayRow(row); }
+    int DisplayToRealRow(int row) const { return hiddenRows_.DisplayToRealRow(row); }
+    bool IsRowHidden(int row) const { return hiddenRows_.IsRowHidden(row); }
+    int GetHiddenRowCount() const { return hiddenRows_.Count(); }
+    const THiddenRowStore& HiddenRowStore() const { return hiddenRows_; }
+    bool IsColumnHidden(int col) const { return components::IsColumnHidden(columnVisible_, col); }
+    int GetHiddenColCount() const { return hiddenColCount_; }
+    int RealToDisplayCol(int col) const { return components::RealToDisplayCol(columnVisible_, hiddenColCount_, col); }
+    int DisplayToRealCol(int col) const { return components::DisplayToRealCol(columnVisible_, hiddenColCount_, col); }
+    int CurrentRealCol() const { return DisplayToRealCol(Col()); }
+    // The cell under a point in screen coordinates; -1 outside cells.
+    void ScreenToCell(TPoint point, int& col, int& row) const;
+    // Hides (shows) rows by real index; the list is of display rows.
+    void HideRowRange(int first, int last);
+    void HideRowList(const std::vector<int>& displayRows);
+    void RestoreRowRange(int first, int last);
+    void RestoreAllRows();
+    // Saves the selection and moves it to the single cell just outside the grid; back again.
+    void HideSelection();
+    void RestoreSelection();
+    bool SelectionHidden() const { return selectionHidden_; }
+    const TGridRect& SavedSelection() const { return savedSelection_; }
+
+    // ---- header lists ----
+    // Copies the list into ColumnHeaders; with fixed rows, row 0 is emptied first.
+    void SetColumnHeaders(const TStringList& value);
+    // Copies the list into RowHeaders (column 0 is emptied only at design time, never here).
+    void SetRowHeaders(const TStringList& value);
+    void CopyColumnHeaders();
+    void CopyRowHeaders();
+
     // ---- update count ----
     // Painting does nothing while the count is above 0.
     void BeginUpdate();
@@ -694,7 +727,14 @@ private:
     QImage backgroundBitmap_;
     TBackGround backGround_{this};
     TControlList controlList_;
-    std::vector<std::unique_ptr<TGridItem>> hiddenItems_;
+    THiddenRowStore hiddenRows_;
+    int hiddenColCount_ = 0;
+    TGridRect savedSelection_{0, 0, 0, 0};
+    bool selectionHidden_ = false;
+    THiddenRowsContext HiddenContext() { return {data_, hiddenRows_, hiddenColCount_}; }
+    // Runs an operation that moves whole rows (true when it changed the grid), then refreshes.
+    template <class F>
+    void MoveWholeRows(F&& operation);
     TFilter filter_{this};
     std::vector<TObject*> list3_;
     TIntList intList5_{-1, -1};
@@ -712,7 +752,7 @@ private:
     bool comCtl6_ = true;
     int wheelMessage_ = 522;
     int wheelScrollLines_ = 0;
-    std::array<bool, 513> columnVisible_{};
+    TColumnVisibleMap columnVisible_{};
     int cellMarginX_ = 2;
     int cellMarginY_ = 2;
     TPoint mouseDownCell_{-1, -1};

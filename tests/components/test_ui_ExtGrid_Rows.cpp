@@ -1,0 +1,157 @@
+// The string grid's hidden rows, saved selection and header lists.
+
+#include <gtest/gtest.h>
+
+#include "ExtGrid.h"
+#include "gui_app.h"
+
+using namespace components;
+using namespace krbsw_test;
+
+namespace {
+
+struct ExtGridRowsTest : ::testing::Test {
+    ExtGridRowsTest() {
+        App();
+        g = std::make_unique<TExtStringGrid>();
+    }
+    std::unique_ptr<TExtStringGrid> g;
+
+    void Fill(int rows, int cols) {
+        g->SetColCount(cols);
+        g->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r) {
+            g->SetRowHeights(r, 15 + r);
+            for (int c = 0; c < cols; ++c) g->SetCells(c, r, std::to_string(c) + ":" + std::to_string(r));
+        }
+    }
+    std::vector<std::string> Column(int col) const {
+        std::vector<std::string> v;
+        for (int r = 0; r < g->RowCount(); ++r) v.push_back(g->Cells(col, r));
+        return v;
+    }
+};
+
+TEST_F(ExtGridRowsTest, HiddenRowsComeBackWithTextsHeightsAndRecords) {
+    Fill(10, 3);
+    TCellProperties* props = g->GetCellProperties(2, 4);
+    ASSERT_NE(props, nullptr);
+    g->SetRow(8);
+    g->HideRowRange(3, 5);
+    EXPECT_EQ(g->RowCount(), 7);
+    EXPECT_EQ(g->GetHiddenRowCount(), 3);
+    EXPECT_EQ(g->DisplayToRealRow(3), 6);
+    EXPECT_EQ(g->RealToDisplayRow(6), 3);
+    EXPECT_TRUE(g->IsRowHidden(4));
+    EXPECT_EQ(g->Cells(0, 3), "0:6");
+    EXPECT_EQ(g->RowHeights(3), 21);
+    EXPECT_LT(g->Row(), g->RowCount());
+    g->RestoreRowRange(3, 5);
+    EXPECT_EQ(g->RowCount(), 10);
+    for (int r = 0; r < 10; ++r) {
+        EXPECT_EQ(g->Cells(1, r), "1:" + std::to_string(r));
+        EXPECT_EQ(g->RowHeights(r), 15 + r);
+    }
+    EXPECT_EQ(g->GetCellObjectSlot(2, 4), props);
+}
+
+TEST_F(ExtGridRowsTest, FilterLikeHidingOverHiddenRowsRestoresTheOriginalOrder) {
+    Fill(10, 2);
+    g->HideRowRange(2, 3);
+    g->HideRowList({1, 2, 4});  // real rows 1, 4 and 6
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"0:0", "0:5", "0:7", "0:8", "0:9"}));
+    g->RestoreAllRows();
+    EXPECT_EQ(g->GetHiddenRowCount(), 0);
+    ASSERT_EQ(g->RowCount(), 10);
+    for (int r = 0; r < 10; ++r) EXPECT_EQ(g->Cells(0, r), "0:" + std::to_string(r));
+}
+
+TEST_F(ExtGridRowsTest, ColumnMappingWithoutHiddenColumnsIsTheIdentity) {
+    EXPECT_EQ(g->GetHiddenColCount(), 0);
+    EXPECT_EQ(g->DisplayToRealCol(3), 3);
+    EXPECT_EQ(g->RealToDisplayCol(3), 3);
+    EXPECT_FALSE(g->IsColumnHidden(3));
+    g->SetCol(2);
+    EXPECT_EQ(g->CurrentRealCol(), 2);
+}
+
+TEST_F(ExtGridRowsTest, SelectionHiddenAndRestored) {
+    Fill(10, 4);
+    g->SetSelection({1, 8, 2, 9});
+    g->HideSelection();
+    EXPECT_TRUE(g->SelectionHidden());
+    EXPECT_EQ(g->Selection().Left, 4);
+    EXPECT_EQ(g->Selection().Top, 10);
+    g->RestoreSelection();
+    EXPECT_FALSE(g->SelectionHidden());
+    EXPECT_EQ(g->Selection().Top, 8);
+    EXPECT_EQ(g->Selection().Bottom, 9);
+    // After the row count shrank below the saved selection: the first body cell.
+    g->HideSelection();
+    g->SetRowCount(5);
+    g->RestoreSelection();
+    EXPECT_EQ(g->Selection().Left, 1);
+    EXPECT_EQ(g->Selection().Top, 1);
+    EXPECT_EQ(g->Selection().Right, 1);
+    EXPECT_EQ(g->Selection().Bottom, 1);
+}
+
+TEST_F(ExtGridRowsTest, HeaderItemReplacedInPlaceWritesAllItems) {
+    g->SetColCount(5);
+    TStringList headers;
+    for (const char* h : {"A", "B", "C"}) headers.Add(h);
+    g->ColumnHeaders().BeginUpdate();
+    g->ColumnHeaders().Assign(headers);
+    EXPECT_EQ(g->Cells(0, 0), "");
+    g->ColumnHeaders().EndUpdate();
+    g->SetCells(4, 0, "kept");
+    platform::ComponentTexts& texts = *g;
+    ASSERT_TRUE(texts.isKind(platform::ComponentTexts::Kind::ExtStringGrid));
+    g->SetCells(0, 0, "");
+    texts.setColumnHeader(2, "X");
+    EXPECT_EQ(Column(0)[0], "A");
+    EXPECT_EQ(g->Cells(1, 0), "B");
+    EXPECT_EQ(g->Cells(2, 0), "X");
+    EXPECT_EQ(g->Cells(4, 0), "kept");
+    EXPECT_EQ(texts.columnHeader(2), "X");
+}
+
+TEST_F(ExtGridRowsTest, HeaderListWithoutFixedRowReachesNoCell) {
+    g->SetFixedRows(0);
+    g->SetCells(1, 0, "body");
+    TStringList headers;
+    headers.Add("A");
+    headers.Add("B");
+    g->SetColumnHeaders(headers);
+    g->ColumnHeaders().Put(1, "C");
+    EXPECT_EQ(g->Cells(0, 0), "");
+    EXPECT_EQ(g->Cells(1, 0), "body");
+}
+
+TEST_F(ExtGridRowsTest, HeaderBackslashNBecomesALineBreak) {
+    TStringList headers;
+    headers.Add("a\\nb");
+    g->SetColumnHeaders(headers);
+    EXPECT_EQ(g->Cells(0, 0), "a\rb");
+}
+
+TEST_F(ExtGridRowsTest, HeaderPropertyWriteEmptiesRowZeroFirst) {
+    g->SetColCount(4);
+    for (int c = 0; c < 4; ++c) g->SetCells(c, 0, "old");
+    TStringList headers;
+    headers.Add("N");
+    g->SetColumnHeaders(headers);
+    EXPECT_EQ(Column(0)[0], "N");
+    EXPECT_EQ(g->Cells(1, 0), "");
+    EXPECT_EQ(g->Cells(3, 0), "");
+}
+
+TEST_F(ExtGridRowsTest, RowHeadersGoToColumnZero) {
+    g->SetRowCount(3);
+    TStringList headers;
+    for (const char* h : {"r0", "r1", "r2", "r3"}) headers.Add(h);
+    g->SetRowHeaders(headers);
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"r0", "r1", "r2"}));
+}
+
+}  // namespace
