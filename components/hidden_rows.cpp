@@ -192,4 +192,97 @@ int RestoreAllRows(THiddenRowsContext ctx) {
     return ShowItems(ctx, [](int) { return true; });
 }
 
+void InsertGridRows(THiddenRowsContext ctx, int row, int count) {
+    const int rows = ctx.Data.Rows.Count();
+    if (count <= 0 || row < 0) return;
+    row = std::min(row, rows);
+    const int real = ctx.Store.DisplayToRealRow(row);
+    std::vector<int> positions;
+    const int stored = std::max(rows, ctx.Data.Cells.StoredRows());
+    positions.reserve(static_cast<std::size_t>(stored));
+    for (int d = 0; d < stored; ++d) positions.push_back(d < row ? d : d + count);
+    ctx.Data.Cells.SpreadRows(positions);
+    positions.resize(static_cast<std::size_t>(rows));
+    ctx.Data.Rows.SpreadEntries(positions, rows + count);
+    ctx.Store.Shift(real, count);
+}
+
+int RemoveGridRows(THiddenRowsContext ctx, int row, int count, bool adjustHidden) {
+    const int rows = ctx.Data.Rows.Count();
+    if (row < 0 || row >= rows || count <= 0) return 0;
+    count = std::min(count, rows - row);
+    if (count >= rows) count = rows - 1;  // the grid keeps one row
+    if (count <= 0) return 0;
+    std::vector<int> removed, reals;
+    for (int d = row; d < row + count; ++d) {
+        removed.push_back(d);
+        reals.push_back(ctx.Store.DisplayToRealRow(d));
+    }
+    ctx.Data.Cells.RemoveRowSet(removed);
+    ctx.Data.Rows.RemoveEntries(removed);
+    if (adjustHidden) {
+        for (int i = 0; i < ctx.Store.Count(); ++i) {
+            TGridItem& item = ctx.Store.Items(i);
+            item.Idx -= static_cast<int>(std::lower_bound(reals.begin(), reals.end(), item.Idx) - reals.begin());
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// Moves column `from` of every stored row and of every hidden row's texts to `to`.
+void MoveColumnEverywhere(THiddenRowsContext& ctx, int from, int to) {
+    ctx.Data.Cells.MoveColumn(from, to);
+    for (int i = 0; i < ctx.Store.Count(); ++i) {
+        TStringList& items = ctx.Store.Items(i).Items();
+        while (items.Count() <= std::max(from, to)) items.Add("");
+        items.Move(from, to);
+    }
+}
+
+}  // namespace
+
+void InsertGridCols(THiddenRowsContext ctx, TColumnVisibleMap& visible, int col, int count) {
+    const int cols = ctx.Data.Cols.Count();
+    const int full = cols + std::max(ctx.HiddenColCount, 0);
+    if (count <= 0 || col < 0) return;
+    col = std::min(col, cols);
+    // Widths of the visible columns and the visibility entries move right by count.
+    std::vector<int> positions;
+    for (int c = 0; c < cols; ++c) positions.push_back(c < col ? c : c + count);
+    ctx.Data.Cols.SpreadEntries(positions, cols + count);
+    for (int c = std::min(full + count, 513) - 1; c >= col + count; --c)
+        visible[static_cast<std::size_t>(c)] = c - count < 513 ? visible[static_cast<std::size_t>(c - count)] : true;
+    for (int c = col; c < col + count && c < 513; ++c) visible[static_cast<std::size_t>(c)] = true;
+    // Cells: each new empty column is moved in from beyond the full rows.
+    for (int k = 0; k < count; ++k) MoveColumnEverywhere(ctx, full + k, col + k);
+}
+
+int RemoveGridCols(THiddenRowsContext ctx, TColumnVisibleMap& visible, int col, int count) {
+    const int cols = ctx.Data.Cols.Count();
+    const int full = cols + std::max(ctx.HiddenColCount, 0);
+    if (col < 0 || col >= cols || count <= 0) return 0;
+    count = std::min(count, cols - col);
+    if (count >= cols) count = cols - 1;  // the grid keeps one column
+    if (count <= 0) return 0;
+    std::vector<int> removed;
+    for (int c = col; c < col + count; ++c) removed.push_back(c);
+    ctx.Data.Cols.RemoveEntries(removed);
+    for (int c = col; c < 513; ++c)
+        visible[static_cast<std::size_t>(c)] = c + count < 513 ? visible[static_cast<std::size_t>(c + count)] : true;
+    // The removed columns go to the end of the full rows, where they are dropped.
+    for (int k = 0; k < count; ++k) MoveColumnEverywhere(ctx, col, full - 1);
+    for (int r = 0; r < ctx.Data.Cells.StoredRows(); ++r)
+        for (int c = full - count; c < full; ++c) {
+            ctx.Data.Cells.SetText(c, r, "");
+            ctx.Data.Cells.SetObject(c, r, nullptr);
+        }
+    for (int i = 0; i < ctx.Store.Count(); ++i) {
+        TStringList& items = ctx.Store.Items(i).Items();
+        while (items.Count() > full - count) items.Delete(items.Count() - 1);
+    }
+    return count;
+}
+
 }  // namespace components

@@ -67,4 +67,24 @@ int RestoreRowRange(THiddenRowsContext ctx, int first, int last);
 // Shows every hidden row at its real index and empties the store.
 int RestoreAllRows(THiddenRowsContext ctx);
 
+// ---- whole rows and columns ----
+// The operations below move whole rows (visible and hidden columns) or whole columns; texts and
+// slots travel with their cells, heights with their rows, widths and visibility entries with their
+// columns. What a slot refers to is never freed here.
+
+// Inserts count empty rows of the default height before display row `row` (at most the row
+// count); hidden rows at or after the insertion's real index move down by count.
+void InsertGridRows(THiddenRowsContext ctx, int row, int count);
+// Removes the display rows row .. row + count - 1, the count cut to the rows that exist; nothing
+// when row is outside the grid. With adjustHidden, every hidden row moves up by the number of
+// removed rows whose real index lies below its own. Returns the number of rows removed.
+int RemoveGridRows(THiddenRowsContext ctx, int row, int count, bool adjustHidden);
+// Inserts count empty columns of the default width before display column col; the hidden columns
+// beyond the column count, their visibility entries and every hidden row's texts move along.
+void InsertGridCols(THiddenRowsContext ctx, TColumnVisibleMap& visible, int col, int count);
+// Removes the columns col .. col + count - 1 (cut to the visible columns); the columns after
+// them, hidden ones included, move left with their widths and visibility entries. Returns the
+// number removed.
+int RemoveGridCols(THiddenRowsContext ctx, TColumnVisibleMap& visible, int col, int count);
+
 }  // namespace components

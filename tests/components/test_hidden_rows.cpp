@@ -176,4 +176,111 @@ TEST(HiddenColumns, Mapping) {
     EXPECT_EQ(DisplayToRealCol(map, 512, 3), 0);
 }
 
+TEST(GridRows, RemovalMovesHiddenRowsUpAndKeepsHeights) {
+    Grid g(30, 2);
+    HideRowRange(g.ctx(), 10, 10);
+    HideRowRange(g.ctx(), 20, 20);
+    EXPECT_EQ(RemoveGridRows(g.ctx(), 5, 3, true), 3);
+    EXPECT_EQ(g.Idx(), (std::vector<int>{7, 17}));
+    std::vector<int> shown = Range(0, 4);
+    for (int r = 8; r < 30; ++r)
+        if (r != 10 && r != 20) shown.push_back(r);
+    g.ExpectRows(shown);
+    // Without adjusting, the hidden rows keep their indexes.
+    RemoveGridRows(g.ctx(), 1, 1, false);
+    EXPECT_EQ(g.Idx(), (std::vector<int>{7, 17}));
+}
+
+TEST(GridRows, RemovalAcrossAHiddenRowCountsOnlyTheRemovedRowsBelowEachItem) {
+    Grid g(10, 2);
+    HideRowRange(g.ctx(), 4, 4);
+    HideRowRange(g.ctx(), 8, 8);
+    // Display rows 3 and 4 are the real rows 3 and 5; the hidden row 4 lies between them.
+    EXPECT_EQ(RemoveGridRows(g.ctx(), 3, 2, true), 2);
+    EXPECT_EQ(g.Idx(), (std::vector<int>{3, 6}));
+    RestoreAllRows(g.ctx());
+    g.ExpectRows({0, 1, 2, 4, 6, 7, 8, 9});
+}
+
+TEST(GridRows, RemovalAtOrPastTheEnd) {
+    struct Case {
+        int row, count, removed;
+        std::vector<int> left;
+    };
+    for (const Case& c : std::vector<Case>{{5, 1, 0, Range(0, 4)},
+                                           {6, 2, 0, Range(0, 4)},
+                                           {3, 10, 2, Range(0, 2)},
+                                           {-1, 1, 0, Range(0, 4)},
+                                           {0, 5, 4, {4}}}) {
+        Grid g(5, 2);
+        EXPECT_EQ(RemoveGridRows(g.ctx(), c.row, c.count, true), c.removed) << c.row << "," << c.count;
+        g.ExpectRows(c.left);
+    }
+}
+
+TEST(GridRows, InsertionMovesLaterRowsAndHiddenRowsDown) {
+    Grid g(8, 2);
+    HideRowRange(g.ctx(), 5, 5);
+    HideRowRange(g.ctx(), 1, 1);
+    InsertGridRows(g.ctx(), 2, 2);  // before display row 2, the real row 3
+    EXPECT_EQ(g.Idx(), (std::vector<int>{1, 7}));
+    ASSERT_EQ(g.data.Rows.Count(), 8);
+    EXPECT_EQ(g.data.Cells.Text(0, 2), "");
+    EXPECT_EQ(g.data.Rows.Size(3), g.data.Rows.DefaultSize());
+    EXPECT_EQ(g.data.Cells.Text(0, 4), "0:3");
+    EXPECT_EQ(g.data.Rows.Size(4), 13);
+    RestoreAllRows(g.ctx());
+    EXPECT_EQ(g.data.Cells.Text(0, 1), "0:1");
+    EXPECT_EQ(g.data.Cells.Text(0, 7), "0:5");
+    // At the end.
+    InsertGridRows(g.ctx(), 10, 1);
+    EXPECT_EQ(g.data.Rows.Count(), 11);
+    EXPECT_EQ(g.data.Cells.Text(0, 9), "0:7");
+}
+
+TEST(GridCols, InsertionShiftsHiddenColumnsToo) {
+    Grid g(3, 3, 2);  // columns 3 and 4 hidden beyond the count
+    TColumnVisibleMap visible;
+    visible.fill(true);
+    visible[1] = false;
+    g.data.Cols.SetSize(2, 40);
+    HideRowRange(g.ctx(), 1, 1);
+    InsertGridCols(g.ctx(), visible, 1, 1);
+    EXPECT_EQ(g.data.Cols.Count(), 4);
+    EXPECT_EQ(g.data.Cols.Size(3), 40);
+    EXPECT_EQ(g.data.Cols.Size(1), g.data.Cols.DefaultSize());
+    EXPECT_TRUE(visible[1]);
+    EXPECT_FALSE(visible[2]);
+    EXPECT_EQ(g.data.Cells.Text(1, 0), "");
+    EXPECT_EQ(g.data.Cells.Text(5, 0), "4:0");
+    EXPECT_EQ(g.data.Cells.Text(4, 1), "3:2");
+    RestoreAllRows(g.ctx());
+    EXPECT_EQ(g.data.Cells.Text(5, 1), "4:1");
+    EXPECT_EQ(g.data.Cells.Text(1, 1), "");
+    EXPECT_EQ(g.data.Cells.Text(2, 1), "1:1");
+}
+
+TEST(GridCols, RemovalBringsHiddenColumnsBackInPlace) {
+    Grid g(3, 4, 2);  // columns 4 and 5 hidden beyond the count
+    TColumnVisibleMap visible;
+    visible.fill(true);
+    Marker m;
+    g.data.Cells.SetObject(5, 2, &m);
+    HideRowRange(g.ctx(), 0, 0);
+    EXPECT_EQ(RemoveGridCols(g.ctx(), visible, 1, 1), 1);
+    EXPECT_EQ(g.data.Cols.Count(), 3);
+    for (int r = 1; r < 3; ++r) {
+        EXPECT_EQ(g.data.Cells.Text(1, r - 1), "2:" + std::to_string(r));
+        EXPECT_EQ(g.data.Cells.Text(3, r - 1), "4:" + std::to_string(r));
+        EXPECT_EQ(g.data.Cells.Text(4, r - 1), "5:" + std::to_string(r));
+        EXPECT_EQ(g.data.Cells.Text(5, r - 1), "");
+    }
+    EXPECT_EQ(g.data.Cells.Object(4, 1), &m);
+    RestoreAllRows(g.ctx());
+    EXPECT_EQ(g.data.Cells.Text(4, 0), "5:0");
+    EXPECT_EQ(g.data.Cells.Text(5, 0), "");
+    // Nothing outside the visible columns.
+    EXPECT_EQ(RemoveGridCols(g.ctx(), visible, 3, 1), 0);
+}
+
 }  // namespace
