@@ -606,6 +606,24 @@ public:
     bool SelectionHidden() const { return selectionHidden_; }
     const TGridRect& SavedSelection() const { return savedSelection_; }
 
+    // ---- inserting, removing and clearing rows and columns ----
+    // Row indexes are display rows, column indexes display columns.
+    virtual void InsertRows(int row, int count);
+    // Frees the rows' cell records, then removes the rows.
+    virtual void RemoveRows(int row, int count);
+    // Removes rows without freeing their records (they stay the grid's until it is destroyed);
+    // nothing when row is not below RowCount, the count cut to the rows that exist.
+    void DeleteRowRange(int row, int count, bool adjustHidden);
+    virtual void InsertCols(int col, int count);
+    virtual void RemoveCols(int col, int count);
+    // Empties every cell of the rectangle and frees its record and cell graphic (a virtual check
+    // box only detached); while a sort runs the records are detached, not freed.
+    virtual void ClearRect(int col1, int row1, int col2, int row2);
+    void ClearRows(int row, int count);
+    void ClearCols(int col, int count);
+    // True while a sort moves rows.
+    bool Sorting() const { return sorting_; }
+
     // ---- header lists ----
     // Copies the list into ColumnHeaders; with fixed rows, row 0 is emptied first.
     void SetColumnHeaders(const TStringList& value);
@@ -694,6 +712,9 @@ protected:
     virtual void PaintBorder() {}
     virtual void TimerTick() {}
     virtual void CellListChanged(int col, int row) { (void)col, (void)row; }
+    // The cells of the rectangle changed (the cells-changed report and the footer follow it).
+    virtual void CellsChanged(TRect r) { (void)r; }
+    bool sorting_ = false;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -735,6 +756,10 @@ private:
     // Runs an operation that moves whole rows (true when it changed the grid), then refreshes.
     template <class F>
     void MoveWholeRows(F&& operation);
+    // Splits the merged blocks that reach across the border above row (and, with count, the
+    // border above row + count).
+    void SplitBlocksAcrossRows(int row, int count);
+    void SplitBlocksAcrossCols(int col, int count);
     TFilter filter_{this};
     std::vector<TObject*> list3_;
     TIntList intList5_{-1, -1};

@@ -89,3 +89,124 @@ void TExtStringGrid::CopyRowHeaders() {
 }
 
 }  // namespace components
+
+namespace components {
+
+void TExtStringGrid::SplitBlocksAcrossRows(int row, int count) {
+    const int full = ColCount() + hiddenColCount_;
+    for (int border : {row, row + count}) {
+        if (border <= 0 || border >= RowCount()) continue;
+        for (int c = 0; c < full; ++c) {
+            int bc = 0, br = 0;
+            if (!InMergedBlock(c, border) || !ResolveBaseCell(c, border, bc, br)) continue;
+            if (br < border) SplitCellBlock(bc, br);
+        }
+    }
+}
+
+void TExtStringGrid::SplitBlocksAcrossCols(int col, int count) {
+    for (int border : {col, col + count}) {
+        if (border <= 0) continue;
+        for (int r = 0; r < RowCount(); ++r) {
+            int bc = 0, br = 0;
+            if (!InMergedBlock(border, r) || !ResolveBaseCell(border, r, bc, br)) continue;
+            if (bc < border) SplitCellBlock(bc, br);
+        }
+    }
+}
+
+void TExtStringGrid::InsertRows(int row, int count) {
+    if (count <= 0 || row < 0) return;
+    row = std::min(row, RowCount());
+    SplitBlocksAcrossRows(row, 0);
+    MoveWholeRows([&](THiddenRowsContext ctx) {
+        InsertGridRows(ctx, row, count);
+        return true;
+    });
+    CellsChanged({0, row, ColCount() - 1, RowCount() - 1});
+}
+
+void TExtStringGrid::RemoveRows(int row, int count) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    count = std::min(count, RowCount() - row);
+    FreeCellPropertiesRange(0, row, ColCount() + hiddenColCount_ - 1, row + count - 1);
+    DeleteRowRange(row, count, true);
+}
+
+void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    BeginUpdate();
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int top = TopRow(), current = Row(), col = Col();
+    SplitBlocksAcrossRows(row, std::min(count, RowCount() - row));
+    const int removed = RemoveGridRows(HiddenContext(), row, count, adjustHidden);
+    model_.DisplTextRowLimit = RowCount();
+    const int bodyEnd = RowCount() - FixedFooters();
+    if (current < bodyEnd) {
+        data_.Selection = {col, current, col, current};
+        data_.Row = data_.AnchorRow = current;
+        data_.Rows.SetFirst(std::min(top, RowCount() - 1));
+    } else if (bodyEnd - 1 >= FixedRows()) {
+        data_.Selection = {col, bodyEnd - 1, col, bodyEnd - 1};
+        data_.Row = data_.AnchorRow = bodyEnd - 1;
+    }
+    DataReshaped(oldCols, oldRows);
+    if (!(bodyEnd - 1 >= FixedRows()) && current >= bodyEnd) {
+        HideSelection();
+        selectionHidden_ = false;
+    }
+    if (TopRow() >= RowCount() - 1) data_.Rows.SetFirst(std::max(RowCount() - 1, FixedRows()));
+    EndUpdate();
+    if (removed > 0) CellsChanged({0, row, ColCount() - 1, row + removed});
+}
+
+void TExtStringGrid::InsertCols(int col, int count) {
+    if (count <= 0 || col < 0) return;
+    col = std::min(col, ColCount());
+    SplitBlocksAcrossCols(col, 0);
+    const int oldCols = ColCount(), oldRows = RowCount();
+    InsertGridCols(HiddenContext(), columnVisible_, col, count);
+    DataReshaped(oldCols, oldRows);
+    CellsChanged({col, 0, ColCount() - 1, RowCount() - 1});
+}
+
+void TExtStringGrid::RemoveCols(int col, int count) {
+    if (col < 0 || col >= ColCount() || count <= 0) return;
+    count = std::min(count, ColCount() - col);
+    ClearCols(col, count);
+    SplitBlocksAcrossCols(col, count);
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int removed = RemoveGridCols(HiddenContext(), columnVisible_, col, count);
+    DataReshaped(oldCols, oldRows);
+    if (removed > 0) CellsChanged({col, 0, col + removed, RowCount() - 1});
+}
+
+void TExtStringGrid::ClearRect(int col1, int row1, int col2, int row2) {
+    for (int r = row1; r <= row2; ++r)
+        for (int c = col1; c <= col2; ++c) {
+            if (GetCellObjectSlot(c, r)) {
+                if (sorting_) {
+                    DetachCell(c, r);
+                } else {
+                    auto* graphic = dynamic_cast<TCellGraphic*>(GetCellGraphicObject(c, r));
+                    if (graphic && graphic->CellType != TCellType::ctVirtCheckBox) OwnedRecords().Free(graphic);
+                    FreeCellProperties(c, r);
+                }
+            }
+            if (!Cells(c, r).empty()) data_.Cells.SetText(c, r, "");
+        }
+    InvalidateGrid();
+    CellsChanged({DisplayToRealCol(col1), row1, DisplayToRealCol(col2), row2});
+}
+
+void TExtStringGrid::ClearRows(int row, int count) {
+    if (count <= 0 || RowCount() <= 0 || ColCount() <= 0) return;
+    ClearRect(0, row, ColCount() + hiddenColCount_ - 1, row + count - 1);
+}
+
+void TExtStringGrid::ClearCols(int col, int count) {
+    if (count <= 0 || RowCount() <= 0 || ColCount() <= 0) return;
+    ClearRect(col, 0, col + count - 1, RowCount() - 1);
+}
+
+}  // namespace components

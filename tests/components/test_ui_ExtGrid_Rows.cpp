@@ -154,4 +154,89 @@ TEST_F(ExtGridRowsTest, RowHeadersGoToColumnZero) {
     EXPECT_EQ(Column(0), (std::vector<std::string>{"r0", "r1", "r2"}));
 }
 
+TEST_F(ExtGridRowsTest, CurrentRowAfterRemovals) {
+    struct Case {
+        int current, row, count, expected;
+    };
+    for (const Case& c : std::vector<Case>{{5, 5, 1, 5}, {5, 2, 2, 5}, {8, 7, 3, 6}, {9, 9, 1, 8}}) {
+        Fill(10, 3);
+        g->FocusCell(1, c.current);
+        g->RemoveRows(c.row, c.count);
+        EXPECT_EQ(g->Row(), c.expected) << c.current << " " << c.row << " " << c.count;
+        EXPECT_EQ(g->Selection().Top, c.expected);
+    }
+}
+
+TEST_F(ExtGridRowsTest, RemoveRowsRenumbersHiddenRowsAndKeepsHeights) {
+    Fill(30, 2);
+    g->HideRowRange(10, 10);
+    g->HideRowRange(20, 20);
+    const std::size_t records = g->OwnedRecords().Count();
+    g->GetCellProperties(1, 6);
+    g->RemoveRows(5, 3);
+    EXPECT_EQ(g->OwnedRecords().Count(), records);
+    EXPECT_EQ(g->HiddenRowStore().Items(0).Idx, 7);
+    EXPECT_EQ(g->HiddenRowStore().Items(1).Idx, 17);
+    EXPECT_EQ(g->Cells(0, 5), "0:8");
+    EXPECT_EQ(g->RowHeights(5), 23);
+    g->RestoreAllRows();
+    ASSERT_EQ(g->RowCount(), 27);
+    EXPECT_EQ(g->Cells(0, 7), "0:10");
+    EXPECT_EQ(g->Cells(0, 17), "0:20");
+    EXPECT_EQ(g->RowHeights(17), 35);
+}
+
+TEST_F(ExtGridRowsTest, DeleteRowRangeAtAndPastTheEnd) {
+    Fill(5, 2);
+    g->DeleteRowRange(5, 1, true);
+    g->DeleteRowRange(7, 1, true);
+    EXPECT_EQ(g->RowCount(), 5);
+    g->DeleteRowRange(3, 10, true);
+    EXPECT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(g->Cells(0, 2), "0:2");
+}
+
+TEST_F(ExtGridRowsTest, InsertRowsGivesEmptyRowsOfTheDefaultHeight) {
+    Fill(6, 2);
+    g->HideRowRange(4, 4);
+    g->InsertRows(2, 2);
+    ASSERT_EQ(g->RowCount(), 7);
+    EXPECT_EQ(g->Cells(0, 2), "");
+    EXPECT_EQ(g->RowHeights(3), g->DefaultRowHeight());
+    EXPECT_EQ(g->Cells(0, 4), "0:2");
+    EXPECT_EQ(g->HiddenRowStore().Items(0).Idx, 6);
+}
+
+TEST_F(ExtGridRowsTest, InsertAndRemoveColumnsKeepWidths) {
+    Fill(3, 4);
+    g->SetColWidths(2, 50);
+    g->InsertCols(1, 1);
+    EXPECT_EQ(g->ColCount(), 5);
+    EXPECT_EQ(g->ColWidths(3), 50);
+    EXPECT_EQ(g->Cells(1, 1), "");
+    EXPECT_EQ(g->Cells(3, 1), "2:1");
+    g->GetCellProperties(1, 1);
+    const std::size_t records = g->OwnedRecords().Count();
+    g->RemoveCols(1, 1);
+    EXPECT_EQ(g->OwnedRecords().Count(), records - 1);
+    EXPECT_EQ(g->ColCount(), 4);
+    EXPECT_EQ(g->ColWidths(2), 50);
+    EXPECT_EQ(g->Cells(2, 1), "2:1");
+}
+
+TEST_F(ExtGridRowsTest, ClearRectFreesTheCellsRecords) {
+    Fill(4, 3);
+    TCellProperties* props = g->GetCellProperties(1, 1);
+    const std::size_t records = g->OwnedRecords().Count();
+    g->ClearRows(1, 1);
+    EXPECT_EQ(g->Cells(0, 1), "");
+    EXPECT_EQ(g->GetCellObjectSlot(1, 1), nullptr);
+    EXPECT_EQ(g->OwnedRecords().Count(), records - 1);
+    EXPECT_EQ(g->Cells(0, 2), "0:2");
+    props = g->GetCellProperties(2, 2);
+    g->ClearCols(2, 1);
+    EXPECT_EQ(g->Cells(2, 3), "");
+    EXPECT_FALSE(g->OwnedRecords().Owns(props));
+}
+
 }  // namespace
