@@ -76,6 +76,19 @@ void TGridCells::MoveColumn(int from, int to) {
     }
 }
 
+void TGridCells::SwapRows(int a, int b) {
+    if (a == b || a < 0 || b < 0) return;
+    const int need = std::max(a, b) + 1;
+    if (static_cast<int>(rows_.size()) < need) rows_.resize(static_cast<std::size_t>(need));
+    std::swap(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]);
+}
+
+void TGridCells::SwapCells(int col, int a, int b) {
+    if (a == b || a < 0 || b < 0 || col < 0) return;
+    if (!Find(col, a) && !Find(col, b)) return;
+    std::swap(At(col, a), At(col, b));
+}
+
 void TGridCells::RemoveRowSet(const std::vector<int>& rows) {
     std::size_t out = 0, next = 0;
     for (std::size_t r = 0; r < rows_.size(); ++r) {

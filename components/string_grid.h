@@ -51,6 +51,10 @@ public:
     // The row (column) at from moves to to, those in between shift by one.
     void MoveRow(int from, int to);
     void MoveColumn(int from, int to);
+    // Exchanges two whole rows.
+    void SwapRows(int a, int b);
+    // Exchanges the cells of one column between two rows.
+    void SwapCells(int col, int a, int b);
     // Takes out the rows listed (ascending, distinct); the later rows move up.
     void RemoveRowSet(const std::vector<int>& rows);
     // Row i moves to positions[i] (ascending); the rows between become empty.

@@ -621,6 +621,14 @@ public:
     virtual void ClearRect(int col1, int row1, int col2, int row2);
     void ClearRows(int row, int count);
     void ClearCols(int col, int count);
+    // Exchanges two rows: texts and records of every column (with SortSettings.SingleColumn only
+    // the sort column's cells), heights; the current row follows its row.
+    void SwapRows(int a, int b);
+    int SwapCount() const { return swapCount_; }
+    // Sets the background (font) colour of the row's cells from FixedCols on, creating their
+    // records; clNone only resets the colour in the records that exist.
+    void SetRowColor(int row, TColor color);
+    void SetRowFontColor(int row, TColor color);
     // True while a sort moves rows.
     bool Sorting() const { return sorting_; }
 
@@ -715,6 +723,7 @@ protected:
     // The cells of the rectangle changed (the cells-changed report and the footer follow it).
     virtual void CellsChanged(TRect r) { (void)r; }
     bool sorting_ = false;
+    int swapCount_ = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -210,3 +210,43 @@ void TExtStringGrid::ClearCols(int col, int count) {
 }
 
 }  // namespace components
+
+namespace components {
+
+void TExtStringGrid::SwapRows(int a, int b) {
+    ++swapCount_;
+    if (a == b) return;
+    if (sortSettings_.SingleColumn) {
+        data_.Cells.SwapCells(sortSettings_.Column, a, b);
+    } else {
+        data_.Cells.SwapRows(a, b);
+        const int ha = RowHeights(a), hb = RowHeights(b);
+        if (ha != hb) {
+            data_.Rows.SetSize(a, hb);
+            data_.Rows.SetSize(b, ha);
+        }
+        const bool single = Selection().Top == Selection().Bottom && Selection().Top == Row();
+        if (Row() == a || Row() == b) {
+            data_.Row = Row() == a ? b : a;
+            if (single) {
+                data_.AnchorRow = data_.Row;
+                data_.Selection.Top = data_.Selection.Bottom = data_.Row;
+            }
+        }
+    }
+    InvalidateGrid();
+}
+
+void TExtStringGrid::SetRowColor(int row, TColor color) {
+    for (int c = FixedCols(); c < ColCount() + hiddenColCount_; ++c)
+        if (color != clNone || HasCellProperties(c, row)) GetCellProperties(c, row)->SetBrushColor(color);
+    InvalidateGrid();
+}
+
+void TExtStringGrid::SetRowFontColor(int row, TColor color) {
+    for (int c = FixedCols(); c < ColCount() + hiddenColCount_; ++c)
+        if (color != clNone || HasCellProperties(c, row)) GetCellProperties(c, row)->FontColor = color;
+    InvalidateGrid();
+}
+
+}  // namespace components

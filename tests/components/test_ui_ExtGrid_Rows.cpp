@@ -239,4 +239,44 @@ TEST_F(ExtGridRowsTest, ClearRectFreesTheCellsRecords) {
     EXPECT_FALSE(g->OwnedRecords().Owns(props));
 }
 
+TEST_F(ExtGridRowsTest, SwapRowsMovesTextsRecordsHeightsAndTheCurrentRow) {
+    Fill(5, 3);
+    TCellProperties* props = g->GetCellProperties(2, 1);
+    g->FocusCell(1, 1);
+    g->SwapRows(1, 3);
+    EXPECT_EQ(g->Cells(0, 1), "0:3");
+    EXPECT_EQ(g->Cells(2, 3), "2:1");
+    EXPECT_EQ(g->GetCellObjectSlot(2, 3), props);
+    EXPECT_EQ(g->RowHeights(1), 18);
+    EXPECT_EQ(g->RowHeights(3), 16);
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->SwapCount(), 1);
+    g->SortSettings().SingleColumn = true;
+    g->SortSettings().Column = 1;
+    g->SwapRows(1, 3);
+    EXPECT_EQ(g->Cells(1, 1), "1:1");
+    EXPECT_EQ(g->Cells(0, 1), "0:3");
+    EXPECT_EQ(g->Row(), 3);
+}
+
+TEST_F(ExtGridRowsTest, RowColorNoneKeepsTheRecords) {
+    Fill(4, 4);
+    g->MergeCellBlock(1, 1, 2, 1);
+    g->SetRowColor(1, clRed);
+    g->SetRowFontColor(1, clBlue);
+    EXPECT_EQ(g->GetCellProperties(3, 1)->BrushColor(), clRed);
+    TCellProperties* base = g->GetCellProperties(1, 1);
+    g->SetRowColor(1, clNone);
+    g->SetRowFontColor(1, clNone);
+    EXPECT_EQ(g->GetCellProperties(1, 1), base);
+    EXPECT_EQ(base->BrushColor(), clNone);
+    EXPECT_EQ(base->FontColor, clNone);
+    EXPECT_TRUE(g->InMergedBlock(2, 1));
+    EXPECT_EQ(g->BlockSpan(1, 1).X, 1);
+    // No record is made for clNone.
+    EXPECT_FALSE(g->HasCellProperties(1, 2));
+    g->SetRowColor(2, clNone);
+    EXPECT_FALSE(g->HasCellProperties(1, 2));
+}
+
 }  // namespace
