@@ -17,6 +17,7 @@
 #include "../ExtGrid.h"
 #include "../ExtObj.h"
 #include "../esgcheck.h"
+#include "../grid_sort.h"
 #include "../hidden_rows.h"
 #include "BaseGrid.h"
 #include "ExtObj.h"
@@ -629,6 +630,24 @@ public:
     // records; clNone only resets the colour in the records that exist.
     void SetRowColor(int row, TColor color);
     void SetRowFontColor(int row, TColor color);
+    // ---- sorting ----
+    // 1 when the cell of row1 sorts after that of row2, -1 before, 0 equal (event results as set).
+    int CompareCellValues(int col, int row1, int row2, bool descending);
+    int CompareRows(int col, int row1, int row2);
+    int CompareRowsIndexed(int index, int row1, int row2);
+    // Sort the body rows on SortSettings.Column, on the sort index list (EExtGridError "No
+    // indexes specified for indexed sort" when it is empty), or the children of every expanded
+    // node. An exception from an event takes the sort back to a whole grid and goes on.
+    virtual void SortRows();
+    virtual void SortRowsIndexed();
+    virtual void SortNodeRows();
+    // Every row back at its home position; nothing when rows were added since the last reset.
+    virtual void RestoreRowOrder();
+    void ResetHomeRowIndexes();
+    const std::vector<int>& HomeRowIndexes() const { return homeIndexes_; }
+    // The first body row whose sort-column text (markup removed, upper-cased) starts with the
+    // upper-cased prefix; -1 when none.
+    int FindPrefixInSortColumn(const std::string& prefix);
     // True while a sort moves rows.
     bool Sorting() const { return sorting_; }
 
@@ -724,6 +743,14 @@ protected:
     virtual void CellsChanged(TRect r) { (void)r; }
     bool sorting_ = false;
     int swapCount_ = 0;
+    std::vector<int> homeIndexes_;
+    int trackedRow_ = -1;
+    // Runs one sort driver: spare rows, hidden columns, column 0 kept, update bracket.
+    template <class F>
+    void RunSort(bool rowUpdate, F&& sort);
+    int CopyPivotRow(int row, bool textsOnly);
+    // Whether a node row is expanded and how many rows it spans; no nodes here.
+    virtual bool NodeRowExpanded(int row, int& span) { (void)row, (void)span; return false; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -216,6 +216,12 @@ namespace components {
 void TExtStringGrid::SwapRows(int a, int b) {
     ++swapCount_;
     if (a == b) return;
+    const auto n = static_cast<int>(homeIndexes_.size());
+    if (a >= 0 && b >= 0 && a < n && b < n) std::swap(homeIndexes_[static_cast<std::size_t>(a)], homeIndexes_[static_cast<std::size_t>(b)]);
+    if (trackedRow_ == a)
+        trackedRow_ = b;
+    else if (trackedRow_ == b)
+        trackedRow_ = a;
     if (sortSettings_.SingleColumn) {
         data_.Cells.SwapCells(sortSettings_.Column, a, b);
     } else {
