@@ -630,6 +630,50 @@ public:
     // records; clNone only resets the colour in the records that exist.
     void SetRowColor(int row, TColor color);
     void SetRowFontColor(int row, TColor color);
+    // ---- cell graphics and typed values ----
+    virtual TCellGraphic* GetCellGraphic(int col, int row);
+    virtual TCellType GetCellType(int col, int row);
+    // Frees the cell's old graphic and attaches a new one (owned by the grid).
+    TCellGraphic* CreateCellGraphic(int col, int row);
+    // Frees the graphic (a virtual check box is only detached); false without one.
+    bool RemoveCellGraphic(int col, int row);
+    bool RemoveCellGraphicOfType(int col, int row, TCellType type);
+    TIntList* GetCellImages(int col, int row);
+    // The bitmap or icon (as an address) or the image index; -1 for other types.
+    int64_t GetCellPayload(int col, int row);
+    bool GetRadioIndex(int col, int row, int& index);
+    TStringList* GetRadioItems(int col, int row);
+    bool IsRadioCell(int col, int row);
+    bool GetCellComment(int col, int row, std::string& text);
+    void GetCellErrorRange(int col, int row, int& from, int& length);
+    void SetCellFlag(int col, int row, bool value);
+    bool IsButtonCell(int col, int row);
+    bool HasCheckBox(int col, int row);
+    bool IsControlCell(int col, int row);
+    bool GetCheckState(int col, int row, bool& ticked);
+    bool SetCheckState(int col, int row, bool ticked);
+    virtual bool ToggleCheckBox(int col, int row, bool byUser);
+    void AdvanceRadio(int col, int row, bool byUser);
+    void CheckColumn(int col);
+    void UncheckColumn(int col);
+    bool GetRotation(int col, int row, int& angle);
+    // EExtGridError "Cell does not contain integer value" / "Cell does not contain a float value".
+    int64_t GetCellInt(int col, int row);
+    double GetCellFloat(int col, int row);
+    // The row is a real row; a hidden row's text comes from its stored item.
+    double GetAllCellFloat(int col, int realRow);
+    void SetCellFloat(int col, int row, double value);
+    void SetCellDate(int col, int row, double date);
+    virtual void GetFormattedText(int col, int row, std::string& text);
+    virtual void GetCalcText(int col, int row, std::string& text) { text = GetDisplayText(col, row); }
+    virtual void GetStoreText(int col, int row, std::string& text);
+    virtual void SetStoreText(int col, int row, const std::string& text) { SetRawCell(col, row, text); }
+    // The text of a cell in a real row, hidden or not.
+    std::string GetCellTextInRealRow(int col, int realRow);
+    EXTGRID_PROPERTY(bool, WriteZeroDates, true)
+    EXTGRID_PROPERTY(bool, SaveFormattedText, true)
+    EXTGRID_PROPERTY(bool, KeepMarkupOnSave, true)
+public:
     // ---- sorting ----
     // 1 when the cell of row1 sorts after that of row2, -1 before, 0 equal (event results as set).
     int CompareCellValues(int col, int row1, int row2, bool descending);

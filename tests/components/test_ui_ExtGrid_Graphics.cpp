@@ -1,0 +1,198 @@
+// The string grid's cell graphics, check boxes, radio groups and typed values.
+
+#include <gtest/gtest.h>
+
+#include "ExtGrid.h"
+#include "gui_app.h"
+
+using namespace components;
+using namespace krbsw_test;
+
+namespace {
+
+struct ExtGridGraphicsTest : ::testing::Test {
+    ExtGridGraphicsTest() {
+        App();
+        g = std::make_unique<TExtStringGrid>();
+    }
+    std::unique_ptr<TExtStringGrid> g;
+    TCellGraphic* Make(int col, int row, TCellType type) {
+        TCellGraphic* graphic = g->CreateCellGraphic(col, row);
+        graphic->CellType = type;
+        return graphic;
+    }
+};
+
+TEST_F(ExtGridGraphicsTest, GraphicsAreCreatedQueriedAndRemoved) {
+    EXPECT_EQ(g->GetCellType(1, -1), TCellType::ctEmpty);
+    EXPECT_EQ(g->GetCellType(1, 1), TCellType::ctEmpty);
+    EXPECT_FALSE(g->RemoveCellGraphic(1, 1));
+    Make(1, 1, TCellType::ctComment)->CellText = "note";
+    EXPECT_EQ(g->Cells(1, 1), "");
+    std::string comment;
+    EXPECT_TRUE(g->GetCellComment(1, 1, comment));
+    EXPECT_EQ(comment, "note");
+    EXPECT_EQ(g->GetCellPayload(1, 1), -1);
+    EXPECT_FALSE(g->RemoveCellGraphicOfType(1, 1, TCellType::ctRotated));
+    const std::size_t owned = g->OwnedRecords().Count();
+    EXPECT_TRUE(g->RemoveCellGraphicOfType(1, 1, TCellType::ctComment));
+    EXPECT_EQ(g->OwnedRecords().Count(), owned - 1);
+    EXPECT_EQ(g->GetCellType(1, 1), TCellType::ctEmpty);
+    // A virtual check box is only detached.
+    TCellGraphic* virt = Make(2, 2, TCellType::ctVirtCheckBox);
+    EXPECT_TRUE(g->RemoveCellGraphic(2, 2));
+    EXPECT_TRUE(g->OwnedRecords().Owns(virt));
+    int angle = 0;
+    Make(3, 3, TCellType::ctRotated)->CellAngle = 90;
+    EXPECT_TRUE(g->GetRotation(3, 3, angle));
+    EXPECT_EQ(angle, 90);
+}
+
+TEST_F(ExtGridGraphicsTest, CheckBoxes) {
+    Make(1, 1, TCellType::ctCheckBox);
+    Make(2, 1, TCellType::ctDataCheckBox);
+    g->SetCells(2, 1, "maybe");
+    bool ticked = true;
+    EXPECT_TRUE(g->GetCheckState(1, 1, ticked));
+    EXPECT_FALSE(ticked);
+    EXPECT_TRUE(g->ToggleCheckBox(1, 1, false));
+    EXPECT_TRUE(g->GetCheckState(1, 1, ticked) && ticked);
+    // A data check box whose text is neither check text becomes checked.
+    EXPECT_TRUE(g->ToggleCheckBox(2, 1, false));
+    EXPECT_EQ(g->Cells(2, 1), "Y");
+    EXPECT_TRUE(g->ToggleCheckBox(2, 1, false));
+    EXPECT_EQ(g->Cells(2, 1), "N");
+    g->OnCanEditCell = [](TExtStringGrid*, int, int, bool& canEdit) { canEdit = false; };
+    EXPECT_FALSE(g->ToggleCheckBox(2, 1, true));
+    EXPECT_EQ(g->Cells(2, 1), "N");
+    EXPECT_FALSE(g->ToggleCheckBox(3, 1, false));
+    EXPECT_TRUE(g->HasCheckBox(2, 1));
+    EXPECT_TRUE(g->IsControlCell(1, 1));
+    g->CheckColumn(2);
+    EXPECT_EQ(g->Cells(2, 1), "Y");
+    g->UncheckColumn(1);
+    EXPECT_TRUE(g->GetCheckState(1, 1, ticked));
+    EXPECT_FALSE(ticked);
+    // The stored text of an empty check box cell is its check text.
+    std::string text;
+    g->GetStoreText(1, 1, text);
+    EXPECT_EQ(text, "N");
+}
+
+TEST_F(ExtGridGraphicsTest, RadioCells) {
+    TCellGraphic* radio = Make(1, 1, TCellType::ctRadio);
+    auto* items = new TStringList;
+    for (const char* s : {"a", "b", "c"}) items->Add(s);
+    radio->GraphicObject = items;
+    radio->CellCreated = true;
+    radio->CellIndex = 2;
+    g->AdvanceRadio(1, 1, false);
+    int index = -1;
+    EXPECT_TRUE(g->GetRadioIndex(1, 1, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(g->Cells(1, 1), "a");
+    EXPECT_TRUE(g->IsRadioCell(1, 1));
+    EXPECT_EQ(g->GetRadioItems(1, 1), items);
+    // Without an index the cell text names the item.
+    radio->CellIndex = -1;
+    g->SetCells(1, 1, "b");
+    g->AdvanceRadio(1, 1, false);
+    EXPECT_EQ(g->Cells(1, 1), "c");
+    EXPECT_EQ(radio->CellIndex, -1);
+    // A radio cell without items changes nothing.
+    TCellGraphic* empty = Make(2, 1, TCellType::ctRadio);
+    empty->GraphicObject = new TStringList;
+    empty->CellCreated = true;
+    g->SetCells(2, 1, "x");
+    g->AdvanceRadio(2, 1, false);
+    EXPECT_EQ(g->Cells(2, 1), "x");
+    EXPECT_EQ(empty->CellIndex, 0);
+    Make(3, 1, TCellType::ctRadio);
+    g->AdvanceRadio(3, 1, false);
+    EXPECT_EQ(g->Cells(3, 1), "");
+}
+
+TEST_F(ExtGridGraphicsTest, TypedValues) {
+    struct Case {
+        std::string text;
+        bool isInt;
+        int64_t intValue;
+        bool isFloat;
+        double floatValue;
+    };
+    for (const Case& c : std::vector<Case>{{"", true, 0, true, 0},
+                                           {"-", true, 0, true, 0},
+                                           {"42", true, 42, true, 42},
+                                           {"-7", true, -7, true, -7},
+                                           {"1.234,5", false, 0, true, 1234.5},
+                                           {"abc", false, 0, false, 0},
+                                           {"1,5", false, 0, true, 1.5}}) {
+        g->SetCells(1, 1, c.text);
+        if (c.isInt)
+            EXPECT_EQ(g->GetCellInt(1, 1), c.intValue) << c.text;
+        else
+            EXPECT_THROW(g->GetCellInt(1, 1), EExtGridError) << c.text;
+        if (c.isFloat) {
+            EXPECT_DOUBLE_EQ(g->GetCellFloat(1, 1), c.floatValue) << c.text;
+        } else {
+            try {
+                g->GetCellFloat(1, 1);
+                ADD_FAILURE() << c.text;
+            } catch (const EExtGridError& e) {
+                EXPECT_STREQ(e.what(), "Cell does not contain a float value");
+            }
+        }
+        EXPECT_EQ(g->Cells(1, 1), c.text);
+    }
+    try {
+        g->GetCellInt(1, 1);
+    } catch (const EExtGridError& e) {
+        EXPECT_STREQ(e.what(), "Cell does not contain integer value");
+    }
+    g->SetCellFloat(1, 1, 1.5);
+    EXPECT_EQ(g->Cells(1, 1), "1,50");
+    g->SetFloatFormat("%8.3n EUR");
+    g->SetCellFloat(1, 1, 1234.5);
+    EXPECT_EQ(g->Cells(1, 1), "1.234,500 EUR");
+    g->SetFloatFormat("%s%s%n");
+    g->SetCellFloat(1, 1, 2.5);
+    EXPECT_EQ(g->Cells(1, 1), "2,5");
+    g->SetCellDate(1, 1, 0);
+    EXPECT_EQ(g->Cells(1, 1), "30.12.1899");
+    g->SetWriteZeroDates(false);
+    g->SetCellDate(1, 1, 0);
+    EXPECT_EQ(g->Cells(1, 1), "");
+}
+
+TEST_F(ExtGridGraphicsTest, FormattedAndStoredTexts) {
+    g->SetCells(1, 1, "2,5");
+    g->SetCells(2, 1, "<b>bold</b>");
+    std::string text;
+    g->GetFormattedText(1, 1, text);
+    EXPECT_EQ(text, "2,5");
+    g->OnGetFloatFormat = [](TExtStringGrid*, int col, int, bool& isFloat, std::string& format) {
+        isFloat = col == 1;
+        format = "%.3f";
+    };
+    g->GetFormattedText(1, 1, text);
+    EXPECT_EQ(text, "2,500");
+    g->GetStoreText(2, 1, text);
+    EXPECT_EQ(text, "<b>bold</b>");
+    g->SetKeepMarkupOnSave(false);
+    g->GetStoreText(2, 1, text);
+    EXPECT_EQ(text, "bold");
+    g->SetSaveFormattedText(false);
+    g->GetStoreText(1, 1, text);
+    EXPECT_EQ(text, "2,5");
+}
+
+TEST_F(ExtGridGraphicsTest, HiddenRowValues) {
+    g->SetRowCount(6);
+    for (int r = 1; r < 6; ++r) g->SetCells(1, r, std::to_string(r) + ",5");
+    g->HideRowRange(2, 3);
+    EXPECT_DOUBLE_EQ(g->GetAllCellFloat(1, 3), 3.5);
+    EXPECT_DOUBLE_EQ(g->GetAllCellFloat(1, 4), 4.5);
+    EXPECT_EQ(g->GetCellTextInRealRow(1, 2), "2,5");
+}
+
+}  // namespace
