@@ -674,6 +674,34 @@ public:
     EXTGRID_PROPERTY(bool, SaveFormattedText, true)
     EXTGRID_PROPERTY(bool, KeepMarkupOnSave, true)
 public:
+    // ---- tree nodes and grouping ----
+    // Rows are real rows unless named display rows.
+    void AddNode(int row, int span);
+    void MarkSummaryRow(int row);
+    void RemoveNode(int row);
+    void RemoveAllNodes();
+    bool IsNodeRow(int displayRow);
+    bool IsSummaryRow(int displayRow);
+    bool IsNodeContracted(int displayRow);
+    int GetNodeLevel(int displayRow);
+    int GetNodeSpan(int displayRow);
+    void ExpandNode(int row);
+    void ContractNode(int row);
+    void ExpandAllNodes();
+    void ContractAllNodes();
+    // 0 node row, 1 last row of its level, 2 a row with more rows of its level below.
+    int GetTreeLineKind(int displayRow);
+    bool IsOnNodeGlyph(int displayRow, int x);
+    int FirstColumnIndent(int row) override;
+    bool OmitFirstColumnBottomLine() override { return nodeCount_ > 0; }
+    int NodeCount() const { return nodeCount_; }
+    // Builds a tree of the rows by the values of a real column (which is removed); column 0,
+    // which holds the tree, and columns left of FixedCols are never grouped.
+    void GroupByColumn(int col);
+    void Ungroup();
+    const std::string& GroupHeaderText() const { return groupHeaderText_; }
+    int GroupColumnWidth() const { return groupColumnWidth_; }
+
     // ---- sorting ----
     // 1 when the cell of row1 sorts after that of row2, -1 before, 0 equal (event results as set).
     int CompareCellValues(int col, int row1, int row2, bool descending);
@@ -783,6 +811,10 @@ protected:
     virtual void PaintBorder() {}
     virtual void TimerTick() {}
     virtual void CellListChanged(int col, int row) { (void)col, (void)row; }
+    // Closes an open inplace editor, keeping its value (the editors fill it).
+    virtual void CloseInplaceEditor() {}
+    // The floating footer's values are calculated again (the footer fills it).
+    virtual void RecalcFooter() {}
     // The cells of the rectangle changed (the cells-changed report and the footer follow it).
     virtual void CellsChanged(TRect r) { (void)r; }
     bool sorting_ = false;
@@ -793,8 +825,14 @@ protected:
     template <class F>
     void RunSort(bool rowUpdate, F&& sort);
     int CopyPivotRow(int row, bool textsOnly);
-    // Whether a node row is expanded and how many rows it spans; no nodes here.
-    virtual bool NodeRowExpanded(int row, int& span) { (void)row, (void)span; return false; }
+    // Whether a display row is an expanded node and how many rows it spans.
+    bool NodeRowExpanded(int row, int& span);
+    // The display row after a node's children.
+    int NodeEnd(int displayRow);
+    void ColourGroupRow(int row, int textCol, bool summary);
+    int nodeCount_ = 0;
+    std::string groupHeaderText_;
+    int groupColumnWidth_ = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
