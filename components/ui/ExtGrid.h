@@ -657,6 +657,12 @@ public:
     void CheckColumn(int col);
     void UncheckColumn(int col);
     bool GetRotation(int col, int row, int& angle);
+    // The graphic's size on screen (width in X, height in Y).
+    virtual TPoint GetCellGraphicSize(int col, int row);
+    // Whether a point of the cell (client coordinates) lies on its check box.
+    bool IsOnCheckBox(int col, int row, int x, int y);
+    // The button of a button cell at a display column; false for other cells.
+    bool GetButtonRect(int col, int row, TRect& rect);
     // EExtGridError "Cell does not contain integer value" / "Cell does not contain a float value".
     int64_t GetCellInt(int col, int row);
     double GetCellFloat(int col, int row);

@@ -1,10 +1,14 @@
 // TExtStringGrid: cell graphics, check boxes, radio groups and typed cell values.
 
+#include <algorithm>
+#include <cmath>
+
 #include "../EsgHTMLE.h"
 #include "../ExtSpin.h"
 #include "../ExtUtil.h"
 #include "../grid_values.h"
 #include "ExtGrid.h"
+#include "canvas.h"
 
 namespace components {
 
@@ -262,6 +266,126 @@ void TExtStringGrid::GetStoreText(int col, int row, std::string& text) {
             GetCheckFalseText(col, row, text);
     }
     if (!KeepMarkupOnSave()) text = MarkupToPlainText(text);
+}
+
+}  // namespace components
+
+namespace components {
+
+namespace {
+
+bool TextBeside(const TCellGraphic& g) { return g.CellHAlign == TCellHAlign::haBeforeText || g.CellHAlign == TCellHAlign::haAfterText; }
+bool TextAboveOrUnder(const TCellGraphic& g) {
+    return g.CellVAlign == TCellVAlign::vaUnderText || g.CellVAlign == TCellVAlign::vaAboveText;
+}
+
+}  // namespace
+
+TPoint TExtStringGrid::GetCellGraphicSize(int col, int row) {
+    const TCellGraphic* g = GetCellGraphic(col, row);
+    if (!g) return {0, 0};
+    const bool noText = GetDisplayText(col, row).empty();
+    const bool w = noText || TextBeside(*g);
+    const bool h = noText || TextAboveOrUnder(*g);
+    TPoint size{0, 0};
+    auto pictureOf = [](TObject* o) { return dynamic_cast<TPictureSize*>(o); };
+    switch (g->CellType) {
+        case TCellType::ctBitmap:
+            if (const TPictureSize* p = pictureOf(g->GraphicObject)) size = {w ? p->PictureWidth() : 0, h ? p->PictureHeight() : 0};
+            break;
+        case TCellType::ctIcon:
+            if (const TPictureSize* p = pictureOf(g->Icon)) size = {w ? p->PictureWidth() : 0, p->PictureHeight()};
+            break;
+        case TCellType::ctImageList:
+        case TCellType::ctDataImage:
+            if (const TImageList* images = GridImages()) size = {w ? images->Width() : 0, images->Height()};
+            break;
+        case TCellType::ctCheckBox:
+        case TCellType::ctDataCheckBox:
+        case TCellType::ctVirtCheckBox: size = {controlLook_.CheckSize(), controlLook_.CheckSize()}; break;
+        case TCellType::ctRadio:
+            if (const auto* items = dynamic_cast<const TStringList*>(g->GraphicObject)) {
+                QImage scratch(1, 1, QImage::Format_RGB32);
+                TCanvas canvas(&scratch);
+                canvas.Font = Font();
+                const int lineHeight = canvas.TextHeight("gh");
+                int widest = 0, sum = 0;
+                for (int i = 0; i < items->Count(); ++i) {
+                    const int tw = canvas.TextWidth(items->Strings(i));
+                    widest = std::max(widest, tw);
+                    sum += tw + 12;
+                }
+                size = g->CellBoolean ? TPoint{sum, lineHeight} : TPoint{12 + widest, items->Count() * lineHeight};
+            }
+            break;
+        case TCellType::ctImages:
+            if (const TImageList* images = GridImages()) {
+                const auto* list = dynamic_cast<const TIntList*>(g->GraphicObject);
+                const int n = list ? list->Count() : 0;
+                size = g->CellBoolean ? TPoint{images->Width() * n, images->Height()}
+                                      : TPoint{images->Width(), images->Height() * n};
+            }
+            break;
+        case TCellType::ctPicture:
+        case TCellType::ctFilePicture: {
+            const TRect r = CellRect(RealToDisplayCol(col), row);
+            size = g->GetPictureSize(r.Right - r.Left, r.Bottom - r.Top);
+            break;
+        }
+        case TCellType::ctButton:
+        case TCellType::ctBitButton: {
+            const int bw = g->CellIndex & 0xFFFF, bh = (g->CellIndex >> 16) & 0xFFFF;
+            size = {noText || TextBeside(*g) ? bw : 0, noText || TextAboveOrUnder(*g) ? bh : 0};
+            break;
+        }
+        case TCellType::ctProgressPie: size = {20, 20}; break;
+        default: break;
+    }
+    if (g->CellVAlign == TCellVAlign::vaFull || g->CellHAlign == TCellHAlign::haFull) {
+        const TRect r = CellRect(RealToDisplayCol(col), row);
+        if (g->CellVAlign == TCellVAlign::vaFull) size.Y = r.Bottom - r.Top;
+        if (g->CellHAlign == TCellHAlign::haFull) size.X = r.Right - r.Left;
+    }
+    return size;
+}
+
+bool TExtStringGrid::IsOnCheckBox(int col, int row, int x, int y) {
+    const TCellGraphic* g = GetCellGraphic(col, row);
+    if (!g || !(g->CellType == TCellType::ctCheckBox || g->CellType == TCellType::ctDataCheckBox ||
+                g->CellType == TCellType::ctVirtCheckBox))
+        return false;
+    if (!mouseActions_.PreciseCheckBoxCheck) return true;
+    const int size = controlLook_.CheckSize();
+    const TRect r = CellRect(RealToDisplayCol(col), row);
+    int top = r.Top + 2;
+    if (g->CellVAlign == TCellVAlign::vaBottom) top = r.Bottom - size - 2;
+    if (g->CellVAlign == TCellVAlign::vaCenter) top = r.Top + (r.Bottom - r.Top - size) / 2;
+    TAlignment hAlign = TAlignment::taLeftJustify;
+    TVAlignment vAlign = TVAlignment::vtaTop;
+    GetCellAlignment(col, row, hAlign, vAlign);
+    int left = r.Left + 2;
+    if (hAlign == TAlignment::taRightJustify) left = r.Right - size - 2;
+    if (hAlign == TAlignment::taCenter) left = r.Left + (r.Right - r.Left - size) / 2;
+    return x >= left && x < left + size && y >= top && y < top + size;
+}
+
+bool TExtStringGrid::GetButtonRect(int col, int row, TRect& rect) {
+    const TCellGraphic* g = GetCellGraphic(DisplayToRealCol(col), row);
+    if (!g || !(g->CellType == TCellType::ctButton || g->CellType == TCellType::ctBitButton)) return false;
+    const TRect r = CellRect(col, row);
+    const auto offsets = static_cast<int64_t>(std::llround(g->CellValue));
+    const int x = static_cast<int>(offsets & 0xFFFF), y = static_cast<int>((offsets >> 16) & 0xFFFF);
+    const int w = g->CellIndex & 0xFFFF, h = (g->CellIndex >> 16) & 0xFFFF;
+    rect = {r.Left + x, r.Top + y, r.Left + x + w, r.Top + y + h};
+    if (g->CellVAlign == TCellVAlign::vaFull) {
+        rect.Top = r.Top;
+        rect.Bottom = r.Bottom;
+    }
+    if (g->CellHAlign == TCellHAlign::haFull) {
+        rect.Left = r.Left;
+        rect.Right = r.Right;
+    }
+    return true;
 }
 
 }  // namespace components

@@ -46,16 +46,6 @@ bool IsCheckBox(const TCellGraphic* graphic) {
                        graphic->CellType == TCellType::ctVirtCheckBox);
 }
 
-int64_t PictureIdentity(const TCellGraphic* graphic) {
-    if (!graphic) return -1;
-    switch (graphic->CellType) {
-        case TCellType::ctBitmap: return static_cast<int64_t>(reinterpret_cast<intptr_t>(graphic->GraphicObject));
-        case TCellType::ctIcon: return static_cast<int64_t>(reinterpret_cast<intptr_t>(graphic->Icon));
-        case TCellType::ctImageList: return graphic->CellIndex;
-        default: return -1;
-    }
-}
-
 // The grid's rows as the partition sort sees them.
 class GridSorter : public TRowSorter {
 public:
@@ -93,8 +83,8 @@ int TExtStringGrid::CompareCellValues(int col, int row1, int row2, bool descendi
             break;
         case sortHTML: result = CompareTextsByStyle(style, MarkupToPlainText(s1), MarkupToPlainText(s2), "", "", 0); break;
         case sortImage: {
-            const int64_t a = PictureIdentity(GraphicOf(*this, col, row1));
-            const int64_t b = PictureIdentity(GraphicOf(*this, col, row2));
+            const int64_t a = GetCellPayload(col, row1);
+            const int64_t b = GetCellPayload(col, row2);
             result = b < a ? 1 : a == b ? 0 : -1;
             break;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ExtGrid.h"
+#include "canvas.h"
 #include "gui_app.h"
 
 using namespace components;
@@ -193,6 +194,82 @@ TEST_F(ExtGridGraphicsTest, HiddenRowValues) {
     EXPECT_DOUBLE_EQ(g->GetAllCellFloat(1, 3), 3.5);
     EXPECT_DOUBLE_EQ(g->GetAllCellFloat(1, 4), 4.5);
     EXPECT_EQ(g->GetCellTextInRealRow(1, 2), "2,5");
+}
+
+struct SizedPicture : TObject, TPictureSize {
+    int PictureWidth() const override { return 30; }
+    int PictureHeight() const override { return 20; }
+};
+
+TEST_F(ExtGridGraphicsTest, GraphicSizes) {
+    SizedPicture picture;
+    auto* items = new TStringList;
+    items->Add("eins");
+    items->Add("zwei");
+    struct Case {
+        const char* name;
+        TCellType type;
+        std::string text;
+        TCellHAlign h;
+        TCellVAlign v;
+        bool flag;
+        int index;
+        TPoint size;  // X -1: computed below
+    };
+    const int check = g->ControlLook().CheckSize();
+    const std::vector<Case> cases = {
+        {"bitmap alone", TCellType::ctBitmap, "", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {30, 20}},
+        {"bitmap over text", TCellType::ctBitmap, "t", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {0, 0}},
+        {"bitmap before text", TCellType::ctBitmap, "t", TCellHAlign::haBeforeText, TCellVAlign::vaTop, false, 0, {30, 0}},
+        {"bitmap under text", TCellType::ctBitmap, "t", TCellHAlign::haLeft, TCellVAlign::vaUnderText, false, 0, {0, 20}},
+        {"icon with text", TCellType::ctIcon, "t", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {0, 20}},
+        {"check box", TCellType::ctCheckBox, "t", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {check, check}},
+        {"virtual check box", TCellType::ctVirtCheckBox, "", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {check, check}},
+        {"button", TCellType::ctButton, "", TCellHAlign::haLeft, TCellVAlign::vaTop, false, (18 << 16) | 40, {40, 18}},
+        {"button after text", TCellType::ctButton, "t", TCellHAlign::haAfterText, TCellVAlign::vaTop, false, (18 << 16) | 40, {40, 0}},
+        {"pie", TCellType::ctProgressPie, "", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {20, 20}},
+        {"rotated", TCellType::ctRotated, "", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {0, 0}},
+        {"progress", TCellType::ctProgress, "", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {0, 0}},
+        {"full height", TCellType::ctProgressPie, "", TCellHAlign::haLeft, TCellVAlign::vaFull, false, 0, {20, g->RowHeights(1)}},
+        {"image list without images", TCellType::ctImageList, "", TCellHAlign::haLeft, TCellVAlign::vaTop, false, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        TCellGraphic* graphic = Make(1, 1, c.type);
+        graphic->GraphicObject = &picture;
+        graphic->Icon = &picture;
+        graphic->CellHAlign = c.h;
+        graphic->CellVAlign = c.v;
+        graphic->CellIndex = c.index;
+        g->SetCells(1, 1, c.text);
+        EXPECT_EQ(g->GetCellGraphicSize(1, 1), c.size) << c.name;
+        graphic->GraphicObject = nullptr;
+        graphic->Icon = nullptr;
+    }
+    // A radio group measured with the grid's font.
+    TCellGraphic* radio = Make(2, 1, TCellType::ctRadio);
+    radio->GraphicObject = items;
+    radio->CellCreated = true;
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    TCanvas canvas(&scratch);
+    canvas.Font = g->Font();
+    const int line = canvas.TextHeight("gh");
+    const int w1 = canvas.TextWidth("eins"), w2 = canvas.TextWidth("zwei");
+    EXPECT_EQ(g->GetCellGraphicSize(2, 1), (TPoint{12 + std::max(w1, w2), 2 * line}));
+    radio->CellBoolean = true;
+    EXPECT_EQ(g->GetCellGraphicSize(2, 1), (TPoint{w1 + 12 + w2 + 12, line}));
+}
+
+TEST_F(ExtGridGraphicsTest, PreciseCheckBoxHit) {
+    TCellGraphic* box = Make(1, 1, TCellType::ctCheckBox);
+    EXPECT_TRUE(g->IsOnCheckBox(1, 1, -100, -100));
+    EXPECT_FALSE(g->IsOnCheckBox(2, 1, 0, 0));
+    g->MouseActions().PreciseCheckBoxCheck = true;
+    const TRect r = g->CellRect(1, 1);
+    EXPECT_TRUE(g->IsOnCheckBox(1, 1, r.Left + 3, r.Top + 3));
+    EXPECT_FALSE(g->IsOnCheckBox(1, 1, r.Right - 2, r.Top + 3));
+    box->CellVAlign = TCellVAlign::vaBottom;
+    EXPECT_FALSE(g->IsOnCheckBox(1, 1, r.Left + 3, r.Top + 3));
+    EXPECT_TRUE(g->IsOnCheckBox(1, 1, r.Left + 3, r.Bottom - 4));
 }
 
 }  // namespace

@@ -176,4 +176,19 @@ TEST_F(ExtGridTreeTest, FilterOverContractedNodesRestoresEveryRow) {
     for (int r = 0; r < 9; ++r) EXPECT_EQ(g->Cells(1, r), "r" + std::to_string(r));
 }
 
+TEST_F(ExtGridTreeTest, NodeRowsSortInsideExpandedNodesOnly) {
+    g->SetColCount(3);
+    g->SetRowCount(9);
+    const Texts values{"", "N1", "3", "1", "2", "N2", "9", "7", "8"};
+    for (int r = 0; r < 9; ++r) g->SetCells(1, r, values[static_cast<std::size_t>(r)]);
+    g->AddNode(1, 4);
+    g->AddNode(5, 4);
+    g->ContractNode(5);
+    g->SortSettings().Column = 1;
+    g->SortNodeRows();
+    EXPECT_EQ(Column(1), (Texts{"", "N1", "1", "2", "3", "N2"}));
+    g->ExpandNode(5);
+    EXPECT_EQ(Column(1), (Texts{"", "N1", "1", "2", "3", "N2", "9", "7", "8"}));
+}
+
 }  // namespace
