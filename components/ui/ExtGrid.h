@@ -659,6 +659,18 @@ public:
     bool GetRotation(int col, int row, int& angle);
     // The graphic's size on screen (width in X, height in Y).
     virtual TPoint GetCellGraphicSize(int col, int row);
+    // The graphic's size for printing at a scale, in a printed cell of the given size.
+    virtual TPoint GetCellGraphicPrintSize(int col, int row, double scale, int cellWidth, int cellHeight);
+    // The graphic (or none) with its alignments, whether text may stand beside it and its size.
+    struct TGraphicLayout {
+        TCellGraphic* Graphic = nullptr;
+        TCellVAlign VAlign = TCellVAlign::vaTop;
+        TCellHAlign HAlign = TCellHAlign::haLeft;
+        bool TextBeside = true;
+        int Height = 0;
+        int Width = 0;
+    };
+    TGraphicLayout GetCellGraphicLayout(int col, int row);
     // Whether a point of the cell (client coordinates) lies on its check box.
     bool IsOnCheckBox(int col, int row, int x, int y);
     // The button of a button cell at a display column; false for other cells.

@@ -389,3 +389,61 @@ bool TExtStringGrid::GetButtonRect(int col, int row, TRect& rect) {
 }
 
 }  // namespace components
+
+namespace components {
+
+TPoint TExtStringGrid::GetCellGraphicPrintSize(int col, int row, double scale, int cellWidth, int cellHeight) {
+    const TCellGraphic* g = GetCellGraphic(col, row);
+    if (!g) return {0, 0};
+    auto pictureSize = [](TObject* o) {
+        const auto* p = dynamic_cast<TPictureSize*>(o);
+        return p ? TPoint{p->PictureWidth(), p->PictureHeight()} : TPoint{0, 0};
+    };
+    switch (g->CellType) {
+        case TCellType::ctBitmap: return pictureSize(g->GraphicObject);
+        case TCellType::ctIcon: return pictureSize(g->Icon);
+        case TCellType::ctImageList:
+        case TCellType::ctDataImage:
+            if (const TImageList* images = GridImages()) return {images->Width(), images->Height()};
+            return {0, 0};
+        case TCellType::ctPicture:
+        case TCellType::ctFilePicture: {
+            const TPoint size = g->GetPictureSize(cellWidth, cellHeight);
+            if (scale <= 0) return size;
+            return {static_cast<int>(std::lround(size.X / scale)), static_cast<int>(std::lround(size.Y / scale))};
+        }
+        case TCellType::ctButton:
+        case TCellType::ctBitButton: return {g->CellIndex & 0xFFFF, (g->CellIndex >> 16) & 0xFFFF};
+        case TCellType::ctProgressPie: return {20, 20};
+        // Check boxes, radio groups and image lists print at their screen size.
+        case TCellType::ctCheckBox:
+        case TCellType::ctDataCheckBox:
+        case TCellType::ctVirtCheckBox:
+        case TCellType::ctRadio:
+        case TCellType::ctImages: return GetCellGraphicSize(col, row);
+        default: return {0, 0};
+    }
+}
+
+TExtStringGrid::TGraphicLayout TExtStringGrid::GetCellGraphicLayout(int col, int row) {
+    TGraphicLayout layout;
+    layout.Graphic = GetCellGraphic(col, row);
+    if (!layout.Graphic) return layout;
+    layout.VAlign = layout.Graphic->CellVAlign;
+    layout.HAlign = layout.Graphic->CellHAlign;
+    switch (layout.Graphic->CellType) {
+        case TCellType::ctDataImage:
+        case TCellType::ctDataCheckBox:
+        case TCellType::ctVirtCheckBox:
+        case TCellType::ctRadio:
+        case TCellType::ctRotated:
+        case TCellType::ctProgress: layout.TextBeside = false; break;
+        default: break;
+    }
+    const TPoint size = GetCellGraphicSize(col, row);
+    layout.Width = size.X;
+    layout.Height = size.Y;
+    return layout;
+}
+
+}  // namespace components

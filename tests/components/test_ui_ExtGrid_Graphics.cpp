@@ -272,4 +272,25 @@ TEST_F(ExtGridGraphicsTest, PreciseCheckBoxHit) {
     EXPECT_TRUE(g->IsOnCheckBox(1, 1, r.Left + 3, r.Bottom - 4));
 }
 
+TEST_F(ExtGridGraphicsTest, PrintSizesAndLayout) {
+    SizedPicture picture;
+    TCellGraphic* bitmap = Make(1, 1, TCellType::ctBitmap);
+    bitmap->GraphicObject = &picture;
+    g->SetCells(1, 1, "text");
+    EXPECT_EQ(g->GetCellGraphicPrintSize(1, 1, 2.0, 100, 100), (TPoint{30, 20}));
+    EXPECT_EQ(g->GetCellGraphicSize(1, 1), (TPoint{0, 0}));
+    auto layout = g->GetCellGraphicLayout(1, 1);
+    EXPECT_EQ(layout.Graphic, bitmap);
+    EXPECT_TRUE(layout.TextBeside);
+    bitmap->GraphicObject = nullptr;
+    Make(2, 1, TCellType::ctButton)->CellIndex = (10 << 16) | 50;
+    EXPECT_EQ(g->GetCellGraphicPrintSize(2, 1, 2.0, 100, 100), (TPoint{50, 10}));
+    Make(3, 1, TCellType::ctDataCheckBox);
+    layout = g->GetCellGraphicLayout(3, 1);
+    EXPECT_FALSE(layout.TextBeside);
+    EXPECT_EQ(layout.Width, g->ControlLook().CheckSize());
+    EXPECT_EQ(g->GetCellGraphicLayout(4, 1).Graphic, nullptr);
+    EXPECT_EQ(g->GetCellGraphicPrintSize(4, 1, 1.0, 10, 10), (TPoint{0, 0}));
+}
+
 }  // namespace

@@ -262,6 +262,8 @@ TEST_F(ExtGridRowsTest, SwapRowsMovesTextsRecordsHeightsAndTheCurrentRow) {
 TEST_F(ExtGridRowsTest, RowColorNoneKeepsTheRecords) {
     Fill(4, 4);
     g->MergeCellBlock(1, 1, 2, 1);
+    TCellGraphic* box = g->CreateCellGraphic(3, 1);
+    box->CellType = TCellType::ctCheckBox;
     g->SetRowColor(1, clRed);
     g->SetRowFontColor(1, clBlue);
     EXPECT_EQ(g->GetCellProperties(3, 1)->BrushColor(), clRed);
@@ -273,6 +275,8 @@ TEST_F(ExtGridRowsTest, RowColorNoneKeepsTheRecords) {
     EXPECT_EQ(base->FontColor, clNone);
     EXPECT_TRUE(g->InMergedBlock(2, 1));
     EXPECT_EQ(g->BlockSpan(1, 1).X, 1);
+    EXPECT_EQ(g->GetCellGraphic(3, 1), box);
+    EXPECT_TRUE(g->OwnedRecords().Owns(box));
     // No record is made for clNone.
     EXPECT_FALSE(g->HasCellProperties(1, 2));
     g->SetRowColor(2, clNone);
