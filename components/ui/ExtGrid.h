@@ -839,6 +839,8 @@ protected:
     int swapCount_ = 0;
     std::vector<int> homeIndexes_;
     int trackedRow_ = -1;
+    // The current year while a sort runs (dates without a year); 0 outside sorts.
+    int sortYear_ = 0;
     // Runs one sort driver: spare rows, hidden columns, column 0 kept, update bracket.
     template <class F>
     void RunSort(bool rowUpdate, F&& sort);

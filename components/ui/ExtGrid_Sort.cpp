@@ -95,7 +95,9 @@ int TExtStringGrid::CompareCellValues(int col, int row1, int row2, bool descendi
             result = b1 && !b2 ? 1 : b1 == b2 ? 0 : -1;
             break;
         }
-        default: result = CompareTextsByStyle(style, s1, s2, prefix, suffix, YearNow()); break;
+        default:
+            result = CompareTextsByStyle(style, s1, s2, prefix, suffix, sortYear_ > 0 ? sortYear_ : YearNow());
+            break;
     }
     if (sortSettings_.IgnoreBlanks)
         result = ApplyBlankRule(result, s1.empty(), s2.empty(), descending,
@@ -145,6 +147,11 @@ void TExtStringGrid::RunSort(bool rowUpdate, F&& sort) {
         for (int r = 0; r < RowCount(); ++r) col0.emplace_back(Cells(0, r), Objects(0, r));
     const int oldRows = RowCount(), oldCols = ColCount();
     const int before = Row();
+    sortYear_ = YearNow();
+    struct YearReset {
+        int& year;
+        ~YearReset() { year = 0; }
+    } yearReset{sortYear_};
     BeginUpdate();
     data_.Rows.SetCount(oldRows + 3);
     model_.DisplTextRowLimit = oldRows;
