@@ -18,6 +18,7 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "log_hook.h"
+#include "reporting_application.h"
 #include "message_hook.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool ohneAnzeige = (!display || !*display) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM");
     if (ohneAnzeige) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    // The application object reports exceptions escaping event handlers and runs the freeze probes.
+    crash_reporter::ReportingApplication app(argc, argv);
     // The crash reporter's windows on this (the GUI) thread; without a display none are shown.
     if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
     Aktive().Merken(nullptr);
