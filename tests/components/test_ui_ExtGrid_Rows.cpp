@@ -283,4 +283,27 @@ TEST_F(ExtGridRowsTest, RowColorNoneKeepsTheRecords) {
     EXPECT_FALSE(g->HasCellProperties(1, 2));
 }
 
+TEST_F(ExtGridRowsTest, RemovingEveryBodyRowHidesTheSelection) {
+    Fill(4, 3);
+    g->SetFixedFooters(1);
+    g->FocusCell(1, 2);
+    g->RemoveRows(1, 2);
+    EXPECT_EQ(g->RowCount(), 2);
+    EXPECT_FALSE(g->SelectionHidden());
+    EXPECT_EQ(g->Selection().Top, g->RowCount());
+    EXPECT_EQ(g->Selection().Left, g->ColCount());
+    EXPECT_EQ(g->UpdateCount(), 0);
+}
+
+TEST_F(ExtGridRowsTest, ScreenPointToCell) {
+    Fill(5, 3);
+    g->resize(300, 200);
+    const TRect r = g->CellRect(2, 3);
+    const QPoint global = g->viewport()->mapToGlobal(QPoint(r.Left + 2, r.Top + 2));
+    int col = -1, row = -1;
+    g->ScreenToCell({global.x(), global.y()}, col, row);
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(row, 3);
+}
+
 }  // namespace
