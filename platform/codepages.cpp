@@ -162,6 +162,25 @@ std::string Utf16ToWindows1252(const std::u16string& text) {
     return result;
 }
 
+std::string Windows1252ToUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char byte : text) {
+        const char16_t c = Windows1252ToUtf16(byte);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string Windows1252ToCp850(const std::string& text) { return Translate(text, TableTo850()); }
 
 std::string Cp850ToWindows1252(const std::string& text) { return Translate(text, TableTo1252()); }

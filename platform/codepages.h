@@ -16,6 +16,9 @@ char16_t Windows1252ToUtf16(unsigned char byte);
 // counts as one character).
 std::string Utf16ToWindows1252(const std::u16string& text);
 
+// Windows-1252 to UTF-8, for text the program writes to a terminal (standard error).
+std::string Windows1252ToUtf8(const std::string& text);
+
 // Windows-1252 to code page 850 and back, one byte for one byte. Every character that both pages
 // hold keeps its identity (ASCII and the control characters stay as they are). The characters only
 // one page holds take the best fit of the table in codepages.cpp: typographic quotes and dashes

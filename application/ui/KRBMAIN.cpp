@@ -51,6 +51,7 @@
 #include "file_lookup.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
+#include "program_folder_lock.h"
 #include "qt_text.h"
 #include "swtools10.h"
 #include "texte.h"
@@ -337,6 +338,9 @@ void TForm1::FormCreate() {
         AddLogLine(e.what());
     }
     Sprache.WoerterbuchLaden(true);
+    // A batch run, and a failed start that ends like one, holds the program folder until its result
+    // file is written, so that runs sharing the folder take turns with its log and result files.
+    if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) ProgramFolderTake();
     // 3. Translated texts.
     TfrmBasis::FormCreate();
     // 4.
@@ -1019,6 +1023,7 @@ void TForm1::FormDestroy() {
     Ergebnis.Ende = platform::LocalNowDateTime();
     Ergebnis.Logdatei = Logdateiname;
     ErgebnisdateiSchreiben("", Ergebnis);
+    ProgramFolderRelease();
     aboutBox_.reset();
 }
 

@@ -22,6 +22,7 @@
 #include "message_hook.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
+#include "program_folder_lock.h"
 #include "clipboard.h"
 #include "component_units.h"
 #include "clock.h"
@@ -46,6 +47,8 @@ void AbsturzmeldungEinrichten() {
     crash_reporter::SetProgramVersionInfo("System Timer-Konfigurationssoftware", KRBSW_VERSION);
     crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb; };
     crash_reporter::BatchResultWriter = [](const std::string& meldung) {
+        // A run still waiting for its program folder leaves the files to the run that holds it.
+        if (ProgramFolderWaiting()) return;
         TRESULT ergebnis;
         ergebnis.Start = Ergebnis.Start;
         ergebnis.Ende = platform::LocalNowDateTime();

@@ -61,6 +61,11 @@ TEST(Windows1252Utf16, CharactersOutsideBecomeQuestionMarks) {
     EXPECT_EQ(Utf16ToWindows1252(std::u16string(1, char16_t{0xD800})), "?");
 }
 
+TEST(Windows1252Utf8, OneAndTwoAndThreeByteCharacters) {
+    // ASCII, a Latin-1 letter, the euro sign and a byte Windows-1252 leaves undefined.
+    EXPECT_EQ(platform::Windows1252ToUtf8("L\xE4ufe \x80 \x81"), "L\xC3\xA4ufe \xE2\x82\xAC \xC2\x81");
+}
+
 TEST(Windows1252Cp850, SharedCharactersRoundTrip) {
     int shared1252 = 0, shared850 = 0;
     for (int b = 0; b < 256; ++b) {

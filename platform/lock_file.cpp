@@ -1,0 +1,112 @@
+#include "lock_file.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+#include "process.h"
+
+namespace platform {
+
+int LockFile::HolderSearchMs = 1000;
+
+namespace {
+
+// The process id at the start of the text (up to its first line break); 0 when there is none.
+pid_t parseHolder(const std::string& text) {
+    const std::string first = text.substr(0, text.find('\n'));
+    if (first.empty() || first.size() > 10) return 0;
+    for (char c : first)
+        if (c < '0' || c > '9') return 0;
+    const long id = std::strtol(first.c_str(), nullptr, 10);
+    return id > 0 ? static_cast<pid_t>(id) : 0;
+}
+
+pid_t readHolder(int fd) {
+    char buffer[32];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return 0;
+    return parseHolder(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+// flock, repeated when a signal interrupts it.
+int lockRetrying(int fd, int operation) {
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+LockFile::LockFile(std::string path) : path_(std::move(path)) {}
+
+LockFile::~LockFile() { Release(); }
+
+pid_t LockFile::HolderOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const pid_t id = readHolder(fd);
+    ::close(fd);
+    return id;
+}
+
+int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) {
+    if (fd_ >= 0) return 0;
+    bool writable = true;
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EACCES) {
+        // Another user's lock file: locking needs no write access, only the id stays unwritten.
+        writable = false;
+        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) return errno;
+
+    int err = lockRetrying(fd, LOCK_EX | LOCK_NB);
+    if (err == EWOULDBLOCK) {
+        // The holder writes its id right after it took the lock; an id left by an earlier holder
+        // names a process that has ended.
+        pid_t holder = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(HolderSearchMs);
+        while (true) {
+            const pid_t id = readHolder(fd);
+            if (id != ::getpid() && ProcessRunning(id)) {
+                holder = id;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            err = lockRetrying(fd, LOCK_EX | LOCK_NB);
+            if (err != EWOULDBLOCK) break;
+        }
+        if (err == EWOULDBLOCK) {
+            if (waiting) waiting(holder);
+            err = lockRetrying(fd, LOCK_EX);
+        }
+    }
+    if (err != 0) {
+        ::close(fd);
+        return err;
+    }
+    fd_ = fd;
+    if (writable) {
+        const std::string id = std::to_string(::getpid()) + "\n";
+        if (::pwrite(fd_, id.data(), id.size(), 0) == static_cast<ssize_t>(id.size()))
+            (void)::ftruncate(fd_, static_cast<off_t>(id.size()));
+    }
+    return 0;
+}
+
+void LockFile::Release() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace platform
