@@ -427,7 +427,7 @@ TEST_F(Fenster, AccessCodeAskedAfterConnectAndAcceptedInAnyCase) {
 TEST_F(Fenster, BusAddressWrittenAtTheCurrentAddress) {
     Oeffnen({});
     ASSERT_TRUE(GeraetOnline);
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};  // the simulator's default: the last four digits of its serial number 123456
     fenster->SE_MasterNr->setValue(4);
     // The settings keep the address the controller has until the write succeeded.
     EXPECT_EQ(Einstellungen.krbbusadr, 2);

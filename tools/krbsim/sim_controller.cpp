@@ -65,7 +65,8 @@ const char* const kSteuerungsHilfe =
     "  --serial NNNNNN    serial number in the identification (default 123456)\n"
     "  --station NAME     station name (default KRB-SIM)\n"
     "  --model NAME       model text of parameter 60 (default KRB7701)\n"
-    "  --access-code NNNN access code (default 1234)\n"
+    "  --access-code NNNN access code (default: the last four digits of the serial number,\n"
+    "                     so that a batch write with SERNO= of that serial number passes)\n"
     "  --krp-modules N    further modules of every KRP slave (default 0)\n"
     "  --handshake-delay MS  answer the handshakes on 30, 100, 101 and 103 MS ms late\n"
     "  --refuse-handshake P[,P...]  never complete the handshake of these parameters\n"
@@ -239,11 +240,14 @@ void Steuerungsverhalten::Vorbelegen(Bus& bus) {
         if (g->art != Geraeteart::Steuerung) continue;
         char version[8];
         std::snprintf(version, sizeof version, "%u.%02u", e_.firmware / 100u, e_.firmware % 100u);
+        const std::string& nummer = e_.seriennummer;
+        const std::string kennzahl =
+            !e_.kennzahl.empty() ? e_.kennzahl : nummer.substr(nummer.size() > 4 ? nummer.size() - 4 : 0);
         const std::pair<int, std::string> texte[] = {{kModell, e_.modell},
                                                      {kFirmware, version},
                                                      {kPcVersion, e_.pcVersion},
                                                      {kStationsname, e_.stationsname},
-                                                     {kKennzahl, e_.kennzahl}};
+                                                     {kKennzahl, kennzahl}};
         for (const auto& [id, wert] : texte)
             if (auto s = Adresse(Geraeteart::Steuerung, id)) Bus::Schreiben(*g, s->swNr, s->offset, TextBytes(wert, s->laenge));
         if (e_.sperreGehalten.count() > 0) {

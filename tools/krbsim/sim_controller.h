@@ -27,7 +27,7 @@ struct Steuerungseinstellungen {
     std::string modell = "KRB7701";
     std::string seriennummer = "123456";
     std::string stationsname = "KRB-SIM";
-    std::string kennzahl = "1234";
+    std::string kennzahl;                // empty: the last four digits of the serial number
     uint16_t geraetetyp = 7701;
     uint8_t krpModule = 0;               // further modules of every KRP slave
     // How long the controller takes to answer a handshake.
