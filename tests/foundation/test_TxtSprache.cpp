@@ -81,6 +81,26 @@ TEST_F(Uebersetzung, DictionaryLinesGiveTranslations) {
     EXPECT_EQ(liste().back(), "Kein Wert=Kein Wert");
 }
 
+TEST_F(Uebersetzung, TheTestSwitchNotesTheFirstMissOfEachKey) {
+    liste() = {"Verbindung=Connection", "Leer="};
+    TTxtSprache s;
+    s.Uebersetzen("Fehlt");  // before the switch: not noted
+    TTxtSprache::FehlendeAufzeichnen(true);
+    s.Uebersetzen("Verbindung");
+    s.Uebersetzen("Zeile\nmit a=b");
+    s.Uebersetzen("Zeile\nmit a=b");  // found now: recorded by the first miss
+    s.Uebersetzen("Leer");
+    s.Uebersetzen("Fehlt");          // recorded before the switch: found
+    s.Uebersetzen("12:30");          // no letters: never a miss
+    liste() = {"Verbindung=Connection"};  // a forced load drops the recorded texts ...
+    s.Uebersetzen("Leer");                // ... and the next miss is not noted twice
+    EXPECT_EQ(TTxtSprache::FehlendeSchluessel(), (std::vector<std::string>{"Zeile:CRLF:mit a:_EQUAL_:b", "Leer"}));
+    TTxtSprache::FehlendeAufzeichnen(false);
+    EXPECT_TRUE(TTxtSprache::FehlendeSchluessel().empty());
+    s.Uebersetzen("Noch einer");
+    EXPECT_TRUE(TTxtSprache::FehlendeSchluessel().empty());
+}
+
 TEST_F(Uebersetzung, StringListOperations) {
     TMyStringList l;
     l.Zeilen = {"ohne", "a=1", "a=2", "b=x=y"};
