@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,68 @@ TEST_F(Batch, ReadWithAClockJobStoresTheConfigurationAtOnce) {
     ASSERT_TRUE(KonfigurationsdateiLaden(datei, gelesen));
     EXPECT_EQ(ControllerAlsCsv(gelesen), AlsCsv(gelesen));
     Beenden();
+}
+
+// The README's batch examples against the simulator started as the README shows it, with its
+// defaults, and the connection file the README gives for it; the README's folders moved into the
+// test's folder, its relative connection name taken in the working folder.
+TEST_F(Batch, TheReadmesBatchExamplesWorkAgainstTheSimulator) {
+    std::ifstream readme(KRBSW_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme);
+    std::vector<std::string> simulator, konfiguration;
+    std::vector<std::vector<std::string>> beispiele;
+    krbsw_test::TempDir ordner;
+    const std::string d = PfadMitTrenner(std::filesystem::canonical(ordner.path()).string());
+    const std::vector<std::pair<std::string, std::string>> ersetzt = {
+        {"/home/anna/Anlagen/", d + "Anlagen/"}, {"/etc/krbsw/", d}, {"/srv/krb", d + "krb"}};
+    bool inDatei = false;
+    for (std::string zeile; std::getline(readme, zeile);) {
+        if (zeile == "[KRKOM-CONFIGURATION]") inDatei = true;
+        if (inDatei && zeile.rfind("```", 0) == 0) inDatei = false;
+        if (inDatei) konfiguration.push_back(zeile);
+        std::istringstream woerter(zeile);
+        std::vector<std::string> w;
+        for (std::string s; woerter >> s;) w.push_back(s);
+        if (simulator.empty() && zeile.rfind("krbsim --", 0) == 0) simulator.assign(w.begin() + 1, w.end());
+        if (zeile.rfind("krbsw /", 0) != 0) continue;
+        for (std::string& a : w)
+            for (const auto& [von, nach] : ersetzt)
+                if (const size_t pos = a.find(von); pos != std::string::npos) a.replace(pos, von.size(), nach);
+        beispiele.emplace_back(w.begin() + 1, w.end());
+    }
+    ASSERT_EQ(beispiele.size(), 4u);
+    ASSERT_FALSE(simulator.empty());
+    ASSERT_FALSE(konfiguration.empty());
+    sim = std::make_unique<krbsw_test::KrbsimProcess>(simulator);
+    ASSERT_TRUE(sim->ready()) << sim->readyLine();
+    std::string con;
+    for (std::string z : konfiguration) {
+        if (const size_t pos = z.find("=PORT"); pos != std::string::npos) z.replace(pos + 1, 4, std::to_string(sim->port()));
+        con += z + "\r\n";
+    }
+    krbsw_test::writeFile(d + "PLANT.CON", con);
+    std::filesystem::create_directories(d + "Anlagen");
+    std::filesystem::create_directories(d + "krb");
+    const auto vorher = std::filesystem::current_path();
+    std::filesystem::current_path(d);
+
+    // The clock set and the configuration read into the folder of DIRECTORY=.
+    Lauf(beispiele[2]);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const std::string gelesen = Einstellungen.filename;
+    EXPECT_EQ(gelesen, d + "krb/KRB-SIM SN123456.CSV");
+    Beenden();
+    // That configuration written back with the README's serial number: the simulator's access code.
+    std::filesystem::copy_file(gelesen, d + "Anlagen/Halle3.csv");
+    Lauf(beispiele[1]);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    Beenden();
+    // A given time.
+    Lauf(beispiele[3]);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    EXPECT_NE(Ergebnis.Meldung.find(" auf 24.12.2024 18:00:00 ge\xE4" "ndert!"), std::string::npos) << Ergebnis.Meldung;
+    Beenden();
+    std::filesystem::current_path(vorher);
 }
 
 // Outside batch mode: connect, the search's choice, the access code and the bus-address write.
