@@ -778,7 +778,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
     // After a read that did not end complete the record is no configuration of anything: it is
     // stored only when the user says so, autostore or not.
     const std::string frage = unvollstaendigGelesen_
-                                  ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r"
+                                  ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\n"
                                        "Trotzdem vor dem Beenden speichern?")
                                   : Tx("Einstellungen vor dem Beenden speichern?");
     switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
