@@ -332,10 +332,16 @@ public:
 
     void Lesen();
     int Fehler() const { return fehler_; }
+    // Every line rejected with a message, whether the error count counts it or not.
+    int Abgelehnt() const { return abgelehnt_; }
 
 private:
     bool Naechste(CsvZeile& z);
+    // A rejected line: logged with its number, counted in the error count unless zaehlen is false or
+    // the section's messages are not counted, and always counted as a rejected line.
     void Melden(const std::string& text, bool zaehlen = true);
+    // A warning: logged with the line number only.
+    void Warnen(const std::string& text);
     void Ersetzt(const char* abschnitt, long long nr);
 
     void Kanaele();
@@ -351,6 +357,10 @@ private:
     std::size_t pos_ = 0;
     int zeilenNr_ = 0;
     int fehler_ = 0;
+    int abgelehnt_ = 0;
+    int letzteAbgelehnte_ = 0;
+    // The messages of the channel and exception-day sections do not raise the error count.
+    bool abschnittZaehlt_ = true;
     std::optional<CsvZeile> zurueck_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     std::vector<bool> kanalGelesen_ = std::vector<bool>(MaxKanaele + 1);
@@ -362,15 +372,20 @@ private:
 
 void CsvLeser::Melden(const std::string& text, bool zaehlen) {
     AddLogLine(Format("%.4d: %s", zeilenNr_, text));
-    if (zaehlen) ++fehler_;
+    if (zaehlen && abschnittZaehlt_) ++fehler_;
+    if (zeilenNr_ != letzteAbgelehnte_) {
+        letzteAbgelehnte_ = zeilenNr_;
+        ++abgelehnt_;
+    }
 }
 
+void CsvLeser::Warnen(const std::string& text) { AddLogLine(Format("%.4d: %s", zeilenNr_, text)); }
+
 void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
-    Melden(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
+    Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
                      "here Eintrag wird "
                      "ersetzt!"),
-                  abschnitt, nr),
-           false);
+                  abschnitt, nr));
 }
 
 // The next line that carries data: a section line, or a line whose first field is a number, or
@@ -442,6 +457,11 @@ void CsvLeser::Lesen() {
 }
 
 void CsvLeser::Kanaele() {
+    abschnittZaehlt_ = false;
+    struct Zurueck {
+        bool& zaehlt;
+        ~Zurueck() { zaehlt = true; }
+    } zurueck{abschnittZaehlt_};
     const auto fehler = [&](long long nr, const CsvZeile& z, const char* meldung) {
         Melden(Format(Tx(meldung), nr, z.text));
     };
@@ -594,10 +614,9 @@ void CsvLeser::Gruppen() {
     std::size_t aktuell = 0;  // the group of the item lines; 0 after a rejected group line
     const auto warnen = [&] {
         if (aktuell != 0 && k_.Gruppen.nr(aktuell).Anzahl.get() == 0)
-            Melden(Format(Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4"
+            Warnen(Format(Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4"
                              "le zugeordnet!"),
-                          aktuell, k_.Gruppen.nr(aktuell).Name.str()),
-                   false);
+                          aktuell, k_.Gruppen.nr(aktuell).Name.str()));
     };
     const auto ungueltig = [&](const CsvZeile& z) {
         Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
@@ -641,9 +660,8 @@ void CsvLeser::Schaltvorgaenge() {
     const auto sv = [&]() -> TSchaltvorgang& { return k_.Schaltvorgaenge.nr(aktuell); };
     const auto warnen = [&] {
         if (aktuell != 0 && sv().Profil == ProfilGruppenSchalten && sv().Anzahl.get() == 0)
-            Melden(Format(Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"), aktuell,
-                          sv().Name.str()),
-                   false);
+            Warnen(Format(Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"), aktuell,
+                          sv().Name.str()));
     };
     const auto ungueltig = [&](const CsvZeile& z) {
         Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
@@ -727,10 +745,9 @@ void CsvLeser::Schaltvorgaenge() {
         }
     }
     if (aktuell != 0 && sv().Anzahl.get() == 0)
-        Melden(Format(Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4"
+        Warnen(Format(Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4"
                          "lt keine Gruppen!"),
-                      aktuell, sv().Name.str()),
-               false);
+                      aktuell, sv().Name.str()));
 }
 
 void CsvLeser::Tagesprogramme() {
@@ -738,10 +755,9 @@ void CsvLeser::Tagesprogramme() {
     const auto tp = [&]() -> TTagesprogramm& { return k_.Tagesprogramme.nr(aktuell); };
     const auto warnen = [&] {
         if (aktuell != 0 && tp().Anzahl.get() == 0)
-            Melden(Format(Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4"
+            Warnen(Format(Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4"
                              "nge zugeordnet!"),
-                          aktuell, tp().Name.str()),
-                   false);
+                          aktuell, tp().Name.str()));
     };
     const auto ungueltig = [&](const CsvZeile& z) {
         Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
@@ -807,10 +823,9 @@ void CsvLeser::Tagesprogramme() {
         }
     }
     if (aktuell != 0 && tp().Anzahl.get() == 0)
-        Melden(Format(Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4"
+        Warnen(Format(Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4"
                          "lt keine Gruppen!"),
-                      aktuell, tp().Name.str()),
-               false);
+                      aktuell, tp().Name.str()));
 }
 
 void CsvLeser::Wochenprogramme() {
@@ -853,6 +868,7 @@ void CsvLeser::Wochenprogramme() {
 
 // The exception days run to the end of the file: a section line here is an invalid line.
 void CsvLeser::Ausnahmetage() {
+    abschnittZaehlt_ = false;
     CsvZeile z;
     while (Naechste(z)) {
         long long nr, tp;
@@ -918,8 +934,10 @@ bool DateiLesen(const std::string& name, std::string& inhalt) {
 
 }  // namespace
 
-bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl) {
+bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl,
+                           int* abgelehnteZeilen) {
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = 0;
+    if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
     std::string name = dateiname;
     if (!IstCsvKonfigurationsdatei(name)) {
         AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
@@ -940,6 +958,7 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
         leser.Lesen();
     } catch (const ImportAbbruch&) {
         if (fehlerAnzahl != nullptr) *fehlerAnzahl = leser.Fehler();
+        if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
         return false;
     }
 
@@ -951,6 +970,7 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
     const int fehler = leser.Fehler();
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
+    if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
     if (fehler == 0)
         AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     else

@@ -37,8 +37,11 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
 bool IstCsvKonfigurationsdatei(std::string& dateiname);
 
 // Reads a CSV configuration file into the record. Every rejected line is reported in the log with
-// its line number and counted; the closing log line says whether errors occurred. True when the file
-// was read to its end (also with rejected lines); false, with a log line and the record unchanged,
-// when the file is no CSV configuration file, cannot be read, or a list would grow beyond its
-// capacity. The number of rejected lines goes to fehlerAnzahl when given.
-bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl = nullptr);
+// its line number ("Zeile wird ignoriert!"); the closing log line gives the error count, which leaves
+// out the messages of the channel and exception-day sections and of an operation line's time and
+// profile checks. True when the file was read to its end (also with rejected lines); false, with a
+// log line and the record unchanged, when the file is no CSV configuration file, cannot be read, or a
+// list would grow beyond its capacity. The error count goes to fehlerAnzahl, the number of all lines
+// rejected with a message (counted or not) to abgelehnteZeilen, when given.
+bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl = nullptr,
+                           int* abgelehnteZeilen = nullptr);

@@ -1,5 +1,6 @@
 #include "Konfigurationsdatei.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -23,14 +24,45 @@ std::string DateiendungGross(const std::string& dateiname) {
     return Grossbuchstaben(pfad.substr(punkt));
 }
 
-bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration) {
+namespace {
+
+// The library's error messages during one load, passed on to the receiver installed before.
+KrbdiskMessageSink g_weitergeben = nullptr;
+int g_fehlermeldungen = 0;
+
+void FehlerZaehlen(int art, const char* text) {
+    if (art == KrbdiskMeldungFehler) ++g_fehlermeldungen;
+    if (g_weitergeben != nullptr) g_weitergeben(art, text);
+    else
+        std::fprintf(stderr, "KRBDISK4: %s%s\n",
+                     art == KrbdiskMeldungFehler ? "Fehler: " : art == KrbdiskMeldungWarnung ? "Warnung: " : "",
+                     text ? text : "");
+}
+
+// Loads a .KRB file and counts the errors the library reports meanwhile.
+bool KrbLaden(const std::string& dateiname, TKonfiguration& konfiguration, int& fehler) {
+    g_weitergeben = KRBDISK_GetMessageSink();
+    g_fehlermeldungen = 0;
+    KRBDISK_SetMessageSink(FehlerZaehlen);
+    const bool ok = load_KRB(dateiname.c_str(), &konfiguration);
+    KRBDISK_SetMessageSink(g_weitergeben);
+    fehler = g_fehlermeldungen;
+    return ok;
+}
+
+}  // namespace
+
+bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnt) {
+    if (abgelehnt != nullptr) *abgelehnt = 0;
     const std::string endung = DateiendungGross(dateiname);
     const std::string jetzt = DatumZeitText(22, platform::LocalNowDateTime());
     if (endung == ".KRB") {
         AddLogLine(Format(Sprache.Uebersetzen("Lade KRB-Konfigurationsdatei \"%s\" am %s..."), dateiname, jetzt));
         // The library leaves the record unchanged on failure; a scratch copy makes sure of it.
         auto neu = std::make_unique<TKonfiguration>(konfiguration);
-        const bool ok = load_KRB(dateiname.c_str(), neu.get());
+        int fehler = 0;
+        const bool ok = KrbLaden(dateiname, *neu, fehler);
+        if (ok && abgelehnt != nullptr) *abgelehnt = fehler;
         if (ok) konfiguration = *neu;
         AddLogLine(Sprache.Uebersetzen(ok ? "OK: Konfigurationsdatei erfolgreich geladen!"
                                           : "FEHLER: Konfigurationsdatei konnte nicht geladen werden!"));
@@ -40,7 +72,9 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         AddLogLine(Format(Sprache.Uebersetzen("Importiere CSV-Datei \"%s\" am %s..."), dateiname, jetzt));
         auto neu = std::make_unique<TKonfiguration>(konfiguration);
         std::string name = dateiname;
-        const bool ok = CsvKonfigurationLesen(name, *neu);
+        int fehler = 0, zeilen = 0;
+        const bool ok = CsvKonfigurationLesen(name, *neu, &fehler, &zeilen);
+        if (ok && abgelehnt != nullptr) *abgelehnt = zeilen;
         if (ok) konfiguration = *neu;
         return ok;
     }

@@ -11,8 +11,11 @@
 std::string DateiendungGross(const std::string& dateiname);
 
 // Loads a configuration file into the record, with its log lines. The record changes only when the
-// load succeeds. Any other extension than ".KRB" and ".CSV": false, nothing logged.
-bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration);
+// load succeeds. Any other extension than ".KRB" and ".CSV": false, nothing logged. A load can succeed
+// in part: abgelehnt, when given, receives the number of lines the CSV reader rejected, or of the
+// errors the configuration file library reported for a ".KRB" file it still loaded (a reference it
+// could not resolve); 0 for a complete load.
+bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnt = nullptr);
 // A message of the configuration file library in the program's language. The library fills fixed
 // German texts of its own; the message is taken apart by those texts, the text translated and
 // filled again with the same values. A message of no known text stays as it is.

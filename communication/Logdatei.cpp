@@ -1,7 +1,10 @@
 #include "Logdatei.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "KRBVAR.h"
 #include "safe_file.h"
@@ -24,7 +27,22 @@ std::vector<std::string> TextZeilen(const std::string& text) {
     return zeilen;
 }
 
+namespace {
+
+std::string Dateiinhalt(const std::vector<std::string>& zeilen) {
+    std::string inhalt;
+    for (const std::string& z : zeilen) {
+        inhalt += z;
+        inhalt += "\r\n";
+    }
+    return inhalt;
+}
+
+}  // namespace
+
 TLogdatei::TLogdatei(std::string dateiname) : dateiname_(std::move(dateiname)) {}
+
+TLogdatei::~TLogdatei() { Schliessen(); }
 
 const std::string& TLogdatei::Dateiname() const { return dateiname_.empty() ? Logdateiname : dateiname_; }
 
@@ -32,25 +50,54 @@ std::vector<std::string> TLogdatei::ZeileHinzufuegen(const std::string& text) {
     std::vector<std::string> neu = TextZeilen(text);
     if (Leerzeilen) neu.emplace_back();
     zeilen_.insert(zeilen_.end(), neu.begin(), neu.end());
-    Speichern();
+    if (anhang_ < 0 || anhangName_ != Dateiname() || !Anhaengen(neu)) Speichern();
     return neu;
 }
 
-bool TLogdatei::Speichern() {
-    std::string inhalt;
-    for (const std::string& z : zeilen_) {
-        inhalt += z;
-        inhalt += "\r\n";
+bool TLogdatei::Anhaengen(const std::vector<std::string>& neu) {
+    const std::string inhalt = Dateiinhalt(neu);
+    std::size_t geschrieben = 0;
+    while (geschrieben < inhalt.size()) {
+        const ssize_t n = ::write(anhang_, inhalt.data() + geschrieben, inhalt.size() - geschrieben);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // The file may now end in a part of the lines: the next try replaces it with all of them.
+            Schliessen();
+            return false;
+        }
+        geschrieben += static_cast<std::size_t>(n);
     }
-    fehler_ = platform::WriteFileSafely(Dateiname(), inhalt);
-    if (fehler_ != 0) {
-        // Reported once per run: the log cannot carry the news of its own failure.
-        if (!fehlerGemeldet_)
-            std::fprintf(stderr, "The log file %s cannot be written: %s\n", Dateiname().c_str(), std::strerror(fehler_));
-        fehlerGemeldet_ = true;
-        return false;
-    }
+    fehler_ = 0;
     return true;
 }
 
-void TLogdatei::Leeren() { zeilen_.clear(); }
+bool TLogdatei::Speichern() {
+    Schliessen();
+    const std::string name = Dateiname();
+    if (const int fehler = platform::WriteFileSafely(name, Dateiinhalt(zeilen_)); fehler != 0) return Fehlschlag(fehler);
+    anhang_ = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (anhang_ < 0) return Fehlschlag(errno);
+    anhangName_ = name;
+    fehler_ = 0;
+    return true;
+}
+
+bool TLogdatei::Fehlschlag(int fehler) {
+    fehler_ = fehler;
+    // Reported once per run: the log cannot carry the news of its own failure.
+    if (!fehlerGemeldet_)
+        std::fprintf(stderr, "The log file %s cannot be written: %s\n", Dateiname().c_str(), std::strerror(fehler_));
+    fehlerGemeldet_ = true;
+    return false;
+}
+
+void TLogdatei::Schliessen() {
+    if (anhang_ >= 0) ::close(anhang_);
+    anhang_ = -1;
+    anhangName_.clear();
+}
+
+void TLogdatei::Leeren() {
+    zeilen_.clear();
+    Schliessen();
+}

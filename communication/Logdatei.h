@@ -1,7 +1,10 @@
 #pragma once
 // The program's log of the current run: its lines, and the log file on disk that always holds the
 // same lines. Each added text becomes one or more lines (its own line breaks split it), followed by
-// an empty line while Leerzeilen is set; after every addition the whole file is written anew.
+// an empty line while Leerzeilen is set, and is in the file as soon as it is added: the first
+// addition of a run (and the first after Leeren) replaces the file with the lines, each later one is
+// appended to it. A log that cannot be written never stops the program: the lines stay, and the
+// next addition tries to replace the file with all of them again.
 
 #include <string>
 #include <vector>
@@ -11,11 +14,16 @@ public:
     // The file the lines are written to; empty: the program's log file (Logdateiname).
     explicit TLogdatei(std::string dateiname = std::string());
 
-    // Adds the text and writes the file. Returns the lines added (for a window that shows them).
+    TLogdatei(const TLogdatei&) = delete;
+    TLogdatei& operator=(const TLogdatei&) = delete;
+    ~TLogdatei();
+
+    // Adds the text and writes it to the file. Returns the lines added (for a window that shows them).
     std::vector<std::string> ZeileHinzufuegen(const std::string& text);
     // Writes all lines to the file, replacing it. False when the file could not be written; the lines
     // stay, and the next addition writes them all again.
     bool Speichern();
+    // Forgets the lines; the next addition starts the file afresh.
     void Leeren();
 
     const std::vector<std::string>& Zeilen() const { return zeilen_; }
@@ -27,10 +35,17 @@ public:
     bool Leerzeilen = true;
 
 private:
+    bool Anhaengen(const std::vector<std::string>& neu);
+    void Schliessen();
+    bool Fehlschlag(int fehler);
+
     std::string dateiname_;
     std::vector<std::string> zeilen_;
     int fehler_ = 0;
     bool fehlerGemeldet_ = false;
+    // The file the later lines are appended to (-1: the next addition replaces the file), and its name.
+    int anhang_ = -1;
+    std::string anhangName_;
 };
 
 // The lines a text shows as: split at CR LF, LF CR, CR and LF.

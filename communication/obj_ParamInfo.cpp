@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "KRBCOM.h"
 #include "KRBVAR.h"
 #include "obj_msgdlg.h"
 #include "swtools10.h"
@@ -297,6 +298,11 @@ bool TObj_ParamInfo::AlsKanalEintragen(TKonfiguration& konfiguration) const {
     k.Version = MIN_VERSION;
     kanaele.Anzahl = static_cast<uint16_t>(anzahl + 1);
     return true;
+}
+
+void TObj_ParamInfo::GeraetekennungLesen(std::string& text) const {
+    uint16_t wert2 = 0, wert0 = 0;
+    if (PnetKennungLesen(Busadresse, text, wert2, wert0) != 0) text.clear();
 }
 
 Tobj_ParaminfoList::Tobj_ParaminfoList(const std::string& verzeichnis, const std::string& dateiname)

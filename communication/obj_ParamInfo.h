@@ -85,6 +85,9 @@ public:
     // Takes a value typed into an edit control: its text in, the displayed value of the stored raw
     // value back. Failures are reported in message boxes.
     bool EingabeUebernehmen(std::string& eingabe, uint8_t roh[4]) const;
+    // The identification text of the device at the description's bus address, read raw from the
+    // bus (PnetKennungLesen); empty when that read fails.
+    void GeraetekennungLesen(std::string& text) const;
     // "Wertebereich: <lower> .. <upper> <unit>" (translated).
     void WertebereichText(std::string& text) const;
     // Enters the parameter into the channel table as a parameter channel, or renames the entry it

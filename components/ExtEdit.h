@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics_types.h"
+
 namespace components {
 
 enum class TLabelPosition {
@@ -25,21 +27,6 @@ enum class TEditAlign { eaLeft, eaRight, eaDefault, eaCenter };
 enum class TPersistenceLocation { plInifile, plRegistry };
 
 enum class TextKind { Integer = 0, Float = 1, Text = 2, Hex = 5 };
-
-// Colours: 0x00BBGGRR for a fixed colour, 0x80000000 plus a system-colour index for a system
-// colour; clNone means "no colour".
-using TColor = uint32_t;
-inline constexpr TColor clNone = 0x1FFFFFFF;
-inline constexpr TColor clWindow = 0x80000005;
-inline constexpr TColor clWindowText = 0x80000008;
-inline constexpr TColor clHighlight = 0x8000000D;
-inline constexpr TColor clBtnFace = 0x8000000F;
-inline constexpr TColor clRed = 0x000000FF;
-inline constexpr TColor clWhite = 0x00FFFFFF;
-inline constexpr TColor clSilver = 0x00C0C0C0;
-inline constexpr TColor clBlack = 0x00000000;
-inline constexpr TColor clBlue = 0x00FF0000;
-inline constexpr TColor clGray = 0x00808080;
 
 // ---- Label placement -------------------------------------------------------------------------
 

@@ -285,6 +285,8 @@ struct Datei {
 
 extern "C" KRBDISK_EXPORT void KRBDISK_SetMessageSink(KrbdiskMessageSink sink) { g_sink.store(sink); }
 
+extern "C" KRBDISK_EXPORT KrbdiskMessageSink KRBDISK_GetMessageSink(void) { return g_sink.load(); }
+
 extern "C" KRBDISK_EXPORT bool Save_KRB(const char* fileName, TKonfiguration* konfiguration) {
     if (!konfiguration) {
         ioFehlerMelden(EINVAL, T::SpeichernFehler);

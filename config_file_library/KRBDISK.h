@@ -32,4 +32,6 @@ KRBDISK_EXPORT bool Save_KRB(const char* fileName, TKonfiguration* konfiguration
 KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* konfiguration);
 // Installs the receiver of the library's messages; a null pointer restores the default (standard error).
 KRBDISK_EXPORT void KRBDISK_SetMessageSink(KrbdiskMessageSink sink);
+// The receiver installed; a null pointer while the default (standard error) receives them.
+KRBDISK_EXPORT KrbdiskMessageSink KRBDISK_GetMessageSink(void);
 }

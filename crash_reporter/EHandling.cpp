@@ -7,7 +7,6 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <deque>
-#include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
@@ -26,9 +25,11 @@
 
 #include "ECallStack.h"
 #include "EEvents.h"
+#include "EHook.h"
 #include "ELang.h"
 #include "ELogManager.h"
 #include "EReport.h"
+#include "dialog_front_end.h"
 #include "ExceptionLog.h"
 #include "clock.h"
 #include "report_layout.h"
@@ -119,6 +120,8 @@ struct FaultSlot {
     std::atomic<int> State{slFree};
     std::atomic<bool> ReportOnDisk{false};
     std::atomic<bool> GoOn{true};
+    std::atomic<bool> Abandoned{false};   // a caught exception's caller stopped waiting
+    std::atomic<bool> WindowUp{false};    // a window of this report is up
     int Kind = skSignal;
     int Signal = 0;
     int Code = 0;
@@ -136,6 +139,9 @@ struct FaultSlot {
 
 constexpr int kFaultSlots = 4;
 FaultSlot g_slots[kFaultSlots];
+// A fatal fault that finds every slot taken fills this one for its minimal report.
+FaultSlot g_overflowSlot;
+std::atomic_flag g_overflowBusy = ATOMIC_FLAG_INIT;
 
 // The minimal report: its labels are copied from the options at start-up, the text is built in
 // a buffer reserved at start-up.
@@ -231,6 +237,7 @@ std::atomic<int> g_step{0};
 std::atomic<bool> g_closing{false};
 std::atomic<bool> g_prepared{false};
 std::atomic<bool> g_terminationRequested{false};
+std::atomic<int> g_errorsThisRun{0};
 sem_t g_faultSem;
 int g_captureSignal = 0;
 
@@ -252,8 +259,6 @@ struct ReporterState {
     std::string LogFileName;
 };
 ReporterState* g_state = nullptr;
-
-thread_local uintptr_t t_throwReturn __attribute__((tls_model("initial-exec"))) = 0;
 
 // ---------------------------------------------------------------------------------------------
 // Thread list
@@ -353,21 +358,10 @@ void unregisterThread(TFaultThread* entry) {
     if (locked) delete entry;   // else leave it: a handling may still read it
 }
 
-struct StartRecord {
-    void* (*function)(void*);
-    void* parameter;
-};
-
-// The first code of every thread made while the crash reporter is active.
-void* threadStart(void* p) {
-    const StartRecord record = *static_cast<StartRecord*>(p);
-    delete static_cast<StartRecord*>(p);
-    struct Registration {
-        TFaultThread* entry = registerCurrentThread(false);
-        ~Registration() { unregisterThread(entry); }
-    } registration;
-    return record.function(record.parameter);
-}
+// The thread-creation hook's ends: every thread made while the crash reporter is active is in the
+// thread list while it runs.
+void* enterThread() { return registerCurrentThread(false); }
+void leaveThread(void* entry) { unregisterThread(static_cast<TFaultThread*>(entry)); }
 
 // ---------------------------------------------------------------------------------------------
 // Signal handlers (async-signal-safe)
@@ -432,18 +426,45 @@ void signalMessage(FixedText& t, const FaultSlot& s, const char* module) {
 int claimSlot() {
     for (int i = 0; i < kFaultSlots; ++i) {
         int expected = slFree;
-        if (g_slots[i].State.compare_exchange_strong(expected, slFilling)) return i;
+        if (g_slots[i].State.compare_exchange_strong(expected, slFilling)) {
+            g_slots[i].ReportOnDisk.store(false);
+            g_slots[i].GoOn.store(true);
+            g_slots[i].Abandoned.store(false);
+            g_slots[i].WindowUp.store(false);
+            return i;
+        }
     }
     return -1;
 }
 
 // The faulting thread waits for the handling. The watchdog: when the report is not on disk in
-// time, the minimal report is written here and the process ends.
+// time, the minimal report is written here and the process ends. Once the report is on disk the
+// handling ends the process itself; a window may keep it up for as long as a person needs.
 [[noreturn]] void waitForHandling(FaultSlot& s) {
     const long long deadline = s.Started + WatchdogMilliseconds;
-    while (monotonicMilliseconds() < deadline) sleepMilliseconds(2);
-    if (!s.ReportOnDisk.load()) writeMinimalReport(s, g_step.load(), 0);
+    while (!s.ReportOnDisk.load() && monotonicMilliseconds() < deadline) sleepMilliseconds(2);
+    if (!s.ReportOnDisk.load()) {
+        writeMinimalReport(s, g_step.load(), 0);
+        _exit(1);
+    }
+    for (;;) sleepMilliseconds(100);
+}
+
+// A fatal fault with every slot taken: its minimal report at once, then the handling has the
+// watchdog's time to end the process.
+[[noreturn]] void overflowFault(FaultSlot& s) {
+    writeMinimalReport(s, 0, 0);
+    sleepMilliseconds(WatchdogMilliseconds);
     _exit(1);
+}
+
+FaultSlot* claimOverflowSlot() {
+    if (g_overflowBusy.test_and_set()) {
+        // Yet another one: the earlier ones are written; end after the watchdog's time.
+        sleepMilliseconds(WatchdogMilliseconds);
+        _exit(1);
+    }
+    return &g_overflowSlot;
 }
 
 [[noreturn]] void reportFromHandlingThread(int innerSignal) {
@@ -469,11 +490,7 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
         return;   // a real fault happens again with the default action
     }
     const int index = claimSlot();
-    if (index < 0) {
-        // More faulting threads than slots: the first ones are reported, this one waits.
-        for (;;) sleepMilliseconds(100);
-    }
-    FaultSlot& s = g_slots[index];
+    FaultSlot& s = index >= 0 ? g_slots[index] : *claimOverflowSlot();
     const auto* uc = static_cast<const ucontext_t*>(context);
     s.Started = monotonicMilliseconds();
     s.Kind = skSignal;
@@ -490,6 +507,7 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     type.add(signalName(sig));
     FixedText message{s.Message, sizeof s.Message};
     signalMessage(message, s, nullptr);
+    if (index < 0) overflowFault(s);
     if (g_closing.load()) {
         // The handling is ending the process: this fault still leaves its minimal report.
         writeMinimalReport(s, 0, 0);
@@ -545,20 +563,18 @@ void describeCurrentException(FaultSlot& s) {
         std::abort();
     }
     const int index = claimSlot();
-    if (index < 0) {
-        for (;;) sleepMilliseconds(100);
-    }
-    FaultSlot& s = g_slots[index];
+    FaultSlot& s = index >= 0 ? g_slots[index] : *claimOverflowSlot();
     s.Started = monotonicMilliseconds();
     s.Kind = skUncaught;
     s.Signal = 0;
     s.ThreadId = currentTid();
-    s.ThrowReturn = t_throwReturn;
+    s.ThrowReturn = LastThrowReturnAddress();
     // The throwing call: the return address of __cxa_throw points behind it.
     s.Address = s.ThrowReturn ? s.ThrowReturn - 1 : 0;
     describeCurrentException(s);
     s.HasContext = getcontext(&s.Context) == 0;
     if (!s.Address && s.HasContext) s.Address = static_cast<uintptr_t>(s.Context.uc_mcontext.gregs[REG_RIP]);
+    if (index < 0) overflowFault(s);
     if (g_closing.load()) {
         writeMinimalReport(s, 0, 0);
         _exit(1);
@@ -596,6 +612,24 @@ struct HeldThreads {
         held.clear();
         if (locked) pthread_rwlock_unlock(&g_threadsLock);
         locked = false;
+    }
+    // Lets the threads go on that keep() does not name.
+    template <class Keep>
+    void releaseUnless(Keep keep) {
+        for (auto it = held.begin(); it != held.end();) {
+            if (keep(*it)) {
+                ++it;
+            } else {
+                (*it)->CaptureState.store(0);
+                it = held.erase(it);
+            }
+        }
+        if (held.empty()) release();
+    }
+    bool holds(pid_t tid) const {
+        for (const TFaultThread* e : held)
+            if (e->ThreadId == tid) return true;
+        return false;
     }
     ~HeldThreads() { release(); }
 };
@@ -659,16 +693,25 @@ std::string parametersText() {
     return text;
 }
 
+// Step 16: the final report replaces the entry stored before the windows opened (preliminary),
+// or the entry goes when a receiver of action 2 cancels the saving.
 bool saveToLog(const TFaultModuleOptions& o, const TFaultExceptionRecord& record, const std::string& report,
-               bool duplicate) {
+               bool duplicate, const std::string* preliminary) {
     bool write = true;
     NotifyAction(record, faBeforeSave, write);
     bool saved = false;
-    if (write && !duplicate) {
+    if (!duplicate && (write || preliminary)) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             try {
                 TLogFile& log = OpenLogFile(g_state->LogFileName);
-                log.AddReport(report, o.MaxLogReports());
+                if (preliminary) {
+                    for (auto it = log.Reports.rbegin(); it != log.Reports.rend(); ++it)
+                        if (*it == *preliminary) {
+                            log.Reports.erase(std::next(it).base());
+                            break;
+                        }
+                }
+                if (write) log.AddReport(report, o.MaxLogReports());
                 log.WriteBack();
                 CloseLogFile();
                 saved = true;
@@ -687,6 +730,26 @@ bool saveToLog(const TFaultModuleOptions& o, const TFaultExceptionRecord& record
     return saved || duplicate || !write;
 }
 
+// Step 12: the report as it stands goes into the log before a window opens (no trimming yet), so
+// a window that never closes, or a fault meanwhile, cannot lose it. entry: the stored text.
+bool storePreliminaryReport(const std::string& report, std::string& entry) {
+    try {
+        TLogFile& log = OpenLogFile(g_state->LogFileName);
+        log.AddReport(report, log.ReportCount() + 1);
+        log.WriteBack();
+        CloseLogFile();
+        // The entry as the log reads it back, so step 16 finds it.
+        TLogFile& stored = OpenLogFile(g_state->LogFileName);
+        entry = stored.ReportCount() > 0 ? stored.Reports.back() : std::string();
+        CloseLogFile();
+        return true;
+    } catch (...) {
+        CloseLogFile();
+        ReportSectionError(eeLogError, "Log");
+        return false;
+    }
+}
+
 // Puts a section of its own right after the general section (the custom data of the events).
 void insertReportSection(TReportText& r, const std::string& title, const std::string& text) {
     if (text.empty()) return;
@@ -694,6 +757,26 @@ void insertReportSection(TReportText& r, const std::string& title, const std::st
     const std::size_t at = std::min(r.GeneralSection.size(), r.ReportText.size());
     r.ReportText.insert(at, "\r\n" + section);
     r.GeneralSection += "\r\n" + section;
+}
+
+// The windows of this report: none in batch mode or without an installed front end; in process
+// when the GUI thread can run them (queued to it, or run by it while it waits for its caught
+// exception), with the helper process taking over a window that does not come up; the helper
+// process alone when the GUI thread faulted fatally or is held.
+std::shared_ptr<TDialogFrontEnd> chooseFrontEnd(const FaultSlot& s, bool batch, bool guiHeld,
+                                                const std::function<std::shared_ptr<TDialogFrontEnd>()>& helper) {
+    if (batch) return nullptr;
+    std::shared_ptr<TDialogFrontEnd> installed = InstalledDialogFrontEnd();
+    auto inProcess = std::dynamic_pointer_cast<TInProcessFrontEnd>(installed);
+    if (!inProcess) return installed;
+    if (s.ThreadId == inProcess->GuiThreadId()) {
+        if (s.Kind != skCaught) return helper();
+        inProcess->SetRoute(irExecutor);
+        return std::make_shared<TFallbackFrontEnd>(installed, helper());
+    }
+    if (guiHeld) return helper();
+    inProcess->SetRoute(irQueued);
+    return std::make_shared<TFallbackFrontEnd>(installed, helper());
 }
 
 void handleFault(int index) {
@@ -727,6 +810,7 @@ void handleFault(int index) {
     // Step 2: the exception filter.
     step(2);
     bool filtered = false;
+    std::string filterMessage;
     if (o.FilterEnabled()) {
         step(201);
         const auto& names = o.FilterClassNames();
@@ -737,12 +821,30 @@ void handleFault(int index) {
             for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (upperType != upperName) continue;
             filtered = true;
-            if (i < o.FilterMessages().size() && !o.FilterMessages()[i].empty())
-                std::fprintf(stderr, "%s\n", o.FilterMessages()[i].c_str());
+            if (i < o.FilterMessages().size()) filterMessage = o.FilterMessages()[i];
             break;
         }
     }
+    // The report's data for the helper process is filled in as the handling goes on.
+    TDialogReport dialog;
+    std::shared_ptr<THelperFrontEnd> helperFrontEnd;
+    auto helper = [&]() -> std::shared_ptr<TDialogFrontEnd> {
+        if (!helperFrontEnd) helperFrontEnd = std::make_shared<THelperFrontEnd>(o, dialog);
+        return helperFrontEnd;
+    };
     if (filtered) {
+        // A filtered exception is not reported; its caller goes on.
+        if (!filterMessage.empty()) {
+            dialog.ExceptionMessage = s.Message;
+            const auto frontEnd = chooseFrontEnd(s, batch, false, helper);
+            TConsoleFrontEnd console;
+            TDialogFrontEnd& f = frontEnd ? *frontEnd : static_cast<TDialogFrontEnd&>(console);
+            s.WindowUp.store(true);
+            if (!f.MessageBox(o.GetText(txInformationCaption), filterMessage, mkInformation) && frontEnd)
+                console.MessageBox(o.GetText(txInformationCaption), filterMessage, mkInformation);
+            s.WindowUp.store(false);
+        }
+        s.GoOn.store(true);
         s.ReportOnDisk.store(true);
         return;
     }
@@ -774,8 +876,18 @@ void handleFault(int index) {
 
     // Step 5: threads the options pause stay held until the end; the others go on now.
     step(5);
-    const bool pauseAny = o.BehaviourFlags() & (bhPauseRuntimeThreads | bhPauseWindowsThreads);
-    if (!pauseAny || s.Kind == skCaught) held.release();
+    const uint8_t behaviour = o.BehaviourFlags();
+    if (s.Kind == skCaught) {
+        held.release();
+    } else {
+        held.releaseUnless([behaviour](const TFaultThread* e) {
+            if (e->Main) return (behaviour & bhPauseRuntimeThreads) && !(behaviour & bhKeepMainThreadRunning);
+            return (behaviour & bhPauseWindowsThreads) != 0;
+        });
+    }
+    bool guiHeld = false;
+    if (auto inProcess = std::dynamic_pointer_cast<TInProcessFrontEnd>(InstalledDialogFrontEnd()))
+        guiHeld = held.holds(inProcess->GuiThreadId());
 
     // Step 6.
     step(6);
@@ -840,30 +952,63 @@ void handleFault(int index) {
         RequestCustomData(record, custom);
         insertReportSection(report, o.GetText(13), custom);
         step(9);
+        const int errorsThisRun = ++g_errorsThisRun;
         step(10);
         step(11);
+        dialog.Report = report;
+        dialog.Stack = in.Stack;
+        dialog.Modules = st.ModulesList.Snapshot();
+        dialog.CustomData = custom;
+        dialog.ExceptionMessage = message;
+        dialog.Duplicate = duplicate;
+        dialog.ErrorsThisRun = errorsThisRun;
+        dialog.SendingConfigured = o.MailMode() != mmNone || o.UploadMode() != umNone;
+        TErrorDialogAnswer answer = InitialDialogAnswer(o, dialog);
+        const std::shared_ptr<TDialogFrontEnd> frontEnd = chooseFrontEnd(s, batch, guiHeld, helper);
+        TConsoleFrontEnd console;
+        TDialogFrontEnd& windows = frontEnd ? *frontEnd : static_cast<TDialogFrontEnd&>(console);
+        SetCurrentDialogFrontEnd(frontEnd);
+        std::string preliminary;
+        bool preliminaryStored = false;
         if (o.DialogFlags() & dfShowDialog) {
             step(12);
             ClearStepError();
             bool show = true;
             NotifyAction(record, faBeforeShow, show);
+            if (show && windows.ShowsWindows()) {
+                windows.RaiseMainWindow();
+                // The report is on disk before any window opens.
+                if (o.WriteLogFile() && !duplicate) preliminaryStored = storePreliminaryReport(report.ReportText, preliminary);
+                if (preliminaryStored) s.ReportOnDisk.store(true);
+            }
             if (show) {
-                // Until the error dialog exists the report goes to standard error, also in batch mode.
                 step(13);
-                const std::string text = report.ConsolePrefix + report.ReportText + "\r\n";
-                writeAll(STDERR_FILENO, text.data(), text.size());
+                s.WindowUp.store(true);
+                if (!ShowErrorDialog(windows, o, dialog, record, answer) && frontEnd)
+                    console.ErrorDialog(o, dialog, answer);
+                s.WindowUp.store(false);
+                if (answer.TerminationRequested) ForceTermination(o.TerminateButtonAction());
             }
             step(14);
             bool after = true;
             NotifyAction(record, faAfterShow, after);
         }
+        // The user's description, in a windowed program only.
+        if ((o.LogFlags() & lgAskReproduceSteps) && !duplicate && (answer.SendChecked || o.WriteLogFile()) &&
+            std::dynamic_pointer_cast<TInProcessFrontEnd>(InstalledDialogFrontEnd()) && frontEnd) {
+            std::string typed;
+            s.WindowUp.store(true);
+            if (windows.RequestDialog(o, typed)) insertReportSection(report, o.GetText(81), RequestSectionText(typed));
+            s.WindowUp.store(false);
+        }
         step(15);
         if (o.LogFlags() & lgResetOnNewVersion) {
             try {
                 TLogFile& log = OpenLogFile(st.LogFileName);
-                if (log.ReportCount() > 0 &&
-                    log.FieldValue("1.3", log.ReportCount() - 1) != v[2]) {
-                    log.Reports.clear();
+                // The entry stored at step 12 is this run's own: the one before it decides.
+                const int last = log.ReportCount() - 1 - (preliminaryStored ? 1 : 0);
+                if (last >= 0 && log.FieldValue("1.3", last) != v[2]) {
+                    log.Reports.erase(log.Reports.begin(), log.Reports.begin() + last + 1);
                     log.WriteBack();
                 }
                 CloseLogFile();
@@ -873,11 +1018,19 @@ void handleFault(int index) {
             }
         }
         step(16);
-        if (o.WriteLogFile()) saveToLog(o, record, report.ReportText, duplicate);
+        if (o.WriteLogFile()) saveToLog(o, record, report.ReportText, duplicate, preliminaryStored ? &preliminary : nullptr);
         s.ReportOnDisk.store(true);
+        if (answer.CopyChecked) {
+            // A copy must outlive a process that ends now: the helper process hands it to the
+            // desktop's clipboard manager when it ends.
+            const bool ending = s.Kind != skCaught || g_terminationRequested.load();
+            if (ending && !std::dynamic_pointer_cast<THelperFrontEnd>(frontEnd)) helper()->CopyToClipboard(report.ReportText);
+            else windows.CopyToClipboard(report.ReportText);
+        }
         // Sending (mail, upload) is not configured in this program yet: nothing to start, so
         // the automatic termination is checked at once.
         CheckAutoCrash(o);
+        SetCurrentDialogFrontEnd(nullptr);
     }
     s.ReportOnDisk.store(true);
     s.GoOn.store(!goOn);
@@ -907,8 +1060,9 @@ void handleSlotGuarded(int index) {
 }
 
 [[noreturn]] void endProcessAfterReports() {
+    // A restart only for the windowed program: a batch run, a tool or a test never restarts.
     const bool restart = RestartAfterReport(g_terminationRequested.load(), g_state->WorkingOptions.TerminateButtonAction(),
-                                            batchMode());
+                                            batchMode() || !InstalledDialogFrontEnd());
     RestartOrTerminate(restart);
 }
 
@@ -939,8 +1093,14 @@ void handlingThreadMain(std::atomic<bool>* ready) {
                 if (g_slots[i].Kind == skCaught) {
                     // A caught error that asks for the end keeps its caller held until the process
                     // ends, so the program does not go on past the error that ended it.
-                    if (g_terminationRequested.load()) fatal = true;
-                    else g_slots[i].State.store(slDone);
+                    if (g_terminationRequested.load()) {
+                        fatal = true;
+                    } else {
+                        g_slots[i].State.store(slDone);
+                        // Its caller gave up waiting: nobody takes the answer, the slot is free.
+                        int expected = slDone;
+                        if (g_slots[i].Abandoned.load()) g_slots[i].State.compare_exchange_strong(expected, slFree);
+                    }
                 } else {
                     fatal = true;
                 }
@@ -1010,6 +1170,7 @@ void initBody(int argc, char** argv, std::string_view optionsBlock) {
     std::thread(handlingThreadMain, &ready).detach();
     while (!ready.load()) sleepMilliseconds(1);
     // 11: the hooks.
+    HookThreadCreation(enterThread, leaveThread);
     g_captureSignal = SIGRTMIN + 3;
     installSignalHandlers();
     g_previousTerminate = std::set_terminate(terminateHandler);
@@ -1049,6 +1210,7 @@ void ExceptionLogDone() {
                 };
                 while (busy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
                 g_active.store(false);
+                UnhookThreadCreation();
                 for (int sig : kFatalSignals) sigaction(sig, &g_previousActions[sig], nullptr);
                 std::set_terminate(g_previousTerminate);
             },
@@ -1128,48 +1290,32 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
     s.Signal = 0;
     s.ThreadId = currentTid();
     s.Address = address;
-    s.ThrowReturn = t_throwReturn;
+    s.ThrowReturn = LastThrowReturnAddress();
     s.ReportOnDisk.store(false);
     copyLabel(s.TypeName, sizeof s.TypeName, className.empty() ? "Unknown exception type." : className);
     copyLabel(s.Message, sizeof s.Message, message);
     s.HasContext = getcontext(&s.Context) == 0;
     s.State.store(slReady);
     sem_post(&g_faultSem);
-    // The caller is never held without bound: after the watchdog's time it goes on as if
-    // nothing had been reported (the slot stays with the handling).
+    // The GUI thread, waiting for its own report, runs the report's windows itself.
+    const auto inProcess = std::dynamic_pointer_cast<TInProcessFrontEnd>(InstalledDialogFrontEnd());
+    const bool guiThread = inProcess && inProcess->GuiThreadId() == static_cast<int>(currentTid());
+    // The caller is never held without bound: after the watchdog's time, unless a window of its
+    // report is up, it goes on as if nothing had been reported, and the handling frees the slot.
     const long long until = s.Started + WatchdogMilliseconds;
-    while (s.State.load() != slDone)
-        if (monotonicMilliseconds() >= until) return true;
-        else sleepMilliseconds(2);
+    while (s.State.load() != slDone) {
+        if (guiThread && inProcess->RunPendingCall()) continue;
+        if (monotonicMilliseconds() >= until && !s.WindowUp.load()) {
+            s.Abandoned.store(true);
+            int expected = slDone;
+            s.State.compare_exchange_strong(expected, slFree);
+            return true;
+        }
+        sleepMilliseconds(2);
+    }
     const bool goOn = s.GoOn.load();
     s.State.store(slFree);
     return goOn;
 }
 
 }  // namespace crash_reporter
-
-// ---------------------------------------------------------------------------------------------
-// Wrappers the dynamic loader finds in the program before the C and C++ libraries
-// ---------------------------------------------------------------------------------------------
-
-extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attr,
-                              void* (*function)(void*), void* __restrict parameter) noexcept {
-    using Real = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (!crash_reporter::g_active.load()) return real(thread, attr, function, parameter);
-    auto* record = new (std::nothrow) crash_reporter::StartRecord{function, parameter};
-    if (!record) return real(thread, attr, function, parameter);
-    const int rc = real(thread, attr, crash_reporter::threadStart, record);
-    if (rc != 0) delete record;
-    return rc;
-}
-
-namespace __cxxabiv1 {
-extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
-    using Real = void (*)(void*, std::type_info*, void (*)(void*));
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_throw"));
-    crash_reporter::t_throwReturn = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-    real(object, type, destructor);
-    __builtin_unreachable();
-}
-}  // namespace __cxxabiv1

@@ -7,10 +7,10 @@
 //
 // Interception: the fatal signals SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT (each thread has an
 // alternate signal stack, so a stack overflow is reported too), std::set_terminate for a C++
-// exception that nothing catches (on any thread: std::thread and raw pthread_create alike), a
-// wrapper around __cxa_throw that notes where each exception was thrown, and a wrapper around
-// pthread_create that keeps the list of threads (under a reader/writer lock) and gives every new
-// thread its alternate signal stack.
+// exception that nothing catches (on any thread: std::thread and raw pthread_create alike), the
+// throw hook of EHook that notes where each exception was thrown, and EHook's thread-creation hook,
+// through which every new thread enters the list of threads (under a reader/writer lock) and gets
+// its alternate signal stack.
 //
 // Handling: a handling thread made at start-up does all the work. A faulting thread only fills a
 // slot reserved at start-up, wakes the handling thread (sem_post) and waits with nanosleep; the

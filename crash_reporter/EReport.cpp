@@ -18,11 +18,13 @@
 #include <unistd.h>
 
 #include "ELang.h"
+#include "ESockets.h"
 #include "ELogManager.h"
 #include "ExceptionLog.h"
 #include "clock.h"
 #include "program_folder.h"
 #include "system_language.h"
+#include "text_file.h"
 
 namespace crash_reporter {
 
@@ -50,13 +52,6 @@ std::string heading(const std::string& title) {
 
 std::string pad(std::string text, std::size_t width) { return PadRight(std::move(text), width); }
 
-std::string lineCell(const TFaultDebugInfo& e, bool offsets) {
-    if (e.Line == 0) return std::string();
-    std::string cell = std::to_string(e.Line);
-    if (offsets) cell += "[" + std::to_string(e.LineOffset) + "]";
-    return cell;
-}
-
 std::string callStackTable(const TFaultModuleOptions& o, const TFaultStackList& stack) {
     const bool offsets = (o.StackFlags() & skLineOffsets) != 0;
     std::size_t w[6] = {std::max<std::size_t>(o.GetText(62).size(), layout::kMinAddressColumnWidth),
@@ -65,7 +60,7 @@ std::string callStackTable(const TFaultModuleOptions& o, const TFaultStackList& 
     for (const TFaultDebugInfo& e : stack) {
         if (!StackKindShown(o, e.Kind)) continue;
         const std::string cells[6] = {layout::FormatAddress(e.Address), e.ModuleName, e.UnitName,
-                                      e.ClassName, e.ProcedureName, lineCell(e, offsets)};
+                                      e.ClassName, e.ProcedureName, LineCellText(e, offsets)};
         for (int i = 0; i < 6; ++i) w[i] = std::max(w[i], cells[i].size());
     }
     std::size_t total = 7;
@@ -76,43 +71,25 @@ std::string callStackTable(const TFaultModuleOptions& o, const TFaultStackList& 
     out += kCrLf + separator;
     const std::size_t cellWidth = total - 2;
     std::string rows;
-    bool first = true;
-    pid_t lastThread = 0;
-    bool lastRunning = false;
-    for (const TFaultDebugInfo& e : stack) {
-        if (!StackKindShown(o, e.Kind)) continue;
-        if (first || e.ThreadId != lastThread || e.Running != lastRunning) {
+    WalkCallStackGroups(
+        o, stack,
+        [&](const TFaultDebugInfo& e, bool first) {
             if (!first) {
                 rows += "|" + std::string(cellWidth, '-') + "|\r\n";
                 if (e.Running) rows += "|" + std::string(cellWidth, ' ') + "|\r\n";
             }
             rows += "|" + pad(ThreadHeaderText(o, first, e, true), cellWidth) + "|\r\n";
             rows += "|" + std::string(cellWidth, '-') + "|\r\n";
-            first = false;
-            lastThread = e.ThreadId;
-            lastRunning = e.Running;
-        }
-        const std::string cells[6] = {layout::FormatAddress(e.Address), e.ModuleName, e.UnitName,
-                                      e.ClassName, e.ProcedureName, lineCell(e, offsets)};
-        rows += "|";
-        for (int i = 0; i < 6; ++i) rows += pad(cells[i], w[i]) + "|";
-        rows += kCrLf;
-    }
+        },
+        [&](const TFaultDebugInfo& e) {
+            const std::string cells[6] = {layout::FormatAddress(e.Address), e.ModuleName, e.UnitName,
+                                          e.ClassName, e.ProcedureName, LineCellText(e, offsets)};
+            rows += "|";
+            for (int i = 0; i < 6; ++i) rows += pad(cells[i], w[i]) + "|";
+            rows += kCrLf;
+        });
     out += kCrLf + rows + separator + kCrLf + kCrLf;
     return out;
-}
-
-std::string dateTimeText(double dateTime) {
-    if (dateTime <= 0) return std::string();
-    long days = 0, seconds = 0;
-    platform::DateTimeParts(dateTime, days, seconds);
-    int year = 0;
-    unsigned month = 0, day = 0;
-    platform::CivilFromDays(days, year, month, day);
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02ld:%02ld:%02ld", year, month, day, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
-    return buffer;
 }
 
 std::string modulesTable(const TFaultModuleOptions& o, const std::vector<TFaultModuleInfo>& modules) {
@@ -129,7 +106,7 @@ std::string modulesTable(const TFaultModuleOptions& o, const std::vector<TFaultM
         std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
         if (slash == 0) folder = "/";
         Row r{{std::string(), slash == std::string::npos ? path : path.substr(slash + 1), m.Description,
-               m.Version, std::to_string(m.FileSize), dateTimeText(m.LastWriteTime), folder}};
+               m.Version, std::to_string(m.FileSize), ModifiedDateText(m.LastWriteTime), folder}};
         for (int i = 1; i < 7; ++i) w[i] = std::max(w[i], r.cells[i].size());
         rows.push_back(std::move(r));
     }
@@ -209,6 +186,44 @@ std::string gigabytes(double bytes) {
 }
 
 }  // namespace
+
+std::string LineCellText(const TFaultDebugInfo& e, bool offsets) {
+    if (e.Line == 0) return std::string();
+    std::string cell = std::to_string(e.Line);
+    if (offsets) cell += "[" + std::to_string(e.LineOffset) + "]";
+    return cell;
+}
+
+std::string ModifiedDateText(double dateTime) {
+    if (dateTime <= 0) return std::string();
+    long days = 0, seconds = 0;
+    platform::DateTimeParts(dateTime, days, seconds);
+    int year = 0;
+    unsigned month = 0, day = 0;
+    platform::CivilFromDays(days, year, month, day);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02ld:%02ld:%02ld", year, month, day, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return buffer;
+}
+
+void WalkCallStackGroups(const TFaultModuleOptions& o, const TFaultStackList& stack,
+                         const std::function<void(const TFaultDebugInfo&, bool first)>& group,
+                         const std::function<void(const TFaultDebugInfo&)>& entry) {
+    bool first = true;
+    pid_t lastThread = 0;
+    bool lastRunning = false;
+    for (const TFaultDebugInfo& e : stack) {
+        if (!StackKindShown(o, e.Kind)) continue;
+        if (first || e.ThreadId != lastThread || e.Running != lastRunning) {
+            group(e, first);
+            first = false;
+            lastThread = e.ThreadId;
+            lastRunning = e.Running;
+        }
+        entry(e);
+    }
+}
 
 bool StackKindShown(const TFaultModuleOptions& o, uint8_t kind) {
     return kind == 4 || (kind == 2 && (o.StackFlags() & skPlainExportNames)) ||
@@ -343,15 +358,11 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
         }
     }
     {
-        std::ifstream resolv("/etc/resolv.conf");
-        std::string line;
-        int found = 0;
-        while (std::getline(resolv, line) && found < 2) {
-            if (line.rfind("nameserver", 0) != 0) continue;
-            in_addr addr{};
-            if (inet_pton(AF_INET, Trim(line.substr(10)).c_str(), &addr) != 1) continue;
-            (found++ == 0 ? dns1 : dns2) = dotted(addr.s_addr);
-        }
+        std::string resolv;
+        platform::ReadFileBytes("/etc/resolv.conf", resolv);
+        const std::vector<std::string> servers = ResolvConfNameServers(resolv);
+        if (servers.size() > 0) dns1 = servers[0];
+        if (servers.size() > 1) dns2 = servers[1];
     }
     auto cut = [](std::string s) {
         if (s.size() >= 3 && s.compare(s.size() - 3, 3, " - ") == 0) s.resize(s.size() - 3);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ TReportText BuildReportText(const TFaultModuleOptions& options, const TReportInp
 // The header of a thread's group in the call-stack table and on the dialog's call-stack page.
 std::string ThreadHeaderText(const TFaultModuleOptions& options, bool firstGroup, const TFaultDebugInfo& entry,
                              bool leadingBlank);
+
+// The Line cell of a call-stack row: empty for line 0, else the line, with skLineOffsets followed
+// by "[offset]".
+std::string LineCellText(const TFaultDebugInfo& entry, bool offsets);
+// "yyyy-mm-dd hh:nn:ss" of a local date-time; empty for none.
+std::string ModifiedDateText(double dateTime);
+
+// Walks the entries the options show: group() before each thread's group (a change of thread or
+// of the running flag; first for the first group), then entry() for each entry.
+void WalkCallStackGroups(const TFaultModuleOptions& options, const TFaultStackList& stack,
+                         const std::function<void(const TFaultDebugInfo&, bool first)>& group,
+                         const std::function<void(const TFaultDebugInfo&)>& entry);
 
 // Whether the options show entries of this kind in the report and on the call-stack page.
 bool StackKindShown(const TFaultModuleOptions& options, uint8_t kind);

@@ -2,18 +2,20 @@
 
 #include "clock.h"
 
+void KanalLeeren(TKanal& kanal) {
+    kanal.BusAdr = 0;
+    kanal.KRQNr = 0;
+    kanal.Name.clear();
+    kanal.Kanal = 0;
+    kanal.Offs = 0;
+    kanal.CSV_ID = 0;
+    kanal.ID = 0;
+    kanal.Version = 0;
+}
+
 void KanaeleLeeren(TKonfiguration& k) {
     k.Kanaele.Anzahl = 0;
-    for (TKanal& kanal : k.Kanaele.Eintraege) {
-        kanal.BusAdr = 0;
-        kanal.KRQNr = 0;
-        kanal.Name.clear();
-        kanal.Kanal = 0;
-        kanal.Offs = 0;
-        kanal.CSV_ID = 0;
-        kanal.ID = 0;
-        kanal.Version = 0;
-    }
+    for (TKanal& kanal : k.Kanaele.Eintraege) KanalLeeren(kanal);
 }
 
 void GruppeLeeren(TGruppe& g) {

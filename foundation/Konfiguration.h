@@ -273,6 +273,8 @@ static_assert(offsetof(TKonfiguration, Ausnahmetage) + sizeof(TKonfiguration::Au
 // and exception days; the header and the 1,000 bytes behind it are not touched.
 void KonfigurationLeeren(TKonfiguration& k, bool mitKanaelen);
 void KanaeleLeeren(TKonfiguration& k);
+// One channel entry: every field but the reserved bytes zero, the name empty.
+void KanalLeeren(TKanal& kanal);
 void GruppenLeeren(TKonfiguration& k);
 void GruppeLeeren(TGruppe& g);
 void SchaltvorgaengeLeeren(TKonfiguration& k);

@@ -4,13 +4,18 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <sys/stat.h>
 
+#include "Editorseiten.h"
 #include "Form_Logfile.h"
+#include "Gruppenseite.h"
 #include "KRBCOM.h"
 #include "KRBScan.h"
 #include "KRBpnet.h"
@@ -18,6 +23,7 @@
 #include "Kennzahl.h"
 #include "Modal.h"
 #include "Unit_OBJ_Sockel.h"
+#include "vrbeing.h"
 #include "form_Verbindungswahl.h"
 #include "progress.h"
 #include "program_folder.h"
@@ -27,7 +33,9 @@
 #include "KommandozeileAuswerten.h"
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
+#include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
+#include "obj_ParamInfo.h"
 #include "clock.h"
 #include "file_lookup.h"
 #include "log_hook.h"
@@ -94,7 +102,12 @@ TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    // Focus changes while the window's controls go away are no more the pages' concern.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    FormDestroy();
+    if (Form6 != nullptr && Form6->parent() == this) Form6 = nullptr;
+}
 
 void TForm1::ControlsAnlegen() {
     resize(800, 600);
@@ -131,7 +144,7 @@ void TForm1::ControlsAnlegen() {
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
-    B_Gruppe = Knopf(ToolBar1, "B_Gruppe", "Gruppe");
+    B_Gruppe = Knopf(ToolBar1, "B_Gruppe", "Schaltgruppe");
     B_Schaltvorgang = Knopf(ToolBar1, "B_Schaltvorgang", "Schaltvorgang");
     B_Tagesprogramm = Knopf(ToolBar1, "B_Tagesprogramm", "Tagesprogramm");
     B_Wochenprogramm = Knopf(ToolBar1, "B_Wochenprogramm", "Wochenprogramm");
@@ -228,6 +241,9 @@ void TForm1::ControlsAnlegen() {
     connect(SE_MasterNr, &QLineEdit::textChanged, this, [this] {
         if (einstellungenGelesen_) Kennzahlzaehler = kKennzahlSekunden;
     });
+    GruppenseiteAnlegen();
+    // The pages take Enter for themselves: no button of the window is pressed by it.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -261,6 +277,32 @@ bool TForm1::BeschreibungsdateienLaden() {
     }
     return true;
 }
+
+bool TForm1::ParameterlistenLaden() {
+    const std::string ordner = platform::ProgramFolder();
+    std::vector<std::string> namen;
+    std::error_code fehler;
+    for (std::filesystem::directory_iterator eintrag(ordner, fehler), ende; !fehler && eintrag != ende;
+         eintrag.increment(fehler)) {
+        const std::string name = eintrag->path().filename().string();
+        const std::string gross = Grossbuchstaben(name);
+        if (gross.size() >= 6 && gross.compare(0, 2, "KR") == 0 && gross.compare(gross.size() - 4, 4, ".CSV") == 0)
+            namen.push_back(name);
+    }
+    std::sort(namen.begin(), namen.end());
+    bool erkannt = false;
+    for (const std::string& name : namen) {
+        if (!IstBeschreibungsdatei(ordner + "/" + name)) continue;
+        erkannt = true;
+        auto& liste = ParamInfoListen.emplace_back(std::make_unique<Tobj_ParaminfoList>(ordner, name));
+        if (liste->Ladezustand == -1)
+            MsgDlg.Zeigen(Format(Tx("Die CSV-Datei \"%s\" konnte nicht gelesen werden!"), Grossbuchstaben(name)),
+                          mtFehler, 0, mbOK);
+    }
+    return erkannt;
+}
+
+void TForm1::ParameterlistenFreigeben() { ParamInfoListen.clear(); }
 
 void TForm1::FormCreate() {
     // 1. The command line.
@@ -299,6 +341,8 @@ void TForm1::FormCreate() {
     // 8. The device description tables; the first that fails ends the start.
     bool weiter = BeschreibungsdateienLaden();
     if (weiter) {
+        // 9. The programmable-parameter descriptions, which parameter channels need.
+        ParameterlistenLaden();
         // 10.
         Abbruch = false;
         // 11. The settings.
@@ -341,13 +385,27 @@ void TForm1::FormCreate() {
         const std::string datei = Einstellungen.filename;
         struct stat st {};
         const bool vorhanden = !datei.empty() && ::stat(datei.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (!vorhanden || !KonfigurationsdateiLaden(datei, Konfiguration)) {
+        int abgelehnt = 0;
+        if (!vorhanden || !DateiLaden(datei, abgelehnt)) {
             KonfigurationLeeren(Konfiguration, true);
             // Nothing may later be stored over a file that did not load.
             if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
             if (KommandozeileLaden && !KommandozeileDatei.empty()) {
                 Ergebnis.Meldung = Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
                 Ergebnis.Ergebniscode = -1005;
+            }
+        } else if (abgelehnt > 0) {
+            unvollstaendig_ = Unvollstaendig::Geladen;
+            // A batch write never sends a configuration that loaded only in part.
+            if (Kommandozeilenbetrieb && KommandozeileSchreiben) {
+                JobFehler(-1005, DateiendungGross(datei) == ".CSV"
+                                     ? Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
+                                                 "geladen (abgelehnte Zeilen: %d)! Sie wird nicht in den KRB "
+                                                 "geschrieben!"),
+                                              datei, abgelehnt)
+                                     : Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
+                                                 "geladen (Fehler: %d)! Sie wird nicht in den KRB geschrieben!"),
+                                              datei, abgelehnt));
             }
         }
     }
@@ -366,6 +424,8 @@ void TForm1::StartBeenden() {
     SE_MasterNr->model().MinValue = 1;
     SE_MasterNr->model().MaxValue = 8;
     SE_MasterNr->setValue(Einstellungen.krbbusadr);
+    KanalgitterEinrichten();
+    GruppenKanalgitterEinrichten();
     L_Version->setText(ToQString(VersionsZeile));
     SeiteZeigen(LOGO);
     // 24.
@@ -374,7 +434,10 @@ void TForm1::StartBeenden() {
     StartTimer->start();
 }
 
-void TForm1::FormShow() { verbindungGetrenntMerker_ = true; }
+void TForm1::FormShow() {
+    PC_Kanaele_Param->setCurrentWidget(TS_Schaltkanaele);
+    verbindungGetrenntMerker_ = true;
+}
 
 void TForm1::StartTimerTimer() {
     verbindungHergestelltMerker_ = verbindungGetrenntMerker_ = verbindungsFehlerMerker_ = false;
@@ -618,16 +681,20 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     TForm2& fenster = Fortschrittsfenster();
     ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
-    if (modus == 2) unvollstaendigGelesen_ = !ok;
+    if (modus == 2) unvollstaendig_ = ok ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
     return ok;
 }
 
 void TForm1::M_InKRBschreibenClick() {
+    if (!OffeneAenderungenAblegen(M_InKRBschreiben)) return;
     if (!KennzahlPruefen()) return;
     KonfigurationUebertragen(1);
 }
 
-void TForm1::M_AusKRBlesenClick() { KonfigurationUebertragen(2); }
+void TForm1::M_AusKRBlesenClick() {
+    if (!OffeneAenderungenAblegen(M_AusKRBlesen)) return;
+    KonfigurationUebertragen(2);
+}
 
 void TForm1::UhrJob() {
     double soll = KommandozeileZeit;
@@ -648,9 +715,11 @@ void TForm1::UhrJob() {
     const double pause = UhrRuecklesePauseMs / 86400000.0;
     const double toleranz = 2.0 / 86400.0;
     if (std::fabs(ist - (soll + pause)) <= toleranz) {
-        Ergebnis.Meldung = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
-                                  DatumZeitText(22, alt), DatumZeitText(22, soll));
-        AddLogLine(Ergebnis.Meldung);
+        const std::string zeile = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
+                                         DatumZeitText(22, alt), DatumZeitText(22, soll));
+        // A run with a failed job keeps that job's message with its code.
+        if (Ergebnis.Ergebniscode >= 0) Ergebnis.Meldung = zeile;
+        AddLogLine(zeile);
         return;
     }
     JobFehler(-1007, Format(Tx("FEHLER: Uhrzeit wurde nicht korrekt gesetzt! Sollzeit: %s ungleich Istzeit: %s!"),
@@ -676,11 +745,16 @@ void TForm1::Timer1Timer() {
         Panels[1]->setText(ToQString(Format(Tx("OFFLINE: %s"), Verbindungsname())));
     }
     PageButtons();
+    if (Seiten->currentWidget() == Gruppe) {
+        B_Edit_Kanaele->setEnabled(!KanalEditiermodus);
+        B_Auswahlmodus->setEnabled(KanalEditiermodus);
+    }
     // The controller page's bus-address controls work only on an identified controller.
     SE_MasterNr->setEnabled(GeraetOnline);
     B_writeBusadr->setEnabled(GeraetOnline);
     Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
     Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+    ZaehlerZeigen();
     StatusBeschaeftigt = false;
     Timer1->start();
     if (StatusmeldungZaehler == 0) {
@@ -707,6 +781,45 @@ void TForm1::SeiteZeigen(QWidget* seite) {
 }
 
 QString TForm1::StatusText(int panel) const { return Panels[panel]->text(); }
+
+bool TForm1::OffeneAenderungenAblegen(QObject* sender) {
+    QWidget* seite = Seiten->currentWidget();
+    TEditorseite editorseite = TEditorseite::Andere;
+    if (seite == Gruppe) {
+        editorseite = TEditorseite::Gruppe;
+        // Tool buttons and menu items take no focus: leaving the grid by them takes it over first.
+        if (ImKanalgitter(letzterFokus_) && !kanalseite_->Uebernehmen()) {
+            KanalgitterZeigen();
+            if (auto* knopf = qobject_cast<QToolButton*>(sender)) knopf->setChecked(false);
+            return false;
+        }
+        gruppenseite_->ZustaendeUebernehmen();
+        KanalgitterZeigen();
+    }
+    TAblageAktionen aktionen;
+    aktionen.GruppeAblegen = [this] { B_GruppeAblegenClick(); };
+    const TAblageErgebnis ergebnis = AenderungenAblegenFragen(editorseite, aktionen);
+    if (ergebnis.KnopfLoesen) {
+        if (auto* knopf = qobject_cast<QToolButton*>(sender)) knopf->setChecked(false);
+    }
+    return ergebnis.Weiter;
+}
+
+void TForm1::SeitenEnter() { PageButtons(); }
+
+void TForm1::SeitenknoepfeLoesen() {
+    for (QToolButton* b : {B_Gruppe, B_Schaltvorgang, B_Tagesprogramm, B_Wochenprogramm, B_Ausnahmen})
+        b->setChecked(false);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // The window has no key that closes it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TfrmBasis::keyPressEvent(event);
+}
 
 void TForm1::KennzahltimerTimer() { ++Kennzahlzaehler; }
 
@@ -770,17 +883,25 @@ void TForm1::Speicherfehler(const std::string& dateiname) {
 void TForm1::FormCloseQuery(bool& canClose) {
     canClose = true;
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
-    if (Einstellungen.autostore && !unvollstaendigGelesen_) {
+    if (!OffeneAenderungenAblegen(nullptr)) {
+        canClose = false;
+        return;
+    }
+    if (Einstellungen.autostore && unvollstaendig_ == Unvollstaendig::Nein) {
         // A store that failed or a cancelled save dialog keeps the program open.
         canClose = M_SpeichernClick();
         return;
     }
-    // After a read that did not end complete the record is no configuration of anything: it is
-    // stored only when the user says so, autostore or not.
-    const std::string frage = unvollstaendigGelesen_
-                                  ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\n"
-                                       "Trotzdem vor dem Beenden speichern?")
-                                  : Tx("Einstellungen vor dem Beenden speichern?");
+    // After a read that did not end complete, or a load that rejected lines, the record is no
+    // complete configuration: it is stored only when the user says so, autostore or not.
+    const std::string frage =
+        unvollstaendig_ == Unvollstaendig::Gelesen
+            ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\n"
+                 "Trotzdem vor dem Beenden speichern?")
+        : unvollstaendig_ == Unvollstaendig::Geladen
+            ? Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\n"
+                 "Trotzdem vor dem Beenden speichern?")
+            : Tx("Einstellungen vor dem Beenden speichern?");
     switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
         case idYes: canClose = M_SpeichernClick(); break;
         case idNo: break;
@@ -809,6 +930,7 @@ void TForm1::FormDestroy() {
         delete *t;
         *t = nullptr;
     }
+    ParameterlistenFreigeben();
     LogfensterAnmelden(nullptr);
     logfenster_.reset();
     Ergebnis.Ende = platform::LocalNowDateTime();
@@ -818,6 +940,11 @@ void TForm1::FormDestroy() {
 
 // ---------------------------------------------------------------------------------------------------
 // File commands
+
+bool TForm1::DateiLaden(const std::string& datei, int& abgelehnt) {
+    if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
+    return KonfigurationsdateiLaden(datei, Konfiguration, &abgelehnt);
+}
 
 std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
     if (Kommandozeilenbetrieb) return std::nullopt;
@@ -839,6 +966,7 @@ std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
 }
 
 void TForm1::M_NeuClick() {
+    if (!OffeneAenderungenAblegen(M_Neu)) return;
     SeiteZeigen(LOGO);
     if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
                       0, mbYes | mbNo) != idYes) {
@@ -848,8 +976,8 @@ void TForm1::M_NeuClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
-    unvollstaendigGelesen_ = false;
-    SeiteZeigen(Gruppe);
+    unvollstaendig_ = Unvollstaendig::Nein;
+    B_GruppeClick(M_Neu);
 }
 
 void TForm1::M_NeuerstellenClick() {
@@ -861,11 +989,12 @@ void TForm1::M_NeuerstellenClick() {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
-    unvollstaendigGelesen_ = false;
-    SeiteZeigen(Gruppe);
+    unvollstaendig_ = Unvollstaendig::Nein;
+    B_GruppeClick(M_Neuerstellen);
 }
 
 void TForm1::M_LadenClick() {
+    if (!OffeneAenderungenAblegen(M_Laden)) return;
     SeiteZeigen(LOGO);
     TDateiDialog d;
     d.Titel = Tx("Laden der System Timer-Konfigurationsdatei");
@@ -891,19 +1020,21 @@ void TForm1::M_LadenClick() {
         break;
     }
     Einstellungen.filename = *gewaehlt;
-    if (!KonfigurationsdateiLaden(*gewaehlt, Konfiguration)) {
+    int abgelehnt = 0;
+    if (!DateiLaden(*gewaehlt, abgelehnt)) {
         struct stat st {};
         Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
     } else {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = abgelehnt > 0 ? Unvollstaendig::Geladen : Unvollstaendig::Nein;
     }
-    SeiteZeigen(Gruppe);
+    B_GruppeClick(M_Laden);
 }
 
 bool TForm1::M_SpeichernClick() {
+    if (!OffeneAenderungenAblegen(M_Speichern)) return false;
     if (Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos) return M_SpeichernunterClick();
     if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = Unvollstaendig::Nein;
         return true;
     }
     Speicherfehler(Einstellungen.filename);
@@ -911,6 +1042,7 @@ bool TForm1::M_SpeichernClick() {
 }
 
 bool TForm1::M_SpeichernunterClick() {
+    if (!OffeneAenderungenAblegen(M_Speichernunter)) return false;
     TDateiDialog d;
     d.Speichern = true;
     d.Titel = Tx("Speichern der System Timer-Konfigurationsdatei");
@@ -932,7 +1064,7 @@ bool TForm1::M_SpeichernunterClick() {
     }
     Einstellungen.filename = *gewaehlt;
     if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) {
-        unvollstaendigGelesen_ = false;
+        unvollstaendig_ = Unvollstaendig::Nein;
         return true;
     }
     Speicherfehler(*gewaehlt);
@@ -944,6 +1076,7 @@ bool TForm1::M_SpeichernunterClick() {
 
 std::unique_ptr<TForm1> ProgrammStarten() {
     auto form = std::make_unique<TForm1>();
+    if (Form6 == nullptr) Form6 = new TForm6(form.get());
     form->Timer1->start();
     return form;
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -37,6 +38,11 @@ using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDate
 class TF_LogFile;
 class TSockel;
 class TForm2;
+class TKanalseite;
+class TGruppenseite;
+class QTableWidget;
+class QListWidget;
+class QLineEdit;
 
 class TForm1 : public TfrmBasis {
     Q_OBJECT
@@ -50,6 +56,12 @@ public:
     void FormShow();
     void FormCloseQuery(bool& canClose);
     void FormDestroy();
+    // The programmable-parameter description lists of the program folder's "KR*.CSV" description
+    // files (start-up), one slot of ParamInfoListen each; a file whose table does not load is
+    // reported and keeps an empty list. True when at least one file was recognised.
+    bool ParameterlistenLaden();
+    // Frees every list (end).
+    void ParameterlistenFreigeben();
 
     // Timers.
     void Timer1Timer();
@@ -101,6 +113,41 @@ public:
 
     // Shows a page and holds its tool button down (the five editor pages), or releases them all.
     void SeiteZeigen(QWidget* seite);
+
+    // The editor pages. The question whether pending edits of the shown page are stored; false
+    // when the action that asks must not go on (a page button that started it goes up again).
+    bool OffeneAenderungenAblegen(QObject* sender);
+    void B_GruppeClick(QObject* sender);
+    void M_SchaltGruppedefinierenClick();
+    void SeitenEnter();
+    void SeitenknoepfeLoesen();
+    void KanalgitterEinrichten();
+    void GruppenKanalgitterEinrichten();
+
+    // The group page (KRBMAIN_Gruppe.cpp).
+    void GruppenseiteLaden();
+    void PC_Kanaele_ParamChange();
+    void SG_KanaeleExit();
+    void SG_KanaeleDblClick();
+    void B_Edit_KanaeleClick();
+    void B_AuswahlmodusClick();
+    void B_KanaeleUebernehmenClick();
+    void B_KanalLoeschenClick();
+    void PM_KRQNrClick(QAction* item);
+    void PM_KanalClick(QAction* item);
+    void B_GruppeAblegenClick();
+    void LB_GruppenClick();
+    void E_GruppennameChange();
+    void B_KanaeleEntfernenClick();
+    void B_GruppeEntfernenClick();
+    void B_GruppeCLRClick();
+    void B_GruppebildenClick();
+    void ZustandClick(QAction* item);
+    void SG_GruppenKanaeleExit();
+    TKanalseite& Kanalseite() { return *kanalseite_; }
+    TGruppenseite& Gruppenseite() { return *gruppenseite_; }
+    // Channels and parameter channels in use.
+    std::size_t AnzahlKanaeleUndParameter() const;
     // The file-name part of the status bar, as the refresh tick sets it.
     QString StatusText(int panel) const;
     bool SchliessenAngefordert() const { return schliessenAngefordert_; }
@@ -126,13 +173,50 @@ public:
     QStatusBar* StatusBar = nullptr;
     QLabel* Panels[3] = {nullptr, nullptr, nullptr};
     QTimer *Timer1 = nullptr, *StartTimer = nullptr, *Kennzahltimer = nullptr, *LucaSyncTimer = nullptr;
+    // The group page.
+    QAction* M_SchaltGruppedefinieren = nullptr;
+    QTabWidget* PC_Kanaele_Param = nullptr;
+    QWidget *TS_Schaltkanaele = nullptr, *TS_Parameter = nullptr;
+    QTableWidget *SG_Kanaele = nullptr, *SG_GruppenKanaele = nullptr;
+    QListWidget *LB_ProgParam = nullptr, *LB_Gruppen = nullptr, *LB_GruppenParam = nullptr;
+    QLineEdit *E_Gruppenname = nullptr, *E_Wert = nullptr;
+    QLabel *P_SelectedParam = nullptr, *L_Wert = nullptr, *L_Einheit = nullptr, *L_AnzahlKanaele = nullptr,
+           *L_AnzahlParameter = nullptr, *L_AnzahlGruppenkanaele = nullptr, *L_AnzahlGruppen = nullptr;
+    QPushButton *B_Edit_Kanaele = nullptr, *B_Auswahlmodus = nullptr, *B_KanaeleUebernehmen = nullptr,
+                *B_KanalLoeschen = nullptr, *B_GruppeAblegen = nullptr, *B_GruppeAblegen2 = nullptr,
+                *B_KanaeleEntfernen = nullptr, *B_GruppeEntfernen = nullptr, *B_Gruppebilden = nullptr,
+                *B_GruppeCLR = nullptr, *B_GruppenParamUebernehmen = nullptr, *B_ParamInGruppeEntfernen = nullptr;
+    QMenu *PM_KRQNr = nullptr, *PM_Kanal = nullptr, *PM_Zustand = nullptr;
+    QAction *M_EIN = nullptr, *M_AUS = nullptr, *M_REG = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ControlsAnlegen();
+    void GruppenseiteAnlegen();
+    void FokusGewechselt(QWidget* neu);
+    void KanalgitterZeigen();
+    void KanalgitterModus();
+    void GruppeZeigen();
+    void GruppenlisteZeigen();
+    void ZaehlerZeigen();
+    bool KanaltasteGedrueckt(QKeyEvent* event, bool imEditor);
+    void KanalzelleBearbeitet(int spalte, int zeile, const QString& text);
+    bool GruppengitterTaste(QKeyEvent* event);
+    void KanalgitterZelleGewaehlt(int zeile, int spalte);
+    void KanalgitterMausLos(QMouseEvent* event);
+    void GruppengitterMausLos(QMouseEvent* event);
+    bool ImKanalgitter(QWidget* w) const;
+    std::unique_ptr<TKanalseite> kanalseite_;
+    std::unique_ptr<TGruppenseite> gruppenseite_;
+    QPointer<QWidget> letzterFokus_;
+    bool spiegeln_ = false;
+    bool listenKlick_ = false;
+    unsigned gezeigteGruppe_ = 0;
     void PageButtons();
     bool BeschreibungsdateienLaden();
     void StartBeenden();
@@ -156,9 +240,14 @@ private:
     bool einstellungenGelesen_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;
-    // The last read from the controller did not end complete: the record may hold a mix of the
-    // controller's tables and the previous ones, which closing does not store without asking.
-    bool unvollstaendigGelesen_ = false;
+    // The record is no complete configuration, which closing does not store without asking: the
+    // last read from the controller did not end complete (a mix of the controller's tables and the
+    // previous ones), or the last file load rejected lines.
+    enum class Unvollstaendig { Nein, Gelesen, Geladen };
+    Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
+    // Loads the file into the record (the log window's lines are cleared first outside batch mode);
+    // abgelehnt: the lines or entries the load rejected.
+    bool DateiLaden(const std::string& datei, int& abgelehnt);
     // Flags of the connection callbacks; written from the library's thread.
     std::atomic<bool> verbindungHergestelltMerker_{false}, verbindungGetrenntMerker_{false},
         verbindungsFehlerMerker_{false};

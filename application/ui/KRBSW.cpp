@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ECallStack.h"
+#include "EDialogs.h"
 #include "EHandling.h"
 #include "KRBDISK.h"
 #include "KRBMAIN.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     // The crash reporter's threads start once the run is going to run.
     crash_reporter::ExceptionLogInit(argc, argv);
     AbsturzmeldungEinrichten();
+    // The crash reporter's windows on this (the GUI) thread; without a display none are shown.
+    if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
     Aktive().Merken(nullptr);
     QObject::connect(&app, &QApplication::focusChanged, [](QWidget*, QWidget* jetzt) { Aktive().Merken(jetzt); });
     crash_reporter::ActiveControlsHandler = [] { return Aktive().Lesen(); };

@@ -1,4 +1,5 @@
-// The program krbsw in the benchmark's process, offscreen: the start-up to the ready main window, and
+// The program krbsw in the benchmark's process, offscreen: the start-up to the ready main window (and
+// the part of it that loads the programmable-parameter description lists), and
 // a batch write of a full configuration file into the simulator over loopback (command line, start
 // pass, serial-number check, progress window, transfer) with the fixed pauses shortened. Reports the
 // frames the simulator received beside the fewest the 56-byte merging rule allows for the batches
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -112,6 +114,17 @@ void BM_StartBisZumFenster(benchmark::State& state) {
     }
 }
 
+// The start-up's share for the programmable-parameter description lists (every "KR*.CSV" description
+// file of the program folder).
+void BM_Parameterlisten(benchmark::State& state) {
+    Umgebung& u = Welt();
+    auto fenster = u.Starten({}, false);
+    for (auto _ : state) {
+        fenster->ParameterlistenFreigeben();
+        benchmark::DoNotOptimize(fenster->ParameterlistenLaden());
+    }
+}
+
 void BM_BatchSchreiben(benchmark::State& state) {
     Umgebung& u = Welt();
     const std::string log = u.ordner + "/sim.log";
@@ -149,7 +162,30 @@ void BM_BatchSchreiben(benchmark::State& state) {
     state.counters["rule_frames"] = static_cast<double>(regel) / n;
 }
 
+// The group page of a configuration at capacity (250 channels, 300 groups of 30 entries): the page
+// entered (channel table sorted, grid, group list and first group filled) and the channel grid
+// taken over once, as leaving it does.
+void BM_GruppenseiteLadenUndUebernehmen(benchmark::State& state) {
+    Umgebung& u = Welt();
+    auto fenster = u.Starten({}, false);
+    fenster->StartTimer->stop();
+    auto voll = csv_test::FullRecord();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(&Konfiguration, voll.get(), sizeof Konfiguration);
+        GruppeLeeren(GruppenPuffer);
+        fenster->SeiteZeigen(fenster->LOGO);
+        state.ResumeTiming();
+        fenster->B_GruppeClick(fenster->B_Gruppe);
+        fenster->SG_KanaeleExit();
+    }
+    if (Konfiguration.Kanaele.anzahl() != MaxKanaele || Konfiguration.Gruppen.anzahl() != MaxGruppen)
+        state.SkipWithError("the page changed the configuration's counts");
+}
+
 }  // namespace
 
+BENCHMARK(BM_GruppenseiteLadenUndUebernehmen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartBisZumFenster)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Parameterlisten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSchreiben)->Unit(benchmark::kMillisecond)->Iterations(3);

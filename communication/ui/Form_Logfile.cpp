@@ -31,10 +31,14 @@ TF_LogFile::TF_LogFile(QWidget* parent) : TfrmBasis(parent) {
 
 void TF_LogFile::FormCreate() {
     TfrmBasis::FormCreate();
-    M_Logfile->clear();
-    logdatei_.Leeren();
+    ZeilenLeeren();
     BeiEintragZeigen = false;
     Leerzeilen = true;
+}
+
+void TF_LogFile::ZeilenLeeren() {
+    M_Logfile->clear();
+    logdatei_.Leeren();
 }
 
 void TF_LogFile::ZeileHinzufuegen(const std::string& text) {

@@ -17,8 +17,10 @@ public:
 
     void FormCreate();
     // Adds a log line: shows the window first when BeiEintragZeigen is set, appends the line (and an
-    // empty one while Leerzeilen is set) and writes the log file anew.
+    // empty one while Leerzeilen is set) and writes it to the log file.
     void ZeileHinzufuegen(const std::string& text);
+    // Clears the window's lines; the next line starts the log file afresh.
+    void ZeilenLeeren();
 
     // Show the window whenever a line is added.
     bool BeiEintragZeigen = false;

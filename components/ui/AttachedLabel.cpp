@@ -4,29 +4,9 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 
-#include "qt_colour.h"
+#include "qt_text.h"
 
 namespace components {
-
-QColor ToQColor(TColor color) {
-    if (color == clNone) return {};
-    if (color & 0x80000000u) {
-        // The system colours the controls use, in their usual light scheme.
-        switch (color & 0xFF) {
-            case 5: return QColor(255, 255, 255);   // window
-            case 8: return QColor(0, 0, 0);         // window text
-            case 13: return QColor(0, 120, 215);    // highlight
-            case 14: return QColor(255, 255, 255);  // highlight text
-            case 15: return QColor(240, 240, 240);  // button face
-            case 16: return QColor(160, 160, 160);  // button shadow
-            case 17: return QColor(109, 109, 109);  // grey text
-            case 18: return QColor(0, 0, 0);        // button text
-            default: return QColor(240, 240, 240);
-        }
-    }
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
 
 AttachedLabel::AttachedLabel(QWidget* control) : QObject(control), control_(control) {}
 

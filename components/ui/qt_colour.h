@@ -4,12 +4,12 @@
 
 #include <QColor>
 
-#include "../ExtEdit.h"
+#include "../graphics_types.h"
 #include "qt_text.h"
 
 namespace components {
 
-// 0x00BBGGRR or a system colour (0x80000000 + index); invalid for clNone.
+// 0x00BBGGRR or a system colour (0x80000000 + index, through ColorToRGB); invalid for clNone.
 QColor ToQColor(TColor color);
 
 }  // namespace components

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "KRBCSV.h"
+#include "KRBDISK.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
+#include "Konfigurationsdatei.h"
+#include "demo_konfiguration.h"
 #include "objTxtSprache.h"
 #include "clock.h"
 #include "csv_test_support.h"
@@ -58,9 +61,14 @@ protected:
 
     // Writes text as a file of the temporary folder and reads it; the record starts cleared.
     bool Read(const std::string& text, TKonfiguration& k, int& errors, const std::string& name = "t.csv") {
+        int rejected = 0;
+        return Read(text, k, errors, rejected, name);
+    }
+    bool Read(const std::string& text, TKonfiguration& k, int& errors, int& rejected,
+              const std::string& name = "t.csv") {
         krbsw_test::writeFile(dir_.file(name), text);
         csv_test::Log::Clear();
-        return CsvKonfigurationLesen(dir_.file(name), k, &errors);
+        return CsvKonfigurationLesen(dir_.file(name), k, &errors, &rejected);
     }
 
     TempDir dir_;
@@ -304,6 +312,28 @@ TEST_F(Csv, TheCommandLineDefaultDirectoryServesBareNames) {
     EXPECT_TRUE(std::filesystem::exists(dir_.file("befehl.csv")));
 }
 
+// The demonstration's configuration passes the program's own files whole: stored as a .KRB file,
+// loaded without an error, stored as a CSV file and read back without a rejected line.
+TEST_F(Csv, DemonstrationConfigurationPassesKrbAndCsvFilesWhole) {
+    auto demo = std::make_unique<TKonfiguration>();
+    DemoKonfigurationFuellen(*demo);
+    const std::string krb = dir_.file("DEMO.KRB");
+    ASSERT_TRUE(Save_KRB(krb.c_str(), demo.get()));
+    auto geladen = csv_test::ClearedRecord();
+    int abgelehnt = -1;
+    ASSERT_TRUE(KonfigurationsdateiLaden(krb, *geladen, &abgelehnt));
+    EXPECT_EQ(abgelehnt, 0);
+    const std::string csv = dir_.file("DEMO.CSV");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(csv, *geladen));
+    auto gelesen = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(csv, *gelesen, &errors, &rejected));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(rejected, 0);
+    EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+    EXPECT_EQ(DemoKonfigurationVergleichen(*gelesen, *demo), "");
+}
+
 TEST_F(Csv, MessagesAreTranslatedBeforeTheyAreFilled) {
     TMyStringList& woerterbuch = GemeinsamesWoerterbuch();
     const std::string summe = "Beim CSV-Import sind %d Fehler aufgetreten";
@@ -372,27 +402,28 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
         const char* beschreibung;
         std::string text;
         std::string meldung;  // expected in the log
-        int fehler;
+        int fehler;           // the reader's error count
+        int abgelehnt = -1;   // lines rejected with a message (-1: as many as counted)
     };
     const Fall faelle[] = {
         {"line with too few fields", kHead + "[KANALDEFINITION]\r\n 1 ; Kurz ; 5 ;\r\n",
          "0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; Kurz ; 5 ;\"\nUng\xFC"
          "ltige KRQ-Nr.!",
-         1},
+         0, 1},
         {"bus address out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
-         "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!", 1},
+         "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!", 0, 1},
         {"KRQ number out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "Ung\xFC"
          "ltige KRQ-Nr.!",
-         1},
+         0, 1},
         {"channel 9 of an ordinary channel", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 255 ; 9 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "Ung\xFC"
          "ltige Kanal-Nr. in Spalte Adr/Kanal!",
-         1},
+         0, 1},
         {"channel past capacity", kHead + "[KANALDEFINITION]\r\n 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
          "ltige Kanal-Nr.!",
-         1},
+         0, 1},
         {"reference to a missing channel", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 4 ; 1 ; 1 ;\r\n",
          "0010: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kanal-Nr. gr\xF6\xDF"
          "er als Anzahl definierter Kan\xE4"
@@ -448,29 +479,34 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
         {"exception day with a bad date", kHead + "[AUSNAMETAGE]\r\n 300 ; X ; 31.02.2024 ; 01.03.2024 ; 0 ;\r\n",
          "Nr. 300:\n\"31.02.2024\" ist kein g\xFC"
          "ltiges Datum (Von)!",
-         1},
+         0, 1},
         {"exception day past capacity", kHead + "[AUSNAMETAGE]\r\n 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\r\n",
          "Ung\xFC"
          "ltige Ausnahmetag-Nr.!",
-         1},
+         0, 1},
         {"section behind the exception days", kHead + "[AUSNAMETAGE]\r\n[WOCHENPROGRAMME]\r\n",
          "\"[WOCHENPROGRAMME]\" Ung\xFC"
          "ltige Ausnahmetag-Nr.!",
-         1},
+         0, 1},
         {"data outside any section", kHead + "[NOTIZEN]\r\n 1 ; x ;\r\n",
          "\" 1 ; x ;\" steht in keinem bekannten Abschnitt!", 1},
         {"overlong line", kHead + "[KANALDEFINITION]\r\n 1 ; " + std::string(5000, 'x') + "\r\n",
          "Die Zeile ist l\xE4"
          "nger als 1024 Zeichen!",
-         1},
+         0, 1},
         {"unbalanced quote", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; \"G ;\r\n ; 1 ; 1 ; 1 ;\r\n", "", 0},
+        {"a repeated channel is a warning, no rejection",
+         kHead + "[KANALDEFINITION]\r\n 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n 1 ; B ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+         "steht mehrfach in der Datei", 0},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.beschreibung);
         auto k = csv_test::ClearedRecord();
         int errors = -1;
-        ASSERT_TRUE(Read(f.text, *k, errors));
+        int rejected = -1;
+        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
         EXPECT_EQ(errors, f.fehler);
+        EXPECT_EQ(rejected, f.abgelehnt < 0 ? f.fehler : f.abgelehnt);
         if (!f.meldung.empty()) {
             EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
         }
@@ -492,9 +528,11 @@ TEST_F(Csv, RejectedChannelIsRemovedAndLaterReferencesFollow) {
                              " ; 3 ; 1 ; 2 ;\r\n"
                              " ; 1 ; 1 ; 4 ;\r\n";
     auto k = csv_test::ClearedRecord();
-    int errors = -1;
-    ASSERT_TRUE(Read(text, *k, errors));
-    EXPECT_EQ(errors, 2);
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(Read(text, *k, errors, rejected));
+    // The channel section's message is no error of the count; both lines are rejected.
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(rejected, 2);
     EXPECT_TRUE(csv_test::Log::Contains("0006: Fehler im Abschnitt [KANALDEFINITION] Nr. 2:"));
     EXPECT_TRUE(
         csv_test::Log::Contains("0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Verweis auf nicht "

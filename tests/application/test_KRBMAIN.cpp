@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../foundation/gui_app.h"
+#include "Form_Logfile.h"
 #include "KRBDISK.h"
 #include "KRBMAIN.h"
 #include "Modal.h"
@@ -20,7 +22,10 @@
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
 #include "csv_test_support.h"
+#include "log_hook.h"
+#include "obj_ParamInfo.h"
 #include "obj_msgdlg.h"
+#include "parameter_lookup.h"
 #include "qt_text.h"
 #include "registry.h"
 #include "swtools10.h"
@@ -36,6 +41,28 @@ struct Antworten {
     std::vector<std::string> fragen;
     std::vector<MsgDlgKnopf> antworten;
 };
+
+// The same groups: names, counts, and entries with equal values that refer to channels of equal
+// identity and name (the channel tables may differ in order).
+bool GleicheGruppen(const TKonfiguration& a, const TKonfiguration& b) {
+    if (a.Gruppen.anzahl() != b.Gruppen.anzahl() || a.Kanaele.anzahl() != b.Kanaele.anzahl()) return false;
+    const auto kanal = [](const TKonfiguration& k, std::size_t n) {
+        const TKanal& c = k.Kanaele.nr(n);
+        return std::make_tuple(c.BusAdr, c.KRQNr, c.Kanal.get(), c.Offs.get(), c.Name.str());
+    };
+    for (std::size_t g = 1; g <= a.Gruppen.anzahl(); ++g) {
+        const TGruppe& ga = a.Gruppen.nr(g);
+        const TGruppe& gb = b.Gruppen.nr(g);
+        if (ga.Name.str() != gb.Name.str() || ga.Anzahl.get() != gb.Anzahl.get()) return false;
+        for (std::size_t e = 1; e <= ga.Anzahl.get(); ++e) {
+            const TGruppenEintrag& ea = ga.nr(e);
+            const TGruppenEintrag& eb = gb.nr(e);
+            if (ea.Laenge != eb.Laenge || std::memcmp(ea.Wert, eb.Wert, 4) != 0) return false;
+            if (kanal(a, ea.Kanal) != kanal(b, eb.Kanal)) return false;
+        }
+    }
+    return true;
+}
 
 class Hauptfenster : public ::testing::Test {
 protected:
@@ -229,6 +256,46 @@ TEST_F(Hauptfenster, MissingDescriptionFileEndsTheStartAndKeepsTheStoredSettings
     EXPECT_EQ(reg.ReadString("filename").value_or(""), dir.file("Meine.krb"));
 }
 
+// Every description file of the program folder becomes a parameter list; one whose table does not
+// load (its text table is missing) is reported and keeps an empty list beside the others.
+TEST_F(Hauptfenster, StartLoadsTheParameterListsAndReportsOneThatDoesNotLoad) {
+    const fs::path kaputt = krbsw_test::programFolder() / "KRZ7703.CSV";
+    const auto bytes = krbsw_test::readFile((krbsw_test::programFolder() / "KRV7702.CSV").string());
+    std::string text(bytes.begin(), bytes.end());
+    for (const std::string alt : {"TKRV7702.CSV", "KRV7702"}) {
+        const auto at = text.find(alt);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, alt.size(), alt == "KRV7702" ? "KRZ7703" : "TKRZ7703.CSV");
+    }
+    krbsw_test::writeFile(kaputt.string(), text);
+    struct Aufraeumen {
+        fs::path pfad;
+        ~Aufraeumen() { fs::remove(pfad); }
+    } aufraeumen{kaputt};
+    Start({"/LANGUAGE:GERMAN"});
+    auto f = ProgrammStarten();
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0);
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_EQ(fragen.fragen[0], "Die CSV-Datei \"KRZ7703.CSV\" konnte nicht gelesen werden!");
+    std::vector<std::string> namen;
+    for (const auto& liste : ParamInfoListen) namen.push_back(liste->Name);
+    EXPECT_EQ(namen, (std::vector<std::string>{"KRB7701", "KRP7701", "KRQ7701", "KRV7702", "KRX7700", "KRY7701",
+                                               "KRZ7703"}));
+    EXPECT_EQ(ParamInfoListen.back()->Ladezustand, -1);
+    EXPECT_TRUE(ParamInfoListen.back()->Beschreibungen.empty());
+    for (std::size_t i = 0; i + 1 < ParamInfoListen.size(); ++i) {
+        EXPECT_EQ(ParamInfoListen[i]->Ladezustand, 0) << namen[i];
+        EXPECT_FALSE(ParamInfoListen[i]->Beschreibungen.empty()) << namen[i];
+    }
+    // The descriptions answer the channel table and the CSV file without any stand-in.
+    const ParameterDescription* p = FindParameterDescription(GeraetecodeKRV, 101, 150);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Softwire(), 50);
+    EXPECT_EQ(p->Offset(), 2);
+    f.reset();
+    EXPECT_TRUE(ParamInfoListen.empty());
+}
+
 TEST_F(Hauptfenster, ClosingWithAutostore) {
     const std::string datei = dir.file("Plan.csv");
     Einstellungsdatei(datei, true);
@@ -253,6 +320,64 @@ TEST_F(Hauptfenster, ClosingWithAutostore) {
     // Batch mode asks and stores nothing.
     Kommandozeilenbetrieb = true;
     EXPECT_TRUE(Schliessen(*g));
+}
+
+// A load that rejected lines leaves a record that is no complete configuration: closing asks before
+// it stores over the file, autostore or not, after a load command and after the start's load.
+TEST_F(Hauptfenster, ClosingAfterALoadWithRejectedLinesAsks) {
+    const std::string datei = dir.file("Teilweise.CSV");
+    const std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                             "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             "[GRUPPENPARAMETER]\r\n 1 ; Abend ;\r\n ; 1 ; 1 ; 1 ;\r\n ; 1 ; 1 ; 3 ;\r\n";
+    krbsw_test::writeFile(datei, text);
+    const std::string frage = "Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r\n"
+                              "Trotzdem vor dem Beenden speichern?";
+    Einstellungsdatei(dir.file("Anderes.CSV"), true);
+    Start({"/LANGUAGE:GERMAN"});
+    {
+        auto f = ProgrammStarten();
+        ASSERT_TRUE(Einstellungen.autostore);
+        AddLogLine("vor dem Laden");
+        Dialoge({datei});
+        f->M_LadenClick();
+        ASSERT_EQ(Einstellungen.filename, datei);
+        EXPECT_EQ(Konfiguration.Gruppen.nr(1).Anzahl.get(), 1);
+        // The load cleared the log window and started the log file afresh; the window lists the
+        // rejected line, and the user decides.
+        ASSERT_NE(F_LogFile, nullptr);
+        const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+        EXPECT_EQ(log.rfind("Importiere CSV-Datei \"" + datei + "\"", 0), 0u) << log;
+        EXPECT_NE(log.find("0009: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:"), std::string::npos) << log;
+        const auto bytes = krbsw_test::readFile(F_LogFile->Logdatei().Dateiname());
+        const std::string logdatei(bytes.begin(), bytes.end());
+        EXPECT_EQ(logdatei.rfind("Importiere CSV-Datei", 0), 0u) << logdatei;
+        EXPECT_NE(logdatei.find("Zeile wird ignoriert!"), std::string::npos) << logdatei;
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::Cancel};
+        EXPECT_FALSE(Schliessen(*f));
+        ASSERT_EQ(fragen.fragen.size(), 1u);
+        EXPECT_EQ(fragen.fragen[0], frage);
+        fragen.antworten = {MsgDlgKnopf::No};
+        EXPECT_TRUE(Schliessen(*f));
+        EXPECT_EQ(krbsw_test::readFile(datei), std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    // The same file loaded by the start; a complete load afterwards stores without a question.
+    Einstellungsdatei(datei, true);
+    Start({"/LANGUAGE:GERMAN"});
+    auto f = ProgrammStarten();
+    fragen.fragen.clear();
+    fragen.antworten = {MsgDlgKnopf::No};
+    EXPECT_TRUE(Schliessen(*f));
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_EQ(fragen.fragen[0], frage);
+    EXPECT_EQ(krbsw_test::readFile(datei), std::vector<uint8_t>(text.begin(), text.end()));
+    const std::string ganz = dir.file("Ganz.CSV");
+    ASSERT_TRUE(KonfigurationsdateiSpeichern(ganz, Konfiguration));
+    Dialoge({ganz});
+    f->M_LadenClick();
+    fragen.fragen.clear();
+    EXPECT_TRUE(Schliessen(*f));
+    EXPECT_TRUE(fragen.fragen.empty());
 }
 
 TEST_F(Hauptfenster, ClosingWithoutAutostoreAsks) {
@@ -306,7 +431,8 @@ TEST_F(Hauptfenster, LoadCommand) {
     EXPECT_EQ(dialoge[0].Vorschlag, dir.file("Alt"));
     EXPECT_NE(fragen.fragen.at(0).find("ist keine g\xFC" "ltige CSV-Konfigurationsdatei"), std::string::npos);
     EXPECT_EQ(Einstellungen.filename, gut);
-    EXPECT_EQ(std::memcmp(&Konfiguration.Gruppen, &voll->Gruppen, sizeof Konfiguration.Gruppen), 0);
+    // Entering the group page sorted the channel table; every group entry kept its channel.
+    EXPECT_TRUE(GleicheGruppen(Konfiguration, *voll));
     EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
     // A file that does not load: the record stays, the file name returns to the remembered one (it
     // exists), else to the default name.
@@ -315,7 +441,7 @@ TEST_F(Hauptfenster, LoadCommand) {
     Dialoge({plan});
     f->M_LadenClick();
     EXPECT_EQ(Einstellungen.filename, gut);
-    EXPECT_EQ(std::memcmp(&Konfiguration.Gruppen, &voll->Gruppen, sizeof Konfiguration.Gruppen), 0);
+    EXPECT_TRUE(GleicheGruppen(Konfiguration, *voll));
     Einstellungen.filename = dir.file("Weg.KRB");
     Dialoge({plan});
     f->M_LadenClick();

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "Modal.h"
 #include "Datenuebertragung.h"
 #include "KRBCSV.h"
+#include "KRBDISK.h"
 #include "csv_test_support.h"
 #include "progress.h"
 #include "controller_values.h"
@@ -45,6 +47,15 @@
 using namespace sim_connection;
 
 namespace {
+
+// The lines of the result file.
+std::vector<std::string> Zeilen(const std::string& text) {
+    std::vector<std::string> z;
+    size_t a = 0;
+    for (size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2) z.push_back(text.substr(a, e - a));
+    if (a < text.size()) z.push_back(text.substr(a));
+    return z;
+}
 
 class Batch : public ::testing::Test {
 protected:
@@ -112,6 +123,15 @@ protected:
         }
     }
     void Beenden() { fenster.reset(); }
+    // Ends the window and checks the result file of a failed run: its code and message.
+    void FehlschlagPruefen(const std::string& code, std::string meldung) {
+        Beenden();
+        const auto z = Zeilen(Ergebnisdatei());
+        ASSERT_GE(z.size(), 7u);
+        EXPECT_EQ(z[3], code);
+        EXPECT_EQ(z[6], meldung);
+        EXPECT_EQ(ProgrammExitStatus(), 1);
+    }
 
     std::string Ergebnisdatei() {
         const auto b = krbsw_test::readFile((krbsw_test::programFolder() / "krbsw.ERG").string());
@@ -265,14 +285,6 @@ std::string ControllerAlsCsv(const TKonfiguration& vorlage) {
     return AlsCsv(k);
 }
 
-// The lines of the result file.
-std::vector<std::string> Zeilen(const std::string& text) {
-    std::vector<std::string> z;
-    size_t a = 0;
-    for (size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2) z.push_back(text.substr(a, e - a));
-    if (a < text.size()) z.push_back(text.substr(a));
-    return z;
-}
 
 TEST_F(Batch, WriteOfAFileIntoTheController) {
     const std::string ok = "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
@@ -405,6 +417,230 @@ TEST_F(Batch, TheReadmesBatchExamplesWorkAgainstTheSimulator) {
     EXPECT_NE(Ergebnis.Meldung.find(" auf 24.12.2024 18:00:00 ge\xE4" "ndert!"), std::string::npos) << Ergebnis.Meldung;
     Beenden();
     std::filesystem::current_path(vorher);
+}
+
+// A read whose file cannot be stored fails the run; the clock job after it succeeds, and the result
+// keeps the failed job's message with its code.
+TEST_F(Batch, FailedJobKeepsItsMessageBesideLaterSuccesses) {
+    Simulator({"--station", "Halle 3"});
+    const std::string fehlt = (krbsw_test::programFolder() / "gibt es nicht").string();
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW", "/DEFAULT:DIRECTORY=" + fehlt});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1);
+    EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: Die Konfiguration konnte nicht in \"" + fehlt + "/Halle 3 SN", 0), 0u)
+        << Ergebnis.Meldung;
+    EXPECT_TRUE(ImLog("OK: Die Uhr des KRB \"Halle 3\" wurde von "));
+    FehlschlagPruefen("-1", Ergebnis.Meldung);
+}
+
+// Parameter channels with the program's own descriptions: the shipped description files, loaded by
+// the program's start-up, with no stand-in lookup.
+class Parameterkanaele : public Batch {
+protected:
+    void SetUp() override {
+        Batch::SetUp();
+        csv_test::RemoveParameters();
+    }
+
+    // A configuration file whose groups set parameter channels of a KRP (2 and 1 bytes, and 4 bytes
+    // of a command parameter) and of the controller (1 byte), beside a switching channel.
+    static std::string Datei(const std::string& kanaele = {}, const std::string& gruppen = {}) {
+        return "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+               "[KANALDEFINITION]\r\n"
+               " 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+               " 2 ; Verzoegerung ; 5 ; 254 ; 5 ; 0 ; 10 ; 400 ; 100 ;\r\n"
+               " 3 ; Dimmwert ; 5 ; 254 ; 5 ; 4 ; 10 ; 402 ; 100 ;\r\n"
+               " 4 ; Sekunden ; 5 ; 253 ; 6 ; 8 ; 10 ; 411 ; 100 ;\r\n"
+               " 5 ; Profil ; 2 ; 254 ; 12 ; 1 ; 60 ; 151 ; 218 ;\r\n" +
+               kanaele +
+               "\r\n[GRUPPENPARAMETER]\r\n"
+               " 1 ; Abend ;\r\n"
+               " ; 1 ; 1 ; 1 ;\r\n"
+               " ; 2 ; 2 ; 12,5 ;\r\n"
+               " ; 3 ; 1 ; 80 ;\r\n"
+               " ; 4 ; 4 ; 86399 ;\r\n"
+               " ; 5 ; 1 ; 3 ;\r\n"
+               " 2 ; Nacht ;\r\n"
+               " ; 2 ; 2 ; 60 ;\r\n"
+               " ; 3 ; 1 ; 0 ;\r\n" +
+               gruppen;
+    }
+    std::string Schreiben(const std::string& name, const std::string& text) {
+        const std::string datei = (krbsw_test::programFolder() / name).string();
+        krbsw_test::writeFile(datei, text);
+        return datei;
+    }
+    void Schreiblauf(const std::string& datei) {
+        Ergebnis = TRESULT{};
+        Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/LOAD:FILE=" + datei + ",SERNO=123456,WRITEKRB=YES",
+              "/LANGUAGE:GERMAN"});
+    }
+    // The controller's tables, read over the window's connection into a copy of one cleared record,
+    // so that what the controller does not hold is the same in every read.
+    std::unique_ptr<TKonfiguration> ControllerLesen() {
+        auto k = std::make_unique<TKonfiguration>(*vorlage);
+        if (!KonfigurationLesen(*k)) return nullptr;
+        return k;
+    }
+    static std::vector<std::string> Anfragen(const std::string& log) {
+        std::vector<std::string> zeilen;
+        const auto b = krbsw_test::readFile(log);
+        const std::string text(b.begin(), b.end());
+        for (const std::string& z : Zeilen(text))
+            if (z.rfind("> ", 0) == 0) zeilen.push_back(z);
+        return zeilen;
+    }
+
+    krbsw_test::TempDir logs;
+    const std::unique_ptr<TKonfiguration> vorlage = csv_test::ClearedRecord();
+};
+
+// The raw value of a group entry (little-endian, as long as the entry says).
+uint32_t Rohwert(const TGruppenEintrag& e) {
+    uint32_t v = 0;
+    for (int i = e.Laenge - 1; i >= 0; --i) v = v << 8 | e.Wert[i];
+    return v;
+}
+
+TEST_F(Parameterkanaele, BatchWriteBringsEveryValueIntoTheController) {
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
+    Schreiblauf(Schreiben("Parameter.CSV", Datei()));
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    EXPECT_FALSE(ImLog("Zeile wird ignoriert!"));
+    EXPECT_TRUE(ImLog("CSV-Import erfolgreich abgeschlossen!"));
+    auto k = ControllerLesen();
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->Kanaele.anzahl(), 5u);
+    EXPECT_EQ(k->Kanaele.nr(4).ID, 411);
+    ASSERT_EQ(k->Gruppen.anzahl(), 2u);
+    const TGruppe& abend = k->Gruppen.nr(1);
+    ASSERT_EQ(abend.Anzahl.get(), 5);
+    const std::pair<uint8_t, uint32_t> erwartet[] = {{1, 1}, {2, 125}, {1, 80}, {4, 86399}, {1, 3}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(abend.nr(i + 1).Kanal, i + 1);
+        EXPECT_EQ(abend.nr(i + 1).Laenge, erwartet[i].first);
+        EXPECT_EQ(Rohwert(abend.nr(i + 1)), erwartet[i].second);
+    }
+    const TGruppe& nacht = k->Gruppen.nr(2);
+    ASSERT_EQ(nacht.Anzahl.get(), 2);
+    EXPECT_EQ(Rohwert(nacht.nr(1)), 600u);
+    EXPECT_EQ(Rohwert(nacht.nr(2)), 0u);
+    Beenden();
+}
+
+// A controller holding such groups, read in batch mode into a CSV file and that file written into a
+// fresh controller: both controllers hold the same tables.
+TEST_F(Parameterkanaele, ReadIntoAFileAndWrittenBackLosesNothing) {
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5", "--station", "Quelle"});
+    Schreiblauf(Schreiben("Parameter.CSV", Datei()));
+    ASSERT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    Beenden();
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const std::string gelesen = Einstellungen.filename;
+    auto quelle = ControllerLesen();
+    ASSERT_NE(quelle, nullptr);
+    Beenden();
+    const auto b = krbsw_test::readFile(gelesen);
+    const std::string text(b.begin(), b.end());
+    EXPECT_NE(text.find("12,5"), std::string::npos) << text;
+    EXPECT_NE(text.find("86399"), std::string::npos) << text;
+
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
+    Schreiblauf(gelesen);
+    ASSERT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    EXPECT_FALSE(ImLog("Zeile wird ignoriert!"));
+    auto ziel = ControllerLesen();
+    ASSERT_NE(ziel, nullptr);
+    Beenden();
+    EXPECT_EQ(std::memcmp(&ziel->Kanaele, &quelle->Kanaele, sizeof ziel->Kanaele), 0);
+    EXPECT_EQ(std::memcmp(&ziel->Gruppen, &quelle->Gruppen, sizeof ziel->Gruppen), 0);
+    EXPECT_EQ(std::memcmp(&ziel->Schaltvorgaenge, &quelle->Schaltvorgaenge, sizeof ziel->Schaltvorgaenge), 0);
+    EXPECT_EQ(std::memcmp(&ziel->Tagesprogramme, &quelle->Tagesprogramme, sizeof ziel->Tagesprogramme), 0);
+    EXPECT_EQ(std::memcmp(&ziel->Wochenprogramme, &quelle->Wochenprogramme, sizeof ziel->Wochenprogramme), 0);
+    EXPECT_EQ(std::memcmp(&ziel->Ausnahmetage, &quelle->Ausnahmetage, sizeof ziel->Ausnahmetage), 0);
+    EXPECT_EQ(quelle->Gruppen.nr(1).Anzahl.get(), 5);
+}
+
+// A file whose load rejected a line is not written: a failed start without any request to the
+// controller, with the file and the number of rejected lines in the result.
+TEST_F(Parameterkanaele, PartlyLoadedFileIsNotWritten) {
+    struct Fall {
+        const char* name;
+        std::string text;
+    };
+    const Fall faelle[] = {
+        {"Gruppe.CSV", Datei({}, " ; 3 ; 1 ; 101 ;\r\n")},
+        {"Kanal.CSV", Datei(" 6 ; Kaputt ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const std::string log = logs.file(std::string(f.name) + ".log");
+        Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5", "--log", log});
+        const std::string datei = Schreiben(f.name, f.text);
+        Schreiblauf(datei);
+        ASSERT_TRUE(fenster->SchliessenAngefordert());
+        const std::string meldung = "FEHLER: Die Konfigurationsdatei \"" + datei +
+                                    "\" wurde nicht vollst\xE4" "ndig geladen (abgelehnte Zeilen: 1)! Sie wird nicht in den "
+                                    "KRB geschrieben!";
+        EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
+        EXPECT_EQ(Ergebnis.Meldung, meldung);
+        EXPECT_TRUE(ImLog(meldung));
+        FehlschlagPruefen("-1005", meldung);
+        sim.reset();
+        EXPECT_TRUE(Anfragen(log).empty());
+    }
+}
+
+// A version-1 configuration file: one channel and a group whose second reference names a channel
+// that is not in the channel table.
+std::string VersionEinsMitOffenemVerweis() {
+    std::string b(127860, '\0');
+    b.replace(0, 6, "\x05" "00001");
+    const auto u16 = [&](std::size_t at, uint16_t v) {
+        b[at] = static_cast<char>(v & 0xFF);
+        b[at + 1] = static_cast<char>(v >> 8);
+    };
+    const auto text = [&](std::size_t at, const std::string& t) {
+        b[at] = static_cast<char>(t.size());
+        b.replace(at + 1, t.size(), t);
+    };
+    // Channels: count at 1006, 30-byte entries from 1008 (bus address, KRQ number, channel, name).
+    u16(1006, 1);
+    b[1008] = 2;
+    b[1010] = 5;
+    text(1011, "Pumpe");
+    // Groups: count at 4020, entries from 4022 (name, count at +32, 4-byte references from +34).
+    u16(4020, 1);
+    text(4022, "Keller");
+    u16(4022 + 32, 2);
+    const char verweise[8] = {2, 0, 5, 1, 9, 3, 17, 1};
+    b.replace(4022 + 34, 8, verweise, 8);
+    return b;
+}
+
+std::vector<std::string> g_bibliotheksmeldungen;
+
+TEST_F(Parameterkanaele, VersionOneFileWithAnUnresolvedChannelIsNotWritten) {
+    const std::string datei = Schreiben("Alt.KRB", VersionEinsMitOffenemVerweis());
+    const std::string log = logs.file("alt.log");
+    Simulator({"--access-code", "3456", "--log", log});
+    g_bibliotheksmeldungen.clear();
+    KRBDISK_SetMessageSink([](int, const char* text) { g_bibliotheksmeldungen.emplace_back(text); });
+    Schreiblauf(datei);
+    KRBDISK_SetMessageSink(nullptr);
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Die Konfigurationsdatei \"" + datei +
+                                    "\" wurde nicht vollst\xE4" "ndig geladen (Fehler: 1)! Sie wird nicht in den KRB "
+                                    "geschrieben!");
+    ASSERT_EQ(g_bibliotheksmeldungen.size(), 1u);
+    EXPECT_NE(g_bibliotheksmeldungen[0].find("wurde in der Kanalliste nicht gefunden!"), std::string::npos);
+    Beenden();
+    sim.reset();
+    EXPECT_TRUE(Anfragen(log).empty());
 }
 
 // Outside batch mode: connect, the search's choice, the access code and the bus-address write.

@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "controller_description.h"
 #include "controller_values.h"
+#include "obj_ParamInfo.h"
 #include "obj_msgdlg.h"
 #include "sim_connection.h"
 #include "swtools10.h"
@@ -263,6 +264,24 @@ TEST_F(Steuerung, IdentificationAndSearch) {
     std::string text;
     EXPECT_EQ(GeraetekennungLesen(5, text), 0);
     EXPECT_EQ(text.substr(0, 3), "KRP");
+}
+
+// The identification text of a parameter's device, read raw from the bus at the description's bus
+// address: the slave's name when it answers, an empty text when nobody is there.
+TEST_F(Steuerung, ParameterDeviceIdentificationText) {
+    // The slave's name at softwire 2: a length byte, then the text.
+    std::string hex = "0C";
+    for (const char c : std::string("KRP7701 Flur")) hex += Format("%.2X", static_cast<int>(static_cast<uint8_t>(c)));
+    Starten("2.18", {"--krp", "5", "--poke", "5:2:0:" + hex});
+    TObj_ParamInfo parameter;
+    parameter.Busadresse = 5;
+    std::string text = "alt";
+    parameter.GeraetekennungLesen(text);
+    EXPECT_EQ(text, "KRP7701 Flur");
+    parameter.Busadresse = 9;
+    parameter.GeraetekennungLesen(text);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(boxen.empty());
 }
 
 TEST_F(Steuerung, OutdatedFirmwareIsRefused) {

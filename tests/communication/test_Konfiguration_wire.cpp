@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 #include "Datenuebertragung.h"
 #include "KRBpnet.h"
 #include "controller_fixture.h"
+#include "demo_konfiguration.h"
 #include "controller_values.h"
 #include "log_hook.h"
 
@@ -131,6 +135,23 @@ TEST_F(Uebertragung, WriteSequenceByFirmwareBand) {
         EXPECT_EQ(gelesen.Tagesprogramme.nr(1).Name.str(), "Werktag");
         EXPECT_EQ(gelesen.Ausnahmetage.nr(1).Text.str(), "Weihnachten");
     }
+}
+
+// The demonstration's configuration, every table at capacity, written into the controller and read
+// back: the controller holds all of it.
+TEST_F(Uebertragung, DemonstrationConfigurationComesBackWhole) {
+    Starten("2.18");
+    auto demo = std::make_unique<TKonfiguration>();
+    DemoKonfigurationFuellen(*demo);
+    bool belegt = false;
+    ASSERT_TRUE(KonfigurationSchreiben(*demo, belegt));
+    ASSERT_EQ(LetzterUebertragungsstatus(), 0);
+    auto gelesen = std::make_unique<TKonfiguration>(*demo);
+    KonfigurationLeeren(*gelesen, true);
+    ASSERT_TRUE(KonfigurationLesen(*gelesen));
+    ASSERT_EQ(LetzterUebertragungsstatus(), 0);
+    EXPECT_EQ(DemoKonfigurationVergleichen(*gelesen, *demo), "");
+    EXPECT_TRUE(boxen.empty());
 }
 
 TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 
 #include "KRBVAR.h"
@@ -38,6 +39,45 @@ TEST(Logdatei, FailedWriteKeepsTheLinesAndTheNextLineWritesThemAll) {
     log.ZeileHinzufuegen("b");
     EXPECT_EQ(log.LetzterFehler(), 0);
     EXPECT_EQ(Inhalt(pfad), "a\r\n\r\nb\r\n\r\n");
+}
+
+TEST(Logdatei, LaterLinesAreAppendedAndAClearedLogStartsTheFileAfresh) {
+    krbsw_test::TempDir dir;
+    const std::string pfad = dir.file("krbsw.LOG");
+    {
+        std::ofstream alt(pfad, std::ios::binary);
+        alt << "vom letzten Lauf\r\n";
+    }
+    TLogdatei log(pfad);
+    log.ZeileHinzufuegen("a");
+    // The run's first line replaces the file of the last run.
+    EXPECT_EQ(Inhalt(pfad), "a\r\n\r\n");
+    // Later lines are appended: a line put into the file meanwhile stays.
+    {
+        std::ofstream dazu(pfad, std::ios::binary | std::ios::app);
+        dazu << "x\r\n";
+    }
+    log.ZeileHinzufuegen("b");
+    EXPECT_EQ(Inhalt(pfad), "a\r\n\r\nx\r\nb\r\n\r\n");
+    log.Leeren();
+    log.ZeileHinzufuegen("c");
+    EXPECT_EQ(Inhalt(pfad), "c\r\n\r\n");
+    log.ZeileHinzufuegen("d");
+    EXPECT_EQ(Inhalt(pfad), "c\r\n\r\nd\r\n\r\n");
+    EXPECT_EQ(log.LetzterFehler(), 0);
+}
+
+TEST(Logdatei, AnotherFileNameStartsThatFileWithAllLines) {
+    krbsw_test::TempDir dir;
+    const std::string vorher = Logdateiname;
+    Logdateiname = dir.file("eins.LOG");
+    TLogdatei log;
+    log.ZeileHinzufuegen("a");
+    Logdateiname = dir.file("zwei.LOG");
+    log.ZeileHinzufuegen("b");
+    Logdateiname = vorher;
+    EXPECT_EQ(Inhalt(dir.file("eins.LOG")), "a\r\n\r\n");
+    EXPECT_EQ(Inhalt(dir.file("zwei.LOG")), "a\r\n\r\nb\r\n\r\n");
 }
 
 TEST(Logdatei, DefaultFileIsTheProgramLog) {

@@ -209,6 +209,35 @@ TEST_F(Parameterdialog, OkWritesExactlyTheKeysOfTheChosenKind) {
     }
 }
 
+// The demonstration's connection file, as scripts/run writes it, names a device type the program
+// offers: opening it in the dialog and confirming changes nothing of it.
+TEST_F(Parameterdialog, DemonstrationConnectionFileKeepsItsDeviceType) {
+    const auto skript = readFile(std::string(KRBSW_SOURCE_DIR) + "/scripts/run");
+    const std::string text(skript.begin(), skript.end());
+    const std::string anfang = "printf '[KRKOM-CONFIGURATION]";
+    const std::size_t a = text.find(anfang);
+    ASSERT_NE(a, std::string::npos);
+    const std::size_t e = text.find('\'', a + 8);
+    ASSERT_NE(e, std::string::npos);
+    std::string muster = text.substr(a + 8, e - a - 8);
+    for (std::size_t i; (i = muster.find("\\r\\n")) != std::string::npos;) muster.replace(i, 4, "\r\n");
+    const std::size_t port = muster.find("%s");
+    ASSERT_NE(port, std::string::npos);
+    muster.replace(port, 2, "40123");
+    writeFile(datei, muster);
+    const std::string vorher = platform::IniFile(datei).ReadString(kVerbindungsSektion, "Devicetype", "?");
+    EXPECT_EQ(vorher, "KRNPN");
+    Oeffnen(99);
+    EXPECT_EQ(dialog->GewaehlterGeraetetyp(), gtKRNPN);
+    EXPECT_EQ(dialog->GewaehlteVerbindungsart(), vaETHERNET);
+    ASSERT_TRUE(OK());
+    ASSERT_TRUE(verbindung->ParameterUebernehmen(*dialog));
+    platform::IniFile ini(datei);
+    EXPECT_EQ(ini.ReadString(kVerbindungsSektion, "Devicetype", "?"), vorher);
+    EXPECT_EQ(ini.ReadString(kVerbindungsSektion, "Connectiontype", "?"), "ETHER");
+    EXPECT_EQ(ini.ReadString(kVerbindungsSektion, "ETHER_PortNr", "?"), "40123");
+}
+
 TEST_F(Parameterdialog, InvalidEntriesKeepTheDialogOpen) {
     Meldungen meldungen;
     Datei("Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n");

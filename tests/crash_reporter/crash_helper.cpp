@@ -150,6 +150,32 @@ void runMode(const std::string& mode) {
         return;
     } else if (mode == "batch") {
         FaultSegv();
+    } else if (mode == "abandoned-callers") {
+        // Four callers give up waiting (their reports take longer than the watchdog's time); then
+        // a caught exception and a fatal signal must still be reported.
+        static std::atomic<int> notified{0}, saved{0};
+        crash_reporter::ExceptionNotify = [](const crash_reporter::TFaultExceptionRecord&, bool&) {
+            if (++notified <= 4) usleep(static_cast<useconds_t>(3 * crash_reporter::WatchdogMilliseconds) * 1000);
+        };
+        crash_reporter::ExceptionActionNotify = [](const crash_reporter::TFaultExceptionRecord&,
+                                                   crash_reporter::TFaultAction action, bool&) {
+            if (action == crash_reporter::faAfterSave) ++saved;
+        };
+        std::thread callers[4];
+        for (auto& t : callers)
+            t = std::thread([] { std::printf("GAVEUP %d\n", crash_reporter::HandleCaughtException("EConvertError", "Slow", 0)); });
+        for (auto& t : callers) t.join();
+        while (saved.load() < 4) usleep(1000);
+        std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Fifth", 0));
+        std::fflush(stdout);
+        FaultSegv();
+    } else if (mode == "filtered") {
+        auto& options = crash_reporter::CurrentFaultLogOptions();
+        options.SetFilterClassNames({"EFiltered"});
+        options.SetFilterMessages({""});
+        std::printf("FIRST %d\n", crash_reporter::HandleCaughtException("EConvertError", "Reported", 0));
+        std::printf("SECOND %d\n", crash_reporter::HandleCaughtException("EFiltered", "Not reported", 0));
+        return;
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         std::exit(2);

@@ -16,9 +16,9 @@
 
 #include "EHandling.h"
 #include "ELogManager.h"
+#include "child_process.h"
 #include "test_support.h"
 
-extern char** environ;
 
 namespace {
 
@@ -42,25 +42,10 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     std::filesystem::create_directories(folder);
     run.folder = folder;
     const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("KRBSW_HOME=", 0) != 0 && entry.rfind("CRASH_HELPER_WATCHDOG_MS=", 0) != 0) env.push_back(entry);
-    }
-    env.push_back("KRBSW_HOME=" + folder);
-    env.push_back("CRASH_HELPER_WATCHDOG_MS=" + watchdogMs);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = CRASH_HELPER;
-    std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, {mode},
+                                                  {{"KRBSW_HOME", folder}, {"CRASH_HELPER_WATCHDOG_MS", watchdogMs}},
+                                                  outPath, errPath);
+    EXPECT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     int status = 0;
     for (;;) {
@@ -90,13 +75,6 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
         run.reportTexts = log.Reports;
     }
     return run;
-}
-
-std::string valueAfter(const std::string& text, const std::string& key) {
-    const auto at = text.find(key + " ");
-    if (at == std::string::npos) return std::string();
-    const auto end = text.find('\n', at);
-    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
 }
 
 // The cells of every call-stack row: address, module, unit, class, procedure, line.
@@ -145,7 +123,7 @@ TEST_P(FaultMatrix, EndsWithOneReportNamingTheFaultingLine) {
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(run.reports, 1) << run.log << run.err;
     const std::string& report = run.reportTexts[0];
-    const std::string function = valueAfter(run.out, "FUNCTION"), line = valueAfter(run.out, "LINE");
+    const std::string function = krbsw_test::ValueAfter(run.out, "FUNCTION"), line = krbsw_test::ValueAfter(run.out, "LINE");
     ASSERT_FALSE(function.empty());
     EXPECT_TRUE(namesFunctionAndLine(report, function, line)) << function << ":" << line << "\n" << report;
     EXPECT_NE(report.find("2.4 Type   : " + std::string(c.type)), std::string::npos) << report;
@@ -226,8 +204,8 @@ TEST(FaultHandling, TwoThreadsFaultingAtOnceNeverDeadlock) {
 TEST(FaultHandling, CaughtExceptionIsReportedAndTheProgramGoesOn) {
     const HelperRun run = runHelper("caught");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(valueAfter(run.out, "GOON"), "0");
-    EXPECT_EQ(valueAfter(run.out, "THREADS"), "1");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "THREADS"), "1");
     ASSERT_EQ(run.reports, 1);
     EXPECT_NE(run.reportTexts[0].find("Type   : EConvertError"), std::string::npos);
     EXPECT_NE(run.reportTexts[0].find("Message: Not a number."), std::string::npos);
@@ -247,6 +225,24 @@ TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {
     const auto bytes = krbsw_test::readFile(run.folder + "/krbsw.ERG");
     const std::string result(bytes.begin(), bytes.end());
     EXPECT_EQ(result.rfind("-1\r\nFEHLER: SIGSEGV: Access violation", 0), 0u) << result;
+}
+
+TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
+    const HelperRun run = runHelper("abandoned-callers", "500");
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("GAVEUP 1"), std::string::npos);
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");   // the fifth was reported
+    EXPECT_EQ(run.reports, 6) << run.log;           // four, the fifth and the fatal signal
+    EXPECT_NE(run.reportTexts.back().find("SIGSEGV"), std::string::npos);
+}
+
+TEST(FaultHandling, FilteredExceptionAfterAReportedOneAnswersGoOn) {
+    const HelperRun run = runHelper("filtered");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "FIRST"), "0");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "SECOND"), "1");
+    EXPECT_EQ(run.reports, 1);
 }
 
 TEST(FaultOutcome, RestartOnlyWhenRequestedAndNeverInBatchMode) {

@@ -1,5 +1,6 @@
-// krbdisk_demo: fills a configuration with every table at capacity, saves it as a .KRB file through
-// KRBDISK4, loads it back into a second record and prints what happened, with the figures.
+// krbdisk_demo: fills a configuration with every table at capacity (demo_konfiguration.h), saves it as
+// a .KRB file through KRBDISK4, loads it back into a second record and prints what happened, with the
+// figures.
 //
 //   krbdisk_demo [FILE]     (default: DEMO.KRB in the current folder)
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "KRBDISK.h"
+#include "demo_konfiguration.h"
 
 namespace {
 
@@ -36,49 +38,6 @@ void meldung(int kind, const char* text) {
     std::printf("  library message (%s): %s\n", (kind >= 0 && kind <= 2) ? art[kind] : "?", anzeige(text).c_str());
 }
 
-void fuellen(TKonfiguration& k) {
-    KonfigurationLeeren(k, true);
-    k.Kanaele.Anzahl = MaxKanaele;
-    for (std::size_t i = 1; i <= MaxKanaele; ++i) {
-        TKanal& c = k.Kanaele.nr(i);
-        c.BusAdr = static_cast<uint8_t>(1 + i % 32);
-        c.KRQNr = static_cast<uint8_t>(i % 11);
-        c.Name.set("Kanal " + std::to_string(i) + " K\xFC" "che");
-        c.Kanal = static_cast<uint16_t>(1 + i % 16);
-    }
-    k.Gruppen.Anzahl = MaxGruppen;
-    for (std::size_t i = 1; i <= MaxGruppen; ++i) {
-        TGruppe& g = k.Gruppen.nr(i);
-        g.Name.set("Gruppe " + std::to_string(i));
-        g.Anzahl = TGruppe::MaxEintraege;
-        for (std::size_t e = 1; e <= TGruppe::MaxEintraege; ++e) g.nr(e).Kanal = static_cast<uint8_t>(1 + (i + e) % MaxKanaele);
-    }
-    k.Schaltvorgaenge.Anzahl = MaxSchaltvorgaenge;
-    for (std::size_t i = 1; i <= MaxSchaltvorgaenge; ++i) {
-        TSchaltvorgang& s = k.Schaltvorgaenge.nr(i);
-        s.Name.set("Schaltvorgang " + std::to_string(i));
-        s.Zeit = static_cast<double>(i % 96) / 96.0;
-        s.Anzahl = TSchaltvorgang::MaxGruppen;
-        for (std::size_t g = 0; g < TSchaltvorgang::MaxGruppen; ++g) s.Gruppen[g] = static_cast<uint16_t>(1 + (i + g) % MaxGruppen);
-    }
-    k.Tagesprogramme.Anzahl = MaxTagesprogramme;
-    for (std::size_t i = 1; i <= MaxTagesprogramme; ++i) {
-        TTagesprogramm& t = k.Tagesprogramme.nr(i);
-        t.Name.set("Tagesprogramm " + std::to_string(i));
-        t.Anzahl = TTagesprogramm::MaxSchaltvorgaenge;
-        for (std::size_t s = 0; s < TTagesprogramm::MaxSchaltvorgaenge; ++s)
-            t.Schaltvorgaenge[s] = static_cast<uint16_t>(1 + (i + s) % MaxSchaltvorgaenge);
-    }
-    k.Wochenprogramme.Anzahl = MaxWochenprogramme;
-    k.Ausnahmetage.Anzahl = MaxAusnahmetage;
-    for (std::size_t i = 1; i <= MaxAusnahmetage; ++i) {
-        TAusnahmetag& a = k.Ausnahmetage.nr(i);
-        a.Text.set("Ausnahme " + std::to_string(i));
-        a.ErsterTag = 46023.0 + static_cast<double>(i);  // from 1 Jan 2026 on
-        a.LetzterTag = a.ErsterTag.get();
-    }
-}
-
 double millisekunden(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -101,9 +60,9 @@ int main(int argc, char** argv) {
     KRBDISK_SetMessageSink(&meldung);
 
     auto original = std::make_unique<TKonfiguration>();
-    fuellen(*original);
+    DemoKonfigurationFuellen(*original);
     std::printf("Configuration: %zu channels, %zu groups, %zu switching operations, %zu day programs,\n"
-                "               %zu week programs, %zu exception days (every table at capacity)\n",
+                "               %zu week program, %zu exception days (every table at capacity)\n",
                 original->Kanaele.anzahl(), original->Gruppen.anzahl(), original->Schaltvorgaenge.anzahl(),
                 original->Tagesprogramme.anzahl(), original->Wochenprogramme.anzahl(), original->Ausnahmetage.anzahl());
 

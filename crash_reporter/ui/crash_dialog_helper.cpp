@@ -1,0 +1,121 @@
+// krbsw-crash-dialog: shows the crash reporter's windows for a process whose GUI thread cannot run
+// them. It reads the report's file named by its argument and takes one command per line on its
+// standard input; answers go to its standard output:
+//   ERROR <send><screenshot>  -> UP, then ANSWER <send><screenshot><copy><terminate>
+//   REQUEST                   -> UP, then TEXT <hex>
+//   MESSAGE <kind> <hex> <hex> -> UP, then DONE
+//   PROGRESS                  -> UP;  PTEXT <hex>, PPOS <n>, PCLOSE
+//   CLIP <hex>                -> CLIPPED 1|0
+// It ends at the end of its input. It carries no crash reporter hooks: a fault in it ends only it.
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "EDialogs.h"
+#include "ECore.h"
+
+using namespace crash_reporter;
+
+namespace {
+
+void answer(const std::string& line) {
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string fileText(const std::string& path) {
+    std::string data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return data;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) data.append(chunk, n);
+    std::fclose(f);
+    return data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: krbsw-crash-dialog <report file>\n");
+        return 2;
+    }
+    // Read the report before Qt starts: a broken file shows nothing.
+    TFaultModuleOptions options("krbsw", false);
+    TDialogReport report;
+    std::string error;
+    if (!DecodeDialogFile(fileText(argv[1]), options, report, error)) {
+        std::fprintf(stderr, "krbsw-crash-dialog: %s\n", error.c_str());
+        return 2;
+    }
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) return 3;
+    // Tests shorten the auto-close tick.
+    if (const char* tick = std::getenv("KRBSW_CRASH_DIALOG_TICK_MS"); tick && std::atoi(tick) > 0)
+        AutoCloseTickMilliseconds = std::atoi(tick);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TQtDialogWindows windows;
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    auto up = [] { answer("UP"); };
+    auto run = [&](const std::string& line) {
+        const std::string command = line.substr(0, line.find(' '));
+        const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
+        if (command == "ERROR") {
+            TErrorDialogAnswer a;
+            a.SendChecked = rest.size() > 0 && rest[0] == '1';
+            a.ScreenshotChecked = rest.size() > 1 && rest[1] == '1';
+            windows.ErrorDialog(options, report, up, a);
+            answer(std::string("ANSWER ") + (a.SendChecked ? '1' : '0') + (a.ScreenshotChecked ? '1' : '0') +
+                   (a.CopyChecked ? '1' : '0') + (a.TerminationRequested ? '1' : '0'));
+        } else if (command == "REQUEST") {
+            std::string text;
+            windows.RequestDialog(options, up, text);
+            answer("TEXT " + HexText(text));
+        } else if (command == "MESSAGE") {
+            const auto blank = rest.find(' ', 2);
+            const std::string caption = UnhexText(rest.substr(2, blank == std::string::npos ? 0 : blank - 2));
+            const std::string text = blank == std::string::npos ? std::string() : UnhexText(rest.substr(blank + 1));
+            windows.MessageBox(caption, text, rest[0] == '1' ? mkError : mkInformation, up);
+            answer("DONE");
+        } else if (command == "PROGRESS") {
+            windows.OpenProgress(options, up);
+        } else if (command == "PTEXT") {
+            windows.ProgressText(UnhexText(rest));
+        } else if (command == "PPOS") {
+            windows.ProgressPosition(std::atoi(rest.c_str()));
+        } else if (command == "PCLOSE") {
+            windows.CloseProgress();
+        } else if (command == "CLIP") {
+            // The clipboard keeps the copy after this process ends: Qt hands it to the desktop's
+            // clipboard manager on a normal exit.
+            answer(windows.CopyToClipboard(UnhexText(rest)) ? "CLIPPED 1" : "CLIPPED 0");
+        }
+    };
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[4096];
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        input.setEnabled(false);   // one command at a time, also while a modal window runs
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            run(line);
+        }
+        input.setEnabled(true);
+    });
+    return app.exec();
+}

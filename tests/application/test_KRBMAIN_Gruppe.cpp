@@ -1,0 +1,446 @@
+// The group page of the main window offscreen: entering it, the channel grid driven by keys,
+// mouse and menus, the group editor, the save-changes question of the wired commands, the
+// consumer-name window and the counters.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
+#include <QValidator>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../foundation/gui_app.h"
+#include "Gruppenseite.h"
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "Kanalseite.h"
+#include "Kommandozeile.h"
+#include "KommandozeileAuswerten.h"
+#include "Modal.h"
+#include "gruppen_test_support.h"
+#include "Programmeinstellungen.h"
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+#include "registry.h"
+#include "test_support.h"
+#include "vrbeing.h"
+
+namespace {
+
+using gruppen_test::Kanal;
+
+std::string Text(QTableWidget* t, int zeile, int spalte) {
+    const QTableWidgetItem* item = t->item(zeile, spalte);
+    return item ? FromQString(item->text()) : std::string();
+}
+
+QAction* Aktion(QMenu* menu, const char* name) { return menu->findChild<QAction*>(name); }
+
+// A double click as the mouse makes it: press, release, then the double click.
+void DoppelKlick(QAbstractItemView* view, QPoint ort) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ort);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, ort);
+}
+
+// Types text of any characters into the widget, as the keyboard would (no key codes needed).
+void Tippen(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent druck(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &druck);
+        QKeyEvent los(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &los);
+    }
+}
+
+class Gruppenseite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TForm1::BeendenPauseMs = 0;
+        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
+            fragen.push_back(a.Text);
+            if (antworten.empty()) return a.Knoepfe.front();
+            const MsgDlgKnopf k = antworten.front();
+            antworten.erase(antworten.begin());
+            return k;
+        });
+        ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+        TForm1::DateiDialogSetzen([this](const TDateiDialog&) -> std::optional<std::string> {
+            ++dialoge;
+            return std::nullopt;
+        });
+        platform::Registry reg;
+        reg.DeleteKey(EinstellungenSchluessel);
+        KommandozeileSetzen({"krbsw", "/LANGUAGE:GERMAN"});
+        KommandozeileInitialisieren();
+        KrbvarInitialisieren();
+        Kommandozeilenbetrieb = false;
+        f = ProgrammStarten();
+        f->StartTimer->stop();
+        // The record the page shows: four switching channels, a parameter channel, two groups.
+        const std::vector<TKanal> kanaele = {Kanal(20, 0, 1, "Flur"), Kanal(20, 0, 2, "Keller"),
+                                             Kanal(30, 255, 1, "Bus"), Kanal(40, 3, 5, "Garten"),
+                                             Kanal(1, 254, 1001, "Sollwert")};
+        gruppen_test::KanaeleSetzen(Konfiguration, kanaele);
+        Gruppe("Unten", {1, 2});
+        Gruppe("Aussen", {4});
+    }
+    void TearDown() override {
+        f.reset();
+        TobjMsgDlg::AntwortgeberSetzen({});
+        TForm1::DateiDialogSetzen({});
+        ModalAnzeigeSetzen({});
+        KanalEditiermodus = false;
+    }
+    void Gruppe(const char* name, const std::vector<uint8_t>& kanaele) {
+        gruppen_test::GruppeAnhaengen(Konfiguration, name, kanaele);
+    }
+    void Zeigen() {
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    }
+    // The group page with a new group of one channel and no name, edited.
+    void UnbenannteGruppe() {
+        f->B_GruppeClick(f->B_Gruppe);
+        f->B_GruppeCLRClick();
+        f->SG_Kanaele->setCurrentCell(0, 0);
+        f->B_KanaeleUebernehmenClick();
+        ASSERT_EQ(GruppenPuffer.Anzahl.get(), 1);
+        ASSERT_TRUE(GruppeGeaendert);
+    }
+    bool Gefragt(const std::string& teil) const {
+        for (const std::string& t : fragen)
+            if (t.find(teil) != std::string::npos) return true;
+        return false;
+    }
+
+    std::unique_ptr<TForm1> f;
+    std::vector<std::string> fragen;
+    std::vector<MsgDlgKnopf> antworten;
+    int dialoge = 0;
+};
+
+TEST_F(Gruppenseite, EnteredByButtonAndMenu) {
+    EXPECT_EQ(f->SG_Kanaele->objectName(), "SG_Kanaele");
+    EXPECT_EQ(f->SG_Kanaele->columnCount(), 4);
+    EXPECT_EQ(f->SG_Kanaele->columnWidth(1), 35);
+    EXPECT_EQ(f->SG_GruppenKanaele->rowCount(), 30);
+    QTest::mouseClick(f->B_Gruppe, Qt::LeftButton);
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
+    EXPECT_TRUE(f->B_Gruppe->isChecked());
+    // Parameter channels are listed apart; the grid has 252 - 1 - 2 data rows.
+    EXPECT_EQ(f->SG_Kanaele->rowCount(), 249);
+    EXPECT_EQ(Text(f->SG_Kanaele, 0, 0), "Flur");
+    EXPECT_EQ(Text(f->SG_Kanaele, 2, 2), "BUS");
+    EXPECT_EQ(Text(f->SG_Kanaele, 2, 3), "     1");
+    EXPECT_EQ(Text(f->SG_Kanaele, 3, 2), "KRQ 3");
+    ASSERT_EQ(f->LB_ProgParam->count(), 1);
+    EXPECT_EQ(FromQString(f->LB_ProgParam->item(0)->text()), "[001:UNDEFINED] Sollwert");
+    ASSERT_EQ(f->LB_Gruppen->count(), 2);
+    EXPECT_EQ(FromQString(f->LB_Gruppen->item(0)->text()), "Aussen");
+    EXPECT_EQ(f->LB_Gruppen->currentRow(), 0);
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "Aussen");
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 0, 0), "Garten");
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 0, 1), "EIN");
+    EXPECT_TRUE(f->B_GruppeAblegen->isVisible() || !f->isVisible());
+    EXPECT_FALSE(f->E_Wert->isVisibleTo(f->Gruppe));
+
+    f->SeiteZeigen(f->LOGO);
+    EXPECT_FALSE(f->B_Gruppe->isChecked());
+    f->M_SchaltGruppedefinieren->trigger();
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
+    EXPECT_TRUE(f->B_Gruppe->isChecked());
+    EXPECT_EQ(f->M_SchaltGruppedefinieren->parent(), f->M_Konfiguration);
+}
+
+TEST_F(Gruppenseite, CellsTypedAndChosenThenTakenOverOnLeavingTheGrid) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    EXPECT_TRUE(KanalEditiermodus);
+    ASSERT_TRUE(f->SG_Kanaele->hasFocus());
+    // Row 5 of the grid (the first empty one): bus address typed, station and channel by keys.
+    f->SG_Kanaele->setCurrentCell(4, 1);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);  // no digit: refused
+    EXPECT_EQ(f->Kanalseite().Zelle(1, 6), "50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f->SG_Kanaele->setCurrentCell(4, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_7);
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 2), "KRQ 7");
+    f->SG_Kanaele->setCurrentCell(4, 3);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_6);
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 3), "     6");
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_A);  // nothing on the channel column
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 3), "     6");
+    // The station menu opens on a click into the station column; its item KRP keeps channel 6.
+    const QRect zelle = f->SG_Kanaele->visualItemRect(f->SG_Kanaele->item(4, 2));
+    QTest::mouseClick(f->SG_Kanaele->viewport(), Qt::LeftButton, {}, zelle.center());
+    EXPECT_EQ(f->SG_Kanaele->currentColumn(), 2);
+    EXPECT_TRUE(f->PM_KRQNr->isVisible());
+    Aktion(f->PM_KRQNr, "M_KRP")->trigger();
+    f->PM_KRQNr->hide();
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 2), "KRP");
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 3), "     6");
+    // The channel menu of a KRP row offers channels 1 to 4.
+    const QRect kanal = f->SG_Kanaele->visualItemRect(f->SG_Kanaele->item(4, 3));
+    QTest::mouseClick(f->SG_Kanaele->viewport(), Qt::LeftButton, {}, kanal.center());
+    EXPECT_FALSE(Aktion(f->PM_Kanal, "M_Kanal_5")->isVisible());
+    Aktion(f->PM_Kanal, "M_Kanal_2")->trigger();
+    f->PM_Kanal->hide();
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 3), "     2");
+    // A name typed into column 0.
+    f->SG_Kanaele->setCurrentCell(4, 0);
+    QTest::keyClicks(f->SG_Kanaele, "K");
+    Tippen(f->SG_Kanaele, QString::fromLatin1("\xFC" "che"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(f->Kanalseite().Zelle(0, 6), "K\xFC" "che");
+    // Leaving the grid by a button click takes it over.
+    QTest::mouseClick(f->B_Auswahlmodus, Qt::LeftButton);
+    EXPECT_FALSE(KanalEditiermodus);
+    ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 6u);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(5).Name.str(), "K\xFC" "che");
+    EXPECT_EQ(Konfiguration.Kanaele.nr(5).BusAdr, 50);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(5).KRQNr, 0);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(5).Kanal.get(), 2);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(6).Name.str(), "Sollwert");
+    // The groups still switch their channels.
+    EXPECT_EQ(Konfiguration.Kanaele.nr(Konfiguration.Gruppen.nr(2).nr(1).Kanal).Name.str(), "Garten");
+}
+
+TEST_F(Gruppenseite, LockedChannelRenamedThroughTheConsumerNameWindow) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    ASSERT_NE(Form6, nullptr);
+    f->B_Edit_KanaeleClick();
+    // "Garten" (row 4) is in the group being edited: the row is locked, keys do nothing.
+    f->SG_Kanaele->setCurrentCell(3, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_E);
+    EXPECT_EQ(Text(f->SG_Kanaele, 3, 2), "KRQ 3");
+    EXPECT_EQ(f->SG_Kanaele->selectionBehavior(), QAbstractItemView::SelectRows);
+    std::string vorgeschlagen;
+    int laenge = 0;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        auto& form6 = dynamic_cast<TForm6&>(d);
+        vorgeschlagen = FromQString(form6.E_Verbrname->text());
+        laenge = form6.E_Verbrname->maxLength();
+        QString euro = QString::fromUtf8("\xE2\x82\xAC"), unendlich = QString::fromUtf8("\xE2\x88\x9E");
+        int pos = 0;
+        EXPECT_EQ(form6.E_Verbrname->validator()->validate(euro, pos), QValidator::Acceptable);
+        EXPECT_EQ(form6.E_Verbrname->validator()->validate(unendlich, pos), QValidator::Invalid);
+        form6.E_Verbrname->setText(ToQString(" Vorgarten "));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    const QRect zelle = f->SG_Kanaele->visualItemRect(f->SG_Kanaele->item(3, 0));
+    DoppelKlick(f->SG_Kanaele, zelle.center());
+    EXPECT_EQ(vorgeschlagen, "Garten");
+    EXPECT_EQ(laenge, 25);
+    EXPECT_EQ(Text(f->SG_Kanaele, 3, 0), "Vorgarten");
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 0, 0), "Vorgarten");
+    f->E_Gruppenname->setFocus();
+    EXPECT_EQ(Konfiguration.Kanaele.nr(4).Name.str(), "Vorgarten");
+}
+
+TEST_F(Gruppenseite, GroupEditedStoredAndSelected) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->B_GruppeCLRClick();
+    // Channels into the group by Enter and double click in selection mode.
+    f->SG_Kanaele->setFocus();
+    f->SG_Kanaele->setCurrentCell(0, 0);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_Return);
+    const QRect bus = f->SG_Kanaele->visualItemRect(f->SG_Kanaele->item(2, 0));
+    DoppelKlick(f->SG_Kanaele, bus.center());
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 0, 0), "Flur");
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 1, 0), "Bus");
+    // States by key and menu; no REG for the bus KRQ.
+    f->SG_GruppenKanaele->setFocus();
+    f->SG_GruppenKanaele->setCurrentCell(0, 0);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_A);
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 0, 1), "AUS");
+    f->SG_GruppenKanaele->setCurrentCell(1, 0);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_R);
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 1, 1), "EIN");
+    const QRect zustand = f->SG_GruppenKanaele->visualItemRect(f->SG_GruppenKanaele->item(1, 1));
+    QTest::mouseClick(f->SG_GruppenKanaele->viewport(), Qt::LeftButton, {}, zustand.center());
+    EXPECT_TRUE(f->PM_Zustand->isVisible());
+    EXPECT_FALSE(Aktion(f->PM_Zustand, "M_REG")->isVisible());
+    Aktion(f->PM_Zustand, "M_AUS")->trigger();
+    f->PM_Zustand->hide();
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 1, 1), "AUS");
+    // A name, and Enter stores.
+    f->E_Gruppenname->setFocus();
+    QTest::keyClicks(f->E_Gruppenname, "Alle");
+    QTest::keyClick(f->E_Gruppenname, Qt::Key_Return);
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 3u);
+    const TGruppe& g = Konfiguration.Gruppen.nr(3);
+    EXPECT_EQ(g.Name.str(), "Alle");
+    EXPECT_EQ(g.nr(1).Wert[0], 2);
+    EXPECT_EQ(g.nr(2).Wert[0], 2);
+    ASSERT_EQ(f->LB_Gruppen->count(), 3);
+    EXPECT_EQ(FromQString(f->LB_Gruppen->item(0)->text()), "Alle");
+    EXPECT_EQ(f->LB_Gruppen->currentRow(), -1);
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "");
+    // A click into the list loads that group.
+    const QRect unten = f->LB_Gruppen->visualItemRect(f->LB_Gruppen->item(2));
+    QTest::mouseClick(f->LB_Gruppen->viewport(), Qt::LeftButton, {}, unten.center());
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "Unten");
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 1, 0), "Keller");
+    // A character that Windows-1252 cannot hold is refused in the name.
+    f->E_Gruppenname->setFocus();
+    Tippen(f->E_Gruppenname, QString::fromUtf8("\xE2\x82\xAC\xE2\x84\xA2"));  // euro, trade mark
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "Unten\x80\x99");
+    Tippen(f->E_Gruppenname, QString::fromUtf8("\xE2\x88\x9E"));  // infinity: none
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "Unten\x80\x99");
+}
+
+TEST_F(Gruppenseite, RefusedQuestionReleasesItsButtonAndStopsEveryCommand) {
+    UnbenannteGruppe();
+    antworten = {MsgDlgKnopf::Yes};
+    f->B_Gruppe->setChecked(true);
+    f->B_GruppeClick(f->B_Gruppe);
+    EXPECT_TRUE(Gefragt("Bitte geben Sie der Gruppe einen eindeutigen Namen!"));
+    EXPECT_FALSE(f->B_Gruppe->isChecked());
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
+    EXPECT_EQ(GruppenPuffer.Anzahl.get(), 1);
+    f->Timer1Timer();
+    EXPECT_TRUE(f->B_Gruppe->isChecked());
+
+    // Every wired command stops at a refused question.
+    const std::size_t kanaele = Konfiguration.Kanaele.anzahl();
+    const std::vector<std::function<void()>> befehle = {
+        [&] { f->M_NeuClick(); },           [&] { f->M_LadenClick(); },
+        [&] { EXPECT_FALSE(f->M_SpeichernClick()); }, [&] { EXPECT_FALSE(f->M_SpeichernunterClick()); },
+        [&] { f->M_InKRBschreibenClick(); }, [&] { f->M_AusKRBlesenClick(); },
+        [&] { EXPECT_FALSE(f->close()); }};
+    for (std::size_t i = 0; i < befehle.size(); ++i) {
+        SCOPED_TRACE(i);
+        fragen.clear();
+        antworten = {MsgDlgKnopf::Yes, MsgDlgKnopf::Yes};
+        befehle[i]();
+        ASSERT_EQ(fragen.size(), 2u);
+        EXPECT_EQ(fragen[0], "Wollen Sie die bestehende Gruppe ablegen?");
+        EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
+        EXPECT_EQ(Konfiguration.Kanaele.anzahl(), kanaele);
+        EXPECT_EQ(dialoge, 0);
+    }
+    EXPECT_FALSE(f->SchliessenAngefordert());
+    // With a name the next question stores and the page changes.
+    f->E_Gruppenname->setText(ToQString("Neu"));
+    f->E_GruppennameChange();
+    fragen.clear();
+    antworten = {MsgDlgKnopf::Yes, MsgDlgKnopf::No};
+    f->M_NeuClick();
+    EXPECT_EQ(Konfiguration.Gruppen.anzahl(), 3u);
+    EXPECT_EQ(f->Seiten->currentWidget(), f->LOGO);
+}
+
+TEST_F(Gruppenseite, EscapeKeepsTheWindowOpen) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->E_Gruppenname->setFocus();
+    QTest::keyClick(f->E_Gruppenname, Qt::Key_Escape);
+    QTest::keyClick(f->LB_Gruppen, Qt::Key_Escape);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->SchliessenAngefordert());
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->window() == f.get()) {
+            EXPECT_FALSE(b->autoDefault()) << FromQString(b->objectName());
+        }
+}
+
+TEST_F(Gruppenseite, CountersAfterATick) {
+    f->B_GruppeClick(f->B_Gruppe);
+    f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->L_AnzahlKanaele->text()), "5 von 250 belegt");
+    EXPECT_EQ(FromQString(f->L_AnzahlParameter->text()), "5 von 250 belegt");
+    EXPECT_EQ(FromQString(f->L_AnzahlGruppenkanaele->text()), "1 von 30 belegt");
+    EXPECT_EQ(FromQString(f->L_AnzahlGruppen->text()), "2 von 300 belegt");
+    EXPECT_TRUE(f->B_Edit_Kanaele->isEnabled());
+    EXPECT_FALSE(f->B_Auswahlmodus->isEnabled());
+    f->B_Edit_KanaeleClick();
+    f->Timer1Timer();
+    EXPECT_FALSE(f->B_Edit_Kanaele->isEnabled());
+    EXPECT_TRUE(f->B_Auswahlmodus->isEnabled());
+}
+
+TEST_F(Gruppenseite, EnterInTheGroupGridStoresTheTypedStates) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    const QRect unten = f->LB_Gruppen->visualItemRect(f->LB_Gruppen->item(1));
+    QTest::mouseClick(f->LB_Gruppen->viewport(), Qt::LeftButton, {}, unten.center());
+    ASSERT_EQ(FromQString(f->E_Gruppenname->text()), "Unten");
+    f->SG_GruppenKanaele->setFocus();
+    f->SG_GruppenKanaele->setCurrentCell(1, 0);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_R);
+    QTest::keyClick(f->SG_GruppenKanaele, Qt::Key_Return);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).nr(2).Wert[0], 4);
+    EXPECT_FALSE(GruppeGeaendert);
+    EXPECT_EQ(FromQString(f->E_Gruppenname->text()), "");
+}
+
+TEST_F(Gruppenseite, GroupsDeletedByKeyAndDoubleClick) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->LB_Gruppen->setFocus();
+    f->LB_Gruppen->setCurrentRow(1);  // "Unten"
+    QTest::keyClick(f->LB_Gruppen, Qt::Key_Delete);
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).Name.str(), "Aussen");
+    ASSERT_EQ(f->LB_Gruppen->count(), 1);
+    DoppelKlick(f->LB_Gruppen, f->LB_Gruppen->visualItemRect(f->LB_Gruppen->item(0)).center());
+    EXPECT_EQ(Konfiguration.Gruppen.anzahl(), 0u);
+    EXPECT_EQ(f->LB_Gruppen->count(), 0);
+}
+
+TEST_F(Gruppenseite, RefusedTakeOverKeepsTheGridAndThePage) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->B_Edit_KanaeleClick();
+    f->SG_Kanaele->setCurrentCell(4, 1);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_8);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f->SG_Kanaele->setCurrentCell(4, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_E);
+    f->SG_Kanaele->setCurrentCell(4, 3);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_1);
+    // Leaving by a button: refused, the focus is back in the grid, the table unchanged.
+    QTest::mouseClick(f->B_GruppeCLR, Qt::LeftButton);
+    EXPECT_TRUE(Gefragt("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"));
+    EXPECT_TRUE(f->SG_Kanaele->hasFocus());
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 5u);
+    EXPECT_TRUE(KanalEditiermodus);
+    // Leaving by the tool button or a menu item: refused too, the page stays.
+    fragen.clear();
+    f->SG_Kanaele->setFocus();
+    f->M_Neu->trigger();
+    EXPECT_TRUE(Gefragt("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"));
+    EXPECT_FALSE(Gefragt("Achtung! Die gesamte Konfiguration"));
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Gruppe);
+    // Address 9 is accepted.
+    f->Kanalseite().ZelleSetzen(1, 6, "9");
+    fragen.clear();
+    f->M_SchaltGruppedefinieren->trigger();
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 6u);
+    EXPECT_FALSE(KanalEditiermodus);
+}
+
+TEST_F(Gruppenseite, ClearAsksFirst) {
+    UnbenannteGruppe();
+    antworten = {MsgDlgKnopf::No};
+    f->B_GruppeCLRClick();
+    EXPECT_TRUE(Gefragt("Wollen Sie die bestehende Gruppe ablegen?"));
+    EXPECT_EQ(GruppenPuffer.Anzahl.get(), 0);
+    EXPECT_EQ(f->SG_GruppenKanaele->item(0, 0)->text(), QString());
+    EXPECT_FALSE(GruppeGeaendert);
+}
+
+}  // namespace

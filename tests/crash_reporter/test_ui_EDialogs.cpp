@@ -1,0 +1,437 @@
+// The crash reporter's windows, offscreen: the error dialog's forms, boxes, tabs, pages, window
+// state and auto-close; the request and progress dialogs; the termination-request loop.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "EDialogs.h"
+#include "EEvents.h"
+#include "ExceptionLog.h"
+#include "inifile.h"
+#include "qt_text.h"
+#include "test_support.h"
+
+using namespace crash_reporter;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "crash_reporter_gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+void pump(int ms = 0) {
+    QElapsedTimer t;
+    t.start();
+    do QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < ms);
+}
+
+TDialogReport sampleReport() {
+    TDialogReport r;
+    r.Report.GeneralSection = "FaultLog 5.1.11\r\n\r\nException:\r\n----------\r\n  2.5 Message: {bad} value\r\n";
+    r.Report.ProcessorSection = "Registers:\r\n----\r\n";
+    r.ExceptionMessage = "Access violation at address 0000000000000010.";
+    TFaultDebugInfo e;
+    e.Kind = 4;
+    e.ThreadId = 7;
+    e.Address = 0x401000;
+    e.ModuleName = "krbsw";
+    e.ProcedureName = "Run";
+    e.Line = 12;
+    r.Stack = {e};
+    TFaultModuleInfo m;
+    m.Handle = 0x400000;
+    m.FileName = "/opt/krbsw/krbsw";
+    m.Kind = 1;
+    r.Modules = {m};
+    return r;
+}
+
+struct Options {
+    TFaultModuleOptions o{"krbsw", false};
+};
+
+// Clean window state for each test.
+void forgetWindowState() { std::remove(FaultLogIniPath().c_str()); }
+
+}  // namespace
+
+TEST(ErrorDialog, CheckBoxesPerAvailability) {
+    app();
+    struct Case {
+        uint8_t mail;
+        bool configured;
+        uint16_t sendFlags;
+        uint8_t dialogFlags;
+        const char* support;
+        bool send, screenshot, copy;
+        int bottom;
+    } cases[] = {
+        {mmNone, false, 0, dfShowDialog, "", false, false, false, 0},
+        {mmSmtpServer, true, sfAttachScreenshot, dfShowDialog | dfSendChecked, "", true, true, false, 34},
+        {mmSmtpServer, true, 0, dfShowDialog, "", true, false, false, 20},
+        {mmNone, false, 0, dfCopyOption, "http://support", false, false, true, 34},
+        {mmNone, false, 0, dfCopyOption, "", false, false, true, 20},
+    };
+    for (const Case& c : cases) {
+        Options opt;
+        opt.o.SetMailMode(c.mail);
+        opt.o.SetSendFlags(c.sendFlags);
+        opt.o.SetDialogFlags(c.dialogFlags);
+        opt.o.SetSupportPage(c.support);
+        TDialogReport report = sampleReport();
+        report.SendingConfigured = c.configured;
+        TErrorDialog d(opt.o, report, InitialDialogAnswer(opt.o, report));
+        d.show();
+        pump();
+        EXPECT_EQ(d.findChild<QCheckBox*>("3000")->isVisible(), c.send);
+        EXPECT_EQ(d.findChild<QCheckBox*>("4000")->isVisible(), c.screenshot);
+        EXPECT_EQ(d.findChild<QCheckBox*>("5000")->isVisible(), c.copy);
+        EXPECT_EQ(d.BottomArea(), c.bottom);
+        if (c.send) EXPECT_EQ(d.findChild<QCheckBox*>("3000")->isChecked(), bool(c.dialogFlags & dfSendChecked));
+        d.reject();
+    }
+}
+
+TEST(ErrorDialog, TabsAndOpenedPage) {
+    app();
+    forgetWindowState();
+    struct Case {
+        uint8_t logFlags;
+        bool customData;
+        uint8_t first;
+        int tabs;
+        const char* page;
+    } cases[] = {
+        {lgModulesSection | lgCpuSection, false, 0, 4, "FL_TAB_GENERAL"},
+        {lgCpuSection, false, 2, 3, "FL_TAB_GENERAL"},          // modules hidden
+        {lgModulesSection | lgCpuSection, false, 4, 4, "FL_TAB_GENERAL"},   // no custom data
+        {lgModulesSection | lgCpuSection, true, 4, 5, "FL_TAB_CUSTOMDATA"},
+        {lgModulesSection | lgCpuSection, true, 200, 5, "FL_TAB_GENERAL"},
+        {lgModulesSection, false, 1, 3, "FL_TAB_CALLSTACK"},
+    };
+    for (const Case& c : cases) {
+        Options opt;
+        opt.o.SetLogFlags(c.logFlags);
+        opt.o.SetFirstDetailsPage(c.first);
+        opt.o.SetDialogFlags(dfShowDialog | dfDetailsButton | dfDetailsOpen);
+        TDialogReport report = sampleReport();
+        if (c.customData) report.CustomData = "user data";
+        TErrorDialog d(opt.o, report, {});
+        d.show();
+        pump();
+        EXPECT_EQ(d.findChild<QTabBar*>("1000")->count(), c.tabs) << int(c.first);
+        ASSERT_NE(d.PageWidget(), nullptr);
+        EXPECT_EQ(d.PageWidget()->objectName().toStdString(), c.page) << int(c.first);
+        EXPECT_TRUE(d.PageWidget()->isVisible());
+        d.reject();
+    }
+    // Modules and CPU hidden: the third visible tab opens the Other page.
+    Options opt;
+    opt.o.SetLogFlags(0);
+    opt.o.SetDialogFlags(dfShowDialog | dfDetailsOpen);
+    TDialogReport report = sampleReport();
+    report.CustomData = "x";
+    TErrorDialog d(opt.o, report, {});
+    d.show();
+    d.SelectTab(2);
+    EXPECT_EQ(d.PageWidget()->objectName(), "FL_TAB_CUSTOMDATA");
+    EXPECT_EQ(d.PageWidget()->findChild<QPlainTextEdit*>("103")->toPlainText(), "x");
+    d.SelectTab(1);
+    auto* list = d.PageWidget()->findChild<QTableView*>("103");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 2);   // header and entry
+    d.SelectTab(0);
+    auto* general = d.PageWidget()->findChild<QTextEdit*>("103");
+    EXPECT_TRUE(general->toPlainText().contains("{bad} value"));
+    d.reject();
+}
+
+TEST(ErrorDialog, ShortFormSizeAndTerminateButton) {
+    app();
+    struct Case {
+        bool shown;
+        uint8_t action;
+        int errors;
+        bool visible;
+        const char* text;
+    } cases[] = {
+        {true, taRestart, 4, true, "&Restart"},
+        {true, taTerminate, 4, true, "&Terminate"},
+        {true, taTerminate, 3, false, "&Terminate"},
+        {false, taTerminate, 9, false, "&Terminate"},
+    };
+    for (const Case& c : cases) {
+        Options opt;
+        opt.o.SetTerminateButtonShown(c.shown);
+        opt.o.SetTerminateButtonAction(c.action);
+        opt.o.SetErrorsBeforeTerminateButton(3);
+        opt.o.SetDialogFlags(dfShowDialog | dfDetailsButton);
+        TDialogReport report = sampleReport();
+        report.ErrorsThisRun = c.errors;
+        TErrorDialog d(opt.o, report, {});
+        d.show();
+        pump();
+        auto* button = d.findChild<QPushButton*>("3");
+        EXPECT_EQ(button->isVisible(), c.visible);
+        EXPECT_EQ(button->text().toStdString(), c.text);
+        EXPECT_FALSE(d.DetailsMode());
+        EXPECT_FALSE(d.findChild<QTabBar*>("1000")->isVisible());
+        EXPECT_GE(d.width(), 250);
+        EXPECT_LE(d.width(), 640);
+        d.reject();
+    }
+    // A long message is wrapped within 640 pixels.
+    Options opt;
+    TDialogReport report = sampleReport();
+    report.ExceptionMessage = std::string(400, 'x') + " " + std::string(400, 'y');
+    TErrorDialog d(opt.o, report, {});
+    EXPECT_EQ(d.width(), 640);
+}
+
+TEST(ErrorDialog, WindowStateWrittenOnLeavingTheDetailedFormAndRestored) {
+    app();
+    forgetWindowState();
+    Options opt;
+    opt.o.SetDialogFlags(dfShowDialog | dfDetailsButton | dfDetailsOpen);
+    TDialogReport report = sampleReport();
+    {
+        TErrorDialog d(opt.o, report, {});
+        d.show();
+        pump();
+        d.resize(700, 400);
+        d.move(30, 40);
+        pump();
+        d.ToggleDetails();   // leaving the detailed form stores the state
+        EXPECT_FALSE(d.DetailsMode());
+        d.reject();
+    }
+    platform::IniFile ini(FaultLogIniPath());
+    EXPECT_EQ(ini.ReadInteger("Coordinates", "Width", 0), 700);
+    EXPECT_EQ(ini.ReadInteger("Coordinates", "Height", 0), 400);
+    EXPECT_EQ(ini.ReadInteger("Coordinates", "WindowsState", 0), 1);
+    {
+        TErrorDialog d(opt.o, report, {});
+        EXPECT_EQ(d.width(), 700);
+        EXPECT_EQ(d.height(), 400);
+        d.reject();
+    }
+    // A position off the screen is moved back inside.
+    ini.WriteInteger("Coordinates", "Left", 100000);
+    ini.WriteInteger("Coordinates", "Top", 100000);
+    {
+        TErrorDialog d(opt.o, report, {});
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(d.x() + d.width(), screen.right() + 1);
+        EXPECT_LE(d.y() + d.height(), screen.bottom() + 1);
+        d.reject();
+    }
+    forgetWindowState();
+}
+
+TEST(ErrorDialog, AutoCloseCountsTicksAndAClickResetsIt) {
+    app();
+    const int saved = AutoCloseTickMilliseconds;
+    AutoCloseTickMilliseconds = 20;
+    Options opt;
+    opt.o.SetDialogCloseSeconds(5);
+    TDialogReport report = sampleReport();
+    TErrorDialog d(opt.o, report, {});
+    d.show();
+    QElapsedTimer t;
+    t.start();
+    while (d.AutoCloseCount() < 3 && t.elapsed() < 5000) pump(5);
+    ASSERT_GE(d.AutoCloseCount(), 3);
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&d, &move);
+    EXPECT_GE(d.AutoCloseCount(), 3);   // a mouse move does not restart the count
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(d.findChild<QWidget*>("101"), &press);
+    EXPECT_EQ(d.AutoCloseCount(), 0);   // a click does
+    while (d.isVisible() && t.elapsed() < 5000) pump(5);
+    EXPECT_FALSE(d.isVisible());
+    AutoCloseTickMilliseconds = saved;
+}
+
+namespace {
+
+// Windows that close the error dialog by Terminate (after it is up), a given number of times.
+class TerminatingWindows : public TQtDialogWindows {
+public:
+    int shown = 0;
+    void ErrorDialog(const TFaultModuleOptions& o, const TDialogReport& r, const std::function<void()>& up,
+                     TErrorDialogAnswer& a) override {
+        ++shown;
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "FL_DIALOG" && w->isVisible()) w->findChild<QPushButton*>("3")->click();
+        });
+        TQtDialogWindows::ErrorDialog(o, r, up, a);
+    }
+};
+
+}  // namespace
+
+TEST(ErrorDialog, ReceiverThatClearsTheTerminationRequestBringsTheDialogBack) {
+    app();
+    Options opt;
+    opt.o.SetErrorsBeforeTerminateButton(0);
+    TDialogReport report = sampleReport();
+    report.ErrorsThisRun = 1;
+    auto windows = std::make_shared<TerminatingWindows>();
+    TInProcessFrontEnd frontEnd(windows, nullptr, 0);
+    frontEnd.SetRoute(irExecutor);
+    int requests = 0;
+    ExceptionActionNotify = [&](const TFaultExceptionRecord&, TFaultAction action, bool& go) {
+        if (action == faTerminateRequest && ++requests == 1) go = false;   // the first request is cleared
+    };
+    TErrorDialogAnswer answer;
+    std::atomic<bool> done{false};
+    bool shown = false;
+    std::thread handling([&] {
+        shown = ShowErrorDialog(frontEnd, opt.o, report, TFaultExceptionRecord{}, answer);
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        if (!frontEnd.RunPendingCall()) pump(2);
+    handling.join();
+    ExceptionActionNotify = nullptr;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(windows->shown, 2);
+    EXPECT_EQ(requests, 2);
+    EXPECT_TRUE(answer.TerminationRequested);
+}
+
+TEST(RequestDialog, TextArrivesWholeAndTrimmed) {
+    app();
+    Options opt;
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {{"Clicked Save", "Clicked Save"}, {"  two\nlines  ", "two\r\nlines"}, {"    ", ""}};
+    for (const Case& c : cases) {
+        TRequestDialog d(opt.o);
+        EXPECT_EQ(d.objectName(), "FL_REQUEST");
+        EXPECT_EQ(d.windowTitle(), "Request");
+        d.findChild<QPlainTextEdit*>("101")->setPlainText(c.typed);
+        EXPECT_EQ(d.Text(), c.stored);
+    }
+}
+
+TEST(ProgressDialog, UpOnceShownWithTextAndPosition) {
+    app();
+    Options opt;
+    TQtDialogWindows windows;
+    bool up = false;
+    windows.OpenProgress(opt.o, [&] { up = true; });
+    EXPECT_TRUE(up);
+    windows.ProgressText("Connecting with server...");
+    windows.ProgressPosition(40);
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "FL_SERVER" && w->isVisible()) dialog = w;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Send.");
+    EXPECT_EQ(dialog->findChild<QProgressBar*>("101")->value(), 40);
+    windows.CloseProgress();
+    pump(10);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->objectName() == "FL_SERVER" && w->isVisible());
+}
+
+TEST(HelperProcess, ShowsTheDialogAndAnswers) {
+    krbsw_test::ScopedEnv tick("KRBSW_CRASH_DIALOG_TICK_MS", "20");
+    const std::string saved = CrashDialogProgram;
+    CrashDialogProgram = (krbsw_test::buildBinFolder() / "krbsw-crash-dialog").string();
+    Options opt;
+    opt.o.SetDialogCloseSeconds(3);
+    opt.o.SetMailMode(mmSmtpServer);
+    opt.o.SetDialogFlags(dfShowDialog | dfSendChecked);
+    TDialogReport report = sampleReport();
+    report.SendingConfigured = true;
+    {
+        THelperFrontEnd helper(opt.o, report);
+        TErrorDialogAnswer a = InitialDialogAnswer(opt.o, report);
+        EXPECT_TRUE(helper.ErrorDialog(opt.o, report, a));   // closes itself after three ticks
+        EXPECT_TRUE(a.Shown);
+        EXPECT_TRUE(a.SendChecked);
+        EXPECT_FALSE(a.TerminationRequested);
+        EXPECT_TRUE(helper.OpenProgress(opt.o));
+        helper.ProgressText("Sending message...");
+        helper.ProgressPosition(50);
+        helper.CloseProgress();
+        std::string text;
+        EXPECT_TRUE(helper.RequestDialog(opt.o, text));   // auto-closed with nothing typed
+        EXPECT_EQ(text, "");
+        EXPECT_TRUE(helper.CopyToClipboard("report"));
+        EXPECT_GT(helper.ProcessId(), 0);
+    }
+    CrashDialogProgram = saved;
+}
+
+TEST(CallStackPage, HeaderTogglesAndAnEntrySendsItsSourceLine) {
+    app();
+    forgetWindowState();
+    krbsw_test::TempDir dir;
+    krbsw_test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+    const int listener = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, dir.file("FaultLog1").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Options opt;
+    opt.o.SetStackFlags(opt.o.StackFlags() | skLineOffsets);
+    opt.o.SetDialogFlags(dfShowDialog | dfDetailsOpen);
+    opt.o.SetFirstDetailsPage(dpCallStack);
+    TDialogReport report = sampleReport();
+    report.Stack[0].UnitName = "KRBMAIN.cpp";
+    report.Stack[0].LineOffset = 4;
+    TErrorDialog d(opt.o, report, {});
+    d.show();
+    pump();
+    auto* view = d.PageWidget()->findChild<QTableView*>("103");
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    // Activating the header collapses its group, again expands it.
+    emit view->activated(view->model()->index(0, 0));
+    EXPECT_EQ(view->model()->rowCount(), 1);
+    emit view->activated(view->model()->index(0, 0));
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    // Activating the entry sends its source line.
+    emit view->activated(view->model()->index(1, 0));
+    char buffer[512];
+    const ssize_t n = recv(listener, buffer, sizeof buffer, MSG_DONTWAIT);
+    ASSERT_EQ(n, 376);
+    EXPECT_STREQ(buffer, "krbsw");
+    EXPECT_STREQ(buffer + 90, "KRBMAIN.cpp");
+    EXPECT_STREQ(buffer + 270, "Run");
+    int32_t line = 0, offset = 0;
+    std::memcpy(&line, buffer + 360, 4);
+    std::memcpy(&offset, buffer + 364, 4);
+    EXPECT_EQ(line, 12);
+    EXPECT_EQ(offset, 4);
+    close(listener);
+    d.reject();
+}
