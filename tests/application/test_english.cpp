@@ -28,6 +28,7 @@
 
 #include "../communication/sim_connection.h"
 #include "../foundation/gui_app.h"
+#include "program_run.h"
 #include "Datenuebertragung.h"
 #include "Form_Logfile.h"
 #include "KRBCOM.h"
@@ -154,25 +155,10 @@ std::string Datei(const fs::path& pfad) {
     return std::string(b.begin(), b.end());
 }
 
-class Englisch : public ::testing::Test {
+class Englisch : public program_run::Fixture {
 protected:
     void SetUp() override {
-        TForm1::BeendenPauseMs = 0;
-        TForm1::VerbindungsWartezeitMs = 200;
-        TForm1::UhrRuecklesePauseMs = 300;
-        KRBCOMZeiten.BelegtWartenMs = 5;
-        KRBCOMZeiten.KennungWartenMs = 5;
-        KRBCOMZeiten.UhrSperreWartenMs = 5;
-        Uebertragungszeiten.TabellenpauseMs = 1;
-        Uebertragungszeiten.SperrpauseMs = 5;
-        Uebertragungszeiten.SperreSekunden = 0.5;
-        Uebertragungszeiten.BereitSekunden = 0.5;
-        Uebertragungszeiten.BereitpauseMs = 2;
-        DatenuebertragungVorpauseMs = 1;
-        TForm2::SchliessenNachMs = 0;
-        csv_test::InstallParameters();
-        platform::Registry reg;
-        reg.DeleteKey(EinstellungenSchluessel);
+        program_run::ShortPausesAndFreshStart();
         // The dictionary of the sources, and English in the INI file for windows made by the test.
         fs::copy_file(fs::path(KRBSW_SOURCE_DIR) / "data/krbsw.ENG", krbsw_test::programFolder() / "krbsw.ENG",
                       fs::copy_options::overwrite_existing);
@@ -242,33 +228,12 @@ protected:
             if (fs::exists(krbsw_test::programFolder() / name)) Meldung(name, Datei(krbsw_test::programFolder() / name));
     }
 
-    void Simulator(std::vector<std::string> args) {
-        std::vector<std::string> alle{"--framing", "gateway", "--tcp", "0"};
-        alle.insert(alle.end(), args.begin(), args.end());
-        sim = std::make_unique<krbsw_test::KrbsimProcess>(alle);
-        ASSERT_TRUE(sim->ready()) << sim->readyLine();
-        Verbindungsdatei(sim->port());
-    }
-    void Verbindungsdatei(int port) {
-        verbindung = WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
-                                                    "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
-                                                        std::to_string(port) + "\r\nReadWriteTimeout=300\r\n");
-    }
 
     // A program start with these arguments in English, run until it closes itself (or the limit
     // passes); the window stays for the test.
     void Lauf(std::vector<std::string> argumente, int grenzeMs = 20000) {
-        argumente.insert(argumente.begin(), {"krbsw", "/LANGUAGE:ENGLISH"});
-        KommandozeileSetzen(argumente);
-        KommandozeileInitialisieren();
-        KrbvarInitialisieren();
-        Kommandozeilenbetrieb = false;
-        fenster = ProgrammStarten();
-        fenster->show();
-        QElapsedTimer t;
-        t.start();
-        while (!fenster->SchliessenAngefordert() && t.elapsed() < grenzeMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        argumente.insert(argumente.begin(), "/LANGUAGE:ENGLISH");
+        fenster = program_run::Run(std::move(argumente), grenzeMs);
         Fenster(*fenster);
         if (F_LogFile) Fenster(*F_LogFile);
     }
@@ -282,9 +247,6 @@ protected:
     // A machine in English: a start that fails before it reads the language of its command line
     // speaks English too.
     krbsw_test::ScopedEnv sprache{"LC_MESSAGES", "en_US.UTF-8"};
-    std::unique_ptr<krbsw_test::KrbsimProcess> sim;
-    std::string verbindung;
-    std::unique_ptr<TForm1> fenster;
     std::vector<std::string> deutsch, meldungen, kennzahlen;
     std::vector<MsgDlgKnopf> antworten;
 };

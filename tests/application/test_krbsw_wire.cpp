@@ -19,6 +19,7 @@
 
 #include "../communication/sim_connection.h"
 #include "../foundation/gui_app.h"
+#include "program_run.h"
 #include "KRBCOM.h"
 #include "KRBMAIN.h"
 #include "KRBpnet.h"
@@ -57,25 +58,10 @@ std::vector<std::string> Zeilen(const std::string& text) {
     return z;
 }
 
-class Batch : public ::testing::Test {
+class Batch : public program_run::Fixture {
 protected:
     void SetUp() override {
-        TForm1::BeendenPauseMs = 0;
-        TForm1::VerbindungsWartezeitMs = 200;
-        TForm1::UhrRuecklesePauseMs = 300;
-        KRBCOMZeiten.BelegtWartenMs = 5;
-        KRBCOMZeiten.KennungWartenMs = 5;
-        KRBCOMZeiten.UhrSperreWartenMs = 5;
-        Uebertragungszeiten.TabellenpauseMs = 1;
-        Uebertragungszeiten.SperrpauseMs = 5;
-        Uebertragungszeiten.SperreSekunden = 0.5;
-        Uebertragungszeiten.BereitSekunden = 0.5;
-        Uebertragungszeiten.BereitpauseMs = 2;
-        DatenuebertragungVorpauseMs = 1;
-        TForm2::SchliessenNachMs = 0;
-        csv_test::InstallParameters();
-        platform::Registry reg;
-        reg.DeleteKey(EinstellungenSchluessel);
+        program_run::ShortPausesAndFreshStart();
         TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
             boxen.push_back(a.Text);
             if (antworten.empty()) return a.Knoepfe.front();
@@ -92,35 +78,11 @@ protected:
         csv_test::RemoveParameters();
     }
 
-    // The simulator in the gateway framing and a connection file SIM.CON for it.
-    void Simulator(std::vector<std::string> args) {
-        std::vector<std::string> alle{"--framing", "gateway", "--tcp", "0"};
-        alle.insert(alle.end(), args.begin(), args.end());
-        sim = std::make_unique<krbsw_test::KrbsimProcess>(alle);
-        ASSERT_TRUE(sim->ready()) << sim->readyLine();
-        Verbindungsdatei(sim->port());
-    }
-    void Verbindungsdatei(int port) {
-        verbindung = WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
-                                                    "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
-                                                        std::to_string(port) + "\r\nReadWriteTimeout=300\r\n");
-    }
 
     // Starts the program with these arguments and lets it run until it closes itself (or the
     // limit passes); the window stays for the test (destroying it writes the result file).
     void Lauf(std::vector<std::string> argumente, int grenzeMs = 20000) {
-        argumente.insert(argumente.begin(), "krbsw");
-        KommandozeileSetzen(argumente);
-        KommandozeileInitialisieren();
-        KrbvarInitialisieren();
-        Kommandozeilenbetrieb = false;
-        fenster = ProgrammStarten();
-        fenster->show();
-        QElapsedTimer t;
-        t.start();
-        while (!fenster->SchliessenAngefordert() && t.elapsed() < grenzeMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        fenster = program_run::Run(std::move(argumente), grenzeMs);
     }
     void Beenden() { fenster.reset(); }
     // Ends the window and checks the result file of a failed run: its code and message.
@@ -166,9 +128,6 @@ protected:
         return QDialog::Rejected;
     }
 
-    std::unique_ptr<krbsw_test::KrbsimProcess> sim;
-    std::string verbindung;
-    std::unique_ptr<TForm1> fenster;
     std::vector<std::string> boxen, modal, kennzahlen, auswahl;
     std::vector<MsgDlgKnopf> antworten;
     int auswahlZeile = 0;
