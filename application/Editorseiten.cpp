@@ -21,6 +21,26 @@ TAblageErgebnis AenderungenAblegenFragen(TEditorseite seite, const TAblageAktion
             GruppeGeaendert = false;
         }
     }
+    // A store refused for a missing name keeps the user on the page.
+    const auto fragen = [&](const char* frage, bool& geaendert, const bool& nichtAbgelegt,
+                            const std::function<void()>& ablegen) {
+        if (!geaendert) return;
+        if (MsgDlg.Zeigen(Sprache.Uebersetzen(frage), mtInformation, 0, mbYes | mbNo) == idYes) {
+            if (ablegen) ablegen();
+            if (nichtAbgelegt) {
+                ergebnis.Weiter = false;
+                ergebnis.KnopfLoesen = true;
+            }
+        } else {
+            geaendert = false;
+        }
+    };
+    if (seite == TEditorseite::Schaltvorgang)
+        fragen("Wollen Sie den bestehenden Schaltvorgang ablegen?", SchaltvorgangGeaendert, SchaltvorgangNichtAbgelegt,
+               aktionen.SchaltvorgangAblegen);
+    if (seite == TEditorseite::Tagesprogramm)
+        fragen("Wollen Sie das bestehenden Tagesprogramm ablegen?", TagesprogrammGeaendert, TagesprogrammNichtAbgelegt,
+               aktionen.TagesprogrammAblegen);
     return ergebnis;
 }
 

@@ -15,6 +15,10 @@ enum class TEditorseite { Andere, Gruppe, Schaltvorgang, Tagesprogramm, Wochenpr
 struct TAblageAktionen {
     // Copies the states of the group grid into GruppenPuffer and stores the group.
     std::function<void()> GruppeAblegen;
+    // Stores the edited switching operation.
+    std::function<void()> SchaltvorgangAblegen;
+    // Stores the edited day program.
+    std::function<void()> TagesprogrammAblegen;
 };
 
 // The outcome of the question: whether the action may go on, and whether a page button that

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,9 @@
 #include "Editorseiten.h"
 #include "Form_Logfile.h"
 #include "Gruppenseite.h"
+#include "Schaltvorgangsseite.h"
+#include "Tagesprogrammseite.h"
+#include "schltinf.h"
 #include "KRBCOM.h"
 #include "KRBScan.h"
 #include "KRBpnet.h"
@@ -107,6 +111,7 @@ TForm1::~TForm1() {
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FormDestroy();
     if (Form6 != nullptr && Form6->parent() == this) Form6 = nullptr;
+    if (Form5 != nullptr && Form5->parent() == this) Form5 = nullptr;
 }
 
 void TForm1::ControlsAnlegen() {
@@ -242,6 +247,8 @@ void TForm1::ControlsAnlegen() {
         if (einstellungenGelesen_) Kennzahlzaehler = kKennzahlSekunden;
     });
     GruppenseiteAnlegen();
+    SchaltvorgangsseiteAnlegen();
+    TagesprogrammseiteAnlegen();
     // The pages take Enter for themselves: no button of the window is pressed by it.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
@@ -426,6 +433,9 @@ void TForm1::StartBeenden() {
     SE_MasterNr->setValue(Einstellungen.krbbusadr);
     KanalgitterEinrichten();
     GruppenKanalgitterEinrichten();
+    E_Schaltvorgang->setMaxLength(static_cast<int>(TKurzText<40>::Kapazitaet));
+    E_Tagesprogrammname->setMaxLength(static_cast<int>(TKurzText<30>::Kapazitaet));
+    DT_Schaltvorgang->setDisplayFormat("HH:mm:ss");
     L_Version->setText(ToQString(VersionsZeile));
     SeiteZeigen(LOGO);
     // 24.
@@ -755,6 +765,7 @@ void TForm1::Timer1Timer() {
     Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
     Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
     ZaehlerZeigen();
+    PlanZaehlerZeigen();
     StatusBeschaeftigt = false;
     Timer1->start();
     if (StatusmeldungZaehler == 0) {
@@ -796,8 +807,12 @@ bool TForm1::OffeneAenderungenAblegen(QObject* sender) {
         gruppenseite_->ZustaendeUebernehmen();
         KanalgitterZeigen();
     }
+    if (seite == Schaltvorgang) editorseite = TEditorseite::Schaltvorgang;
+    if (seite == Tagesprogramm) editorseite = TEditorseite::Tagesprogramm;
     TAblageAktionen aktionen;
     aktionen.GruppeAblegen = [this] { B_GruppeAblegenClick(); };
+    aktionen.SchaltvorgangAblegen = [this] { B_SchaltvorgangAblegenClick(); };
+    aktionen.TagesprogrammAblegen = [this] { B_TagesProgAblegenClick(); };
     const TAblageErgebnis ergebnis = AenderungenAblegenFragen(editorseite, aktionen);
     if (ergebnis.KnopfLoesen) {
         if (auto* knopf = qobject_cast<QToolButton*>(sender)) knopf->setChecked(false);
@@ -1076,8 +1091,11 @@ bool TForm1::M_SpeichernunterClick() {
 
 std::unique_ptr<TForm1> ProgrammStarten() {
     auto form = std::make_unique<TForm1>();
-    if (Form6 == nullptr) Form6 = new TForm6(form.get());
-    form->Timer1->start();
+    if (!Abbruch) {
+        if (Form6 == nullptr) Form6 = new TForm6(form.get());
+        // Its creation switches the refresh tick on.
+        if (Form5 == nullptr) Form5 = new TForm5(form.get());
+    }
     return form;
 }
 

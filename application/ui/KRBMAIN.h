@@ -40,7 +40,15 @@ class TSockel;
 class TForm2;
 class TKanalseite;
 class TGruppenseite;
+class TSchaltvorgangsseite;
+class TTagesprogrammseite;
+class TForm5;
+struct TSchaltvorgang;
 class QTableWidget;
+class QGroupBox;
+class QRadioButton;
+class QSpinBox;
+class QTimeEdit;
 class QListWidget;
 class QLineEdit;
 
@@ -144,6 +152,54 @@ public:
     void B_GruppebildenClick();
     void ZustandClick(QAction* item);
     void SG_GruppenKanaeleExit();
+    // The switching-operation page (KRBMAIN_Schaltvorgang.cpp).
+    void B_SchaltvorgangClick(QObject* sender);
+    void M_SchaltvorgangdefinierenClick();
+    void SchaltvorgangsseiteLaden();
+    void SchaltvorgangslisteFuellen();
+    void B_SchaltvorgangAblegenClick();
+    void LB_SchaltvorgaengeClick();
+    void B_SchaltvorgangEntfernenClick();
+    void B_GruppeUebernehmenClick();
+    void B_defGruppeEntfernenClick();
+    void R_GruppenClick();
+    void R_ProfilClick();
+    void DT_SchaltvorgangChange();
+    void E_SchaltvorgangChange();
+    void SE_ProfilChange();
+    void B_SchaltvorgangCLRClick();
+    void B_VerbraucherlisteClick();
+    void SchaltvorgangExit();
+    void DT_SchaltvorgangEnter();
+    void R_ProfilEnter();
+    // The channel window: the lines of an operation, and of the operation in the editor.
+    void SchaltvorgangKanaeleAnzeigen(const TSchaltvorgang& schaltvorgang);
+    void EditorSchaltvorgangKanaeleAnzeigen();
+    // The channel window of the program (made here when the program block made none).
+    TForm5& Kanalfenster();
+    // Hides a channel window that is shown.
+    void KanalfensterSchliessen();
+    // Fills a shown channel window again with the editor's operation; false when none is shown.
+    bool KanalfensterAuffrischen();
+    TSchaltvorgangsseite& Schaltvorgangsseite() { return *schaltvorgangsseite_; }
+
+    // The day-program page (KRBMAIN_Tagesprogramm.cpp).
+    void B_TagesprogrammClick(QObject* sender);
+    void M_TagesprogrammdefinierenClick();
+    void TagesprogrammseiteLaden();
+    void B_TagesProgAblegenClick();
+    void LB_TagesprogrammeClick();
+    void E_TagesprogrammnameChange();
+    void B_SchaltvorgangUebernehmenClick();
+    void B_entferne_SchaltvorgangClick();
+    void B_Tagesprogramm_entfernenClick();
+    void B_TagesprogrammCLRClick();
+    void B_Kanaele_zeigenClick();
+    void LB_Schaltvorgaenge_am_TagClick();
+    void LB_Schaltvorgaenge_am_TagMouseDown(Qt::MouseButton button);
+    void TagesprogrammExit();
+    TTagesprogrammseite& Tagesprogrammseite() { return *tagesprogrammseite_; }
+
     TKanalseite& Kanalseite() { return *kanalseite_; }
     TGruppenseite& Gruppenseite() { return *gruppenseite_; }
     // Channels and parameter channels in use.
@@ -187,6 +243,27 @@ public:
                 *B_KanaeleEntfernen = nullptr, *B_GruppeEntfernen = nullptr, *B_Gruppebilden = nullptr,
                 *B_GruppeCLR = nullptr, *B_GruppenParamUebernehmen = nullptr, *B_ParamInGruppeEntfernen = nullptr;
     QMenu *PM_KRQNr = nullptr, *PM_Kanal = nullptr, *PM_Zustand = nullptr;
+    // The switching-operation page.
+    QAction* M_Schaltvorgangdefinieren = nullptr;
+    QLineEdit* E_Schaltvorgang = nullptr;
+    QTimeEdit* DT_Schaltvorgang = nullptr;
+    QRadioButton *R_Gruppen = nullptr, *R_Profil = nullptr;
+    QGroupBox *GB_Profil = nullptr, *GB_GuppeInSchaltung = nullptr, *GB_definierteGruppen = nullptr,
+              *GB_Schaltvorgaenge = nullptr;
+    QSpinBox* SE_Profil = nullptr;
+    QListWidget *LB_GruppenInSchaltvorgang = nullptr, *LB_defGruppen = nullptr, *LB_Schaltvorgaenge = nullptr;
+    QPushButton *B_SchaltvorgangAblegen_Profil = nullptr, *B_Verbraucherliste = nullptr,
+                *B_defGruppeEntfernen = nullptr, *B_SchaltvorgangAblegen = nullptr, *B_GruppeUebernehmen = nullptr,
+                *B_SchaltvorgangEntfernen = nullptr, *B_SchaltvorgangCLR = nullptr;
+    QLabel *L_AnzahlGruppenInSchaltvorgang = nullptr, *L_AnzahlSchaltvorgaenge = nullptr;
+    // The day-program page.
+    QAction* M_Tagesprogrammdefinieren = nullptr;
+    QLineEdit* E_Tagesprogrammname = nullptr;
+    QListWidget *LB_Tagesprogramme = nullptr, *LB_defSchaltvorgaenge = nullptr, *LB_Schaltvorgaenge_am_Tag = nullptr;
+    QPushButton *B_Tagesprogramm_entfernen = nullptr, *B_SchaltvorgangUebernehmen = nullptr,
+                *B_entferne_Schaltvorgang = nullptr, *B_Kanaele_zeigen = nullptr, *B_TagesProgAblegen = nullptr,
+                *B_TagesprogrammCLR = nullptr;
+    QLabel *L_AnzahlSchaltvorgaengeAmTag = nullptr, *L_AnzahlTagesprogramme = nullptr;
     QAction *M_EIN = nullptr, *M_AUS = nullptr, *M_REG = nullptr;
 
 protected:
@@ -213,6 +290,17 @@ private:
     bool ImKanalgitter(QWidget* w) const;
     std::unique_ptr<TKanalseite> kanalseite_;
     std::unique_ptr<TGruppenseite> gruppenseite_;
+    void SchaltvorgangsseiteAnlegen();
+    void TagesprogrammseiteAnlegen();
+    void SchaltvorgangZeigen();
+    void TagesprogrammZeigen();
+    // The counters of the switching-operation and day-program pages.
+    void PlanZaehlerZeigen();
+    bool SchaltvorgangTaste(QObject* watched, QKeyEvent* event);
+    bool TagesprogrammTaste(QObject* watched, QKeyEvent* event);
+    std::unique_ptr<TSchaltvorgangsseite> schaltvorgangsseite_;
+    std::unique_ptr<TTagesprogrammseite> tagesprogrammseite_;
+    bool vorgangKlick_ = false, tagesKlick_ = false;
     QPointer<QWidget> letzterFokus_;
     bool spiegeln_ = false;
     bool listenKlick_ = false;
@@ -254,8 +342,9 @@ private:
     std::atomic<int32_t> verbindungsFehlerCode_{0};
 };
 
-// The program block: creates the main window and the windows created with it, and switches the
-// refresh tick on. Returns the main window (owned by the caller).
+// The program block: creates the main window and, unless the start was aborted, the windows
+// created with it (the channel window's creation switches the refresh tick on). Returns the main
+// window (owned by the caller).
 std::unique_ptr<TForm1> ProgrammStarten();
 
 // The exit status of the process for the result code of the run.

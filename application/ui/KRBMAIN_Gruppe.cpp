@@ -21,6 +21,7 @@
 #include "KRBVAR.h"
 #include "Kanalseite.h"
 #include "Modal.h"
+#include "Seitenhilfen.h"
 #include "qt_text.h"
 #include "swtools10.h"
 #include "vrbeing.h"
@@ -28,28 +29,6 @@
 namespace {
 
 std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
-// Refuses characters that Windows-1252 cannot hold.
-class T1252Pruefer : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& text, int&) const override {
-        return ToQString(FromQString(text)) == text ? Acceptable : Invalid;
-    }
-};
-
-QPushButton* Knopf(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(ToQString(text), parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* Beschriftung(QWidget* parent, const char* name, const char* text = "") {
-    auto* l = new QLabel(ToQString(text), parent);
-    l->setObjectName(name);
-    return l;
-}
 
 QAction* Eintrag(QMenu* menu, const char* name, const char* text, int tag) {
     QAction* a = menu->addAction(ToQString(text));
@@ -104,18 +83,6 @@ void ZellenSetzen(QTableWidget* t, int zeile, int spalte, const std::string& tex
     if (item->text() != q) item->setText(q);
 }
 
-void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte) {
-    bool gleich = liste->count() == static_cast<int>(texte.size());
-    for (int i = 0; gleich && i < liste->count(); ++i) gleich = FromQString(liste->item(i)->text()) == texte[i];
-    if (gleich) return;
-    const QSignalBlocker sperre(liste);
-    liste->clear();
-    QStringList q;
-    q.reserve(static_cast<int>(texte.size()));
-    for (const std::string& t : texte) q << ToQString(t);
-    liste->addItems(q);
-}
-
 // The grids keep their narrow columns: a small font, and texts cut at the cell's edge.
 void GitterSchrift(QTableWidget* t) {
     QFont schrift = t->font();
@@ -160,12 +127,12 @@ void TForm1::GruppenseiteAnlegen() {
         this, [this](int spalte, int zeile, const QString& t) { KanalzelleBearbeitet(spalte, zeile, t); }));
     kanalBoxLayout->addWidget(SG_Kanaele);
     kanaele->addWidget(kanalBox, 1);
-    L_AnzahlKanaele = Beschriftung(TS_Schaltkanaele, "L_AnzahlKanaele");
+    L_AnzahlKanaele = SeitenBeschriftung(TS_Schaltkanaele, "L_AnzahlKanaele");
     kanaele->addWidget(L_AnzahlKanaele);
     auto* modus = new QHBoxLayout;
-    B_Edit_Kanaele = Knopf(TS_Schaltkanaele, "B_Edit_Kanaele", "Editiermodus");
-    B_Auswahlmodus = Knopf(TS_Schaltkanaele, "B_Auswahlmodus", "Auswahlmodus");
-    B_KanalLoeschen = Knopf(TS_Schaltkanaele, "B_KanalLoeschen", "Kanal l\xF6schen");
+    B_Edit_Kanaele = SeitenKnopf(TS_Schaltkanaele, "B_Edit_Kanaele", "Editiermodus");
+    B_Auswahlmodus = SeitenKnopf(TS_Schaltkanaele, "B_Auswahlmodus", "Auswahlmodus");
+    B_KanalLoeschen = SeitenKnopf(TS_Schaltkanaele, "B_KanalLoeschen", "Kanal l\xF6schen");
     modus->addWidget(B_Edit_Kanaele);
     modus->addWidget(B_Auswahlmodus);
     modus->addWidget(B_KanalLoeschen);
@@ -179,11 +146,11 @@ void TForm1::GruppenseiteAnlegen() {
     LB_ProgParam->setObjectName("LB_ProgParam");
     verfuegbarLayout->addWidget(LB_ProgParam);
     parameter->addWidget(verfuegbar, 1);
-    L_AnzahlParameter = Beschriftung(TS_Parameter, "L_AnzahlParameter");
+    L_AnzahlParameter = SeitenBeschriftung(TS_Parameter, "L_AnzahlParameter");
     parameter->addWidget(L_AnzahlParameter);
 
     // Between the two sides: the take-over into the group.
-    B_KanaeleUebernehmen = Knopf(Gruppe, "B_KanaeleUebernehmen", ">>");
+    B_KanaeleUebernehmen = SeitenKnopf(Gruppe, "B_KanaeleUebernehmen", ">>");
     seite->addWidget(B_KanaeleUebernehmen);
 
     // The group being edited.
@@ -202,7 +169,7 @@ void TForm1::GruppenseiteAnlegen() {
     SG_GruppenKanaele = new QTableWidget(gruppe);
     SG_GruppenKanaele->setObjectName("SG_GruppenKanaele");
     gruppeLayout->addWidget(SG_GruppenKanaele, 1);
-    L_AnzahlGruppenkanaele = Beschriftung(gruppe, "L_AnzahlGruppenkanaele");
+    L_AnzahlGruppenkanaele = SeitenBeschriftung(gruppe, "L_AnzahlGruppenkanaele");
     gruppeLayout->addWidget(L_AnzahlGruppenkanaele);
     auto* gruppenParam = new QGroupBox(ToQString("Programmierbare Parameter in Gruppe"), gruppe);
     gruppenParam->setObjectName("GB_GruppenParam");
@@ -210,31 +177,31 @@ void TForm1::GruppenseiteAnlegen() {
     LB_GruppenParam = new QListWidget(gruppenParam);
     LB_GruppenParam->setObjectName("LB_GruppenParam");
     gruppenParamLayout->addWidget(LB_GruppenParam);
-    P_SelectedParam = Beschriftung(gruppenParam, "P_SelectedParam");
+    P_SelectedParam = SeitenBeschriftung(gruppenParam, "P_SelectedParam");
     P_SelectedParam->setFrameShape(QFrame::Panel);
     P_SelectedParam->setFrameShadow(QFrame::Sunken);
     gruppenParamLayout->addWidget(P_SelectedParam);
     auto* wert = new QHBoxLayout;
-    L_Wert = Beschriftung(gruppenParam, "L_Wert", "Wert");
+    L_Wert = SeitenBeschriftung(gruppenParam, "L_Wert", "Wert");
     E_Wert = new QLineEdit(gruppenParam);
     E_Wert->setObjectName("E_Wert");
-    L_Einheit = Beschriftung(gruppenParam, "L_Einheit");
+    L_Einheit = SeitenBeschriftung(gruppenParam, "L_Einheit");
     wert->addWidget(L_Wert);
     wert->addWidget(E_Wert, 1);
     wert->addWidget(L_Einheit);
     gruppenParamLayout->addLayout(wert);
     auto* paramKnoepfe = new QHBoxLayout;
-    B_GruppenParamUebernehmen = Knopf(gruppenParam, "B_GruppenParamUebernehmen", "In Gruppe \xFC" "bernehmen");
-    B_ParamInGruppeEntfernen = Knopf(gruppenParam, "B_ParamInGruppeEntfernen", "Aus Gruppe entfernen");
+    B_GruppenParamUebernehmen = SeitenKnopf(gruppenParam, "B_GruppenParamUebernehmen", "In Gruppe \xFC" "bernehmen");
+    B_ParamInGruppeEntfernen = SeitenKnopf(gruppenParam, "B_ParamInGruppeEntfernen", "Aus Gruppe entfernen");
     paramKnoepfe->addWidget(B_GruppenParamUebernehmen);
     paramKnoepfe->addWidget(B_ParamInGruppeEntfernen);
     gruppenParamLayout->addLayout(paramKnoepfe);
     gruppeLayout->addWidget(gruppenParam);
     auto* gruppeKnoepfe = new QHBoxLayout;
-    B_KanaeleEntfernen = Knopf(gruppe, "B_KanaeleEntfernen", "Kanal entfernen");
-    B_GruppeAblegen = Knopf(gruppe, "B_GruppeAblegen", "Gruppe ablegen");
-    B_GruppeAblegen2 = Knopf(gruppe, "B_GruppeAblegen2", "Gruppe ablegen");
-    B_GruppeCLR = Knopf(gruppe, "B_GruppeCLR", "CLR ");
+    B_KanaeleEntfernen = SeitenKnopf(gruppe, "B_KanaeleEntfernen", "Kanal entfernen");
+    B_GruppeAblegen = SeitenKnopf(gruppe, "B_GruppeAblegen", "Gruppe ablegen");
+    B_GruppeAblegen2 = SeitenKnopf(gruppe, "B_GruppeAblegen2", "Gruppe ablegen");
+    B_GruppeCLR = SeitenKnopf(gruppe, "B_GruppeCLR", "CLR ");
     gruppeKnoepfe->addWidget(B_KanaeleEntfernen);
     gruppeKnoepfe->addWidget(B_GruppeAblegen);
     gruppeKnoepfe->addWidget(B_GruppeAblegen2);
@@ -250,10 +217,10 @@ void TForm1::GruppenseiteAnlegen() {
     LB_Gruppen = new QListWidget(gruppen);
     LB_Gruppen->setObjectName("LB_Gruppen");
     gruppenLayout->addWidget(LB_Gruppen, 1);
-    L_AnzahlGruppen = Beschriftung(gruppen, "L_AnzahlGruppen");
+    L_AnzahlGruppen = SeitenBeschriftung(gruppen, "L_AnzahlGruppen");
     gruppenLayout->addWidget(L_AnzahlGruppen);
-    B_GruppeEntfernen = Knopf(gruppen, "B_GruppeEntfernen", "Gruppe entfernen");
-    B_Gruppebilden = Knopf(gruppen, "B_Gruppebilden", "f\xFCr jeden Kanal Gruppe bilden");
+    B_GruppeEntfernen = SeitenKnopf(gruppen, "B_GruppeEntfernen", "Gruppe entfernen");
+    B_Gruppebilden = SeitenKnopf(gruppen, "B_Gruppebilden", "f\xFCr jeden Kanal Gruppe bilden");
     gruppenLayout->addWidget(B_GruppeEntfernen);
     gruppenLayout->addWidget(B_Gruppebilden);
     seite->addWidget(gruppen, 1);

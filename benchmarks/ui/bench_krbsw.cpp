@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimeEdit>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -28,11 +30,14 @@
 #include "Kommandozeile.h"
 #include "Konfigurationsdatei.h"
 #include "Modal.h"
+#include "Schaltvorgangsseite.h"
+#include "Tagesprogrammseite.h"
 #include "Unit_OBJ_Sockel.h"
 #include "csv_test_support.h"
 #include "../krbsim_child.h"
 #include "obj_msgdlg.h"
 #include "progress.h"
+#include "schltinf.h"
 
 namespace fs = std::filesystem;
 
@@ -183,8 +188,90 @@ void BM_GruppenseiteLadenUndUebernehmen(benchmark::State& state) {
         state.SkipWithError("the page changed the configuration's counts");
 }
 
+// The switching-operation and day-program pages of a configuration at capacity (300 groups of 30,
+// 300 operations of 20 groups, 100 day programs of 100 operations).
+struct VollerSchaltplan {
+    VollerSchaltplan() : fenster(Welt().Starten({}, false)), voll(csv_test::FullRecord()) {
+        fenster->StartTimer->stop();
+        fenster->Timer1->stop();
+    }
+    void Laden() {
+        std::memcpy(&Konfiguration, voll.get(), sizeof Konfiguration);
+        SchaltvorgangGeaendert = TagesprogrammGeaendert = false;
+        fenster->SeiteZeigen(fenster->LOGO);
+    }
+    // Shows operation 5, one that switches 20 full groups.
+    void VollenSchaltvorgangZeigen() {
+        auto& s = fenster->Schaltvorgangsseite();
+        fenster->LB_Schaltvorgaenge->setCurrentRow(s.SchaltvorgangListenplatz(5));
+    }
+    std::unique_ptr<TForm1> fenster;
+    std::unique_ptr<TKonfiguration> voll;
+};
+
+void BM_SchaltvorgangsseiteLaden(benchmark::State& state) {
+    VollerSchaltplan p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Laden();
+        state.ResumeTiming();
+        p.fenster->B_SchaltvorgangClick(p.fenster->B_Schaltvorgang);
+    }
+    if (p.fenster->LB_Schaltvorgaenge->count() != static_cast<int>(MaxSchaltvorgaenge))
+        state.SkipWithError("the page does not list every operation");
+}
+
+void BM_TagesprogrammseiteLaden(benchmark::State& state) {
+    VollerSchaltplan p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Laden();
+        state.ResumeTiming();
+        p.fenster->B_TagesprogrammClick(p.fenster->B_Tagesprogramm);
+    }
+    if (p.fenster->LB_Schaltvorgaenge_am_Tag->count() != static_cast<int>(TTagesprogramm::MaxSchaltvorgaenge))
+        state.SkipWithError("the page does not show the first day program");
+}
+
+// An operation stored with a new time: overwrites the selected one (every question takes its first
+// button, Yes) and sorts every day program again.
+void BM_SchaltvorgangAblegen(benchmark::State& state) {
+    VollerSchaltplan p;
+    int sekunde = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Laden();
+        p.fenster->B_SchaltvorgangClick(p.fenster->B_Schaltvorgang);
+        p.VollenSchaltvorgangZeigen();
+        p.fenster->DT_Schaltvorgang->setTime(QTime(0, 0).addSecs(++sekunde % 86400));
+        state.ResumeTiming();
+        p.fenster->B_SchaltvorgangAblegenClick();
+    }
+    if (Konfiguration.Schaltvorgaenge.anzahl() != MaxSchaltvorgaenge) state.SkipWithError("the store appended");
+}
+
+// The channel window filled for an operation of 20 full groups (600 lines).
+void BM_KanalfensterFuellen(benchmark::State& state) {
+    VollerSchaltplan p;
+    p.Laden();
+    p.fenster->B_SchaltvorgangClick(p.fenster->B_Schaltvorgang);
+    p.VollenSchaltvorgangZeigen();
+    for (auto _ : state) {
+        p.fenster->EditorSchaltvorgangKanaeleAnzeigen();
+        state.PauseTiming();
+        Form5->hide();
+        state.ResumeTiming();
+    }
+    if (Form5->LB_VerbraucherInSchaltvorgang->count() != 5 + 20 * static_cast<int>(TGruppe::MaxEintraege))
+        state.SkipWithError("the window does not list every channel");
+}
+
 }  // namespace
 
+BENCHMARK(BM_SchaltvorgangsseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TagesprogrammseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SchaltvorgangAblegen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KanalfensterFuellen)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_GruppenseiteLadenUndUebernehmen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartBisZumFenster)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Parameterlisten)->Unit(benchmark::kMillisecond);

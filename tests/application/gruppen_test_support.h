@@ -1,10 +1,13 @@
 #pragma once
-// Channels and groups for the tests of the editor pages.
+// Channels, groups, switching operations and day programs for the tests of the editor pages, and
+// the message boxes they answer.
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Konfiguration.h"
+#include "obj_msgdlg.h"
 
 namespace gruppen_test {
 
@@ -43,5 +46,67 @@ inline std::size_t GruppeAnhaengen(TKonfiguration& konfiguration, const char* na
     konfiguration.Gruppen.Anzahl = static_cast<uint16_t>(n);
     return n;
 }
+
+// Appends a channel to the record; its number.
+inline std::size_t KanalAnhaengen(TKonfiguration& konfiguration, const TKanal& kanal) {
+    const std::size_t n = konfiguration.Kanaele.anzahl() + 1;
+    konfiguration.Kanaele.nr(n) = kanal;
+    konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(n);
+    return n;
+}
+
+// Appends a switching operation (its time a day fraction) to the record; its number.
+inline std::size_t SchaltvorgangAnhaengen(TKonfiguration& konfiguration, const char* name, double zeit,
+                                          const std::vector<uint16_t>& gruppen,
+                                          uint8_t profil = ProfilGruppenSchalten) {
+    const std::size_t n = konfiguration.Schaltvorgaenge.anzahl() + 1;
+    TSchaltvorgang& s = konfiguration.Schaltvorgaenge.nr(n);
+    s.Name.set(name);
+    s.Zeit = zeit;
+    s.Profil = profil;
+    s.Anzahl = static_cast<uint16_t>(gruppen.size());
+    for (std::size_t i = 0; i < TSchaltvorgang::MaxGruppen; ++i) s.Gruppen[i] = i < gruppen.size() ? gruppen[i] : 0;
+    konfiguration.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(n);
+    return n;
+}
+
+// Appends a day program to the record; its number.
+inline std::size_t TagesprogrammAnhaengen(TKonfiguration& konfiguration, const char* name,
+                                          const std::vector<uint16_t>& vorgaenge) {
+    const std::size_t n = konfiguration.Tagesprogramme.anzahl() + 1;
+    TTagesprogramm& t = konfiguration.Tagesprogramme.nr(n);
+    t.Name.set(name);
+    t.Anzahl = static_cast<uint16_t>(vorgaenge.size());
+    for (std::size_t i = 0; i < vorgaenge.size(); ++i) t.Schaltvorgaenge[i] = vorgaenge[i];
+    konfiguration.Tagesprogramme.Anzahl = static_cast<uint16_t>(n);
+    return n;
+}
+
+// The time of day h:m:s as a day fraction.
+inline double Uhr(int h, int m, int s = 0) { return (h * 3600 + m * 60 + s) / 86400.0; }
+
+// Every message box of a test: its text is kept; it is answered by the queued answers in order, then
+// by its first button.
+struct TFragen {
+    std::vector<std::string> texte;
+    std::vector<MsgDlgKnopf> antworten;
+
+    void Anmelden() {
+        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
+            texte.push_back(a.Text);
+            if (antworten.empty()) return a.Knoepfe.front();
+            const MsgDlgKnopf k = antworten.front();
+            antworten.erase(antworten.begin());
+            return k;
+        });
+    }
+    static void Abmelden() { TobjMsgDlg::AntwortgeberSetzen({}); }
+    // A box whose text holds teil was shown.
+    bool Gefragt(const std::string& teil) const {
+        for (const std::string& t : texte)
+            if (t.find(teil) != std::string::npos) return true;
+        return false;
+    }
+};
 
 }  // namespace gruppen_test

@@ -20,6 +20,7 @@ namespace {
 
 using gruppen_test::GruppeSetzen;
 using gruppen_test::Kanal;
+using gruppen_test::TFragen;
 
 void KanaeleSetzen(const std::vector<TKanal>& kanaele) { gruppen_test::KanaeleSetzen(Konfiguration, kanaele); }
 
@@ -28,14 +29,7 @@ std::size_t GruppeAnhaengen(const char* name, const std::vector<uint8_t>& kanael
 }
 
 void SchaltvorgangAnhaengen(const char* name, double zeit, const std::vector<uint16_t>& gruppen) {
-    const std::size_t n = Konfiguration.Schaltvorgaenge.anzahl() + 1;
-    TSchaltvorgang& s = Konfiguration.Schaltvorgaenge.nr(n);
-    s.Name.set(name);
-    s.Zeit = zeit;
-    s.Profil = ProfilGruppenSchalten;
-    s.Anzahl = static_cast<uint16_t>(gruppen.size());
-    for (std::size_t i = 0; i < gruppen.size(); ++i) s.Gruppen[i] = gruppen[i];
-    Konfiguration.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(n);
+    gruppen_test::SchaltvorgangAnhaengen(Konfiguration, name, zeit, gruppen);
 }
 
 // The channel of every entry of a group, by identity.
@@ -52,26 +46,17 @@ class Editorseiten : public ::testing::Test {
 protected:
     void SetUp() override {
         KrbvarInitialisieren();
-        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
-            meldungen.push_back(a.Text);
-            if (antworten.empty()) return a.Knoepfe.front();
-            const MsgDlgKnopf k = antworten.front();
-            antworten.erase(antworten.begin());
-            return k;
-        });
+        boxen.Anmelden();
     }
     void TearDown() override {
-        TobjMsgDlg::AntwortgeberSetzen({});
+        TFragen::Abmelden();
         KanalEditiermodus = false;
     }
-    bool Gemeldet(const std::string& teil) const {
-        for (const std::string& m : meldungen)
-            if (m.find(teil) != std::string::npos) return true;
-        return false;
-    }
+    bool Gemeldet(const std::string& teil) const { return boxen.Gefragt(teil); }
 
-    std::vector<std::string> meldungen;
-    std::vector<MsgDlgKnopf> antworten;
+    TFragen boxen;
+    std::vector<std::string>& meldungen = boxen.texte;
+    std::vector<MsgDlgKnopf>& antworten = boxen.antworten;
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "KommandozeileAuswerten.h"
 #include "Modal.h"
 #include "gruppen_test_support.h"
+#include "hauptfenster_test_support.h"
 #include "Programmeinstellungen.h"
 #include "obj_msgdlg.h"
 #include "qt_text.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using gruppen_test::Kanal;
+using gruppen_test::TFragen;
 
 std::string Text(QTableWidget* t, int zeile, int spalte) {
     const QTableWidgetItem* item = t->item(zeile, spalte);
@@ -62,27 +64,13 @@ void Tippen(QWidget* w, const QString& text) {
 class Gruppenseite : public ::testing::Test {
 protected:
     void SetUp() override {
-        TForm1::BeendenPauseMs = 0;
-        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
-            fragen.push_back(a.Text);
-            if (antworten.empty()) return a.Knoepfe.front();
-            const MsgDlgKnopf k = antworten.front();
-            antworten.erase(antworten.begin());
-            return k;
-        });
+        boxen.Anmelden();
         ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
         TForm1::DateiDialogSetzen([this](const TDateiDialog&) -> std::optional<std::string> {
             ++dialoge;
             return std::nullopt;
         });
-        platform::Registry reg;
-        reg.DeleteKey(EinstellungenSchluessel);
-        KommandozeileSetzen({"krbsw", "/LANGUAGE:GERMAN"});
-        KommandozeileInitialisieren();
-        KrbvarInitialisieren();
-        Kommandozeilenbetrieb = false;
-        f = ProgrammStarten();
-        f->StartTimer->stop();
+        f = hauptfenster_test::Starten();
         // The record the page shows: four switching channels, a parameter channel, two groups.
         const std::vector<TKanal> kanaele = {Kanal(20, 0, 1, "Flur"), Kanal(20, 0, 2, "Keller"),
                                              Kanal(30, 255, 1, "Bus"), Kanal(40, 3, 5, "Garten"),
@@ -93,7 +81,7 @@ protected:
     }
     void TearDown() override {
         f.reset();
-        TobjMsgDlg::AntwortgeberSetzen({});
+        TFragen::Abmelden();
         TForm1::DateiDialogSetzen({});
         ModalAnzeigeSetzen({});
         KanalEditiermodus = false;
@@ -115,15 +103,12 @@ protected:
         ASSERT_EQ(GruppenPuffer.Anzahl.get(), 1);
         ASSERT_TRUE(GruppeGeaendert);
     }
-    bool Gefragt(const std::string& teil) const {
-        for (const std::string& t : fragen)
-            if (t.find(teil) != std::string::npos) return true;
-        return false;
-    }
+    bool Gefragt(const std::string& teil) const { return boxen.Gefragt(teil); }
 
     std::unique_ptr<TForm1> f;
-    std::vector<std::string> fragen;
-    std::vector<MsgDlgKnopf> antworten;
+    TFragen boxen;
+    std::vector<std::string>& fragen = boxen.texte;
+    std::vector<MsgDlgKnopf>& antworten = boxen.antworten;
     int dialoge = 0;
 };
 

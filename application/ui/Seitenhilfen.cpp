@@ -1,0 +1,51 @@
+#include "Seitenhilfen.h"
+
+#include <QSignalBlocker>
+
+#include "qt_text.h"
+
+QPushButton* SeitenKnopf(QWidget* parent, const char* name, const char* text) {
+    auto* b = new QPushButton(ToQString(text), parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QGroupBox* SeitenBox(QWidget* parent, const char* name, const char* text) {
+    auto* b = new QGroupBox(ToQString(text), parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text) {
+    auto* l = new QLabel(ToQString(text), parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QValidator::State T1252Pruefer::validate(QString& text, int&) const {
+    return ToQString(FromQString(text)) == text ? Acceptable : Invalid;
+}
+
+void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte) {
+    bool gleich = liste->count() == static_cast<int>(texte.size());
+    for (int i = 0; gleich && i < liste->count(); ++i) gleich = FromQString(liste->item(i)->text()) == texte[i];
+    if (gleich) return;
+    const QSignalBlocker sperre(liste);
+    liste->clear();
+    QStringList q;
+    q.reserve(static_cast<int>(texte.size()));
+    for (const std::string& t : texte) q << ToQString(t);
+    liste->addItems(q);
+}
+
+void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, int auswahl) {
+    const QSignalBlocker sperre(liste);
+    ListeSetzen(liste, texte);
+    if (auswahl < 0 || auswahl >= liste->count()) {
+        liste->setCurrentRow(-1);
+        liste->clearSelection();
+    } else if (liste->currentRow() != auswahl || !liste->item(auswahl)->isSelected()) {
+        liste->setCurrentRow(auswahl);
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers of the main window's editor pages: named controls, lists that mirror a page's
+// texts, and an event filter that hands a control's events to a function.
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QObject>
+#include <QPushButton>
+#include <QValidator>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A push button with its name and caption; Enter never presses it.
+QPushButton* SeitenKnopf(QWidget* parent, const char* name, const char* text);
+// A group box with its name and caption.
+QGroupBox* SeitenBox(QWidget* parent, const char* name, const char* text);
+// The key is Enter (of either block).
+inline bool IstEingabetaste(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+// A label with its name and caption.
+QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text = "");
+// Refuses characters that Windows-1252 cannot hold.
+class T1252Pruefer : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int&) const override;
+};
+
+// Gives the list the texts; an unchanged list is left alone, and no signal is sent.
+void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte);
+// The same, then selects item auswahl (-1: none).
+void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, int auswahl);
+
+// Hands every event of the controls it is installed on to a function; true ends the event.
+class TEreignisfilter : public QObject {
+public:
+    using Funktion = std::function<bool(QObject*, QEvent*)>;
+    TEreignisfilter(QObject* parent, Funktion funktion) : QObject(parent), funktion_(std::move(funktion)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return funktion_(watched, event); }
+
+private:
+    Funktion funktion_;
+};
