@@ -51,6 +51,8 @@
 #include "form_Verbindungswahl.h"
 #include "obj_msgdlg.h"
 #include "progress.h"
+#include "schltinf.h"
+#include "vrbeing.h"
 #include "qt_text.h"
 #include "registry.h"
 #include "source_texts.h"
@@ -336,6 +338,14 @@ TEST_F(Englisch, EveryOtherWindow) {
     }
     {
         TF_LogFile w;
+        Fenster(w);
+    }
+    {
+        TForm5 w(nullptr);
+        Fenster(w);
+    }
+    {
+        TForm6 w;
         Fenster(w);
     }
     // The message box's captions.
