@@ -265,3 +265,22 @@ TEST_F(Uebersetzung, ShippedEnglishDictionaryIsComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+// Operating-system errors in the program's language, whatever the machine's locale.
+TEST_F(Uebersetzung, SystemErrorsInTheProgramsLanguage) {
+    krbsw_test::ScopedEnv c{"LC_ALL", "C"};
+    EXPECT_EQ(SystemfehlerText(ENOENT), "Datei oder Ordner nicht gefunden");
+    EXPECT_EQ(SystemfehlerText(EACCES), "Zugriff verweigert");
+    EXPECT_EQ(SystemfehlerText(99999), "Systemfehler 99999");
+    std::filesystem::copy_file(std::string(KRBSW_SOURCE_DIR) + "/data/krbsw.ENG", dir.file("krbsw.ENG"));
+    TTxtSprache s;
+    s.SpracheSchreiben(1);
+    s.WoerterbuchLaden(true);
+    EXPECT_EQ(SystemfehlerText(ENOENT), "File or folder not found");
+    EXPECT_EQ(SystemfehlerText(ENOSPC), "No space left on the drive");
+    EXPECT_EQ(SystemfehlerText(99999), "System error 99999");
+}
+
+}  // namespace
