@@ -27,6 +27,7 @@
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
 #include "clipboard.h"
+#include "component_units.h"
 #include "clock.h"
 #include "connection_dialogs.h"
 #include "objfrmBasis.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     }
     Swtools10Initialisieren();
     TxtSpracheInitialisieren();
+    components::StartComponentUnits();
     KommandozeileInitialisieren();
     KrbvarInitialisieren();
     KommandozeileSetzen(argc, argv);
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
         std::string meldung;
         if (KommandozeileAuswerten(meldung) >= 0 && !Kommandozeilenbetrieb) {
             std::fprintf(stderr, "%s\n", startup::NoDisplayLine().c_str());
+            components::StopComponentUnits();
             return startup::kExitUsage;
         }
     }
@@ -178,5 +181,6 @@ int main(int argc, char** argv) {
     }
     UninstallConnectionDialogs();
     KrbvarBeenden();
+    components::StopComponentUnits();
     return status;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../ExtGrid.h"
 #include "../ExtObj.h"
 #include "canvas.h"
 
@@ -65,8 +66,10 @@ private:
     std::string caption_;
 };
 
-class TFilePicture : public TObject {
+class TFilePicture : public TObject, public TPictureSize {
 public:
+    int PictureWidth() const override { return width_; }
+    int PictureHeight() const override { return height_; }
     const std::string& Filename() const { return filename_; }
     // Loads the file to learn its size; a missing or unreadable file raises EFileError.
     void SetFilename(const std::string& filename);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../ExtGrid.h"
 #include "../PictureContainer.h"
 #include "../string_list.h"
 #include "canvas.h"
@@ -31,8 +32,10 @@ using TDownloadCancelEvent = std::function<void(THTMLPicture* sender, bool& Canc
 using TDownloadCompleteEvent = std::function<void(THTMLPicture* sender)>;
 using TDownloadErrorEvent = std::function<void(THTMLPicture* sender, const std::string& err)>;
 
-class THTMLPicture : public TObject {
+class THTMLPicture : public TObject, public TPictureSize {
 public:
+    int PictureWidth() const override { return Width(); }
+    int PictureHeight() const override { return Height(); }
     bool Stretch = false;
     std::string ID;
     std::string URL;

@@ -171,7 +171,17 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
 }
 
 void TCanvas::PixelLine(int x0, int y0, int x1, int y1, const QColor& colour) {
-    // Bresenham without the end point.
+    // Straight lines as one-pixel rectangles, others by Bresenham; never the end point.
+    if (y0 == y1 && x0 != x1) {
+        const int left = x0 < x1 ? x0 : x1 + 1;
+        painter_->fillRect(QRect(left, y0, std::abs(x1 - x0), 1), colour);
+        return;
+    }
+    if (x0 == x1 && y0 != y1) {
+        const int top = y0 < y1 ? y0 : y1 + 1;
+        painter_->fillRect(QRect(x0, top, 1, std::abs(y1 - y0)), colour);
+        return;
+    }
     QPolygon points;
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
@@ -245,8 +255,8 @@ void TCanvas::Pie(int left, int top, int right, int bottom, int x3, int y3, int 
 // ---- Text ------------------------------------------------------------------------------------
 
 void TCanvas::DrawTextLine(int x, int top, const QString& text, int underlineIndex) {
-    const QFont font = Font.ToQFont();
-    const QFontMetrics fm(font);
+    const QFont font = QtFont();
+    const QFontMetrics& fm = QtMetrics();
     painter_->setFont(font);
     painter_->save();
     painter_->translate(x, top);
@@ -270,14 +280,28 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 }
 
 int TCanvas::TextWidth(const std::string& text) {
-    return QFontMetrics(Font.ToQFont()).horizontalAdvance(ToQString(text));
+    return QtMetrics().horizontalAdvance(ToQString(text));
 }
 
-int TCanvas::TextHeight(const std::string&) { return QFontMetrics(Font.ToQFont()).height(); }
+int TCanvas::TextHeight(const std::string&) { return QtMetrics().height(); }
+
+const QFont& TCanvas::QtFont() {
+    if (!cachedMetrics_ || !(cachedFor_ == Font)) {
+        cachedFor_ = Font;
+        cachedFont_ = Font.ToQFont();
+        cachedMetrics_ = std::make_unique<QFontMetrics>(cachedFont_);
+    }
+    return cachedFont_;
+}
+
+const QFontMetrics& TCanvas::QtMetrics() {
+    QtFont();
+    return *cachedMetrics_;
+}
 
 int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
-    const QFont font = Font.ToQFont();
-    const QFontMetrics fm(font);
+    const QFont font = QtFont();
+    const QFontMetrics& fm = QtMetrics();
     const int lineHeight = fm.height() + ((format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
     QString s = ToQString(text);
     if (format & DT_EXPANDTABS) s = ExpandTabs(s);

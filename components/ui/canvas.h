@@ -7,6 +7,7 @@
 // drawn in the classic look by this code, not by the widget style.
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -152,6 +153,13 @@ private:
     void DrawTextLine(int x, int top, const QString& text, int underlineIndex);
     void PixelLine(int x0, int y0, int x1, int y1, const QColor& colour);
     void Bevel(const TRect& r, TColor topLeft, TColor bottomRight);
+
+    // The Qt font and metrics of Font, made again only when Font changes.
+    const QFont& QtFont();
+    const QFontMetrics& QtMetrics();
+    TFont cachedFor_;
+    QFont cachedFont_;
+    std::unique_ptr<QFontMetrics> cachedMetrics_;
 
     std::unique_ptr<QPainter> own_;
     QPainter* painter_;

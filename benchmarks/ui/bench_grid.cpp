@@ -1,0 +1,63 @@
+// The string grid: filling 100,000 x 10 cells through SetCellText and reading them back through
+// GetDisplayText; one full paint of the visible page of a 10,000-row grid with 500 merged blocks.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <cstdlib>
+
+#include "ExtGrid.h"
+
+namespace {
+
+using namespace components;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_grid";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void FillAndRead(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        TExtStringGrid grid;
+        grid.SetColCount(10);
+        grid.SetRowCount(100001);
+        for (int r = 1; r <= 100000; ++r)
+            for (int c = 0; c < 10; ++c) grid.SetCellText(c, r, "Zelle " + std::to_string(r));
+        std::size_t total = 0;
+        for (int r = 1; r <= 100000; ++r)
+            for (int c = 0; c < 10; ++c) total += grid.GetDisplayText(c, r).size();
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(FillAndRead)->Unit(benchmark::kMillisecond);
+
+void PaintPage(benchmark::State& state) {
+    App();
+    TExtStringGrid grid;
+    grid.setFrameShape(QFrame::NoFrame);
+    grid.SetScrollBars(TScrollStyle::ssNone);
+    grid.SetColCount(20);
+    grid.SetRowCount(10000);
+    grid.resize(15 * 64, 40 * 21);
+    grid.show();
+    for (int r = 0; r < 10000; ++r)
+        for (int c = 0; c < 20; ++c) grid.SetCellText(c, r, std::to_string(c) + ":" + std::to_string(r));
+    for (int i = 0; i < 500; ++i) grid.MergeCellBlock(1 + (i % 6) * 3, 1 + i * 19, 2, 3);
+    grid.SetTopRow(20);
+    QImage image(grid.ClientWidth(), grid.ClientHeight(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        grid.PaintTo(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["cells"] = static_cast<double>((grid.VisibleColCount() + 1) * (grid.VisibleRowCount() + 1));
+}
+BENCHMARK(PaintPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,746 @@
+#pragma once
+// TExtStringGrid, the string grid of the pack, and its settings objects that hold bitmaps or
+// fonts. The screen-free settings, the cell graphic record and the enumerations are ../ExtGrid.h.
+// What later parts of the grid fill (footer panel, hints, column widths, drop target, theme
+// colours, header lists, the timer's work) is reached through virtual members that do nothing
+// here.
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ExtGrid.h"
+#include "../ExtObj.h"
+#include "../esgcheck.h"
+#include "BaseGrid.h"
+#include "ExtObj.h"
+#include "PictureContainer.h"
+#include "component_texts.h"
+
+namespace components {
+
+// ---- settings with bitmaps or fonts (bitmaps and fonts are copied, never kept) ----
+
+class TCellNode {
+public:
+    explicit TCellNode(TGridSettingsHost* grid) : grid_(grid) {}
+    TColor Color = clSilver;
+    TNodeType NodeType() const { return nodeType_; }
+    void SetNodeType(TNodeType value);
+    TColor NodeColor = clBlack;
+    const QImage& ExpandGlyph() const { return expandGlyph_; }
+    void SetExpandGlyph(const QImage& value) { expandGlyph_ = value.copy(); }
+    bool ExpandOne = false;
+    const QImage& ContractGlyph() const { return contractGlyph_; }
+    void SetContractGlyph(const QImage& value) { contractGlyph_ = value.copy(); }
+    bool ShowTree() const { return showTree_; }
+    void SetShowTree(bool value);
+    bool ShowTreeFull() const { return showTreeFull_; }
+    void SetShowTreeFull(bool value);
+    int NodeIndent() const { return nodeIndent_; }
+    void SetNodeIndent(int value);
+    TColor TreeColor() const { return treeColor_; }
+    void SetTreeColor(TColor value);
+
+private:
+    TGridSettingsHost* grid_;
+    TNodeType nodeType_ = TNodeType::cnXP;
+    QImage expandGlyph_;
+    QImage contractGlyph_;
+    bool showTree_ = true;
+    bool showTreeFull_ = true;
+    int nodeIndent_ = 12;
+    TColor treeColor_ = clSilver;
+};
+
+class TPrintSettings {
+public:
+    explicit TPrintSettings(TGridSettingsHost* grid) : grid_(grid) {}
+    TGridSettingsHost* Grid() const { return grid_; }
+    TPrintPosition Time = TPrintPosition::ppNone;
+    TPrintPosition Date = TPrintPosition::ppNone;
+    TPrintPosition PageNr = TPrintPosition::ppNone;
+    std::string PageNumSep = "/";
+    std::string DateFormat = "dd/mm/yyyy";
+    TPrintPosition Title = TPrintPosition::ppNone;
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& value) { font_ = value; }
+    const TFont& HeaderFont() const { return headerFont_; }
+    void SetHeaderFont(const TFont& value) { headerFont_ = value; }
+    const TFont& FooterFont() const { return footerFont_; }
+    void SetFooterFont(const TFont& value) { footerFont_ = value; }
+    TPrintBorders Borders = TPrintBorders::pbSingle;
+    TPenStyle BorderStyle = TPenStyle::psSolid;
+    std::string TitleText;
+    const TStringList& TitleLines() const { return titleLines_; }
+    void SetTitleLines(const TStringList& value) { titleLines_.Assign(value); }
+    bool Centered = true;
+    bool RepeatFixedRows = false;
+    bool RepeatFixedCols = false;
+    int FooterSize = 0;
+    int HeaderSize = 0;
+    int LeftSize = 0;
+    int RightSize = 0;
+    int ColumnSpacing = 0;
+    int RowSpacing = 0;
+    int TitleSpacing = 0;
+    TPrinterOrientation Orientation = TPrinterOrientation::poPortrait;
+    std::string PagePrefix;
+    std::string PageSuffix;
+    int FixedHeight = 0;
+    bool UseFixedHeight = false;
+    int FixedWidth = 0;
+    bool UseFixedWidth = false;
+    TFitToPage FitToPage = TFitToPage::fpNever;
+    bool NoAutoSize = false;
+    bool PrintGraphics = false;
+    std::string JobName;
+    bool NoAutoSizeRow = false;
+    int PageNumberOffset = 0;
+    int MaxPagesOffset = 0;
+    const TFont& FixedFont() const { return fixedFont_; }
+    void SetFixedFont(const TFont& value) { fixedFont_ = value; }
+    bool UseDisplayFont = true;
+
+    // Copies every published field, fonts and title lines by content.
+    void Assign(const TPrintSettings& source);
+
+private:
+    TGridSettingsHost* grid_;
+    TFont font_;
+    TFont headerFont_;
+    TFont footerFont_;
+    TStringList titleLines_;
+    TFont fixedFont_;
+};
+
+class TSortSettings {
+public:
+    explicit TSortSettings(TGridSettingsHost* grid) : grid_(grid) {}
+    bool AutoSortForGrouping = true;
+    bool AutoColumnMerge = false;
+    int Column = 0;
+    bool Show() const { return show_; }
+    void SetShow(bool value);
+    bool IndexShow = false;
+    TColor IndexColor = clYellow;
+    bool Full = true;
+    bool SingleColumn = false;
+    bool IgnoreBlanks = false;
+    TSortBlankPosition BlankPos = TSortBlankPosition::blFirst;
+    bool AutoFormat = true;
+    TSortDirection Direction = TSortDirection::sdAscending;
+    const QImage& UpGlyph() const { return upGlyph_; }
+    void SetUpGlyph(const QImage& v) { upGlyph_ = v.copy(); }
+    const QImage& DownGlyph() const { return downGlyph_; }
+    void SetDownGlyph(const QImage& v) { downGlyph_ = v.copy(); }
+    const QImage& IndexUpGlyph() const { return indexUpGlyph_; }
+    void SetIndexUpGlyph(const QImage& v) { indexUpGlyph_ = v.copy(); }
+    const QImage& IndexDownGlyph() const { return indexDownGlyph_; }
+    void SetIndexDownGlyph(const QImage& v) { indexDownGlyph_ = v.copy(); }
+    TSortDirection InitSortDirection = TSortDirection::sdAscending;
+    bool FixedCols = false;
+    bool NormalCellsOnly = false;
+    int Row() const { return row_; }
+    // Refused (EExtGridError, the old value kept) unless below the grid's fixed rows.
+    void SetRow(int value);
+    bool UndoSort = false;
+
+private:
+    TGridSettingsHost* grid_;
+    bool show_ = false;
+    QImage upGlyph_, downGlyph_, indexUpGlyph_, indexDownGlyph_;
+    int row_ = 0;
+};
+
+class TBackGround {
+public:
+    explicit TBackGround(TGridSettingsHost* grid) : grid_(grid) {}
+    int Top() const { return top_; }
+    void SetTop(int v);
+    int Left() const { return left_; }
+    void SetLeft(int v);
+    TBackGroundDisplay Display() const { return display_; }
+    void SetDisplay(TBackGroundDisplay v);
+    TBackGroundCells Cells() const { return cells_; }
+    void SetCells(TBackGroundCells v);
+    const QImage& Bitmap() const { return bitmap_; }
+    void SetBitmap(const QImage& v);
+
+private:
+    TGridSettingsHost* grid_;
+    int top_ = 0;
+    int left_ = 0;
+    TBackGroundDisplay display_ = TBackGroundDisplay::bdTile;
+    TBackGroundCells cells_ = TBackGroundCells::bcNormal;
+    QImage bitmap_;
+};
+
+class TControlLook {
+public:
+    explicit TControlLook(TGridSettingsHost* grid) : grid_(grid) {}
+    TColor Color() const { return color_; }
+    void SetColor(TColor v) { Set(color_, v); }
+    TColor CommentColor() const { return commentColor_; }
+    void SetCommentColor(TColor v) { Set(commentColor_, v); }
+    const QImage& CheckedGlyph() const { return checkedGlyph_; }
+    void SetCheckedGlyph(const QImage& v) { Set(checkedGlyph_, v.copy()); }
+    const QImage& UnCheckedGlyph() const { return unCheckedGlyph_; }
+    void SetUnCheckedGlyph(const QImage& v) { Set(unCheckedGlyph_, v.copy()); }
+    const QImage& RadioOnGlyph() const { return radioOnGlyph_; }
+    void SetRadioOnGlyph(const QImage& v) { Set(radioOnGlyph_, v.copy()); }
+    const QImage& RadioOffGlyph() const { return radioOffGlyph_; }
+    void SetRadioOffGlyph(const QImage& v) { Set(radioOffGlyph_, v.copy()); }
+    int CheckSize() const { return checkSize_; }
+    void SetCheckSize(int v) { Set(checkSize_, v); }
+    int RadioSize() const { return radioSize_; }
+    void SetRadioSize(int v) { Set(radioSize_, v); }
+    TControlStyle ControlStyle() const { return controlStyle_; }
+    void SetControlStyle(TControlStyle v) { Set(controlStyle_, v); }
+    bool DropDownAlwaysVisible() const { return dropDownAlwaysVisible_; }
+    void SetDropDownAlwaysVisible(bool v) { Set(dropDownAlwaysVisible_, v); }
+    bool FlatButton() const { return flatButton_; }
+    void SetFlatButton(bool v) { Set(flatButton_, v); }
+    bool NoDisabledCheckRadioLook() const { return noDisabledCheckRadioLook_; }
+    void SetNoDisabledCheckRadioLook(bool v) { Set(noDisabledCheckRadioLook_, v); }
+    bool NoDisabledButtonLook() const { return noDisabledButtonLook_; }
+    void SetNoDisabledButtonLook(bool v) { Set(noDisabledButtonLook_, v); }
+    int ProgressMarginX() const { return progressMarginX_; }
+    void SetProgressMarginX(int v) { Set(progressMarginX_, v); }
+    int ProgressMarginY() const { return progressMarginY_; }
+    void SetProgressMarginY(int v) { Set(progressMarginY_, v); }
+    bool ProgressXP() const { return progressXP_; }
+    void SetProgressXP(bool v) { Set(progressXP_, v); }
+
+private:
+    template <class T>
+    void Set(T& field, const T& value) {
+        field = value;
+        grid_->Invalidate();
+    }
+    TGridSettingsHost* grid_;
+    TColor color_ = clBlack;
+    TColor commentColor_ = clRed;
+    QImage checkedGlyph_, unCheckedGlyph_, radioOnGlyph_, radioOffGlyph_;
+    int checkSize_ = 15;
+    int radioSize_ = 10;
+    TControlStyle controlStyle_ = TControlStyle::csWinXP;
+    bool dropDownAlwaysVisible_ = false;
+    bool flatButton_ = false;
+    bool noDisabledCheckRadioLook_ = false;
+    bool noDisabledButtonLook_ = false;
+    int progressMarginX_ = 2;
+    int progressMarginY_ = 2;
+    bool progressXP_ = false;
+};
+
+// ---- the grid ----
+
+// Cell borders: top, left, right, bottom.
+using TCellBorders = uint8_t;
+inline constexpr TCellBorders cbTop = 1;
+inline constexpr TCellBorders cbLeft = 2;
+inline constexpr TCellBorders cbRight = 4;
+inline constexpr TCellBorders cbBottom = 8;
+// The ordinal of a sort style (the sort names them).
+using TSortStyle = uint8_t;
+enum class TBorderStyle { bsNone, bsSingle };
+
+class TEditLink;
+class TExtStringGrid;
+
+// The grid's version: 2.8.7.4 of January 2005.
+inline constexpr uint32_t kExtStringGridVersion = 0x02080704;
+
+// Simple published properties: the value is stored; its behaviour comes with the part that owns it.
+#define EXTGRID_PROPERTY(Type, Name, Init)                   \
+public:                                                      \
+    Type Name() const { return Name##_; }                    \
+    void Set##Name(Type value) { Name##_ = value; }          \
+                                                             \
+private:                                                     \
+    Type Name##_ = Init;
+
+#define EXTGRID_TEXT_PROPERTY(Name, Init)                                    \
+public:                                                                      \
+    const std::string& Name() const { return Name##_; }                      \
+    void Set##Name(const std::string& value) { Name##_ = value; }            \
+                                                                             \
+private:                                                                     \
+    std::string Name##_ = Init;
+
+class TExtStringGrid : public TBaseGrid, public TGridSettingsHost, public platform::ComponentTexts {
+    Q_OBJECT
+public:
+    explicit TExtStringGrid(QWidget* parent = nullptr);
+    ~TExtStringGrid() override;
+
+    using G = TExtStringGrid;
+    // Event types, sender first, in/out arguments by reference.
+    using TCustomCellDrawEvent = std::function<void(G*, TCanvas&, int col, int row, TGridDrawState, TRect, bool printing)>;
+    using TCustomCellSizeEvent = std::function<void(G*, TCanvas&, int col, int row, TPoint& size, bool printing)>;
+    using TGridColorEvent = std::function<void(G*, int row, int col, TGridDrawState, TBrush&, TFont&)>;
+    using TGridBorderEvent = std::function<void(G*, int row, int col, TPen&, TCellBorders&)>;
+    using TGridBorderPropEvent = std::function<void(G*, int row, int col, TPen& left, TPen& top, TPen& right, TPen& bottom)>;
+    using TGridAlignEvent = std::function<void(G*, int row, int col, TAlignment&, TVAlignment&)>;
+    using TGridFormatEvent = std::function<void(G*, int col, TSortStyle&, std::string& prefix, std::string& suffix)>;
+    using TGetCheckEvent = std::function<void(G*, int col, int row, std::string& text)>;
+    using TGridHintEvent = std::function<void(G*, int row, int col, std::string& hint)>;
+    using TRowChangedEvent = std::function<void(G*, int oldRow, int newRow)>;
+    using TRowChangingEvent = std::function<void(G*, int oldRow, int newRow, bool& allow)>;
+    using TColChangingEvent = std::function<void(G*, int oldCol, int newCol, bool& allow)>;
+    using TCellChangingEvent = std::function<void(G*, int oldRow, int oldCol, int newRow, int newCol, bool& allow)>;
+    using TGridPrintPageEvent = std::function<void(G*, TCanvas&, int pageNr, int pageWidth, int pageHeight)>;
+    using TGridPrintPageDoneEvent = std::function<void(G*, TCanvas&, int lastRow, int lastRowOffset, int lastPage,
+                                                       int pageWidth, int pageHeight)>;
+    using TGridPrintStartEvent = std::function<void(G*, int nrOfPages, int& fromPage, int& toPage)>;
+    using TGridPrintCancelEvent = std::function<void(G*, int pageNr, bool& cancel)>;
+    using TDoFitToPageEvent = std::function<void(G*, double& scaleFactor, bool& allow)>;
+    using TGridPrintNewPageEvent = std::function<void(G*, int row, bool& newPage)>;
+    using TGridPrintColumnWidthEvent = std::function<void(G*, int col, int& width)>;
+    using TGridPrintRowHeightEvent = std::function<void(G*, int row, int& height)>;
+    using TCanAddRowEvent = std::function<void(G*, bool& canAdd)>;
+    using TAutoAddRowEvent = std::function<void(G*, int row)>;
+    using TCanInsertRowEvent = std::function<void(G*, int row, bool& canInsert)>;
+    using TAutoInsertRowEvent = std::function<void(G*, int row)>;
+    using TAutoInsertColEvent = std::function<void(G*, int col)>;
+    using TCanDeleteRowEvent = std::function<void(G*, int row, bool& canDelete)>;
+    using TAutoDeleteRowEvent = std::function<void(G*, int row)>;
+    using TClickSortEvent = std::function<void(G*, int col)>;
+    using TCanSortEvent = std::function<void(G*, int col, bool& doSort)>;
+    using TNodeClickEvent = std::function<void(G*, int row, int realRow)>;
+    using TNodeAllowEvent = std::function<void(G*, int row, int realRow, bool& allow)>;
+    using TCustomCompareEvent = std::function<void(G*, const std::string& s1, const std::string& s2, int& result)>;
+    using TRawCompareEvent = std::function<void(G*, int col, int row1, int row2, int& result)>;
+    using TClickCellEvent = std::function<void(G*, int row, int col)>;
+    using TDblClickCellEvent = std::function<void(G*, int row, int col)>;
+    using TCanEditCellEvent = std::function<void(G*, int row, int col, bool& canEdit)>;
+    using TIsFixedCellEvent = std::function<void(G*, int row, int col, bool& isFixed)>;
+    using TIsPasswordCellEvent = std::function<void(G*, int row, int col, bool& isPassword)>;
+    using TAnchorClickEvent = std::function<void(G*, int row, int col, const std::string& anchor, bool& autoHandle)>;
+    using TAnchorEvent = std::function<void(G*, int row, int col, const std::string& anchor)>;
+    using TAnchorHintEvent = std::function<void(G*, int row, int col, std::string& anchor)>;
+    using TCellControlEvent = std::function<void(G*, int row, int col, const std::string& ctrlID,
+                                                 const std::string& ctrlType, const std::string& ctrlVal)>;
+    using TCellComboControlEvent =
+        std::function<void(G*, int row, int col, const std::string& ctrlID, const std::string& ctrlType,
+                           const std::string& ctrlVal, TStringList& values, bool& edit, int& dropCount)>;
+    using TClipboardEvent = std::function<void(G*, bool& allow)>;
+    using TBeforeCellPasteEvent = std::function<void(G*, int col, int row, std::string& value, bool& allow)>;
+    using TBeforeCellPasteWideEvent = std::function<void(G*, int col, int row, std::u16string& value, bool& allow)>;
+    using TCellValidateEvent = std::function<void(G*, int col, int row, std::string& value, bool& valid)>;
+    using TCellValidateWideEvent = std::function<void(G*, int col, int row, std::u16string& value, bool& valid)>;
+    using TCellsChangedEvent = std::function<void(G*, TRect r)>;
+    using TGridProgressEvent = std::function<void(G*, int16_t progress)>;
+    using THasComboEvent = std::function<void(G*, int col, int row, bool& hasCombo)>;
+    using TGetEditorTypeEvent = std::function<void(G*, int col, int row, TEditorType& editor)>;
+    using TGetEditorPropEvent = std::function<void(G*, int col, int row, TEditLink* editLink)>;
+    using TFloatFormatEvent = std::function<void(G*, int col, int row, bool& isFloat, std::string& floatFormat)>;
+    using TEllipsClickEvent = std::function<void(G*, int col, int row, std::string& value)>;
+    using TButtonClickEvent = std::function<void(G*, int col, int row)>;
+    using TCheckBoxClickEvent = std::function<void(G*, int col, int row, bool state)>;
+    using TRadioClickEvent = std::function<void(G*, int col, int row, int index)>;
+    using TComboChangeEvent = std::function<void(G*, int col, int row, int itemIndex, const std::string& selection)>;
+    using TComboObjectChangeEvent = std::function<void(G*, int col, int row, int itemIndex,
+                                                       const std::string& selection, TObject* object)>;
+    using TSpinClickEvent = std::function<void(G*, int col, int row, int32_t value, bool upDown)>;
+    using TFloatSpinClickEvent = std::function<void(G*, int col, int row, double value, bool upDown)>;
+    using TDateTimeSpinClickEvent = std::function<void(G*, int col, int row, double value, bool upDown)>;
+    using TGridNotifyEvent = std::function<void(G*)>;
+    using TEditChangeEvent = std::function<void(G*, int col, int row, const std::string& value)>;
+    using TSelectionChanged = std::function<void(G*, int left, int top, int right, int bottom)>;
+    using TOleDragDropEvent = std::function<void(G*, int row, int col, const std::string& data, bool& allow)>;
+    using TOleDroppedEvent = std::function<void(G*, TGridRect gr)>;
+    using TOleDragOverEvent = std::function<void(G*, int row, int col, bool& allow)>;
+    using TOleDragStartEvent = std::function<void(G*, int row, int col)>;
+    using TOleDragStopEvent = std::function<void(G*, int32_t oleEffect)>;
+    using TOleDropColEvent = std::function<void(G*, int row, int col, int dropCol)>;
+    using TOleDropFileEvent = std::function<void(G*, int row, int col, const std::string& fileName, bool& allow)>;
+    using TScrollHintEvent = std::function<void(G*, int row, std::string& hint)>;
+    using TColumnSizeEvent = std::function<void(G*, int col, bool& allow)>;
+    using TRowSizeEvent = std::function<void(G*, int row, bool& allow)>;
+    using TEndColumnSizeEvent = std::function<void(G*, int col)>;
+    using TUpdateColumnSizeEvent = std::function<void(G*, int col, int& width)>;
+    using TEndRowSizeEvent = std::function<void(G*, int row)>;
+    using TSelectionResizeEvent = std::function<void(G*, TGridRect previous, TGridRect current)>;
+
+    // ---- the 101 published events ----
+    TCustomCellDrawEvent OnCustomCellDraw;
+    TCustomCellSizeEvent OnCustomCellSize;
+    TGridColorEvent OnGetCellColor, OnGetCellPrintColor;
+    TGridBorderEvent OnGetCellBorder, OnGetCellPrintBorder;
+    TGridBorderPropEvent OnGetCellBorderProp;
+    TGridAlignEvent OnGetAlignment;
+    TGridFormatEvent OnGetFormat;
+    TGetCheckEvent OnGetCheckTrue, OnGetCheckFalse;
+    TGridHintEvent OnGridHint;
+    TRowChangedEvent OnRowUpdate;
+    TRowChangingEvent OnRowChanging;
+    TColChangingEvent OnColChanging;
+    TCellChangingEvent OnCellChanging;
+    TGridPrintPageEvent OnPrintPage;
+    TGridPrintPageDoneEvent OnPrintPageDone;
+    TGridPrintStartEvent OnPrintStart;
+    TGridPrintCancelEvent OnPrintCancel;
+    TDoFitToPageEvent OnFitToPage;
+    TGridPrintNewPageEvent OnPrintNewPage;
+    TGridPrintColumnWidthEvent OnPrintSetColumnWidth;
+    TGridPrintRowHeightEvent OnPrintSetRowHeight;
+    TCanAddRowEvent OnCanAddRow;
+    TAutoAddRowEvent OnAutoAddRow;
+    TCanInsertRowEvent OnCanInsertRow;
+    TAutoInsertRowEvent OnAutoInsertRow;
+    TAutoInsertColEvent OnAutoInsertCol;
+    TCanDeleteRowEvent OnCanDeleteRow;
+    TAutoDeleteRowEvent OnAutoDeleteRow;
+    TClickSortEvent OnClickSort;
+    TCanSortEvent OnCanSort;
+    TNodeClickEvent OnExpandNode, OnContractNode;
+    TNodeAllowEvent OnBeforeExpandNode, OnBeforeContractNode;
+    TCustomCompareEvent OnCustomCompare;
+    TRawCompareEvent OnRawCompare;
+    TClickCellEvent OnClickCell, OnRightClickCell, OnComboCloseUp;
+    TDblClickCellEvent OnDblClickCell;
+    TCanEditCellEvent OnCanEditCell;
+    TIsFixedCellEvent OnIsFixedCell;
+    TIsPasswordCellEvent OnIsPasswordCell;
+    TAnchorClickEvent OnAnchorClick;
+    TAnchorEvent OnAnchorEnter, OnAnchorExit;
+    TAnchorHintEvent OnAnchorHint;
+    TCellControlEvent OnControlClick, OnControlEditDone;
+    TCellComboControlEvent OnControlComboList;
+    TClipboardEvent OnClipboardPaste, OnClipboardCopy, OnClipboardCut;
+    TBeforeCellPasteEvent OnClipboardBeforePasteCell;
+    TBeforeCellPasteWideEvent OnClipboardBeforePasteWideCell;
+    TCellValidateEvent OnCellValidate;
+    TCellValidateWideEvent OnCellValidateWide;
+    TCellsChangedEvent OnCellsChanged;
+    TGridProgressEvent OnFileProgress, OnFilterProgress;
+    THasComboEvent OnHasComboBox;
+    TGetEditorTypeEvent OnGetEditorType;
+    TGetEditorPropEvent OnGetEditorProp;
+    TFloatFormatEvent OnGetFloatFormat;
+    TEllipsClickEvent OnEllipsClick;
+    TButtonClickEvent OnButtonClick;
+    TCheckBoxClickEvent OnCheckBoxClick, OnCheckBoxMouseUp;
+    TRadioClickEvent OnRadioClick, OnRadioMouseUp;
+    TComboChangeEvent OnComboChange;
+    TComboObjectChangeEvent OnComboObjectChange;
+    TSpinClickEvent OnSpinClick;
+    TFloatSpinClickEvent OnFloatSpinClick;
+    TDateTimeSpinClickEvent OnTimeSpinClick, OnDateSpinClick;
+    TGridNotifyEvent OnRichEditSelectionChange, OnEditingDone, OnResize;
+    TEditChangeEvent OnEditChange;
+    TSelectionChanged OnSelectionChanged;
+    TOleDragDropEvent OnOleDrop, OnOleDrag;
+    TOleDroppedEvent OnOleDropped;
+    TOleDragOverEvent OnOleDragOver;
+    TOleDragStartEvent OnOleDragStart;
+    TOleDragStopEvent OnOleDragStop;
+    TOleDropColEvent OnOleDropCol;
+    TOleDropFileEvent OnOleDropFile;
+    TScrollHintEvent OnScrollHint;
+    TColumnSizeEvent OnColumnSize, OnColumnMove;
+    TRowSizeEvent OnRowSize, OnRowMove;
+    TEndColumnSizeEvent OnEndColumnSize;
+    TUpdateColumnSizeEvent OnUpdateColumnSize;
+    TEndRowSizeEvent OnEndRowSize;
+    TSelectionResizeEvent OnSelectionResize;
+
+    // ---- the published properties besides the inherited ones ----
+    int Cursor() const { return cursor_; }
+    void SetCursor(int value) { cursor_ = value; }
+    void SetDefaultRowHeight(int height) override;
+    TScrollStyle ScrollBars() const { return scrollBarsValue_; }
+    void SetScrollBars(TScrollStyle value);
+    EXTGRID_PROPERTY(bool, ActiveCellShow, false)
+public:
+    const TFont& ActiveCellFont() const { return activeCellFont_; }
+    void SetActiveCellFont(const TFont& value);
+    EXTGRID_PROPERTY(TColor, ActiveCellColor, clGray)
+    EXTGRID_PROPERTY(TColor, ActiveCellColorTo, clNone)
+    EXTGRID_PROPERTY(bool, AnchorHint, false)
+    EXTGRID_PROPERTY(bool, AutoThemeAdapt, false)
+public:
+    TBands& Bands() { return bands_; }
+    EXTGRID_PROPERTY(bool, AutoNumAlign, false)
+public:
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value) { autoSize_ = value; }
+    EXTGRID_PROPERTY(TVAlignment, VAlignment, TVAlignment::vtaTop)
+    EXTGRID_PROPERTY(bool, EnhTextSize, false)
+    EXTGRID_PROPERTY(bool, EditWithTags, false)
+    EXTGRID_PROPERTY(bool, EnhRowColMove, true)
+    EXTGRID_PROPERTY(bool, SizeWithForm, false)
+    EXTGRID_PROPERTY(bool, Multilinecells, false)
+public:
+    TDragDropSettings& DragDropSettings() { return dragDropSettings_; }
+    TSortSettings& SortSettings() { return sortSettings_; }
+    TFloatingFooter& FloatingFooter() { return floatingFooter_; }
+    TControlLook& ControlLook() { return controlLook_; }
+    EXTGRID_PROPERTY(bool, EnableBlink, false)
+    EXTGRID_PROPERTY(bool, EnableHTML, true)
+    EXTGRID_PROPERTY(bool, EnableWheel, true)
+    EXTGRID_PROPERTY(bool, ExcelStyleDecimalSeparator, false)
+    EXTGRID_PROPERTY(bool, Flat, false)
+    EXTGRID_PROPERTY(TGridLook, Look, TGridLook::glXP)
+    EXTGRID_PROPERTY(TColor, HintColor, clInfoBk)
+    EXTGRID_PROPERTY(TColor, SelectionColor, 0xEACAB6)
+    EXTGRID_PROPERTY(TColor, SelectionTextColor, clBlack)
+    EXTGRID_PROPERTY(bool, SelectionRectangle, false)
+    EXTGRID_PROPERTY(bool, SelectionResizer, false)
+    EXTGRID_PROPERTY(bool, SelectionRTFKeep, false)
+    EXTGRID_PROPERTY(bool, HintShowCells, false)
+    EXTGRID_PROPERTY(bool, HintShowLargeText, false)
+    EXTGRID_PROPERTY(bool, HintShowSizing, false)
+    EXTGRID_PROPERTY(bool, HTMLHint, false)
+public:
+    TPrintSettings& PrintSettings() { return printSettings_; }
+    THTMLSettings& HTMLSettings() { return htmlSettings_; }
+    TNavigation& Navigation() { return navigation_; }
+    TColumnSize& ColumnSize() { return columnSize_; }
+    TCellNode& CellNode() { return cellNode_; }
+    TSizeWhileTyping& SizeWhileTyping() { return sizeWhileTyping_; }
+    EXTGRID_PROPERTY(int, MaxEditLength, 0)
+public:
+    TMouseActions& MouseActions() { return mouseActions_; }
+    TGrouping& Grouping() { return grouping_; }
+    EXTGRID_PROPERTY(TImageList*, GridImages, nullptr)
+    EXTGRID_PROPERTY(TIntelliPan, IntelliPan, TIntelliPan::ipVertical)
+    EXTGRID_PROPERTY(bool, IntelliZoom, true)
+    EXTGRID_PROPERTY(TColor, URLColor, clBlue)
+    EXTGRID_PROPERTY(bool, URLShow, false)
+    EXTGRID_PROPERTY(bool, URLFull, false)
+    EXTGRID_PROPERTY(bool, URLEdit, false)
+    EXTGRID_PROPERTY(TPictureContainer*, PictureContainer, nullptr)
+    EXTGRID_PROPERTY(TExtStringGridCheck*, CellChecker, nullptr)
+    EXTGRID_PROPERTY(TScrollType, ScrollType, TScrollType::ssNormal)
+    EXTGRID_PROPERTY(TColor, ScrollColor, clNone)
+    EXTGRID_PROPERTY(int, ScrollWidth, 0)
+    EXTGRID_PROPERTY(bool, ScrollSynch, false)
+    EXTGRID_PROPERTY(bool, ScrollProportional, false)
+    EXTGRID_PROPERTY(TScrollHintType, ScrollHints, TScrollHintType::shNone)
+    EXTGRID_PROPERTY(bool, OemConvert, false)
+public:
+    int FixedFooters() const { return fixedFooters_; }
+    void SetFixedFooters(int count) override { fixedFooters_ = count; }
+    EXTGRID_PROPERTY(int, FixedRightCols, 0)
+    EXTGRID_PROPERTY(int, FixedColWidth, 0)
+    EXTGRID_PROPERTY(int, FixedRowHeight, 0)
+    EXTGRID_PROPERTY(bool, FixedRowAlways, false)
+    EXTGRID_PROPERTY(bool, FixedColAlways, false)
+public:
+    const TFont& FixedFont() const { return fixedFont_; }
+    void SetFixedFont(const TFont& value);
+    EXTGRID_PROPERTY(bool, FixedAsButtons, false)
+    EXTGRID_TEXT_PROPERTY(FloatFormat, "%.2f")
+    EXTGRID_PROPERTY(bool, IntegralHeight, false)
+    EXTGRID_PROPERTY(bool, WordWrap, true)
+public:
+    TStringList& ColumnHeaders() { return columnHeaders_; }
+    TStringList& RowHeaders() { return rowHeaders_; }
+    TStringList& LookupItems() { return lookupItems_; }
+    EXTGRID_PROPERTY(bool, Lookup, false)
+    EXTGRID_PROPERTY(bool, LookupCaseSensitive, false)
+    EXTGRID_PROPERTY(bool, LookupHistory, false)
+    EXTGRID_PROPERTY(bool, ShowSelection, true)
+    EXTGRID_PROPERTY(bool, HideFocusRect, false)
+public:
+    const QImage& RowIndicator() const { return rowIndicator_; }
+    void SetRowIndicator(const QImage& value) { rowIndicator_ = value.copy(); }
+    TBackGround& BackGround() { return backGround_; }
+    EXTGRID_PROPERTY(bool, Hovering, false)
+public:
+    TFilter& Filter() { return filter_; }
+    EXTGRID_PROPERTY(bool, FilterActive, false)
+public:
+    std::string Version() const;
+    void SetVersion(const std::string&) {}
+    TBorderStyle BorderStyle() const;
+    void SetBorderStyle(TBorderStyle value);
+
+    // ---- the per-cell queries ----
+    virtual void GetCellHint(int col, int row, std::string& hint);
+    virtual void GetCellColor(int col, int row, TGridDrawState state, TBrush& brush, TFont& font);
+    virtual void GetCellPrintColor(int col, int row, TGridDrawState state, TBrush& brush, TFont& font);
+    virtual void GetCellBorder(int col, int row, TPen& pen, TCellBorders& borders);
+    virtual void GetCellPrintBorder(int col, int row, TPen& pen, TCellBorders& borders);
+    virtual void GetCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
+    virtual void GetColumnFormat(int col, TSortStyle& style, std::string& prefix, std::string& suffix);
+    virtual void GetCellEditorType(int col, int row, TEditorType& editor);
+    virtual void IsCellFixed(int col, int row, bool& isFixed);
+    virtual void GetCellEditable(int col, int row, bool& canEdit);
+    virtual void IsCellPassword(int col, int row, bool& isPassword);
+    virtual bool CellHasComboBox(int col, int row);
+    virtual void GetCheckTrueText(int col, int row, std::string& text);
+    virtual void GetCheckFalseText(int col, int row, std::string& text);
+    virtual bool ColumnHasFilterButton(int col);
+
+    // ---- update count ----
+    // Painting does nothing while the count is above 0.
+    void BeginUpdate();
+    void BeginUpdateSilent() { ++updateCount_; }
+    // Lowers a count above 0 (visible or not); the outermost end repaints a visible grid once.
+    void EndUpdate();
+    void ResetUpdateCount() { updateCount_ = 0; }
+    int UpdateCount() const { return updateCount_; }
+
+    // ---- life cycle ----
+    // Called by whoever sets the grid up, after its properties are set.
+    virtual void Loaded();
+    // The grid's window exists (its first showing): footer panel, column widths, the 500 ms timer.
+    virtual void CreateWnd();
+    bool WindowCreated() const { return windowCreated_; }
+    // The timer's identifier: 111 while it runs, else 0.
+    int TimerID() const { return timer_.isActive() ? 111 : 0; }
+    void Invalidate() override;
+    // Skips the next Invalidate (the cell selection sets it).
+    void SkipNextInvalidate() { skipNextInvalidate_ = true; }
+    // Moves and sizes the grid; with IntegralHeight the height shows whole rows.
+    void SetBounds(int left, int top, int width, int height);
+    virtual void Resize();
+
+    // ---- state set up by the constructor ----
+    bool ThemedLook() const { return themed_; }
+    bool ComCtl6() const { return comCtl6_; }
+    int WheelMessage() const { return wheelMessage_; }
+    int WheelScrollLines() const { return wheelScrollLines_; }
+    bool ColumnVisible(int col) const { return col >= 0 && col <= 512 ? columnVisible_[static_cast<std::size_t>(col)] : true; }
+    int XYOffsetX() const { return cellMarginX_; }
+    int XYOffsetY() const { return cellMarginY_; }
+    TPoint MouseDownCell() const { return mouseDownCell_; }
+    int GroupColumn() const { return groupColumn_; }
+    int ConstructionRowHeight() const { return constructionRowHeight_; }
+    char PasswordChar() const { return passwordChar_; }
+    TColor FixedGradientFrom() const { return fixedGradFrom_; }
+    TColor FixedGradientTo() const { return fixedGradTo_; }
+    bool LinkedToForm() const { return !form_.isNull(); }
+    int RememberedFixedRows() const { return fixedRowsRemembered_; }
+    int RememberedRowHeight() const { return rowHeightRemembered_; }
+    TArrowWindow* ArrowWindow(int direction) const { return arrows_.at(static_cast<std::size_t>(direction)); }
+    TPopupButton* PopupButton() const { return popupButton_; }
+    THTMLPictureCache& PictureCache() { return pictureCache_; }
+    TSortIndexList& SortIndexes() { return sortIndexes_; }
+    TOwnedRecords& OwnedRecords() { return model_.Records(); }
+
+    // TGridSettingsHost.
+    int GridFixedRows() const override { return FixedRows(); }
+    bool HasParentWindow() const override { return TBaseGrid::HasParentWindow(); }
+    void SetFooterRowFlag(bool on) override { model_.FooterRow = on; }
+
+    // ComponentTexts.
+    bool isKind(Kind kind) const override { return kind == Kind::ExtStringGrid; }
+    std::string hintText() const override;
+    void setHintText(const std::string& text) override;
+    std::size_t columnHeaderCount() const override { return static_cast<std::size_t>(columnHeaders_.Count()); }
+    std::string columnHeader(std::size_t i) const override { return columnHeaders_.Strings(static_cast<int>(i)); }
+    void setColumnHeader(std::size_t i, const std::string& t) override { columnHeaders_.Put(static_cast<int>(i), t); }
+    std::size_t rowHeaderCount() const override { return static_cast<std::size_t>(rowHeaders_.Count()); }
+    std::string rowHeader(std::size_t i) const override { return rowHeaders_.Strings(static_cast<int>(i)); }
+    void setRowHeader(std::size_t i, const std::string& t) override { rowHeaders_.Put(static_cast<int>(i), t); }
+
+    void Paint() override;
+    // The display-text events reach every row: the limit follows the row count.
+    void SizeChanged(int oldColCount, int oldRowCount) override;
+
+protected:
+    // What later parts fill; nothing here.
+    virtual void ColumnHeadersChanged() {}
+    virtual void RowHeadersChanged() {}
+    virtual void CopyHeadersToFixedCells() {}
+    virtual void FormResized() {}
+    virtual void SaveColumnWidths() {}
+    virtual void LoadColumnWidths() {}
+    virtual void ApplyDropTargetAccept() {}
+    virtual void AdaptToTheme() {}
+    virtual void PaintBorder() {}
+    virtual void TimerTick() {}
+    virtual void CellListChanged(int col, int row) { (void)col, (void)row; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Owned objects in the order of their creation.
+    TFloatingFooter floatingFooter_{this};
+    TPrintSettings printSettings_{this};
+    THTMLSettings htmlSettings_;
+    TSortSettings sortSettings_{this};
+    TDragDropSettings dragDropSettings_{this};
+    TControlLook controlLook_{this};
+    TNavigation navigation_;
+    TColumnSize columnSize_{this};
+    TCellNode cellNode_{this};
+    TBands bands_{this};
+    TSizeWhileTyping sizeWhileTyping_;
+    TMouseActions mouseActions_{this};
+    TGrouping grouping_;
+    TStringList columnHeaders_;
+    THTMLPictureCache pictureCache_;
+    TFont fixedFont_;
+    TFont activeCellFont_;
+    TStringList rowHeaders_;
+    TStringList cellStreamList_;
+    TStringList lookupItems_;
+    std::vector<TObject*> list1_, list2_;
+    TSortIndexList sortIndexes_;
+    std::array<std::unique_ptr<TIntList>, 4> intLists_;
+    QImage backgroundBitmap_;
+    TBackGround backGround_{this};
+    TControlList controlList_;
+    std::vector<std::unique_ptr<TGridItem>> hiddenItems_;
+    TFilter filter_{this};
+    std::vector<TObject*> list3_;
+    TIntList intList5_{-1, -1};
+    std::array<TArrowWindow*, 4> arrows_{};
+    TPopupButton* popupButton_ = nullptr;
+
+    int fixedFooters_ = 0;
+    int cursor_ = 0;
+    int loadedCursor_ = 0;
+    TScrollStyle scrollBarsValue_ = TScrollStyle::ssBoth;
+    bool autoSize_ = false;
+    QImage rowIndicator_;
+
+    bool themed_ = false;
+    bool comCtl6_ = true;
+    int wheelMessage_ = 522;
+    int wheelScrollLines_ = 0;
+    std::array<bool, 513> columnVisible_{};
+    int cellMarginX_ = 2;
+    int cellMarginY_ = 2;
+    TPoint mouseDownCell_{-1, -1};
+    int groupColumn_ = -1;
+    int constructionRowHeight_ = 21;
+    char passwordChar_ = '*';
+    std::string checkTrue_ = "Y";
+    std::string checkFalse_ = "N";
+    TColor fixedGradFrom_ = clWhite;
+    TColor fixedGradTo_ = clWhite;
+    QPointer<QWidget> form_;
+    int formWidth_ = 0;
+    int formHeight_ = 0;
+    TPoint scrollPos_{0, 0};
+    int fixedRowsRemembered_ = 0;
+    int rowHeightRemembered_ = 0;
+    int minSize_ = 0;
+    bool editStartFlag_ = false;
+    int updateCount_ = 0;
+    bool skipNextInvalidate_ = false;
+    bool windowCreated_ = false;
+    QTimer timer_;
+};
+
+#undef EXTGRID_PROPERTY
+#undef EXTGRID_TEXT_PROPERTY
+
+// The unit-wide cursor shown over anchors.
+int& AnchorCursor();
+
+}  // namespace components
