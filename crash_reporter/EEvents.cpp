@@ -162,10 +162,10 @@ std::string TimeStampedName(const std::string& fileName, bool stamp, double hand
     return name.substr(0, dot) + text + name.substr(dot);
 }
 
-void SaveLastHtmlPage(const std::string& text, uint16_t sendFlags) {
+void SaveLastHtmlPage(const std::string& folder, const std::string& text, uint16_t sendFlags) {
     if (!(sendFlags & sfAttachLastPage)) return;
     try {
-        platform::WriteFileSafely(AttachmentFolder() + "/LastHTMLPage.html", text);
+        platform::WriteFileSafely(folder + "/LastHTMLPage.html", text);
     } catch (...) {
     }
 }
@@ -178,7 +178,8 @@ std::string ReadTextFile(const std::string& fileName) {
     return text.str();
 }
 
-std::string BuildXmlCopy(const std::string& logFileName, uint16_t sendFlags, const std::string& currentReport) {
+std::string BuildXmlCopy(const std::string& folder, const std::string& logFileName, uint16_t sendFlags,
+                         const std::string& currentReport) {
     if (!(sendFlags & sfAttachXmlLog)) return std::string();
     try {
         TLogFile log(logFileName, true);
@@ -186,7 +187,7 @@ std::string BuildXmlCopy(const std::string& logFileName, uint16_t sendFlags, con
         std::string name = TimeStampedName(logFileName, false, 0);
         const auto dot = name.find_last_of('.');
         name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".xml";
-        const std::string path = AttachmentFolder() + "/" + name;
+        const std::string path = folder + "/" + name;
         log.SaveXml(path);
         return path;
     } catch (...) {
@@ -195,17 +196,18 @@ std::string BuildXmlCopy(const std::string& logFileName, uint16_t sendFlags, con
     }
 }
 
-std::vector<std::string> BuildAttachmentList(const std::string& extraFiles, const std::string& logFileName,
+std::vector<std::string> BuildAttachmentList(const std::string& folder, const std::string& extraFiles,
+                                             const std::string& logFileName,
                                              uint16_t sendFlags, bool inMailBody, bool reportInMailBody,
                                              bool screenshotTaken, bool lastPageTaken) {
-    std::vector<std::string> list = SplitList(extraFiles, ";");
+    std::vector<std::string> list = SplitList(extraFiles, ";,");
     if (!(inMailBody && reportInMailBody) && !logFileName.empty()) list.push_back(logFileName);
-    if ((sendFlags & sfAttachScreenshot) && screenshotTaken) list.push_back(AttachmentFolder() + "/Screenshot.png");
-    if ((sendFlags & sfAttachLastPage) && lastPageTaken) list.push_back(AttachmentFolder() + "/LastHTMLPage.html");
+    if ((sendFlags & sfAttachScreenshot) && screenshotTaken) list.push_back(folder + "/Screenshot.png");
+    if ((sendFlags & sfAttachLastPage) && lastPageTaken) list.push_back(folder + "/LastHTMLPage.html");
     if (sendFlags & sfAttachXmlLog) {
         std::string name = TimeStampedName(logFileName, false, 0);
         const auto dot = name.find_last_of('.');
-        list.push_back(AttachmentFolder() + "/" + (dot == std::string::npos ? name : name.substr(0, dot)) + ".xml");
+        list.push_back(folder + "/" + (dot == std::string::npos ? name : name.substr(0, dot)) + ".xml");
     }
     return list;
 }

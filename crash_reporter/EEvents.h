@@ -94,16 +94,20 @@ bool CheckDuplicate(const std::string& logFileName, uint8_t logFlags, const std:
 std::vector<std::string> SplitList(const std::string& text, const std::string& separators);
 // With stamp: "<name>_<yyyymmddhhnnss><.ext>" of the handling time; otherwise the bare name.
 std::string TimeStampedName(const std::string& fileName, bool stamp, double handlingTime);
-// Writes the last HTML page attachment when it is asked for (errors are ignored).
-void SaveLastHtmlPage(const std::string& text, uint16_t sendFlags);
+// Writes the last HTML page attachment into folder (a report's own folder) when it is asked for
+// (errors are ignored).
+void SaveLastHtmlPage(const std::string& folder, const std::string& text, uint16_t sendFlags);
 // The file's text, empty when missing or unreadable.
 std::string ReadTextFile(const std::string& fileName);
 // With sfAttachXmlLog: the XML copy of the log (or of the current report alone when the log has
-// none) in the attachment folder; returns its path, empty when not asked for or failed.
-std::string BuildXmlCopy(const std::string& logFileName, uint16_t sendFlags, const std::string& currentReport);
-// The files to attach: the options' extra files, the log copy (unless inMailBody and
-// reportInMailBody), the screenshot and last page when present, the XML copy when asked for.
-std::vector<std::string> BuildAttachmentList(const std::string& extraFiles, const std::string& logFileName,
+// none) in folder (a report's own folder); returns its path, empty when not asked for or failed.
+std::string BuildXmlCopy(const std::string& folder, const std::string& logFileName, uint16_t sendFlags,
+                         const std::string& currentReport);
+// The files to attach: the options' extra files (separated by ";" or ","), the log copy (unless inMailBody and
+// reportInMailBody), the screenshot and last page when present, the XML copy when asked for; the
+// files made for the report lie in folder (its own folder).
+std::vector<std::string> BuildAttachmentList(const std::string& folder, const std::string& extraFiles,
+                                             const std::string& logFileName,
                                              uint16_t sendFlags, bool inMailBody, bool reportInMailBody,
                                              bool screenshotTaken, bool lastPageTaken);
 

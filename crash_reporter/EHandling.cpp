@@ -29,6 +29,9 @@
 #include "ELang.h"
 #include "ELogManager.h"
 #include "EReport.h"
+#include "EScreenshot.h"
+#include "ESending.h"
+#include "EWebTools.h"
 #include "dialog_front_end.h"
 #include "ExceptionLog.h"
 #include "clock.h"
@@ -237,6 +240,9 @@ std::atomic<int> g_step{0};
 std::atomic<bool> g_closing{false};
 std::atomic<bool> g_prepared{false};
 std::atomic<bool> g_terminationRequested{false};
+// The action of the last request (ForceTermination): also a request made on a sending thread,
+// outside any handling, ends the process as asked.
+std::atomic<uint8_t> g_requestedAction{taTerminate};
 std::atomic<int> g_errorsThisRun{0};
 sem_t g_faultSem;
 int g_captureSignal = 0;
@@ -915,9 +921,11 @@ void handleFault(int index) {
     v[8] = s.TypeName;
     const std::string message = NormalizeMessage(SystemToAnsi(fullMessage(s, v[7])));
     v[9] = message;
+    TActiveControls controls;
     if (ActiveControlsHandler) {
         try {
             const TActiveControls c = ActiveControlsHandler();
+            controls = c;
             v[10] = c.FormClass;
             v[11] = SingleLine(c.FormText);
             v[12] = c.ControlClass;
@@ -968,6 +976,16 @@ void handleFault(int index) {
         TConsoleFrontEnd console;
         TDialogFrontEnd& windows = frontEnd ? *frontEnd : static_cast<TDialogFrontEnd&>(console);
         SetCurrentDialogFrontEnd(frontEnd);
+        // The screenshot, before any window of the reporter opens.
+        ReleaseScreenCapture();
+        if (frontEnd && DialogAvailability(o, duplicate).Screenshot) {
+            TScreenShotRequest shot;
+            shot.ActiveWindowOnly = o.SendFlags() & sfActiveWindowShot;
+            shot.WindowRect = controls.WindowRect;
+            shot.FocusRect = controls.FocusRect;
+            TScreenPicture picture;
+            if (frontEnd->CaptureScreen(shot, picture)) SetCapturedScreen(std::move(picture));
+        }
         std::string preliminary;
         bool preliminaryStored = false;
         if (o.DialogFlags() & dfShowDialog) {
@@ -1027,9 +1045,43 @@ void handleFault(int index) {
             if (ending && !std::dynamic_pointer_cast<THelperFrontEnd>(frontEnd)) helper()->CopyToClipboard(report.ReportText);
             else windows.CopyToClipboard(report.ReportText);
         }
-        // Sending (mail, upload) is not configured in this program yet: nothing to start, so
-        // the automatic termination is checked at once.
-        CheckAutoCrash(o);
+        // The sending, with the report on disk: the watchdog no longer counts, and a fatal end
+        // waits for it.
+        bool sentInThread = false;
+        if (answer.SendChecked && !duplicate) {
+            try {
+                TSendRequest request;
+                auto copy = std::make_shared<TFaultModuleOptions>(o.OwnerModuleName(), false);
+                copy->Assign(&o);
+                request.Options = copy;
+                request.Record = record;
+                request.ReportText = report.ReportText;
+                request.TextToSend = report.ReportText;
+                if (o.SendFlags() & sfWholeLog) {
+                    const std::string whole = ReadTextFile(st.LogFileName);
+                    if (!whole.empty()) request.TextToSend = whole;
+                }
+                request.LogFileName = st.LogFileName;
+                request.Folder = MakeReportFolder();
+                request.HandlingTime = now;
+                if (answer.ScreenshotChecked && ScreenCaptured())
+                    request.ScreenshotTaken = WriteScreenshotPng(request.Folder + "/Screenshot.png");
+                request.FrontEnd = frontEnd;
+                request.ProgramGoesOn = s.Kind == skCaught;
+                ReleaseScreenCapture();
+                sentInThread = StartSending(std::move(request));
+                // The GUI thread, back in its event loop once this handling is done, serves the
+                // sending thread's windows from its queue.
+                if (sentInThread)
+                    if (auto inProcess = std::dynamic_pointer_cast<TInProcessFrontEnd>(InstalledDialogFrontEnd()))
+                        inProcess->SetRoute(irQueued);
+            } catch (...) {
+                ReportSectionError(eeNone, "Sending");
+            }
+        }
+        ReleaseScreenCapture();
+        // Sending on its own thread applies the automatic termination itself when it is done.
+        if (!sentInThread) CheckAutoCrash(o);
         SetCurrentDialogFrontEnd(nullptr);
     }
     s.ReportOnDisk.store(true);
@@ -1059,9 +1111,25 @@ void handleSlotGuarded(int index) {
     g_currentSlot.store(-1);
 }
 
+// True while a fault is being reported (or about to be).
+bool handlingBusy() {
+    for (const FaultSlot& s : g_slots) {
+        const int state = s.State.load();
+        if (state == slReady || state == slHandling || state == slFilling) return true;
+    }
+    return false;
+}
+
+std::atomic<bool> g_ending{false};
+
 [[noreturn]] void endProcessAfterReports() {
+    // A sending still running finishes first; its time-outs bound it.
+    WaitForSendings();
+    // The handling thread and a sending thread may both come here: one ends the process.
+    if (g_ending.exchange(true))
+        for (;;) sleepMilliseconds(1000);
     // A restart only for the windowed program: a batch run, a tool or a test never restarts.
-    const bool restart = RestartAfterReport(g_terminationRequested.load(), g_state->WorkingOptions.TerminateButtonAction(),
+    const bool restart = RestartAfterReport(g_terminationRequested.load(), g_requestedAction.load(),
                                             batchMode() || !InstalledDialogFrontEnd());
     RestartOrTerminate(restart);
 }
@@ -1147,6 +1215,8 @@ void initBody(int argc, char** argv, std::string_view optionsBlock) {
         st.ModuleOptions.LoadFromStream(optionsBlock);
     }
     st.WorkingOptions.Assign(&st.ModuleOptions);
+    // The upload library is made ready now: never at fault time.
+    InitUploadLibrary();
     st.ModulesList.RefreshModules();
     CacheClear();
     // 9: the thread list with the main thread.
@@ -1201,14 +1271,9 @@ void ExceptionLogDone() {
             [] {
                 // A handling in progress completes first (it ends the process itself).
                 const long long until = monotonicMilliseconds() + WatchdogMilliseconds;
-                auto busy = [] {
-                    for (const FaultSlot& s : g_slots) {
-                        const int state = s.State.load();
-                        if (state == slReady || state == slHandling || state == slFilling) return true;
-                    }
-                    return false;
-                };
-                while (busy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
+                while (handlingBusy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
+                // A report still being sent on its own thread goes out first.
+                WaitForSendings();
                 g_active.store(false);
                 UnhookThreadCreation();
                 for (int sig : kFatalSignals) sigaction(sig, &g_previousActions[sig], nullptr);
@@ -1249,12 +1314,22 @@ int TrackedThreadCount() {
 
 void ForceTermination(uint8_t action) {
     if (!g_active.load()) return;
+    g_requestedAction.store(action);
     g_terminationRequested.store(true);
     (g_currentSlot.load() >= 0 ? g_state->WorkingOptions : g_state->ModuleOptions).SetTerminateButtonAction(action);
 }
 
 bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool batch) {
     return terminationRequested && terminateAction == taRestart && !batch;
+}
+
+bool TerminationRequested() { return g_terminationRequested.load(); }
+
+void TerminateIfRequested() {
+    if (!g_active.load() || !g_terminationRequested.load()) return;
+    // A report being handled is completed first (its handling then ends the process itself).
+    while (handlingBusy()) sleepMilliseconds(5);
+    endProcessAfterReports();
 }
 
 int CurrentHandlingStep() { return g_step.load(); }

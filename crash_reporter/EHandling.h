@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "ECore.h"
+#include "EScreenshot.h"
 
 namespace crash_reporter {
 
@@ -54,6 +55,8 @@ struct TActiveControls {
     std::string FormClass, FormText, ControlClass, ControlText;
     bool ControlIsPassword = false;
     std::string DisplayMode;   // "1920 x 1080, 24 bit"
+    // On the screen: the focused control (framed in the screenshot) and the active window.
+    TScreenRect FocusRect, WindowRect;
 };
 extern std::function<TActiveControls()> ActiveControlsHandler;
 // True while the program runs in batch mode: no dialog, never a restart.
@@ -87,6 +90,11 @@ int TrackedThreadCount();
 
 // Requests the end of the program after the current handling: action taTerminate or taRestart.
 void ForceTermination(uint8_t action);
+// True once the end of the program was requested (by the user or the automatic crash).
+bool TerminationRequested();
+// After a report the program goes on from: when the end was requested, waits for the sendings
+// and ends the process (restarting it when asked, never in a batch run). Otherwise returns.
+void TerminateIfRequested();
 
 // The outcome of a fault after its report: restart only when the end was requested with
 // taRestart and the program does not run in batch mode.

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <csignal>
 #include <sys/socket.h>
@@ -217,6 +219,20 @@ bool TInProcessFrontEnd::CopyToClipboard(const std::string& text) {
 void TInProcessFrontEnd::RaiseMainWindow() {
     auto windows = windows_;
     runShort([=] { windows->RaiseMainWindow(); });
+}
+
+bool TInProcessFrontEnd::CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) {
+    // The picture outlives a call that was not taken up in time.
+    auto shared = std::make_shared<TScreenPicture>();
+    auto taken = std::make_shared<std::atomic<bool>>(false);
+    auto windows = windows_;
+    const bool ran = run([=](const std::function<void()>& up) {
+        taken->store(windows->CaptureScreen(request, *shared));
+        up();
+    }, false);
+    if (!ran || !taken->load()) return false;
+    picture = std::move(*shared);
+    return true;
 }
 
 void TInProcessFrontEnd::runShort(const std::function<void()>& body) {
@@ -545,6 +561,12 @@ bool TFallbackFrontEnd::MessageBox(const std::string& caption, const std::string
 }
 bool TFallbackFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
     return attempt([&](TDialogFrontEnd& f) { return f.OpenProgress(o); });
+}
+bool TFallbackFrontEnd::CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) {
+    // No picture in process (its GUI thread did not take the call): the helper tries; the windows
+    // find out for themselves whether the GUI thread serves them.
+    if (!failed_ && first_->CaptureScreen(request, picture)) return true;
+    return second_->CaptureScreen(request, picture);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -921,6 +943,64 @@ bool THelperFrontEnd::OpenProgress(const TFaultModuleOptions&) { return open("PR
 void THelperFrontEnd::ProgressText(const std::string& text) { send("PTEXT " + HexText(text)); }
 void THelperFrontEnd::ProgressPosition(int position) { send("PPOS " + std::to_string(position)); }
 void THelperFrontEnd::CloseProgress() { send("PCLOSE"); }
+
+bool THelperFrontEnd::CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) {
+    const std::string file = WithTrailingSeparator(AttachmentFolder()) + "shot-" + std::to_string(getpid()) + ".bin";
+    auto rect = [](const TScreenRect& r) {
+        return std::to_string(r.Left) + " " + std::to_string(r.Top) + " " + std::to_string(r.Width) + " " +
+               std::to_string(r.Height);
+    };
+    if (!start() ||
+        !send("SHOT " + std::to_string(request.ActiveWindowOnly ? 1 : 0) + " " + rect(request.WindowRect) + " " +
+              rect(request.FocusRect) + " " + HexText(file)))
+        return false;
+    std::string line;
+    bool taken = false;
+    while (receive(line, HelperWindowUpMilliseconds))
+        if (line.rfind("SHOT ", 0) == 0) {
+            taken = line == "SHOT 1";
+            break;
+        }
+    std::string data;
+    if (taken) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        data = bytes.str();
+    }
+    std::remove(file.c_str());
+    return taken && DecodeScreenPicture(data, picture);
+}
+
+std::string EncodeScreenPicture(const TScreenPicture& picture) {
+    std::string out = "KRBSHOT1";
+    auto put = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+    };
+    put(static_cast<uint32_t>(picture.Width));
+    put(static_cast<uint32_t>(picture.Height));
+    for (uint32_t p : picture.Pixels) put(p);
+    return out;
+}
+
+bool DecodeScreenPicture(std::string_view data, TScreenPicture& picture) {
+    auto get = [&data](std::size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(data[at + i])) << (8 * i);
+        return v;
+    };
+    if (data.size() < 16 || data.substr(0, 8) != "KRBSHOT1") return false;
+    const uint32_t width = get(8), height = get(12);
+    // At most a picture of 16384 x 16384 pixels.
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+    const uint64_t count = static_cast<uint64_t>(width) * height;
+    if (data.size() != 16 + count * 4) return false;
+    picture.Width = static_cast<int>(width);
+    picture.Height = static_cast<int>(height);
+    picture.Pixels.resize(count);
+    for (uint64_t i = 0; i < count; ++i) picture.Pixels[i] = get(16 + i * 4);
+    return true;
+}
 
 bool THelperFrontEnd::CopyToClipboard(const std::string& text) {
     if (!start() || !send("CLIP " + HexText(text))) return false;

@@ -29,6 +29,7 @@
 #include "ECallStack.h"
 #include "ECore.h"
 #include "EReport.h"
+#include "EScreenshot.h"
 
 namespace crash_reporter {
 
@@ -62,6 +63,13 @@ TErrorDialogAnswer InitialDialogAnswer(const TFaultModuleOptions& options, const
 // Message box flags of the reporter.
 enum TMessageKind : uint8_t { mkInformation, mkError };
 
+// What the screenshot covers: with ActiveWindowOnly the active window, else the screen that holds
+// it; the focused control is framed in red and the pointer drawn (screen coordinates).
+struct TScreenShotRequest {
+    bool ActiveWindowOnly = false;
+    TScreenRect WindowRect, FocusRect;
+};
+
 // The time a window may take to come up before it counts as not shown.
 extern int WindowUpMilliseconds;
 
@@ -93,6 +101,8 @@ public:
     virtual void CloseProgress() = 0;
     virtual bool CopyToClipboard(const std::string& text) = 0;
     virtual void RaiseMainWindow() = 0;
+    // The screenshot (see TDialogFrontEnd::CaptureScreen); false when the platform gives none.
+    virtual bool CaptureScreen(const TScreenShotRequest&, TScreenPicture&) { return false; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -115,6 +125,11 @@ public:
     virtual void RaiseMainWindow() = 0;
     // True when this front end shows windows (the request dialog appears only then).
     virtual bool ShowsWindows() const = 0;
+    // Takes the screenshot before any window of the report opens: in process on the GUI thread
+    // (where the platform gives no screen picture, the program's own windows drawn at their
+    // places), or by the helper process (none where the platform gives no screen picture).
+    // False when no picture was taken.
+    virtual bool CaptureScreen(const TScreenShotRequest&, TScreenPicture&) { return false; }
 };
 
 // No windows: texts to standard error, nothing shown.
@@ -162,6 +177,7 @@ public:
     bool CopyToClipboard(const std::string& text) override;
     void RaiseMainWindow() override;
     bool ShowsWindows() const override { return true; }
+    bool CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) override;
 
 private:
     struct Call;
@@ -195,6 +211,7 @@ public:
     bool CopyToClipboard(const std::string& text) override { return active().CopyToClipboard(text); }
     void RaiseMainWindow() override { active().RaiseMainWindow(); }
     bool ShowsWindows() const override { return true; }
+    bool CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) override;
 
 private:
     TDialogFrontEnd& active() { return failed_ ? *second_ : *first_; }
@@ -220,6 +237,11 @@ inline constexpr uint32_t kDialogFileVersion = 1;
 std::string EncodeDialogFile(const TFaultModuleOptions& options, const TDialogReport& report);
 bool DecodeDialogFile(std::string_view data, TFaultModuleOptions& options, TDialogReport& report, std::string& error);
 
+// The picture the helper hands back, in a file: "KRBSHOT1", width and height (32 bits, little
+// endian), the pixels. Every length is checked on reading.
+std::string EncodeScreenPicture(const TScreenPicture& picture);
+bool DecodeScreenPicture(std::string_view data, TScreenPicture& picture);
+
 // The lines between the handling and the helper carry texts as hexadecimal bytes.
 std::string HexText(const std::string& text);
 std::string UnhexText(std::string_view hex);
@@ -241,6 +263,7 @@ public:
     bool CopyToClipboard(const std::string& text) override;
     void RaiseMainWindow() override {}
     bool ShowsWindows() const override { return true; }
+    bool CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) override;
     // The helper's process id once started (0 before, -1 when it could not be started).
     int ProcessId() const { return pid_; }
 

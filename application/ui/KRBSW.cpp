@@ -66,6 +66,10 @@ struct AktiveElemente {
         crash_reporter::TActiveControls neu;
         if (jetzt) {
             const QWidget* fenster = jetzt->window();
+            const QPoint ecke = jetzt->mapToGlobal(QPoint(0, 0));
+            neu.FocusRect = {ecke.x(), ecke.y(), jetzt->width(), jetzt->height()};
+            const QRect rahmen = fenster->frameGeometry();
+            neu.WindowRect = {rahmen.x(), rahmen.y(), rahmen.width(), rahmen.height()};
             neu.FormClass = fenster->metaObject()->className();
             neu.FormText = FromQString(fenster->windowTitle());
             neu.ControlClass = jetzt->metaObject()->className();
@@ -95,6 +99,19 @@ AktiveElemente& Aktive() {
     static AktiveElemente* aktive = new AktiveElemente;  // lives until the process ends
     return *aktive;
 }
+
+// Moves and resizes of the active window move the focused control on the screen.
+class FensterBeobachter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
+        if ((ereignis->type() == QEvent::Move || ereignis->type() == QEvent::Resize) && objekt->isWidgetType()) {
+            QWidget* fokus = QApplication::focusWidget();
+            if (fokus && fokus->window() == objekt) Aktive().Merken(fokus);
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -154,6 +171,7 @@ int main(int argc, char** argv) {
     if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
     Aktive().Merken(nullptr);
     QObject::connect(&app, &QApplication::focusChanged, [](QWidget*, QWidget* jetzt) { Aktive().Merken(jetzt); });
+    app.installEventFilter(new FensterBeobachter(&app));
     crash_reporter::ActiveControlsHandler = [] { return Aktive().Lesen(); };
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     MsgDlgFensterInstallieren();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -933,6 +934,59 @@ void TQtDialogWindows::ProgressPosition(int position) {
 
 void TQtDialogWindows::CloseProgress() {
     if (progress_) progress_->close();
+}
+
+bool GrabScreenPicture(const TScreenShotRequest& request, bool drawOwnWindows, TScreenPicture& picture) {
+    auto toRect = [](const TScreenRect& r) { return QRect(r.Left, r.Top, r.Width, r.Height); };
+    // In process the active window is known at the moment of the shot.
+    QRect window = toRect(request.WindowRect);
+    if (drawOwnWindows)
+        if (const QWidget* active = QApplication::activeWindow()) window = active->frameGeometry();
+    QScreen* screen = window.isEmpty() ? nullptr : QGuiApplication::screenAt(window.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return false;
+    QRect area = request.ActiveWindowOnly && !window.isEmpty() ? window : screen->geometry();
+    area.setWidth(std::max(area.width(), 1));
+    area.setHeight(std::max(area.height(), 1));
+    const QRect screenArea = screen->geometry();
+    // Offscreen and Wayland give no picture of the screen (at most one of this process's windows).
+    const QString platform = QGuiApplication::platformName();
+    const bool screenPicture =
+        !platform.startsWith("offscreen") && !platform.startsWith("wayland") && !platform.startsWith("minimal");
+    QImage image;
+    if (screenPicture)
+        image = screen->grabWindow(0, area.x() - screenArea.x(), area.y() - screenArea.y(), area.width(), area.height())
+                    .toImage();
+    if (image.isNull()) {
+        // No screen picture on this platform: the program's own windows, drawn at their places.
+        if (!drawOwnWindows) return false;
+        image = QImage(area.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->objectName().startsWith("FL_")) continue;
+            painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+        }
+    }
+    image = image.convertToFormat(QImage::Format_RGB32);
+    picture.Width = image.width();
+    picture.Height = image.height();
+    picture.Pixels.resize(static_cast<std::size_t>(picture.Width) * picture.Height);
+    for (int y = 0; y < picture.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        std::copy(row, row + picture.Width, picture.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.Width);
+    }
+    TScreenRect focus = request.FocusRect;
+    focus.Left -= area.x();
+    focus.Top -= area.y();
+    if (!focus.Empty()) DrawFocusFrame(picture, focus);
+    const QPoint pointer = QCursor::pos() - area.topLeft();
+    DrawPointer(picture, pointer.x(), pointer.y());
+    return true;
+}
+
+bool TQtDialogWindows::CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) {
+    return GrabScreenPicture(request, true, picture);
 }
 
 bool TQtDialogWindows::CopyToClipboard(const std::string& t) {

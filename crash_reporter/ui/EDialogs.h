@@ -142,10 +142,17 @@ public:
     void CloseProgress() override;
     bool CopyToClipboard(const std::string& text) override;
     void RaiseMainWindow() override;
+    bool CaptureScreen(const TScreenShotRequest& request, TScreenPicture& picture) override;
 
 private:
     QPointer<TProgressDialog> progress_;
 };
+
+// The screenshot on the calling (GUI) thread: the screen's picture of the active window or of the
+// screen that holds it; where the platform gives none, with drawOwnWindows the program's own
+// top-level windows drawn at their places, else nothing. The focus frame and the pointer are drawn
+// into it.
+bool GrabScreenPicture(const TScreenShotRequest& request, bool drawOwnWindows, TScreenPicture& picture);
 
 // Installs the in-process front end: the calling thread (which runs the QApplication) becomes the
 // GUI thread of the crash reporter's windows.

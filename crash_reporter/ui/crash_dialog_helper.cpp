@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "EDialogs.h"
+#include "safe_file.h"
 #include "ECore.h"
 
 using namespace crash_reporter;
@@ -94,6 +95,25 @@ int main(int argc, char** argv) {
             windows.ProgressPosition(std::atoi(rest.c_str()));
         } else if (command == "PCLOSE") {
             windows.CloseProgress();
+        } else if (command == "SHOT") {
+            // Before its dialog shows: the screen's picture, none where the platform gives none.
+            TScreenShotRequest request;
+            int active = 0;
+            TScreenRect& w = request.WindowRect;
+            TScreenRect& f = request.FocusRect;
+            char path[4096] = {0};
+            char hex[8200] = {0};
+            TScreenPicture picture;
+            bool taken = false;
+            if (std::sscanf(rest.c_str(), "%d %d %d %d %d %d %d %d %d %8199s", &active, &w.Left, &w.Top, &w.Width,
+                            &w.Height, &f.Left, &f.Top, &f.Width, &f.Height, hex) == 10) {
+                request.ActiveWindowOnly = active != 0;
+                const std::string file = UnhexText(hex);
+                std::snprintf(path, sizeof path, "%s", file.c_str());
+                taken = GrabScreenPicture(request, false, picture) &&
+                        platform::WriteFileSafely(path, EncodeScreenPicture(picture)) == 0;
+            }
+            answer(taken ? "SHOT 1" : "SHOT 0");
         } else if (command == "CLIP") {
             // The clipboard keeps the copy after this process ends: Qt hands it to the desktop's
             // clipboard manager on a normal exit.

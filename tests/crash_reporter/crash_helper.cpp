@@ -17,8 +17,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ECore.h"
 #include "EEvents.h"
 #include "EHandling.h"
+#include "ESockets.h"
 #include "program_folder.h"
 
 namespace {
@@ -82,6 +84,19 @@ __attribute__((noinline)) void FaultTogether() {
     asm volatile("movl $1, (%0)" : : "r"(static_cast<uintptr_t>(0x20)) : "memory");
 }
 
+// Three caught errors with the automatic crash on after count errors.
+void repeatedErrors(int count) {
+    auto& options = crash_reporter::CurrentFaultLogOptions();
+    options.SetBehaviourFlags(options.BehaviourFlags() | crash_reporter::bhAutoCrash);
+    options.SetCrashErrorCount(count);
+    options.SetCrashAction(crash_reporter::taTerminate);
+    for (int i = 1; i <= 3; ++i) {
+        std::printf("ERROR %d\n", i);
+        std::fflush(stdout);
+        crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0);
+    }
+}
+
 // A stream whose every write faults: malloc_info writes to it while it holds the allocator's lock.
 ssize_t faultingWrite(void*, const char*, size_t) {
     FaultSegv();
@@ -138,16 +153,39 @@ void runMode(const std::string& mode) {
         return;
     } else if (mode == "autocrash") {
         // The second error within a minute ends the program.
+        repeatedErrors(2);
+        return;
+    } else if (mode == "autocrash-zero") {
+        // With a count below 1 the automatic crash never fires: every error is reported.
+        repeatedErrors(0);
+        return;
+    } else if (mode == "send-mail") {
+        // A fatal fault whose report is mailed through the tests' SMTP peer.
+        auto& options = crash_reporter::CurrentFaultLogOptions();
+        options.SetMailMode(crash_reporter::mmSmtpServer);
+        options.SetSmtpServer("127.0.0.1");
+        options.SetSmtpServerPort(static_cast<uint16_t>(std::atoi(std::getenv("CRASH_HELPER_SMTP_PORT"))));
+        options.SetMailRecipients("support@example.test");
+        options.SetMailSubject("Crash report");
+        options.SetSendFlags(options.SendFlags() | crash_reporter::sfSendInThread);
+        FaultSegv();
+    } else if (mode == "autocrash-send-thread") {
+        // Reports sent on their own thread: that thread ends the program after the second.
         auto& options = crash_reporter::CurrentFaultLogOptions();
         options.SetBehaviourFlags(options.BehaviourFlags() | crash_reporter::bhAutoCrash);
         options.SetCrashErrorCount(2);
         options.SetCrashAction(crash_reporter::taTerminate);
-        for (int i = 1; i <= 3; ++i) {
+        options.SetUploadMode(crash_reporter::umHttp);
+        options.SetUploadURL("http://127.0.0.1:" + std::string(std::getenv("CRASH_HELPER_HTTP_PORT")) + "/up");
+        options.SetSendFlags(options.SendFlags() | crash_reporter::sfSendInThread);
+        for (int i = 1; i <= 2; ++i) {
             std::printf("ERROR %d\n", i);
             std::fflush(stdout);
-            crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0);
+            std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0));
+            std::fflush(stdout);
         }
-        return;
+        // The sending thread ends the process; this line waits for it within the test's limit.
+        for (;;) usleep(10000);
     } else if (mode == "batch") {
         FaultSegv();
     } else if (mode == "abandoned-callers") {
@@ -186,6 +224,8 @@ void runMode(const std::string& mode) {
 
 int main(int argc, char** argv) {
     if (const char* ms = std::getenv("CRASH_HELPER_WATCHDOG_MS")) crash_reporter::WatchdogMilliseconds = std::atoi(ms);
+    // The SMTP peer's quiet period, shortened.
+    crash_reporter::ReceiveQuietMilliseconds = 20;
     const std::string mode = argc > 1 ? argv[1] : "";
     crash_reporter::ActiveControlsHandler = [] {
         crash_reporter::TActiveControls c;

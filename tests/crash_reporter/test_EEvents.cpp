@@ -61,14 +61,13 @@ TEST(Attachments, TimeStampedNamesCarryTheHandlingTime) {
 }
 
 TEST(Attachments, ListFollowsTheSendFlags) {
-    const auto plain = BuildAttachmentList("extra.txt;", "/p/krbsw.elf", 0, false, false, true, false);
-    EXPECT_EQ(plain, (std::vector<std::string>{"extra.txt", "/p/krbsw.elf"}));
-    const auto all = BuildAttachmentList("", "/p/krbsw.elf", sfAttachScreenshot | sfAttachLastPage | sfAttachXmlLog,
+    const auto plain = BuildAttachmentList("/r", "extra.txt; b.txt,c.txt;", "/p/krbsw.elf", 0, false, false, true, false);
+    EXPECT_EQ(plain, (std::vector<std::string>{"extra.txt", "b.txt", "c.txt", "/p/krbsw.elf"}));
+    const auto all = BuildAttachmentList("/r", "", "/p/krbsw.elf", sfAttachScreenshot | sfAttachLastPage | sfAttachXmlLog,
                                          true, true, true, false);
     ASSERT_EQ(all.size(), 2u);   // no log copy (report in the mail body), no last page captured
-    EXPECT_NE(all[0].find("/Screenshot.png"), std::string::npos);
-    EXPECT_NE(all[1].find("/krbsw.xml"), std::string::npos);
-    EXPECT_EQ(all[0].find(TempFolder()), 0u);   // in the private folder
+    EXPECT_EQ(all[0], "/r/Screenshot.png");   // in the report's own folder
+    EXPECT_EQ(all[1], "/r/krbsw.xml");
 }
 
 TEST(Attachments, DuplicateCheckAndLogAccess) {
@@ -88,10 +87,10 @@ TEST(Attachments, DuplicateCheckAndLogAccess) {
     EXPECT_FALSE(CheckDuplicate(path, 0, "m", "01", "T", "x."));
     EXPECT_EQ(ReadTextFile(dir.file("missing")), "");
     EXPECT_NE(ReadTextFile(path).find("2.4 Type   : T"), std::string::npos);
-    const std::string xml = BuildXmlCopy(path, sfAttachXmlLog, "");
+    const std::string xml = BuildXmlCopy(dir.path().string(), path, sfAttachXmlLog, "");
     ASSERT_FALSE(xml.empty());
     EXPECT_NE(ReadTextFile(xml).find("<"), std::string::npos);
-    EXPECT_EQ(BuildXmlCopy(path, 0, ""), "");
+    EXPECT_EQ(BuildXmlCopy(dir.path().string(), path, 0, ""), "");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "EHandling.h"
 #include "ELogManager.h"
 #include "child_process.h"
+#include "web_peers.h"
 #include "test_support.h"
 
 
@@ -35,16 +36,18 @@ struct HelperRun {
     std::string folder;
 };
 
-HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000") {
+HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000",
+                    const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     static int counter = 0;
     HelperRun run;
     const std::string folder = (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
     std::filesystem::create_directories(folder);
     run.folder = folder;
     const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
-    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, {mode},
-                                                  {{"KRBSW_HOME", folder}, {"CRASH_HELPER_WATCHDOG_MS", watchdogMs}},
-                                                  outPath, errPath);
+    std::vector<std::pair<std::string, std::string>> variables{{"KRBSW_HOME", folder},
+                                                               {"CRASH_HELPER_WATCHDOG_MS", watchdogMs}};
+    variables.insert(variables.end(), extra.begin(), extra.end());
+    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, {mode}, variables, outPath, errPath);
     EXPECT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     int status = 0;
@@ -216,6 +219,38 @@ TEST(FaultHandling, RepeatedErrorsEndTheProgram) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.reports, 2);
     EXPECT_EQ(run.out.find("ERROR 3"), std::string::npos) << run.out;
+}
+
+TEST(FaultHandling, AutomaticCrashNeverFiresWithACountBelowOne) {
+    const HelperRun run = runHelper("autocrash-zero");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.reports, 3);
+    EXPECT_NE(run.out.find("ERROR 3"), std::string::npos) << run.out;
+}
+
+TEST(FaultSending, FatalFaultIsMailedBeforeTheProcessEnds) {
+    mail_test::SmtpPeer smtp;
+    smtp.Start();
+    const HelperRun run = runHelper("send-mail", "8000", {{"CRASH_HELPER_SMTP_PORT", std::to_string(smtp.port())}});
+    smtp.Stop();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.reports, 1);
+    const auto sessions = smtp.sessions();
+    ASSERT_EQ(sessions.size(), 1u) << run.err;
+    EXPECT_TRUE(sessions[0].messageComplete);
+    EXPECT_NE(sessions[0].message.find("Subject: Crash report"), std::string::npos);
+    EXPECT_NE(sessions[0].message.find("filename=\"crash_helper.elf\""), std::string::npos) << sessions[0].message.substr(0, 2000);
+}
+
+TEST(FaultSending, SendingThreadAppliesTheAutomaticCrash) {
+    web_test::HttpPeer http;
+    const HelperRun run =
+        runHelper("autocrash-send-thread", "8000", {{"CRASH_HELPER_HTTP_PORT", std::to_string(http.port())}});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.reports, 2);
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
+    EXPECT_NE(run.out.find("ERROR 2"), std::string::npos);
+    EXPECT_EQ(http.requests().size(), 2u);
 }
 
 TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -374,6 +375,10 @@ TEST(HelperProcess, ShowsTheDialogAndAnswers) {
     report.SendingConfigured = true;
     {
         THelperFrontEnd helper(opt.o, report);
+        // Offscreen the helper process has no picture of the screen to give.
+        TScreenPicture picture;
+        EXPECT_FALSE(helper.CaptureScreen(TScreenShotRequest{false, {0, 0, 100, 100}, {10, 10, 20, 20}}, picture));
+        EXPECT_TRUE(picture.Empty());
         TErrorDialogAnswer a = InitialDialogAnswer(opt.o, report);
         EXPECT_TRUE(helper.ErrorDialog(opt.o, report, a));   // closes itself after three ticks
         EXPECT_TRUE(a.Shown);
@@ -435,3 +440,66 @@ TEST(CallStackPage, HeaderTogglesAndAnEntrySendsItsSourceLine) {
     close(listener);
     d.reject();
 }
+
+namespace {
+
+TEST(Screenshot, OffscreenPictureFramesTheFocusedWidgetInRed) {
+    app();
+    QWidget window;
+    window.setGeometry(40, 50, 300, 200);
+    QLineEdit edit(&window);
+    edit.setGeometry(20, 30, 120, 24);
+    window.show();
+    window.activateWindow();
+    edit.setFocus();
+    pump(50);
+    const QPoint corner = edit.mapToGlobal(QPoint(0, 0));
+    TScreenShotRequest request;
+    request.FocusRect = {corner.x(), corner.y(), edit.width(), edit.height()};
+    request.WindowRect = {window.frameGeometry().x(), window.frameGeometry().y(), window.frameGeometry().width(),
+                          window.frameGeometry().height()};
+    const uint32_t red = 0xFFFF0000u;
+    for (bool activeOnly : {false, true}) {
+        request.ActiveWindowOnly = activeOnly;
+        TScreenPicture picture;
+        TQtDialogWindows windows;
+        ASSERT_TRUE(windows.CaptureScreen(request, picture));
+        // The picture's origin: the screen, or the active window.
+        const QRect area = activeOnly ? (QApplication::activeWindow() ? QApplication::activeWindow()->frameGeometry()
+                                                                      : window.frameGeometry())
+                                      : QGuiApplication::primaryScreen()->geometry();
+        EXPECT_EQ(picture.Width, area.width());
+        EXPECT_EQ(picture.Height, area.height());
+        const int left = corner.x() - area.x(), top = corner.y() - area.y();
+        const int right = left + edit.width() - 1, bottom = top + edit.height() - 1;
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {left, top}, {right, top}, {left, bottom}, {right, bottom}, {left + 1, top + 1}, {right - 1, bottom - 1},
+                 {left + 50, top}, {left, top + 10}})
+            EXPECT_EQ(picture.At(x, y), red) << x << "," << y << (activeOnly ? " window" : " screen");
+        // Inside the frame: the widget as drawn, not red.
+        EXPECT_NE(picture.At(left + 5, top + 5), red);
+        // The PNG of the picture keeps the frame.
+        const TPaletteBitmap bitmap = ToPaletteBitmap(picture);
+        const TPaletteEntry& e = bitmap.Palette[bitmap.Indexes[static_cast<std::size_t>(top) * picture.Width + left]];
+        EXPECT_EQ(e, (TPaletteEntry{255, 0, 0}));
+    }
+}
+
+TEST(Screenshot, HelperPictureFileRoundTripsAndRejectsDamage) {
+    TScreenPicture picture;
+    picture.Width = 3;
+    picture.Height = 2;
+    picture.Pixels = {1, 2, 3, 0xFFFF0000u, 5, 6};
+    const std::string data = EncodeScreenPicture(picture);
+    TScreenPicture back;
+    ASSERT_TRUE(DecodeScreenPicture(data, back));
+    EXPECT_EQ(back.Width, 3);
+    EXPECT_EQ(back.Pixels, picture.Pixels);
+    EXPECT_FALSE(DecodeScreenPicture(data.substr(0, data.size() - 1), back));
+    EXPECT_FALSE(DecodeScreenPicture("KRBSHOT1", back));
+    std::string huge = data;
+    huge[11] = '\x7F';
+    EXPECT_FALSE(DecodeScreenPicture(huge, back));
+}
+
+}  // namespace
