@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "KRBVAR.h"
+#include "program_folder.h"
 #include "registry.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool EinstellungenLaden() {
     if (auto v = reg.ReadBool("storewindowpos")) e.storewindowpos = *v;
     if (auto v = reg.ReadBool("autostore")) e.autostore = *v;
     if (auto v = reg.ReadString("filename")) e.filename = *v;
-    if (auto v = reg.ReadInteger("language")) e.language = *v;
+    if (auto v = reg.ReadInteger("language")) e.language = *v == 1 ? 1 : 0;
     if (auto v = reg.ReadBool("busscan")) e.busscan = *v;
     if (auto v = reg.ReadString("lastconnection")) e.lastconnection = *v;
     if (auto v = reg.ReadString("defaultfileformat")) e.defaultfileformat = *v;
@@ -56,4 +57,12 @@ void EinstellungenStarten() {
     } else if (!EinstellungenLaden()) {
         EinstellungenSpeichern();
     }
+}
+
+bool SpracheFuerNaechstenStartSchreiben(int32_t language) {
+    platform::Registry reg(platform::RegistryRoot::CurrentUser);
+    if (!reg.OpenKey(std::string("\\Software\\TARVO\\") + platform::kProgramBaseName, true)) return false;
+    const int fehler = reg.WriteString("LANGUAGE", language == 1 ? "ENGLISH" : "GERMAN");
+    reg.CloseKey();
+    return fehler == 0;
 }

@@ -21,8 +21,7 @@
 #include "Unit_OBJ_Sockel.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "controller_values.h"
-#include "krbsim_child.h"
-#include "krbsim_connection.h"
+#include "krbsim_steuerung.h"
 #include "swtools10.h"
 
 namespace {
@@ -116,21 +115,8 @@ void Fuellen(TKonfiguration& k) {
     }
 }
 
-struct Umgebung {
-    Umgebung() {
-        ordner = bench_krbsim::Programmordner("bench_konfiguration");
-        log = ordner + "/sim.log";
-        sim = std::make_unique<bench_krbsim::Simulator>(
-            log, std::vector<std::string>{"--controller", "2", "--firmware", "2.18", "--descdir", KRBSW_DATA_DIR});
-        krb = std::make_unique<TCSV_PNET_GeraeteKlasse>(KRBSW_DATA_DIR, "KRB7701.CSV");
-        geladen = krb->TabelleLaden();
-        verbindung = bench_krbsim::GatewayVerbindung(ordner, sim->port);
-        Sockel = &sockel;
-        GeraetebeschreibungKRB = krb.get();
-        Kommunikation = verbindung.get();
-        Einstellungen.krbbusadr = 2;
-        Geraeteinfo.Firmwareversion = "2.18";
-        Kommandozeilenbetrieb = true;
+struct Umgebung : bench_krbsim::Steuerung {
+    Umgebung() : Steuerung("bench_konfiguration", {}) {
         Uebertragungszeiten.TabellenpauseMs = 0;
         Uebertragungszeiten.SperrpauseMs = 0;
         Uebertragungszeiten.BereitpauseMs = 0;
@@ -138,23 +124,8 @@ struct Umgebung {
         konfiguration = std::make_unique<TKonfiguration>();
         Fuellen(*konfiguration);
     }
-    ~Umgebung() {
-        Kommunikation = nullptr;
-        Sockel = nullptr;
-        GeraetebeschreibungKRB = nullptr;
-        verbindung->Schliessen();
-        verbindung.reset();
-        sim.reset();
-        std::filesystem::remove_all(ordner);
-    }
 
-    std::string ordner, log;
-    bool geladen = false;
-    std::unique_ptr<bench_krbsim::Simulator> sim;
-    std::unique_ptr<TCSV_PNET_GeraeteKlasse> krb;
-    std::unique_ptr<TKRSER32> verbindung;
     std::unique_ptr<TKonfiguration> konfiguration;
-    TSockel sockel;
 };
 
 Umgebung& Welt() {
@@ -164,7 +135,7 @@ Umgebung& Welt() {
 
 void Messen(benchmark::State& state, bool schreiben) {
     Umgebung& u = Welt();
-    if (!u.geladen || !u.verbindung->IstVerbunden()) {
+    if (!u.Bereit()) {
         state.SkipWithError("no simulator or no description");
         return;
     }

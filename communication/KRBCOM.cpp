@@ -195,6 +195,15 @@ void FortschrittSchritt() {
 TUebertragungLaeuft::TUebertragungLaeuft() { ++laufendeUebertragungen; }
 TUebertragungLaeuft::~TUebertragungLaeuft() { --laufendeUebertragungen; }
 
+TSteuerungBelegt::TSteuerungBelegt() : sockel_(Sockel) {
+    if (!sockel_) return;
+    vorher_ = sockel_->Belegt;
+    sockel_->BelegtSetzen();
+}
+TSteuerungBelegt::~TSteuerungBelegt() {
+    if (sockel_ && !vorher_) sockel_->BelegtLoeschen();
+}
+
 bool SteuerungBeschaeftigt() { return laufendeUebertragungen > 0 || (Sockel && Sockel->Belegt); }
 
 bool FirmwareUnter(const std::string& grenze) { return FirmwareUnter(Geraeteinfo.Firmwareversion, grenze); }

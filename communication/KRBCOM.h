@@ -21,6 +21,7 @@
 #include "Konfiguration.h"
 
 class TCSV_PNET_GeraeteKlasse;
+class TSockel;
 
 // ---------------------------------------------------------------------------------------------------
 // Parameter numbers. Where each lies in device memory is the device description's affair.
@@ -130,6 +131,20 @@ public:
     ~TUebertragungLaeuft();
     TUebertragungLaeuft(const TUebertragungLaeuft&) = delete;
     TUebertragungLaeuft& operator=(const TUebertragungLaeuft&) = delete;
+};
+// Holds the busy mark of Sockel for a run of several accesses (the event-log export, the monitors),
+// so that SteuerungBeschaeftigt() is true from its construction to its destruction, also between
+// the codecs and inside their waits. A mark that was set before stays set.
+class TSteuerungBelegt {
+public:
+    TSteuerungBelegt();
+    ~TSteuerungBelegt();
+    TSteuerungBelegt(const TSteuerungBelegt&) = delete;
+    TSteuerungBelegt& operator=(const TSteuerungBelegt&) = delete;
+
+private:
+    TSockel* sockel_;
+    bool vorher_ = false;
 };
 // True while a transfer runs or a codec holds Sockel. Timers that read the controller skip their
 // access then: they would run inside the waits of the codec and empty the batch under it.

@@ -15,8 +15,11 @@
 #include <sys/stat.h>
 
 #include "Editorseiten.h"
+#include "Form_Aboutbox.h"
 #include "Form_Logfile.h"
+#include "Form_Start.h"
 #include "Gruppenseite.h"
+#include "Hilfedatei.h"
 #include "Schaltvorgangsseite.h"
 #include "Tagesprogrammseite.h"
 #include "schltinf.h"
@@ -46,10 +49,7 @@
 #include "obj_msgdlg.h"
 #include "qt_text.h"
 #include "swtools10.h"
-
-#ifndef KRBSW_VERSION
-#define KRBSW_VERSION "2.50"
-#endif
+#include "texte.h"
 
 int TForm1::StartPauseMs = 100;
 int TForm1::BeendenPauseMs = 5000;
@@ -81,15 +81,6 @@ QAction* Eintrag(QMenu* menu, const char* name, const char* text) {
     QAction* a = menu->addAction(ToQString(text));
     a->setObjectName(name);
     return a;
-}
-
-// The program file's date as text.
-std::string Programmdatum() {
-    struct stat st {};
-    if (::stat("/proc/self/exe", &st) != 0) return {};
-    const double tage = static_cast<double>(st.st_mtime) / 86400.0 + 25569.0;
-    bool sommer = false;
-    return DatumZeitText(10, OrtszeitAusUtc(sommer, tage));
 }
 
 // The connection file's name without folder and extension, for the status bar.
@@ -137,13 +128,22 @@ void TForm1::ControlsAnlegen() {
     M_Monitore = MainMenu->addMenu(ToQString("&Monitor"));
     M_Monitore->setObjectName("M_Monitore");
     M_Monitor = Eintrag(M_Monitore, "M_Monitor", "&Monitor");
-    M_Ereignisprotokoll = Eintrag(M_Monitore, "M_Ereignisprotokoll", "&Ereignisprotokoll");
+    M_Drucken = MainMenu->addMenu(ToQString("D&rucken"));
+    M_Drucken->setObjectName("M_Drucken");
+    M_Ereignisprotokoll = Eintrag(M_Drucken, "M_Ereignisprotokoll", "&Ereignisprotokoll in Editor anzeigen");
     M_Einstellungen = MainMenu->addMenu(ToQString("&Einstellungen"));
     M_Einstellungen->setObjectName("M_Einstellungen");
     M_Verbindung = Eintrag(M_Einstellungen, "M_Verbindung", "&Verbindung");
     M_Online = Eintrag(M_Einstellungen, "M_Online", "&Verbinden");
+    M_Programm = Eintrag(M_Einstellungen, "M_Programm", "&Programm");
+    M_KRB7701 = Eintrag(M_Einstellungen, "M_KRB7701", "&KRB");
     M_Hilfe = MainMenu->addMenu(ToQString("&Hilfe"));
     M_Hilfe->setObjectName("M_Hilfe");
+    M_Inhalt = Eintrag(M_Hilfe, "M_Inhalt", "&Inhalt");
+    M_Inhalt->setShortcut(Qt::Key_F1);
+    M_Inhalt->setShortcutContext(Qt::WindowShortcut);
+    addAction(M_Inhalt);
+    M_LogDateianzeigen = Eintrag(M_Hilfe, "M_LogDateianzeigen", "Log-Datei anzeigen");
     M_Versionsinformation = Eintrag(M_Hilfe, "M_Versionsinformation", "&Info anzeigen");
     layout->setMenuBar(MainMenu);
 
@@ -187,18 +187,8 @@ void TForm1::ControlsAnlegen() {
     logo->addWidget(L_Version);
     logo->addWidget(L_Hilfe);
 
-    auto* uhr = new QVBoxLayout(KRB_Uhrzeit);
-    auto* busadresse = new QGroupBox(ToQString("Busadresse des KRB"), KRB_Uhrzeit);
-    busadresse->setObjectName("GB_Busadresse");
-    auto* busLayout = new QHBoxLayout(busadresse);
-    SE_MasterNr = new components::TExtSpinEdit(busadresse);
-    SE_MasterNr->setObjectName("SE_MasterNr");
-    B_writeBusadr = new QPushButton(ToQString("Busadresse in KRB schreiben"), busadresse);
-    B_writeBusadr->setObjectName("B_writeBusadr");
-    busLayout->addWidget(SE_MasterNr);
-    busLayout->addWidget(B_writeBusadr);
-    uhr->addWidget(busadresse);
-    uhr->addStretch();
+    EinstellungsseiteAnlegen();
+    UhrseiteAnlegen();
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName("StatusBar");
@@ -240,7 +230,12 @@ void TForm1::ControlsAnlegen() {
     connect(M_InKRBschreiben, &QAction::triggered, this, [this] { M_InKRBschreibenClick(); });
     connect(M_AusKRBlesen, &QAction::triggered, this, [this] { M_AusKRBlesenClick(); });
     connect(B_Online, &QToolButton::clicked, this, [this] { B_OnlineClick(); });
-    connect(B_writeBusadr, &QPushButton::clicked, this, [this] { B_writeBusadrClick(); });
+    connect(M_Programm, &QAction::triggered, this, [this] { M_ProgrammClick(); });
+    connect(M_KRB7701, &QAction::triggered, this, [this] { M_KRB7701Click(); });
+    connect(M_Ereignisprotokoll, &QAction::triggered, this, [this] { M_EreignisprotokollClick(); });
+    connect(M_Inhalt, &QAction::triggered, this, [this] { M_InhaltClick(); });
+    connect(M_LogDateianzeigen, &QAction::triggered, this, [this] { M_LogDateianzeigenClick(); });
+    connect(M_Versionsinformation, &QAction::triggered, this, [this] { M_VersionsinformationClick(); });
     // The spin edit holds the address to be written; the settings keep the address the controller
     // has until the write succeeded (B_writeBusadrClick).
     connect(SE_MasterNr, &QLineEdit::textChanged, this, [this] {
@@ -301,6 +296,10 @@ bool TForm1::ParameterlistenLaden() {
     for (const std::string& name : namen) {
         if (!IstBeschreibungsdatei(ordner + "/" + name)) continue;
         erkannt = true;
+        if (startfenster_) {
+            startfenster_->StatusSetzen(
+                Format(Tx("Parameterliste f\xFC" "r %s wird geladen..."), Grossbuchstaben(name)));
+        }
         auto& liste = ParamInfoListen.emplace_back(std::make_unique<Tobj_ParaminfoList>(ordner, name));
         if (liste->Ladezustand == -1)
             MsgDlg.Zeigen(Format(Tx("Die CSV-Datei \"%s\" konnte nicht gelesen werden!"), Grossbuchstaben(name)),
@@ -339,10 +338,16 @@ void TForm1::FormCreate() {
     StartTimer->stop();
     StatusmeldungZaehler = -1;
     L_Verbindung->clear();
-    // 6.
-    VersionsText = KRBSW_VERSION;
-    VersionsZeile = Format(Tx("KRB-SW V %s vom %s f\xFC" "r KRB ab V%s!"), VersionsText, Programmdatum(), "2.00");
-    // 7. The log window receives the program's log lines and keeps the log file.
+    // 6. The version from the about box.
+    aboutBox_ = std::make_unique<TF_AboutBox>(this);
+    std::string datum;
+    aboutBox_->Produktversion(VersionsText);
+    aboutBox_->Dateidatum(datum);
+    VersionsZeile = Format(Tx("KRB-SW V %s vom %s f\xFC" "r KRB ab V%s!"), VersionsText, datum, "2.00");
+    // 7. The start window; the log window receives the program's log lines and keeps the log file.
+    startfenster_ = std::make_unique<TF_Start>();
+    startfenster_->VersionSetzen(VersionsText);
+    startfenster_->StatusSetzen(Tx("Ger\xE4" "tedateien werden gelesen..."));
     logfenster_ = std::make_unique<TF_LogFile>();
     LogfensterAnmelden(logfenster_.get());
     // 8. The device description tables; the first that fails ends the start.
@@ -351,12 +356,18 @@ void TForm1::FormCreate() {
         // 9. The programmable-parameter descriptions, which parameter channels need.
         ParameterlistenLaden();
         // 10.
+        startfenster_->StatusSetzen(Tx("Letzte Konfiguration wird geladen..."));
         Abbruch = false;
+        HauptfensterHinweiseZuweisen();
         // 11. The settings.
         EinstellungenStarten();
         einstellungenGelesen_ = true;
+        HauptfensterHinweiseZuweisen();
         // 12.
         if (Einstellungen.storewindowpos) PositionLaden();
+        HinweiseSchalten(Einstellungen.hint);
+        // 13.
+        HilfedateiErmitteln(SpracheNr, Hilfedatei);
         // 14. A rejected command line.
         if (Ergebnis.Ergebniscode < 0) {
             AddLogLine(Ergebnis.Meldung);
@@ -442,6 +453,7 @@ void TForm1::StartBeenden() {
     sockel_ = std::make_unique<TSockel>();
     Sockel = sockel_.get();
     StartTimer->start();
+    startfenster_.reset();
 }
 
 void TForm1::FormShow() {
@@ -567,6 +579,7 @@ void TForm1::B_OnlineClick() {
             Kommunikation->KnotenVorgabeSetzen(0);
             if (Einstellungen.krbbusadr != 0) {
                 GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+                if (GeraetOnline && Seiten->currentWidget() == KRB_Uhrzeit) M_KRB7701Click();
             } else if (!Kommandozeilenbetrieb) {
                 MsgDlg.Zeigen(Tx("Kein KRB angeschlossen!"), mtInformation, 0, mbOK);
             }
@@ -762,6 +775,8 @@ void TForm1::Timer1Timer() {
     // The controller page's bus-address controls work only on an identified controller.
     SE_MasterNr->setEnabled(GeraetOnline);
     B_writeBusadr->setEnabled(GeraetOnline);
+    B_Einstellungen_uebernehmen->setEnabled(EinstellungenGeaendert);
+    UhrseiteAktualisieren();
     Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
     Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
     ZaehlerZeigen();
@@ -817,6 +832,8 @@ bool TForm1::OffeneAenderungenAblegen(QObject* sender) {
     if (ergebnis.KnopfLoesen) {
         if (auto* knopf = qobject_cast<QToolButton*>(sender)) knopf->setChecked(false);
     }
+    // The settings page: changed options taken over or dropped.
+    EinstellungenAblegen();
     return ergebnis.Weiter;
 }
 
@@ -876,6 +893,15 @@ void TForm1::LucaSyncTimerTimer() {
 // End
 
 void TForm1::M_BeendenClick() { close(); }
+
+void TForm1::M_VersionsinformationClick() {
+    if (!OffeneAenderungenAblegen(M_Versionsinformation)) return;
+    SeiteZeigen(LOGO);
+    SeitenknoepfeLoesen();
+    if (aboutBox_) ModalAusfuehren(*aboutBox_);
+}
+
+void TForm1::M_InhaltClick() { HilfeInhaltZeigen(Hilfedatei); }
 
 void TForm1::reject() { close(); }
 
@@ -937,7 +963,10 @@ void TForm1::FormDestroy() {
     } else if (einstellungenGelesen_) {
         Einstellungen.lastconnection.clear();
     }
-    if (einstellungenGelesen_) EinstellungenSpeichern();
+    // A batch run's command line overrides are no settings of the user's: it stores none.
+    if (einstellungenGelesen_ && !Kommandozeilenbetrieb && !EinstellungenSpeichern()) {
+        AddLogLine(Tx("Die Einstellungen konnten nicht gespeichert werden!"));
+    }
     EinstellungenRegistryFreigeben();
     Sockel = nullptr;
     sockel_.reset();
@@ -951,6 +980,7 @@ void TForm1::FormDestroy() {
     Ergebnis.Ende = platform::LocalNowDateTime();
     Ergebnis.Logdatei = Logdateiname;
     ErgebnisdateiSchreiben("", Ergebnis);
+    aboutBox_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -5,7 +5,12 @@
 
 #include <atomic>
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +44,8 @@ using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDate
 class TF_LogFile;
 class TSockel;
 class TForm2;
+class TF_Start;
+class TF_AboutBox;
 class TKanalseite;
 class TGruppenseite;
 class TSchaltvorgangsseite;
@@ -100,6 +108,56 @@ public:
     // from it, each through the progress window.
     void M_InKRBschreibenClick();
     void M_AusKRBlesenClick();
+
+    // Version and help.
+    void M_VersionsinformationClick();
+    void M_InhaltClick();
+    void M_LogDateianzeigenClick();
+    TF_AboutBox* AboutBox() const { return aboutBox_.get(); }
+    // The start window while the window is created (nullptr afterwards).
+    TF_Start* Startfenster() const { return startfenster_.get(); }
+    // The help file of the application and of this window.
+    std::string Hilfedatei;
+
+    // The settings page.
+    void M_ProgrammClick();
+    void EinstellungenAnzeigen();
+    void EinstellungenUebernehmen();
+    // Takes the page's options over and stores them; false (the button stays enabled) when they
+    // could not be stored.
+    bool B_Einstellungen_uebernehmenClick();
+    void CB_AllgemeineEinstellungenClick();
+    // The settings page's step of the save-changes prompt: changed options on the shown settings
+    // page are taken over or dropped after a question. True (the prompt goes on).
+    bool EinstellungenAblegen();
+    // Hints on or off for the whole application (aqua background, hidden after 20 s).
+    void HinweiseSchalten(bool an);
+    void HinweiseNeuZuweisen();
+
+    // The controller's settings and clock page.
+    void M_KRB7701Click();
+    void B_RefreshClick();
+    // Both clock buttons; pcZeit: the PC's time first (B_KRBaufPC_Zeit).
+    void B_UhrSetzenClick(bool pcZeit);
+    void B_KRBNameClick();
+    void B_WriteWinSomClick();
+    void CB_WinterSommerEINClick();
+    void CB_FunkuhrAktivClick();
+    void B_resetClick();
+    static void DT_KRBZeitEnter();
+    static void GB_KRBUhrzeitExit();
+    // The radio clock's five flags (active, serial link, reception, synchronised, summer time).
+    void FunkuhrStatusAnzeigen(const std::array<bool, 5>& flags, bool gelesen);
+    // Steps of the refresh tick for the clock page (online or not).
+    void UhrseiteAktualisieren();
+    // The event log into a text file in the program folder, opened with the desktop's application.
+    void M_EreignisprotokollClick();
+    // The page's controller access is refused while another one runs; true then (with a status text).
+    bool SteuerungBeschaeftigtMelden();
+    // The wait after a clock write (tests shorten it).
+    static int UhrSchreibpauseMs;
+    // The blink of P_lesen around the clock read.
+    static int LeseanzeigeMs;
 
     // The connection callbacks; they only set flags, which LucaSyncTimerTimer applies.
     void VerbindungsFehler(int code);
@@ -226,6 +284,31 @@ public:
     QLabel *L_Verbindung = nullptr, *L_Version = nullptr, *L_Hilfe = nullptr;
     components::TExtSpinEdit* SE_MasterNr = nullptr;
     QPushButton* B_writeBusadr = nullptr;
+    QMenu* M_Drucken = nullptr;
+    QAction *M_Programm = nullptr, *M_KRB7701 = nullptr, *M_Inhalt = nullptr, *M_LogDateianzeigen = nullptr;
+    // Settings page.
+    QGroupBox *GB_Allgemein = nullptr, *RG_Sprache = nullptr;
+    QCheckBox *CB_Hinweise = nullptr, *CB_StorePosition = nullptr, *CB_autostore = nullptr, *CB_BusScan = nullptr;
+    QRadioButton *R_CSV = nullptr, *R_KRB = nullptr, *R_Deutsch = nullptr, *R_Englisch = nullptr;
+    QPushButton* B_Einstellungen_uebernehmen = nullptr;
+    // The item index of RG_Sprache (0 Deutsch, 1 Englisch).
+    int SpracheIndex() const;
+    void SpracheIndexSetzen(int index);
+    // Controller page.
+    QGroupBox *GB_KRBName = nullptr, *GB_KRBUhrzeit = nullptr, *P_Funkuhr = nullptr, *GB_WinterSommer = nullptr,
+              *P_WinSom = nullptr, *P_SomWin = nullptr, *GB_Reset = nullptr;
+    QLineEdit* E_KRBName = nullptr;
+    QPushButton *B_KRBName = nullptr, *B_UhrSetzen = nullptr, *B_KRBaufPC_Zeit = nullptr, *B_WriteWinSom = nullptr,
+                *B_reset = nullptr, *B_Refresh = nullptr;
+    QTimeEdit* DT_KRBZeit = nullptr;
+    QDateEdit* DT_KRBdate = nullptr;
+    QLabel *P_lesen = nullptr, *L_FunkSeriell = nullptr, *P_FunkSeriell = nullptr, *L_FunkEmpfang = nullptr,
+           *P_FunkEmpfang = nullptr, *L_FunkSync = nullptr, *P_FunkSync = nullptr, *L_Funksommerzeit = nullptr,
+           *P_Funksommerzeit = nullptr;
+    QCheckBox *CB_FunkuhrAktiv = nullptr, *CB_WinterSommerEIN = nullptr;
+    components::TExtSpinEdit *SE_MonatWinSom = nullptr, *SE_MonatSomwin = nullptr;
+    QRadioButton *R_WinsomErster = nullptr, *R_WinsomLetzter = nullptr, *R_SomWinErster = nullptr,
+                 *R_SomWinLetzter = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* Panels[3] = {nullptr, nullptr, nullptr};
     QTimer *Timer1 = nullptr, *StartTimer = nullptr, *Kennzahltimer = nullptr, *LucaSyncTimer = nullptr;
@@ -274,6 +357,9 @@ protected:
 
 private:
     void ControlsAnlegen();
+    void EinstellungsseiteAnlegen();
+    void UhrseiteAnlegen();
+    void UhrseiteStandard();
     void GruppenseiteAnlegen();
     void FokusGewechselt(QWidget* neu);
     void KanalgitterZeigen();
@@ -321,6 +407,8 @@ private:
     void UhrJob();
 
     std::unique_ptr<TF_LogFile> logfenster_;
+    std::unique_ptr<TF_Start> startfenster_;
+    std::unique_ptr<TF_AboutBox> aboutBox_;
     std::unique_ptr<TSockel> sockel_;
     // The progress window when this window made it (the program block's, unless one exists).
     std::unique_ptr<TForm2> form2_;
@@ -341,6 +429,9 @@ private:
         verbindungsFehlerMerker_{false};
     std::atomic<int32_t> verbindungsFehlerCode_{0};
 };
+
+// Whether the application shows hints (switched by the settings).
+bool HinweiseAktiv();
 
 // The program block: creates the main window and, unless the start was aborted, the windows
 // created with it (the channel window's creation switches the refresh tick on). Returns the main

@@ -41,7 +41,10 @@ TForm5::TForm5(TForm1* form1) : TfrmBasis(form1), form1_(form1) {
 
 void TForm5::FormCreate() {
     TfrmBasis::FormCreate();
-    if (form1_ != nullptr && form1_->Timer1 != nullptr) form1_->Timer1->start();
+    if (form1_ == nullptr) return;
+    // The hints of the windows, this one's among them.
+    form1_->HinweiseNeuZuweisen();
+    if (form1_->Timer1 != nullptr) form1_->Timer1->start();
 }
 
 void TForm5::B_AbbruchClick() { hide(); }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTabBar>
+#include <QToolTip>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,7 +17,11 @@
 #include "../foundation/gui_app.h"
 #include "Form_Logfile.h"
 #include "KRBDISK.h"
+#include "Form_Aboutbox.h"
+#include "Form_Logfile.h"
+#include "Form_Start.h"
 #include "KRBMAIN.h"
+#include "UVersion.h"
 #include "Modal.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
@@ -73,6 +80,8 @@ protected:
         ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
         platform::Registry reg;
         reg.DeleteKey(EinstellungenSchluessel);
+        // The program runs in German, whatever the locale.
+        SpracheFuerNaechstenStartSchreiben(0);
         Start({});
     }
     void TearDown() override {
@@ -143,7 +152,7 @@ TEST_F(Hauptfenster, CreatedWithItsControlsAndTimers) {
     EXPECT_TRUE(f->Kennzahltimer->isActive());
     EXPECT_EQ(f->LucaSyncTimer->interval(), 250);
     EXPECT_EQ(Ergebnis.Ergebniscode, 0);
-    EXPECT_NE(FromQString(f->L_Version->text()).find("KRB-SW V 2.50 vom "), std::string::npos);
+    EXPECT_NE(FromQString(f->L_Version->text()).find("KRB-SW V 2.53.03.00 vom "), std::string::npos);
     EXPECT_EQ(f->SE_MasterNr->Value(), 2);
     // The first start wrote the defaults into the registry.
     platform::Registry reg;
@@ -245,6 +254,7 @@ TEST_F(Hauptfenster, MissingDescriptionFileEndsTheStartAndKeepsTheStoredSettings
     fs::rename(weg, krq);
     EXPECT_EQ(Ergebnis.Ergebniscode, -1010);
     EXPECT_EQ(Ergebnis.Meldung, "Die Ger\xE4" "tedatei f\xFC" "r den KRQ7701 konnte nicht gelesen werden!");
+    EXPECT_EQ(f->Startfenster(), nullptr);
     EXPECT_NE(GeraetebeschreibungKRB, nullptr);
     EXPECT_EQ(GeraetebeschreibungKRQ, nullptr);
     EXPECT_TRUE(Kommandozeilenbetrieb);
@@ -273,8 +283,18 @@ TEST_F(Hauptfenster, StartLoadsTheParameterListsAndReportsOneThatDoesNotLoad) {
         ~Aufraeumen() { fs::remove(pfad); }
     } aufraeumen{kaputt};
     Start({"/LANGUAGE:GERMAN"});
+    std::vector<std::string> schritte;
+    TF_Start::StatusBeobachter = [&](const std::string& t) { schritte.push_back(t); };
     auto f = ProgrammStarten();
+    TF_Start::StatusBeobachter = nullptr;
     EXPECT_EQ(Ergebnis.Ergebniscode, 0);
+    // The start window names each file as it is loaded, the broken one too.
+    std::vector<std::string> erwartet{"Ger\xE4" "tedateien werden gelesen..."};
+    for (const char* n : {"KRB7701", "KRP7701", "KRQ7701", "KRV7702", "KRX7700", "KRY7701", "KRZ7703"}) {
+        erwartet.push_back("Parameterliste f\xFC" "r " + std::string(n) + ".CSV wird geladen...");
+    }
+    erwartet.push_back("Letzte Konfiguration wird geladen...");
+    EXPECT_EQ(schritte, erwartet);
     ASSERT_EQ(fragen.fragen.size(), 1u);
     EXPECT_EQ(fragen.fragen[0], "Die CSV-Datei \"KRZ7703.CSV\" konnte nicht gelesen werden!");
     std::vector<std::string> namen;
@@ -463,6 +483,246 @@ TEST_F(Hauptfenster, NewConfigurationKeepsTheChannelsOnNo) {
     fragen.antworten = {MsgDlgKnopf::No};
     f->M_NeuerstellenClick();
     EXPECT_EQ(Konfiguration.Gruppen.anzahl(), voll->Gruppen.anzahl());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The settings page.
+
+TEST_F(Hauptfenster, SettingsPageShowsTakesOverAndStoresAllNineValues) {
+    auto f = ProgrammStarten();
+    f->M_ProgrammClick();
+    EXPECT_EQ(f->Seiten->currentWidget(), f->ProgrammEinstellungen);
+    EXPECT_TRUE(f->CB_Hinweise->isChecked() && f->CB_StorePosition->isChecked() && f->CB_autostore->isChecked() &&
+                f->CB_BusScan->isChecked());
+    EXPECT_TRUE(f->R_CSV->isChecked());
+    EXPECT_EQ(f->SpracheIndex(), 0);
+    f->Timer1Timer();
+    EXPECT_FALSE(f->B_Einstellungen_uebernehmen->isEnabled());
+    // Every option changed by the user's clicks; the tick enables the button.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{f->CB_Hinweise, f->CB_StorePosition,
+                                                                      f->CB_autostore, f->CB_BusScan, f->R_KRB}) {
+        b->click();
+    }
+    EXPECT_TRUE(EinstellungenGeaendert);
+    f->Timer1Timer();
+    EXPECT_TRUE(f->B_Einstellungen_uebernehmen->isEnabled());
+    Einstellungen.filename = dir.file("Plan.KRB");
+    Einstellungen.lastconnection = dir.file("A.CON");
+    ASSERT_TRUE(f->B_Einstellungen_uebernehmenClick());
+    EXPECT_FALSE(EinstellungenGeaendert);
+    EXPECT_FALSE(f->B_Einstellungen_uebernehmen->isEnabled());
+    EXPECT_FALSE(HinweiseAktiv());
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(EinstellungenSchluessel));
+    EXPECT_EQ(reg.ReadInteger("krbbusadr").value_or(-1), 2);
+    EXPECT_EQ(reg.ReadInteger("hint").value_or(-1), 0);
+    EXPECT_EQ(reg.ReadInteger("storewindowpos").value_or(-1), 0);
+    EXPECT_EQ(reg.ReadInteger("autostore").value_or(-1), 0);
+    EXPECT_EQ(reg.ReadString("filename").value_or(""), dir.file("Plan.KRB"));
+    EXPECT_EQ(reg.ReadInteger("language").value_or(-1), 0);
+    EXPECT_EQ(reg.ReadInteger("busscan").value_or(-1), 0);
+    EXPECT_EQ(reg.ReadString("lastconnection").value_or(""), dir.file("A.CON"));
+    EXPECT_EQ(reg.ReadString("defaultfileformat").value_or(""), ".KRB");
+}
+
+TEST_F(Hauptfenster, LeavingThePageWithoutTakingOverKeepsTheOldSettings) {
+    auto f = ProgrammStarten();
+    f->M_ProgrammClick();
+    f->CB_autostore->click();
+    f->R_KRB->click();
+    // Leaving the page asks; No drops the change.
+    fragen.antworten = {MsgDlgKnopf::No};
+    f->M_KRB7701Click();
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_EQ(fragen.fragen[0], "Wollen Sie die ge\xE4" "nderten Einstellungen \xFC" "bernehmen?");
+    EXPECT_EQ(f->Seiten->currentWidget(), f->KRB_Uhrzeit);
+    EXPECT_TRUE(Einstellungen.autostore);
+    f->M_ProgrammClick();
+    EXPECT_TRUE(f->CB_autostore->isChecked());
+    EXPECT_TRUE(f->R_CSV->isChecked());
+    EXPECT_FALSE(EinstellungenGeaendert);
+    // Yes takes the change over.
+    f->CB_autostore->click();
+    fragen.antworten = {MsgDlgKnopf::Yes};
+    f->M_VersionsinformationClick();
+    EXPECT_FALSE(Einstellungen.autostore);
+    EXPECT_EQ(f->Seiten->currentWidget(), f->LOGO);
+}
+
+TEST_F(Hauptfenster, AnUnwritableStoreKeepsTheButtonEnabled) {
+    auto f = ProgrammStarten();
+    f->M_ProgrammClick();
+    f->CB_BusScan->click();
+    bool ok = true;
+    {
+        krbsw_test::FileSizeLimit grenze(16);
+        ok = f->B_Einstellungen_uebernehmenClick();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fragen.fragen.back(), "Die Einstellungen konnten nicht gespeichert werden!");
+    EXPECT_TRUE(f->B_Einstellungen_uebernehmen->isEnabled());
+    EXPECT_TRUE(EinstellungenGeaendert);
+}
+
+TEST_F(Hauptfenster, TheLanguageTakenOverIsTheNextStartsLanguage) {
+    platform::Registry reg;
+    {
+        auto f = ProgrammStarten();
+        ASSERT_EQ(SpracheNr, 0);
+        // Another option writes no language.
+        ASSERT_TRUE(reg.OpenKey("\\Software\\TARVO\\krbsw", false));
+        reg.DeleteValue("LANGUAGE");
+        reg.CloseKey();
+        f->M_ProgrammClick();
+        f->CB_StorePosition->click();
+        ASSERT_TRUE(f->B_Einstellungen_uebernehmenClick());
+        ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\TARVO\\krbsw"));
+        EXPECT_FALSE(reg.ReadString("LANGUAGE").has_value());
+        reg.CloseKey();
+        f->R_Englisch->click();
+        ASSERT_TRUE(f->B_Einstellungen_uebernehmenClick());
+        // The running program keeps its language.
+        EXPECT_EQ(SpracheNr, 0);
+        EXPECT_EQ(FromQString(f->M_Programm->text()), "&Programm");
+    }
+    Start({});
+    auto g = ProgrammStarten();
+    EXPECT_EQ(SpracheNr, 1);
+    EXPECT_EQ(FromQString(g->M_Programm->text()), "&Program");
+    EXPECT_EQ(FromQString(g->B_Einstellungen_uebernehmen->text()), "Apply settings");
+    g->M_ProgrammClick();
+    EXPECT_EQ(g->SpracheIndex(), 1);
+    // Back to German for the next.
+    g->R_Deutsch->click();
+    ASSERT_TRUE(g->B_Einstellungen_uebernehmenClick());
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\TARVO\\krbsw"));
+    EXPECT_EQ(reg.ReadString("LANGUAGE").value_or(""), "GERMAN");
+}
+
+// A batch run's bus address and connection are not the user's settings.
+TEST_F(Hauptfenster, ABatchRunLeavesTheStoredSettingsAsTheyWere) {
+    Einstellungsdatei(dir.file("Plan.KRB"), true);
+    std::string vorher;
+    {
+        platform::Registry reg;
+        ASSERT_TRUE(reg.OpenKeyReadOnly(EinstellungenSchluessel));
+        for (const char* n : {"krbbusadr", "busscan", "lastconnection", "filename", "hint"}) {
+            vorher += n + std::string("=") + reg.ReadString(n).value_or(std::to_string(reg.ReadInteger(n).value_or(-9)));
+        }
+    }
+    // A connection nobody answers (the window is destroyed before its start pass anyway).
+    krbsw_test::writeFile(dir.file("NIX.CON"),
+                          std::string("Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                                      "ETHER_PortNr=9\r\n"));
+    Start({"/CONNECTION:NAME=" + dir.file("NIX") + ",BUSADR=3", "/SETTIME:NOW"});
+    auto f = ProgrammStarten();
+    ASSERT_TRUE(Kommandozeilenbetrieb);
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    EXPECT_EQ(Einstellungen.krbbusadr, 3);
+    EXPECT_FALSE(Einstellungen.busscan);
+    f.reset();
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(EinstellungenSchluessel));
+    std::string nachher;
+    for (const char* n : {"krbbusadr", "busscan", "lastconnection", "filename", "hint"}) {
+        nachher += n + std::string("=") + reg.ReadString(n).value_or(std::to_string(reg.ReadInteger(n).value_or(-9)));
+    }
+    EXPECT_EQ(nachher, vorher);
+}
+
+TEST_F(Hauptfenster, HintsFollowTheSettings) {
+    Einstellungsdatei(dir.file("Plan.KRB"), true);
+    {
+        platform::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(EinstellungenSchluessel, false));
+        reg.WriteBool("hint", false);
+    }
+    auto f = ProgrammStarten();
+    f->show();
+    f->M_ProgrammClick();
+    QWidget* ziel = f->B_Einstellungen_uebernehmen;
+    ziel->setToolTip("Hinweis");
+    auto zeigen = [&] {
+        QToolTip::hideText();
+        QHelpEvent hilfe(QEvent::ToolTip, QPoint(2, 2), ziel->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(ziel, &hilfe);
+        return QToolTip::isVisible() && QToolTip::text() == "Hinweis";
+    };
+    EXPECT_FALSE(HinweiseAktiv());
+    EXPECT_FALSE(zeigen());
+    f->CB_Hinweise->click();
+    ASSERT_TRUE(f->B_Einstellungen_uebernehmenClick());
+    EXPECT_TRUE(HinweiseAktiv());
+    EXPECT_TRUE(zeigen());
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0, 255, 255));
+    QToolTip::hideText();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Start window, about box and help.
+
+TEST_F(Hauptfenster, StartWindowTexts) {
+    TF_Start s;
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.size(), QSize(322, 314));
+    EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(FromQString(s.L_Name->text()), "KRB-SW");
+    EXPECT_EQ(FromQString(s.L_aktion->text()), "KRB-SW wird gestartet...");
+    s.VersionSetzen("2.53.03.00");
+    EXPECT_EQ(FromQString(s.L_Version->text()), "V2.53.03.00");
+    s.StatusSetzen("Ger\xE4" "tedateien werden gelesen...");
+    EXPECT_EQ(FromQString(s.L_aktion->text()), "Ger\xE4" "tedateien werden gelesen...");
+    EXPECT_EQ(s.L_aktion->geometry().topLeft(), QPoint(5, 296));
+    // The main window frees it at the end of its creation (a failed start too: see above).
+    auto f = ProgrammStarten();
+    EXPECT_EQ(f->Startfenster(), nullptr);
+}
+
+TEST_F(Hauptfenster, AboutBoxShownModallyFromTheLogoPage) {
+    auto f = ProgrammStarten();
+    f->M_ProgrammClick();
+    std::vector<QDialog*> gezeigt;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        gezeigt.push_back(&d);
+        d.show();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    f->M_VersionsinformationClick();
+    EXPECT_EQ(f->Seiten->currentWidget(), f->LOGO);
+    ASSERT_EQ(gezeigt.size(), 1u);
+    auto* box = qobject_cast<TF_AboutBox*>(gezeigt[0]);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(FromQString(box->windowTitle()), "\xDC" "ber KRB-SW");
+    EXPECT_EQ(box->height(), 260);
+    EXPECT_EQ(box->minimumHeight(), 260);
+    EXPECT_EQ(box->maximumHeight(), 260);
+    EXPECT_EQ(box->minimumWidth(), 370);
+    EXPECT_EQ(FromQString(box->L_Productname->text()), "Produkt: KRB-SW");
+    EXPECT_EQ(FromQString(box->L_Describtion->text()), "Konfigurationssoftware f\xFC" "r KRB7701");
+    EXPECT_EQ(FromQString(box->L_Version->text()), "Version: 2.53.03.00 ");
+    const std::string datum = DatumZeitText(10, uversion::DateiAenderungszeit(uversion::Programmdatei()));
+    EXPECT_EQ(FromQString(box->L_Filedate->text()), "Erstellt am " + datum);
+    EXPECT_FALSE(box->LV_DLLs->isVisible());
+    EXPECT_EQ(VersionsText, "2.53.03.00");
+    EXPECT_NE(FromQString(f->L_Version->text()).find("KRB-SW V 2.53.03.00 vom " + datum + " f\xFC" "r KRB ab V2.00!"),
+              std::string::npos);
+    box->hide();
+}
+
+TEST_F(Hauptfenster, HelpFromTheMenuAndF1) {
+    auto f = ProgrammStarten();
+    EXPECT_EQ(f->Hilfedatei, (krbsw_test::programFolder() / "krbsw.HLP").string());
+    EXPECT_EQ(f->M_Inhalt->shortcut(), QKeySequence(Qt::Key_F1));
+    f->M_Inhalt->trigger();
+    ASSERT_FALSE(fragen.fragen.empty());
+    EXPECT_EQ(fragen.fragen.back(), "Die Hilfedatei \"" + f->Hilfedatei + "\" wurde nicht gefunden!");
+    // The log window from the help menu.
+    f->M_LogDateianzeigen->trigger();
+    ASSERT_NE(F_LogFile, nullptr);
+    EXPECT_TRUE(F_LogFile->isVisible());
+    // The event log moved into the print menu.
+    EXPECT_EQ(f->M_Ereignisprotokoll->parent(), f->M_Drucken);
+    EXPECT_EQ(FromQString(f->M_Ereignisprotokoll->text()), "&Ereignisprotokoll in Editor anzeigen");
 }
 
 TEST(Dateinamen, ProposalsWithSerialNumber) {

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <tuple>
 #include <algorithm>
 #include <cstring>
 #include <cmath>
@@ -62,6 +64,8 @@ class Batch : public program_run::Fixture {
 protected:
     void SetUp() override {
         program_run::ShortPausesAndFreshStart();
+        // The program runs in German, whatever the locale.
+        SpracheFuerNaechstenStartSchreiben(0);
         TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
             boxen.push_back(a.Text);
             if (antworten.empty()) return a.Knoepfe.front();
@@ -773,6 +777,343 @@ TEST_F(Fenster, BusAddressWriteRefusedByTheAccessCode) {
     EXPECT_TRUE(UhrLesenGesperrt);
     UhrLesenGesperrt = false;
     Abbruch = false;
+    Beenden();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The controller page against the simulator.
+
+class Uhrseite : public Fenster {
+protected:
+    void SetUp() override {
+        Fenster::SetUp();
+        TForm1::UhrSchreibpauseMs = 0;
+        TForm1::LeseanzeigeMs = 0;
+    }
+    void TearDown() override {
+        TForm1::UhrSchreibpauseMs = 1000;
+        TForm1::LeseanzeigeMs = 50;
+        UhrLesenGesperrt = false;
+        Fenster::TearDown();
+    }
+    double Picker() const {
+        const QDate d = fenster->DT_KRBdate->date();
+        const QTime t = fenster->DT_KRBZeit->time();
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(d)) + t.msecsSinceStartOfDay() / 86400000.0;
+    }
+    static double Sekunden(double tage) { return tage * 86400.0; }
+    // The reads of the controller's clock (softwire number 6) in the simulator's log.
+    std::size_t Uhrlesungen() const {
+        const auto b = krbsw_test::readFile(logs.file("sim.log"));
+        const std::string text(b.begin(), b.end());
+        std::size_t n = 0;
+        for (std::size_t pos = 0; (pos = text.find("> ", pos)) != std::string::npos; pos += 2) {
+            // Bytes 8 (command) and 9, 10 (softwire number) of the gateway frame.
+            if (pos + 2 + 11 * 3 > text.size()) break;
+            auto byte = [&](int i) { return std::stoi(text.substr(pos + 2 + i * 3, 2), nullptr, 16); };
+            if (byte(8) == 0x12 && (byte(9) << 8 | byte(10)) == 6) ++n;
+        }
+        return n;
+    }
+    // The refresh tick until the background identification reports the controller online.
+    void Online() {
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents();
+            fenster->Timer1Timer();
+            return GeraetOnline;
+        }));
+    }
+    krbsw_test::TempDir logs;
+};
+
+TEST_F(Uhrseite, OfflineShowsTheDefaults) {
+    Oeffnen({});
+    fenster->B_OnlineClick();
+    ASSERT_FALSE(GeraetOnline);
+    Einstellungen.krbbusadr = 5;
+    fenster->M_KRB7701Click();
+    EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->KRB_Uhrzeit);
+    EXPECT_NEAR(Sekunden(Picker()), Sekunden(platform::LocalNowDateTime()), 2.0);
+    EXPECT_EQ(fenster->SE_MasterNr->Value(), 5);
+    EXPECT_EQ(fenster->SE_MonatWinSom->Value(), 3);
+    EXPECT_TRUE(fenster->R_WinsomLetzter->isChecked());
+    EXPECT_EQ(fenster->SE_MonatSomwin->Value(), 10);
+    EXPECT_TRUE(fenster->R_SomWinLetzter->isChecked());
+    EXPECT_TRUE(fenster->P_FunkSeriell->isHidden());
+    fenster->Timer1Timer();
+    for (QWidget* w : std::initializer_list<QWidget*>{fenster->DT_KRBZeit, fenster->B_UhrSetzen, fenster->B_KRBName,
+                                                       fenster->E_KRBName, fenster->B_reset, fenster->B_Refresh,
+                                                       fenster->CB_FunkuhrAktiv, fenster->B_WriteWinSom}) {
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    Beenden();
+}
+
+TEST_F(Uhrseite, OnlineShowsWhatTheSimulatorHolds) {
+    // Summer-time rule: on, first Sunday of April, last Sunday of November; radio clock on, linked,
+    // receiving, synchronised, in summer time.
+    Oeffnen({"--station", "Halle 3", "--poke", "2:7:0:010401020B0203550F"});
+    ASSERT_TRUE(GeraetOnline);
+    Online();
+    fenster->M_KRB7701Click();
+    EXPECT_EQ(FromQString(fenster->E_KRBName->text()), "Halle 3");
+    EXPECT_EQ(fenster->SE_MasterNr->Value(), 2);
+    EXPECT_TRUE(fenster->CB_WinterSommerEIN->isChecked());
+    EXPECT_TRUE(fenster->P_WinSom->isEnabled());
+    EXPECT_EQ(fenster->SE_MonatWinSom->Value(), 4);
+    EXPECT_TRUE(fenster->R_WinsomErster->isChecked());
+    EXPECT_EQ(fenster->SE_MonatSomwin->Value(), 11);
+    EXPECT_TRUE(fenster->R_SomWinLetzter->isChecked());
+    EXPECT_TRUE(fenster->CB_FunkuhrAktiv->isChecked());
+    EXPECT_EQ(FromQString(fenster->P_FunkSeriell->text()), "OK");
+    EXPECT_EQ(FromQString(fenster->P_FunkEmpfang->text()), "OK");
+    EXPECT_EQ(FromQString(fenster->P_Funksommerzeit->text()), "SOM");
+    EXPECT_FALSE(UhrLesenGesperrt);
+    // The tick: a clock set by the radio clock hides the summer-time group and locks the clock.
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->GB_WinterSommer->isHidden());
+    EXPECT_FALSE(fenster->DT_KRBZeit->isEnabled());
+    EXPECT_FALSE(fenster->B_UhrSetzen->isEnabled());
+    EXPECT_FALSE(fenster->B_KRBaufPC_Zeit->isEnabled());
+    double sim = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(sim));
+    EXPECT_NEAR(Sekunden(Picker()), Sekunden(sim), 2.0);
+    Beenden();
+}
+
+TEST_F(Uhrseite, AConnectWhileShownFillsThePage) {
+    Oeffnen({"--station", "Nord"});
+    fenster->B_OnlineClick();
+    fenster->M_KRB7701Click();
+    EXPECT_TRUE(fenster->E_KRBName->text().isEmpty());
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return !Kommunikation->IstVerbunden();
+    }));
+    fenster->B_OnlineClick();
+    ASSERT_TRUE(GeraetOnline);
+    EXPECT_EQ(FromQString(fenster->E_KRBName->text()), "Nord");
+    Beenden();
+}
+
+TEST_F(Uhrseite, AnAddressOutsideTheMastersRangeIsMovedIntoIt) {
+    for (const auto& [poke, adresse, gezeigt] : {std::tuple{"2:4:0:00", 0, 1}, std::tuple{"2:4:0:09", 9, 8}}) {
+        SCOPED_TRACE(adresse);
+        boxen.clear();
+        Oeffnen({"--poke", poke});
+        ASSERT_TRUE(GeraetOnline);
+        fenster->M_KRB7701Click();
+        ASSERT_FALSE(boxen.empty());
+        EXPECT_EQ(boxen.back(), Format("Das KRB hat die ung\xFC" "ltige Busadresse %d!\r\nGeben sie dem KRB eine "
+                                       "Busadresse zwischen 1 und 8!",
+                                       adresse));
+        EXPECT_EQ(fenster->SE_MasterNr->Value(), gezeigt);
+        Beenden();
+    }
+}
+
+TEST_F(Uhrseite, ClockSetFromThePickersAndFromThePC) {
+    Oeffnen({});
+    fenster->M_KRB7701Click();
+    kennzahlen = {"3456"};
+    UhrLesenGesperrt = true;  // the user edits the pickers
+    fenster->DT_KRBdate->setDate(QDate(2024, 2, 1));
+    fenster->DT_KRBZeit->setTime(QTime(10, 0, 0));
+    fenster->B_UhrSetzenClick(false);
+    EXPECT_FALSE(UhrLesenGesperrt);
+    double sim = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(sim));
+    EXPECT_NEAR(Sekunden(sim), Sekunden(Picker()), 2.0);
+    EXPECT_NEAR(sim, 45323 + 10.0 / 24, 2.0 / 86400);
+    fenster->B_UhrSetzenClick(true);
+    ASSERT_TRUE(GeraeteUhrHolen(sim));
+    EXPECT_NEAR(Sekunden(sim), Sekunden(platform::LocalNowDateTime()), 2.0);
+    Beenden();
+}
+
+TEST_F(Uhrseite, StationNameFilteredAndWritten) {
+    Oeffnen({});
+    fenster->M_KRB7701Click();
+    QLineEdit* e = fenster->E_KRBName;
+    e->clear();
+    for (const QString& taste : {QString("A"), QString("/"), QString(":"), ToQString("\xC4"), QString("1")}) {
+        QKeyEvent druck(QEvent::KeyPress, 0, Qt::NoModifier, taste);
+        QCoreApplication::sendEvent(e, &druck);
+    }
+    EXPECT_EQ(FromQString(e->text()), "A\xC4" "1");
+    // Pasted text passes the same filter.
+    e->insert(ToQString("B/C"));
+    EXPECT_EQ(FromQString(e->text()), "A\xC4" "1");
+    e->insert(ToQString(" \xD6st"));
+    EXPECT_EQ(FromQString(e->text()), "A\xC4" "1 \xD6st");
+    e->insert(QString(30, 'x'));
+    EXPECT_LE(e->text().size(), 25);
+    e->setText(ToQString("Halle \xC4" "1"));
+    kennzahlen = {"3456"};
+    fenster->B_KRBNameClick();
+    std::string name;
+    ASSERT_TRUE(StationsnameHolen(name));
+    EXPECT_EQ(name, "Halle \xC4" "1");
+    EXPECT_EQ(Geraeteinfo.Stationsname, "Halle \xC4" "1");
+    // A refused access code writes nothing.
+    Kennzahlzaehler = TForm1::kKennzahlSekunden;
+    e->setText("Neu");
+    fenster->B_KRBNameClick();
+    ASSERT_TRUE(StationsnameHolen(name));
+    EXPECT_EQ(name, "Halle \xC4" "1");
+    EXPECT_TRUE(UhrLesenGesperrt);
+    Abbruch = false;
+    Beenden();
+}
+
+TEST_F(Uhrseite, SummerTimeRuleWrittenAsItsFiveBytes) {
+    Oeffnen({});
+    fenster->M_KRB7701Click();
+    fenster->CB_WinterSommerEIN->setChecked(true);
+    fenster->SE_MonatWinSom->setValue(4);
+    fenster->R_WinsomErster->setChecked(true);
+    fenster->SE_MonatSomwin->setValue(9);
+    fenster->R_SomWinLetzter->setChecked(true);
+    kennzahlen = {"3456"};
+    fenster->B_WriteWinSomClick();
+    std::array<uint8_t, 5> satz{};
+    ASSERT_TRUE(SommerWinterzeitHolen(satz));
+    EXPECT_EQ(satz, (std::array<uint8_t, 5>{1, 4, 1, 9, 2}));
+    EXPECT_FALSE(UhrLesenGesperrt);
+    Beenden();
+}
+
+TEST_F(Uhrseite, RadioClockSwitchedWithoutTheAccessCode) {
+    Oeffnen({});
+    fenster->M_KRB7701Click();
+    Kennzahlzaehler = TForm1::kKennzahlSekunden;
+    modal.clear();
+    fenster->CB_FunkuhrAktiv->click();
+    std::array<bool, 5> flags{};
+    ASSERT_TRUE(FunkuhrStatusHolen(flags));
+    EXPECT_TRUE(flags[0]);
+    EXPECT_TRUE(modal.empty());
+    // The status display (a failed read among them) never writes the switch.
+    fenster->FunkuhrStatusAnzeigen({}, false);
+    EXPECT_FALSE(fenster->CB_FunkuhrAktiv->isChecked());
+    ASSERT_TRUE(FunkuhrStatusHolen(flags));
+    EXPECT_TRUE(flags[0]);
+    fenster->CB_FunkuhrAktiv->click();
+    ASSERT_TRUE(FunkuhrStatusHolen(flags));
+    EXPECT_TRUE(flags[0]);  // the click checked the box again: on
+    Beenden();
+}
+
+TEST_F(Uhrseite, ResetConfirmedCancelledAndFailed) {
+    const std::string geloescht = "Alle Daten im KRB wurden gel\xF6" "scht!";
+    Oeffnen({});
+    fenster->M_KRB7701Click();
+    // Cancel: nothing is asked of the controller.
+    antworten = {MsgDlgKnopf::Cancel};
+    modal.clear();
+    fenster->B_resetClick();
+    EXPECT_EQ(boxen.back(), "ACHTUNG! Alle im KRB gespeicherten Daten werden gel\xF6" "scht!");
+    EXPECT_TRUE(modal.empty());
+    // A refused access code resets nothing.
+    Kennzahlzaehler = TForm1::kKennzahlSekunden;
+    antworten = {MsgDlgKnopf::OK};
+    fenster->B_resetClick();
+    EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 0);
+    Abbruch = false;
+    // OK with the code: the controller is reset and the page read again.
+    kennzahlen = {"3456"};
+    antworten = {MsgDlgKnopf::OK};
+    fenster->B_resetClick();
+    EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 1);
+    EXPECT_FALSE(UhrLesenGesperrt);
+    Beenden();
+    // A controller that does not become ready.
+    boxen.clear();
+    Oeffnen({"--refuse-handshake", "30"});
+    fenster->M_KRB7701Click();
+    kennzahlen = {"3456"};
+    antworten = {MsgDlgKnopf::OK};
+    fenster->B_resetClick();
+    EXPECT_EQ(boxen.back(), "Der Reset-Vorgang ist fehlgeschlagen!");
+    Beenden();
+}
+
+TEST_F(Uhrseite, TheTickReadsTheClockAndNothingWhileTheBatchIsBusy) {
+    Oeffnen({"--log", logs.file("sim.log")});
+    Online();
+    fenster->M_KRB7701Click();
+    fenster->Timer1->stop();
+    // One clock read a tick.
+    const std::size_t vorher = Uhrlesungen();
+    fenster->DT_KRBZeit->setTime(QTime(0, 0, 0));
+    fenster->Timer1Timer();
+    fenster->Timer1->stop();
+    ASSERT_TRUE(GeraetOnline);
+    EXPECT_EQ(Uhrlesungen(), vorher + 1);
+    double sim = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(sim));
+    EXPECT_NEAR(Sekunden(Picker()), Sekunden(sim), 2.0);
+    // While another access holds the batch the tick leaves the controller alone.
+    const std::size_t frei = Uhrlesungen();
+    {
+        const TSteuerungBelegt belegt;
+        fenster->DT_KRBZeit->setTime(QTime(0, 0, 0));
+        fenster->Timer1Timer();
+        fenster->Timer1->stop();
+        EXPECT_EQ(Uhrlesungen(), frei);
+        EXPECT_EQ(fenster->DT_KRBZeit->time(), QTime(0, 0, 0));
+        // The page's buttons are refused meanwhile, with a note in the status bar.
+        fenster->B_UhrSetzen->setEnabled(true);
+        fenster->B_UhrSetzen->click();
+        EXPECT_EQ(Uhrlesungen(), frei);
+        EXPECT_EQ(FromQString(fenster->StatusText(0)),
+                  "Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!");
+    }
+    Beenden();
+}
+
+TEST_F(Uhrseite, EventLogExportFromTheMenu) {
+    // xdg-open is a stand-in that notes the file it was given.
+    krbsw_test::TempDir bin;
+    const std::string notiz = bin.file("geoeffnet");
+    krbsw_test::writeFile(bin.file("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + notiz + "'\n");
+    std::filesystem::permissions(bin.file("xdg-open"), std::filesystem::perms::owner_all);
+    krbsw_test::ScopedEnv pfad("PATH", bin.path().string() + ":" + (getenv("PATH") ? getenv("PATH") : ""));
+    Oeffnen({"--station", "Halle 3", "--events", "3"});
+    fenster->M_EreignisprotokollClick();
+    const std::string datei = (krbsw_test::programFolder() / "EREIGNISPROTOKOLL Halle 3.TXT").string();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(notiz); }));
+    EXPECT_TRUE(WaitFor([&] { return krbsw_test::readFile(notiz).size() == datei.size(); }));
+    const auto gegeben = krbsw_test::readFile(notiz);
+    EXPECT_EQ(std::string(gegeben.begin(), gegeben.end()), datei);
+    auto inhalt = krbsw_test::readFile(datei);
+    EXPECT_EQ(std::count(inhalt.begin(), inhalt.end(), '\n'), 8);
+    EXPECT_TRUE(fenster->isEnabled());
+    // Nothing can show the file (no desktop): it is written, and a box names it.
+    krbsw_test::writeFile(bin.file("xdg-open"), std::string("#!/bin/sh\nexit 3\n"));
+    boxen.clear();
+    fenster->M_EreignisprotokollClick();
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), "Das Ereignisprotokoll wurde in \"" + datei + "\" gespeichert, konnte aber nicht angezeigt werden!");
+    inhalt = krbsw_test::readFile(datei);
+    EXPECT_EQ(std::count(inhalt.begin(), inhalt.end(), '\n'), 8);
+    // A file that cannot be written: the box, and the file stays.
+    boxen.clear();
+    {
+        krbsw_test::FileSizeLimit grenze(64);
+        fenster->M_EreignisprotokollClick();
+    }
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), "Fehler beim Schreiben der Ereignisliste!");
+    EXPECT_EQ(krbsw_test::readFile(datei), inhalt);
+    // Offline the controller cannot be reached: the box, and the file stays.
+    fenster->B_OnlineClick();
+    boxen.clear();
+    antworten = std::vector<MsgDlgKnopf>(5, MsgDlgKnopf::Cancel);
+    fenster->M_EreignisprotokollClick();
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), "KRB kann nicht angesprochen werden!");
+    EXPECT_EQ(krbsw_test::readFile(datei), inhalt);
     Beenden();
 }
 

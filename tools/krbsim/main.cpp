@@ -57,7 +57,7 @@ const char* const kHilfe =
     "\n"
     "Faults (counted from the start of the run):\n"
     "  --busy N           answer the first N requests \"busy\"\n"
-    "  --lose N           give the first N requests no answer\n"
+    "  --lose N[,AFTER]   give the first N requests (after the first AFTER ones) no answer\n"
     "  --corrupt N        corrupt the check of the first N answers (gateway: a header of length 0)\n"
     "  --error E[,N]      answer the first N requests (default 1) with device error E\n"
     "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
@@ -194,7 +194,9 @@ Einstellungen Lesen(int argc, char** argv) {
         } else if (opt == "--busy") {
             e.fehler.belegt = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--lose") {
-            e.fehler.verloren = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
+            const auto t = Teile(wert, ',', 2);
+            e.fehler.verloren = static_cast<unsigned>(Zahl(t[0], o, 1u << 30));
+            if (t.size() > 1) e.fehler.verlorenAb = static_cast<unsigned>(Zahl(t[1], o, 1u << 30));
         } else if (opt == "--corrupt") {
             e.fehler.verfaelscht = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--error") {

@@ -50,7 +50,9 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         }
         return;
     }
-    if (fehler_.verloren > 0) {
+    if (fehler_.verlorenAb > 0) {
+        --fehler_.verlorenAb;
+    } else if (fehler_.verloren > 0) {
         --fehler_.verloren;
         Log("! answer lost");
         return;

@@ -15,7 +15,8 @@ namespace krbsim {
 // Faults, counted over the requests (or answers) from the start of the run.
 struct Fehlerbild {
     unsigned belegt = 0;          // the first N requests are answered "busy"
-    unsigned verloren = 0;        // the first N requests get no answer
+    unsigned verloren = 0;        // the first N requests get no answer ...
+    unsigned verlorenAb = 0;      // ... counted after this many requests
     unsigned verfaelscht = 0;     // the first N answers carry a wrong check
     uint8_t fehler = 0;           // device error number for the first `fehlerAnzahl` requests
     unsigned fehlerAnzahl = 0;

@@ -1,0 +1,565 @@
+// The main window's page KRB_Uhrzeit: the settings kept in the controller itself (bus address,
+// station name, clock, summer-time rule, radio clock, reset), its clock read once a second while
+// shown; and the two commands that show controller data outside the page, the event-log export and
+// the log window.
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Ereignisprotokoll.h"
+#include "Ereignisbeobachter.h"
+#include "Form_Logfile.h"
+#include "KRBCOM.h"
+#include "KRBEinstellungen.h"
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "KRBpnet.h"
+#include "clock.h"
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+#include "swtools10.h"
+
+int TForm1::UhrSchreibpauseMs = 1000;
+int TForm1::LeseanzeigeMs = 50;
+
+namespace {
+
+std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
+
+const QDate kNullDatum(1899, 12, 30);
+
+double DatumZeitWert(const QDate& datum, const QTime& zeit) {
+    return static_cast<double>(kNullDatum.daysTo(datum)) + zeit.msecsSinceStartOfDay() / 86400000.0;
+}
+
+void DatumZeitSetzen(double wert, QDate& datum, QTime& zeit) {
+    const double tage = std::floor(wert);
+    datum = kNullDatum.addDays(static_cast<qint64>(tage));
+    const int ms = static_cast<int>(std::lround((wert - tage) * 86400000.0)) % 86400000;
+    zeit = QTime::fromMSecsSinceStartOfDay(ms);
+}
+
+// The station name takes only its allowed characters, typed or pasted, and at most 25 of them.
+class TStationsnamePruefer : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& eingabe, int&) const override {
+        return StationsnameGueltig(FromQString(eingabe)) ? Acceptable : Invalid;
+    }
+};
+
+// Panel colours.
+const QColor kGruen(0, 255, 0), kRot(255, 0, 0), kGelb(255, 255, 0);
+
+void PanelFaerben(QLabel* panel, const QColor& farbe, const std::string& text) {
+    panel->setAutoFillBackground(true);
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, farbe.isValid() ? farbe : QApplication::palette().color(QPalette::Button));
+    panel->setPalette(p);
+    panel->setText(ToQString(text));
+}
+
+}  // namespace
+
+void TForm1::UhrseiteAnlegen() {
+    auto* seite = new QGridLayout(KRB_Uhrzeit);
+    auto gruppe = [this](const char* name, const char* titel) {
+        auto* g = new QGroupBox(ToQString(titel), KRB_Uhrzeit);
+        g->setObjectName(name);
+        return g;
+    };
+    auto knopf = [](QWidget* eltern, const char* name, const char* text) {
+        auto* b = new QPushButton(ToQString(text), eltern);
+        b->setObjectName(name);
+        return b;
+    };
+    auto spin = [](QWidget* eltern, const char* name, int min, int max) {
+        auto* s = new components::TExtSpinEdit(eltern);
+        s->setObjectName(name);
+        s->model().MinValue = min;
+        s->model().MaxValue = max;
+        s->setMaximumWidth(70);
+        return s;
+    };
+
+    // Bus address.
+    auto* busadresse = gruppe("GB_Busadresse", "Busadresse des KRB");
+    auto* busLayout = new QHBoxLayout(busadresse);
+    SE_MasterNr = spin(busadresse, "SE_MasterNr", 1, 8);
+    B_writeBusadr = knopf(busadresse, "B_writeBusadr", "Busadresse in KRB schreiben");
+    busLayout->addWidget(SE_MasterNr);
+    busLayout->addWidget(B_writeBusadr);
+    busLayout->addStretch();
+
+    // Station name.
+    GB_KRBName = gruppe("GB_KRBName", "Name des KRB");
+    auto* nameLayout = new QHBoxLayout(GB_KRBName);
+    E_KRBName = new QLineEdit(GB_KRBName);
+    E_KRBName->setObjectName("E_KRBName");
+    E_KRBName->setMaxLength(static_cast<int>(StationsnameMaxLaenge));
+    E_KRBName->setValidator(new TStationsnamePruefer(E_KRBName));
+    B_KRBName = knopf(GB_KRBName, "B_KRBName", "Name in KRB schreiben");
+    nameLayout->addWidget(E_KRBName, 1);
+    nameLayout->addWidget(B_KRBName);
+
+    // Clock and radio clock.
+    GB_KRBUhrzeit = gruppe("GB_KRBUhrzeit", "KRB- Uhrzeit");
+    auto* uhrLayout = new QGridLayout(GB_KRBUhrzeit);
+    DT_KRBZeit = new QTimeEdit(GB_KRBUhrzeit);
+    DT_KRBZeit->setObjectName("DT_KRBZeit");
+    DT_KRBZeit->setDisplayFormat("HH:mm:ss");
+    DT_KRBdate = new QDateEdit(GB_KRBUhrzeit);
+    DT_KRBdate->setObjectName("DT_KRBdate");
+    // The long date, "dddd, d. mmmm yyyy" (the names of the program's language: M_KRB7701Click).
+    DT_KRBdate->setDisplayFormat("dddd, d. MMMM yyyy");
+    DT_KRBdate->setCalendarPopup(true);
+    P_lesen = new QLabel(GB_KRBUhrzeit);
+    P_lesen->setObjectName("P_lesen");
+    P_lesen->setFixedSize(14, 14);
+    P_lesen->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PanelFaerben(P_lesen, QColor(), "");
+    B_UhrSetzen = knopf(GB_KRBUhrzeit, "B_UhrSetzen", "KRB-Zeit nach Eingabe setzen");
+    B_KRBaufPC_Zeit = knopf(GB_KRBUhrzeit, "B_KRBaufPC_Zeit", "KRB-Zeit auf PC-Zeit setzen");
+    uhrLayout->addWidget(DT_KRBZeit, 0, 0);
+    uhrLayout->addWidget(P_lesen, 0, 1);
+    uhrLayout->addWidget(DT_KRBdate, 1, 0, 1, 2);
+    uhrLayout->addWidget(B_UhrSetzen, 2, 0, 1, 2);
+    uhrLayout->addWidget(B_KRBaufPC_Zeit, 3, 0, 1, 2);
+    P_Funkuhr = new QGroupBox(GB_KRBUhrzeit);
+    P_Funkuhr->setObjectName("P_Funkuhr");
+    auto* funk = new QGridLayout(P_Funkuhr);
+    CB_FunkuhrAktiv = new QCheckBox(ToQString("Funkuhr aktiv"), P_Funkuhr);
+    CB_FunkuhrAktiv->setObjectName("CB_FunkuhrAktiv");
+    funk->addWidget(CB_FunkuhrAktiv, 0, 0, 1, 2);
+    auto anzeige = [this, funk](QLabel*& label, QLabel*& panel, const char* lname, const char* pname,
+                                const char* text, int zeile) {
+        label = new QLabel(ToQString(text), P_Funkuhr);
+        label->setObjectName(lname);
+        panel = new QLabel(P_Funkuhr);
+        panel->setObjectName(pname);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setMinimumWidth(70);
+        funk->addWidget(label, zeile, 0);
+        funk->addWidget(panel, zeile, 1);
+    };
+    anzeige(L_FunkSeriell, P_FunkSeriell, "L_FunkSeriell", "P_FunkSeriell", "Verbindung", 1);
+    anzeige(L_FunkEmpfang, P_FunkEmpfang, "L_FunkEmpfang", "P_FunkEmpfang", "Empfang", 2);
+    anzeige(L_FunkSync, P_FunkSync, "L_FunkSync", "P_FunkSync", "Synchronisiert", 3);
+    anzeige(L_Funksommerzeit, P_Funksommerzeit, "L_Funksommerzeit", "P_Funksommerzeit", "Zeitzone", 4);
+    uhrLayout->addWidget(P_Funkuhr, 0, 2, 4, 1);
+    uhrLayout->setColumnStretch(2, 1);
+
+    // Summer-time rule.
+    GB_WinterSommer = gruppe("GB_WinterSommer", "Sommerzeitumschaltung");
+    auto* wsLayout = new QVBoxLayout(GB_WinterSommer);
+    CB_WinterSommerEIN = new QCheckBox(ToQString("Automatische Zeitumstellung"), GB_WinterSommer);
+    CB_WinterSommerEIN->setObjectName("CB_WinterSommerEIN");
+    wsLayout->addWidget(CB_WinterSommerEIN);
+    auto regel = [this, &spin](QGroupBox*& panel, components::TExtSpinEdit*& monat, QRadioButton*& erster,
+                              QRadioButton*& letzter, const char* pname, const char* titel, const char* mname,
+                              const char* ename, const char* lname) {
+        panel = new QGroupBox(ToQString(titel), GB_WinterSommer);
+        panel->setObjectName(pname);
+        auto* l = new QHBoxLayout(panel);
+        auto* text = new QLabel(ToQString("Monat"), panel);
+        text->setObjectName(std::string("L_").append(mname).c_str());
+        monat = spin(panel, mname, 1, 12);
+        erster = new QRadioButton(ToQString("erster Sonntag"), panel);
+        erster->setObjectName(ename);
+        letzter = new QRadioButton(ToQString("letzter  Sonntag"), panel);
+        letzter->setObjectName(lname);
+        l->addWidget(text);
+        l->addWidget(monat);
+        l->addWidget(erster);
+        l->addWidget(letzter);
+        l->addStretch();
+    };
+    regel(P_WinSom, SE_MonatWinSom, R_WinsomErster, R_WinsomLetzter, "P_WinSom", "Winter => Sommer",
+          "SE_MonatWinSom", "R_WinsomErster", "R_WinsomLetzter");
+    regel(P_SomWin, SE_MonatSomwin, R_SomWinErster, R_SomWinLetzter, "P_SomWin", "Sommer => Winter",
+          "SE_MonatSomwin", "R_SomWinErster", "R_SomWinLetzter");
+    wsLayout->addWidget(P_WinSom);
+    wsLayout->addWidget(P_SomWin);
+    B_WriteWinSom = knopf(GB_WinterSommer, "B_WriteWinSom", "Umschaltzeit in KRB schreiben");
+    wsLayout->addWidget(B_WriteWinSom, 0, Qt::AlignLeft);
+
+    // Reset and refresh.
+    GB_Reset = gruppe("GB_Reset", "KRB zur\xFC" "cksetzen");
+    auto* resetLayout = new QHBoxLayout(GB_Reset);
+    B_reset = knopf(GB_Reset, "B_reset", "Reset");
+    resetLayout->addWidget(B_reset);
+    resetLayout->addStretch();
+    B_Refresh = knopf(KRB_Uhrzeit, "B_Refresh", "Aktualisieren");
+
+    seite->addWidget(busadresse, 0, 0);
+    seite->addWidget(GB_KRBName, 0, 1);
+    seite->addWidget(GB_KRBUhrzeit, 1, 0, 1, 2);
+    seite->addWidget(GB_WinterSommer, 2, 0, 1, 2);
+    seite->addWidget(GB_Reset, 3, 0);
+    seite->addWidget(B_Refresh, 3, 1, Qt::AlignRight | Qt::AlignBottom);
+    seite->setRowStretch(4, 1);
+
+    connect(B_writeBusadr, &QPushButton::clicked, this, [this] {
+        if (!SteuerungBeschaeftigtMelden()) B_writeBusadrClick();
+    });
+    connect(B_KRBName, &QPushButton::clicked, this, [this] {
+        if (!SteuerungBeschaeftigtMelden()) B_KRBNameClick();
+    });
+    connect(B_UhrSetzen, &QPushButton::clicked, this, [this] {
+        if (!SteuerungBeschaeftigtMelden()) B_UhrSetzenClick(false);
+    });
+    connect(B_KRBaufPC_Zeit, &QPushButton::clicked, this, [this] {
+        if (!SteuerungBeschaeftigtMelden()) B_UhrSetzenClick(true);
+    });
+    connect(B_WriteWinSom, &QPushButton::clicked, this, [this] {
+        if (!SteuerungBeschaeftigtMelden()) B_WriteWinSomClick();
+    });
+    connect(B_reset, &QPushButton::clicked, this, [this] {
+        if (!SteuerungBeschaeftigtMelden()) B_resetClick();
+    });
+    connect(B_Refresh, &QPushButton::clicked, this, [this] {
+        if (!SteuerungBeschaeftigtMelden()) B_RefreshClick();
+    });
+    // Only the user's clicks write: a box set by the page fill or the status display does not.
+    connect(CB_FunkuhrAktiv, &QCheckBox::clicked, this, [this] {
+        if (SteuerungBeschaeftigtMelden()) {
+            const QSignalBlocker sperre(CB_FunkuhrAktiv);
+            CB_FunkuhrAktiv->setChecked(!CB_FunkuhrAktiv->isChecked());
+            return;
+        }
+        CB_FunkuhrAktivClick();
+    });
+    connect(CB_WinterSommerEIN, &QCheckBox::clicked, this, [this] { CB_WinterSommerEINClick(); });
+    // Editing the pickers stops the clock read; leaving the clock group resumes it.
+    for (QWidget* w : {static_cast<QWidget*>(DT_KRBZeit), static_cast<QWidget*>(DT_KRBdate)}) {
+        auto* beobachter = new TEreignisbeobachter(w, [](QObject*, QEvent* e) {
+            if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) DT_KRBZeitEnter();
+        });
+        w->installEventFilter(beobachter);
+        for (QObject* kind : w->children()) kind->installEventFilter(beobachter);
+    }
+    // (Bound to the group, not the window: the focus also moves while the window is destroyed.)
+    connect(qApp, &QApplication::focusChanged, GB_KRBUhrzeit, [gruppe = GB_KRBUhrzeit](QWidget* alt, QWidget* neu) {
+        if (alt && gruppe->isAncestorOf(alt) && (!neu || !gruppe->isAncestorOf(neu))) GB_KRBUhrzeitExit();
+    });
+    FunkuhrStatusAnzeigen({}, false);
+}
+
+void TForm1::DT_KRBZeitEnter() { UhrLesenGesperrt = true; }
+
+void TForm1::GB_KRBUhrzeitExit() { UhrLesenGesperrt = false; }
+
+bool TForm1::SteuerungBeschaeftigtMelden() {
+    if (!SteuerungBeschaeftigt()) return false;
+    Panels[0]->setText(ToQString(Tx("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!")));
+    StatusmeldungZaehler = 5;
+    return true;
+}
+
+void TForm1::UhrseiteStandard() {
+    QDate datum;
+    QTime zeit;
+    DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
+    DT_KRBdate->setDate(datum);
+    DT_KRBZeit->setTime(zeit);
+    {
+        const QSignalBlocker sperre(SE_MasterNr);
+        SE_MasterNr->setValue(Einstellungen.krbbusadr);
+    }
+    SE_MonatWinSom->setValue(3);
+    R_WinsomLetzter->setChecked(true);
+    SE_MonatSomwin->setValue(10);
+    R_SomWinLetzter->setChecked(true);
+    FunkuhrStatusAnzeigen({}, false);
+}
+
+void TForm1::FunkuhrStatusAnzeigen(const std::array<bool, 5>& flags, bool gelesen) {
+    const bool aktiv = gelesen && flags[0];
+    const bool verbunden = aktiv && flags[1];
+    {
+        const QSignalBlocker sperre(CB_FunkuhrAktiv);
+        CB_FunkuhrAktiv->setChecked(aktiv);
+    }
+    L_FunkSeriell->setVisible(aktiv);
+    P_FunkSeriell->setVisible(aktiv);
+    for (QLabel* l : {L_FunkEmpfang, L_FunkSync, L_Funksommerzeit, P_FunkEmpfang, P_FunkSync, P_Funksommerzeit}) {
+        l->setVisible(verbunden);
+    }
+    if (!aktiv) {
+        for (QLabel* p : {P_FunkSeriell, P_FunkEmpfang, P_FunkSync, P_Funksommerzeit}) PanelFaerben(p, QColor(), "");
+        return;
+    }
+    const std::string ok = Tx("OK"), fehler = Tx("FEHLER");
+    if (!verbunden) {
+        PanelFaerben(P_FunkSeriell, kRot, fehler);
+        return;
+    }
+    PanelFaerben(P_FunkSeriell, kGruen, ok);
+    PanelFaerben(P_FunkEmpfang, flags[2] ? kGruen : kRot, flags[2] ? ok : fehler);
+    PanelFaerben(P_FunkSync, flags[3] ? kGruen : kRot, flags[3] ? ok : fehler);
+    PanelFaerben(P_Funksommerzeit, kGelb, flags[4] ? Tx("SOM") : Tx("WIN"));
+}
+
+void TForm1::M_KRB7701Click() {
+    // 1.
+    if (!OffeneAenderungenAblegen(M_KRB7701)) return;
+    Abbruch = false;
+    DT_KRBdate->setLocale(QLocale(SpracheNr == 1 ? QLocale::English : QLocale::German));
+    bool regelGezeigt = false;
+    if (!GeraetOnline) {
+        // 2.
+        UhrseiteStandard();
+    } else {
+        // 3. The bus address, moved into the range of a master.
+        uint8_t adresse = 0;
+        const bool adresseGelesen = BusadresseHolen(adresse);
+        if (adresseGelesen) {
+            if (adresse < MasterBusadresseMin || adresse > MasterBusadresseMax) {
+                MsgDlg.Zeigen(Format(Tx("Das KRB hat die ung\xFC" "ltige Busadresse %d!\nGeben sie dem KRB eine "
+                                        "Busadresse zwischen %d und %d!"),
+                                     static_cast<int>(adresse), static_cast<int>(MasterBusadresseMin),
+                                     static_cast<int>(MasterBusadresseMax)),
+                              mtWarnung, 0, mbOK);
+                adresse = MasterBusadresseBegrenzen(adresse);
+            }
+            const QSignalBlocker sperre(SE_MasterNr);
+            SE_MasterNr->setValue(adresse);
+        }
+        // 4. The station name.
+        std::string name;
+        const bool nameGelesen = adresseGelesen && StationsnameHolen(name);
+        E_KRBName->setText(nameGelesen ? ToQString(name.substr(0, StationsnameMaxLaenge)) : QString());
+        // 5. The summer-time rule and the radio clock.
+        std::array<uint8_t, 5> satz{};
+        if (adresseGelesen && nameGelesen && SommerWinterzeitHolen(satz)) {
+            regelGezeigt = true;
+            CB_WinterSommerEIN->setChecked(satz[0] != 0);
+            const bool ein = CB_WinterSommerEIN->isChecked();
+            for (QWidget* w : {static_cast<QWidget*>(P_WinSom), static_cast<QWidget*>(P_SomWin),
+                               static_cast<QWidget*>(SE_MonatWinSom), static_cast<QWidget*>(SE_MonatSomwin)}) {
+                w->setEnabled(ein);
+            }
+            SE_MonatWinSom->setValue(satz[1]);
+            R_WinsomErster->setChecked(satz[2] == 1);
+            R_WinsomLetzter->setChecked(satz[2] != 1);
+            SE_MonatSomwin->setValue(satz[3]);
+            R_SomWinErster->setChecked(satz[4] == 1);
+            R_SomWinLetzter->setChecked(satz[4] != 1);
+            UhrLesenGesperrt = false;
+            if (FirmwareUnter("0.94a")) {
+                P_Funkuhr->setTitle(ToQString(Tx("Diese KRB-Version unterst\xFC" "tzt keine Funkuhr!")));
+                CB_FunkuhrAktiv->setEnabled(false);
+                FunkuhrStatusAnzeigen({}, false);
+            } else {
+                P_Funkuhr->setTitle(QString());
+                CB_FunkuhrAktiv->setEnabled(true);
+                std::array<bool, 5> flags{};
+                if (FunkuhrStatusHolen(flags)) {
+                    FunkuhrStatusAnzeigen(flags, true);
+                } else {
+                    UhrseiteStandard();
+                    UhrLesenGesperrt = true;
+                }
+            }
+        }
+    }
+    // 6. Without a rule from the controller: the usual one, last Sunday of March and of October.
+    if (GeraetOnline && !regelGezeigt) {
+        const bool ein = CB_WinterSommerEIN->isChecked();
+        P_WinSom->setEnabled(ein);
+        P_SomWin->setEnabled(ein);
+        SE_MonatWinSom->setValue(3);
+        R_WinsomLetzter->setChecked(true);
+        SE_MonatSomwin->setValue(10);
+        R_SomWinLetzter->setChecked(true);
+    }
+    // 7.
+    SeiteZeigen(KRB_Uhrzeit);
+    SeitenknoepfeLoesen();
+    Timer1->start();
+}
+
+void TForm1::B_RefreshClick() {
+    GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+    if (!GeraetOnline) return;
+    UhrLesenGesperrt = true;
+    M_KRB7701Click();
+}
+
+void TForm1::B_UhrSetzenClick(bool pcZeit) {
+    UhrLesenGesperrt = true;
+    GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+    if (GeraetOnline && KennzahlPruefen()) {
+        if (pcZeit) {
+            QDate datum;
+            QTime zeit;
+            DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
+            DT_KRBdate->setDate(datum);
+            DT_KRBZeit->setTime(zeit);
+            DT_KRBdate->repaint();
+            DT_KRBZeit->repaint();
+        }
+        const double wert = DatumZeitWert(DT_KRBdate->date(), DT_KRBZeit->time());
+        if (GeraeteUhrSetzen(wert)) WartenBlockierend(static_cast<uint32_t>(UhrSchreibpauseMs));
+    }
+    UhrLesenGesperrt = false;
+}
+
+void TForm1::B_KRBNameClick() {
+    UhrLesenGesperrt = true;
+    GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+    if (!GeraetOnline) {
+        UhrLesenGesperrt = false;
+        return;
+    }
+    // A refused access code leaves the clock read stopped until another page is shown.
+    if (!KennzahlPruefen()) return;
+    const std::string name = FromQString(E_KRBName->text());
+    if (StationsnameSetzen(name)) Geraeteinfo.Stationsname = name;
+    UhrLesenGesperrt = false;
+}
+
+void TForm1::B_WriteWinSomClick() {
+    UhrLesenGesperrt = true;
+    GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+    if (!GeraetOnline) return;
+    if (KennzahlPruefen()) {
+        const std::array<uint8_t, 5> satz{static_cast<uint8_t>(CB_WinterSommerEIN->isChecked() ? 1 : 0),
+                                          static_cast<uint8_t>(SE_MonatWinSom->Value()),
+                                          static_cast<uint8_t>(R_WinsomErster->isChecked() ? 1 : 2),
+                                          static_cast<uint8_t>(SE_MonatSomwin->Value()),
+                                          static_cast<uint8_t>(R_SomWinErster->isChecked() ? 1 : 2)};
+        SommerWinterzeitSetzen(satz);
+    }
+    UhrLesenGesperrt = false;
+}
+
+void TForm1::CB_WinterSommerEINClick() {
+    const bool ein = CB_WinterSommerEIN->isChecked();
+    SE_MonatWinSom->setEnabled(ein);
+    SE_MonatSomwin->setEnabled(ein);
+}
+
+void TForm1::CB_FunkuhrAktivClick() {
+    if (GeraetOnline) FunkuhrAktivSetzen(CB_FunkuhrAktiv->isChecked());
+}
+
+void TForm1::B_resetClick() {
+    UhrLesenGesperrt = true;
+    // (The channel and parameter monitors are closed here once they exist.)
+    if (MsgDlg.Zeigen(Tx("ACHTUNG! Alle im KRB gespeicherten Daten werden gel\xF6" "scht!"), mtWarnung, 0,
+                      mbOK | mbCancel) != idOK) {
+        return;
+    }
+    GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+    if (GeraetOnline && KennzahlPruefen()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = GeraetBereitAbwarten();
+        QApplication::restoreOverrideCursor();
+        if (ok) {
+            MsgDlg.Zeigen(Tx("Alle Daten im KRB wurden gel\xF6" "scht!"), mtInformation, 0, mbOK);
+            M_KRB7701Click();
+        } else {
+            MsgDlg.Zeigen(Tx("Der Reset-Vorgang ist fehlgeschlagen!"), mtWarnung, 0, mbOK);
+        }
+    }
+    UhrLesenGesperrt = false;
+}
+
+void TForm1::UhrseiteAktualisieren() {
+    if (Seiten->currentWidget() != KRB_Uhrzeit) {
+        UhrLesenGesperrt = false;
+        return;
+    }
+    if (!GeraetOnline) {
+        // 6.
+        for (QWidget* w : std::initializer_list<QWidget*>{DT_KRBZeit, DT_KRBdate, B_UhrSetzen, B_KRBaufPC_Zeit,
+                                                           B_writeBusadr, B_KRBName, E_KRBName, B_WriteWinSom,
+                                                           CB_WinterSommerEIN, P_WinSom, P_SomWin, B_reset, B_Refresh,
+                                                           CB_FunkuhrAktiv}) {
+            w->setEnabled(false);
+        }
+        FunkuhrStatusAnzeigen({}, false);
+        return;
+    }
+    // 5.
+    for (QWidget* w : std::initializer_list<QWidget*>{B_writeBusadr, SE_MasterNr, B_reset, B_WriteWinSom, B_KRBName,
+                                                       E_KRBName, CB_WinterSommerEIN, B_Refresh}) {
+        w->setEnabled(true);
+    }
+    P_WinSom->setEnabled(CB_WinterSommerEIN->isChecked());
+    P_SomWin->setEnabled(CB_WinterSommerEIN->isChecked());
+    const bool funkuhr = !FirmwareUnter("0.94a");
+    CB_FunkuhrAktiv->setEnabled(funkuhr);
+    // Another access to the controller runs (inside its waits this tick may fire): next tick.
+    if (UhrLesenGesperrt || SteuerungBeschaeftigt()) return;
+    PanelFaerben(P_lesen, kGruen, "");
+    P_lesen->repaint();
+    double jetzt = 0;
+    if (GeraeteUhrHolen(jetzt)) {
+        QDate datum;
+        QTime zeit;
+        DatumZeitSetzen(jetzt, datum, zeit);
+        DT_KRBZeit->setTime(zeit);
+        DT_KRBdate->setDate(datum);
+    } else {
+        UhrLesenGesperrt = true;
+    }
+    std::array<bool, 5> flags{};
+    bool gelesen = false;
+    if (funkuhr) {
+        gelesen = FunkuhrStatusHolen(flags);
+        FunkuhrStatusAnzeigen(flags, gelesen);
+    } else {
+        CB_FunkuhrAktiv->setEnabled(false);
+        FunkuhrStatusAnzeigen({}, false);
+    }
+    // A clock set by the radio clock cannot be set by hand.
+    const bool funkgesteuert = gelesen && flags[0] && flags[1];
+    GB_WinterSommer->setVisible(!funkgesteuert);
+    for (QWidget* w : std::initializer_list<QWidget*>{DT_KRBZeit, DT_KRBdate, B_KRBaufPC_Zeit, B_UhrSetzen}) {
+        w->setEnabled(!funkgesteuert);
+    }
+    Warten(static_cast<uint32_t>(LeseanzeigeMs));
+    PanelFaerben(P_lesen, QColor(), "");
+}
+
+void TForm1::M_EreignisprotokollClick() {
+    if (SteuerungBeschaeftigtMelden()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // While the export runs the window takes no input; its own boxes still answer.
+    setEnabled(false);
+    std::string datei;
+    const TEreignisexport ergebnis = EreignisprotokollExportieren(datei);
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    switch (ergebnis) {
+        case TEreignisexport::NichtErreichbar:
+            MsgDlg.Zeigen(Tx("KRB kann nicht angesprochen werden!"), mtFehler, 0, mbOK);
+            return;
+        case TEreignisexport::Schreibfehler:
+            MsgDlg.Zeigen(Tx("Fehler beim Schreiben der Ereignisliste!"), mtFehler, 0, mbOK);
+            return;
+        case TEreignisexport::Geschrieben: break;
+    }
+    if (ShellAusfuehren(datei, "", "", 1) <= 32) {
+        MsgDlg.Zeigen(Format(Tx("Das Ereignisprotokoll wurde in \"%s\" gespeichert, konnte aber nicht angezeigt "
+                                "werden!"),
+                             datei),
+                      mtInformation, 0, mbOK);
+    }
+}
+
+void TForm1::M_LogDateianzeigenClick() {
+    if (!logfenster_) return;
+    logfenster_->show();
+    logfenster_->raise();
+}
