@@ -51,6 +51,8 @@
 #include "form_Verbindungswahl.h"
 #include "obj_msgdlg.h"
 #include "progress.h"
+#include "Form_Aboutbox.h"
+#include "Form_Start.h"
 #include "schltinf.h"
 #include "vrbeing.h"
 #include "qt_text.h"
@@ -346,6 +348,14 @@ TEST_F(Englisch, EveryOtherWindow) {
     }
     {
         TForm6 w;
+        Fenster(w);
+    }
+    {
+        TF_Start w;
+        Fenster(w);
+    }
+    {
+        TF_AboutBox w;
         Fenster(w);
     }
     // The message box's captions.
