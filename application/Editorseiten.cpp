@@ -41,6 +41,18 @@ TAblageErgebnis AenderungenAblegenFragen(TEditorseite seite, const TAblageAktion
     if (seite == TEditorseite::Tagesprogramm)
         fragen("Wollen Sie das bestehenden Tagesprogramm ablegen?", TagesprogrammGeaendert, TagesprogrammNichtAbgelegt,
                aktionen.TagesprogrammAblegen);
+    // Storing an exception range is the user's choice of button: Yes keeps the user on the page.
+    if (seite == TEditorseite::Ausnahmen && AusnahmeGeaendert) {
+        if (MsgDlg.Zeigen(Sprache.Uebersetzen("Wollen Sie den ge\xE4nderten Ausnahmebereich ablegen?") + "\r" +
+                              Sprache.Uebersetzen("Benutzen Sie dann die Tasten \"als neuer Eintrag \xFC" "bernehmen\" "
+                                                  "oder \"markierter Eintrag \xFC" "berschreiben\"!"),
+                          mtInformation, 0, mbYes | mbNo) == idYes) {
+            ergebnis.Weiter = false;
+            ergebnis.KnopfLoesen = true;
+        } else {
+            AusnahmeGeaendert = false;
+        }
+    }
     return ergebnis;
 }
 

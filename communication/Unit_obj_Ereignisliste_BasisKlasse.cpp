@@ -16,6 +16,8 @@ constexpr int kPnetDatenMax = 56;
 constexpr int kKleinsterEintrag = 6;  // time value and event number
 constexpr int kKeineVerbindung = -4;
 constexpr uint8_t kWiederholungen = 2;
+// Bytes of the ring reserved before the first read; the buffer grows beyond as entries arrive.
+constexpr int64_t kVorabPuffer = 1 << 20;
 
 }  // namespace
 
@@ -132,7 +134,10 @@ int TEreignisliste_BasisKlasse::EintraegeLesen(int32_t start, int32_t& ende, int
     const int groesse = Eintragsgroesse;
     const int block = (kPnetDatenMax / groesse) * groesse;
     const int64_t gesamt = static_cast<int64_t>(anzahl) * groesse;
-    Daten.assign(static_cast<std::size_t>(gesamt), 0);
+    // The buffer grows with the bytes the controller delivers: a damaged descriptor may claim a ring
+    // of gigabytes, which must not be claimed from memory before a byte of it has arrived.
+    Daten.clear();
+    Daten.reserve(static_cast<std::size_t>(std::min<int64_t>(gesamt, kVorabPuffer)));
     // The ring ends with its last whole slot, even when the last bank holds a few bytes more.
     const int64_t ringEnde = static_cast<int64_t>(kapazitaet) * groesse - 1;
     const int64_t letzteGrenze = ringEnde - static_cast<int64_t>(LetzteBank - ErsteBank) * 65536;
@@ -155,6 +160,7 @@ int TEreignisliste_BasisKlasse::EintraegeLesen(int32_t start, int32_t& ende, int
             Fehler = -1;
             return -1;
         }
+        Daten.resize(static_cast<std::size_t>(fertig + n));
         const int r = BlockLesen(static_cast<uint16_t>(bank), static_cast<uint16_t>(offset), static_cast<uint16_t>(n),
                                  Daten.data() + fertig);
         if (r != 0) {
@@ -167,6 +173,7 @@ int TEreignisliste_BasisKlasse::EintraegeLesen(int32_t start, int32_t& ende, int
             bank = bank == LetzteBank ? ErsteBank : bank + 1;
             rest = std::clamp<int64_t>(rest, 0, gesamt - fertig);
             if (rest > 0) {
+                Daten.resize(static_cast<std::size_t>(fertig + rest));
                 const int r2 = BlockLesen(static_cast<uint16_t>(bank), 0, static_cast<uint16_t>(rest), Daten.data() + fertig);
                 if (r2 != 0) {
                     Fehler = r2;

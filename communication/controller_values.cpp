@@ -313,7 +313,8 @@ bool UhrKodieren(TPunktbytes& p, double datumZeit) {
     int jahr;
     unsigned monat, tag;
     platform::CivilFromDays(tage, jahr, monat, tag);
-    if (jahr < 1900 || jahr > 2099) return false;
+    // The year byte holds two digits, read back as 1981..2080: any other year would come back wrong.
+    if (jahr < 1981 || jahr > 2080) return false;
     // Day 0 (30 December 1899) was a Saturday; 1 = Monday .. 7 = Sunday.
     const long wochentag = ((tage % 7) + 7 + 5) % 7 + 1;
     p.ByteSetzen(1, static_cast<uint8_t>(sekunden % 60));
@@ -329,6 +330,7 @@ bool UhrKodieren(TPunktbytes& p, double datumZeit) {
 bool DatumZeitAusBytes(const uint8_t b[7], double& datumZeit) {
     datumZeit = 0;
     double datum;
+    if (b[6] > 99) return false;
     if (!DatumBilden(JahrVierstellig(b[6]), b[5], b[4], datum)) return false;
     if (b[2] > 23 || b[1] > 59 || b[0] > 59) return false;
     datumZeit = datum + ZeitAusTeilen(b[2], b[1], b[0]);

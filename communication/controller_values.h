@@ -119,12 +119,13 @@ bool AusnahmetagDekodieren(const TPunktbytes& p, TAusnahmetag& a);
 // Clock (parameter 50: elements 1 second, 2 minute, 3 hour, 4 weekday 1 = Monday, 5 day, 6 month,
 // 7 two-digit year).
 
-// A date-time outside the years 1900..2099 or not finite is refused with false.
+// A date-time outside the years 1981..2080 (those the two-digit year byte reads back as) or not
+// finite is refused with false.
 bool UhrKodieren(TPunktbytes& p, double datumZeit);
 // 0.0 when the bytes form no valid date-time.
 double UhrDekodieren(const TPunktbytes& p);
-// Raw seven bytes second, minute, hour, (unused), day, month, two-digit year; false when they form
-// no valid date-time (datumZeit is then 0).
+// Raw seven bytes second, minute, hour, (unused), day, month, two-digit year (0..80: 2000..2080,
+// 81..99: 1981..1999); false when they form no valid date-time (datumZeit is then 0).
 bool DatumZeitAusBytes(const uint8_t b[7], double& datumZeit);
 
 // ---------------------------------------------------------------------------------------------------

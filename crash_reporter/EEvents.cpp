@@ -221,15 +221,14 @@ std::vector<std::string> BuildAttachmentList(const std::string& folder, const st
 
 extern "C" {
 
-// Hands an exception that the caller caught to the crash reporter; mode is accepted for the
-// caller's sake (0 = by the program's type, 1 = the application's handling, 2 = web page) and
-// makes no difference here. Returns 1 (go on with the caller's own handling) or 0 (reported).
+// Hands an exception that the caller caught to the crash reporter; mode says where the report goes
+// (0 = by the program's type, 1 = the application's handling, 2 = web page). Returns 1 (go on with
+// the caller's own handling) or 0 (reported).
 unsigned char ExceptionManager(const char* className, const char* message, const void* address,
                                unsigned char mode) {
-    (void)mode;
     try {
         return crash_reporter::HandleCaughtException(className ? className : "", message ? message : "",
-                                                     reinterpret_cast<uintptr_t>(address))
+                                                     reinterpret_cast<uintptr_t>(address), mode)
                    ? 1
                    : 0;
     } catch (...) {

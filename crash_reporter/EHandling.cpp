@@ -25,6 +25,7 @@
 
 #include "ECallStack.h"
 #include "EEvents.h"
+#include "EFreeze.h"
 #include "EHook.h"
 #include "ELang.h"
 #include "ELogManager.h"
@@ -32,6 +33,7 @@
 #include "EScreenshot.h"
 #include "ESending.h"
 #include "EWebTools.h"
+#include "EWebOutput.h"
 #include "dialog_front_end.h"
 #include "ExceptionLog.h"
 #include "clock.h"
@@ -117,7 +119,9 @@ void writeAll(int fd, const char* data, std::size_t length) {
 // ---------------------------------------------------------------------------------------------
 
 enum SlotState : int { slFree = 0, slFilling = 1, slReady = 2, slHandling = 3, slDone = 4 };
-enum SlotKind : int { skSignal = 0, skUncaught = 1, skCaught = 2 };
+enum SlotKind : int { skSignal = 0, skUncaught = 1, skCaught = 2, skFreeze = 3 };
+
+struct TFaultThread;
 
 struct FaultSlot {
     std::atomic<int> State{slFree};
@@ -125,6 +129,9 @@ struct FaultSlot {
     std::atomic<bool> GoOn{true};
     std::atomic<bool> Abandoned{false};   // a caught exception's caller stopped waiting
     std::atomic<bool> WindowUp{false};    // a window of this report is up
+    // Reported nothing: the crash reporter is switched off (Enabled); a fatal fault then takes its
+    // default course.
+    std::atomic<bool> Skipped{false};
     int Kind = skSignal;
     int Signal = 0;
     int Code = 0;
@@ -133,8 +140,14 @@ struct FaultSlot {
     uintptr_t ThrowReturn = 0;    // return address of the throw (C++ exceptions)
     bool Write = false;
     pid_t ThreadId = 0;
+    // Where the report goes: 0 by the kind of program, 1 the program's own windows, 2 a web page.
+    uint8_t OutputMode = 0;
     bool HasContext = false;
     ucontext_t Context;
+    // A freeze: the watcher that reports it (left out of the thread capture) and the main
+    // thread's entry, held by the watcher's capture until the handling lets it go.
+    pid_t ExcludeTid = 0;
+    TFaultThread* HeldMain = nullptr;
     char TypeName[128];
     char Message[512];
     long long Started = 0;
@@ -258,11 +271,14 @@ struct ReporterState {
     double StartTime = 0;
     std::vector<std::string> Parameters;
     TFaultModulesList ModulesList;
-    TFaultModuleOptions ModuleOptions{RunningModuleFileName(), false};
+    // The module's own options: a change of Enabled or FreezeCheck starts or stops the watcher.
+    TFaultModuleOptionsEx ModuleOptions{RunningModuleFileName(), true};
     TFaultModuleOptions WorkingOptions{RunningModuleFileName(), false};
     std::deque<double> ErrorTimes;
     std::mutex ErrorTimesLock;
     std::string LogFileName;
+    // The message of the last exception reported (the web page shown without the dialog).
+    std::string LastExceptionMessage;
 };
 ReporterState* g_state = nullptr;
 
@@ -437,6 +453,9 @@ int claimSlot() {
             g_slots[i].GoOn.store(true);
             g_slots[i].Abandoned.store(false);
             g_slots[i].WindowUp.store(false);
+            g_slots[i].Skipped.store(false);
+            g_slots[i].ExcludeTid = 0;
+            g_slots[i].HeldMain = nullptr;
             return i;
         }
     }
@@ -446,14 +465,29 @@ int claimSlot() {
 // The faulting thread waits for the handling. The watchdog: when the report is not on disk in
 // time, the minimal report is written here and the process ends. Once the report is on disk the
 // handling ends the process itself; a window may keep it up for as long as a person needs.
-[[noreturn]] void waitForHandling(FaultSlot& s) {
+// Returns only when the crash reporter is switched off: the fault then takes its default course.
+void waitForHandling(FaultSlot& s) {
     const long long deadline = s.Started + WatchdogMilliseconds;
     while (!s.ReportOnDisk.load() && monotonicMilliseconds() < deadline) sleepMilliseconds(2);
     if (!s.ReportOnDisk.load()) {
         writeMinimalReport(s, g_step.load(), 0);
         _exit(1);
     }
+    if (s.Skipped.load()) {
+        s.State.store(slFree);
+        return;
+    }
     for (;;) sleepMilliseconds(100);
+}
+
+// A fatal signal's default action (the crash reporter is not, or no longer, reporting).
+void defaultSignalAction(int sig, const siginfo_t* info) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    if (info->si_code <= 0) raise(sig);   // sent by kill or raise: send it again
+    // A real fault happens again with the default action.
 }
 
 // A fatal fault with every slot taken: its minimal report at once, then the handling has the
@@ -487,19 +521,16 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     if (tid == g_handlingTid.load()) reportFromHandlingThread(sig);
     if (!g_active.load()) {
         // Not ours (any more): the signal's default action.
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        sigaction(sig, &dfl, nullptr);
-        if (info->si_code <= 0) raise(sig);   // sent by kill or raise: send it again
+        defaultSignalAction(sig, info);
         errno = savedErrno;
-        return;   // a real fault happens again with the default action
+        return;
     }
     const int index = claimSlot();
     FaultSlot& s = index >= 0 ? g_slots[index] : *claimOverflowSlot();
     const auto* uc = static_cast<const ucontext_t*>(context);
     s.Started = monotonicMilliseconds();
     s.Kind = skSignal;
+    s.OutputMode = 0;
     s.Signal = sig;
     s.Code = info->si_code;
     s.FaultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -522,6 +553,9 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     s.State.store(slReady);
     sem_post(&g_faultSem);
     waitForHandling(s);
+    // Switched off: nothing was reported (a batch run's result file is written).
+    defaultSignalAction(sig, info);
+    errno = savedErrno;
 }
 
 // Another thread is stopped for its call stack: save the context, wait until released.
@@ -572,6 +606,7 @@ void describeCurrentException(FaultSlot& s) {
     FaultSlot& s = index >= 0 ? g_slots[index] : *claimOverflowSlot();
     s.Started = monotonicMilliseconds();
     s.Kind = skUncaught;
+    s.OutputMode = 0;
     s.Signal = 0;
     s.ThreadId = currentTid();
     s.ThrowReturn = LastThrowReturnAddress();
@@ -588,6 +623,9 @@ void describeCurrentException(FaultSlot& s) {
     s.State.store(slReady);
     sem_post(&g_faultSem);
     waitForHandling(s);
+    // Switched off: the end it would have without the crash reporter.
+    signal(SIGABRT, SIG_DFL);
+    std::abort();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -640,13 +678,13 @@ struct HeldThreads {
     ~HeldThreads() { release(); }
 };
 
-void holdOtherThreads(const TFaultModuleOptions& o, pid_t faulting, HeldThreads& h) {
+void holdOtherThreads(const TFaultModuleOptions& o, pid_t faulting, pid_t excluded, HeldThreads& h) {
     const bool plain = o.StackFlags() & skWindowsThreads, runtime = o.StackFlags() & skRuntimeThreads;
     if (!plain && !runtime) return;
     h.locked = lockThreadsForRead(ThreadListLockMilliseconds);
     if (!h.locked) return;
     for (TFaultThread* e : *g_threads) {
-        if (e->ThreadId == faulting || e->ThreadId == g_handlingTid.load()) continue;
+        if (e->ThreadId == faulting || e->ThreadId == excluded || e->ThreadId == g_handlingTid.load()) continue;
         if (e->Main ? !runtime : !plain) continue;
         e->CaptureState.store(1);
         sigval value{};
@@ -679,6 +717,15 @@ std::string fullMessage(const FaultSlot& s, const std::string& module) {
     return buffer;
 }
 
+// The bytes of another thread's stack as they are: a memory checker's marks on its frames do not
+// apply to a dump.
+__attribute__((no_sanitize_address)) std::string rawBytes(uintptr_t address, std::size_t length) {
+    std::string bytes(length, '\0');
+    const auto* from = reinterpret_cast<const volatile char*>(address);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = from[i];
+    return bytes;
+}
+
 void collectStackBytes(const FaultSlot& s, TReportInput& in) {
     if (!s.HasContext) return;
     const auto rsp = static_cast<uintptr_t>(s.Context.uc_mcontext.gregs[REG_RSP]);
@@ -687,7 +734,7 @@ void collectStackBytes(const FaultSlot& s, TReportInput& in) {
     if (IsReadableMemory(reinterpret_cast<const void*>(rsp), stackBytes) &&
         IsReadableMemory(reinterpret_cast<const void*>(s.Address), codeBytes)) {
         in.StackPosition = rsp;
-        in.StackBytes.assign(reinterpret_cast<const char*>(rsp), stackBytes);
+        in.StackBytes = rawBytes(rsp, stackBytes);
         in.CodeAddress = s.Address;
         in.CodeBytes.assign(reinterpret_cast<const char*>(s.Address), codeBytes);
     }
@@ -785,6 +832,9 @@ std::shared_ptr<TDialogFrontEnd> chooseFrontEnd(const FaultSlot& s, bool batch, 
     return std::make_shared<TFallbackFrontEnd>(installed, helper());
 }
 
+// A caught exception and a freeze: the program goes on after the report.
+bool goesOn(const FaultSlot& s) { return s.Kind == skCaught || s.Kind == skFreeze; }
+
 void handleFault(int index) {
     FaultSlot& s = g_slots[index];
     g_currentSlot.store(index);
@@ -796,12 +846,20 @@ void handleFault(int index) {
     const double now = platform::LocalNowDateTime();
     SetLastHandledExceptionClass(s.TypeName);
     const bool batch = batchMode();
-    if (batch && BatchResultWriter && s.Kind != skCaught) {
+    if (batch && BatchResultWriter && !goesOn(s)) {
         try {
             BatchResultWriter(std::string(s.TypeName) + ": " + s.Message);
         } catch (...) {
             ReportSectionError(eeLogError, "Result");
         }
+    }
+
+    // Switched off (Enabled): nothing is reported.
+    if (!st.ModuleOptions.Enabled()) {
+        s.Skipped.store(true);
+        s.GoOn.store(true);
+        s.ReportOnDisk.store(true);
+        return;
     }
 
     // Steps 101 to 104: the faulting module and the options in force.
@@ -860,11 +918,12 @@ void handleFault(int index) {
     step(4);
     TReportInput in;
     HeldThreads held;
-    holdOtherThreads(o, s.ThreadId, held);
+    holdOtherThreads(o, s.ThreadId, s.ExcludeTid, held);
     std::vector<TStackRequest> requests;
     TStackRequest faulting;
     faulting.ThreadId = s.ThreadId;
     faulting.MainThread = s.ThreadId == getpid();
+    faulting.Running = s.Kind == skFreeze;
     faulting.Priority = priorityOf(s.ThreadId);
     faulting.Context = s.HasContext ? &s.Context : nullptr;
     faulting.SkipUntil = s.Kind == skSignal ? 0 : s.ThrowReturn;
@@ -886,6 +945,11 @@ void handleFault(int index) {
     if (s.Kind == skCaught) {
         held.release();
     } else {
+        // A frozen main thread stays held only as the options pause the main thread.
+        if (s.HeldMain && !((behaviour & bhPauseRuntimeThreads) && !(behaviour & bhKeepMainThreadRunning))) {
+            s.HeldMain->CaptureState.store(0);
+            s.HeldMain = nullptr;
+        }
         held.releaseUnless([behaviour](const TFaultThread* e) {
             if (e->Main) return (behaviour & bhPauseRuntimeThreads) && !(behaviour & bhKeepMainThreadRunning);
             return (behaviour & bhPauseWindowsThreads) != 0;
@@ -962,6 +1026,7 @@ void handleFault(int index) {
         step(9);
         const int errorsThisRun = ++g_errorsThisRun;
         step(10);
+        st.LastExceptionMessage = message;
         step(11);
         dialog.Report = report;
         dialog.Stack = in.Stack;
@@ -988,12 +1053,13 @@ void handleFault(int index) {
         }
         std::string preliminary;
         bool preliminaryStored = false;
+        const TOutputChoice output = ChooseOutput(s.OutputMode, IsGuiApplication(), IsWebApplication());
         if (o.DialogFlags() & dfShowDialog) {
             step(12);
             ClearStepError();
             bool show = true;
             NotifyAction(record, faBeforeShow, show);
-            if (show && windows.ShowsWindows()) {
+            if (show && output == ocDialog && windows.ShowsWindows()) {
                 windows.RaiseMainWindow();
                 // The report is on disk before any window opens.
                 if (o.WriteLogFile() && !duplicate) preliminaryStored = storePreliminaryReport(report.ReportText, preliminary);
@@ -1001,15 +1067,25 @@ void handleFault(int index) {
             }
             if (show) {
                 step(13);
-                s.WindowUp.store(true);
-                if (!ShowErrorDialog(windows, o, dialog, record, answer) && frontEnd)
+                if (output == ocWebPage) {
+                    if (!ShowWebErrorPage(o, report.ConsolePrefix, report.ReportText))
+                        ReportSectionError(eeShowError, "Web");
+                } else if (output == ocConsole) {
                     console.ErrorDialog(o, dialog, answer);
-                s.WindowUp.store(false);
+                } else {
+                    s.WindowUp.store(true);
+                    if (!ShowErrorDialog(windows, o, dialog, record, answer) && frontEnd)
+                        console.ErrorDialog(o, dialog, answer);
+                    s.WindowUp.store(false);
+                }
                 if (answer.TerminationRequested) ForceTermination(o.TerminateButtonAction());
             }
             step(14);
             bool after = true;
             NotifyAction(record, faAfterShow, after);
+        } else if (IsWebApplication()) {
+            // Without the dialog a web program still answers its request.
+            ShowWebErrorPage(o, report.ConsolePrefix, st.LastExceptionMessage);
         }
         // The user's description, in a windowed program only.
         if ((o.LogFlags() & lgAskReproduceSteps) && !duplicate && (answer.SendChecked || o.WriteLogFile()) &&
@@ -1041,7 +1117,7 @@ void handleFault(int index) {
         if (answer.CopyChecked) {
             // A copy must outlive a process that ends now: the helper process hands it to the
             // desktop's clipboard manager when it ends.
-            const bool ending = s.Kind != skCaught || g_terminationRequested.load();
+            const bool ending = !goesOn(s) || g_terminationRequested.load();
             if (ending && !std::dynamic_pointer_cast<THelperFrontEnd>(frontEnd)) helper()->CopyToClipboard(report.ReportText);
             else windows.CopyToClipboard(report.ReportText);
         }
@@ -1067,7 +1143,7 @@ void handleFault(int index) {
                 if (answer.ScreenshotChecked && ScreenCaptured())
                     request.ScreenshotTaken = WriteScreenshotPng(request.Folder + "/Screenshot.png");
                 request.FrontEnd = frontEnd;
-                request.ProgramGoesOn = s.Kind == skCaught;
+                request.ProgramGoesOn = goesOn(s);
                 ReleaseScreenCapture();
                 sentInThread = StartSending(std::move(request));
                 // The GUI thread, back in its event loop once this handling is done, serves the
@@ -1106,7 +1182,12 @@ void handleSlotGuarded(int index) {
             writeMinimalReport(s, g_step.load(), 0);
             s.ReportOnDisk.store(true);
         }
-        if (s.Kind == skCaught) s.GoOn.store(true);
+        if (goesOn(s)) s.GoOn.store(true);
+    }
+    // A frozen main thread goes on at the latest now.
+    if (s.HeldMain) {
+        s.HeldMain->CaptureState.store(0);
+        s.HeldMain = nullptr;
     }
     g_currentSlot.store(-1);
 }
@@ -1158,7 +1239,11 @@ void handlingThreadMain(std::atomic<bool>* ready) {
             for (int i = 0; i < kFaultSlots; ++i) {
                 if (g_slots[i].State.load() != slReady) continue;
                 handleSlotGuarded(i);
-                if (g_slots[i].Kind == skCaught) {
+                if (g_slots[i].Skipped.load() && !goesOn(g_slots[i])) {
+                    // Switched off: the faulting thread takes its fault's default course.
+                    continue;
+                }
+                if (goesOn(g_slots[i])) {
                     // A caught error that asks for the end keeps its caller held until the process
                     // ends, so the program does not go on past the error that ended it.
                     if (g_terminationRequested.load()) {
@@ -1245,6 +1330,8 @@ void initBody(int argc, char** argv, std::string_view optionsBlock) {
     installSignalHandlers();
     g_previousTerminate = std::set_terminate(terminateHandler);
     g_active.store(true);
+    // The freeze watch, when the options ask for it.
+    StartFreezeDetection();
 }
 
 }  // namespace
@@ -1269,6 +1356,7 @@ void ExceptionLogDone() {
     try {
         RunSection(
             [] {
+                StopFreezeDetection();
                 // A handling in progress completes first (it ends the process itself).
                 const long long until = monotonicMilliseconds() + WatchdogMilliseconds;
                 while (handlingBusy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
@@ -1319,6 +1407,12 @@ void ForceTermination(uint8_t action) {
     (g_currentSlot.load() >= 0 ? g_state->WorkingOptions : g_state->ModuleOptions).SetTerminateButtonAction(action);
 }
 
+TOutputChoice ChooseOutput(uint8_t outputMode, bool guiProgram, bool webProgram) {
+    if (outputMode == 2 || (outputMode == 0 && webProgram)) return ocWebPage;
+    if (outputMode <= 1 && !guiProgram) return ocConsole;
+    return ocDialog;
+}
+
 bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool batch) {
     return terminationRequested && terminateAction == taRestart && !batch;
 }
@@ -1354,22 +1448,10 @@ void CheckAutoCrash(const TFaultModuleOptions& o) {
     if (fire) ForceTermination(o.CrashAction());
 }
 
-bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address) {
-    if (!g_active.load() || currentTid() == g_handlingTid.load()) return true;
-    if (!IsReportableException(nullptr) && className.empty()) return true;
-    const int index = claimSlot();
-    if (index < 0) return true;
-    FaultSlot& s = g_slots[index];
-    s.Started = monotonicMilliseconds();
-    s.Kind = skCaught;
-    s.Signal = 0;
-    s.ThreadId = currentTid();
-    s.Address = address;
-    s.ThrowReturn = LastThrowReturnAddress();
-    s.ReportOnDisk.store(false);
-    copyLabel(s.TypeName, sizeof s.TypeName, className.empty() ? "Unknown exception type." : className);
-    copyLabel(s.Message, sizeof s.Message, message);
-    s.HasContext = getcontext(&s.Context) == 0;
+namespace {
+
+// Hands a filled slot to the handling and waits for its answer (go on).
+bool waitForCaughtReport(FaultSlot& s) {
     s.State.store(slReady);
     sem_post(&g_faultSem);
     // The GUI thread, waiting for its own report, runs the report's windows itself.
@@ -1391,6 +1473,76 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
     const bool goOn = s.GoOn.load();
     s.State.store(slFree);
     return goOn;
+}
+
+}  // namespace
+
+bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address,
+                           uint8_t outputMode) {
+    if (!g_active.load() || currentTid() == g_handlingTid.load()) return true;
+    if (!IsReportableException(nullptr) && className.empty()) return true;
+    const int index = claimSlot();
+    if (index < 0) return true;
+    FaultSlot& s = g_slots[index];
+    s.Started = monotonicMilliseconds();
+    s.Kind = skCaught;
+    s.OutputMode = outputMode;
+    s.Signal = 0;
+    s.ThreadId = currentTid();
+    s.Address = address;
+    s.ThrowReturn = LastThrowReturnAddress();
+    s.ReportOnDisk.store(false);
+    copyLabel(s.TypeName, sizeof s.TypeName, className.empty() ? "Unknown exception type." : className);
+    copyLabel(s.Message, sizeof s.Message, message);
+    s.HasContext = getcontext(&s.Context) == 0;
+    return waitForCaughtReport(s);
+}
+
+bool ReportFrozenMainThread(const std::string& freezeText) {
+    if (!g_active.load() || !g_threads || !lockThreadsForRead(ThreadListLockMilliseconds)) return false;
+    TFaultThread* main = nullptr;
+    for (TFaultThread* e : *g_threads)
+        if (e->Main) main = e;
+    // The main thread stops where it stands: its capture handler saves its place and waits.
+    bool captured = false;
+    if (main && main->ThreadId != currentTid()) {
+        main->CaptureState.store(1);
+        sigval value{};
+        value.sival_ptr = main;
+        if (pthread_sigqueue(main->Handle, g_captureSignal, value) == 0) {
+            const long long until = monotonicMilliseconds() + ThreadCaptureMilliseconds;
+            while (main->CaptureState.load() == 1 && monotonicMilliseconds() < until) sleepMilliseconds(1);
+        }
+        int expected = 1;
+        captured = !main->CaptureState.compare_exchange_strong(expected, 0) && main->CaptureState.load() == 2;
+    }
+    // The main thread's entry lives as long as the process: it is never taken off the list.
+    pthread_rwlock_unlock(&g_threadsLock);
+    if (!captured) return false;
+    const auto rip = static_cast<uintptr_t>(main->Captured.uc_mcontext.gregs[REG_RIP]);
+    const auto rsp = static_cast<uintptr_t>(main->Captured.uc_mcontext.gregs[REG_RSP]);
+    const int index = rip && rsp ? claimSlot() : -1;
+    if (index < 0) {
+        main->CaptureState.store(0);
+        return false;
+    }
+    FaultSlot& s = g_slots[index];
+    s.Started = monotonicMilliseconds();
+    s.Kind = skFreeze;
+    s.OutputMode = 0;
+    s.Signal = 0;
+    s.ThreadId = main->ThreadId;
+    s.Address = rip;
+    s.ThrowReturn = 0;
+    s.ExcludeTid = currentTid();
+    s.HeldMain = main;
+    s.ReportOnDisk.store(false);
+    copyLabel(s.TypeName, sizeof s.TypeName, "EFrozenApplication");
+    copyLabel(s.Message, sizeof s.Message, freezeText);
+    std::memcpy(&s.Context, &main->Captured, sizeof(ucontext_t));
+    s.HasContext = true;
+    waitForCaughtReport(s);
+    return true;
 }
 
 }  // namespace crash_reporter

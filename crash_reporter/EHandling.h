@@ -104,7 +104,22 @@ bool RestartAfterReport(bool terminationRequested, uint8_t terminateAction, bool
 // the report is made on the handling thread while the caller waits. Returns go on: true when the
 // caller should go on with its own handling (the crash reporter is inactive, or the exception
 // was not reported), false when it was reported.
-bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address);
+// outputMode: where the report goes (0 by the kind of program, 1 the program's own windows, 2 a
+// web page; see ChooseOutput).
+bool HandleCaughtException(const std::string& className, const std::string& message, uintptr_t address,
+                           uint8_t outputMode = 0);
+
+// A freeze: stops the main thread where it stands and reports an EFrozenApplication with the
+// text at that place, as the main thread's error; the calling watcher waits as a caller of
+// HandleCaughtException does, and the program goes on. False when nothing was reported (the
+// main thread could not be stopped or its place is unknown).
+bool ReportFrozenMainThread(const std::string& freezeText);
+
+// Where a report shown to the user goes: the web error page for output mode 2, or mode 0 in a web
+// program; the console text (standard error) for mode 0 or 1 in a console program; otherwise the
+// dialog.
+enum TOutputChoice : uint8_t { ocWebPage, ocConsole, ocDialog };
+TOutputChoice ChooseOutput(uint8_t outputMode, bool guiProgram, bool webProgram);
 
 // The progress step of the handling (the steps in their order: 1, 101, 102, 103, 104, 2, 201,
 // 3, 4, 5, 6, 7, 702, 703, 704, 705, 706, 8, 9, ... 18).

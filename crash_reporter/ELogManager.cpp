@@ -310,7 +310,10 @@ void TLogFile::load() {
     while (pos < text.size()) {
         const auto gap = text.find(kReportGap, pos);
         const std::size_t end = gap == std::string::npos ? text.size() : gap;
-        std::string report = text.substr(pos, end - pos) + kReportEnd;
+        // A report ends with exactly its three line breaks, however many the file had behind it.
+        std::string report = text.substr(pos, end - pos);
+        while (report.size() >= 2 && report.compare(report.size() - 2, 2, kCrLf) == 0) report.resize(report.size() - 2);
+        report += kReportEnd;
         pos = gap == std::string::npos ? text.size() : gap + kReportGap.size();
         // Skip further empty lines between reports.
         while (text.compare(pos, 2, kCrLf) == 0) pos += 2;

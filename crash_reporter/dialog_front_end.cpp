@@ -74,6 +74,13 @@ bool TConsoleFrontEnd::MessageBox(const std::string& caption, const std::string&
     return false;
 }
 
+namespace {
+// Window calls of the reporter running on this thread.
+thread_local int g_windowCallDepth = 0;
+}  // namespace
+
+bool InsideReporterWindowCall() { return g_windowCallDepth > 0; }
+
 struct TInProcessFrontEnd::Call {
     std::function<void(const std::function<void()>& up)> body;
     std::mutex lock;
@@ -91,10 +98,12 @@ struct TInProcessFrontEnd::Call {
             self->up = true;
             self->changed.notify_all();
         };
+        ++g_windowCallDepth;
         try {
             body(markUp);
         } catch (...) {
         }
+        --g_windowCallDepth;
         std::lock_guard<std::mutex> g(lock);
         done = true;
         changed.notify_all();

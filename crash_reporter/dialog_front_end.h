@@ -282,6 +282,8 @@ private:
 };
 
 // The front end the program installed (none: nullptr). Installed once, before faults can happen.
+// True while this thread runs a window call of the crash reporter (its own dialog).
+bool InsideReporterWindowCall();
 void InstallDialogFrontEnd(std::shared_ptr<TDialogFrontEnd> frontEnd);
 std::shared_ptr<TDialogFrontEnd> InstalledDialogFrontEnd();
 // The front end of the report being handled (the sending code shows its progress through it);

@@ -328,6 +328,20 @@ void TCSV_BasisKlasse::zeileSpeichern(const std::vector<std::string>& zellen) {
 }
 
 bool TCSV_BasisKlasse::TabelleLaden() {
+    try {
+        return tabelleLesen();
+    } catch (const EDatabaseError&) {
+    } catch (const EConvertError&) {
+    }
+    // A damaged file (a column line without the key columns, say) loads nothing.
+    try {
+        if (tabelle_.Active()) tabelle_.EmptyTable();
+    } catch (const EDatabaseError&) {
+    }
+    return false;
+}
+
+bool TCSV_BasisKlasse::tabelleLesen() {
     if (Trimmen(Dateiname).empty()) return false;
     ZeilenLeser leser(Pfad());
     if (!leser.offen()) return false;

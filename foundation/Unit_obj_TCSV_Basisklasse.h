@@ -114,6 +114,9 @@ protected:
     TField& Feld(std::string_view name);
 
 private:
+    // The loading itself; TabelleLaden turns a table error of a damaged file into false.
+    bool tabelleLesen();
+
     struct Schluessel {
         int32_t id;
         int32_t subId;

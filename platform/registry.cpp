@@ -217,16 +217,22 @@ int loadStore(const std::string& file, Store& store) {
     return 0;
 }
 
+// A line as written: reading takes one CR before the LF as part of the line end, so a line (kept as
+// it was read) that ends in CR gets one more.
+std::string storeLine(const std::string& text) {
+    return text + (!text.empty() && text.back() == '\r' ? "\r\n" : "\n");
+}
+
 int saveStore(const std::string& file, const Store& store) {
     std::string out;
     if (store.preamble.empty()) out += "# krbsw registry\n";
-    for (const auto& line : store.preamble) out += line + "\n";
+    for (const auto& line : store.preamble) out += storeLine(line);
     for (const auto& key : store.keys) {
         out += "\n[";
         out += kRootNames[static_cast<int>(key.root)];
         if (!key.path.empty()) out += "\\" + escaped(key.path, "]");
         out += "]\n";
-        for (const auto& v : key.values) out += formatValue(v) + "\n";
+        for (const auto& v : key.values) out += storeLine(formatValue(v));
     }
     return WriteFileSafely(file, out);
 }

@@ -1,7 +1,10 @@
 #include "safe_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,9 @@
 namespace platform {
 
 namespace {
+
+// The suffix mkstemp puts in place of "XXXXXX".
+constexpr std::size_t kSuffixLength = 6;
 
 int writeAll(int fd, const char* p, std::size_t size) {
     while (size > 0) {
@@ -30,7 +36,33 @@ mode_t currentUmask() {
     return mask;
 }
 
+// Removes the temporary files of earlier saves of name in folder that are older than the stale age.
+// Errors are of no concern: a file that cannot be removed is only clutter.
+void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (!IsTemporaryOf(entry, name)) continue;
+        const std::string path = folder + "/" + entry;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < kStaleTemporaryAge.count()) continue;
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
+
+bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+    if (name.empty() || entry.size() != name.size() + 2 + kSuffixLength) return false;
+    if (entry[0] != '.' || entry.compare(1, name.size(), name) != 0 || entry[name.size() + 1] != '.') return false;
+    for (std::size_t i = name.size() + 2; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
 
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size) {
     if (path.empty()) return ENOENT;
@@ -42,6 +74,7 @@ int WriteFileSafely(const std::string& path, const void* data, std::size_t size)
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
+    removeStaleTemporaries(folder, name);
 
     std::string tmp = folder + "/." + name + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());

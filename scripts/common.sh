@@ -11,9 +11,14 @@ KRBSW_PACKAGES=(
   fonts-dejavu-core xvfb socat poppler-utils python3 binutils qt6-translations-l10n
 )
 
+# What scripts/fuzz needs beyond that: clang with the libFuzzer and sanitizer runtimes.
+KRBSW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# krbsw_missing_packages [packages...]: the given packages (default: the project's) not installed.
 krbsw_missing_packages() {
-  local p missing=()
-  for p in "${KRBSW_PACKAGES[@]}"; do
+  local p missing=() wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${KRBSW_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -21,9 +26,10 @@ krbsw_missing_packages() {
   echo "${missing[@]}"
 }
 
+# krbsw_install_packages [packages...]: installs the given packages (default: the project's).
 krbsw_install_packages() {
   local missing
-  missing=$(krbsw_missing_packages)
+  missing=$(krbsw_missing_packages "$@")
   [ -z "$missing" ] && return 0
   echo "Installing missing packages: $missing"
   local sudo=""

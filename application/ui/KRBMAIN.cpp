@@ -22,6 +22,8 @@
 #include "Hilfedatei.h"
 #include "Schaltvorgangsseite.h"
 #include "Tagesprogrammseite.h"
+#include "Wochenprogrammseite.h"
+#include "Ausnahmeseite.h"
 #include "schltinf.h"
 #include "KRBCOM.h"
 #include "KRBScan.h"
@@ -244,6 +246,8 @@ void TForm1::ControlsAnlegen() {
     GruppenseiteAnlegen();
     SchaltvorgangsseiteAnlegen();
     TagesprogrammseiteAnlegen();
+    WochenprogrammseiteAnlegen();
+    AusnahmeseiteAnlegen();
     // The pages take Enter for themselves: no button of the window is pressed by it.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
@@ -444,8 +448,10 @@ void TForm1::StartBeenden() {
     SE_MasterNr->setValue(Einstellungen.krbbusadr);
     KanalgitterEinrichten();
     GruppenKanalgitterEinrichten();
+    AusnahmegitterEinrichten();
     E_Schaltvorgang->setMaxLength(static_cast<int>(TKurzText<40>::Kapazitaet));
     E_Tagesprogrammname->setMaxLength(static_cast<int>(TKurzText<30>::Kapazitaet));
+    E_Erlaeuterung->setMaxLength(static_cast<int>(TKurzText<30>::Kapazitaet));
     DT_Schaltvorgang->setDisplayFormat("HH:mm:ss");
     L_Version->setText(ToQString(VersionsZeile));
     SeiteZeigen(LOGO);
@@ -824,6 +830,8 @@ bool TForm1::OffeneAenderungenAblegen(QObject* sender) {
     }
     if (seite == Schaltvorgang) editorseite = TEditorseite::Schaltvorgang;
     if (seite == Tagesprogramm) editorseite = TEditorseite::Tagesprogramm;
+    if (seite == Wochenprogramm) editorseite = TEditorseite::Wochenprogramm;
+    if (seite == Ausnahmen) editorseite = TEditorseite::Ausnahmen;
     TAblageAktionen aktionen;
     aktionen.GruppeAblegen = [this] { B_GruppeAblegenClick(); };
     aktionen.SchaltvorgangAblegen = [this] { B_SchaltvorgangAblegenClick(); };

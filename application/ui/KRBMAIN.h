@@ -50,6 +50,8 @@ class TKanalseite;
 class TGruppenseite;
 class TSchaltvorgangsseite;
 class TTagesprogrammseite;
+class TWochenprogrammseite;
+class TAusnahmeseite;
 class TForm5;
 struct TSchaltvorgang;
 class QTableWidget;
@@ -59,6 +61,9 @@ class QSpinBox;
 class QTimeEdit;
 class QListWidget;
 class QLineEdit;
+class QDateEdit;
+class QComboBox;
+class QDragMoveEvent;
 
 class TForm1 : public TfrmBasis {
     Q_OBJECT
@@ -258,6 +263,41 @@ public:
     void TagesprogrammExit();
     TTagesprogrammseite& Tagesprogrammseite() { return *tagesprogrammseite_; }
 
+    // The week-program page (KRBMAIN_Wochenprogramm.cpp).
+    void B_WochenprogrammClick(QObject* sender);
+    void M_WochenprogrammdefinierenClick();
+    void WochenprogrammAnzeigen();
+    // The selected list line to the weekday of the button or edit (its "Tag" property, 1..7).
+    void B_WochentagClick(QObject* sender);
+    void E_TagDragDrop(QObject* sender, QObject* source);
+    void E_TagDragOver(QDragMoveEvent* event);
+    // Delete in a weekday edit: no switching on that day.
+    void E_WochentagKeyDown(QObject* sender, int taste);
+    // A character typed in a weekday edit or in the list (the event never goes on).
+    void E_SonntagKeyPress(char taste);
+    void LB_Tagesprog2KeyPress(char taste);
+    TWochenprogrammseite& Wochenprogrammseite() { return *wochenprogrammseite_; }
+
+    // The exception-day page (KRBMAIN_Ausnahmen.cpp).
+    void B_AusnahmenClick(QObject* sender);
+    void M_AusnahmentagebestimmenClick();
+    void AusnahmegitterEinrichten();
+    // Refills the page from the record (nurAuffrischen: the grid only) and shows it.
+    void AusnahmenAnzeigen(bool nurAuffrischen);
+    void B_AusnahmeUebernehmenClick();
+    void B_ueberschreibenClick();
+    void B_EintragEntfernenClick();
+    // A click into the grid (vomGitter) or the show after a store.
+    void SG_AusnahmenClick(bool vomGitter);
+    void SG_AusnahmenKeyDown(int taste);
+    void DT_vonChange();
+    void DT_bisChange();
+    void CB_TagesprogrammeChange();
+    void E_ErlaeuterungChange();
+    // Enter (add) and Ctrl+Enter (overwrite) in the pickers, the list and the edit; true when taken.
+    bool AusnahmeUebernehmen_keyDown(QKeyEvent* event);
+    TAusnahmeseite& Ausnahmeseite() { return *ausnahmeseite_; }
+
     TKanalseite& Kanalseite() { return *kanalseite_; }
     TGruppenseite& Gruppenseite() { return *gruppenseite_; }
     // Channels and parameter channels in use.
@@ -348,6 +388,21 @@ public:
                 *B_TagesprogrammCLR = nullptr;
     QLabel *L_AnzahlSchaltvorgaengeAmTag = nullptr, *L_AnzahlTagesprogramme = nullptr;
     QAction *M_EIN = nullptr, *M_AUS = nullptr, *M_REG = nullptr;
+    // The week-program page.
+    QAction* M_Wochenprogrammdefinieren = nullptr;
+    QListWidget* LB_Tagesprog2 = nullptr;
+    QLineEdit *E_Sonntag = nullptr, *E_Montag = nullptr, *E_Dienstag = nullptr, *E_Mittwoch = nullptr,
+              *E_Donnerstag = nullptr, *E_Freitag = nullptr, *E_Samstag = nullptr;
+    QPushButton *B_Sonntag = nullptr, *B_Montag = nullptr, *B_Dienstag = nullptr, *B_Mittwoch = nullptr,
+                *B_Donnerstag = nullptr, *B_Freitag = nullptr, *B_Samstag = nullptr;
+    // The exception-day page.
+    QAction* M_Ausnahmentagebestimmen = nullptr;
+    QDateEdit *DT_von = nullptr, *DT_bis = nullptr;
+    QComboBox* CB_Tagesprogramme = nullptr;
+    QLineEdit* E_Erlaeuterung = nullptr;
+    QPushButton *B_AusnahmeUebernehmen = nullptr, *B_ueberschreiben = nullptr, *B_EintragEntfernen = nullptr;
+    QTableWidget* SG_Ausnahmen = nullptr;
+    QLabel* L_AnzahlAusnahmen = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -380,12 +435,22 @@ private:
     void TagesprogrammseiteAnlegen();
     void SchaltvorgangZeigen();
     void TagesprogrammZeigen();
-    // The counters of the switching-operation and day-program pages.
+    // The counters of the switching-operation, day-program and exception pages.
     void PlanZaehlerZeigen();
     bool SchaltvorgangTaste(QObject* watched, QKeyEvent* event);
     bool TagesprogrammTaste(QObject* watched, QKeyEvent* event);
     std::unique_ptr<TSchaltvorgangsseite> schaltvorgangsseite_;
     std::unique_ptr<TTagesprogrammseite> tagesprogrammseite_;
+    void WochenprogrammseiteAnlegen();
+    void AusnahmeseiteAnlegen();
+    void WochenprogrammZeigen();
+    bool WochenprogrammEreignis(QObject* watched, QEvent* event);
+    // Shows the exception page's state.
+    void AusnahmeseiteZeigen();
+    std::unique_ptr<TWochenprogrammseite> wochenprogrammseite_;
+    std::unique_ptr<TAusnahmeseite> ausnahmeseite_;
+    // The grid rows filled by the last show.
+    int ausnahmeZeilen_ = 0;
     bool vorgangKlick_ = false, tagesKlick_ = false;
     QPointer<QWidget> letzterFokus_;
     bool spiegeln_ = false;

@@ -278,6 +278,9 @@ void TForm1::PlanZaehlerZeigen() {
     L_AnzahlTagesprogramme->setText(
         ToQString(BelegtText(std::min<std::size_t>(Konfiguration.Tagesprogramme.anzahl(), MaxTagesprogramme),
                              MaxTagesprogramme)));
+    if (L_AnzahlAusnahmen != nullptr)
+        L_AnzahlAusnahmen->setText(ToQString(BelegtText(
+            std::min<std::size_t>(Konfiguration.Ausnahmetage.anzahl(), MaxAusnahmetage), MaxAusnahmetage)));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "log_hook.h"
+#include "reporting_application.h"
 #include "message_hook.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
         // Nobody sees the windows: where they stood is not worth remembering.
         TfrmBasis::PositionenSpeichern = false;
     }
-    QApplication app(argc, argv);
+    // The application object reports exceptions escaping event handlers and runs the freeze probes.
+    crash_reporter::ReportingApplication app(argc, argv);
     {
         std::string unbekannt;
         if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==

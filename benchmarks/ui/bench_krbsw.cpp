@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QDateEdit>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <chrono>
 #include <cstring>
@@ -32,6 +34,7 @@
 #include "Modal.h"
 #include "Schaltvorgangsseite.h"
 #include "Tagesprogrammseite.h"
+#include "clock.h"
 #include "Unit_OBJ_Sockel.h"
 #include "csv_test_support.h"
 #include "../krbsim_child.h"
@@ -266,8 +269,58 @@ void BM_KanalfensterFuellen(benchmark::State& state) {
         state.SkipWithError("the window does not list every channel");
 }
 
+// The exception page entered with 365 ranges: the table sorted and 365 rows of long dates written
+// into a grid that starts empty.
+void BM_AusnahmeseiteLaden(benchmark::State& state) {
+    VollerSchaltplan p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Konfiguration.Ausnahmetage.Anzahl = 0;
+        p.fenster->AusnahmenAnzeigen(true);
+        p.Laden();
+        state.ResumeTiming();
+        p.fenster->B_AusnahmenClick(p.fenster->B_Ausnahmen);
+    }
+    if (p.fenster->SG_Ausnahmen->item(static_cast<int>(MaxAusnahmetage) - 1, 0)->text().isEmpty())
+        state.SkipWithError("the last range has no row");
+}
+
+// One range overwritten with dates of its own: checked against the other 364, stored, sorted and shown.
+void BM_AusnahmeUeberschreiben(benchmark::State& state) {
+    VollerSchaltplan p;
+    const double tag = static_cast<double>(platform::DaysFromCivil(2100, 1, 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Laden();
+        p.fenster->B_AusnahmenClick(p.fenster->B_Ausnahmen);
+        p.fenster->SG_Ausnahmen->setCurrentCell(199, 0);
+        p.fenster->DT_bis->setDate(QDate(2100, 1, 2));
+        p.fenster->DT_von->setDate(QDate(2100, 1, 1));
+        state.ResumeTiming();
+        p.fenster->B_ueberschreibenClick();
+    }
+    if (Konfiguration.Ausnahmetage.nr(MaxAusnahmetage).ErsterTag.get() != tag)
+        state.SkipWithError("the range was not stored");
+}
+
+// The week page entered with 100 day programs.
+void BM_WochenprogrammseiteLaden(benchmark::State& state) {
+    VollerSchaltplan p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Laden();
+        state.ResumeTiming();
+        p.fenster->B_WochenprogrammClick(p.fenster->B_Wochenprogramm);
+    }
+    if (p.fenster->LB_Tagesprog2->count() != static_cast<int>(MaxTagesprogramme) + 1)
+        state.SkipWithError("the page does not list every day program");
+}
+
 }  // namespace
 
+BENCHMARK(BM_AusnahmeseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AusnahmeUeberschreiben)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WochenprogrammseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SchaltvorgangsseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TagesprogrammseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SchaltvorgangAblegen)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -2,10 +2,13 @@
 // Channels, groups, switching operations and day programs for the tests of the editor pages, and
 // the message boxes they answer.
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "KRBVAR.h"
 #include "Konfiguration.h"
 #include "obj_msgdlg.h"
 
@@ -82,6 +85,19 @@ inline std::size_t TagesprogrammAnhaengen(TKonfiguration& konfiguration, const c
     return n;
 }
 
+// Appends an exception range to the record; its number.
+inline std::size_t AusnahmeAnhaengen(TKonfiguration& konfiguration, double von, double bis, uint16_t tagesprogramm,
+                                     const std::string& text) {
+    const std::size_t n = konfiguration.Ausnahmetage.anzahl() + 1;
+    TAusnahmetag& a = konfiguration.Ausnahmetage.nr(n);
+    a.ErsterTag = von;
+    a.LetzterTag = bis;
+    a.Tagesprogramm = tagesprogramm;
+    a.Text.set(text);
+    konfiguration.Ausnahmetage.Anzahl = static_cast<uint16_t>(n);
+    return n;
+}
+
 // The time of day h:m:s as a day fraction.
 inline double Uhr(int h, int m, int s = 0) { return (h * 3600 + m * 60 + s) / 86400.0; }
 
@@ -107,6 +123,21 @@ struct TFragen {
             if (t.find(teil) != std::string::npos) return true;
         return false;
     }
+};
+
+// The program's record emptied for each test of an editor page without a window, its message boxes
+// answered by boxen.
+class TSeitenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KrbvarInitialisieren();
+        KonfigurationLeeren(Konfiguration, true);
+        KeineSchalthandlungenText = "_Keine Schalthandlungen_";
+        boxen.Anmelden();
+    }
+    void TearDown() override { TFragen::Abmelden(); }
+
+    TFragen boxen;
 };
 
 }  // namespace gruppen_test

@@ -1,23 +1,31 @@
 #pragma once
-// The main window as the window tests of the editor pages start it: German, without stored
-// settings, through the program block, the start pass stopped.
+// The main window as the window tests of the editor pages start it: in the given language, without
+// stored settings, through the program block, the start pass stopped; and a fixture that starts it
+// with every message box, modal window and file dialog answered.
 
+#include <gtest/gtest.h>
+
+#include <QDialog>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
+#include "Modal.h"
 #include "Programmeinstellungen.h"
+#include "gruppen_test_support.h"
 #include "registry.h"
 
 namespace hauptfenster_test {
 
-inline std::unique_ptr<TForm1> Starten() {
+inline std::unique_ptr<TForm1> Starten(const char* sprache = "/LANGUAGE:GERMAN") {
     TForm1::BeendenPauseMs = 0;
     platform::Registry reg;
     reg.DeleteKey(EinstellungenSchluessel);
-    KommandozeileSetzen({"krbsw", "/LANGUAGE:GERMAN"});
+    KommandozeileSetzen({"krbsw", sprache});
     KommandozeileInitialisieren();
     KrbvarInitialisieren();
     Kommandozeilenbetrieb = false;
@@ -25,5 +33,29 @@ inline std::unique_ptr<TForm1> Starten() {
     f->StartTimer->stop();
     return f;
 }
+
+// The window started for each test: message boxes answered by boxen, modal windows cancelled, file
+// dialogs cancelled.
+class TFensterTest : public ::testing::Test {
+protected:
+    explicit TFensterTest(const char* sprache = "/LANGUAGE:GERMAN") : sprache_(sprache) {}
+    void SetUp() override {
+        boxen.Anmelden();
+        ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+        TForm1::DateiDialogSetzen([](const TDateiDialog&) -> std::optional<std::string> { return std::nullopt; });
+        f = Starten(sprache_);
+        boxen.texte.clear();
+    }
+    void TearDown() override {
+        f.reset();
+        gruppen_test::TFragen::Abmelden();
+        TForm1::DateiDialogSetzen({});
+        ModalAnzeigeSetzen({});
+    }
+
+    const char* sprache_;
+    std::unique_ptr<TForm1> f;
+    gruppen_test::TFragen boxen;
+};
 
 }  // namespace hauptfenster_test

@@ -54,21 +54,8 @@ int Zeile(const QListWidget* liste, const std::string& text) {
     return -1;
 }
 
-class Schaltplanseiten : public ::testing::Test {
+class Schaltplanseiten : public hauptfenster_test::TFensterTest {
 protected:
-    void SetUp() override {
-        boxen.Anmelden();
-        ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
-        TForm1::DateiDialogSetzen([](const TDateiDialog&) -> std::optional<std::string> { return std::nullopt; });
-        f = hauptfenster_test::Starten();
-        boxen.texte.clear();
-    }
-    void TearDown() override {
-        f.reset();
-        TFragen::Abmelden();
-        TForm1::DateiDialogSetzen({});
-        ModalAnzeigeSetzen({});
-    }
     // Two channels, three groups, two operations, one day program.
     void Bestuecken() {
         Kanal(1, 0, 1, "Licht");
@@ -94,9 +81,6 @@ protected:
     }
     bool Gefragt(const std::string& teil) const { return boxen.Gefragt(teil); }
     std::vector<std::string> Fensterzeilen() const { return Texte(Form5->LB_VerbraucherInSchaltvorgang); }
-
-    std::unique_ptr<TForm1> f;
-    TFragen boxen;
 };
 
 TEST_F(Schaltplanseiten, DasKanalfensterEntstehtMitDemProgrammUndSchaltetDenTaktEin) {

@@ -45,15 +45,8 @@ std::vector<uint16_t> Vorgaenge(std::size_t tagesprogramm) {
     return v;
 }
 
-class Schaltplan : public ::testing::Test {
+class Schaltplan : public gruppen_test::TSeitenTest {
 protected:
-    void SetUp() override {
-        KrbvarInitialisieren();
-        KonfigurationLeeren(Konfiguration, true);
-        KeineSchalthandlungenText = "_Keine Schalthandlungen_";
-        boxen.Anmelden();
-    }
-    void TearDown() override { TFragen::Abmelden(); }
     // Three channels, groups "Licht" (1, 2) and "Pumpe" (3), "Alles" (1).
     void Grundausstattung() {
         KanalAnhaengen(1, 0, 1, "Licht Halle");
@@ -72,8 +65,6 @@ protected:
         s.DefGruppenAuswahl = DefGruppe(s, name);
         ASSERT_TRUE(s.GruppeUebernehmen()) << name;
     }
-
-    TFragen boxen;
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -310,3 +310,32 @@ TEST(Dataconv, FieldsOfAFrameBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets controller parameter n of the simulated controller (big-endian, its described length).
+void ParameterSetzen(krbsim::Geraet& g, TCSV_PNET_GeraeteKlasse& krb, uint16_t n, uint32_t wert) {
+    krb.ID = n;
+    krb.SUB_ID = 0;
+    krb.Version = 218;
+    ASSERT_TRUE(krb.EintragLesen());
+    std::vector<uint8_t> b(krb.LAENGE);
+    for (std::size_t i = 0; i < b.size(); ++i) b[b.size() - 1 - i] = static_cast<uint8_t>(wert >> (8 * i));
+    krbsim::Bus::Schreiben(g, krb.SWNO, krb.OFFSET, b);
+}
+
+}  // namespace
+
+// A damaged descriptor claims a ring of 65535 banks (gigabytes): the reading claims memory only for
+// what arrives, and ends with the failure of the read that finds no memory behind the claim.
+TEST_F(Ereignisprotokoll, AHugeRingIsNotClaimedFromMemoryBeforeItArrives) {
+    ring.anzahl = 10;
+    fuellen();
+    ParameterSetzen(steuerung, krb, EreignisringParameter + 4, 65535);  // the last bank
+    // Slot 0 holds an entry: the ring counts as overflowed, so all of it is to be read.
+    krbsim::Bus::Schreiben(steuerung, 4000, 0, {0x20, 0, 0, 1, 0x03, 0xE9});
+    SpeicherListe liste(steuerung, krb);
+    int32_t anzahl = -1;
+    EXPECT_NE(EreignisprotokollLesen(liste, 2, anzahl), 0);
+    EXPECT_LE(liste.Daten.capacity(), std::size_t{4} << 20);
+}

@@ -246,6 +246,18 @@ TEST_F(Werte, ClockBytes) {
 
     EXPECT_FALSE(UhrKodieren(pp, 0.0));  // 30 December 1899 does not fit the year byte
     EXPECT_FALSE(UhrKodieren(pp, Datum(2100, 1, 1)));
+    // The year byte reads 81..99 as 1981..1999 and 0..80 as 2000..2080: a year it would give back
+    // as another is refused, and the byte unchanged.
+    ASSERT_TRUE(UhrKodieren(pp, Datum(1981, 1, 1)));
+    EXPECT_EQ(UhrDekodieren(pp), Datum(1981, 1, 1));
+    ASSERT_TRUE(UhrKodieren(pp, Datum(2080, 12, 31)));
+    EXPECT_EQ(UhrDekodieren(pp), Datum(2080, 12, 31));
+    EXPECT_FALSE(UhrKodieren(pp, Datum(2085, 6, 1)));
+    EXPECT_FALSE(UhrKodieren(pp, Datum(1975, 6, 1)));
+    EXPECT_EQ(p.b[6], 80);
+    // A year byte beyond two digits is no date.
+    p.b = {0, 0, 12, 3, 24, 4, 189};
+    EXPECT_EQ(UhrDekodieren(pp), 0.0);
 
     p.b = {0, 0, 12, 3, 31, 2, 24};
     EXPECT_EQ(UhrDekodieren(pp), 0.0);

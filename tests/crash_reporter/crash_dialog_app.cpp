@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -18,11 +19,18 @@
 #include <unistd.h>
 
 #include "EDialogs.h"
+#include "EFreeze.h"
 #include "EEvents.h"
 #include "EHandling.h"
 #include "ExceptionLog.h"
+#include "reporting_application.h"
+// An exception unwinding through Qt's frames can leave what those frames held unfreed: Qt's own.
+#include "sanitizer_settings.h"
+#include "message_hook.h"
+#include <QMouseEvent>
 
 using namespace crash_reporter;
+
 
 namespace {
 
@@ -51,6 +59,37 @@ public:
     }
 };
 
+std::chrono::steady_clock::time_point g_blockStarted;
+
+long long sinceBlockStarted() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_blockStarted).count();
+}
+
+// The GUI thread does not come back to its event loop for the given time.
+__attribute__((noinline)) void BlockGuiThread(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) usleep(1000);
+    asm volatile("" ::: "memory");
+}
+
+__attribute__((noinline)) void ThrowFromClick() { throw std::runtime_error("Click failed"); }
+__attribute__((noinline)) void ThrowFromTimer() { throw std::runtime_error("Timer failed"); }
+__attribute__((noinline)) void ThrowWhileTheDialogIsUp() { throw std::runtime_error("Second failure"); }
+
+// A click as the window system delivers it: press and release posted to the button.
+void postClick(QWidget* button) {
+    const QPointF at(5, 5);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, button->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, button->mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void say(const char* key, long long value) {
+    std::printf("%s %lld\n", key, value);
+    std::fflush(stdout);
+}
+
 int envInt(const char* name, int def) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : def;
@@ -68,7 +107,7 @@ int main(int argc, char** argv) {
     options.SetDialogCloseSeconds(envInt("CRASH_APP_CLOSE_TICKS", 3));
     if (mode == "request") options.SetLogFlags(options.LogFlags() | lgAskReproduceSteps);
     if (const char* helper = std::getenv("CRASH_APP_DIALOG")) CrashDialogProgram = helper;
-    QApplication app(argc, argv);
+    ReportingApplication app(argc, argv);
     if (mode != "no-front-end") {
         auto windows = std::make_shared<TracingWindows>();
         windows->guiThread = static_cast<int>(gettid());
@@ -78,8 +117,35 @@ int main(int argc, char** argv) {
     }
     ExceptionActionNotify = [](const TFaultExceptionRecord&, TFaultAction action, bool&) {
         if (action == faAfterShow) std::printf("STEPERROR %d\n", static_cast<int>(LastStepError()));
+        if (action == faAfterSave) std::printf("SAVEDAT %lld\n", sinceBlockStarted());
         std::fflush(stdout);
     };
+    // Exceptions escaping the event loop's handlers: a failing button, a working one.
+    QPushButton failing("Fails"), working("Works");
+    if (mode.rfind("event", 0) == 0) {
+        platform::SetPlainMessageHook([](const std::string& text) {
+            std::printf("MESSAGE %s\n", text.c_str());
+            std::fflush(stdout);
+        });
+        QObject::connect(&failing, &QPushButton::clicked, [] { ThrowFromClick(); });
+        QObject::connect(&working, &QPushButton::clicked, [] { say("CLICKED", 1); });
+        failing.show();
+        working.show();
+        if (mode == "event-cancelled")
+            ExceptionNotify = [](const TFaultExceptionRecord&, bool& goOn) { goOn = false; };
+    }
+    // The freeze watch: a window, then the GUI thread blocked.
+    QWidget window;
+    if (mode.rfind("freeze", 0) == 0) {
+        options.SetFreezeSeconds(mode == "freeze-zero" ? 0 : 1);
+        options.SetFreezeCheck(true);
+        say("WATCHER", FreezeDetectionRunning());
+        if (mode == "freeze-disabled") {
+            options.SetActive(false);
+            say("WATCHER", FreezeDetectionRunning());
+        }
+        if (mode != "freeze-no-window") window.show();
+    }
     std::printf("GUI %d\n", static_cast<int>(gettid()));
     std::fflush(stdout);
     QTimer::singleShot(0, [&] {
@@ -87,6 +153,51 @@ int main(int argc, char** argv) {
             std::thread([] { FaultSegv(); }).detach();
         } else if (mode == "gui") {
             FaultSegv();
+        } else if (mode == "event-loop") {
+            QTimer::singleShot(100, [&] { postClick(&failing); });
+            QTimer::singleShot(1200, [] { ThrowFromTimer(); });
+            QTimer::singleShot(2300, [&] {
+                say("LATERTIMER", 1);
+                postClick(&working);
+            });
+            QTimer::singleShot(2600, [&] { app.quit(); });
+        } else if (mode == "event-cancelled") {
+            QTimer::singleShot(50, [] { ThrowFromTimer(); });
+            QTimer::singleShot(300, [&] { app.quit(); });
+        } else if (mode == "event-in-dialog") {
+            // The second exception comes while the first one's dialog is up.
+            QTimer::singleShot(50, [] { ThrowFromTimer(); });
+            QTimer::singleShot(250, [] {
+                say("SECOND", 1);
+                ThrowWhileTheDialogIsUp();
+            });
+            QTimer::singleShot(1500, [&] { app.quit(); });
+        } else if (mode.rfind("freeze", 0) == 0) {
+            // The window is shown and the watcher has seen it before the block.
+            QTimer::singleShot(400, [&] {
+                g_blockStarted = std::chrono::steady_clock::now();
+                if (mode == "freeze-interrupted") {
+                    BlockGuiThread(700);
+                    QCoreApplication::processEvents();
+                    BlockGuiThread(700);
+                } else {
+                    // Well past FreezeSeconds, so a loaded machine still reports during the block.
+                    BlockGuiThread(mode == "freeze" ? 2500 : 1700);
+                }
+                say("UNBLOCKED", sinceBlockStarted());
+                QTimer::singleShot(100, [&] {
+                    say("TIMER", sinceBlockStarted());
+                    if (mode == "freeze-disabled") {
+                        CurrentFaultLogOptions().SetActive(true);
+                        say("WATCHER", FreezeDetectionRunning());
+                        CurrentFaultLogOptions().SetActive(false);
+                        say("WATCHER", FreezeDetectionRunning());
+                        FaultSegv();
+                    }
+                    // Time for a freeze dialog to close before the end.
+                    QTimer::singleShot(1500, [&] { app.quit(); });
+                });
+            });
         } else if (mode == "caught" || mode == "request") {
             const bool goOn = HandleCaughtException("EConvertError", "Not a number", 0);
             std::printf("GOON %d\n", goOn);

@@ -188,6 +188,16 @@ void runMode(const std::string& mode) {
         for (;;) usleep(10000);
     } else if (mode == "batch") {
         FaultSegv();
+    } else if (mode == "disabled-batch") {
+        // Switched off: a caught exception is not reported, an uncaught one ends the program as
+        // without the crash reporter; the batch result is still written.
+        crash_reporter::CurrentFaultLogOptions().SetActive(false);
+        std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0));
+        std::fflush(stdout);
+        ThrowUncaught();
+    } else if (mode == "cgi") {
+        // Run by a web server or not: standard output carries nothing of the program's own.
+        throw std::runtime_error("Value <b> & \"quoted\" is wrong");
     } else if (mode == "abandoned-callers") {
         // Four callers give up waiting (their reports take longer than the watchdog's time); then
         // a caught exception and a fatal signal must still be reported.
@@ -237,7 +247,7 @@ int main(int argc, char** argv) {
         c.DisplayMode = "1024 x 768, 24 bit";
         return c;
     };
-    if (mode == "batch") {
+    if (mode == "batch" || mode == "disabled-batch") {
         crash_reporter::BatchModeHandler = [] { return true; };
         crash_reporter::BatchResultWriter = [](const std::string& message) {
             const std::string path = platform::ProgramPathWithExtension(".ERG");

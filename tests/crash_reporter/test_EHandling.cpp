@@ -16,6 +16,7 @@
 
 #include "EHandling.h"
 #include "ELogManager.h"
+#include "EWebOutput.h"
 #include "child_process.h"
 #include "web_peers.h"
 #include "test_support.h"
@@ -292,6 +293,113 @@ TEST(FaultOutcome, InactiveReporterAnswersGoOnAndHasNoOptions) {
     EXPECT_FALSE(crash_reporter::IsReporterActive());
     EXPECT_TRUE(crash_reporter::HandleCaughtException("EConvertError", "x", 0));
     EXPECT_THROW(crash_reporter::CurrentFaultLogOptions(), crash_reporter::EFaultError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WebOutput, CgiProgramAnswersTheRequestWithTheErrorPage) {
+    const HelperRun run = runHelper("cgi", "8000", {{"REQUEST_METHOD", "GET"}});
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.reports, 1) << run.log;
+    ASSERT_EQ(run.out.rfind("Status: 200 Error\r\n", 0), 0u) << run.out;
+    const auto body = run.out.find("Content:\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << run.out;
+    const std::string page = run.out.substr(body + std::string("Content:\r\n\r\n").size());
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "Content-Length:"), std::to_string(page.size()) + "\r");
+    EXPECT_NE(page.find("Value &lt;b&gt; &amp; &quot;quoted&quot; is wrong"), std::string::npos) << page;
+    EXPECT_NE(page.find("<!-- FaultLog ID: "), std::string::npos);
+    EXPECT_NE(page.find("history.go(-1)"), std::string::npos);
+}
+
+TEST(WebOutput, WithoutRequestMethodTheSameFaultWritesNoPage) {
+    const HelperRun run = runHelper("cgi");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.reports, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("is wrong"), std::string::npos);
+}
+
+TEST(WebOutput, ErrorPageFromTheTemplate) {
+    struct Case {
+        const char* layout;
+        const char* expectedStart;   // the page before the id comment
+    };
+    const Case cases[] = {
+        {"<html><title>T</title><body></body></html>", "<html><title>T</title><body></body></html>"},
+        {"<html><title>T</title><%html_tag%></html>", "<html><title>T</title>a &lt; b</html>"},
+        {"<body><%HTML_TAG%></body>", "<title>%TITLE%</title><body>a &lt; b</body>"},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        crash_reporter::TFaultModuleOptions options("test", false);
+        options.SetWebPageTemplate(c.layout);
+        const std::string page = crash_reporter::BuildErrorPage(options, "a < b", false);
+        const std::string comment = crash_reporter::CurrentPageIdComment();
+        ASSERT_EQ(comment.size(), std::string("<!-- FaultLog ID: 01234567 -->").size()) << comment;
+        ASSERT_GE(page.size(), comment.size());
+        EXPECT_EQ(page.substr(page.size() - comment.size()), comment) << c.layout;
+        const std::string before = page.substr(0, page.size() - comment.size());
+        if (c.expectedStart) {
+            std::string expected = c.expectedStart;
+            if (const auto at = expected.find("%TITLE%"); at != std::string::npos)
+                expected.replace(at, 7, options.GetText(2));
+            EXPECT_EQ(before, expected) << c.layout;
+        } else {
+            // An empty layout: the default template, with the text in place of the placeholder.
+            EXPECT_NE(before.find("a &lt; b"), std::string::npos);
+            EXPECT_EQ(before.find("<%HTML_TAG%>"), std::string::npos);
+            EXPECT_EQ(before.rfind("<title>" + options.GetText(2) + "</title>", 0), 0u) << before;
+        }
+    }
+    // Every page gets an id of its own.
+    crash_reporter::TFaultModuleOptions options("test", false);
+    crash_reporter::BuildErrorPage(options, "x", false);
+    const std::string first = crash_reporter::CurrentPageIdComment();
+    crash_reporter::BuildErrorPage(options, "x", false);
+    EXPECT_NE(crash_reporter::CurrentPageIdComment(), first);
+}
+
+TEST(WebOutput, OutputChoiceByModeAndKindOfProgram) {
+    using namespace crash_reporter;
+    struct Case {
+        uint8_t mode;
+        bool gui, web;
+        TOutputChoice choice;
+    };
+    const Case cases[] = {
+        {0, false, true, ocWebPage},  {2, true, false, ocWebPage},  {2, false, false, ocWebPage},
+        {0, false, false, ocConsole}, {1, false, true, ocConsole},  {1, false, false, ocConsole},
+        {0, true, false, ocDialog},   {1, true, false, ocDialog},   {3, false, false, ocDialog},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseOutput(c.mode, c.gui, c.web), c.choice) << int(c.mode) << c.gui << c.web;
+}
+
+TEST(WebOutput, ProgramWithoutWindowsIsAConsoleProgram) {
+    EXPECT_FALSE(crash_reporter::IsGuiApplication());
+    EXPECT_FALSE(crash_reporter::IsCgiApplication());
+    setenv("REQUEST_METHOD", "POST", 1);
+    EXPECT_TRUE(crash_reporter::IsCgiApplication());
+    EXPECT_TRUE(crash_reporter::IsWebApplication());
+    unsetenv("REQUEST_METHOD");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwitchedOff, NothingIsReportedAndAnUncaughtExceptionAbortsAfterTheBatchResult) {
+    const HelperRun run = runHelper("disabled-batch");
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, -SIGABRT) << run.err;
+    EXPECT_EQ(run.reports, 0) << run.log;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "1");
+    const auto bytes = krbsw_test::readFile(run.folder + "/krbsw.ERG");
+    const std::string result(bytes.begin(), bytes.end());
+    EXPECT_EQ(result.rfind("-1\r\nFEHLER: runtime_error: Nobody catches this", 0), 0u) << result;
 }
 
 }  // namespace

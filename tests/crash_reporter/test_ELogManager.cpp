@@ -109,6 +109,30 @@ TEST(CrashLogFile, LfOnlyFilesReadAlike) {
     EXPECT_EQ(lf.Reports, crlf.Reports);
 }
 
+// Each stored report ends with exactly three line breaks, also the last one of a file that ends
+// with exactly those (as a written-back log does) or with none (a log cut short): loading, writing
+// back and loading again gives the same reports.
+TEST(CrashLogFile, EveryReportEndsAlikeWhateverTheFileEndsWith) {
+    krbsw_test::TempDir dir;
+    const std::string report = fixture("report64.txt");
+    std::string bare = report;
+    while (bare.size() >= 2 && bare.compare(bare.size() - 2, 2, "\r\n") == 0) bare.resize(bare.size() - 2);
+    for (const std::string& ende : {std::string(), std::string("\r\n\r\n\r\n"), std::string("\r\n\r\n\r\n\r\n\r\n")}) {
+        const std::string path = dir.file("krbsw.elf");
+        krbsw_test::writeFile(path, bare + "\r\n\r\n\r\n\r\n" + bare + ende);
+        std::vector<std::string> first;
+        {
+            TLogFile log(path, false);
+            ASSERT_EQ(log.ReportCount(), 2);
+            for (const auto& r : log.Reports) EXPECT_EQ(r, bare + "\r\n\r\n\r\n") << ende.size();
+            first = log.Reports;
+            log.WriteBack();
+        }
+        TLogFile again(path, true);
+        EXPECT_EQ(again.Reports, first) << ende.size();
+    }
+}
+
 TEST(CrashLogFile, TrimsWritesBackAndKeepsWholeValues) {
     krbsw_test::TempDir dir;
     const std::string path = dir.file("krbsw.elf");

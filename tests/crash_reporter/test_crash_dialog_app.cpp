@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -203,4 +204,111 @@ TEST(DialogProcess, RequestTextArrivesWholeInTheStoredReport) {
     run = runApp("request", s);
     ASSERT_EQ(run.reports, 1);
     EXPECT_EQ(run.log.find("Request:"), std::string::npos);
+}
+
+namespace {
+
+std::vector<std::string> valuesAfter(const std::string& text, const std::string& key) {
+    std::vector<std::string> values;
+    for (std::size_t at = 0; (at = text.find(key + " ", at)) != std::string::npos; at += key.size()) {
+        const auto end = text.find('\n', at);
+        values.push_back(text.substr(at + key.size() + 1, end - at - key.size() - 1));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST(FreezeDetection, BlockedGuiThreadGivesOneReportAndTheProgramGoesOn) {
+    const AppRun run = runApp("freeze");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "WATCHER"), "1");
+    ASSERT_EQ(run.reports, 1) << run.out << run.log;
+    EXPECT_NE(run.log.find("EFrozenApplication"), std::string::npos);
+    EXPECT_NE(run.log.find("The application seems to be frozen."), std::string::npos);
+    EXPECT_NE(run.log.find("BlockGuiThread"), std::string::npos) << run.log;
+    // Its dialog comes through the helper process; the program goes on after the block.
+    EXPECT_TRUE(run.helperStarted);
+    EXPECT_FALSE(krbsw_test::ValueAfter(run.out, "TIMER").empty()) << run.out;
+    // Saved while the block lasted (its call stack names the blocking function, above).
+    EXPECT_FALSE(krbsw_test::ValueAfter(run.out, "SAVEDAT").empty()) << run.out;
+}
+
+TEST(FreezeDetection, NoReportWithoutAStallOfTheFullTime) {
+    struct Case {
+        const char* mode;
+        const char* watcher;   // whether the watcher runs
+    };
+    const Case cases[] = {
+        {"freeze-interrupted", "1"},   // one answer in between restarts the count
+        {"freeze-zero", "0"},          // FreezeSeconds 0: no watcher
+        {"freeze-no-window", "1"},     // never a shown main window
+    };
+    for (const Case& c : cases) {
+        const AppRun run = runApp(c.mode);
+        ASSERT_FALSE(run.timedOut) << c.mode << run.out << run.err;
+        EXPECT_EQ(run.status, 0) << c.mode << run.err;
+        EXPECT_EQ(krbsw_test::ValueAfter(run.out, "WATCHER"), c.watcher) << c.mode;
+        EXPECT_EQ(run.reports, 0) << c.mode << run.log;
+        EXPECT_FALSE(krbsw_test::ValueAfter(run.out, "TIMER").empty()) << c.mode << run.out;
+    }
+}
+
+TEST(FreezeDetection, SwitchedOffReportsNothingAndAFaultEndsAtOnce) {
+    const AppRun run = runApp("freeze-disabled");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    // On, off; after the block on again, off again; then the fault takes its default course.
+    EXPECT_EQ(valuesAfter(run.out, "WATCHER"), (std::vector<std::string>{"1", "0", "1", "0"})) << run.out;
+    EXPECT_EQ(run.reports, 0) << run.log;
+    EXPECT_EQ(run.status, -SIGSEGV) << run.err;
+    EXPECT_FALSE(run.helperStarted);
+    EXPECT_LT(run.milliseconds, 8000);
+}
+
+TEST(EventLoopExceptions, ClickAndTimerExceptionsAreReportedOnceAndTheLoopGoesOn) {
+    const AppRun run = runApp("event-loop");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.reports, 2) << run.out << run.log;
+    EXPECT_NE(run.log.find("Click failed"), std::string::npos);
+    EXPECT_NE(run.log.find("Timer failed"), std::string::npos);
+    // The call stacks name the throwing functions.
+    EXPECT_NE(run.log.find("ThrowFromClick"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("ThrowFromTimer"), std::string::npos);
+    // The first call-stack row of the first report is the throwing function.
+    const auto header = run.log.find("|Address");
+    ASSERT_NE(header, std::string::npos);
+    std::string firstRow;
+    for (auto at = run.log.find("\r\n|", header); at != std::string::npos && firstRow.empty();
+         at = run.log.find("\r\n|", at + 2))
+        if (std::isxdigit(static_cast<unsigned char>(run.log[at + 3])))
+            firstRow = run.log.substr(at + 2, run.log.find("\r\n", at + 2) - at - 2);
+    EXPECT_NE(firstRow.find("ThrowFromClick"), std::string::npos) << firstRow;
+    EXPECT_NE(run.log.find("runtime_error"), std::string::npos);
+    // Dealt with: no message of the framework's own handling; the dialogs came in process.
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "MESSAGE"), "") << run.out;
+    EXPECT_EQ(valuesAfter(run.out, "SHOWN").size(), 2u) << run.out;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "LATERTIMER"), "1");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "CLICKED"), "1") << run.out;
+}
+
+TEST(EventLoopExceptions, CancelledReportLeavesTheMessageToTheProgram) {
+    const AppRun run = runApp("event-cancelled");
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.reports, 0) << run.log;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "MESSAGE"), "Timer failed") << run.out;
+}
+
+TEST(EventLoopExceptions, ExceptionWhileTheReportersDialogIsUpIsOnlyShown) {
+    AppSettings settings;
+    settings.closeTicks = "12";   // the dialog stays up for 600 ms
+    const AppRun run = runApp("event-in-dialog", settings);
+    ASSERT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.reports, 1) << run.log;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "SECOND"), "1") << run.out;
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "MESSAGE"), "Second failure") << run.out;
+    EXPECT_EQ(run.log.find("Second failure"), std::string::npos);
 }

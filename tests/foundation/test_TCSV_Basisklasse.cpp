@@ -187,6 +187,12 @@ TEST_F(BasisTest, DamagedFilesLoadOrFailAsDocumented) {
     EXPECT_TRUE(tabelle->Tabelle().FieldByName("Y").IsNull());
     EXPECT_EQ(tabelle->Spalten()[5].Typ, dtUnbekannt);
     EXPECT_EQ(tabelle->Spalten()[5].Laenge, 255);
+    // A column line that names the key columns only inside other names ("XID", "MY_SUB_ID"): the
+    // table cannot be keyed, the load fails instead of ending the program.
+    laden(std::string(kKopf) + "XID;MY_SUB_ID;MIN_VERSION;MAX_VERSION;BEZ\r\nLWORD;LWORD;WORD;WORD;STRING\r\n" +
+              "1;0;0;0;Eins\r\n",
+          false);
+    EXPECT_FALSE(waehlen(1, 0, 0));
     // Duplicate column names fail.
     laden(std::string(kKopf) + "ID;SUB_ID;MIN_VERSION;MAX_VERSION;BEZ;BEZ\r\nLWORD;LWORD;WORD;WORD;STRING;STRING\r\n",
           false);

@@ -108,6 +108,26 @@ TEST_F(RegistryTest, UnknownLinesAreKeptAndDamagedValuesIgnored) {
     EXPECT_NE(text.find("i:New=1"), std::string::npos);
 }
 
+// A damaged line that ends in carriage returns reads the same however often the store is written
+// (one CR before a line feed belongs to the line end): it never loses them one by one until it
+// reads as a value.
+TEST_F(RegistryTest, DamagedLinesEndingInCarriageReturnsStayAsTheyWere) {
+    krbsw_test::writeFile(dir.file("registry"),
+                          std::string("# by hand\r\r\n[HKEY_CURRENT_USER\\K]\nb:Daten=00\r\r\ni:Zahl=5\r\r\r"));
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("K", false));
+    EXPECT_FALSE(reg.ValueExists("Daten"));
+    EXPECT_FALSE(reg.ValueExists("Zahl"));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(reg.WriteInteger("Neu", i), 0);
+    EXPECT_FALSE(reg.ValueExists("Daten"));
+    EXPECT_FALSE(reg.ValueExists("Zahl"));
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"Neu"}));
+    const auto bytes = krbsw_test::readFile(dir.file("registry"));
+    const std::string text(bytes.begin(), bytes.end());
+    for (const char* kept : {"# by hand\r\r\n", "\nb:Daten=00\r\r\n", "\ni:Zahl=5\r\r\r\n"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+}
+
 TEST_F(RegistryTest, FailedWriteKeepsTheStore) {
     Registry reg;
     ASSERT_TRUE(reg.OpenKey("K", true));

@@ -9,6 +9,9 @@
 #include "obj_Protokoll_PnetEthernet.h"
 #include "sim_server.h"
 
+#include <algorithm>
+#include <string>
+
 using namespace krbsim;
 using Bytes = std::vector<uint8_t>;
 using framing::Antwortart;
@@ -175,4 +178,55 @@ TEST(KrbsimCore, KrjRefusalAndDropAfter) {
     const auto aus = sim.Empfangen(anfrage.data(), anfrage.size());
     ASSERT_EQ(aus.size(), 2u);
     EXPECT_TRUE(aus[1].trennen);
+}
+
+// Random faults: each request meets one with the given total rate; the same seed deals the same
+// faults to the same requests; every kind comes up; a fault never answers as a good read would.
+TEST(KrbsimCore, RandomFaultsAreReproducibleFromTheSeedAndKeepTheirRate) {
+    auto lauf = [](uint64_t seed, double rate) {
+        Fehlerbild f;
+        f.zufallsrate = rate;
+        f.zufallsstart = seed;
+        f.zufallsverzoegerung = 777;
+        Simulator sim(Framing::KRH, EinController(), f);
+        std::vector<std::string> folge;
+        for (int i = 0; i < 2000; ++i) {
+            const auto aus = sim.Empfangen(krh::Leseanforderung(2, 1, 2, 2).data(), krh::Leseanforderung(2, 1, 2, 2).size());
+            std::string was = "ok";
+            krh::Antwortleser leser;
+            leser.Beginnen(true, 2);
+            if (aus.empty()) {
+                was = "lost";
+            } else if (aus[0].trennen) {
+                was = "dropped";
+            } else if (aus[0].verzoegerung == 777) {
+                was = "late";
+                EXPECT_EQ(Auswerten(leser, aus[0].bytes), Antwortart::Fertig);
+            } else {
+                const Antwortart art = Auswerten(leser, aus[0].bytes);
+                if (art == Antwortart::Pruefsummenfehler) was = "corrupted";
+                else if (art == Antwortart::Fertig && leser.Status() == krh::kBelegt) was = "busy";
+                else EXPECT_TRUE(art == Antwortart::Fertig && leser.Status() == 0 && leser.Daten() == (Bytes{0x00, 0xD2}));
+            }
+            folge.push_back(was);
+        }
+        return std::make_pair(folge, sim.Zufallsfehler());
+    };
+    const auto [a, zaehlerA] = lauf(42, 10);
+    const auto [b, zaehlerB] = lauf(42, 10);
+    const auto [c, zaehlerC] = lauf(43, 10);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(zaehlerA, zaehlerB);
+    unsigned faults = 0;
+    for (unsigned n : zaehlerA) {
+        EXPECT_GT(n, 20u);  // every kind comes up
+        faults += n;
+    }
+    EXPECT_EQ(faults, static_cast<unsigned>(std::count_if(a.begin(), a.end(), [](const std::string& s) { return s != "ok"; })));
+    EXPECT_GT(faults, 140u);  // 10 % of 2000, within a wide margin
+    EXPECT_LT(faults, 260u);
+    // No rate, no faults.
+    const auto [d, zaehlerD] = lauf(42, 0);
+    EXPECT_EQ(std::count(d.begin(), d.end(), "ok"), 2000);
 }

@@ -73,7 +73,8 @@ TEST(KrbsimProgram, HelpDocumentsTheCommandLine) {
     std::string aus;
     EXPECT_EQ(Ausfuehren({"--help"}, aus), 0);
     for (const char* option : {"--framing", "--tcp", "--pty", "--descdir", "--controller", "--krp", "--krq",
-                               "--busy", "--lose", "--corrupt", "--delay", "--drop-after", "--log", "READY tcp"})
+                               "--busy", "--lose", "--corrupt", "--delay", "--drop-after", "--log", "--fault-rate", "--seed",
+                               "--fault-delay", "--dump", "READY tcp"})
         EXPECT_NE(aus.find(option), std::string::npos) << option;
 }
 
@@ -90,6 +91,10 @@ TEST(KrbsimProgram, BadCommandLinesAreRefusedClearly) {
         {"--framing", "krh", "--tcp", "0", "--poke", "9:1:0:00"},
         {"--framing", "krh", "--tcp", "0", "--descdir", "/nonexistent/krbsim"},
         {"--framing", "krh", "--tcp", "0", "--bogus", "1"},
+        {"--framing", "krh", "--tcp", "0", "--fault-rate", "101"},
+        {"--framing", "krh", "--tcp", "0", "--fault-rate", "-1"},
+        {"--framing", "krh", "--tcp", "0", "--fault-rate", "5%"},
+        {"--framing", "krh", "--tcp", "0", "--seed", "x"},
     };
     for (const auto& f : faelle) {
         std::string aus;
@@ -150,4 +155,31 @@ TEST(KrbsimProgram, DropAfterClosesTheTcpConnectionAndAcceptsTheNext) {
     const int fd2 = krbsw_test::connectLoopback(sim.port());
     EXPECT_GE(fd2, 0);
     if (fd2 >= 0) ::close(fd2);
+}
+
+// The dump written on ending: the counts, every device's memory by softwire number and the
+// controller's lock state; a write that reached the controller is in it.
+TEST(KrbsimProgram, DumpHoldsTheMemoryAndTheLockStateOnEnding) {
+    krbsw_test::TempDir dir;
+    const std::string dump = dir.file("dump.txt");
+    KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--descdir", krbsw_test::programFolder().string(),
+                       "--controller", "2", "--krp", "5", "--poke", "5:7:0:CAFE", "--fault-rate", "0.5", "--seed", "9", "--dump", dump});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const int fd = krbsw_test::connectLoopback(sim.port());
+    ASSERT_GE(fd, 0);
+    // Write 0x4711 to softwire 9, offset 0 of the controller (gateway framing, P-NET write): where
+    // the simulated firmware keeps the lock.
+    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x02, 0x02, 0x11, 0x00, 0x09, 0x00, 0x00, 0x47, 0x11};
+    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), static_cast<ssize_t>(anfrage.size()));
+    EXPECT_EQ(Lesen(fd, 7), (Bytes{0x00, 0x01, 0x00, 0x10, 0x00, 0x01, 0x00}));
+    ::close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+    const auto b = krbsw_test::readFile(dump);
+    const std::string text(b.begin(), b.end());
+    EXPECT_EQ(text.rfind("requests 1\nanswers 1\nrandom-faults lost 0 corrupted 0 busy 0 late 0 dropped 0\n", 0), 0u) << text;
+    EXPECT_NE(text.find("device 2 controller\nlock 18193\nread-lock 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nsw 9 4711"), std::string::npos);
+    EXPECT_NE(text.find("device 5 krp\n"), std::string::npos);
+    EXPECT_NE(text.find("\nsw 7 CAFE"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 4), "end\n");
 }

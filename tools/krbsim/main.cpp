@@ -68,6 +68,13 @@ const char* const kHilfe =
     "                     them in reverse order in one piece\n"
     "  --split            send answers in pieces of 1 to 3 bytes, 2 ms apart\n"
     "  --log FILE         write every request (>), answer (<) and fault (!) to FILE\n"
+    "  --fault-rate P     each request independently meets a random fault with P percent total\n"
+    "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
+    "                     answer, an answer later than --fault-delay, or a dropped connection\n"
+    "  --seed N           seed of the random faults (default 1): the same seed, the same faults\n"
+    "  --fault-delay MS   how late a late answer comes (default 2000)\n"
+    "  --dump FILE        on ending, write the memory of every device, the controller's lock\n"
+    "                     state and the counts of requests, answers and random faults to FILE\n"
     "\n"
     "Once listening, prints exactly one line \"READY tcp PORT\" or \"READY pty PATH\" and serves\n"
     "until ended by a signal.\n";
@@ -140,6 +147,7 @@ struct Einstellungen {
     unsigned umordnen = 0;
     bool zerstueckeln = false;
     std::string log;
+    std::string dump;
     Steuerungseinstellungen steuerung;
     bool steuerungGewaehlt = false;  // an option of the controller's behaviour was given
     std::unique_ptr<Steuerungsverhalten> verhalten;
@@ -215,6 +223,19 @@ Einstellungen Lesen(int argc, char** argv) {
             if (!fehler.empty()) Abbruch(fehler);
         } else if (opt == "--log") {
             e.log = wert;
+        } else if (opt == "--dump") {
+            e.dump = wert;
+        } else if (opt == "--fault-rate") {
+            char* ende = nullptr;
+            errno = 0;
+            const double p = std::strtod(wert.c_str(), &ende);
+            if (wert.empty() || *ende != '\0' || errno != 0 || !(p >= 0 && p <= 100))
+                Abbruch("invalid value for --fault-rate: \"" + wert + "\"");
+            e.fehler.zufallsrate = p;
+        } else if (opt == "--seed") {
+            e.fehler.zufallsstart = Zahl(wert, o, ~0ul);
+        } else if (opt == "--fault-delay") {
+            e.fehler.zufallsverzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
         } else if (std::string fehler; SteuerungsOptionLesen(opt, wert, e.steuerung, fehler)) {
             if (!fehler.empty()) Abbruch(fehler);
             e.steuerungGewaehlt = true;
@@ -273,6 +294,43 @@ bool AllesSchreiben(int fd, const std::vector<uint8_t>& bytes) {
         pos += static_cast<size_t>(n);
     }
     return true;
+}
+
+const char* ArtText(Geraeteart art) {
+    switch (art) {
+        case Geraeteart::Steuerung: return "controller";
+        case Geraeteart::KRP: return "krp";
+        default: return "krq";
+    }
+}
+
+// The dump: every device with its memory by softwire number, the controller's locks, the counts.
+bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten* verhalten) {
+    std::FILE* f = std::fopen(datei.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "requests %u\nanswers %u\n", sim.Anfragen(), sim.Antworten());
+    const auto& z = sim.Zufallsfehler();
+    std::fprintf(f, "random-faults lost %u corrupted %u busy %u late %u dropped %u\n", z[0], z[1], z[2], z[3], z[4]);
+    for (int a = 1; a < 256; ++a) {
+        Geraet* g = sim.Geraete().Suchen(static_cast<uint8_t>(a));
+        if (!g) continue;
+        std::fprintf(f, "device %d %s\n", a, ArtText(g->art));
+        if (g->art == Geraeteart::Steuerung && verhalten) {
+            if (const auto s = verhalten->Sperre(*g)) std::fprintf(f, "lock %u\n", *s);
+            if (const auto s = verhalten->Lesesperre(*g)) std::fprintf(f, "read-lock %u\n", *s);
+        }
+        for (const auto& [swNr, bytes] : g->speicher) {
+            std::string hex;
+            static const char* const kHex = "0123456789ABCDEF";
+            for (uint8_t b : bytes) {
+                hex += kHex[b >> 4];
+                hex += kHex[b & 15];
+            }
+            std::fprintf(f, "sw %u %s\n", swNr, hex.c_str());
+        }
+    }
+    std::fprintf(f, "end\n");
+    return std::fclose(f) == 0;
 }
 
 struct Geplant {
@@ -447,7 +505,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (Sendung& s : sim.Empfangen(puffer.data(), static_cast<size_t>(n))) {
-                const auto wann = Clock::now() + std::chrono::milliseconds(e.verzoegerung);
+                const auto wann = Clock::now() + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung);
                 if (e.umordnen > 1 && !s.trennen) {
                     if (gehalten.empty()) gehaltenSeit = Clock::now();
                     gehalten.push_back(std::move(s));
@@ -462,5 +520,9 @@ int main(int argc, char** argv) {
     if (slave >= 0) ::close(slave);
     if (lauscher >= 0) ::close(lauscher);
     if (log) std::fclose(log);
+    if (!e.dump.empty() && !DumpSchreiben(e.dump, sim, e.verhalten.get())) {
+        std::fprintf(stderr, "krbsim: cannot write the dump file \"%s\"\n", e.dump.c_str());
+        return 2;
+    }
     return 0;
 }

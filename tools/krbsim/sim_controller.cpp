@@ -203,6 +203,16 @@ uint16_t Steuerungsverhalten::Wort(Geraet& g, const Stelle& s) const {
     return n == 2 ? static_cast<uint16_t>(b[0] << 8 | b[1]) : b[0];
 }
 
+std::optional<uint16_t> Steuerungsverhalten::Sperre(Geraet& g) const {
+    const auto s = Adresse(Geraeteart::Steuerung, kSperre);
+    return s ? std::optional<uint16_t>(Wort(g, *s)) : std::nullopt;
+}
+
+std::optional<uint16_t> Steuerungsverhalten::Lesesperre(Geraet& g) const {
+    const auto s = Adresse(Geraeteart::Steuerung, kLesesperre);
+    return s ? std::optional<uint16_t>(Wort(g, *s)) : std::nullopt;
+}
+
 void Steuerungsverhalten::WortSetzen(Geraet& g, const Stelle& s, uint16_t wert) {
     if (s.laenge >= 2) Bus::Schreiben(g, s.swNr, s.offset, {static_cast<uint8_t>(wert >> 8), static_cast<uint8_t>(wert)});
     else Bus::Schreiben(g, s.swNr, s.offset, {static_cast<uint8_t>(wert)});

@@ -79,6 +79,11 @@ public:
     std::optional<Stelle> Adresse(Geraeteart art, int id, uint16_t block = 0, uint16_t softwire = 0,
                                   uint16_t element = 0) const;
 
+    // The controller's lock (100) and read lock (104) as they stand; nullopt where the descriptions
+    // do not place them.
+    std::optional<uint16_t> Sperre(Geraet& g) const;
+    std::optional<uint16_t> Lesesperre(Geraet& g) const;
+
 private:
     using Uhr = std::chrono::steady_clock;
     struct Faellig {

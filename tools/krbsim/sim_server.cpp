@@ -1,6 +1,7 @@
 #include "sim_server.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace krbsim {
 
@@ -15,7 +16,11 @@ std::string HexText(const std::vector<uint8_t>& bytes) {
 }
 
 Simulator::Simulator(Framing framing, Bus bus, Fehlerbild fehler, std::vector<Route> routen)
-    : framing_(framing), bus_(std::move(bus)), fehler_(std::move(fehler)), routen_(std::move(routen)) {}
+    : framing_(framing),
+      bus_(std::move(bus)),
+      fehler_(std::move(fehler)),
+      routen_(std::move(routen)),
+      zufall_(fehler_.zufallsstart) {}
 
 std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n) {
     std::vector<Sendung> aus;
@@ -57,13 +62,55 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         Log("! answer lost");
         return;
     }
+    // One draw per request, whatever it meets, so that a seed gives the same faults on every run.
+    std::optional<krbsim::Zufallsfehler> zufall;
+    if (fehler_.zufallsrate > 0) {
+        const double wurf = std::uniform_real_distribution<double>(0, 100)(zufall_);
+        const auto art = static_cast<krbsim::Zufallsfehler>(zufall_() % kZufallsfehlerArten);
+        if (wurf < fehler_.zufallsrate) zufall = art;
+    }
+    if (zufall == krbsim::Zufallsfehler::Verloren) {
+        ++zufallsfehler_[static_cast<std::size_t>(*zufall)];
+        Log("! answer lost (random)");
+        return;
+    }
+    if (zufall == krbsim::Zufallsfehler::Getrennt) {
+        ++zufallsfehler_[static_cast<std::size_t>(*zufall)];
+        Log("! connection dropped (random)");
+        aus.push_back({{}, true});
+        return;
+    }
+    // Only a device that is there can be busy; the master acknowledges every command.
+    if (zufall == krbsim::Zufallsfehler::Belegt) {
+        const bool pnet = a.art == Anfrage::Art::Lesen || a.art == Anfrage::Art::Schreiben;
+        const bool da = pnet ? (a.mitKnoten ? bus_.Suchen(a.knoten) : bus_.Erstes()) != nullptr
+                             : a.art != Anfrage::Art::Befehl;
+        if (!da) zufall.reset();
+    }
     bool stumm = false;
-    Ergebnis e = Ausfuehren(a, stumm);
+    Ergebnis e;
+    if (zufall == krbsim::Zufallsfehler::Belegt)
+        e.belegt = true;
+    else
+        e = Ausfuehren(a, stumm);
     if (stumm) {
         Log("! no device at this address");
         return;
     }
     std::vector<uint8_t> antwort = Antwort(framing_, a, e);
+    unsigned verzoegerung = 0;
+    if (zufall) {
+        ++zufallsfehler_[static_cast<std::size_t>(*zufall)];
+        if (zufall == krbsim::Zufallsfehler::Verfaelscht) {
+            Verfaelschen(framing_, antwort);
+            Log("! check corrupted (random)");
+        } else if (zufall == krbsim::Zufallsfehler::Belegt) {
+            Log("! busy (random)");
+        } else {
+            verzoegerung = fehler_.zufallsverzoegerung;
+            Log("! answer late (random)");
+        }
+    }
     if (fehler_.verfaelscht > 0) {
         --fehler_.verfaelscht;
         Verfaelschen(framing_, antwort);
@@ -72,7 +119,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
     if (!fehler_.rauschen.empty()) antwort.insert(antwort.begin(), fehler_.rauschen.begin(), fehler_.rauschen.end());
     Log("< " + HexText(antwort));
     ++antworten_;
-    aus.push_back({std::move(antwort), false});
+    aus.push_back({std::move(antwort), false, verzoegerung});
     if (fehler_.trennenNach != 0 && antworten_ >= fehler_.trennenNach && !getrennt_) {
         Log("! connection dropped");
         getrennt_ = true;

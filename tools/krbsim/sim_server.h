@@ -3,7 +3,9 @@
 // the faults the command line asked for.
 
 #include <cstdint>
+#include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,16 @@ struct Fehlerbild {
     unsigned ablehnungAnzahl = 0;
     unsigned trennenNach = 0;     // the connection is dropped after N answers (0 = never)
     std::vector<uint8_t> rauschen;  // stray bytes sent before every answer
+    // Random faults: each request independently meets one of them with this total rate (percent),
+    // reproducibly from the seed; a late answer comes this many milliseconds late.
+    double zufallsrate = 0;
+    uint64_t zufallsstart = 1;
+    unsigned zufallsverzoegerung = 2000;
 };
+
+// The random faults, in the order the draw picks them.
+enum class Zufallsfehler { Verloren, Verfaelscht, Belegt, Verspaetet, Getrennt };
+inline constexpr std::size_t kZufallsfehlerArten = 5;
 
 // Behaviour of the devices beyond plain memory (handshakes, clock, commands). Each call may answer
 // the request itself: it returns true when it has filled the result.
@@ -46,6 +57,7 @@ struct Route {
 struct Sendung {
     std::vector<uint8_t> bytes;
     bool trennen = false;
+    unsigned verzoegerung = 0;  // milliseconds later than the other answers
 };
 
 class Simulator {
@@ -65,6 +77,8 @@ public:
     void VerhaltenSetzen(Geraeteverhalten* verhalten) { verhalten_ = verhalten; }
     unsigned Anfragen() const { return anfragen_; }
     unsigned Antworten() const { return antworten_; }
+    // Random faults dealt so far, by kind.
+    const std::array<unsigned, kZufallsfehlerArten>& Zufallsfehler() const { return zufallsfehler_; }
 
 private:
     void Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen, std::vector<Sendung>& aus);
@@ -82,6 +96,8 @@ private:
     unsigned antworten_ = 0;
     bool getrennt_ = false;
     Geraeteverhalten* verhalten_ = nullptr;
+    std::mt19937_64 zufall_;
+    std::array<unsigned, kZufallsfehlerArten> zufallsfehler_{};
 };
 
 std::string HexText(const std::vector<uint8_t>& bytes);

@@ -1,0 +1,83 @@
+// The command line through KommandozeileAuswerten, on an argument vector built from the input (the
+// arguments are separated by zero bytes; the first is the program).
+//
+// Invariants: the result is one of the documented codes; a fatal result comes with its message; the
+// evaluation depends on nothing but the command line (a second evaluation after another one gives
+// the same result, message and batch-mode settings); the sections re-joined evaluate alike.
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Kommandozeile.h"
+#include "KommandozeileAuswerten.h"
+#include "fuzz_support.h"
+#include "log_hook.h"
+
+namespace {
+
+void Ignore(const std::string&) {}
+
+auto Settings() {
+    return std::make_tuple(Kommandozeilenbetrieb, KommandozeileVerbindung, KommandozeileKopplerId,
+                           KommandozeileBusadresse, KommandozeileLesen, KommandozeileLaden, KommandozeileDatei,
+                           KommandozeileSchreiben, KommandozeileSeriennummer, KommandozeileUhrzeit, KommandozeileZeit,
+                           KommandozeileErgebnisdatei, KommandozeileVerzeichnis, KommandozeileSprache);
+}
+
+bool Known(int code) {
+    switch (code) {
+        case 0:
+        case KommandozeileWarnung:
+        case KommandozeileFehlerErgebnisverzeichnis:
+        case KommandozeileFehlerErgebnisdateiname:
+        case KommandozeileFehlerVerbindung:
+        case KommandozeileFehlerKoppler:
+        case KommandozeileFehlerBusadresse:
+        case KommandozeileFehlerDatei:
+        case KommandozeileFehlerSeriennummer:
+        case KommandozeileFehlerZeit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::Init();
+    SetLogLineHook(&Ignore);
+    // A file that FILE= and NAME= may find.
+    fuzz::WriteFile("plan.krb", "x");
+    std::vector<std::string> args;
+    std::string current;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            args.push_back(current);
+            current.clear();
+        } else {
+            current += static_cast<char>(data[i]);
+        }
+    }
+    args.push_back(current);
+    if (args.size() > 64) args.resize(64);
+
+    std::string message;
+    KommandozeileSetzen(args);
+    const int code = KommandozeileAuswerten(message);
+    FUZZ_CHECK(Known(code));
+    if (code < 0) FUZZ_CHECK(!message.empty());
+    const auto settings = Settings();
+
+    // Another command line in between, then the same again.
+    std::string other;
+    KommandozeileSetzen(std::vector<std::string>{"krbsw", "/CONNECTION:NAME=X,BUSADR=7,READ", "/LANGUAGE:ENGLISH"});
+    KommandozeileAuswerten(other);
+    std::string again;
+    KommandozeileSetzen(args);
+    FUZZ_CHECK(KommandozeileAuswerten(again) == code);
+    FUZZ_CHECK(again == message);
+    FUZZ_CHECK(Settings() == settings);
+    return 0;
+}

@@ -1,0 +1,85 @@
+// The CSV configuration file through CsvKonfigurationLesen, with the parameter descriptions the
+// program ships loaded, so that parameter channels take the real conversions.
+//
+// Invariants: a failed read leaves the record byte for byte as it was; a read that succeeds writes,
+// and the written file reads again to a record that writes the same file and reads to the same
+// record again (a fix point after one round).
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "KRBCSV.h"
+#include "KRBVAR.h"
+#include "log_hook.h"
+#include "obj_ParamInfo.h"
+#include "fuzz_support.h"
+#include "program_folder.h"
+
+namespace {
+
+void Ignore(const std::string&) {}
+
+std::unique_ptr<TKonfiguration> Pattern() {
+    auto k = std::make_unique<TKonfiguration>();
+    auto* p = reinterpret_cast<uint8_t*>(k.get());
+    for (std::size_t i = 0; i < sizeof(TKonfiguration); ++i) p[i] = static_cast<uint8_t>(i * 131 + 7);
+    return k;
+}
+
+std::unique_ptr<TKonfiguration> Cleared() {
+    auto k = std::make_unique<TKonfiguration>();
+    std::memset(k.get(), 0, sizeof(TKonfiguration));
+    KonfigurationLeeren(*k, true);
+    return k;
+}
+
+bool Same(const TKonfiguration& a, const TKonfiguration& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Clearing dates the week programs and the unused exception days with the moment of the clearing;
+// the file holds neither.
+bool SameContent(const TKonfiguration& a, const TKonfiguration& b) {
+    auto x = std::make_unique<TKonfiguration>(a);
+    auto y = std::make_unique<TKonfiguration>(b);
+    for (auto* k : {x.get(), y.get()}) {
+        for (TWochenprogramm& w : k->Wochenprogramme.Eintraege) w.GueltigAb = 0;
+        for (std::size_t i = k->Ausnahmetage.anzahl() + 1; i <= MaxAusnahmetage; ++i)
+            k->Ausnahmetage.nr(i).ErsterTag = k->Ausnahmetage.nr(i).LetzterTag = 0;
+    }
+    return Same(*x, *y);
+}
+
+void Prepare() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    fuzz::Init();
+    SetLogLineHook(&Ignore);
+    KrbvarInitialisieren();
+    for (const char* name : {"KRB7701.CSV", "KRP7701.CSV", "KRQ7701.CSV", "KRV7702.CSV", "KRX7700.CSV", "KRY7701.CSV"})
+        ParamInfoListen.push_back(std::make_unique<Tobj_ParaminfoList>(platform::ProgramFolder(), name));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    Prepare();
+    const std::string path = fuzz::WriteFile("input.CSV", data, size);
+
+    auto first = Pattern();
+    const auto before = Pattern();
+    if (!CsvKonfigurationLesen(path, *first)) {
+        FUZZ_CHECK(Same(*first, *before));
+        return 0;
+    }
+    const std::string w1 = fuzz::File("round1.CSV"), w2 = fuzz::File("round2.CSV");
+    FUZZ_CHECK(CsvKonfigurationSchreiben(w1, *first));
+    auto second = Cleared();
+    FUZZ_CHECK(CsvKonfigurationLesen(w1, *second));
+    FUZZ_CHECK(CsvKonfigurationSchreiben(w2, *second));
+    auto third = Cleared();
+    FUZZ_CHECK(CsvKonfigurationLesen(w2, *third));
+    FUZZ_CHECK(fuzz::ReadFile(w1) == fuzz::ReadFile(w2));
+    FUZZ_CHECK(SameContent(*second, *third));
+    return 0;
+}

@@ -1,0 +1,71 @@
+// .KRB files of all three versions through load_KRB, and saving what loaded.
+//
+// An input that begins with a version header ("\x05" "0000") is the file itself. Any other input
+// builds a file of the version its first byte chooses: the header, zero bytes up to the version's
+// size (or a cut at the chosen place), and the rest of the input laid in at the chosen offset, so
+// that small inputs reach every table of the large record.
+//
+// Invariants: a failed load leaves the record byte for byte as it was; a load that succeeds saves,
+// and the saved file loads again to the same record.
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "KRBDISK.h"
+#include "KRBDISK_Versionen.h"
+#include "fuzz_support.h"
+
+namespace {
+
+void Ignore(int, const char*) {}
+
+std::unique_ptr<TKonfiguration> Pattern() {
+    auto k = std::make_unique<TKonfiguration>();
+    auto* p = reinterpret_cast<uint8_t*>(k.get());
+    for (std::size_t i = 0; i < sizeof(TKonfiguration); ++i) p[i] = static_cast<uint8_t>(i * 131 + 7);
+    return k;
+}
+
+std::string BuildFile(const uint8_t* data, std::size_t size) {
+    if (size >= 5 && std::memcmp(data, "\x05" "0000", 5) == 0)
+        return std::string(reinterpret_cast<const char*>(data), size);
+    fuzz::Reader in(data, size);
+    const uint8_t mode = in.byte();
+    const unsigned version = 1 + mode % 3;
+    const std::size_t full = version == 1 ? sizeof(TKonfigurationV1)
+                             : version == 2 ? sizeof(TKonfigurationV2)
+                                            : sizeof(TKonfiguration);
+    const std::size_t offset = (in.byte() | (static_cast<std::size_t>(in.byte()) << 8) |
+                                (static_cast<std::size_t>(in.byte()) << 16)) % full;
+    std::string file(full, '\0');
+    std::memcpy(file.data(), "\x05" "0000", 5);
+    file[5] = static_cast<char>('0' + version);
+    const std::string_view rest = in.rest();
+    const std::size_t at = 6 + offset % (full - 6);
+    file.replace(at, std::min(rest.size(), full - at), rest.substr(0, full - at));
+    if (mode & 0x80) file.resize(at + std::min(rest.size(), full - at));  // a short file
+    return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::Init();
+    KRBDISK_SetMessageSink(&Ignore);
+    const std::string file = BuildFile(data, size);
+    const std::string path = fuzz::WriteFile("input.KRB", file);
+
+    auto record = Pattern();
+    const auto before = Pattern();
+    if (!load_KRB(path.c_str(), record.get())) {
+        FUZZ_CHECK(std::memcmp(record.get(), before.get(), sizeof(TKonfiguration)) == 0);
+        return 0;
+    }
+    const std::string saved = fuzz::File("saved.KRB");
+    FUZZ_CHECK(Save_KRB(saved.c_str(), record.get()));
+    auto again = Pattern();
+    FUZZ_CHECK(load_KRB(saved.c_str(), again.get()));
+    FUZZ_CHECK(std::memcmp(record.get(), again.get(), sizeof(TKonfiguration)) == 0);
+    return 0;
+}

@@ -1,0 +1,115 @@
+// INI/profile files through platform::IniFile and connection files (".CON") through the connection
+// parameter kinds that read them.
+//
+// Input: a mode byte, then the file. Invariants: writing one value changes only that value (every
+// other key of every section reads as before, the written key reads back what was written); a
+// connection file read once (and completed by the kind where keys were missing) reads again to the
+// same parameters.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "fuzz_support.h"
+#include "inifile.h"
+#include "obj_Param_COMSERVER.h"
+#include "obj_Param_ETHERNET.h"
+#include "obj_Param_RAS.h"
+#include "obj_Param_RS232.h"
+#include "obj_Param_TAPI.h"
+
+namespace {
+
+using Values = std::map<std::pair<std::string, std::string>, std::string>;
+
+// Key names compare without regard to case and the first one wins: one entry per folded name.
+std::string Fold(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+Values AllValues(const platform::IniFile& ini) {
+    Values v;
+    for (const std::string& s : ini.ReadSections())
+        for (const std::string& k : ini.ReadSection(s)) v.emplace(std::make_pair(Fold(s), Fold(k)), ini.ReadString(s, k, "\x01"));
+    return v;
+}
+
+void Profile(const std::string& path, fuzz::Reader& choice) {
+    platform::IniFile ini(path);
+    const Values before = AllValues(ini);
+    for (const std::string& s : ini.ReadSections()) ini.ReadSectionValues(s);
+    ini.ReadInteger("KRBSW", "LANGUAGE", 0);
+    ini.ReadBool("KRKOM-CONFIGURATION", "Connectiontype", false);
+
+    // The key to write: one of the file's keys, or a new one.
+    std::string section = "NEU", key = "Schluessel";
+    const unsigned pick = choice.byte();
+    if (!before.empty() && pick < 200) {
+        auto it = before.begin();
+        std::advance(it, pick % before.size());
+        section = it->first.first;
+        key = it->first.second;
+    }
+    const std::string value = "Wert " + std::to_string(pick);
+    if (ini.WriteString(section, key, value) != 0) {
+        FUZZ_CHECK(AllValues(ini) == before);
+        return;
+    }
+    FUZZ_CHECK(ini.ReadString(section, key, "") == value);
+    Values expected = before;
+    expected[{Fold(section), Fold(key)}] = value;
+    Values after = AllValues(ini);
+    FUZZ_CHECK(after == expected);
+}
+
+struct Read {
+    int32_t open, close, answer;
+    uint8_t coupler;
+    TGeraetetyp type;
+    std::string description, opening;
+    bool operator==(const Read&) const = default;
+};
+
+template <class Kind>
+std::optional<Read> Connection(const std::string& path) {
+    platform::IniFile ini(path);
+    try {
+        Kind p(ini);
+        return Read{p.OpenTimeout(), p.DisconnectTimeout(), p.ReadWriteTimeout(), p.KopplerId,
+                    p.Geraetetyp, p.Beschreibung(), p.OeffnungsText()};
+    } catch (const EVerbindungsParamFehler&) {
+        return std::nullopt;
+    }
+}
+
+template <class Kind>
+void ConnectionTwice(const std::string& path) {
+    const auto first = Connection<Kind>(path);
+    if (!first) return;
+    const auto second = Connection<Kind>(path);
+    FUZZ_CHECK(second && *second == *first);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::Reader in(data, size);
+    const uint8_t mode = in.byte();
+    const uint8_t pick = in.byte();
+    const std::string path = fuzz::WriteFile("FUZZ.CON", in.rest());
+    uint8_t bytes[1] = {pick};
+    fuzz::Reader choice(bytes, 1);
+    switch (mode % 6) {
+        case 0: Profile(path, choice); break;
+        case 1: ConnectionTwice<TParam_RS232>(path); break;
+        case 2: ConnectionTwice<TParam_ETHERNET>(path); break;
+        case 3: ConnectionTwice<TParam_COMSERVER>(path); break;
+        case 4: ConnectionTwice<TParam_TAPI>(path); break;
+        default: ConnectionTwice<TParam_RAS>(path); break;
+    }
+    return 0;
+}

@@ -1,0 +1,322 @@
+// The week-program and exception-day pages of the main window offscreen: entering the pages by
+// button and menu, assignments by button, drop and letter, the keys that store, the grid and the
+// save-changes question.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../foundation/gui_app.h"
+#include "Ausnahmeseite.h"
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "KommandozeileAuswerten.h"
+#include "Modal.h"
+#include "Programmeinstellungen.h"
+#include "Wochenprogrammseite.h"
+#include "clock.h"
+#include "gruppen_test_support.h"
+#include "hauptfenster_test_support.h"
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+#include "registry.h"
+
+namespace {
+
+using namespace gruppen_test;
+
+int Zeile(const QListWidget* liste, const std::string& text) {
+    for (int i = 0; i < liste->count(); ++i)
+        if (FromQString(liste->item(i)->text()) == text) return i;
+    return -1;
+}
+double Datum(int j, unsigned m, unsigned t) { return static_cast<double>(platform::DaysFromCivil(j, m, t)); }
+std::string Text(const QLineEdit* e) { return FromQString(e->text()); }
+std::string Zelle(const QTableWidget* g, int z, int s) { return FromQString(g->item(z, s)->text()); }
+
+class Planseitenfenster : public hauptfenster_test::TFensterTest {
+protected:
+    using TFensterTest::TFensterTest;
+    // One operation, day programs "Werktag", "Feiertag", "Urlaub".
+    void Bestuecken() {
+        SchaltvorgangAnhaengen(Konfiguration, "Morgen", Uhr(6, 0), {});
+        for (const char* n : {"Werktag", "Feiertag", "Urlaub"}) TagesprogrammAnhaengen(Konfiguration, n, {1});
+    }
+    void Ausnahme(double von, double bis, uint16_t tp, const char* text) {
+        AusnahmeAnhaengen(Konfiguration, von, bis, tp, text);
+    }
+    uint16_t Tag(int wochentag) const {
+        return Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[wochentag - 1].get();
+    }
+    void Felder(double von, double bis, int tp, const char* text) {
+        f->DT_bis->setDate(QDate(9999, 12, 31));
+        f->DT_von->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(von)));
+        f->DT_bis->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(bis)));
+        f->CB_Tagesprogramme->setCurrentIndex(tp);
+        f->E_Erlaeuterung->setText(ToQString(text));
+        f->Ausnahmeseite().Erlaeuterung = text;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Week program
+
+TEST_F(Planseitenfenster, WithoutDayProgramsTheWeekAndExceptionButtonsLeadToTheDayProgramPage) {
+    SchaltvorgangAnhaengen(Konfiguration, "Morgen", Uhr(6, 0), {});
+    QTest::mouseClick(f->B_Wochenprogramm, Qt::LeftButton);
+    EXPECT_TRUE(boxen.Gefragt("Es sind noch keine Tagesprogramme definiert!"));
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Tagesprogramm);
+    EXPECT_TRUE(f->B_Tagesprogramm->isChecked());
+    KonfigurationLeeren(Konfiguration, true);
+    boxen.texte.clear();
+    f->M_Ausnahmentagebestimmen->trigger();
+    EXPECT_TRUE(boxen.Gefragt("Es sind noch keine Tagesprogramme definiert!"));
+    EXPECT_TRUE(boxen.Gefragt("Es sind noch keine Schaltvorg\xE4nge definiert!"));
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Schaltvorgang);
+}
+
+TEST_F(Planseitenfenster, TheWeekPageAssignsByButtonDropLetterAndDelete) {
+    Bestuecken();
+    Konfiguration.Wochenprogramme.Anzahl = 3;
+    Konfiguration.Wochenprogramme.nr(2).Tagesprogramme[0] = 3;
+    auto vorher = std::make_unique<TKonfiguration>(Konfiguration);
+    f->M_Wochenprogrammdefinieren->trigger();
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Wochenprogramm);
+    EXPECT_TRUE(f->B_Wochenprogramm->isChecked());
+    EXPECT_EQ(std::memcmp(vorher.get(), &Konfiguration, sizeof Konfiguration), 0);
+    ASSERT_EQ(f->LB_Tagesprog2->count(), 4);
+    EXPECT_EQ(FromQString(f->LB_Tagesprog2->item(0)->text()), "_Keine Schalthandlungen_");
+    EXPECT_EQ(FromQString(f->LB_Tagesprog2->item(1)->text()), "Feiertag");
+    EXPECT_EQ(Text(f->E_Montag), "_Keine Schalthandlungen_");
+    EXPECT_TRUE(f->E_Montag->isReadOnly());
+    EXPECT_EQ(f->B_Samstag->property("Tag").toInt(), 7);
+
+    f->LB_Tagesprog2->setCurrentRow(Zeile(f->LB_Tagesprog2, "Werktag"));
+    QTest::mouseClick(f->B_Montag, Qt::LeftButton);
+    EXPECT_EQ(Text(f->E_Montag), "Werktag");
+    EXPECT_EQ(Tag(2), 1);
+    // A drop from the list onto Friday; a drop of anything else does nothing.
+    f->LB_Tagesprog2->setCurrentRow(Zeile(f->LB_Tagesprog2, "Urlaub"));
+    QMimeData daten;
+    daten.setText("Fremd");
+    QDragEnterEvent ueber(QPoint(5, 5), Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f->E_Freitag, &ueber);
+    EXPECT_TRUE(ueber.isAccepted());
+    QDropEvent fremd(QPointF(5, 5), Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f->E_Freitag, &fremd);
+    EXPECT_EQ(Text(f->E_Freitag), "_Keine Schalthandlungen_");
+    EXPECT_EQ(Tag(6), 0);
+    f->E_TagDragDrop(f->E_Freitag, f->LB_Tagesprog2);
+    EXPECT_EQ(Text(f->E_Freitag), "Urlaub");
+    EXPECT_EQ(Tag(6), 3);
+    // Letters: "N" in the list is Thursday, "s" in an edit Sunday; "X" is swallowed.
+    QTest::keyClick(f->LB_Tagesprog2, Qt::Key_N);
+    EXPECT_EQ(Text(f->E_Donnerstag), "Urlaub");
+    QTest::keyClick(f->E_Montag, Qt::Key_S);
+    EXPECT_EQ(Text(f->E_Sonntag), "Urlaub");
+    EXPECT_EQ(Text(f->E_Montag), "Werktag");
+    QTest::keyClick(f->E_Montag, Qt::Key_X);
+    EXPECT_EQ(Text(f->E_Montag), "Werktag");
+    EXPECT_EQ(f->LB_Tagesprog2->currentRow(), Zeile(f->LB_Tagesprog2, "Urlaub"));
+    QTest::keyClick(f->E_Freitag, Qt::Key_Delete);
+    EXPECT_EQ(Text(f->E_Freitag), "_Keine Schalthandlungen_");
+    EXPECT_EQ(Tag(6), 0);
+    // Only week program 1 changed.
+    EXPECT_EQ(Konfiguration.Wochenprogramme.anzahl(), 3u);
+    EXPECT_EQ(std::memcmp(&vorher->Wochenprogramme.Eintraege[1], &Konfiguration.Wochenprogramme.Eintraege[1],
+                          3 * sizeof(TWochenprogramm)),
+              0);
+    // The labels' accelerators lead to their edits.
+    const auto* label = f->findChild<QLabel*>("L_Donnerstag");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), f->E_Donnerstag);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Exception days
+
+TEST_F(Planseitenfenster, TheExceptionPageShowsTheSortedTableInLongDates) {
+    Bestuecken();
+    Ausnahme(Datum(2030, 12, 24), Datum(2030, 12, 26), 2, "Weihnachten");
+    Ausnahme(Datum(2030, 5, 1), Datum(2030, 5, 1), 0, "Maifeiertag");
+    QTest::mouseClick(f->B_Ausnahmen, Qt::LeftButton);
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Ausnahmen);
+    EXPECT_EQ(f->SG_Ausnahmen->rowCount(), 365);
+    EXPECT_GE(f->SG_Ausnahmen->columnWidth(0), 138);
+    EXPECT_GE(f->SG_Ausnahmen->columnWidth(0), f->SG_Ausnahmen->fontMetrics().horizontalAdvance(
+                                                   "Donnerstag, 26. Dezember 2030"));
+    EXPECT_EQ(f->E_Erlaeuterung->maxLength(), 30);
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 0), "Mittwoch, 1. Mai 2030");
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 2), "_Keine Schalthandlungen_");
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 1, 1), "Donnerstag, 26. Dezember 2030");
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 1, 2), "Feiertag");
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 2, 0), "");
+    // Range 1 is in the fields, the picker in the long date format.
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "Maifeiertag");
+    EXPECT_EQ(FromQString(f->DT_von->text()), "Mittwoch, 1. Mai 2030");
+    EXPECT_EQ(f->CB_Tagesprogramme->currentIndex(), 0);
+    EXPECT_FALSE(AusnahmeGeaendert);
+    f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->L_AnzahlAusnahmen->text()), "2 von 365 belegt");
+}
+
+TEST_F(Planseitenfenster, TheMachineLocaleChangesNoDate) {
+    const QLocale vorher;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    f.reset();
+    f = hauptfenster_test::Starten();
+    QLocale::setDefault(vorher);
+    Bestuecken();
+    Ausnahme(Datum(2030, 3, 4), Datum(2030, 3, 4), 1, "M\xE4rz");
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 0), "Montag, 4. M\xE4rz 2030");
+    EXPECT_EQ(FromQString(f->DT_bis->text()), "Montag, 4. M\xE4rz 2030");
+}
+
+TEST_F(Planseitenfenster, ADamagedDateShowsAsThePickersLimit) {
+    Bestuecken();
+    Ausnahme(1e300, 1e300, 1, "kaputt");
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    EXPECT_EQ(f->DT_von->date(), QDate(9999, 12, 31));
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 3), "kaputt");
+}
+
+TEST_F(Planseitenfenster, EnterAddsAndCtrlEnterOverwritesInEachInputControl) {
+    Bestuecken();
+    f->show();
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    QWidget* felder[] = {f->DT_von, f->DT_bis, f->CB_Tagesprogramme, f->E_Erlaeuterung};
+    double tag = Datum(2031, 1, 1);
+    int n = 0;
+    for (QWidget* w : felder) {
+        Felder(tag, tag + 1, 1, "neu");
+        tag += 10;
+        QTest::keyClick(w, Qt::Key_Return);
+        ++n;
+        EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), static_cast<std::size_t>(n)) << w->objectName().toStdString();
+    }
+    for (QWidget* w : felder) {
+        f->SG_Ausnahmen->setCurrentCell(2, 0);
+        Felder(Datum(2031, 1, 21), Datum(2031, 1, 23), 2, w->objectName().toUtf8().constData());
+        QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 4u);
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(3).Text.str(), w->objectName().toStdString());
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(3).Tagesprogramm.get(), 2);
+    }
+}
+
+TEST_F(Planseitenfenster, ARefusedStoreKeepsTheTypedFields) {
+    Bestuecken();
+    Ausnahme(Datum(2031, 5, 1), Datum(2031, 5, 10), 1, "Mai");
+    Ausnahme(Datum(2031, 6, 1), Datum(2031, 6, 1), 1, "Juni");
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    f->SG_Ausnahmen->setCurrentCell(1, 0);
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "Juni");
+    Felder(Datum(2031, 5, 3), Datum(2031, 5, 4), 2, "ueberlappt");
+    f->E_Erlaeuterung->setFocus();
+    f->B_AusnahmeUebernehmen->click();
+    EXPECT_TRUE(boxen.Gefragt("-Mai vom 01.05.2031 bis 10.05.2031: Werktag")) << ::testing::PrintToString(boxen.texte);
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "ueberlappt");
+    EXPECT_EQ(f->DT_von->date(), QDate(2031, 5, 3));
+    EXPECT_EQ(f->CB_Tagesprogramme->currentIndex(), 2);
+    EXPECT_TRUE(AusnahmeGeaendert);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 2u);
+    // An earlier to date moves the from date down with it.
+    f->DT_bis->setDate(QDate(2031, 4, 1));
+    EXPECT_EQ(f->DT_von->date(), QDate(2031, 4, 1));
+    f->DT_von->setDate(QDate(2031, 4, 5));
+    EXPECT_EQ(f->DT_bis->date(), QDate(2031, 4, 5));
+}
+
+TEST_F(Planseitenfenster, AGridClickWithEditedFieldsAsks) {
+    Bestuecken();
+    Ausnahme(Datum(2031, 5, 1), Datum(2031, 5, 10), 1, "Mai");
+    Ausnahme(Datum(2031, 6, 1), Datum(2031, 6, 1), 1, "Juni");
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    f->E_Erlaeuterung->setFocus();
+    QTest::keyClicks(f->E_Erlaeuterung, "x");
+    EXPECT_TRUE(AusnahmeGeaendert);
+    boxen.antworten = {MsgDlgKnopf::Yes};
+    f->SG_Ausnahmen->setCurrentCell(1, 0);
+    EXPECT_TRUE(boxen.Gefragt("Wollen Sie den ge\xE4nderten Ausnahmebereich ablegen?"));
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "Maix");
+    EXPECT_EQ(f->SG_Ausnahmen->currentRow(), 0);
+    boxen.antworten = {MsgDlgKnopf::No};
+    f->SG_Ausnahmen->setCurrentCell(1, 0);
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "Juni");
+    EXPECT_FALSE(AusnahmeGeaendert);
+    // Leaving the page with edited fields: Yes stays.
+    QTest::keyClicks(f->E_Erlaeuterung, "y");
+    boxen.texte.clear();
+    boxen.antworten = {MsgDlgKnopf::Yes};
+    QTest::mouseClick(f->B_Wochenprogramm, Qt::LeftButton);
+    EXPECT_TRUE(boxen.Gefragt("Benutzen Sie dann die Tasten"));
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Ausnahmen);
+    EXPECT_TRUE(f->B_Ausnahmen->isChecked());
+    EXPECT_FALSE(f->B_Wochenprogramm->isChecked());
+    boxen.antworten = {MsgDlgKnopf::No};
+    QTest::mouseClick(f->B_Wochenprogramm, Qt::LeftButton);
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Wochenprogramm);
+}
+
+TEST_F(Planseitenfenster, AFullGridShowsItsLastRangeAndRemovesByRow) {
+    Bestuecken();
+    const double d = Datum(2032, 1, 1);
+    for (int i = 0; i < 365; ++i) Ausnahme(d + i, d + i, 1, "t");
+    Konfiguration.Ausnahmetage.nr(365).Tagesprogramm = 999;
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 364, 0), "Donnerstag, 30. Dezember 2032");
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 364, 2), "");
+    f->SG_Ausnahmen->setCurrentCell(364, 0);
+    QTest::keyClick(f->SG_Ausnahmen, Qt::Key_Delete);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 364u);
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 364, 0), "");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// English
+
+class EnglischePlanseiten : public Planseitenfenster {
+protected:
+    EnglischePlanseiten() : Planseitenfenster("/LANGUAGE:ENGLISH") {}
+};
+
+TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
+    Bestuecken();
+    f->B_WochenprogrammClick(f->B_Wochenprogramm);
+    f->LB_Tagesprog2->setCurrentRow(Zeile(f->LB_Tagesprog2, "Werktag"));
+    const struct {
+        Qt::Key taste;
+        int tag;
+    } faelle[] = {{Qt::Key_S, 1}, {Qt::Key_M, 2}, {Qt::Key_T, 3}, {Qt::Key_W, 4},
+                  {Qt::Key_H, 5}, {Qt::Key_F, 6}, {Qt::Key_A, 7}};
+    for (const auto& fall : faelle) {
+        Konfiguration.Wochenprogramme.nr(1) = TWochenprogramm{};
+        QTest::keyClick(f->LB_Tagesprog2, fall.taste);
+        for (int tag = 1; tag <= 7; ++tag) EXPECT_EQ(Tag(tag), tag == fall.tag ? 1 : 0) << fall.tag << " " << tag;
+    }
+    EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Donnerstag")->text()), "T&hursday");
+    EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Samstag")->text()), "S&aturday");
+    Ausnahme(Datum(2030, 5, 1), Datum(2030, 5, 1), 0, "May Day");
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 0), "Wednesday, 1. May 2030");
+    EXPECT_EQ(FromQString(f->DT_von->text()), "Wednesday, 1. May 2030");
+    EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 2), "_No switching operations_");
+}
+
+}  // namespace
