@@ -76,6 +76,46 @@ void TGridCells::MoveColumn(int from, int to) {
     }
 }
 
+void TGridCells::SwapRows(int a, int b) {
+    if (a == b || a < 0 || b < 0) return;
+    const int need = std::max(a, b) + 1;
+    if (static_cast<int>(rows_.size()) < need) rows_.resize(static_cast<std::size_t>(need));
+    std::swap(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]);
+}
+
+void TGridCells::SwapCells(int col, int a, int b) {
+    if (a == b || a < 0 || b < 0 || col < 0) return;
+    if (!Find(col, a) && !Find(col, b)) return;
+    std::swap(At(col, a), At(col, b));
+}
+
+void TGridCells::RemoveRowSet(const std::vector<int>& rows) {
+    std::size_t out = 0, next = 0;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (next < rows.size() && static_cast<std::size_t>(rows[next]) == r) {
+            ++next;
+            continue;
+        }
+        if (out != r) rows_[out] = std::move(rows_[r]);
+        ++out;
+    }
+    rows_.resize(out);
+}
+
+void TGridCells::SpreadRows(const std::vector<int>& positions) {
+    std::size_t n = std::min(positions.size(), rows_.size());
+    while (n > 0 && rows_[n - 1].empty()) --n;
+    if (n == 0) return;
+    const std::size_t need = static_cast<std::size_t>(positions[n - 1]) + 1;
+    if (rows_.size() < need) rows_.resize(need);
+    for (std::size_t i = n; i-- > 0;) {
+        const auto to = static_cast<std::size_t>(positions[i]);
+        if (to == i) continue;
+        rows_[to] = std::move(rows_[i]);
+        rows_[i].clear();
+    }
+}
+
 TGridAxis::TGridAxis(int count, int fixed, int defaultSize, int first)
     : count_(count), fixed_(fixed), defaultSize_(defaultSize), first_(first),
       sizes_(static_cast<std::size_t>(count), defaultSize) {}
@@ -177,6 +217,28 @@ void TGridAxis::MoveSize(int from, int to) {
     else
         std::rotate(b + to, b + from, b + from + 1);
     Dirty();
+}
+
+void TGridAxis::RemoveEntries(const std::vector<int>& entries) {
+    if (entries.empty()) return;
+    std::size_t out = 0, next = 0;
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+        if (next < entries.size() && static_cast<std::size_t>(entries[next]) == i) {
+            ++next;
+            continue;
+        }
+        sizes_[out++] = sizes_[i];
+    }
+    sizes_.resize(out);
+    SetCount(static_cast<int>(out));
+}
+
+void TGridAxis::SpreadEntries(const std::vector<int>& positions, int newCount) {
+    std::vector<int> sizes(static_cast<std::size_t>(std::max(newCount, 1)), defaultSize_);
+    for (std::size_t i = 0; i < positions.size() && i < sizes_.size(); ++i)
+        if (positions[i] >= 0 && positions[i] < newCount) sizes[static_cast<std::size_t>(positions[i])] = sizes_[i];
+    sizes_ = std::move(sizes);
+    SetCount(newCount);
 }
 
 TGridRect GridRectOf(int c1, int r1, int c2, int r2) {

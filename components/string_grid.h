@@ -51,6 +51,14 @@ public:
     // The row (column) at from moves to to, those in between shift by one.
     void MoveRow(int from, int to);
     void MoveColumn(int from, int to);
+    // Exchanges two whole rows.
+    void SwapRows(int a, int b);
+    // Exchanges the cells of one column between two rows.
+    void SwapCells(int col, int a, int b);
+    // Takes out the rows listed (ascending, distinct); the later rows move up.
+    void RemoveRowSet(const std::vector<int>& rows);
+    // Row i moves to positions[i] (ascending); the rows between become empty.
+    void SpreadRows(const std::vector<int>& positions);
     void Clear() { rows_.clear(); }
 
 private:
@@ -95,6 +103,11 @@ public:
     int MaxFirst(int extent) const;
     // Moves the entry's size from one index to another.
     void MoveSize(int from, int to);
+    // Takes out the entries listed (ascending, distinct, below the count) with their sizes.
+    void RemoveEntries(const std::vector<int>& entries);
+    // Entry i moves to positions[i] (ascending); the count becomes newCount, the entries between
+    // get the default size.
+    void SpreadEntries(const std::vector<int>& positions, int newCount);
 
 private:
     void Dirty() { prefixValid_ = false; }

@@ -42,6 +42,8 @@
 #include "KommandozeileAuswerten.h"
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
+#include "Scanbus.h"
+#include "monitor.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "obj_ParamInfo.h"
@@ -129,7 +131,11 @@ void TForm1::ControlsAnlegen() {
     M_AusKRBlesen = Eintrag(M_Konfiguration, "M_AusKRBlesen", "Aus KRB &lesen");
     M_Monitore = MainMenu->addMenu(ToQString("&Monitor"));
     M_Monitore->setObjectName("M_Monitore");
-    M_Monitor = Eintrag(M_Monitore, "M_Monitor", "&Monitor");
+    QMenu* monitore = M_Monitore->addMenu(ToQString("&Monitor"));
+    monitore->setObjectName("M_MonitorMenue");
+    M_Monitor = monitore->menuAction();
+    M_Monitor->setObjectName("M_Monitor");
+    M_SchaltkanalMonitor = Eintrag(monitore, "M_SchaltkanalMonitor", "&Schaltkan\xE4le");
     M_Drucken = MainMenu->addMenu(ToQString("D&rucken"));
     M_Drucken->setObjectName("M_Drucken");
     M_Ereignisprotokoll = Eintrag(M_Drucken, "M_Ereignisprotokoll", "&Ereignisprotokoll in Editor anzeigen");
@@ -244,6 +250,8 @@ void TForm1::ControlsAnlegen() {
         if (einstellungenGelesen_) Kennzahlzaehler = kKennzahlSekunden;
     });
     GruppenseiteAnlegen();
+    ScanbusseiteAnlegen();
+    MonitorAnlegen();
     SchaltvorgangsseiteAnlegen();
     TagesprogrammseiteAnlegen();
     WochenprogrammseiteAnlegen();
@@ -559,7 +567,10 @@ void TForm1::B_OnlineClick() {
     Kennzahlzaehler = kKennzahlSekunden;
     if (Kommunikation && (Kommunikation->IstVerbunden() || Kommunikation->IstImAufbau())) {
         GeraetOnline = false;
+        monitor_->MonitorTimer->stop();
         Warten(500);
+        // The link is still open: the monitor sets the controller's monitor mode back.
+        MonitorSchliessen();
         Kommunikation->Schliessen();
     } else {
         Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
@@ -717,12 +728,16 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
 void TForm1::M_InKRBschreibenClick() {
     if (!OffeneAenderungenAblegen(M_InKRBschreiben)) return;
     if (!KennzahlPruefen()) return;
+    monitor_->MonitorTimer->stop();
     KonfigurationUebertragen(1);
+    if (MonitorAktiv) M_SchaltkanalMonitorClick();
 }
 
 void TForm1::M_AusKRBlesenClick() {
     if (!OffeneAenderungenAblegen(M_AusKRBlesen)) return;
+    monitor_->MonitorTimer->stop();
     KonfigurationUebertragen(2);
+    if (monitor_->isVisible()) monitor_->MonitorTimer->start(TF_SchaltKanalMonitor::AbfrageMs);
 }
 
 void TForm1::UhrJob() {
@@ -777,6 +792,10 @@ void TForm1::Timer1Timer() {
     if (Seiten->currentWidget() == Gruppe) {
         B_Edit_Kanaele->setEnabled(!KanalEditiermodus);
         B_Auswahlmodus->setEnabled(KanalEditiermodus);
+    }
+    if (Seiten->currentWidget() == Scanbus) {
+        B_Scan->setEnabled(GeraetOnline);
+        B_Umbenennen->setEnabled(!LB_AlleKanaele->selectedItems().isEmpty());
     }
     // The controller page's bus-address controls work only on an identified controller.
     SE_MasterNr->setEnabled(GeraetOnline);
@@ -931,6 +950,18 @@ void TForm1::Speicherfehler(const std::string& dateiname) {
 
 void TForm1::FormCloseQuery(bool& canClose) {
     canClose = true;
+    // Step 2, once the window may close: the channel monitor goes with it.
+    struct TMonitorZuletzt {
+        TForm1* form;
+        bool& schliessen;
+        ~TMonitorZuletzt() {
+            if (schliessen && form->monitor_ && form->monitor_->isVisible()) {
+                Abbruch = true;
+                form->monitor_->MonitorTimer->stop();
+                form->monitor_->close();
+            }
+        }
+    } zuletzt{this, canClose};
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
     if (!OffeneAenderungenAblegen(nullptr)) {
         canClose = false;

@@ -48,6 +48,8 @@ class TF_Start;
 class TF_AboutBox;
 class TKanalseite;
 class TGruppenseite;
+class TScanbus;
+class TF_SchaltKanalMonitor;
 class TSchaltvorgangsseite;
 class TTagesprogrammseite;
 class TWochenprogrammseite;
@@ -215,6 +217,23 @@ public:
     void B_GruppebildenClick();
     void ZustandClick(QAction* item);
     void SG_GruppenKanaeleExit();
+    // The channel monitor (KRBMAIN_Monitor.cpp): opening, and closing or pausing it around the
+    // main window's own device operations.
+    void M_SchaltkanalMonitorClick();
+    void MonitorSchliessen();
+    TF_SchaltKanalMonitor& Monitor() { return *monitor_; }
+    QAction* M_SchaltkanalMonitor = nullptr;
+
+    // The bus-scan page (KRBMAIN_Scanbus.cpp).
+    void B_KanaeleSuchenClick();
+    void B_ScanClick();
+    void B_ScanAbbrechenClick();
+    void ScanbusEnter();
+    void B_UmbenennenClick();
+    void B_KanaluebernehmenClick();
+    void B_KanalEntfernenClick();
+    void B_ZurueckClick();
+    TScanbus& Scanbusseite() { return *scanbus_; }
     // The switching-operation page (KRBMAIN_Schaltvorgang.cpp).
     void B_SchaltvorgangClick(QObject* sender);
     void M_SchaltvorgangdefinierenClick();
@@ -366,6 +385,11 @@ public:
                 *B_KanaeleEntfernen = nullptr, *B_GruppeEntfernen = nullptr, *B_Gruppebilden = nullptr,
                 *B_GruppeCLR = nullptr, *B_GruppenParamUebernehmen = nullptr, *B_ParamInGruppeEntfernen = nullptr;
     QMenu *PM_KRQNr = nullptr, *PM_Kanal = nullptr, *PM_Zustand = nullptr;
+    // The bus-scan page.
+    QPushButton* B_KanaeleSuchen = nullptr;
+    QListWidget *LB_AlleKanaele = nullptr, *LB_gewaehlteKanaele = nullptr;
+    QPushButton *B_Umbenennen = nullptr, *B_Scan = nullptr, *B_ScanAbbrechen = nullptr, *B_Kanaluebernehmen = nullptr,
+                *B_KanalEntfernen = nullptr, *B_Zurueck = nullptr;
     // The switching-operation page.
     QAction* M_Schaltvorgangdefinieren = nullptr;
     QLineEdit* E_Schaltvorgang = nullptr;
@@ -431,6 +455,12 @@ private:
     bool ImKanalgitter(QWidget* w) const;
     std::unique_ptr<TKanalseite> kanalseite_;
     std::unique_ptr<TGruppenseite> gruppenseite_;
+    std::unique_ptr<TScanbus> scanbus_;
+    std::unique_ptr<TF_SchaltKanalMonitor> monitor_;
+    void MonitorAnlegen();
+    void ScanbusseiteAnlegen();
+    void AlleKanaeleZeigen();
+    void GewaehlteKanaeleZeigen(int auswahl);
     void SchaltvorgangsseiteAnlegen();
     void TagesprogrammseiteAnlegen();
     void SchaltvorgangZeigen();

@@ -454,7 +454,7 @@ void TForm1::CB_FunkuhrAktivClick() {
 
 void TForm1::B_resetClick() {
     UhrLesenGesperrt = true;
-    // (The channel and parameter monitors are closed here once they exist.)
+    MonitorSchliessen();
     if (MsgDlg.Zeigen(Tx("ACHTUNG! Alle im KRB gespeicherten Daten werden gel\xF6" "scht!"), mtWarnung, 0,
                       mbOK | mbCancel) != idOK) {
         return;

@@ -60,4 +60,43 @@ void PaintPage(benchmark::State& state) {
 }
 BENCHMARK(PaintPage)->Unit(benchmark::kMillisecond);
 
+// SortRows of 100,000 body rows by a numeric column of random values, through the grid.
+void SortRows100kNumeric(benchmark::State& state) {
+    App();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TExtStringGrid grid;
+        grid.SetColCount(4);
+        grid.SetRowCount(100001);
+        unsigned seed = 42;
+        for (int r = 1; r <= 100000; ++r) {
+            seed = seed * 1103515245u + 12345u;
+            grid.SetCells(1, r, std::to_string((seed >> 8) % 1000000));
+            grid.SetCells(2, r, "Zeile " + std::to_string(r));
+        }
+        grid.SortSettings().Column = 1;
+        state.ResumeTiming();
+        grid.SortRows();
+        benchmark::DoNotOptimize(grid.Cells(1, 1));
+    }
+}
+BENCHMARK(SortRows100kNumeric)->Unit(benchmark::kMillisecond);
+
+// HideRowList of every other row of 100,000 followed by RestoreAllRows, through the grid.
+void HideAndRestore100k(benchmark::State& state) {
+    App();
+    TExtStringGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(100000);
+    for (int r = 1; r < 100000; ++r) grid.SetCells(1, r, std::to_string(r));
+    std::vector<int> list;
+    for (int r = 1; r < 100000; r += 2) list.push_back(r);
+    for (auto _ : state) {
+        grid.HideRowList(list);
+        grid.RestoreAllRows();
+        benchmark::DoNotOptimize(grid.RowCount());
+    }
+}
+BENCHMARK(HideAndRestore100k)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include "../krbsim_child.h"
 #include "obj_msgdlg.h"
 #include "progress.h"
+#include "monitor.h"
 #include "schltinf.h"
 
 namespace fs = std::filesystem;
@@ -316,6 +318,56 @@ void BM_WochenprogrammseiteLaden(benchmark::State& state) {
         state.SkipWithError("the page does not list every day program");
 }
 
+// One tick of the channel monitor over 250 switching channels: the states read from the simulator
+// over loopback and every row updated, with the reading light's pauses at 0.
+void BM_MonitorTakt(benchmark::State& state) {
+    Umgebung& u = Welt();
+    bench_krbsim::Simulator sim(u.ordner + "/monitor.log", {"--controller", "2", "--firmware", "2.18", "--descdir", u.ordner});
+    const std::string con = u.ordner + "/MONITOR.CON";
+    std::ofstream(con) << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                       << "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" << sim.port << "\r\nReadWriteTimeout=300\r\n";
+    auto fenster = u.Starten({"/CONNECTION:NAME=" + con + ",BUSADR=2"}, false);
+    QElapsedTimer t;
+    t.start();
+    while (!GeraetOnline && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    static TKanaltabelle tabelle;
+    tabelle = TKanaltabelle{};
+    for (uint16_t i = 1; i <= MaxKanaele; ++i) {
+        tabelle.nr(i).BusAdr = static_cast<uint8_t>(10 + (i - 1) / 4);
+        tabelle.nr(i).Kanal = static_cast<uint16_t>((i - 1) % 4 + 1);
+        tabelle.nr(i).Name.set("Kanal " + std::to_string(i));
+    }
+    tabelle.Anzahl.set(MaxKanaele);
+    if (!GeraetOnline || KanaeleSchreiben(tabelle, MaxKanaele) != 0) {
+        state.SkipWithError("no controller");
+        return;
+    }
+    TF_SchaltKanalMonitor::LeuchteMs = 0;
+    TF_SchaltKanalMonitor::LeuchteNachMs = 0;
+    // A failed read cancels instead of retrying for ever.
+    TobjMsgDlg::AntwortgeberSetzen([](const MsgDlgAnfrage& a) {
+        return std::find(a.Knoepfe.begin(), a.Knoepfe.end(), MsgDlgKnopf::Cancel) != a.Knoepfe.end() ? MsgDlgKnopf::Cancel
+                                                                                                  : a.Knoepfe.front();
+    });
+    fenster->M_SchaltkanalMonitorClick();
+    TF_SchaltKanalMonitor& monitor = fenster->Monitor();
+    if (!monitor.isVisible() || monitor.Zeilenzahl() != static_cast<int>(MaxKanaele)) {
+        state.SkipWithError("the monitor did not open");
+        return;
+    }
+    for (auto _ : state) {
+        MonitorAktiv = true;
+        monitor.MonitorTimerTimer();
+        if (!monitor.isVisible()) {
+            state.SkipWithError("a read failed");
+            return;
+        }
+    }
+    monitor.close();
+    fenster.reset();
+    TobjMsgDlg::AntwortgeberSetzen([](const MsgDlgAnfrage& a) { return a.Knoepfe.front(); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_AusnahmeseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -328,4 +380,5 @@ BENCHMARK(BM_KanalfensterFuellen)->Unit(benchmark::kMillisecond)->Iterations(20)
 BENCHMARK(BM_GruppenseiteLadenUndUebernehmen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartBisZumFenster)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Parameterlisten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonitorTakt)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BatchSchreiben)->Unit(benchmark::kMillisecond)->Iterations(3);

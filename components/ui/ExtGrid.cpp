@@ -18,8 +18,14 @@ int& AnchorCursor() {
 
 TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
     // 2. The owned objects exist as members, in their order; their notifications are connected.
-    columnHeaders_.OnChange = [this](TStringList*) { ColumnHeadersChanged(); };
-    rowHeaders_.OnChange = [this](TStringList*) { RowHeadersChanged(); };
+    columnHeaders_.OnChange = [this](TStringList*) {
+        ColumnHeadersChanged();
+        CopyColumnHeaders();
+    };
+    rowHeaders_.OnChange = [this](TStringList*) {
+        RowHeadersChanged();
+        CopyRowHeaders();
+    };
     fixedFont_.Name = "Tahoma";
     fixedFont_.Style = fsBold;
     activeCellFont_.Style = fsBold;

@@ -17,6 +17,8 @@
 #include "../ExtGrid.h"
 #include "../ExtObj.h"
 #include "../esgcheck.h"
+#include "../grid_sort.h"
+#include "../hidden_rows.h"
 #include "BaseGrid.h"
 #include "ExtObj.h"
 #include "PictureContainer.h"
@@ -581,6 +583,172 @@ public:
     virtual void GetCheckFalseText(int col, int row, std::string& text);
     virtual bool ColumnHasFilterButton(int col);
 
+    // ---- hidden rows and columns ----
+    int RealToDisplayRow(int row) const { return hiddenRows_.RealToDisplayRow(row); }
+    int DisplayToRealRow(int row) const { return hiddenRows_.DisplayToRealRow(row); }
+    bool IsRowHidden(int row) const { return hiddenRows_.IsRowHidden(row); }
+    int GetHiddenRowCount() const { return hiddenRows_.Count(); }
+    const THiddenRowStore& HiddenRowStore() const { return hiddenRows_; }
+    bool IsColumnHidden(int col) const { return components::IsColumnHidden(columnVisible_, col); }
+    int GetHiddenColCount() const { return hiddenColCount_; }
+    int RealToDisplayCol(int col) const { return components::RealToDisplayCol(columnVisible_, hiddenColCount_, col); }
+    int DisplayToRealCol(int col) const { return components::DisplayToRealCol(columnVisible_, hiddenColCount_, col); }
+    int CurrentRealCol() const { return DisplayToRealCol(Col()); }
+    // The cell under a point in screen coordinates; -1 outside cells.
+    void ScreenToCell(TPoint point, int& col, int& row) const;
+    // Hides (shows) rows by real index; the list is of display rows.
+    void HideRowRange(int first, int last);
+    void HideRowList(const std::vector<int>& displayRows);
+    void RestoreRowRange(int first, int last);
+    void RestoreAllRows();
+    // Saves the selection and moves it to the single cell just outside the grid; back again.
+    void HideSelection();
+    void RestoreSelection();
+    bool SelectionHidden() const { return selectionHidden_; }
+    const TGridRect& SavedSelection() const { return savedSelection_; }
+
+    // ---- inserting, removing and clearing rows and columns ----
+    // Row indexes are display rows, column indexes display columns.
+    virtual void InsertRows(int row, int count);
+    // Frees the rows' cell records, then removes the rows.
+    virtual void RemoveRows(int row, int count);
+    // Removes rows without freeing their records (they stay the grid's until it is destroyed);
+    // nothing when row is not below RowCount, the count cut to the rows that exist.
+    void DeleteRowRange(int row, int count, bool adjustHidden);
+    virtual void InsertCols(int col, int count);
+    virtual void RemoveCols(int col, int count);
+    // Empties every cell of the rectangle and frees its record and cell graphic (a virtual check
+    // box only detached); while a sort runs the records are detached, not freed.
+    virtual void ClearRect(int col1, int row1, int col2, int row2);
+    void ClearRows(int row, int count);
+    void ClearCols(int col, int count);
+    // Exchanges two rows: texts and records of every column (with SortSettings.SingleColumn only
+    // the sort column's cells), heights; the current row follows its row.
+    void SwapRows(int a, int b);
+    int SwapCount() const { return swapCount_; }
+    // Sets the background (font) colour of the row's cells from FixedCols on, creating their
+    // records; clNone only resets the colour in the records that exist.
+    void SetRowColor(int row, TColor color);
+    void SetRowFontColor(int row, TColor color);
+    // ---- cell graphics and typed values ----
+    virtual TCellGraphic* GetCellGraphic(int col, int row);
+    virtual TCellType GetCellType(int col, int row);
+    // Frees the cell's old graphic and attaches a new one (owned by the grid).
+    TCellGraphic* CreateCellGraphic(int col, int row);
+    // Frees the graphic (a virtual check box is only detached); false without one.
+    bool RemoveCellGraphic(int col, int row);
+    bool RemoveCellGraphicOfType(int col, int row, TCellType type);
+    TIntList* GetCellImages(int col, int row);
+    // The bitmap or icon (as an address) or the image index; -1 for other types.
+    int64_t GetCellPayload(int col, int row);
+    bool GetRadioIndex(int col, int row, int& index);
+    TStringList* GetRadioItems(int col, int row);
+    bool IsRadioCell(int col, int row);
+    bool GetCellComment(int col, int row, std::string& text);
+    void GetCellErrorRange(int col, int row, int& from, int& length);
+    void SetCellFlag(int col, int row, bool value);
+    bool IsButtonCell(int col, int row);
+    bool HasCheckBox(int col, int row);
+    bool IsControlCell(int col, int row);
+    bool GetCheckState(int col, int row, bool& ticked);
+    bool SetCheckState(int col, int row, bool ticked);
+    virtual bool ToggleCheckBox(int col, int row, bool byUser);
+    void AdvanceRadio(int col, int row, bool byUser);
+    void CheckColumn(int col);
+    void UncheckColumn(int col);
+    bool GetRotation(int col, int row, int& angle);
+    // The graphic's size on screen (width in X, height in Y).
+    virtual TPoint GetCellGraphicSize(int col, int row);
+    // The graphic's size for printing at a scale, in a printed cell of the given size.
+    virtual TPoint GetCellGraphicPrintSize(int col, int row, double scale, int cellWidth, int cellHeight);
+    // The graphic (or none) with its alignments, whether text may stand beside it and its size.
+    struct TGraphicLayout {
+        TCellGraphic* Graphic = nullptr;
+        TCellVAlign VAlign = TCellVAlign::vaTop;
+        TCellHAlign HAlign = TCellHAlign::haLeft;
+        bool TextBeside = true;
+        int Height = 0;
+        int Width = 0;
+    };
+    TGraphicLayout GetCellGraphicLayout(int col, int row);
+    // Whether a point of the cell (client coordinates) lies on its check box.
+    bool IsOnCheckBox(int col, int row, int x, int y);
+    // The button of a button cell at a display column; false for other cells.
+    bool GetButtonRect(int col, int row, TRect& rect);
+    // EExtGridError "Cell does not contain integer value" / "Cell does not contain a float value".
+    int64_t GetCellInt(int col, int row);
+    double GetCellFloat(int col, int row);
+    // The row is a real row; a hidden row's text comes from its stored item.
+    double GetAllCellFloat(int col, int realRow);
+    void SetCellFloat(int col, int row, double value);
+    void SetCellDate(int col, int row, double date);
+    virtual void GetFormattedText(int col, int row, std::string& text);
+    virtual void GetCalcText(int col, int row, std::string& text) { text = GetDisplayText(col, row); }
+    virtual void GetStoreText(int col, int row, std::string& text);
+    virtual void SetStoreText(int col, int row, const std::string& text) { SetRawCell(col, row, text); }
+    // The text of a cell in a real row, hidden or not.
+    std::string GetCellTextInRealRow(int col, int realRow);
+    EXTGRID_PROPERTY(bool, WriteZeroDates, true)
+    EXTGRID_PROPERTY(bool, SaveFormattedText, true)
+    EXTGRID_PROPERTY(bool, KeepMarkupOnSave, true)
+public:
+    // ---- tree nodes and grouping ----
+    // Rows are real rows unless named display rows.
+    void AddNode(int row, int span);
+    void MarkSummaryRow(int row);
+    void RemoveNode(int row);
+    void RemoveAllNodes();
+    bool IsNodeRow(int displayRow);
+    bool IsSummaryRow(int displayRow);
+    bool IsNodeContracted(int displayRow);
+    int GetNodeLevel(int displayRow);
+    int GetNodeSpan(int displayRow);
+    void ExpandNode(int row);
+    void ContractNode(int row);
+    void ExpandAllNodes();
+    void ContractAllNodes();
+    // 0 node row, 1 last row of its level, 2 a row with more rows of its level below.
+    int GetTreeLineKind(int displayRow);
+    bool IsOnNodeGlyph(int displayRow, int x);
+    int FirstColumnIndent(int row) override;
+    bool OmitFirstColumnBottomLine() override { return nodeCount_ > 0; }
+    int NodeCount() const { return nodeCount_; }
+    // Builds a tree of the rows by the values of a real column (which is removed); column 0,
+    // which holds the tree, and columns left of FixedCols are never grouped.
+    void GroupByColumn(int col);
+    void Ungroup();
+    const std::string& GroupHeaderText() const { return groupHeaderText_; }
+    int GroupColumnWidth() const { return groupColumnWidth_; }
+
+    // ---- sorting ----
+    // 1 when the cell of row1 sorts after that of row2, -1 before, 0 equal (event results as set).
+    int CompareCellValues(int col, int row1, int row2, bool descending);
+    int CompareRows(int col, int row1, int row2);
+    int CompareRowsIndexed(int index, int row1, int row2);
+    // Sort the body rows on SortSettings.Column, on the sort index list (EExtGridError "No
+    // indexes specified for indexed sort" when it is empty), or the children of every expanded
+    // node. An exception from an event takes the sort back to a whole grid and goes on.
+    virtual void SortRows();
+    virtual void SortRowsIndexed();
+    virtual void SortNodeRows();
+    // Every row back at its home position; nothing when rows were added since the last reset.
+    virtual void RestoreRowOrder();
+    void ResetHomeRowIndexes();
+    const std::vector<int>& HomeRowIndexes() const { return homeIndexes_; }
+    // The first body row whose sort-column text (markup removed, upper-cased) starts with the
+    // upper-cased prefix; -1 when none.
+    int FindPrefixInSortColumn(const std::string& prefix);
+    // True while a sort moves rows.
+    bool Sorting() const { return sorting_; }
+
+    // ---- header lists ----
+    // Copies the list into ColumnHeaders; with fixed rows, row 0 is emptied first.
+    void SetColumnHeaders(const TStringList& value);
+    // Copies the list into RowHeaders (column 0 is emptied only at design time, never here).
+    void SetRowHeaders(const TStringList& value);
+    void CopyColumnHeaders();
+    void CopyRowHeaders();
+
     // ---- update count ----
     // Painting does nothing while the count is above 0.
     void BeginUpdate();
@@ -661,6 +829,30 @@ protected:
     virtual void PaintBorder() {}
     virtual void TimerTick() {}
     virtual void CellListChanged(int col, int row) { (void)col, (void)row; }
+    // Closes an open inplace editor, keeping its value (the editors fill it).
+    virtual void CloseInplaceEditor() {}
+    // The floating footer's values are calculated again (the footer fills it).
+    virtual void RecalcFooter() {}
+    // The cells of the rectangle changed (the cells-changed report and the footer follow it).
+    virtual void CellsChanged(TRect r) { (void)r; }
+    bool sorting_ = false;
+    int swapCount_ = 0;
+    std::vector<int> homeIndexes_;
+    int trackedRow_ = -1;
+    // The current year while a sort runs (dates without a year); 0 outside sorts.
+    int sortYear_ = 0;
+    // Runs one sort driver: spare rows, hidden columns, column 0 kept, update bracket.
+    template <class F>
+    void RunSort(bool rowUpdate, F&& sort);
+    int CopyPivotRow(int row, bool textsOnly);
+    // Whether a display row is an expanded node and how many rows it spans.
+    bool NodeRowExpanded(int row, int& span);
+    // The display row after a node's children.
+    int NodeEnd(int displayRow);
+    void ColourGroupRow(int row, int textCol, bool summary);
+    int nodeCount_ = 0;
+    std::string groupHeaderText_;
+    int groupColumnWidth_ = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -694,7 +886,18 @@ private:
     QImage backgroundBitmap_;
     TBackGround backGround_{this};
     TControlList controlList_;
-    std::vector<std::unique_ptr<TGridItem>> hiddenItems_;
+    THiddenRowStore hiddenRows_;
+    int hiddenColCount_ = 0;
+    TGridRect savedSelection_{0, 0, 0, 0};
+    bool selectionHidden_ = false;
+    THiddenRowsContext HiddenContext() { return {data_, hiddenRows_, hiddenColCount_}; }
+    // Runs an operation that moves whole rows (true when it changed the grid), then refreshes.
+    template <class F>
+    void MoveWholeRows(F&& operation);
+    // Splits the merged blocks that reach across the border above row (and, with count, the
+    // border above row + count).
+    void SplitBlocksAcrossRows(int row, int count);
+    void SplitBlocksAcrossCols(int col, int count);
     TFilter filter_{this};
     std::vector<TObject*> list3_;
     TIntList intList5_{-1, -1};
@@ -712,7 +915,7 @@ private:
     bool comCtl6_ = true;
     int wheelMessage_ = 522;
     int wheelScrollLines_ = 0;
-    std::array<bool, 513> columnVisible_{};
+    TColumnVisibleMap columnVisible_{};
     int cellMarginX_ = 2;
     int cellMarginY_ = 2;
     TPoint mouseDownCell_{-1, -1};

@@ -156,6 +156,14 @@ void TStringGrid::SetRowCount(int count) {
     InvalidateGrid();
 }
 
+void TStringGrid::DataReshaped(int oldColCount, int oldRowCount) {
+    ClampCurrent();
+    if (data_.Options & goRowSelect) SelectionTo(data_.Col, data_.Row, false);
+    UpdateScrollBars();
+    if (oldColCount != ColCount() || oldRowCount != RowCount()) SizeChanged(oldColCount, oldRowCount);
+    InvalidateGrid();
+}
+
 void TStringGrid::SetFixedCols(int count) {
     data_.Cols.SetFixed(count);
     ClampCurrent();

@@ -252,6 +252,9 @@ protected:
     void PlaceEditor();
 
     TStringGridData data_;
+    // After data_ changed its shape directly: the current cell kept inside, scroll bars, the
+    // size notification and a repaint.
+    void DataReshaped(int oldColCount, int oldRowCount);
 
 private:
     void SelectionTo(int col, int row, bool moveAnchor);

@@ -38,6 +38,15 @@
 #include "progress.h"
 #include "controller_values.h"
 #include "Programmeinstellungen.h"
+#include "Scanbus.h"
+#include "Monitor.h"
+#include "monitor.h"
+#include "Unit_OBJ_Sockel.h"
+#include <QRadioButton>
+#include <QSpinBox>
+#include "form_Kanalname.h"
+#include <QListWidget>
+#include <QMouseEvent>
 #include "clock.h"
 #include "Form_Logfile.h"
 #include "Konfigurationsdatei.h"
@@ -1114,6 +1123,337 @@ TEST_F(Uhrseite, EventLogExportFromTheMenu) {
     ASSERT_FALSE(boxen.empty());
     EXPECT_EQ(boxen.back(), "KRB kann nicht angesprochen werden!");
     EXPECT_EQ(krbsw_test::readFile(datei), inhalt);
+    Beenden();
+}
+
+void TasteSenden(QWidget* w, int taste) {
+    QKeyEvent druck(QEvent::KeyPress, taste, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &druck);
+}
+
+TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    Oeffnen({"--controller", "2", "--krq", "7", "--empty-error", "1"});
+    ASSERT_TRUE(GeraetOnline);
+    Konfiguration.Kanaele.Anzahl.set(0);
+    Konfiguration.Gruppen.Anzahl.set(0);
+    fenster->B_KanaeleSuchenClick();
+    EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Scanbus);
+    ASSERT_EQ(fenster->LB_AlleKanaele->count(), 8);
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Suche beendet!"));
+    EXPECT_TRUE(fenster->B_Scan->isEnabled());
+    EXPECT_FALSE(fenster->B_ScanAbbrechen->isEnabled());
+    EXPECT_TRUE(fenster->Timer1->isActive());
+
+    // The same connection and bus address: the page keeps the result and does not scan.
+    fenster->Panels[0]->setText("-");
+    fenster->B_KanaeleSuchenClick();
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), "-");
+    EXPECT_EQ(fenster->LB_AlleKanaele->count(), 8);
+
+    // The tick: rename only with a line selected.
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->B_Scan->isEnabled());
+    EXPECT_FALSE(fenster->B_Umbenennen->isEnabled());
+    fenster->LB_AlleKanaele->setCurrentRow(2);
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->B_Umbenennen->isEnabled());
+
+    // Enter takes the channel over; a second time it is refused.
+    boxen.clear();
+    TasteSenden(fenster->LB_AlleKanaele, Qt::Key_Return);
+    ASSERT_EQ(fenster->LB_gewaehlteKanaele->count(), 1);
+    EXPECT_EQ(Trimmen(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text())), "(7)");
+    EXPECT_EQ(fenster->AnzahlKanaeleUndParameter(), 1u);
+    fenster->B_KanaluebernehmenClick();
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "(7)"));
+
+    // The right button renames the selected line in the device and in the table.
+    std::string titel;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        auto* f = qobject_cast<TF_Kanalname*>(&d);
+        if (!f) return static_cast<int>(QDialog::Rejected);
+        titel = FromQString(f->windowTitle());
+        f->E_Name->setText(ToQString("K\xFC" "che"));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    QWidget* viewport = fenster->LB_AlleKanaele->viewport();
+    const QPoint punkt = fenster->LB_AlleKanaele->visualItemRect(fenster->LB_AlleKanaele->item(5)).center();
+    QMouseEvent rechts(QEvent::MouseButtonPress, punkt, viewport->mapToGlobal(punkt), Qt::RightButton, Qt::RightButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &rechts);
+    EXPECT_EQ(titel, Sprache.Uebersetzen("Umbennen von") + " " + Format(Sprache.Uebersetzen("Kanal %d im KRQ an Busadr. %d"), 3, 7));
+    EXPECT_EQ(fenster->LB_AlleKanaele->currentRow(), 2);
+    EXPECT_EQ(FromQString(fenster->LB_AlleKanaele->item(2)->text()).rfind("K\xFC" "che ", 0), 0u);
+    EXPECT_EQ(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text()), "K\xFC" "che");
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Name wurde erfolgreich geschrieben!"));
+    std::string imGeraet;
+    ASSERT_EQ(KRQKanalnameLesen(7, 3, imGeraet), 0);
+    EXPECT_EQ(imGeraet, "K\xFC" "che");
+
+    // Del removes the taken channel; Back leads to the group page.
+    fenster->LB_gewaehlteKanaele->setCurrentRow(0);
+    TasteSenden(fenster->LB_gewaehlteKanaele, Qt::Key_Delete);
+    EXPECT_EQ(fenster->LB_gewaehlteKanaele->count(), 0);
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0u);
+    fenster->B_ZurueckClick();
+    EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Gruppe);
+    ScanbusZeiten = TScanbusZeiten{};
+    Abbruch = false;
+    Beenden();
+}
+
+// The channel monitor against a controller with twelve channels whose entries 5 and 6 are
+// parameter channels.
+class MonitorFenster : public Fenster {
+protected:
+    void MitKanaelen(std::vector<std::string> simArgs = {}) {
+        TF_SchaltKanalMonitor::AbfrageMs = 30;
+        TF_SchaltKanalMonitor::LeuchteMs = 0;
+        TF_SchaltKanalMonitor::LeuchteNachMs = 0;
+        KRBCOMZeiten.QuittungSekunden = 0.3;
+        std::vector<std::string> args = {"--controller", "2"};
+        args.insert(args.end(), simArgs.begin(), simArgs.end());
+        Oeffnen(args);
+        ASSERT_TRUE(GeraetOnline);
+        static TKanaltabelle t;
+        t = TKanaltabelle{};
+        for (uint16_t p = 1; p <= 12; ++p) {
+            TKanal& k = t.nr(p);
+            k.BusAdr = 5;
+            k.KRQNr = p == 5 || p == 6 ? 253 : 0;
+            k.Kanal = p;
+            k.Name.set(("Kanal " + std::to_string(p)).c_str());
+        }
+        t.Anzahl.set(12);
+        ASSERT_EQ(KanaeleSchreiben(t, 12), 0);
+        Kennzahlzaehler = 0;
+    }
+    void TearDown() override {
+        TF_SchaltKanalMonitor::AbfrageMs = 2000;
+        TF_SchaltKanalMonitor::LeuchteMs = 20;
+        TF_SchaltKanalMonitor::LeuchteNachMs = 50;
+        Fenster::TearDown();
+    }
+    // A controller parameter as the controller holds it.
+    // Where a controller parameter lies; its length.
+    uint16_t Stelle(int id, uint16_t& sw, uint16_t& off) {
+        TCSV_PNET_GeraeteKlasse& d = *GeraetebeschreibungKRB;
+        d.ID = id;
+        d.SUB_ID = 0;
+        d.Version = 218;
+        EXPECT_TRUE(d.StrukturLesen());
+        EXPECT_TRUE(d.AdresseBerechnen(0, 0, 0, sw, off));
+        return d.Struktur.LAENGE;
+    }
+    uint16_t Wert(int id) {
+        uint16_t sw = 0, off = 0;
+        const uint16_t n = std::min<uint16_t>(Stelle(id, sw, off), 2);
+        uint8_t b[2] = {};
+        EXPECT_EQ(Kommunikation->PnetLesen(2, sw, off, n, b, 2, 0), 0);
+        return n == 2 ? static_cast<uint16_t>(b[0] << 8 | b[1]) : b[0];
+    }
+    void WertSetzen(int id, uint8_t wert) {
+        uint16_t sw = 0, off = 0;
+        Stelle(id, sw, off);
+        ASSERT_EQ(Kommunikation->PnetSchreiben(2, sw, off, 1, &wert, 2, 0), 0);
+    }
+    TF_SchaltKanalMonitor& M() { return fenster->Monitor(); }
+    template <class T>
+    T* Kind(const QString& name) { return M().findChild<T*>(name); }
+};
+
+TEST_F(MonitorFenster, OpensWithTheStateAtEachChannelsPositionAndSwitchesThatChannel) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    EXPECT_EQ(Wert(ParMonitormodus), 2);
+    ASSERT_EQ(M().Zeilenzahl(), 10);
+    EXPECT_EQ(FromQString(Kind<QLabel>("P_Verbraucher_5")->text()), " Kanal 7");
+    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteNormal);
+
+    // Manual mode asks for the access code; a refused code keeps it off.
+    Kennzahlzaehler = 180;
+    kennzahlen = {"0000"};
+    M().B_SchaltenClick();
+    EXPECT_FALSE(M().ManuellModus);
+    kennzahlen = {"3456"};
+    M().B_SchaltenClick();
+    ASSERT_TRUE(M().ManuellModus);
+    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteManuell);
+
+    // Row 5 is the channel at position 7: choosing pauses the polling, executing switches it.
+    Kind<QRadioButton>("R_EIN_5")->click();
+    EXPECT_FALSE(MonitorAktiv);
+    EXPECT_FALSE(M().MonitorTimer->isActive());
+    Kind<QSpinBox>("E_ZEIT_5")->setValue(15);
+    M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_5"));
+    EXPECT_TRUE(MonitorAktiv);
+    std::array<TKanalzustand, 250> z{};
+    ASSERT_EQ(KanalzustaendeLesen(z, 12), 0);
+    for (int p = 0; p < 12; ++p) EXPECT_EQ((z[p].Zustand & 0xF0) != 0, p == 6) << p;
+    EXPECT_EQ(z[6].Zustand & 0xF0, 0x10);
+    EXPECT_EQ(z[6].Restminuten, 15);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return FromQString(Kind<QLabel>("P_Zustand_5")->text()) == Zustandstexte[6];
+    }));
+    EXPECT_TRUE(Kind<QRadioButton>("R_EIN_5")->isChecked());
+
+    // Escape in the minutes field restarts the polling and sends nothing.
+    M().MonitorTimer->stop();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(Kind<QSpinBox>("E_ZEIT_5"), &escape);
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+
+    // A closed paused monitor sets monitor mode back.
+    Kind<QRadioButton>("R_AUS_5")->click();
+    EXPECT_FALSE(MonitorAktiv);
+    M().close();
+    EXPECT_EQ(Wert(ParMonitormodus), 0);
+    Beenden();
+}
+
+TEST_F(MonitorFenster, WhileTheControllerIsBusyTicksAndCommandsWait) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    {
+        TUebertragungLaeuft laeuft;
+        ASSERT_TRUE(SteuerungBeschaeftigt());
+        fenster->M_SchaltkanalMonitorClick();  // refused, the window stays as it is
+        EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!"));
+        M().MonitorTimer->start(1);
+        MonitorBeschaeftigt = false;
+        M().MonitorTimerTimer();
+        EXPECT_FALSE(MonitorBeschaeftigt);
+        EXPECT_TRUE(M().MonitorTimer->isActive());
+        M().B_SchaltenClick();  // manual mode is refused as well
+        EXPECT_FALSE(M().ManuellModus);
+        M().ManuellModus = true;
+        M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_1"));
+        EXPECT_EQ(FromQString(M().L_MonitorStatus->text()), Sprache.Uebersetzen("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!"));
+    }
+    std::array<TKanalzustand, 250> z{};
+    ASSERT_EQ(KanalzustaendeLesen(z, 12), 0);
+    for (int p = 0; p < 12; ++p) EXPECT_EQ(z[p].Zustand & 0xF0, 0) << p;
+    // A disconnect closes the monitor and stops its polling; the link was still open: mode 0.
+    fenster->B_OnlineClick();
+    EXPECT_FALSE(M().isVisible());
+    EXPECT_FALSE(M().MonitorTimer->isActive());
+    Beenden();
+}
+
+TEST_F(MonitorFenster, OnlyParameterChannelsOpenNoWindow) {
+    MitKanaelen();
+    static TKanaltabelle t;
+    t = TKanaltabelle{};
+    t.nr(1).BusAdr = 5;
+    t.nr(1).KRQNr = 254;
+    t.Anzahl.set(1);
+    ASSERT_EQ(KanaeleSchreiben(t, 1), 0);
+    boxen.clear();
+    fenster->M_SchaltkanalMonitorClick();
+    EXPECT_FALSE(M().isVisible());
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0], Sprache.Uebersetzen("Im angeschlossenen KRB sind keine Schaltkan\xE4le definiert!"));
+    EXPECT_EQ(Wert(ParMonitormodus), 0);
+    EXPECT_TRUE(fenster->M_SchaltkanalMonitor->isEnabled());
+    Beenden();
+}
+
+TEST_F(MonitorFenster, ProfilesWithTheirHandshakeAndTheKRHCaption) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    WertSetzen(ParAktivesProfil, 0xC2);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return FromQString(M().R_Klemmen->text()) == "KRH";
+    }));
+    EXPECT_TRUE(M().R_P2->isChecked());
+    EXPECT_EQ(FromQString(M().P_Profil->text()), Format(Sprache.Uebersetzen("Profil %2d"), 2));
+    boxen.clear();
+    M().R_P3->click();
+    EXPECT_TRUE(boxen.empty());
+    EXPECT_EQ(Wert(ParAktivesProfil) & 0x0F, 3);
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+    Beenden();
+}
+
+TEST_F(MonitorFenster, AnUnacknowledgedCommandWarnsAndTheLinkGoneClosesWithoutWriting) {
+    MitKanaelen({"--refuse-handshake", "103"});
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    boxen.clear();
+    M().R_P1->click();
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0], Sprache.Uebersetzen("Timeout bei Ausgabe des Profils!"));
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+    // The link is gone: the monitor closes at its next tick, writes nothing and asks nothing.
+    boxen.clear();
+    GeraetOnline = false;
+    M().MonitorTimerTimer();
+    EXPECT_FALSE(M().isVisible());
+    EXPECT_TRUE(boxen.empty());
+    EXPECT_EQ(Wert(ParMonitormodus), 2);
+    Beenden();
+}
+
+TEST_F(MonitorFenster, BelowFirmware211TheMinutesAreHiddenAndNotSent) {
+    MitKanaelen({"--firmware", "2.10"});
+    ASSERT_EQ(Geraeteinfo.Firmwareversion, "2.10");
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    Kennzahlzaehler = 0;
+    M().B_SchaltenClick();
+    ASSERT_TRUE(M().ManuellModus);
+    EXPECT_TRUE(Kind<QSpinBox>("E_ZEIT_1")->isHidden());
+    EXPECT_TRUE(Kind<QLabel>("L_ZEIT_1")->isHidden());
+    Kind<QRadioButton>("R_AUS_1")->click();
+    Kind<QSpinBox>("E_ZEIT_1")->setValue(30);
+    M().ManuellAusfuehren(M().findChild<QToolButton*>("E_EXEC_1"));
+    std::array<TKanalzustand, 250> z{};
+    ASSERT_EQ(KanalzustaendeLesen(z, 12), 0);
+    EXPECT_EQ(z[0].Zustand & 0xF0, 0x20);
+    EXPECT_EQ(z[0].Restminuten, 0);
+    Beenden();
+}
+
+TEST_F(MonitorFenster, TheNamePanelTellsItsChannelAndAReadPausesThePolling) {
+    MitKanaelen();
+    fenster->M_SchaltkanalMonitorClick();
+    ASSERT_TRUE(M().isVisible());
+    boxen.clear();
+    QMouseEvent klick(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Kind<QLabel>("P_Verbraucher_5"), &klick);
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0].rfind("Kanal 7\n" + std::string(42, '-') + "\n", 0), 0u);
+    EXPECT_EQ(FromQString(Kind<QLabel>("P_Verbraucher_5")->toolTip()),
+              FromQString(ToQString(VerbraucherHinweis(MonitorKanalDerZeile(5).Kanal))));
+
+    // The read from the controller stops the polling while it runs and starts it again afterwards.
+    bool waehrend = true;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        waehrend = M().MonitorTimer->isActive();
+        return Modal(d);
+    });
+    fenster->M_AusKRBlesenClick();
+    EXPECT_FALSE(waehrend);
+    EXPECT_TRUE(M().MonitorTimer->isActive());
+    ModalAnzeigeSetzen([this](QDialog& d) { return Modal(d); });
+
+    // Closing the main window closes the monitor, which sets monitor mode back.
+    Einstellungen.autostore = false;
+    antworten = {MsgDlgKnopf::No};
+    fenster->close();
+    EXPECT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_FALSE(M().isVisible());
+    EXPECT_EQ(Wert(ParMonitormodus), 0);
+    Abbruch = false;
     Beenden();
 }
 

@@ -192,14 +192,30 @@ TEST(SimOptionen, ValuesChecked) {
     EXPECT_EQ(e.firmware, 214);
     EXPECT_TRUE(SteuerungsOptionLesen("--refuse-handshake", "30,103", e, fehler));
     EXPECT_EQ(e.verweigert, (std::set<uint16_t>{30, 103}));
-    for (auto [o, w] : {std::pair{"--firmware", "2.1"}, {"--firmware", "x.10"}, {"--serial", "12"},
+    for (auto [o, w] : std::initializer_list<std::pair<std::string, std::string>>{{"--firmware", "2.1"}, {"--firmware", "x.10"}, {"--serial", "12"},
                         {"--refuse-handshake", "30,"}, {"--krp-modules", "16"}, {"--refuse-write", "5"},
-                        {"--refuse-write", "0:128"}, {"--refuse-write", "5:128:0"}, {"--refuse-write", "5:x"}}) {
+                        {"--refuse-write", "0:128"}, {"--refuse-write", "5:128:0"}, {"--refuse-write", "5:x"},
+                        {"--type", "5"}, {"--type", "0:101"}, {"--type", "5:70000"}, {"--name", "x:Halle"},
+                        {"--name", "5:" + std::string(26, 'n')}, {"--empty-error", "0"}, {"--empty-error", "256"}}) {
         fehler.clear();
         EXPECT_TRUE(SteuerungsOptionLesen(o, w, e, fehler));
         EXPECT_FALSE(fehler.empty()) << o << " " << w;
     }
     EXPECT_FALSE(SteuerungsOptionLesen("--framing", "krh", e, fehler));
+    fehler.clear();
+    EXPECT_TRUE(SteuerungsOptionLesen("--type", "7:205", e, fehler));
+    EXPECT_TRUE(SteuerungsOptionLesen("--name", "7:Halle 3", e, fehler));
+    EXPECT_TRUE(SteuerungsOptionLesen("--empty-error", "1", e, fehler));
+    EXPECT_TRUE(fehler.empty());
+    EXPECT_EQ(e.typen[7], 205);
+    EXPECT_EQ(e.namen[7], "Halle 3");
+    EXPECT_EQ(e.leerFehler, 1);
+}
+
+TEST_F(SimSteuerung, TheStatesOfAll250PositionsExist) {
+    Starten();
+    EXPECT_EQ(Wert(130, 249), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(Wert(140, 249).size(), 4u);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr int kKrpModule = 121;
 constexpr int kKrpZeitmaster = 128;
 // Where every device keeps its type and firmware version (read without a description).
 constexpr uint16_t kTypSWNr = 1, kTypOffset = 0, kVersionOffset = 2;
+constexpr uint16_t kNameSWNr = 2;
 // An internal event: the lock held from the start is freed.
 constexpr uint16_t kSperreFreigeben = 1000;
 
@@ -68,6 +69,11 @@ const char* const kSteuerungsHilfe =
     "  --access-code NNNN access code (default: the last four digits of the serial number,\n"
     "                     so that a batch write with SERNO= of that serial number passes)\n"
     "  --krp-modules N    further modules of every KRP slave (default 0)\n"
+    "  --type ADDR:N      type number at softwire 1 of the device at ADDR (defaults by kind:\n"
+    "                     controller 701, KRP 101, KRQ 201)\n"
+    "  --name ADDR:TEXT   device name at softwire 2 of the device at ADDR (default none)\n"
+    "  --empty-error E    bus addresses without a device answer with device error E (default:\n"
+    "                     they stay silent)\n"
     "  --handshake-delay MS  answer the handshakes on 30, 100, 101 and 103 MS ms late\n"
     "  --refuse-handshake P[,P...]  never complete the handshake of these parameters\n"
     "  --hold-lock MS     the lock (100) stands at 21845 for MS ms from the start\n"
@@ -130,6 +136,22 @@ bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, S
         e.schreibsperreAdresse = static_cast<uint8_t>(adresse);
         e.schreibsperreParameter = static_cast<uint16_t>(parameter);
         e.schreibsperreFehler = static_cast<uint8_t>(fehlernummer);
+    } else if (option == "--type" || option == "--name") {
+        const size_t doppelpunkt = wert.find(':');
+        unsigned long adresse = 0;
+        if (doppelpunkt == std::string::npos || !Zahl(wert.substr(0, doppelpunkt), 255, adresse) || adresse == 0)
+            return ungueltig();
+        const std::string rest = wert.substr(doppelpunkt + 1);
+        if (option == "--name") {
+            if (rest.size() > 25) return ungueltig();
+            e.namen[static_cast<uint8_t>(adresse)] = rest;
+        } else {
+            if (!Zahl(rest, 65535, n)) return ungueltig();
+            e.typen[static_cast<uint8_t>(adresse)] = static_cast<uint16_t>(n);
+        }
+    } else if (option == "--empty-error") {
+        if (!Zahl(wert, 255, n) || n == 0) return ungueltig();
+        e.leerFehler = static_cast<uint8_t>(n);
     } else if (option == "--busy-lock") {
         if (!Zahl(wert, 1u << 30, n)) return ungueltig();
         e.sperreBelegt = static_cast<unsigned>(n);
@@ -237,9 +259,13 @@ void Steuerungsverhalten::Vorbelegen(Bus& bus) {
         char text[32];
         std::snprintf(text, sizeof text, "%s%03u SN %s", wort, e_.firmware % 1000u, sn.c_str());
         if (kennung) Bus::Schreiben(*g, kennung->swNr, kennung->offset, TextBytes(text, kennung->laenge));
+        uint16_t typ = g->art == Geraeteart::KRP ? e_.typKRP : g->art == Geraeteart::KRQ ? e_.typKRQ : e_.typSteuerung;
+        if (auto t = e_.typen.find(g->adresse); t != e_.typen.end()) typ = t->second;
         Bus::Schreiben(*g, kTypSWNr, kTypOffset,
-                       {static_cast<uint8_t>(e_.geraetetyp >> 8), static_cast<uint8_t>(e_.geraetetyp),
+                       {static_cast<uint8_t>(typ >> 8), static_cast<uint8_t>(typ),
                         static_cast<uint8_t>(e_.firmware >> 8), static_cast<uint8_t>(e_.firmware)});
+        if (auto n = e_.namen.find(g->adresse); n != e_.namen.end())
+            Bus::Schreiben(*g, kNameSWNr, 0, TextBytes(n->second, n->second.size()));
         if (auto s = Adresse(g->art, kBusadresse)) Bus::Schreiben(*g, s->swNr, s->offset, {g->adresse});
 
         if (g->art == Geraeteart::KRP) {
@@ -248,6 +274,10 @@ void Steuerungsverhalten::Vorbelegen(Bus& bus) {
             continue;
         }
         if (g->art != Geraeteart::Steuerung) continue;
+        // The states and manual commands of all 250 channel positions exist from the start.
+        for (int id : {kKanalzustand, kHandschaltung})
+            if (auto s = Adresse(Geraeteart::Steuerung, id, 249))
+                Bus::Schreiben(*g, s->swNr, s->offset, std::vector<uint8_t>(s->laenge, 0));
         char version[8];
         std::snprintf(version, sizeof version, "%u.%02u", e_.firmware / 100u, e_.firmware % 100u);
         const std::string& nummer = e_.seriennummer;
@@ -448,7 +478,12 @@ bool Steuerungsverhalten::OhneGeraet(Bus& bus, const Anfrage& a, Ergebnis& e) {
     constexpr uint8_t kKennungsknoten = 126;
     const auto adresse = Adresse(Geraeteart::Steuerung, kBusadresse);
     const auto kennung = Adresse(Geraeteart::Steuerung, kKennung);
-    if (a.knoten != kKennungsknoten || a.art != Anfrage::Art::Schreiben || !adresse || !kennung ||
+    if (a.knoten != kKennungsknoten) {
+        if (e_.leerFehler == 0 || !a.mitKnoten) return false;
+        e.fehler = e_.leerFehler;
+        return true;
+    }
+    if (a.art != Anfrage::Art::Schreiben || !adresse || !kennung ||
         a.swNr != adresse->swNr || a.offset != adresse->offset || a.daten.size() < 4)
         return false;
     const uint8_t neu = a.daten[0];

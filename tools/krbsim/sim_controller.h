@@ -28,7 +28,13 @@ struct Steuerungseinstellungen {
     std::string seriennummer = "123456";
     std::string stationsname = "KRB-SIM";
     std::string kennzahl;                // empty: the last four digits of the serial number
-    uint16_t geraetetyp = 7701;
+    // Type numbers at softwire 1 by kind of device, and per bus address where one is given.
+    uint16_t typSteuerung = 701, typKRP = 101, typKRQ = 201;
+    std::map<uint8_t, uint16_t> typen;
+    // Device names at softwire 2 per bus address (code page 850 bytes; none: the softwire stays 0).
+    std::map<uint8_t, std::string> namen;
+    // Bus addresses without a device answer with this device error (0: they stay silent).
+    uint8_t leerFehler = 0;
     uint8_t krpModule = 0;               // further modules of every KRP slave
     // How long the controller takes to answer a handshake.
     std::chrono::milliseconds verzoegerung{0};

@@ -1,0 +1,66 @@
+#pragma once
+// The string grid's sort without a screen: the comparison of two cell texts under a sort style,
+// the detection of a style from a cell, the blank rule, the partition sort over rows reached
+// through an interface, and the return to the home order. The grid implements the interface with
+// its own row swap; tests and benchmarks use their own rows.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace components {
+
+// The ordinals of the sort styles.
+enum : uint8_t {
+    sortAutomatic, sortAlphabetic, sortNumeric, sortDate, sortAlphaNoCase, sortAlphaCase, sortDateDayFirst,
+    sortDateMonthFirst, sortCustom, sortFinancial, sortAnsiCase, sortAnsiNoCase, sortRaw, sortHTML, sortImage,
+    sortCheckBox, sortWideText
+};
+
+// The style of a cell text under automatic detection (a check box cell is sortCheckBox): a number,
+// a date ("12.05", "1.2.3") or else alphabetic.
+uint8_t DetectSortStyle(const std::string& text, bool checkBoxCell);
+
+// Numbers of styles 2 and 9: the first suffix and prefix taken out, for 9 every thousands
+// separator, the decimal separator read as the point. An empty text is 0; a text that does not
+// convert counts as 0 when the other converts; neither converting gives 0.
+int CompareNumberTexts(const std::string& a, const std::string& b, const std::string& prefix,
+                       const std::string& suffix, bool financial);
+// A date "dd.mm.yyyy" with an optional time "hh:nn:ss" as a date-time value (days since
+// 30.12.1899); false when the text is none. A missing year is the given one, a year below 100 lies
+// in 2000-2099.
+bool ParseSortDate(const std::string& text, int currentYear, double& value);
+// The fixed collation of Windows-1252 texts: accented letters beside their base letter, letters
+// of either case together, byte order (of the case-folded texts when ignoreCase) breaking ties.
+int CollateCompare(const std::string& a, const std::string& b, bool ignoreCase);
+// Sign of a comparison of two texts under a text style (1-7, 9-11, 13, 16). Other styles give 1.
+// Style 13 expects texts with their markup already removed.
+int CompareTextsByStyle(uint8_t style, const std::string& a, const std::string& b, const std::string& prefix,
+                        const std::string& suffix, int currentYear);
+// The blank rule: with exactly one text empty, the empty one goes to the chosen end whatever the
+// direction; otherwise the result stands.
+int ApplyBlankRule(int result, bool empty1, bool empty2, bool descending, bool blankLast);
+
+// Rows as the partition sort sees them.
+class TRowSorter {
+public:
+    // Compares two rows (the pivot row among them): 1, 0, -1 or what an event set.
+    virtual int CompareRows(int r1, int r2) = 0;
+    // Copies a row into the pivot row and returns the pivot row's index.
+    virtual int CopyPivot(int row) = 0;
+    virtual void SwapRows(int a, int b) = 0;
+
+protected:
+    ~TRowSorter() = default;
+};
+
+// The partition sort over rows lo..hi: target +1 ascending, -1 descending. With compareBeforeSwap,
+// rows that compare equal are not swapped.
+void PartitionSortRows(TRowSorter& rows, int lo, int hi, int target, bool compareBeforeSwap);
+
+// Puts every row the home list covers back at its home position through the row swap; home[p]
+// is the home of the row now at p (a permutation of 0..n-1, else nothing changes). The swap keeps
+// its own home list in step; this works on a copy.
+void RestoreHomeOrder(std::vector<int> home, TRowSorter& rows);
+
+}  // namespace components

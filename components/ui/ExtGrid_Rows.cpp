@@ -1,0 +1,258 @@
+// TExtStringGrid: hidden rows and columns, the saved selection and the header lists.
+
+#include <algorithm>
+
+#include "../ExtUtil.h"
+#include "ExtGrid.h"
+
+namespace components {
+
+void TExtStringGrid::ScreenToCell(TPoint point, int& col, int& row) const {
+    const QPoint client = viewport()->mapFromGlobal(QPoint(point.X, point.Y));
+    MouseToCell(client.x(), client.y(), col, row);
+}
+
+template <class F>
+void TExtStringGrid::MoveWholeRows(F&& operation) {
+    const int oldCols = ColCount(), oldRows = RowCount();
+    // The current cell stays on its real row while that row is shown, else it keeps its place.
+    const bool single = !selectionHidden_ && Selection().Left == Selection().Right &&
+                        Selection().Top == Selection().Bottom && HasCurrentCell();
+    const int realRow = DisplayToRealRow(Row());
+    const int col = Col(), oldRow = Row();
+    if (!operation(HiddenContext())) return;
+    model_.DisplTextRowLimit = RowCount();
+    if (single) {
+        int row = IsRowHidden(realRow) ? oldRow : RealToDisplayRow(realRow);
+        row = std::clamp(row, FixedRows(), RowCount() - 1);
+        data_.Selection = {col, row, col, row};
+        data_.Col = data_.AnchorCol = col;
+        data_.Row = data_.AnchorRow = row;
+    }
+    DataReshaped(oldCols, oldRows);
+}
+
+void TExtStringGrid::HideRowRange(int first, int last) {
+    MoveWholeRows([&](THiddenRowsContext ctx) { return components::HideRowRange(ctx, first, last); });
+}
+
+void TExtStringGrid::HideRowList(const std::vector<int>& displayRows) {
+    MoveWholeRows([&](THiddenRowsContext ctx) { return components::HideRowList(ctx, displayRows) > 0; });
+}
+
+void TExtStringGrid::RestoreRowRange(int first, int last) {
+    MoveWholeRows([&](THiddenRowsContext ctx) { return components::RestoreRowRange(ctx, first, last) > 0; });
+}
+
+void TExtStringGrid::RestoreAllRows() {
+    MoveWholeRows([&](THiddenRowsContext ctx) { return components::RestoreAllRows(ctx) > 0; });
+}
+
+void TExtStringGrid::HideSelection() {
+    savedSelection_ = Selection();
+    SetSelection({ColCount(), RowCount(), ColCount(), RowCount()});
+    selectionHidden_ = true;
+}
+
+void TExtStringGrid::RestoreSelection() {
+    selectionHidden_ = false;
+    if (savedSelection_.Top < RowCount() && savedSelection_.Left < ColCount()) {
+        SetSelection(savedSelection_);
+        return;
+    }
+    const int col = FixedColAlways() && FixedCols() == ColCount() ? 0 : FixedCols();
+    const int row = FixedRowAlways() && FixedRows() == RowCount() ? 0 : FixedRows();
+    SetSelection({col, row, col, row});
+}
+
+void TExtStringGrid::SetColumnHeaders(const TStringList& value) {
+    columnHeaders_.Assign(value);
+    if (FixedRows() > 0)
+        for (int c = 0; c < ColCount(); ++c) SetCellText(c, 0, "");
+    CopyColumnHeaders();
+}
+
+void TExtStringGrid::SetRowHeaders(const TStringList& value) {
+    rowHeaders_.Assign(value);
+}
+
+void TExtStringGrid::CopyColumnHeaders() {
+    if (FixedRows() <= 0) return;
+    for (int i = 0; i < columnHeaders_.Count() && i < ColCount(); ++i)
+        SetCellText(i, 0, BackslashNToCR(columnHeaders_.Strings(i)));
+}
+
+void TExtStringGrid::CopyRowHeaders() {
+    if (FixedCols() <= 0) return;
+    for (int i = 0; i < rowHeaders_.Count() && i < RowCount(); ++i)
+        SetCellText(0, i, BackslashNToCR(rowHeaders_.Strings(i)));
+}
+
+}  // namespace components
+
+namespace components {
+
+void TExtStringGrid::SplitBlocksAcrossRows(int row, int count) {
+    const int full = ColCount() + hiddenColCount_;
+    for (int border : {row, row + count}) {
+        if (border <= 0 || border >= RowCount()) continue;
+        for (int c = 0; c < full; ++c) {
+            int bc = 0, br = 0;
+            if (!InMergedBlock(c, border) || !ResolveBaseCell(c, border, bc, br)) continue;
+            if (br < border) SplitCellBlock(bc, br);
+        }
+    }
+}
+
+void TExtStringGrid::SplitBlocksAcrossCols(int col, int count) {
+    for (int border : {col, col + count}) {
+        if (border <= 0) continue;
+        for (int r = 0; r < RowCount(); ++r) {
+            int bc = 0, br = 0;
+            if (!InMergedBlock(border, r) || !ResolveBaseCell(border, r, bc, br)) continue;
+            if (bc < border) SplitCellBlock(bc, br);
+        }
+    }
+}
+
+void TExtStringGrid::InsertRows(int row, int count) {
+    if (count <= 0 || row < 0) return;
+    row = std::min(row, RowCount());
+    SplitBlocksAcrossRows(row, 0);
+    MoveWholeRows([&](THiddenRowsContext ctx) {
+        InsertGridRows(ctx, row, count);
+        return true;
+    });
+    CellsChanged({0, row, ColCount() - 1, RowCount() - 1});
+}
+
+void TExtStringGrid::RemoveRows(int row, int count) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    count = std::min(count, RowCount() - row);
+    FreeCellPropertiesRange(0, row, ColCount() + hiddenColCount_ - 1, row + count - 1);
+    DeleteRowRange(row, count, true);
+}
+
+void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    BeginUpdate();
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int top = TopRow(), current = Row(), col = Col();
+    SplitBlocksAcrossRows(row, std::min(count, RowCount() - row));
+    const int removed = RemoveGridRows(HiddenContext(), row, count, adjustHidden);
+    model_.DisplTextRowLimit = RowCount();
+    const int bodyEnd = RowCount() - FixedFooters();
+    if (current < bodyEnd) {
+        data_.Selection = {col, current, col, current};
+        data_.Row = data_.AnchorRow = current;
+        data_.Rows.SetFirst(std::min(top, RowCount() - 1));
+    } else if (bodyEnd - 1 >= FixedRows()) {
+        data_.Selection = {col, bodyEnd - 1, col, bodyEnd - 1};
+        data_.Row = data_.AnchorRow = bodyEnd - 1;
+    }
+    DataReshaped(oldCols, oldRows);
+    if (!(bodyEnd - 1 >= FixedRows()) && current >= bodyEnd) {
+        HideSelection();
+        selectionHidden_ = false;
+    }
+    if (TopRow() >= RowCount() - 1) data_.Rows.SetFirst(std::max(RowCount() - 1, FixedRows()));
+    EndUpdate();
+    if (removed > 0) CellsChanged({0, row, ColCount() - 1, row + removed});
+}
+
+void TExtStringGrid::InsertCols(int col, int count) {
+    if (count <= 0 || col < 0) return;
+    col = std::min(col, ColCount());
+    SplitBlocksAcrossCols(col, 0);
+    const int oldCols = ColCount(), oldRows = RowCount();
+    InsertGridCols(HiddenContext(), columnVisible_, col, count);
+    DataReshaped(oldCols, oldRows);
+    CellsChanged({col, 0, ColCount() - 1, RowCount() - 1});
+}
+
+void TExtStringGrid::RemoveCols(int col, int count) {
+    if (col < 0 || col >= ColCount() || count <= 0) return;
+    count = std::min(count, ColCount() - col);
+    ClearCols(col, count);
+    SplitBlocksAcrossCols(col, count);
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int removed = RemoveGridCols(HiddenContext(), columnVisible_, col, count);
+    DataReshaped(oldCols, oldRows);
+    if (removed > 0) CellsChanged({col, 0, col + removed, RowCount() - 1});
+}
+
+void TExtStringGrid::ClearRect(int col1, int row1, int col2, int row2) {
+    for (int r = row1; r <= row2; ++r)
+        for (int c = col1; c <= col2; ++c) {
+            if (GetCellObjectSlot(c, r)) {
+                if (sorting_) {
+                    DetachCell(c, r);
+                } else {
+                    auto* graphic = dynamic_cast<TCellGraphic*>(GetCellGraphicObject(c, r));
+                    if (graphic && graphic->CellType != TCellType::ctVirtCheckBox) OwnedRecords().Free(graphic);
+                    FreeCellProperties(c, r);
+                }
+            }
+            if (!Cells(c, r).empty()) data_.Cells.SetText(c, r, "");
+        }
+    InvalidateGrid();
+    CellsChanged({DisplayToRealCol(col1), row1, DisplayToRealCol(col2), row2});
+}
+
+void TExtStringGrid::ClearRows(int row, int count) {
+    if (count <= 0 || RowCount() <= 0 || ColCount() <= 0) return;
+    ClearRect(0, row, ColCount() + hiddenColCount_ - 1, row + count - 1);
+}
+
+void TExtStringGrid::ClearCols(int col, int count) {
+    if (count <= 0 || RowCount() <= 0 || ColCount() <= 0) return;
+    ClearRect(col, 0, col + count - 1, RowCount() - 1);
+}
+
+}  // namespace components
+
+namespace components {
+
+void TExtStringGrid::SwapRows(int a, int b) {
+    ++swapCount_;
+    if (a == b) return;
+    const auto n = static_cast<int>(homeIndexes_.size());
+    if (a >= 0 && b >= 0 && a < n && b < n) std::swap(homeIndexes_[static_cast<std::size_t>(a)], homeIndexes_[static_cast<std::size_t>(b)]);
+    if (trackedRow_ == a)
+        trackedRow_ = b;
+    else if (trackedRow_ == b)
+        trackedRow_ = a;
+    if (sortSettings_.SingleColumn) {
+        data_.Cells.SwapCells(sortSettings_.Column, a, b);
+    } else {
+        data_.Cells.SwapRows(a, b);
+        const int ha = RowHeights(a), hb = RowHeights(b);
+        if (ha != hb) {
+            data_.Rows.SetSize(a, hb);
+            data_.Rows.SetSize(b, ha);
+        }
+        const bool single = Selection().Top == Selection().Bottom && Selection().Top == Row();
+        if (Row() == a || Row() == b) {
+            data_.Row = Row() == a ? b : a;
+            if (single) {
+                data_.AnchorRow = data_.Row;
+                data_.Selection.Top = data_.Selection.Bottom = data_.Row;
+            }
+        }
+    }
+    InvalidateGrid();
+}
+
+void TExtStringGrid::SetRowColor(int row, TColor color) {
+    for (int c = FixedCols(); c < ColCount() + hiddenColCount_; ++c)
+        if (color != clNone || HasCellProperties(c, row)) GetCellProperties(c, row)->SetBrushColor(color);
+    InvalidateGrid();
+}
+
+void TExtStringGrid::SetRowFontColor(int row, TColor color) {
+    for (int c = FixedCols(); c < ColCount() + hiddenColCount_; ++c)
+        if (color != clNone || HasCellProperties(c, row)) GetCellProperties(c, row)->FontColor = color;
+    InvalidateGrid();
+}
+
+}  // namespace components

@@ -1,0 +1,251 @@
+// TExtStringGrid: sorting on one column, on the sort index list and inside nodes, the home order
+// and the prefix search. The comparisons and the partition sort are ../grid_sort.h.
+
+#include <algorithm>
+
+#include "../EsgHTMLE.h"
+#include "../ExtUtil.h"
+#include "ExtGrid.h"
+#include "clock.h"
+
+namespace components {
+
+namespace {
+
+// The current year, for dates written without one.
+int YearNow() {
+    // Days since 30.12.1899 to a civil year.
+    const long z = static_cast<long>(platform::LocalNowDateTime()) - 25569 + 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    return static_cast<int>(yoe + era * 400 + (mp >= 10 ? 1 : 0));
+}
+
+char Upper1252(char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
+    switch (u) {
+        case 0x9A: return static_cast<char>(0x8A);
+        case 0x9C: return static_cast<char>(0x8C);
+        case 0x9E: return static_cast<char>(0x8E);
+        case 0xFF: return static_cast<char>(0x9F);
+        default: return ch;
+    }
+}
+
+TCellGraphic* GraphicOf(TExtStringGrid& g, int col, int row) {
+    return dynamic_cast<TCellGraphic*>(g.GetCellGraphicObject(col, row));
+}
+
+bool IsCheckBox(const TCellGraphic* graphic) {
+    return graphic && (graphic->CellType == TCellType::ctCheckBox || graphic->CellType == TCellType::ctDataCheckBox ||
+                       graphic->CellType == TCellType::ctVirtCheckBox);
+}
+
+// The grid's rows as the partition sort sees them.
+class GridSorter : public TRowSorter {
+public:
+    GridSorter(TExtStringGrid& g, int col, bool indexed, std::function<int(int)> pivot)
+        : g_(g), col_(col), indexed_(indexed), pivot_(std::move(pivot)) {}
+    int CompareRows(int r1, int r2) override { return indexed_ ? g_.CompareRowsIndexed(0, r1, r2) : g_.CompareRows(col_, r1, r2); }
+    int CopyPivot(int row) override { return pivot_(row); }
+    void SwapRows(int a, int b) override { g_.SwapRows(a, b); }
+
+private:
+    TExtStringGrid& g_;
+    int col_;
+    bool indexed_;
+    std::function<int(int)> pivot_;
+};
+
+}  // namespace
+
+int TExtStringGrid::CompareCellValues(int col, int row1, int row2, bool descending) {
+    TSortStyle style = sortSettings_.AutoFormat ? sortAutomatic : sortAlphabetic;
+    std::string prefix, suffix;
+    GetColumnFormat(col, style, prefix, suffix);
+    const std::string s1 = GetDisplayText(col, row1);
+    const std::string s2 = GetDisplayText(col, row2);
+    if (style == sortAutomatic) style = DetectSortStyle(s1, IsCheckBox(GraphicOf(*this, col, row1)));
+    int result = 1;
+    switch (style) {
+        case sortCustom:
+            result = 0;
+            if (OnCustomCompare) OnCustomCompare(this, s1, s2, result);
+            break;
+        case sortRaw:
+            result = 0;
+            if (OnRawCompare) OnRawCompare(this, col, row1, row2, result);
+            break;
+        case sortHTML: result = CompareTextsByStyle(style, MarkupToPlainText(s1), MarkupToPlainText(s2), "", "", 0); break;
+        case sortImage: {
+            const int64_t a = GetCellPayload(col, row1);
+            const int64_t b = GetCellPayload(col, row2);
+            result = b < a ? 1 : a == b ? 0 : -1;
+            break;
+        }
+        case sortCheckBox: {
+            const TCellGraphic* a = GraphicOf(*this, col, row1);
+            const TCellGraphic* b = GraphicOf(*this, col, row2);
+            const bool b1 = a && a->CellBoolean, b2 = b && b->CellBoolean;
+            result = b1 && !b2 ? 1 : b1 == b2 ? 0 : -1;
+            break;
+        }
+        default:
+            result = CompareTextsByStyle(style, s1, s2, prefix, suffix, sortYear_ > 0 ? sortYear_ : YearNow());
+            break;
+    }
+    if (sortSettings_.IgnoreBlanks)
+        result = ApplyBlankRule(result, s1.empty(), s2.empty(), descending,
+                                sortSettings_.BlankPos == TSortBlankPosition::blLast);
+    return result;
+}
+
+int TExtStringGrid::CompareRows(int col, int row1, int row2) {
+    const bool descending = sortSettings_.Direction == TSortDirection::sdDescending;
+    for (;; ++col) {
+        const int r = CompareCellValues(col, row1, row2, descending);
+        if (r != 0 || !sortSettings_.Full || col > ColCount() - 2) return r;
+    }
+}
+
+int TExtStringGrid::CompareRowsIndexed(int index, int row1, int row2) {
+    for (;; ++index) {
+        const bool descending = !sortIndexes_.SortAscending(index);
+        const int r = CompareCellValues(sortIndexes_.SortColumn(index), row1, row2, descending);
+        if (r == 0 && sortSettings_.Full && index < sortIndexes_.Count() - 1) continue;
+        return descending ? -r : r;
+    }
+}
+
+void TExtStringGrid::ResetHomeRowIndexes() {
+    homeIndexes_.resize(static_cast<std::size_t>(RowCount()));
+    for (int i = 0; i < RowCount(); ++i) homeIndexes_[static_cast<std::size_t>(i)] = i;
+}
+
+int TExtStringGrid::CopyPivotRow(int row, bool textsOnly) {
+    const int spare = RowCount() - 2;
+    const int full = ColCount() + hiddenColCount_;
+    const bool display = static_cast<bool>(OnGetDisplText);
+    for (int c = 0; c < full; ++c) {
+        data_.Cells.SetText(c, spare, display ? GetDisplayText(c, row) : Cells(c, row));
+        if (!(display && textsOnly)) data_.Cells.SetObject(c, spare, data_.Cells.Object(c, row));
+    }
+    return spare;
+}
+
+template <class F>
+void TExtStringGrid::RunSort(bool rowUpdate, F&& sort) {
+    if (static_cast<int>(homeIndexes_.size()) != RowCount()) ResetHomeRowIndexes();
+    const bool keepCol0 = sortSettings_.NormalCellsOnly && FixedCols() > 0;
+    std::vector<std::pair<std::string, TObject*>> col0;
+    if (keepCol0)
+        for (int r = 0; r < RowCount(); ++r) col0.emplace_back(Cells(0, r), Objects(0, r));
+    const int oldRows = RowCount(), oldCols = ColCount();
+    const int before = Row();
+    sortYear_ = YearNow();
+    struct YearReset {
+        int& year;
+        ~YearReset() { year = 0; }
+    } yearReset{sortYear_};
+    BeginUpdate();
+    data_.Rows.SetCount(oldRows + 3);
+    model_.DisplTextRowLimit = oldRows;
+    trackedRow_ = before;
+    // Takes back the spare rows; the sorting flag makes clearing detach the pivot's references.
+    auto takeBack = [&] {
+        sorting_ = true;
+        ClearRect(0, RowCount() - 2, ColCount() + hiddenColCount_ - 1, RowCount() - 1);
+        sorting_ = false;
+        data_.Rows.SetCount(oldRows);
+        data_.Cells.DropRowsFrom(oldRows);
+        model_.DisplTextRowLimit = RowCount();
+        homeIndexes_.resize(std::min(homeIndexes_.size(), static_cast<std::size_t>(oldRows)));
+    };
+    auto restoreCol0 = [&] {
+        for (std::size_t r = 0; r < col0.size(); ++r) {
+            data_.Cells.SetText(0, static_cast<int>(r), col0[r].first);
+            data_.Cells.SetObject(0, static_cast<int>(r), col0[r].second);
+        }
+    };
+    try {
+        sort(oldRows);
+        const int row = navigation_.MoveRowOnSort ? trackedRow_ : before;
+        takeBack();
+        data_.Row = data_.AnchorRow = row;
+        if (Selection().Top == Selection().Bottom) data_.Selection.Top = data_.Selection.Bottom = row;
+        DataReshaped(oldCols, oldRows + 3);
+        if (rowUpdate && OnRowUpdate && !navigation_.MoveRowOnSort) OnRowUpdate(this, Row(), Row());
+    } catch (...) {
+        if (RowCount() != oldRows) takeBack();
+        DataReshaped(oldCols, oldRows);
+        restoreCol0();
+        EndUpdate();
+        throw;
+    }
+    restoreCol0();
+    EndUpdate();
+}
+
+void TExtStringGrid::SortRows() {
+    sortIndexes_.Clear();
+    const int col = sortSettings_.Column;
+    const int target = sortSettings_.Direction == TSortDirection::sdDescending ? -1 : 1;
+    RunSort(true, [&](int rows) {
+        GridSorter sorter(*this, col, false, [this](int row) { return CopyPivotRow(row, false); });
+        PartitionSortRows(sorter, FixedRows(), rows - FixedFooters() - 1, target, true);
+    });
+}
+
+void TExtStringGrid::SortRowsIndexed() {
+    if (sortIndexes_.Count() == 0) throw EExtGridError("No indexes specified for indexed sort");
+    RunSort(true, [&](int rows) {
+        GridSorter sorter(*this, 0, true, [this](int row) { return CopyPivotRow(row, true); });
+        PartitionSortRows(sorter, FixedRows(), rows - FixedFooters() - 1, 1, false);
+    });
+}
+
+void TExtStringGrid::SortNodeRows() {
+    const int col = sortSettings_.Column;
+    const int target = sortSettings_.Direction == TSortDirection::sdDescending ? -1 : 1;
+    RunSort(false, [&](int rows) {
+        GridSorter sorter(*this, col, false, [this](int row) { return CopyPivotRow(row, false); });
+        for (int r = FixedRows(); r < rows - FixedFooters(); ++r) {
+            int span = 0;
+            if (NodeRowExpanded(r, span) && span - 1 > 1) PartitionSortRows(sorter, r + 1, r + span - 1, target, true);
+        }
+    });
+}
+
+void TExtStringGrid::RestoreRowOrder() {
+    if (static_cast<int>(homeIndexes_.size()) != RowCount()) return;
+    const bool keepCol0 = sortSettings_.NormalCellsOnly && FixedCols() > 0;
+    std::vector<std::pair<std::string, TObject*>> col0;
+    if (keepCol0)
+        for (int r = 0; r < RowCount(); ++r) col0.emplace_back(Cells(0, r), Objects(0, r));
+    BeginUpdate();
+    GridSorter sorter(*this, 0, false, [](int) { return 0; });
+    RestoreHomeOrder(homeIndexes_, sorter);
+    for (std::size_t r = 0; r < col0.size(); ++r) {
+        data_.Cells.SetText(0, static_cast<int>(r), col0[r].first);
+        data_.Cells.SetObject(0, static_cast<int>(r), col0[r].second);
+    }
+    EndUpdate();
+}
+
+int TExtStringGrid::FindPrefixInSortColumn(const std::string& prefix) {
+    if (RowCount() <= 1) return -1;
+    const int col = sortSettings_.Show() ? sortSettings_.Column : 1;
+    for (int r = FixedRows(); r < RowCount(); ++r) {
+        std::string text = MarkupToPlainText(GetDisplayText(col, r)).substr(0, prefix.size());
+        for (char& ch : text) ch = Upper1252(ch);
+        if (text == prefix) return r;
+    }
+    return -1;
+}
+
+}  // namespace components
