@@ -273,7 +273,7 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
     const std::string text = CsvText(konfiguration);
     if (const int fehler = platform::WriteFileSafely(name, text); fehler != 0) {
         AddLogLine(
-            Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, std::strerror(fehler)));
+            Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, SystemfehlerText(fehler)));
         return false;
     }
     return true;

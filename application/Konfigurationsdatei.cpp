@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <regex>
+#include <vector>
 
 #include "KRBCSV.h"
 #include "KRBDISK.h"
@@ -9,6 +12,8 @@
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "clock.h"
 #include "log_hook.h"
+#include "obj_msgdlg.h"
+#include "texte.h"
 #include "swtools10.h"
 
 std::string DateiendungGross(const std::string& dateiname) {
@@ -74,6 +79,75 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         return ok;
     }
     return false;
+}
+
+namespace {
+
+namespace T = krbdisk_texte;
+
+// The values of meldung when it is the text vorlage filled (%s any text, %d a number); nullopt when not.
+std::optional<std::vector<std::string>> Fuellung(const std::string& vorlage, const std::string& meldung) {
+    static const std::regex platzhalter("%[sd]");
+    static const std::regex sonderzeichen(R"([.^$|()\[\]{}*+?\\])");
+    std::string muster;
+    std::size_t pos = 0;
+    for (std::sregex_iterator i(vorlage.begin(), vorlage.end(), platzhalter), e; i != e; ++i) {
+        muster += std::regex_replace(vorlage.substr(pos, i->position() - pos), sonderzeichen, "\\$&");
+        muster += i->str() == "%d" ? "(-?[0-9]+)" : "([\\s\\S]*)";
+        pos = i->position() + i->length();
+    }
+    muster += std::regex_replace(vorlage.substr(pos), sonderzeichen, "\\$&");
+    std::smatch m;
+    if (!std::regex_match(meldung, m, std::regex(muster))) return std::nullopt;
+    std::vector<std::string> werte;
+    for (std::size_t i = 1; i < m.size(); ++i) werte.push_back(m[i].str());
+    return werte;
+}
+
+// The translation of vorlage filled with the values in their order.
+std::string Fuellen(const std::string& vorlage, const std::vector<std::string>& werte) {
+    const std::string text = Sprache.Uebersetzen(vorlage);
+    std::string out;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') && n < werte.size()) {
+            out += werte[n++];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Uebersetzt(const std::string& meldung, std::initializer_list<const char*> vorlagen) {
+    for (const char* v : vorlagen)
+        if (auto werte = Fuellung(v, meldung)) return Fuellen(v, *werte);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string BibliotheksmeldungUebersetzen(const std::string& meldung) {
+    if (auto t = Uebersetzt(meldung, {T::KeineKonfigurationsdatei, T::KanalNichtGefunden, T::SpeichernFehler,
+                                      T::LadenFehler}))
+        return *t;
+    // A failed file operation: the system's text, ": " and the operation.
+    for (const char* operation : {T::SpeichernFehler, T::LadenFehler}) {
+        const std::string ende = std::string(": ") + operation;
+        if (meldung.size() <= ende.size() || meldung.compare(meldung.size() - ende.size(), ende.size(), ende) != 0)
+            continue;
+        const std::string system = meldung.substr(0, meldung.size() - ende.size());
+        const auto t = Uebersetzt(system, {T::DateiNichtGefunden, T::UngueltigerDateiname, T::ZuVieleDateien,
+                                           T::ZugriffVerweigert, T::HinterDateiende, T::ZuWenigSpeicher, T::EAFehler});
+        return t.value_or(system) + ": " + Sprache.Uebersetzen(operation);
+    }
+    return meldung;
+}
+
+void BibliotheksmeldungZeigen(int art, const char* text) {
+    const int kind = art == KrbdiskMeldungWarnung ? mtWarnung : art == KrbdiskMeldungFehler ? mtFehler : -1;
+    MsgDlg.Zeigen(BibliotheksmeldungUebersetzen(text ? text : ""), kind, 0, mbOK);
 }
 
 bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration) {

@@ -16,6 +16,14 @@ std::string DateiendungGross(const std::string& dateiname);
 // errors the configuration file library reported for a ".KRB" file it still loaded (a reference it
 // could not resolve); 0 for a complete load.
 bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnt = nullptr);
+// A message of the configuration file library in the program's language. The library fills fixed
+// German texts of its own; the message is taken apart by those texts, the text translated and
+// filled again with the same values. A message of no known text stays as it is.
+std::string BibliotheksmeldungUebersetzen(const std::string& meldung);
+// The library's message sink of the program: the translated message in the message box (the log in
+// batch mode), as a warning, an error or a plain box by its kind.
+void BibliotheksmeldungZeigen(int art, const char* text);
+
 // Stores the record by the extension; false when nothing or not everything was written.
 bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration);
 

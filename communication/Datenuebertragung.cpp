@@ -77,7 +77,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
         if (ergebnis && !KRPZeitmasterAktivieren()) {
             const std::string text = tr(
-                "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\r"
+                "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\n"
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
                 "KRP!");
             if (Kommandozeilenbetrieb) {

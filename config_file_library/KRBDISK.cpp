@@ -87,14 +87,8 @@ std::string dateipfad(const char* fileName) {
     return path;
 }
 
-std::string grossbuchstabenAZ(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 void keineKonfigurationsdatei(const char* fileName) {
-    melden(KrbdiskMeldungWarnung, format(T::KeineKonfigurationsdatei, grossbuchstabenAZ(fileName ? fileName : "").c_str()));
+    melden(KrbdiskMeldungWarnung, format(T::KeineKonfigurationsdatei, fileName ? fileName : ""));
 }
 
 // Reads size bytes from the start of the open file; 0, an errno value or kDateiende.

@@ -6,7 +6,7 @@ namespace krbdisk_texte {
 
 inline constexpr const char* SpeichernFehler = "Fehler beim Speichern!";
 inline constexpr const char* LadenFehler = "Fehler beim Laden!";
-// Formatted with the upper-cased file name; one carriage return (no line feed) between the sentences.
+// Formatted with the file name as the caller gave it; one carriage return (no line feed) between the sentences.
 inline constexpr const char* KeineKonfigurationsdatei =
     "Die Datei %s kann nicht geladen werden!\r"
     "Entweder wurde sie mit einer fr\xFC" "heren Version von KRBSW erzeugt, oder es handelt sich nicht um "

@@ -1,5 +1,6 @@
 #include "objTxtSprache.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "obj_inifiles.h"
@@ -16,6 +17,9 @@ struct Woerterbuch {
     TMyStringList liste;
     std::string sprachcode;
     bool geladen = false;
+    // The test switch and the keys it noted.
+    bool fehlendeAufzeichnen = false;
+    std::vector<std::string> fehlende;
 };
 
 Woerterbuch& woerterbuch() {
@@ -128,9 +132,19 @@ std::string TTxtSprache::Uebersetzen(const std::string& g) {
     const std::string schluessel = alleErsetzen(wert, "=", kGleichMarke);
     const std::string uebersetzung = alleErsetzen(liste_->WertLesen(schluessel), kCrlfMarke, "\r\n");
     if (!uebersetzung.empty()) return uebersetzung;
+    Woerterbuch& w = woerterbuch();
+    if (w.fehlendeAufzeichnen && std::find(w.fehlende.begin(), w.fehlende.end(), schluessel) == w.fehlende.end())
+        w.fehlende.push_back(schluessel);
     liste_->WertSetzen(schluessel, wert);
     return s;
 }
+
+void TTxtSprache::FehlendeAufzeichnen(bool an) {
+    woerterbuch().fehlendeAufzeichnen = an;
+    woerterbuch().fehlende.clear();
+}
+
+std::vector<std::string> TTxtSprache::FehlendeSchluessel() { return woerterbuch().fehlende; }
 
 void TTxtSprache::WoerterbuchLaden(bool force) {
     Woerterbuch& w = woerterbuch();
@@ -247,6 +261,34 @@ std::string TTxtSprache::SystemSprache() {
 
 std::string TTxtSprache::Woerterbuchdatei(const std::string& code) {
     return platform::ProgramPathWithExtension("." + code.substr(0, 3));
+}
+
+std::string SystemfehlerText(int fehler) {
+    const char* text = nullptr;
+    switch (fehler) {
+        case ENOENT: text = "Datei oder Ordner nicht gefunden"; break;
+        case ENOTDIR: text = "Ein Teil des Pfades ist kein Ordner"; break;
+        case EISDIR: text = "Der Name bezeichnet einen Ordner"; break;
+        case EACCES:
+        case EPERM: text = "Zugriff verweigert"; break;
+        case EROFS: text = "Der Datentr\xE4" "ger ist schreibgesch\xFC" "tzt"; break;
+        case ENOSPC:
+        case EDQUOT: text = "Kein Speicherplatz mehr auf dem Datentr\xE4" "ger"; break;
+        case EFBIG: text = "Die Datei ist zu gro\xDF"; break;
+        case ENAMETOOLONG: text = "Der Dateiname ist zu lang"; break;
+        case EEXIST: text = "Die Datei existiert bereits"; break;
+        case EMFILE:
+        case ENFILE: text = "Zu viele ge\xF6" "ffnete Dateien"; break;
+        case EBUSY:
+        case ETXTBSY: text = "Die Datei wird gerade verwendet"; break;
+        case EIO: text = "Ein-/Ausgabefehler"; break;
+        case ECONNREFUSED: text = "Verbindung abgelehnt"; break;
+        case ETIMEDOUT: text = "Zeit\xFC" "berschreitung"; break;
+        default: break;
+    }
+    TTxtSprache sprache;
+    if (text) return sprache.Uebersetzen(text);
+    return Format(sprache.Uebersetzen("Systemfehler %d"), fehler);
 }
 
 void TxtSpracheInitialisieren() {

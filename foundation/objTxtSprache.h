@@ -74,12 +74,22 @@ public:
     static std::string IniDatei();
     static std::string IniSektion();
 
+    // A test switch, off in the program: while on, the key of every text that Uebersetzen did not
+    // find is noted once, in the order of the first miss (the miss records the text with itself as
+    // value, so later lookups find it: only the first one counts).
+    static void FehlendeAufzeichnen(bool an);
+    static std::vector<std::string> FehlendeSchluessel();
+
     // The pause between two attempts of WoerterbuchSpeichern (tests shorten it).
     static std::chrono::milliseconds Speicherpause;
 
 private:
     TMyStringList* liste_;
 };
+
+// An operating-system error number as a text in the program's language: German texts of our own for
+// the common errors, translated like every other text (the machine's locale plays no part).
+std::string SystemfehlerText(int fehler);
 
 // The shared dictionary list.
 TMyStringList& GemeinsamesWoerterbuch();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "objTxtSprache.h"
+
 #include "program_folder.h"
 #include "swtools10.h"
 
@@ -18,5 +20,5 @@ int TIni_file::WriteString(const std::string& section, const std::string& key, c
     const std::string programm = platform::ProgramPathWithExtension("");
     const std::string plattform = "Die Datei " + FileName() + " kann nicht geschrieben werden";
     throw EIniSchreibfehler(Format("Fehler in %s!\n\r%s! Wert \"%s=%s\" in Section [%s]:\n\r%s (Fehlercode %d)",
-                                   programm, plattform, key, value, section, std::strerror(err), err));
+                                   programm, plattform, key, value, section, SystemfehlerText(err), err));
 }

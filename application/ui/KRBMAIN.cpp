@@ -284,7 +284,7 @@ bool TForm1::BeschreibungsdateienLaden() {
         auto tabelle = std::make_unique<TCSV_PNET_GeraeteKlasse>("", d.name);
         if (!tabelle->TabelleLaden()) {
             Ergebnis.Ergebniscode = -1010;
-            Ergebnis.Meldung = d.meldung;
+            Ergebnis.Meldung = Tx(d.meldung);
             AddLogLine(Ergebnis.Meldung);
             return false;
         }
@@ -510,7 +510,7 @@ void TForm1::StartTimerTimer() {
         // A batch run that could not reach its controller has failed.
         JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                                 "konnte nicht hergestellt werden!"),
-                             static_cast<int>(KommandozeileBusadresse), KommandozeileVerbindung));
+                             static_cast<int>(KommandozeileBusadresse), Verbindungsname()));
     }
     // A batch run ends when the last job of the pass is done, whatever its outcome.
     if (Kommandozeilenbetrieb) close();
@@ -609,7 +609,7 @@ void TForm1::B_OnlineClick() {
         if (!GeraetOnline && Kommandozeilenbetrieb) {
             JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                                     "konnte nicht hergestellt werden!"),
-                                 static_cast<int>(KommandozeileBusadresse), KommandozeileVerbindung));
+                                 static_cast<int>(KommandozeileBusadresse), Verbindungsname()));
         }
         QApplication::restoreOverrideCursor();
     }
@@ -806,7 +806,7 @@ void TForm1::Timer1Timer() {
     B_writeBusadr->setEnabled(GeraetOnline);
     B_Einstellungen_uebernehmen->setEnabled(EinstellungenGeaendert);
     UhrseiteAktualisieren();
-    Panels[0]->setText(ToQString(PfadKuerzen(Grossbuchstaben(Einstellungen.filename), 60)));
+    Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
     Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
     ZaehlerZeigen();
     PlanZaehlerZeigen();
@@ -913,7 +913,7 @@ void TForm1::LucaSyncTimerTimer() {
         if (Kommandozeilenbetrieb) {
             Ergebnis.Ergebniscode = -3;
             Ergebnis.Meldung = Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
-                                      KommandozeileVerbindung);
+                                      Verbindungsname());
             AddLogLine(Ergebnis.Meldung);
         }
         if (code == -21006) verbindungGetrenntMerker_ = true;
@@ -980,10 +980,10 @@ void TForm1::FormCloseQuery(bool& canClose) {
     // complete configuration: it is stored only when the user says so, autostore or not.
     const std::string frage =
         unvollstaendig_ == Unvollstaendig::Gelesen
-            ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r"
+            ? Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\n"
                  "Trotzdem vor dem Beenden speichern?")
         : unvollstaendig_ == Unvollstaendig::Geladen
-            ? Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r"
+            ? Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\n"
                  "Trotzdem vor dem Beenden speichern?")
             : Tx("Einstellungen vor dem Beenden speichern?");
     switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
@@ -1039,7 +1039,7 @@ std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
     if (Kommandozeilenbetrieb) return std::nullopt;
     if (g_dateiDialog) return g_dateiDialog(d);
     QFileDialog dlg(this, ToQString(d.Titel));
-    dlg.setNameFilters({ToQString("Zeitmasterkonfigurationsdatei (*.KRB)"), ToQString("CSV-Datei (*.CSV)")});
+    dlg.setNameFilters({ToQString(Tx("Zeitmasterkonfigurationsdatei (*.KRB)")), ToQString(Tx("CSV-Datei (*.CSV)"))});
     dlg.selectNameFilter(dlg.nameFilters().value(d.FilterIndex - 1));
     dlg.setDefaultSuffix(ToQString(d.Endung.substr(1)));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -1102,7 +1102,7 @@ void TForm1::M_LadenClick() {
         if (DateiendungGross(name) == ".CSV" && !IstCsvKonfigurationsdatei(name)) {
             MsgDlg.Zeigen(Format(Tx("\"%s\" ist keine g\xFC" "ltige CSV-Konfigurationsdatei f\xFC" "r das KRB7701!\n"
                                     "Bitte w\xE4" "hlen Sie eine andere Datei!"),
-                                 Grossbuchstaben(*gewaehlt)),
+                                 *gewaehlt),
                           mtWarnung, 0, mbOK);
             continue;
         }
@@ -1145,7 +1145,7 @@ bool TForm1::M_SpeichernunterClick() {
         if (IstGeschuetzteBeschreibungsdatei(*gewaehlt)) {
             MsgDlg.Zeigen(Format(Tx("\"%s\" ist der Name einer Ger\xE4" "te-CSV-Datei!\nDiese Dateien d\xFC" "rfen "
                                     "nicht \xFC" "berschrieben werden!\nBitte verwenden Sie einen anderen Namen!"),
-                                 Grossbuchstaben(*gewaehlt)),
+                                 *gewaehlt),
                           mtWarnung, 0, mbOK);
             continue;
         }

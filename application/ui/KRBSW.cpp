@@ -6,8 +6,12 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
-#include <mutex>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "ECallStack.h"
 #include "EDialogs.h"
@@ -15,6 +19,7 @@
 #include "KRBDISK.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
+#include "Konfigurationsdatei.h"
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "log_hook.h"
@@ -27,16 +32,12 @@
 #include "component_units.h"
 #include "clock.h"
 #include "connection_dialogs.h"
+#include "objfrmBasis.h"
 #include "qt_text.h"
+#include "startup_checks.h"
 #include "swtools10.h"
 
 namespace {
-
-// The configuration file library's messages go to the message box (the log in batch mode).
-void KrbdiskMeldung(int art, const char* text) {
-    const int kind = art == KrbdiskMeldungWarnung ? mtWarnung : art == KrbdiskMeldungFehler ? mtFehler : -1;
-    MsgDlg.Zeigen(text ? text : "", kind, 0, mbOK);
-}
 
 // The result code of a run that ended in a fault.
 constexpr int32_t AbsturzErgebniscode = -99;
@@ -118,16 +119,59 @@ public:
 
 }  // namespace
 
+// Qt's notes of the offscreen platform are no output of a run without a display; only fatal
+// messages remain.
+void NurFatales(QtMsgType typ, const QMessageLogContext&, const QString& text) {
+    if (typ == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
 int main(int argc, char** argv) {
-    crash_reporter::ExceptionLogInit(argc, argv);
-    AbsturzmeldungEinrichten();
-    // A run without a display (a batch run on a server) uses Qt's offscreen platform.
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool ohneAnzeige = (!display || !*display) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM");
-    if (ohneAnzeige) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    {
+        std::string unbekannt;
+        if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==
+            startup::OptionCheck::Help) {
+            std::fputs(startup::kHelpText, stdout);
+            return 0;
+        }
+    }
+    // A run without a display (a batch run on a server) uses Qt's offscreen platform, unless the
+    // caller chose a platform.
+    const bool ohneAnzeige = !startup::DisplayAvailable() && !std::getenv("QT_QPA_PLATFORM");
+    if (ohneAnzeige) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qInstallMessageHandler(NurFatales);
+        // Nobody sees the windows: where they stood is not worth remembering.
+        TfrmBasis::PositionenSpeichern = false;
+    }
     // The application object reports exceptions escaping event handlers and runs the freeze probes.
     crash_reporter::ReportingApplication app(argc, argv);
+    {
+        std::string unbekannt;
+        if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==
+            startup::OptionCheck::Unknown) {
+            std::fprintf(stderr, "%s\n", startup::UnknownOptionLine(unbekannt).c_str());
+            return startup::kExitUsage;
+        }
+    }
+    Swtools10Initialisieren();
+    TxtSpracheInitialisieren();
+    components::StartComponentUnits();
+    KommandozeileInitialisieren();
+    KrbvarInitialisieren();
+    KommandozeileSetzen(argc, argv);
+    if (ohneAnzeige) {
+        // Without a display only a batch run can do its work; a command line with an error still
+        // starts, so that its result file tells why.
+        std::string meldung;
+        if (KommandozeileAuswerten(meldung) >= 0 && !Kommandozeilenbetrieb) {
+            std::fprintf(stderr, "%s\n", startup::NoDisplayLine().c_str());
+            components::StopComponentUnits();
+            return startup::kExitUsage;
+        }
+    }
+    // The crash reporter's threads start once the run is going to run.
+    crash_reporter::ExceptionLogInit(argc, argv);
+    AbsturzmeldungEinrichten();
     // The crash reporter's windows on this (the GUI) thread; without a display none are shown.
     if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
     Aktive().Merken(nullptr);
@@ -145,14 +189,7 @@ int main(int argc, char** argv) {
         return true;
     });
     InstallConnectionDialogs();
-    KRBDISK_SetMessageSink(KrbdiskMeldung);
-
-    Swtools10Initialisieren();
-    TxtSpracheInitialisieren();
-    components::StartComponentUnits();
-    KommandozeileInitialisieren();
-    KrbvarInitialisieren();
-    KommandozeileSetzen(argc, argv);
+    KRBDISK_SetMessageSink(BibliotheksmeldungZeigen);
 
     int status = 0;
     {

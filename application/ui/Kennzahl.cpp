@@ -32,6 +32,7 @@ TForm4::TForm4(QWidget* parent) : TfrmBasis(parent) {
     layout->addLayout(knoepfe);
     connect(B_OK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(B_Abbruch, &QPushButton::clicked, this, [this] { B_AbbruchClick(); });
+    FormCreate();
 }
 
 void TForm4::FormShow() { E_Kennzahl->setFocus(); }

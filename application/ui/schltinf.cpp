@@ -40,6 +40,7 @@ TForm5::TForm5(TForm1* form1) : TfrmBasis(form1), form1_(form1) {
 }
 
 void TForm5::FormCreate() {
+    TfrmBasis::FormCreate();
     if (form1_ == nullptr) return;
     // The hints of the windows, this one's among them.
     form1_->HinweiseNeuZuweisen();

@@ -161,7 +161,7 @@ TF_Verbindungsparameter::TF_Verbindungsparameter(QWidget* parent) : KrkomFormBas
     SE_RAS_MaxConnectTime = Steuerelement<QSpinBox>("SE_RAS_MaxConnectTime", TS_RAS);
     SE_RAS_MaxConnectTime->setRange(0, 60000);
     SE_RAS_MaxConnectTime->setToolTip(
-        ToQString("0=Keine automatische Abwahl\r\n1-60000=Zeit  in Minuten bis zur Abwahl."));
+        ToQString(KRKOM_tr("0=Keine automatische Abwahl\r\n1-60000=Zeit  in Minuten bis zur Abwahl.")));
     L_RAS_MaxConnectTimeEinheit = Beschriftung("L_RAS_MaxConnectTimeEinheit", "Min.", TS_RAS);
     L_RAS_Verbindungsname->setBuddy(CB_RAS_Verbindungsname);
     L_RAS_TelefonNr->setBuddy(E_RAS_TelefonNr);

@@ -389,7 +389,7 @@ void TF_Verbindungswahl::M_LoeschenClick() { B_deleteClick(); }
 
 void TF_Verbindungswahl::AnlegefehlerMelden(const std::string& ziel, int fehler) {
     MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht angelegt werden!"), ziel) + "\r" +
-                      std::strerror(fehler),
+                      SystemfehlerText(fehler),
                   mtFehler, 0, mbOK);
 }
 

@@ -38,9 +38,9 @@ TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("Form2");
     setWindowTitle(ToQString("Daten\xFC" "bertragung"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-    B_Abbrechen = new QPushButton("Abbrechen", this);
+    B_Abbrechen = new QPushButton(ToQString("Abbrechen"), this);
     B_Abbrechen->setObjectName("B_Abbrechen");
-    GB_Status = new QGroupBox("Status", this);
+    GB_Status = new QGroupBox(ToQString("Status"), this);
     GB_Status->setObjectName("GB_Status");
     P_Status = new QLabel(GB_Status);
     P_Status->setObjectName("P_Status");
@@ -49,7 +49,7 @@ TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     P_Status->setFrameShape(QFrame::Panel);
     P_Status->setMinimumHeight(28);
     (new QVBoxLayout(GB_Status))->addWidget(P_Status);
-    GB_Fortschritt = new QGroupBox("Fortschritt", this);
+    GB_Fortschritt = new QGroupBox(ToQString("Fortschritt"), this);
     GB_Fortschritt->setObjectName("GB_Fortschritt");
     PB_Fortschritt = new QProgressBar(GB_Fortschritt);
     PB_Fortschritt->setObjectName("PB_Fortschritt");
@@ -73,7 +73,10 @@ TForm2::~TForm2() {
     if (Form2 == this) Form2 = nullptr;
 }
 
-void TForm2::FormCreate() { AktionsTimer->stop(); }
+void TForm2::FormCreate() {
+    TfrmBasis::FormCreate();
+    AktionsTimer->stop();
+}
 
 void TForm2::showEvent(QShowEvent* event) {
     TfrmBasis::showEvent(event);

@@ -473,14 +473,16 @@ void TExtEdit::PasteFromClipboard() {
 
 void TExtEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* cut = menu.addAction(tr("Cut"), this, &TExtEdit::CutToClipboard);
+    // The texts of Qt's own edit menu, in the language of Qt's loaded translations.
+    const auto text = [](const char* qt) { return QCoreApplication::translate("QLineEdit", qt); };
+    QAction* cut = menu.addAction(text("Cu&t"), this, &TExtEdit::CutToClipboard);
     cut->setEnabled(hasSelectedText() && cutPasteAllowed() && echoMode() == Normal);
-    QAction* copyAction = menu.addAction(tr("Copy"), this, &TExtEdit::CopyToClipboard);
+    QAction* copyAction = menu.addAction(text("&Copy"), this, &TExtEdit::CopyToClipboard);
     copyAction->setEnabled(hasSelectedText() && echoMode() == Normal);
-    QAction* paste = menu.addAction(tr("Paste"), this, &TExtEdit::PasteFromClipboard);
+    QAction* paste = menu.addAction(text("&Paste"), this, &TExtEdit::PasteFromClipboard);
     paste->setEnabled(cutPasteAllowed());
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, &QLineEdit::selectAll);
+    menu.addAction(text("Select All"), this, &QLineEdit::selectAll);
     menu.exec(event->globalPos());
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include "qt_sprache.h"
 #include "qt_text.h"
 
 namespace {
@@ -45,6 +46,8 @@ QMessageBox::Icon symbol(MsgDlgSymbol s) {
 }  // namespace
 
 MsgDlgKnopf MsgDlgFensterZeigen(const MsgDlgAnfrage& anfrage) {
+    // The buttons are Qt's: in the program's language.
+    QtSpracheAngleichen();
     QMessageBox box;
     box.setObjectName("MsgDlg");
     box.setWindowTitle(ToQString(anfrage.Titel));

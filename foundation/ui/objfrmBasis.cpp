@@ -20,6 +20,7 @@
 
 #include "component_texts.h"
 #include "program_folder.h"
+#include "qt_sprache.h"
 #include "qt_text.h"
 #include "registry.h"
 #include "swtools10.h"
@@ -221,6 +222,7 @@ void TfrmBasis::TexteUebersetzen(QObject* obj, TTxtSprache& sprache) {
 void TfrmBasis::FormCreate() {
     std::unique_ptr<TTxtSprache> sprache = SpracheErzeugen();
     sprache->WoerterbuchLaden(true);
+    QtSpracheAngleichen();
     Uebersetzer u(*sprache);
     u.ersetzen([this] { return windowTitle(); }, [this](const QString& t) { setWindowTitle(t); });
     TexteUebersetzen(this, *sprache);
@@ -275,6 +277,7 @@ void TfrmBasis::PositionLaden() {
 }
 
 void TfrmBasis::PositionSpeichern() {
+    if (!PositionenSpeichern) return;
     platform::Registry reg(platform::RegistryRoot::CurrentUser);
     if (!reg.OpenKey(PositionsSchluessel(), true)) return;
     reg.WriteInteger("Left", x());

@@ -40,6 +40,9 @@ public:
 
     // The smallest extent a restored window keeps inside the screen.
     static constexpr int kMindestsichtbar = 50;
+    // Off in a run without a display: its windows stand nowhere, and what they would store would
+    // misplace the next windowed start.
+    static inline bool PositionenSpeichern = true;
 
 protected:
     virtual std::unique_ptr<TTxtSprache> SpracheErzeugen();

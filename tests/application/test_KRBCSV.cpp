@@ -679,4 +679,30 @@ TEST_F(Csv, LfOnlyFileReadsLikeCrLf) {
     EXPECT_TRUE(Equal(*a, *b));
 }
 
+// The configuration file library's messages in English: taken apart by the library's texts,
+// translated and filled again; a message of no known text stays.
+TEST(Bibliotheksmeldungen, TranslatedWithTheirValues) {
+    krbsw_test::TempDir ordner;
+    krbsw_test::ScopedEnv home{"KRBSW_HOME", ordner.path().string()};
+    std::filesystem::copy_file(std::string(KRBSW_SOURCE_DIR) + "/data/krbsw.ENG", ordner.file("krbsw.ENG"));
+    TxtSpracheInitialisieren();
+    Sprache.SpracheSchreiben(1);
+    Sprache.WoerterbuchLaden(true);
+    const std::pair<std::string, std::string> faelle[] = {
+        {"Die Datei /home/anna/Anlagen/Halle3.krb kann nicht geladen werden!\rEntweder wurde sie mit einer "
+         "fr\xFC" "heren Version von KRBSW erzeugt, oder es handelt sich nicht um eine KRB-Konfigurationsdatei!",
+         "The file /home/anna/Anlagen/Halle3.krb cannot be loaded!\r\nEither it was created by an earlier version "
+         "of KRBSW, or it is not a KRB configuration file!"},
+        {"Der Kanal 3 im KRQ 2 an Bus-Adr. 17 wurde in der Kanalliste nicht gefunden!",
+         "Channel 3 in KRQ 2 at bus addr. 17 was not found in the channel list!"},
+        {"Datei nicht gefunden: Fehler beim Laden!", "File not found: Error while loading!"},
+        {"E/A-Fehler 5: Fehler beim Speichern!", "I/O error 5: Error while saving!"},
+        {"Etwas anderes", "Etwas anderes"},
+    };
+    for (const auto& [deutsch, englisch] : faelle) EXPECT_EQ(BibliotheksmeldungUebersetzen(deutsch), englisch);
+    Sprache.SpracheSchreiben(0);
+    Sprache.WoerterbuchLaden(true);
+    EXPECT_EQ(BibliotheksmeldungUebersetzen(faelle[2].first), faelle[2].first);
+}
+
 }  // namespace

@@ -163,10 +163,10 @@ TEST_F(Hauptfenster, CreatedWithItsControlsAndTimers) {
 
 TEST_F(Hauptfenster, EachTimerDoesItsWork) {
     auto f = ProgrammStarten();
-    // Refresh tick: file name in capitals, offline state, date and time.
+    // Refresh tick: the file name as it is written, offline state, date and time.
     Einstellungen.filename = "/tmp/Plan.krb";
     f->Timer1Timer();
-    EXPECT_EQ(FromQString(f->StatusText(0)), "/TMP/PLAN.KRB");
+    EXPECT_EQ(FromQString(f->StatusText(0)), "/tmp/Plan.krb");
     EXPECT_EQ(FromQString(f->StatusText(1)).rfind("OFFLINE: ", 0), 0u);
     EXPECT_EQ(FromQString(f->StatusText(2)).size(), 19u);
     // Access-code tick.

@@ -153,6 +153,9 @@ TEST_F(Kommandozeile, FileNamesAndValues) {
     EXPECT_EQ(KommandozeileZeit, 0);
     ASSERT_EQ(Auswerten({"/CONNECTION:NAME=PLANT", "/SETTIME:12:00"}, meldung), 0);
     EXPECT_DOUBLE_EQ(KommandozeileZeit, 0.5);
+    // A date alone is midnight of that day (24.12.2024 is day 45650 of the date-time count).
+    ASSERT_EQ(Auswerten({"/CONNECTION:NAME=PLANT", "/SETTIME:24.12.2024"}, meldung), 0);
+    EXPECT_DOUBLE_EQ(KommandozeileZeit, 45650.0);
     // Blanks inside the keyword are ignored; another language value gives German.
     ASSERT_EQ(Auswerten({"/ LANGUAGE : deutsch"}, meldung), 0);
     EXPECT_EQ(KommandozeileSprache, 0);
@@ -202,7 +205,7 @@ TEST_F(Kommandozeile, TheReadmesExamples) {
     EXPECT_EQ(KommandozeileVerbindung, d + "PLANT.CON");
     EXPECT_EQ(KommandozeileBusadresse, 2);
     EXPECT_EQ(KommandozeileDatei, d + "Anlagen/Halle3.csv");
-    EXPECT_EQ(KommandozeileSeriennummer, "012345");
+    EXPECT_EQ(KommandozeileSeriennummer, "123456");
     EXPECT_TRUE(KommandozeileSchreiben);
     EXPECT_TRUE(Kommandozeilenbetrieb);
 

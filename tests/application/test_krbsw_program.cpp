@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -62,6 +63,100 @@ TEST(Programm, FaultDuringABatchRunLeavesANegativeResult) {
     EXPECT_EQ(Warten(pid), 1);
     const std::string erg = Ergebnisdatei();
     EXPECT_NE(erg.find("\r\n-99\r\n"), std::string::npos) << erg;
+}
+
+// A run in surroundings of its own: the environment without the display variables (and the
+// platform, unless given), standard output and error read, the exit status.
+struct Lauf {
+    int status = -1;
+    std::string aus, fehler;
+};
+
+std::string Lesen(int fd) {
+    std::string text;
+    char puffer[4096];
+    for (ssize_t n; (n = read(fd, puffer, sizeof puffer)) > 0;) text.append(puffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
+Lauf OhneAnzeige(const std::vector<std::string>& argumente) {
+    std::vector<std::string> umgebung;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+            continue;
+        umgebung.push_back(v);
+    }
+    std::vector<char*> env;
+    for (auto& v : umgebung) env.push_back(v.data());
+    env.push_back(nullptr);
+    const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
+    std::vector<char*> argv{const_cast<char*>(programm.c_str())};
+    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int aus[2], fehler[2];
+    if (pipe(aus) != 0 || pipe(fehler) != 0) return {};
+    posix_spawn_file_actions_t aktionen;
+    posix_spawn_file_actions_init(&aktionen);
+    posix_spawn_file_actions_adddup2(&aktionen, aus[1], 1);
+    posix_spawn_file_actions_adddup2(&aktionen, fehler[1], 2);
+    posix_spawn_file_actions_addclose(&aktionen, aus[0]);
+    posix_spawn_file_actions_addclose(&aktionen, fehler[0]);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&aktionen);
+    close(aus[1]);
+    close(fehler[1]);
+    Lauf l;
+    if (rc != 0) return l;
+    // Standard error is read on a thread of its own, so neither pipe can fill up and stall the run.
+    std::thread leser([&] { l.fehler = Lesen(fehler[0]); });
+    l.aus = Lesen(aus[0]);
+    leser.join();
+    l.status = Warten(pid);
+    return l;
+}
+
+TEST(Programm, RunsWithoutADisplay) {
+    struct Fall {
+        std::vector<std::string> argumente;
+        int status;
+        const char* ausBeginnt;  // the start of standard output
+        const char* fehler;      // a piece of standard error; empty: nothing at all
+    };
+    const Fall faelle[] = {
+        {{}, 2, "", "krbsw: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {{"/LANGUAGE:ENGLISH", "/DEFAULT:DIRECTORY=/tmp"}, 2, "", "Batch runs (a write or a clock job"},
+        {{"--help"}, 0, "Usage: krbsw [SECTION ...]", ""},
+        {{"/SETTIME:NOW", "-h"}, 0, "Usage: krbsw [SECTION ...]", ""},
+        {{"-x"}, 2, "", "krbsw: unknown option \"-x\"; krbsw --help lists the command line."},
+        {{"/LANGUAGE:ENGLISH", "--verbose"}, 2, "", "unknown option \"--verbose\""},
+        // Qt takes its own options; what is left decides.
+        {{"-style", "fusion"}, 2, "", "krbsw: no display"},
+        // A batch run needs no display: this one fails at its start, with nothing on standard error.
+        {{"/SETTIME:NOW"}, 1, "", ""},
+    };
+    const char* registry = std::getenv("KRBSW_REGISTRY");
+    ASSERT_NE(registry, nullptr);
+    fs::remove(registry);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.argumente.empty() ? std::string("(none)") : f.argumente.front());
+        const Lauf l = OhneAnzeige(f.argumente);
+        EXPECT_EQ(l.status, f.status);
+        EXPECT_EQ(l.aus.rfind(f.ausBeginnt, 0), 0u) << l.aus;
+        if (*f.ausBeginnt == 0) EXPECT_EQ(l.aus, "");
+        if (*f.fehler == 0)
+            EXPECT_EQ(l.fehler, "");
+        else
+            EXPECT_NE(l.fehler.find(f.fehler), std::string::npos) << l.fehler;
+        // One line, the program's own.
+        if (*f.fehler) EXPECT_EQ(std::count(l.fehler.begin(), l.fehler.end(), '\n'), 1) << l.fehler;
+    }
+    // The failed batch start stood nowhere and stored no window position.
+    const auto b = krbsw_test::readFile(registry);
+    EXPECT_EQ(std::string(b.begin(), b.end()).find("Form1"), std::string::npos);
 }
 
 }  // namespace

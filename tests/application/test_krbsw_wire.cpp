@@ -13,12 +13,15 @@
 #include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../communication/sim_connection.h"
 #include "../foundation/gui_app.h"
+#include "program_run.h"
 #include "KRBCOM.h"
 #include "KRBMAIN.h"
 #include "KRBpnet.h"
@@ -66,25 +69,10 @@ std::vector<std::string> Zeilen(const std::string& text) {
     return z;
 }
 
-class Batch : public ::testing::Test {
+class Batch : public program_run::Fixture {
 protected:
     void SetUp() override {
-        TForm1::BeendenPauseMs = 0;
-        TForm1::VerbindungsWartezeitMs = 200;
-        TForm1::UhrRuecklesePauseMs = 300;
-        KRBCOMZeiten.BelegtWartenMs = 5;
-        KRBCOMZeiten.KennungWartenMs = 5;
-        KRBCOMZeiten.UhrSperreWartenMs = 5;
-        Uebertragungszeiten.TabellenpauseMs = 1;
-        Uebertragungszeiten.SperrpauseMs = 5;
-        Uebertragungszeiten.SperreSekunden = 0.5;
-        Uebertragungszeiten.BereitSekunden = 0.5;
-        Uebertragungszeiten.BereitpauseMs = 2;
-        DatenuebertragungVorpauseMs = 1;
-        TForm2::SchliessenNachMs = 0;
-        csv_test::InstallParameters();
-        platform::Registry reg;
-        reg.DeleteKey(EinstellungenSchluessel);
+        program_run::ShortPausesAndFreshStart();
         // The program runs in German, whatever the locale.
         SpracheFuerNaechstenStartSchreiben(0);
         TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
@@ -103,35 +91,11 @@ protected:
         csv_test::RemoveParameters();
     }
 
-    // The simulator in the gateway framing and a connection file SIM.CON for it.
-    void Simulator(std::vector<std::string> args) {
-        std::vector<std::string> alle{"--framing", "gateway", "--tcp", "0"};
-        alle.insert(alle.end(), args.begin(), args.end());
-        sim = std::make_unique<krbsw_test::KrbsimProcess>(alle);
-        ASSERT_TRUE(sim->ready()) << sim->readyLine();
-        Verbindungsdatei(sim->port());
-    }
-    void Verbindungsdatei(int port) {
-        verbindung = WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
-                                                    "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
-                                                        std::to_string(port) + "\r\nReadWriteTimeout=300\r\n");
-    }
 
     // Starts the program with these arguments and lets it run until it closes itself (or the
     // limit passes); the window stays for the test (destroying it writes the result file).
     void Lauf(std::vector<std::string> argumente, int grenzeMs = 20000) {
-        argumente.insert(argumente.begin(), "krbsw");
-        KommandozeileSetzen(argumente);
-        KommandozeileInitialisieren();
-        KrbvarInitialisieren();
-        Kommandozeilenbetrieb = false;
-        fenster = ProgrammStarten();
-        fenster->show();
-        QElapsedTimer t;
-        t.start();
-        while (!fenster->SchliessenAngefordert() && t.elapsed() < grenzeMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        fenster = program_run::Run(std::move(argumente), grenzeMs);
     }
     void Beenden() { fenster.reset(); }
     // Ends the window and checks the result file of a failed run: its code and message.
@@ -177,9 +141,6 @@ protected:
         return QDialog::Rejected;
     }
 
-    std::unique_ptr<krbsw_test::KrbsimProcess> sim;
-    std::string verbindung;
-    std::unique_ptr<TForm1> fenster;
     std::vector<std::string> boxen, modal, kennzahlen, auswahl;
     std::vector<MsgDlgKnopf> antworten;
     int auswahlZeile = 0;
@@ -366,6 +327,68 @@ TEST_F(Batch, ReadWithAClockJobStoresTheConfigurationAtOnce) {
     ASSERT_TRUE(KonfigurationsdateiLaden(datei, gelesen));
     EXPECT_EQ(ControllerAlsCsv(gelesen), AlsCsv(gelesen));
     Beenden();
+}
+
+// The README's batch examples against the simulator started as the README shows it, with its
+// defaults, and the connection file the README gives for it; the README's folders moved into the
+// test's folder, its relative connection name taken in the working folder.
+TEST_F(Batch, TheReadmesBatchExamplesWorkAgainstTheSimulator) {
+    std::ifstream readme(KRBSW_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme);
+    std::vector<std::string> simulator, konfiguration;
+    std::vector<std::vector<std::string>> beispiele;
+    krbsw_test::TempDir ordner;
+    const std::string d = PfadMitTrenner(std::filesystem::canonical(ordner.path()).string());
+    const std::vector<std::pair<std::string, std::string>> ersetzt = {
+        {"/home/anna/Anlagen/", d + "Anlagen/"}, {"/etc/krbsw/", d}, {"/srv/krb", d + "krb"}};
+    bool inDatei = false;
+    for (std::string zeile; std::getline(readme, zeile);) {
+        if (zeile == "[KRKOM-CONFIGURATION]") inDatei = true;
+        if (inDatei && zeile.rfind("```", 0) == 0) inDatei = false;
+        if (inDatei) konfiguration.push_back(zeile);
+        std::istringstream woerter(zeile);
+        std::vector<std::string> w;
+        for (std::string s; woerter >> s;) w.push_back(s);
+        if (simulator.empty() && zeile.rfind("krbsim --", 0) == 0) simulator.assign(w.begin() + 1, w.end());
+        if (zeile.rfind("krbsw /", 0) != 0) continue;
+        for (std::string& a : w)
+            for (const auto& [von, nach] : ersetzt)
+                if (const size_t pos = a.find(von); pos != std::string::npos) a.replace(pos, von.size(), nach);
+        beispiele.emplace_back(w.begin() + 1, w.end());
+    }
+    ASSERT_EQ(beispiele.size(), 4u);
+    ASSERT_FALSE(simulator.empty());
+    ASSERT_FALSE(konfiguration.empty());
+    sim = std::make_unique<krbsw_test::KrbsimProcess>(simulator);
+    ASSERT_TRUE(sim->ready()) << sim->readyLine();
+    std::string con;
+    for (std::string z : konfiguration) {
+        if (const size_t pos = z.find("=PORT"); pos != std::string::npos) z.replace(pos + 1, 4, std::to_string(sim->port()));
+        con += z + "\r\n";
+    }
+    krbsw_test::writeFile(d + "PLANT.CON", con);
+    std::filesystem::create_directories(d + "Anlagen");
+    std::filesystem::create_directories(d + "krb");
+    const auto vorher = std::filesystem::current_path();
+    std::filesystem::current_path(d);
+
+    // The clock set and the configuration read into the folder of DIRECTORY=.
+    Lauf(beispiele[2]);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const std::string gelesen = Einstellungen.filename;
+    EXPECT_EQ(gelesen, d + "krb/KRB-SIM SN123456.CSV");
+    Beenden();
+    // That configuration written back with the README's serial number: the simulator's access code.
+    std::filesystem::copy_file(gelesen, d + "Anlagen/Halle3.csv");
+    Lauf(beispiele[1]);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    Beenden();
+    // A given time.
+    Lauf(beispiele[3]);
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    EXPECT_NE(Ergebnis.Meldung.find(" auf 24.12.2024 18:00:00 ge\xE4" "ndert!"), std::string::npos) << Ergebnis.Meldung;
+    Beenden();
+    std::filesystem::current_path(vorher);
 }
 
 // A read whose file cannot be stored fails the run; the clock job after it succeeds, and the result
@@ -676,7 +699,7 @@ TEST_F(Fenster, AccessCodeAskedAfterConnectAndAcceptedInAnyCase) {
 TEST_F(Fenster, BusAddressWrittenAtTheCurrentAddress) {
     Oeffnen({});
     ASSERT_TRUE(GeraetOnline);
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};  // the simulator's default: the last four digits of its serial number 123456
     fenster->SE_MasterNr->setValue(4);
     // The settings keep the address the controller has until the write succeeded.
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
@@ -901,7 +924,7 @@ TEST_F(Uhrseite, AnAddressOutsideTheMastersRangeIsMovedIntoIt) {
 TEST_F(Uhrseite, ClockSetFromThePickersAndFromThePC) {
     Oeffnen({});
     fenster->M_KRB7701Click();
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};
     UhrLesenGesperrt = true;  // the user edits the pickers
     fenster->DT_KRBdate->setDate(QDate(2024, 2, 1));
     fenster->DT_KRBZeit->setTime(QTime(10, 0, 0));
@@ -935,7 +958,7 @@ TEST_F(Uhrseite, StationNameFilteredAndWritten) {
     e->insert(QString(30, 'x'));
     EXPECT_LE(e->text().size(), 25);
     e->setText(ToQString("Halle \xC4" "1"));
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};
     fenster->B_KRBNameClick();
     std::string name;
     ASSERT_TRUE(StationsnameHolen(name));
@@ -960,7 +983,7 @@ TEST_F(Uhrseite, SummerTimeRuleWrittenAsItsFiveBytes) {
     fenster->R_WinsomErster->setChecked(true);
     fenster->SE_MonatSomwin->setValue(9);
     fenster->R_SomWinLetzter->setChecked(true);
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};
     fenster->B_WriteWinSomClick();
     std::array<uint8_t, 5> satz{};
     ASSERT_TRUE(SommerWinterzeitHolen(satz));
@@ -1007,7 +1030,7 @@ TEST_F(Uhrseite, ResetConfirmedCancelledAndFailed) {
     EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 0);
     Abbruch = false;
     // OK with the code: the controller is reset and the page read again.
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};
     antworten = {MsgDlgKnopf::OK};
     fenster->B_resetClick();
     EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 1);
@@ -1017,7 +1040,7 @@ TEST_F(Uhrseite, ResetConfirmedCancelledAndFailed) {
     boxen.clear();
     Oeffnen({"--refuse-handshake", "30"});
     fenster->M_KRB7701Click();
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};
     antworten = {MsgDlgKnopf::OK};
     fenster->B_resetClick();
     EXPECT_EQ(boxen.back(), "Der Reset-Vorgang ist fehlgeschlagen!");
@@ -1256,7 +1279,7 @@ TEST_F(MonitorFenster, OpensWithTheStateAtEachChannelsPositionAndSwitchesThatCha
     kennzahlen = {"0000"};
     M().B_SchaltenClick();
     EXPECT_FALSE(M().ManuellModus);
-    kennzahlen = {"1234"};
+    kennzahlen = {"3456"};
     M().B_SchaltenClick();
     ASSERT_TRUE(M().ManuellModus);
     EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteManuell);

@@ -219,12 +219,7 @@ struct Fehlerfall {
     std::string (*text)(const std::string& datei);
 };
 
-std::string keineKonfig(const std::string& datei) {
-    std::string gross = datei;
-    for (char& c : gross)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return nichtKonfig(gross);
-}
+std::string keineKonfig(const std::string& datei) { return nichtKonfig(datei); }
 std::string dateiende(const std::string&) { return "Versuch hinter dem Dateiende zu lesen: Fehler beim Laden!"; }
 
 const Fehlerfall kFehlerfaelle[] = {
@@ -294,17 +289,14 @@ TEST_F(KrbdiskTest, MissingAndUnreadableFilesFail) {
     }
 }
 
-TEST_F(KrbdiskTest, WarningNamesTheFileInCapitalsOfAToZOnly) {
-    const std::string datei = dir.file("k\xFC" "che.krb");
+TEST_F(KrbdiskTest, WarningNamesTheFileAsItIsWritten) {
+    const std::string datei = dir.file("K\xFC" "che/Halle3.krb");
+    fs::create_directories(dir.path() / "K\xFC" "che");
     writeFile(datei, std::string("\x05" "12345") + std::string(300000, '\0'));
     auto k = musterDatensatz(1);
     EXPECT_FALSE(load_KRB(datei.c_str(), k.get()));
     ASSERT_EQ(g_meldungen.size(), 1u);
-    std::string erwartet = datei;
-    for (char& c : erwartet)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    EXPECT_NE(erwartet.find("K\xFC" "CHE.KRB"), std::string::npos);
-    EXPECT_EQ(g_meldungen[0].second, nichtKonfig(erwartet));
+    EXPECT_EQ(g_meldungen[0].second, nichtKonfig(datei));
 }
 
 TEST_F(KrbdiskTest, SaveIntoMissingFolderFailsAndKeepsTheHeader) {

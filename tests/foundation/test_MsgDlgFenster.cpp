@@ -9,6 +9,8 @@
 #include "Kommandozeile.h"
 #include "gui_app.h"
 #include "obj_msgdlg_ui.h"
+#include "objTxtSprache.h"
+#include "qt_sprache.h"
 #include "qt_text.h"
 #include "test_support.h"
 
@@ -92,6 +94,37 @@ TEST_F(MeldungsfensterQt, BatchModeOpensNoWindow) {
     EXPECT_EQ(dlg.Zeigen("Weiter?", mtFrage, 0, mbYes | mbNo), idYes);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     Kommandozeilenbetrieb = false;
+}
+
+// The buttons are Qt's; they follow the program's language, not the machine's locale.
+TEST_F(MeldungsfensterQt, ButtonsSpeakTheProgramsLanguage) {
+    krbsw_test::ScopedEnv lang{"LANG", "en_US.UTF-8"}, lcAll{"LC_ALL", "C"};
+    struct Fall {
+        int sprache;
+        const char* ja;
+        const char* abbrechen;
+        const char* oeffnen;
+        const char* allesWaehlen;
+    };
+    for (const Fall& f : {Fall{0, "&Ja", "&Abbrechen", "\xD6" "ffnen", "Alles ausw\xE4hlen"},
+                          Fall{1, "&Yes", "&Cancel", "Open", "Select All"},
+                          Fall{0, "&Ja", "&Abbrechen", "\xD6" "ffnen", "Alles ausw\xE4hlen"}}) {
+        TTxtSprache().SpracheSchreiben(f.sprache);
+        QString ja, abbrechen;
+        amFenster([&](QMessageBox* box) {
+            ja = box->button(QMessageBox::Yes)->text();
+            abbrechen = box->button(QMessageBox::Cancel)->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        TobjMsgDlg dlg;
+        EXPECT_EQ(dlg.Zeigen("?", mtFrage, 0, mbYes | mbNo | mbCancel), idYes);
+        EXPECT_EQ(ja, QString(f.ja));
+        EXPECT_EQ(abbrechen.remove('&'), QString(f.abbrechen).remove('&'));
+        // The standard dialogs and the edits' menus read Qt's translations too.
+        EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All").remove('&'), ToQString(f.allesWaehlen));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), ToQString(f.oeffnen));
+        EXPECT_EQ(QtSpracheDeutsch(), f.sprache == 0);
+    }
 }
 
 }  // namespace

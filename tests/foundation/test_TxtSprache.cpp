@@ -81,6 +81,26 @@ TEST_F(Uebersetzung, DictionaryLinesGiveTranslations) {
     EXPECT_EQ(liste().back(), "Kein Wert=Kein Wert");
 }
 
+TEST_F(Uebersetzung, TheTestSwitchNotesTheFirstMissOfEachKey) {
+    liste() = {"Verbindung=Connection", "Leer="};
+    TTxtSprache s;
+    s.Uebersetzen("Fehlt");  // before the switch: not noted
+    TTxtSprache::FehlendeAufzeichnen(true);
+    s.Uebersetzen("Verbindung");
+    s.Uebersetzen("Zeile\nmit a=b");
+    s.Uebersetzen("Zeile\nmit a=b");  // found now: recorded by the first miss
+    s.Uebersetzen("Leer");
+    s.Uebersetzen("Fehlt");          // recorded before the switch: found
+    s.Uebersetzen("12:30");          // no letters: never a miss
+    liste() = {"Verbindung=Connection"};  // a forced load drops the recorded texts ...
+    s.Uebersetzen("Leer");                // ... and the next miss is not noted twice
+    EXPECT_EQ(TTxtSprache::FehlendeSchluessel(), (std::vector<std::string>{"Zeile:CRLF:mit a:_EQUAL_:b", "Leer"}));
+    TTxtSprache::FehlendeAufzeichnen(false);
+    EXPECT_TRUE(TTxtSprache::FehlendeSchluessel().empty());
+    s.Uebersetzen("Noch einer");
+    EXPECT_TRUE(TTxtSprache::FehlendeSchluessel().empty());
+}
+
 TEST_F(Uebersetzung, StringListOperations) {
     TMyStringList l;
     l.Zeilen = {"ohne", "a=1", "a=2", "b=x=y"};
@@ -242,6 +262,25 @@ TEST_F(Uebersetzung, ShippedEnglishDictionaryIsComplete) {
         s.Uebersetzen(deutsch);
     EXPECT_EQ(GemeinsamesWoerterbuch().Zeilen, vorher);
     EXPECT_EQ(s.Uebersetzen("Best\xE4tigen"), "Confirm");
+}
+
+}  // namespace
+
+namespace {
+
+// Operating-system errors in the program's language, whatever the machine's locale.
+TEST_F(Uebersetzung, SystemErrorsInTheProgramsLanguage) {
+    krbsw_test::ScopedEnv c{"LC_ALL", "C"};
+    EXPECT_EQ(SystemfehlerText(ENOENT), "Datei oder Ordner nicht gefunden");
+    EXPECT_EQ(SystemfehlerText(EACCES), "Zugriff verweigert");
+    EXPECT_EQ(SystemfehlerText(99999), "Systemfehler 99999");
+    std::filesystem::copy_file(std::string(KRBSW_SOURCE_DIR) + "/data/krbsw.ENG", dir.file("krbsw.ENG"));
+    TTxtSprache s;
+    s.SpracheSchreiben(1);
+    s.WoerterbuchLaden(true);
+    EXPECT_EQ(SystemfehlerText(ENOENT), "File or folder not found");
+    EXPECT_EQ(SystemfehlerText(ENOSPC), "No space left on the drive");
+    EXPECT_EQ(SystemfehlerText(99999), "System error 99999");
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ int main(int argc, char** argv) {
     setenv("KRBSW_REGISTRY", (g_home->path() / "registry").string().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_home->path() / "config").string().c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The program speaks German on a German machine and English elsewhere; the tests expect the
+    // German program unless they choose English themselves, whatever the machine's locale. Only the
+    // language of messages is set; LC_ALL would override it and passes its value on to LANG.
+    if (const char* alle = std::getenv("LC_ALL"); alle && *alle) setenv("LANG", alle, 1);
+    unsetenv("LC_ALL");
+    setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

@@ -45,6 +45,17 @@ double millisekunden(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string erstes = argc > 1 ? argv[1] : "";
+    if (erstes == "--help" || erstes == "-h") {
+        std::printf("Usage: krbdisk_demo [FILE]\n"
+                    "Fills a configuration to capacity, saves it through KRBDISK4 into FILE (default DEMO.KRB),\n"
+                    "loads it back and compares.\n");
+        return 0;
+    }
+    if (!erstes.empty() && erstes[0] == '-') {
+        std::fprintf(stderr, "krbdisk_demo: unknown option \"%s\"; krbdisk_demo --help shows the usage.\n", erstes.c_str());
+        return 2;
+    }
     const std::string datei = argc > 1 ? argv[1] : "DEMO.KRB";
     KRBDISK_SetMessageSink(&meldung);
 

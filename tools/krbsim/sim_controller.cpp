@@ -66,7 +66,8 @@ const char* const kSteuerungsHilfe =
     "  --serial NNNNNN    serial number in the identification (default 123456)\n"
     "  --station NAME     station name (default KRB-SIM)\n"
     "  --model NAME       model text of parameter 60 (default KRB7701)\n"
-    "  --access-code NNNN access code (default 1234)\n"
+    "  --access-code NNNN access code (default: the last four digits of the serial number,\n"
+    "                     so that a batch write with SERNO= of that serial number passes)\n"
     "  --krp-modules N    further modules of every KRP slave (default 0)\n"
     "  --type ADDR:N      type number at softwire 1 of the device at ADDR (defaults by kind:\n"
     "                     controller 701, KRP 101, KRQ 201)\n"
@@ -279,11 +280,14 @@ void Steuerungsverhalten::Vorbelegen(Bus& bus) {
                 Bus::Schreiben(*g, s->swNr, s->offset, std::vector<uint8_t>(s->laenge, 0));
         char version[8];
         std::snprintf(version, sizeof version, "%u.%02u", e_.firmware / 100u, e_.firmware % 100u);
+        const std::string& nummer = e_.seriennummer;
+        const std::string kennzahl =
+            !e_.kennzahl.empty() ? e_.kennzahl : nummer.substr(nummer.size() > 4 ? nummer.size() - 4 : 0);
         const std::pair<int, std::string> texte[] = {{kModell, e_.modell},
                                                      {kFirmware, version},
                                                      {kPcVersion, e_.pcVersion},
                                                      {kStationsname, e_.stationsname},
-                                                     {kKennzahl, e_.kennzahl}};
+                                                     {kKennzahl, kennzahl}};
         for (const auto& [id, wert] : texte)
             if (auto s = Adresse(Geraeteart::Steuerung, id)) Bus::Schreiben(*g, s->swNr, s->offset, TextBytes(wert, s->laenge));
         if (e_.sperreGehalten.count() > 0) {

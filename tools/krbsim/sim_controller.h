@@ -27,7 +27,7 @@ struct Steuerungseinstellungen {
     std::string modell = "KRB7701";
     std::string seriennummer = "123456";
     std::string stationsname = "KRB-SIM";
-    std::string kennzahl = "1234";
+    std::string kennzahl;                // empty: the last four digits of the serial number
     // Type numbers at softwire 1 by kind of device, and per bus address where one is given.
     uint16_t typSteuerung = 701, typKRP = 101, typKRQ = 201;
     std::map<uint8_t, uint16_t> typen;

@@ -1,0 +1,69 @@
+#include "startup_checks.h"
+
+#include <cstdlib>
+
+namespace startup {
+
+const char* const kHelpText =
+    "Usage: krbsw [SECTION ...]\n"
+    "\n"
+    "The configuration program of the KRB7701 time-switch controller. Without sections it opens its\n"
+    "window. A write into the controller or a clock setting makes the run an unattended batch run: no\n"
+    "dialogs, results as \"OK: \"/\"FEHLER: \" lines in krbsw.LOG and in the result file krbsw.ERG of the\n"
+    "program folder, exit status 0 when the result code is 0 or positive, 1 when it is negative. A batch\n"
+    "run needs no display.\n"
+    "\n"
+    "Sections begin with / and a keyword; items are separated by \",\". Keywords, keys and the values\n"
+    "YES, NOW, READ, ENGLISH may be written in any case; file and folder names keep their case.\n"
+    "\n"
+    "  /CONNECTION:NAME=<connection file>[,BUSADR=1..8][,COUPLER_ID=0..16][,READ]\n"
+    "      the connection (\".CON\" in place of the extension; relative to the working folder); BUSADR\n"
+    "      switches the bus-address search off; READ reads the controller's configuration\n"
+    "  /LOAD:FILE=<configuration file>[,SERNO=<serial number>,WRITEKRB=YES]\n"
+    "      the configuration file (\".KRB\" added unless it ends in \".KRB\" or \".CSV\"); WRITEKRB=YES\n"
+    "      writes it into the controller when SERNO= is the controller's serial number\n"
+    "  /SETTIME:NOW | /SETTIME:dd.mm.yyyy hh:nn:ss\n"
+    "      sets the controller's clock (a date alone means midnight, a time alone now)\n"
+    "  /DEFAULT:DIRECTORY=<folder>    the folder of default and proposed file names\n"
+    "  /LANGUAGE:ENGLISH | /LANGUAGE:GERMAN\n"
+    "  /RESULTFILE:<file name>        checked; the result always goes to krbsw.ERG\n"
+    "\n"
+    "Examples:\n"
+    "  krbsw /CONNECTION:NAME=plant /LOAD:FILE=/home/anna/Anlagen/Halle3.krb\n"
+    "  krbsw /CONNECTION:NAME=plant,BUSADR=2 /LOAD:FILE=Halle3.csv,SERNO=123456,WRITEKRB=YES\n"
+    "  krbsw /connection:name=plant,read /settime:now /default:directory=/srv/krb\n"
+    "\n"
+    "  -h, --help    this summary\n";
+
+OptionCheck CheckOptions(const std::vector<std::string>& args, std::string& unknown) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") return OptionCheck::Help;
+    }
+    for (const std::string& a : args) {
+        if (!a.empty() && a[0] == '-') {
+            unknown = a;
+            return OptionCheck::Unknown;
+        }
+    }
+    return OptionCheck::Run;
+}
+
+bool DisplayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+std::string UnknownOptionLine(const std::string& option) {
+    return "krbsw: unknown option \"" + option + "\"; krbsw --help lists the command line.";
+}
+
+std::string NoDisplayLine() {
+    return "krbsw: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open. "
+           "Batch runs (a write or a clock job on the command line) need no display; krbsw --help lists "
+           "the command line.";
+}
+
+}  // namespace startup

@@ -1,0 +1,96 @@
+#pragma once
+// What the tests that run the program in the test process share: its pauses shortened, a fresh
+// start (the parameter stand-ins installed, the stored settings removed), a connection file to the
+// simulator, and a start that runs until the program closes itself.
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../communication/sim_connection.h"
+#include "krbsim_process.h"
+#include "Datenuebertragung.h"
+#include "KRBCOM.h"
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "KRBpnet.h"
+#include "Kommandozeile.h"
+#include "KommandozeileAuswerten.h"
+#include "Programmeinstellungen.h"
+#include "csv_test_support.h"
+#include "progress.h"
+#include "registry.h"
+
+namespace program_run {
+
+inline void ShortPausesAndFreshStart() {
+    TForm1::BeendenPauseMs = 0;
+    TForm1::VerbindungsWartezeitMs = 200;
+    TForm1::UhrRuecklesePauseMs = 300;
+    KRBCOMZeiten.BelegtWartenMs = 5;
+    KRBCOMZeiten.KennungWartenMs = 5;
+    KRBCOMZeiten.UhrSperreWartenMs = 5;
+    Uebertragungszeiten.TabellenpauseMs = 1;
+    Uebertragungszeiten.SperrpauseMs = 5;
+    Uebertragungszeiten.SperreSekunden = 0.5;
+    Uebertragungszeiten.BereitSekunden = 0.5;
+    Uebertragungszeiten.BereitpauseMs = 2;
+    DatenuebertragungVorpauseMs = 1;
+    TForm2::SchliessenNachMs = 0;
+    csv_test::InstallParameters();
+    platform::Registry reg;
+    reg.DeleteKey(EinstellungenSchluessel);
+}
+
+// The simulator in the gateway framing on a free loopback port, with these further arguments.
+inline std::unique_ptr<krbsw_test::KrbsimProcess> GatewaySimulator(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"--framing", "gateway", "--tcp", "0"};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<krbsw_test::KrbsimProcess>(all);
+}
+
+// SIM.CON in the program folder for the simulator in the gateway framing on this port; its path.
+inline std::string SimulatorConnectionFile(int port) {
+    return sim_connection::WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                                          "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
+                                                              std::to_string(port) + "\r\nReadWriteTimeout=300\r\n");
+}
+
+// Starts the program with these arguments (argv[0] added) and lets it run until it closes itself
+// or the limit passes; the window stays for the caller (destroying it writes the result file).
+inline std::unique_ptr<TForm1> Run(std::vector<std::string> arguments, int limitMs) {
+    arguments.insert(arguments.begin(), "krbsw");
+    KommandozeileSetzen(arguments);
+    KommandozeileInitialisieren();
+    KrbvarInitialisieren();
+    Kommandozeilenbetrieb = false;
+    std::unique_ptr<TForm1> window = ProgrammStarten();
+    window->show();
+    QElapsedTimer t;
+    t.start();
+    while (!window->SchliessenAngefordert() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return window;
+}
+
+// The base of fixtures that run the program against the simulator: the simulator, its connection
+// file and the program's window.
+class Fixture : public ::testing::Test {
+protected:
+    // The simulator in the gateway framing and a connection file SIM.CON for it.
+    void Simulator(const std::vector<std::string>& args) {
+        sim = GatewaySimulator(args);
+        ASSERT_TRUE(sim->ready()) << sim->readyLine();
+        Verbindungsdatei(sim->port());
+    }
+    void Verbindungsdatei(int port) { verbindung = SimulatorConnectionFile(port); }
+
+    std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+    std::string verbindung;
+    std::unique_ptr<TForm1> fenster;
+};
+
+}  // namespace program_run
