@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (key.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") != std::string::npos)
             FUZZ_CHECK(!text.empty());
     }
-    t.Uebersetzen("Neuer Text\r\nmit a=b");
+    // A text no dictionary holds: it is recorded as missing and written back with the file.
+    const std::string neu = "Neuer Text\r\nmit a=b";
+    t.Uebersetzen(neu);
     FUZZ_CHECK(t.WoerterbuchSpeichern());
     const std::vector<std::string> saved = GemeinsamesWoerterbuch().Zeilen;
     GemeinsamesWoerterbuch().Zeilen.clear();
