@@ -94,9 +94,11 @@ void TVAsyncPort::OnDISCONNECT() {
 }
 
 void TVAsyncPort::OnERROR() {
-    if (ImFehler) return;
+    // One error handling at a time, claimed before the lock: a send that fails on the worker thread
+    // closes the port while holding the lock, and closing waits for a callback the library thread may
+    // be running for the same failure; that callback must not wait for the lock in turn.
+    if (ImFehler.exchange(true)) return;
     std::lock_guard lock(Sperre);
-    ImFehler = true;
     OeffnungsTimer.Stop();
     AuflegeTimer.Stop();
     std::string text;
