@@ -81,6 +81,7 @@ const char* const kHilfe =
 
 volatile std::sig_atomic_t g_ende = 0;
 void Signal(int) { g_ende = 1; }
+constexpr int kSignalBlickMs = 100;
 
 [[noreturn]] void Abbruch(const std::string& text) {
     std::fprintf(stderr, "krbsim: %s\n", text.c_str());
@@ -452,13 +453,15 @@ int main(int argc, char** argv) {
         if (!gehalten.empty() && jetzt - gehaltenSeit >= umordnenFrist) gehaltenSenden();
         if (g_ende) break;
 
-        int warten = -1;
+        // A signal that arrives between the check of g_ende above and poll() would otherwise leave
+        // poll() asleep for good: wake up now and then to look at it.
+        int warten = kSignalBlickMs;
         auto naechst = Clock::time_point::max();
         if (!plan.empty()) naechst = plan.front().faellig;
         if (!gehalten.empty()) naechst = std::min(naechst, gehaltenSeit + umordnenFrist);
         if (naechst != Clock::time_point::max()) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(naechst - Clock::now()).count();
-            warten = static_cast<int>(std::max<long long>(0, ms) + 1);
+            warten = static_cast<int>(std::min<long long>(std::max<long long>(0, ms) + 1, kSignalBlickMs));
         }
 
         pollfd fds[2];
