@@ -6,24 +6,16 @@
 
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
+#include "gruppen_test_support.h"
 
 namespace {
 
+// The channel in this file's argument order: offset before name.
 TKanal Kanal(uint8_t busAdr, uint8_t station, uint16_t kanal, uint16_t offs = 0, const char* name = "") {
-    TKanal k;
-    std::memset(&k, 0, sizeof k);
-    k.BusAdr = busAdr;
-    k.KRQNr = station;
-    k.Kanal = kanal;
-    k.Offs = offs;
-    k.Name.set(name);
-    return k;
+    return gruppen_test::Kanal(busAdr, station, kanal, name, offs);
 }
 
-void KanaeleSetzen(TKonfiguration& k, const std::vector<TKanal>& kanaele) {
-    k.Kanaele.Anzahl = static_cast<uint16_t>(kanaele.size());
-    for (std::size_t i = 0; i < kanaele.size(); ++i) k.Kanaele.nr(i + 1) = kanaele[i];
-}
+using gruppen_test::KanaeleSetzen;
 
 void GruppeSetzen(TGruppe& g, const char* name, const std::vector<uint8_t>& kanaele) {
     GruppeLeeren(g);
