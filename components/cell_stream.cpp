@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <unordered_set>
 
 #include "ExtObj.h"
 
@@ -804,11 +805,15 @@ TObject* ReadGraphicData(TCellStreamGrid& grid, TComponentImageReader& in, TCell
     }
 }
 
+int64_t Key(const TPoint& p) { return (static_cast<int64_t>(p.X) << 32) ^ static_cast<uint32_t>(p.Y); }
+
 bool InRect(const TGridRect& r, int c, int row) { return c >= r.Left && c <= r.Right && row >= r.Top && row <= r.Bottom; }
 
 // Merge records that the paste cut off from their block: a base keeps only the part of its block
 // inside the pasted block; a covered cell whose base is no pasted base reaching it becomes plain.
 void MendMergedCells(TCellStreamGrid& grid, const std::vector<TPoint>& placed, const TGridRect& block) {
+    std::unordered_set<int64_t> placedSet;
+    for (const TPoint& p : placed) placedSet.insert(Key(p));
     for (const TPoint& p : placed) {
         TCellProperties* rec = grid.CellProperties(p.X, p.Y);
         if (!rec) continue;
@@ -833,7 +838,7 @@ void MendMergedCells(TCellStreamGrid& grid, const std::vector<TPoint>& placed, c
             continue;
         }
         const TCellProperties* base = grid.CellProperties(b.X, b.Y);
-        const bool placedBase = std::find(placed.begin(), placed.end(), b) != placed.end();
+        const bool placedBase = placedSet.count(Key(b)) > 0;
         if (!placedBase || !base || !base->IsBaseCell || base->CellSpanX < 0 || base->CellSpanY < 0 ||
             b.X + base->CellSpanX < p.X || b.Y + base->CellSpanY < p.Y)
             plain(rec);
@@ -895,7 +900,7 @@ TCellStreamResult ReadCellStream(TCellStreamGrid& grid, int col, int row, const 
                 dc = srcCol - originCol + col;
                 dr = srcRow - originRow + row;
             }
-            const bool keep = dc >= 0 && dr >= 0;
+            const bool keep = dc >= 0 && dr >= 0 && dc < kMaxStreamCols && dr < kMaxStreamRows;
             if (keep && h.FullGrid) {
                 if (dc >= grid.ColCount()) grid.SetColCount(dc + 1);
                 if (dr >= grid.RowCount()) grid.SetRowCount(dr + 1);
