@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 #include "ExtObj.h"
@@ -777,20 +778,20 @@ TObject* ReadGraphicData(TCellStreamGrid& grid, TComponentImageReader& in, TCell
         }
         case TCellType::ctIcon: return grid.IconFromData(Props(image, {"Icon.Data", "Tag"}).Bin("Icon.Data"));
         case TCellType::ctRadio: {
-            auto* list = new TStringList;
-            for (const std::string& s : Props(image, {"Strings.Strings", "Tag"}).List("Strings.Strings")) list->Add(s);
-            return list;
+            const std::vector<std::string> lines = Props(image, {"Strings.Strings", "Tag"}).List("Strings.Strings");
+            auto list = std::make_unique<TStringList>();
+            for (const std::string& s : lines) list->Add(s);
+            return list.release();
         }
         case TCellType::ctImages: {
             const std::vector<std::string> lines = Props(image, {"Strings.Strings", "Tag"}).List("Strings.Strings");
-            auto* list = new TIntList(col, row);
+            auto list = std::make_unique<TIntList>(col, row);
             try {
                 if (!lines.empty()) list->SetAsCommaText(lines.front());
-            } catch (...) {
-                delete list;
+            } catch (const std::exception&) {
                 throw EStreamReadError();
             }
-            return list;
+            return list.release();
         }
         case TCellType::ctPicture: {
             const std::string data = Props(image, {"Picture.Data", "Tag"}).Bin("Picture.Data");

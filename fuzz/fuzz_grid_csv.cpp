@@ -4,6 +4,7 @@
 // from the start row (plus the footer row), the delimiter is the one set before, a field never
 // lies left of the start column, the footer row taken for an append comes back below the lines.
 
+#include <algorithm>
 #include <string>
 
 #include "csv_import.h"
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(sink.CsvDelimiter == before);
     const int start = (flags & 1) ? 0 : 1;
     const int footers = (flags & 16) ? 1 : 0;
-    const int expected = append ? rowsBefore + lines : start + lines + footers;
+    // A grid keeps one row at least.
+    const int expected = std::max(1, append ? rowsBefore + lines : start + lines + footers);
     FUZZ_CHECK(grid.Rows.Count() == expected);
     if ((flags & 16) && append) FUZZ_CHECK(grid.Cells.Text(1, grid.Rows.Count() - 1) == "footer");
     return 0;

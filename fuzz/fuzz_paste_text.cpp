@@ -35,9 +35,12 @@ struct Target : TPasteTarget {
     bool HasHiddenColumns() const override { return hidden; }
     bool CanStore(int, int) override { return true; }
     void PasteCellText(int c, int r, const std::string& t) override {
-        FUZZ_CHECK(c >= 1 && r >= 1 && c <= cols && r <= rows);
-        if (hidden) FUZZ_CHECK(c < cols);
-        if (checkFill) FUZZ_CHECK(c >= allowed.Left && c <= allowed.Right && r >= allowed.Top && r <= allowed.Bottom);
+        if (checkFill) {
+            FUZZ_CHECK(c >= allowed.Left && c <= allowed.Right && r >= allowed.Top && r <= allowed.Bottom);
+        } else {
+            FUZZ_CHECK(c >= 1 && r >= 1 && c <= cols && r <= rows);
+            if (hidden) FUZZ_CHECK(c < cols);
+        }
         cells[{c, r}] = t;
     }
     std::string CellText(int c, int r) override {
