@@ -362,4 +362,42 @@ TSmartFillKind SmartFill(TPasteTarget& t, const TGridRect& sel, const TPastedBlo
     return TSmartFillKind::sfFloatSeries;
 }
 
+// ---- Merged selections and moves ---------------------------------------------------------------
+
+TGridRect ExtendOverMergedCells(const TCellModel& model, const TGridRect& selection) {
+    TGridRect r = selection;
+    if (model.InMergedBlock(selection.Left, selection.Top)) {
+        const TPoint b = model.BaseCellOf(selection.Left, selection.Top);
+        r.Left = std::min(r.Left, b.X);
+        r.Top = std::min(r.Top, b.Y);
+    }
+    if (model.InMergedBlock(selection.Right, selection.Bottom)) {
+        const TPoint b = model.BaseCellOf(selection.Right, selection.Bottom);
+        const TPoint span = model.BlockSpan(selection.Right, selection.Bottom);
+        r.Right = std::max(r.Right, b.X + span.X);
+        r.Bottom = std::max(r.Bottom, b.Y + span.Y);
+    }
+    return r;
+}
+
+TGridRect SourceAfterInsert(const TGridRect& source, int at, int inserted) {
+    TGridRect r = source;
+    if (inserted <= 0) return r;
+    if (at <= source.Top) {
+        r.Top += inserted;
+        r.Bottom += inserted;
+    } else if (at <= source.Bottom) {
+        r.Bottom += inserted;
+    }
+    return r;
+}
+
+std::vector<TPoint> CellsToClearAfterMove(const TGridRect& source, const TGridRect& dropped) {
+    std::vector<TPoint> cells;
+    for (int c = source.Left; c <= source.Right; ++c)
+        for (int r = source.Top; r <= source.Bottom; ++r)
+            if (!InGridRect(dropped, c, r)) cells.push_back({c, r});
+    return cells;
+}
+
 }  // namespace components

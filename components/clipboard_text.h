@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "BaseGrid.h"
 #include "graphics_types.h"
 
 namespace components {
@@ -93,5 +95,15 @@ enum class TSmartFillKind { sfNone, sfExact, sfOneValue, sfDateSeries, sfIntSeri
 
 // The smart fill over the selection after a paste; returns what it did.
 TSmartFillKind SmartFill(TPasteTarget& target, const TGridRect& selection, const TPastedBlock& pasted);
+
+// The selection widened to whole merged blocks: its top-left out to the base of the block there,
+// its bottom-right out to the end of the block there.
+TGridRect ExtendOverMergedCells(const TCellModel& model, const TGridRect& selection);
+
+// A move inside one grid. The drag-source rectangle after the drop inserted rows at display row
+// `at`: rows from there on moved down by `inserted` (0 when the drop inserted none).
+TGridRect SourceAfterInsert(const TGridRect& source, int at, int inserted);
+// The cells of the (shifted) source rectangle that the move clears: all but those the drop wrote.
+std::vector<TPoint> CellsToClearAfterMove(const TGridRect& source, const TGridRect& dropped);
 
 }  // namespace components

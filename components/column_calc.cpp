@@ -93,6 +93,26 @@ std::string ExpandFooterTemplate(const std::string& text, int colCount, const st
     return out + rest;
 }
 
+std::string CellTextInRealRow(const THiddenRowStore& hidden, int col, int realRow,
+                              const std::function<std::string(int col, int displayRow)>& displayText) {
+    if (!hidden.IsRowHidden(realRow)) return displayText(col, hidden.RealToDisplayRow(realRow));
+    for (int i = 0; i < hidden.Count(); ++i) {
+        const TGridItem& item = hidden.Items(i);
+        if (item.Idx != realRow) continue;
+        return col >= 0 && col < item.Items().Count() ? item.Items().Strings(col) : std::string();
+    }
+    return {};
+}
+
+bool ZoomAxes(int& zoomLevel, int step, TGridAxis& cols, TGridAxis& rows) {
+    if (zoomLevel + step < -10 || zoomLevel + step > 10) return false;
+    zoomLevel += step;
+    for (TGridAxis* axis : {&cols, &rows})
+        for (int i = 0; i < axis->Count(); ++i)
+            if (axis->Size(i) + step > 0) axis->SetSize(i, axis->Size(i) + step);
+    return true;
+}
+
 int MulDiv(int a, int b, int c) {
     if (c == 0) return -1;
     const long long p = static_cast<long long>(a) * b;

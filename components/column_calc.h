@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "hidden_rows.h"
+#include "string_grid.h"
+
 namespace components {
 
 // What a column calculation reads of the grid. Display rows unless said otherwise.
@@ -73,6 +76,15 @@ TFooterCellResult FooterCellValue(TColumnCalcSource& grid, uint8_t kind, int col
 // The footer template: every "<#n>" becomes the text of column n (nothing for a number outside
 // 0 .. colCount - 1 or no number); a "<#" without ">" ends the expansion, the rest kept as it is.
 std::string ExpandFooterTemplate(const std::string& text, int colCount, const std::function<std::string(int col)>& cellText);
+
+// The text of a cell of a real row: a shown row's text (displayText of its display row), a hidden
+// row's saved text (empty beyond its saved columns).
+std::string CellTextInRealRow(const THiddenRowStore& hidden, int col, int realRow,
+                              const std::function<std::string(int col, int displayRow)>& displayText);
+
+// Zooms by a step: nothing when the zoom level would leave -10 .. 10; else the level moves by the
+// step and every column width and row height changes by it where the result stays above 0.
+bool ZoomAxes(int& zoomLevel, int step, TGridAxis& cols, TGridAxis& rows);
 
 // ---- Scroll thumbs on the 0..127 scale ----------------------------------------------------------
 

@@ -223,3 +223,41 @@ TEST(ClipboardText, PastedBlocksAreCountedWithoutTheEmptyRemainder) {
     // The copy series stores editable cells only, each with the event.
     EXPECT_FALSE(c.events.empty());
 }
+
+namespace {
+
+struct NoHost : TCellModelHost {
+    void RepaintCell(int, int) override {}
+    bool HasParentWindow() const override { return false; }
+    void FooterRowTextChanged() override {}
+    void FireGetDisplText(int, int, std::string&) override {}
+    bool HasDisplWideTextEvent() const override { return false; }
+    void FireGetDisplWideText(int, int, std::u16string&) override {}
+};
+
+}  // namespace
+
+TEST(ClipboardText, SelectionsWidenToWholeMergedBlocks) {
+    TStringGridData data;
+    data.Cols.SetCount(10);
+    data.Rows.SetCount(10);
+    NoHost host;
+    TCellModel model(data, host);
+    model.MergeCellBlock(2, 2, 2, 3);  // columns 2-3, rows 2-4
+    model.MergeCellBlock(6, 6, 3, 2);  // columns 6-8, rows 6-7
+    EXPECT_EQ(ExtendOverMergedCells(model, {3, 3, 6, 6}), (TGridRect{2, 2, 8, 7}));
+    EXPECT_EQ(ExtendOverMergedCells(model, {1, 1, 5, 5}), (TGridRect{1, 1, 5, 5}));
+    EXPECT_EQ(ExtendOverMergedCells(model, {3, 4, 3, 4}), (TGridRect{2, 2, 3, 4}));
+}
+
+TEST(ClipboardText, AMoveInsideOneGridClearsOnlyWhatItLeft) {
+    // Rows 5-6 dragged onto row 2 with two rows inserted there: the source moves down by two.
+    EXPECT_EQ(SourceAfterInsert({1, 5, 3, 6}, 2, 2), (TGridRect{1, 7, 3, 8}));
+    // Dropped below the source: the source stays.
+    EXPECT_EQ(SourceAfterInsert({1, 5, 3, 6}, 9, 2), (TGridRect{1, 5, 3, 6}));
+    // Nothing inserted: the source stays wherever the drop was.
+    EXPECT_EQ(SourceAfterInsert({1, 5, 3, 6}, 2, 0), (TGridRect{1, 5, 3, 6}));
+    // A block of rows 2-3 dragged one row down, no insertion: the clear keeps the dropped cells.
+    const std::vector<TPoint> cells = CellsToClearAfterMove({1, 2, 2, 3}, {1, 3, 2, 4});
+    EXPECT_EQ(cells, (std::vector<TPoint>{{1, 2}, {2, 2}}));
+}

@@ -132,3 +132,33 @@ TEST(ColumnCalc, ScrollThumbs) {
     EXPECT_EQ(t.Page, t.Max - 126);
     EXPECT_EQ(t.Position, static_cast<int>(200.0 / 700 * 128));
 }
+
+TEST(ColumnCalc, ZoomStaysWithinTenSteps) {
+    TGridAxis cols(3, 1, 64, 1);
+    TGridAxis rows(2, 1, 24, 1);
+    cols.SetSize(2, 1);
+    int level = 9;
+    EXPECT_TRUE(ZoomAxes(level, 1, cols, rows));
+    EXPECT_EQ(level, 10);
+    EXPECT_EQ(cols.Size(0), 65);
+    EXPECT_EQ(rows.Size(1), 25);
+    EXPECT_FALSE(ZoomAxes(level, 1, cols, rows));  // at 10 nothing changes
+    EXPECT_EQ(cols.Size(0), 65);
+    EXPECT_TRUE(ZoomAxes(level, -2, cols, rows));
+    EXPECT_EQ(cols.Size(2), 2);  // 1 + 1 - 2 would be 0: kept
+    EXPECT_EQ(cols.Size(0), 63);
+}
+
+TEST(ColumnCalc, TextsOfRealRows) {
+    THiddenRowStore store;
+    auto item = std::make_unique<TGridItem>();
+    item->Idx = 2;
+    item->Items().Add("h0");
+    item->Items().Add("h1");
+    store.Insert(std::move(item));
+    auto display = [](int col, int row) { return "d" + std::to_string(col) + "/" + std::to_string(row); };
+    EXPECT_EQ(CellTextInRealRow(store, 1, 1, display), "d1/1");
+    EXPECT_EQ(CellTextInRealRow(store, 1, 2, display), "h1");
+    EXPECT_EQ(CellTextInRealRow(store, 5, 2, display), "");
+    EXPECT_EQ(CellTextInRealRow(store, 1, 3, display), "d1/2");
+}
