@@ -18,19 +18,11 @@
 #include "hidden_rows.h"
 #include "row_filter.h"
 #include "workbook.h"
+#include "windowless_grid.h"
 
 namespace {
 
 using namespace components;
-
-struct NoHost : TCellModelHost {
-    void RepaintCell(int, int) override {}
-    bool HasParentWindow() const override { return false; }
-    void FooterRowTextChanged() override {}
-    void FireGetDisplText(int, int, std::string&) override {}
-    bool HasDisplWideTextEvent() const override { return false; }
-    void FireGetDisplWideText(int, int, std::u16string&) override {}
-};
 
 struct PasteGrid : TPasteTarget {
     TStringGridData& data;
@@ -70,7 +62,7 @@ void BM_ImportCsv10MB(benchmark::State& state) {
     }
     for (auto _ : state) {
         TStringGridData data;
-        NoHost host;
+        TWindowlessCellHost host;
         TCellModel model(data, host);
         TModelImportGrid sink(data, model);
         ImportCsvFile(sink, file, false);
@@ -82,7 +74,7 @@ BENCHMARK(BM_ImportCsv10MB)->Unit(benchmark::kMillisecond);
 
 void BM_CellStream10000WithProperties(benchmark::State& state) {
     TStringGridData data;
-    NoHost host;
+    TWindowlessCellHost host;
     TCellModel model(data, host);
     data.Cols.SetCount(101);
     data.Rows.SetCount(101);
@@ -111,7 +103,7 @@ void BM_ImportXlsx10000Cells(benchmark::State& state) {
     const std::string file = std::string(KRBSW_SOURCE_DIR) + "/tests/components/fixtures/cells_10000.xlsx";
     for (auto _ : state) {
         TStringGridData data;
-        NoHost host;
+        TWindowlessCellHost host;
         TCellModel model(data, host);
         TModelImportGrid sink(data, model);
         ImportExcelFile(sink, file);

@@ -118,32 +118,27 @@ int CsvQuoteAwareCount(char c, const std::string& line) { return CountQuoteEnds(
 char DetectCsvDelimiter(const std::string& line1, const std::string& line2) {
     char delimiter = '\0';
     int best = 0;
-    for (char c : kCandidates) {
-        const int c1 = CsvQuoteAwareCount(c, line1);
-        const int c2 = CsvQuoteAwareCount(c, line2);
-        if (c1 == c2 && c1 > best) {
-            delimiter = c;
-            best = c1;
-        }
-    }
-    if (best == 0)
+    // Passes 1 and 2: equal counts in both lines, quote-aware first, then plain.
+    for (int (*count)(char, const std::string&) : {&CsvQuoteAwareCount, &CharCount}) {
         for (char c : kCandidates) {
-            const int c1 = CharCount(c, line1);
-            const int c2 = CharCount(c, line2);
+            const int c1 = count(c, line1);
+            const int c2 = count(c, line2);
             if (c1 == c2 && c1 > best) {
                 delimiter = c;
                 best = c1;
             }
         }
-    if (best == 0)
-        for (char c : kCandidates) {
-            const int c1 = CharCount(c, line1);
-            const int c2 = CharCount(c, line2);
-            if (c1 > best || c2 > best) {
-                delimiter = c;
-                best = std::max(c1, c2);
-            }
+        if (best > 0) return delimiter;
+    }
+    // Pass 3: the most in either line.
+    for (char c : kCandidates) {
+        const int c1 = CharCount(c, line1);
+        const int c2 = CharCount(c, line2);
+        if (c1 > best || c2 > best) {
+            delimiter = c;
+            best = std::max(c1, c2);
         }
+    }
     return delimiter;
 }
 

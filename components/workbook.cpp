@@ -252,10 +252,45 @@ bool ReadXls(const std::string& fileName, TWorkbook& wb) {
 
 // ---- Zip archives and XML -------------------------------------------------------------------------
 
+// The sizes an archive declares for an entry, from its central directory and its local header:
+// false where they are not there or ask for more than an entry of a workbook may hold, so that
+// the archive reader never allocates what a damaged or hostile header claims.
+bool EntrySizesSane(const std::string& zip, std::string_view name) {
+    constexpr uint64_t kMaxEntry = 256u << 20;
+    auto u16 = [&](std::size_t at) -> uint32_t {
+        return at + 2 <= zip.size() ? static_cast<uint8_t>(zip[at]) | static_cast<uint8_t>(zip[at + 1]) << 8 : 0;
+    };
+    auto u32 = [&](std::size_t at) -> uint64_t { return at + 4 <= zip.size() ? u16(at) | static_cast<uint64_t>(u16(at + 2)) << 16 : 0; };
+    auto sane = [&](uint64_t packed, uint64_t size) {
+        return packed <= zip.size() && size <= kMaxEntry && size <= packed * 1100 + 4096;
+    };
+    if (zip.size() < 22) return false;
+    std::size_t eocd = std::string::npos;
+    for (std::size_t i = zip.size() - 22 + 1; i-- > 0 && zip.size() - i <= 22 + 65535;)
+        if (u32(i) == 0x06054b50) {
+            eocd = i;
+            break;
+        }
+    if (eocd == std::string::npos) return false;
+    std::size_t at = u32(eocd + 16);
+    for (uint32_t n = u16(eocd + 10); n > 0 && at + 46 <= zip.size() && u32(at) == 0x02014b50; --n) {
+        const std::size_t nameLen = u16(at + 28);
+        if (at + 46 + nameLen > zip.size()) return false;
+        if (std::string_view(zip).substr(at + 46, nameLen) == name) {
+            if (!sane(u32(at + 20), u32(at + 24))) return false;
+            const std::size_t local = u32(at + 42);
+            if (local + 30 > zip.size() || u32(local) != 0x04034b50) return false;
+            return sane(u32(local + 18), u32(local + 22)) || (u16(local + 6) & 8) != 0;
+        }
+        at += 46 + nameLen + u16(at + 30) + u16(at + 32);
+    }
+    return false;
+}
+
 class Archive {
 public:
     explicit Archive(const std::string& bytes)
-        : stream_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), zip_(&stream_) {
+        : bytes_(bytes), stream_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), zip_(&stream_) {
         zip_.load();
     }
     bool Has(std::string_view name) const {
@@ -264,14 +299,17 @@ public:
         return false;
     }
     bool Read(std::string_view name, std::string& out) const {
-        if (!Has(name)) return false;
+        if (!Has(name) || !EntrySizesSane(bytes_, name)) return false;
         std::vector<unsigned char> buf;
         if (!zip_.read_file_entry(name, buf)) return false;
         out.assign(buf.begin(), buf.end());
+        // The archive hands the entry over with a terminating zero of its own.
+        if (!out.empty() && out.back() == '\0') out.pop_back();
         return true;
     }
 
 private:
+    const std::string& bytes_;
     orcus::zip_archive_stream_blob stream_;
     orcus::zip_archive zip_;
 };
@@ -307,7 +345,11 @@ private:
     Attributes attrs_;
 };
 
+// The XML parser reads one character past an element cut off at the end of its text, so a part
+// whose last character (blanks aside) does not close a tag is refused before it is parsed.
 void ParseXml(const std::string& xml, XmlHandler& handler) {
+    const std::size_t last = xml.find_last_not_of(" \t\r\n");
+    if (last == std::string::npos || xml[last] != '>') throw std::runtime_error("malformed XML part");
     orcus::sax_parser<XmlHandler> parser(xml.data(), xml.size(), handler);
     parser.parse();
 }

@@ -9,26 +9,18 @@
 
 #include "cell_stream.h"
 #include "fuzz_support.h"
+#include "windowless_grid.h"
 
 using namespace components;
 
 namespace {
-
-struct NoHost : TCellModelHost {
-    void RepaintCell(int, int) override {}
-    bool HasParentWindow() const override { return false; }
-    void FooterRowTextChanged() override {}
-    void FireGetDisplText(int, int, std::string&) override {}
-    bool HasDisplWideTextEvent() const override { return false; }
-    void FireGetDisplWideText(int, int, std::u16string&) override {}
-};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string stream(reinterpret_cast<const char*>(data), size);
     TStringGridData grid;
-    NoHost host;
+    TWindowlessCellHost host;
     TCellModel model(grid, host);
     TModelCellStreamGrid g(grid, model, 1);
     TCellStreamResult result;

@@ -9,19 +9,11 @@
 
 #include "csv_import.h"
 #include "fuzz_support.h"
+#include "windowless_grid.h"
 
 using namespace components;
 
 namespace {
-
-struct NoHost : TCellModelHost {
-    void RepaintCell(int, int) override {}
-    bool HasParentWindow() const override { return false; }
-    void FooterRowTextChanged() override {}
-    void FireGetDisplText(int, int, std::string&) override {}
-    bool HasDisplWideTextEvent() const override { return false; }
-    void FireGetDisplWideText(int, int, std::u16string&) override {}
-};
 
 }  // namespace
 
@@ -30,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t flags = in.byte();
     const std::string text(in.rest());
     TStringGridData grid;
-    NoHost host;
+    TWindowlessCellHost host;
     TCellModel model(grid, host);
     TModelImportGrid sink(grid, model);
     sink.SetIncludeFixedCells(flags & 1);

@@ -5,19 +5,11 @@
 
 #include "ExtObj.h"
 #include "cell_stream.h"
+#include "windowless_grid.h"
 
 using namespace components;
 
 namespace {
-
-struct NoHost : TCellModelHost {
-    void RepaintCell(int, int) override {}
-    bool HasParentWindow() const override { return false; }
-    void FooterRowTextChanged() override {}
-    void FireGetDisplText(int, int, std::string&) override {}
-    bool HasDisplWideTextEvent() const override { return false; }
-    void FireGetDisplWideText(int, int, std::u16string&) override {}
-};
 
 // A picture of the test: its file image is its bytes.
 struct TestBitmap : TObject {
@@ -41,7 +33,7 @@ struct TestGrid : TModelCellStreamGrid {
 
 struct Grid {
     TStringGridData data;
-    NoHost host;
+    TWindowlessCellHost host;
     TCellModel model{data, host};
     TestGrid stream;
     Grid(int cols, int rows, bool includeFixed = true) : stream(data, model, includeFixed) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "clipboard_text.h"
+#include "windowless_grid.h"
 
 using namespace components;
 
@@ -224,24 +225,11 @@ TEST(ClipboardText, PastedBlocksAreCountedWithoutTheEmptyRemainder) {
     EXPECT_FALSE(c.events.empty());
 }
 
-namespace {
-
-struct NoHost : TCellModelHost {
-    void RepaintCell(int, int) override {}
-    bool HasParentWindow() const override { return false; }
-    void FooterRowTextChanged() override {}
-    void FireGetDisplText(int, int, std::string&) override {}
-    bool HasDisplWideTextEvent() const override { return false; }
-    void FireGetDisplWideText(int, int, std::u16string&) override {}
-};
-
-}  // namespace
-
 TEST(ClipboardText, SelectionsWidenToWholeMergedBlocks) {
     TStringGridData data;
     data.Cols.SetCount(10);
     data.Rows.SetCount(10);
-    NoHost host;
+    TWindowlessCellHost host;
     TCellModel model(data, host);
     model.MergeCellBlock(2, 2, 2, 3);  // columns 2-3, rows 2-4
     model.MergeCellBlock(6, 6, 3, 2);  // columns 6-8, rows 6-7

@@ -8,19 +8,11 @@
 
 #include "ExtGrid.h"
 #include "csv_import.h"
+#include "windowless_grid.h"
 
 using namespace components;
 
 namespace {
-
-struct NoHost : TCellModelHost {
-    void RepaintCell(int, int) override {}
-    bool HasParentWindow() const override { return false; }
-    void FooterRowTextChanged() override {}
-    void FireGetDisplText(int, int, std::string&) override {}
-    bool HasDisplWideTextEvent() const override { return false; }
-    void FireGetDisplWideText(int, int, std::u16string&) override {}
-};
 
 struct Sink : TModelImportGrid {
     using TModelImportGrid::TModelImportGrid;
@@ -41,7 +33,7 @@ struct Sink : TModelImportGrid {
 
 struct Grid {
     TStringGridData data;
-    NoHost host;
+    TWindowlessCellHost host;
     TCellModel model{data, host};
     Sink sink{data, model};
     Grid() { sink.SetIncludeFixedCells(false); }

@@ -6,21 +6,13 @@
 
 #include "ExtGrid.h"
 #include "workbook.h"
+#include "windowless_grid.h"
 
 using namespace components;
 
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(KRBSW_SOURCE_DIR) + "/tests/components/fixtures/" + name; }
-
-struct NoHost : TCellModelHost {
-    void RepaintCell(int, int) override {}
-    bool HasParentWindow() const override { return false; }
-    void FooterRowTextChanged() override {}
-    void FireGetDisplText(int, int, std::string&) override {}
-    bool HasDisplWideTextEvent() const override { return false; }
-    void FireGetDisplWideText(int, int, std::u16string&) override {}
-};
 
 struct Sink : TModelImportGrid {
     using TModelImportGrid::TModelImportGrid;
@@ -35,7 +27,7 @@ struct Sink : TModelImportGrid {
 
 struct Grid {
     TStringGridData data;
-    NoHost host;
+    TWindowlessCellHost host;
     TCellModel model{data, host};
     Sink sink{data, model};
     Grid() { sink.SetIncludeFixedCells(false); }
