@@ -13,6 +13,7 @@
 #include "component_errors.h"
 #include "gui_app.h"
 #include "widget_test.h"
+#include "qt_colour.h"
 
 using namespace components;
 using krbsw_test::Key;
@@ -154,4 +155,27 @@ TEST_F(EsgEditWidget, AThrowingKeyHandlerIsReportedAndTheEditorStaysUsable) {
     Key(edit, Qt::Key_F4);
     EXPECT_EQ(reported, (std::vector<std::string>{"no x", "no button"}));
     EXPECT_EQ(edit->Text(), "ab");
+}
+
+TEST_F(EsgEditWidget, SpeedButtonLooksAndTransparentGlyph) {
+    auto* part = new TEsgEditButton(window.get());
+    part->resize(20, 20);
+    ESGEdit::TExtSpeedButton* button = part->speedButton();
+    window->show();
+    button->Flat = true;
+    button->IsWinXP = true;  // stored only: the look stays unthemed
+    EXPECT_EQ(button->grab().toImage().pixelColor(0, 0), ToQColor(clBtnHighlight));
+    button->setDown(true);
+    EXPECT_EQ(button->grab().toImage().pixelColor(0, 0), ToQColor(clBtnShadow));
+    button->setDown(false);
+    button->Flat = false;
+    EXPECT_EQ(button->grab().toImage().pixelColor(0, 0), ToQColor(clBtnHighlight));
+
+    QImage glyph(6, 6, QImage::Format_RGB32);
+    glyph.fill(Qt::red);  // the first pixel's colour shows the face
+    glyph.setPixelColor(3, 3, Qt::black);
+    part->setGlyph(glyph);
+    const QImage shown = button->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(7, 7), ToQColor(clBtnFace));
+    EXPECT_EQ(shown.pixelColor(7 + 3, 7 + 3), QColor(Qt::black));
 }
