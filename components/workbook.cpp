@@ -3,7 +3,6 @@
 #include <freexl.h>
 #include <unistd.h>
 
-#include <orcus/sax_parser.hpp>
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 
@@ -314,44 +313,178 @@ private:
     orcus::zip_archive zip_;
 };
 
-// A SAX handler that sees elements by their local name with their attributes.
-class XmlHandler : public orcus::sax_handler {
+// What the XML reader hands on: elements by their local name with their attributes (keyed by the
+// name as written, prefix included), and text with its entities resolved (UTF-8).
+class XmlHandler {
 public:
     using Attributes = std::map<std::string, std::string, std::less<>>;
+    virtual ~XmlHandler() = default;
     virtual void Start(std::string_view name, const Attributes& attrs) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(std::string_view text) { (void)text; }
-
-    void start_element(const orcus::sax::parser_element& e) {
-        Start(e.name, attrs_);
-        attrs_.clear();
-    }
-    void end_element(const orcus::sax::parser_element& e) { End(e.name); }
-    void characters(std::string_view val, bool) { Text(val); }
-    void attribute(const orcus::sax::parser_attribute& a) {
-        std::string key;
-        if (!a.ns.empty()) key.append(a.ns).append(":");
-        key.append(a.name);
-        attrs_[key] = std::string(a.value);
-    }
-    void attribute(std::string_view, std::string_view) {}
 
     static const std::string* Find(const Attributes& a, std::string_view key) {
         auto it = a.find(key);
         return it == a.end() ? nullptr : &it->second;
     }
-
-private:
-    Attributes attrs_;
 };
 
-// The XML parser reads one character past an element cut off at the end of its text, so a part
-// whose last character (blanks aside) does not close a tag is refused before it is parsed.
+std::string_view LocalName(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Text with the five named entities and character references resolved; others stay as written.
+std::string DecodeEntities(std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '&') {
+            out += t[i];
+            continue;
+        }
+        const std::size_t semi = t.find(';', i);
+        if (semi == std::string_view::npos || semi - i > 12) {
+            out += '&';
+            continue;
+        }
+        const std::string_view e = t.substr(i + 1, semi - i - 1);
+        if (e == "amp") out += '&';
+        else if (e == "lt") out += '<';
+        else if (e == "gt") out += '>';
+        else if (e == "quot") out += '"';
+        else if (e == "apos") out += '\'';
+        else if (e.size() >= 2 && e[0] == '#') {
+            const bool hex = e[1] == 'x' || e[1] == 'X';
+            const std::string digits(e.substr(hex ? 2 : 1));
+            char* endp = nullptr;
+            const unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &endp, hex ? 16 : 10);
+            if (digits.empty() || *endp != '\0') {
+                out += '&';
+                continue;
+            }
+            AppendUtf8(out, static_cast<uint32_t>(std::min<unsigned long>(cp, 0x110000)));
+        } else {
+            out += '&';
+            continue;
+        }
+        i = semi;
+    }
+    return out;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsNameChar(char c) {
+    return !IsXmlSpace(c) && c != '>' && c != '/' && c != '=' && c != '<' && c != '"' && c != '\'';
+}
+
+// A small XML reader of its own: every step checks the bytes left, so a damaged part ends with a
+// runtime_error instead of reading beyond its text. Declarations, comments, DOCTYPE are skipped;
+// CDATA is text.
 void ParseXml(const std::string& xml, XmlHandler& handler) {
-    const std::size_t last = xml.find_last_not_of(" \t\r\n");
-    if (last == std::string::npos || xml[last] != '>') throw std::runtime_error("malformed XML part");
-    orcus::sax_parser<XmlHandler> parser(xml.data(), xml.size(), handler);
-    parser.parse();
+    const std::string_view x(xml);
+    const std::size_t n = x.size();
+    auto fail = [] { throw std::runtime_error("malformed XML part"); };
+    auto skipTo = [&](std::size_t from, std::string_view what) {
+        const std::size_t at = x.find(what, from);
+        if (at == std::string_view::npos) fail();
+        return at + what.size();
+    };
+    std::vector<std::string> open;
+    XmlHandler::Attributes attrs;
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (x[pos] != '<') {
+            const std::size_t lt = x.find('<', pos);
+            const std::size_t stop = lt == std::string_view::npos ? n : lt;
+            if (!open.empty()) handler.Text(DecodeEntities(x.substr(pos, stop - pos)));
+            pos = stop;
+            continue;
+        }
+        if (x.compare(pos, 4, "<!--") == 0) {
+            pos = skipTo(pos + 4, "-->");
+        } else if (x.compare(pos, 9, "<![CDATA[") == 0) {
+            const std::size_t end = x.find("]]>", pos + 9);
+            if (end == std::string_view::npos) fail();
+            if (!open.empty()) handler.Text(x.substr(pos + 9, end - pos - 9));
+            pos = end + 3;
+        } else if (x.compare(pos, 2, "<?") == 0) {
+            pos = skipTo(pos + 2, "?>");
+        } else if (x.compare(pos, 2, "<!") == 0) {
+            const std::size_t gt = x.find('>', pos);
+            const std::size_t bracket = x.find('[', pos);
+            pos = bracket != std::string_view::npos && bracket < gt ? skipTo(bracket, "]>") : skipTo(pos, ">");
+        } else if (x.compare(pos, 2, "</") == 0) {
+            const std::size_t gt = x.find('>', pos);
+            if (gt == std::string_view::npos) fail();
+            std::string_view name = x.substr(pos + 2, gt - pos - 2);
+            while (!name.empty() && IsXmlSpace(name.back())) name.remove_suffix(1);
+            if (open.empty() || open.back() != name) fail();
+            open.pop_back();
+            handler.End(LocalName(name));
+            pos = gt + 1;
+        } else {
+            std::size_t i = pos + 1;
+            while (i < n && IsNameChar(x[i])) ++i;
+            const std::string name(x.substr(pos + 1, i - pos - 1));
+            if (name.empty()) fail();
+            attrs.clear();
+            bool selfClosing = false;
+            for (;;) {
+                while (i < n && IsXmlSpace(x[i])) ++i;
+                if (i >= n) fail();
+                if (x[i] == '>') {
+                    ++i;
+                    break;
+                }
+                if (x[i] == '/') {
+                    if (i + 1 >= n || x[i + 1] != '>') fail();
+                    i += 2;
+                    selfClosing = true;
+                    break;
+                }
+                const std::size_t a = i;
+                while (i < n && IsNameChar(x[i])) ++i;
+                const std::string key(x.substr(a, i - a));
+                while (i < n && IsXmlSpace(x[i])) ++i;
+                if (key.empty() || i >= n || x[i] != '=') fail();
+                ++i;
+                while (i < n && IsXmlSpace(x[i])) ++i;
+                if (i >= n || (x[i] != '"' && x[i] != '\'')) fail();
+                const char quote = x[i];
+                const std::size_t close = x.find(quote, i + 1);
+                if (close == std::string_view::npos) fail();
+                attrs[key] = DecodeEntities(x.substr(i + 1, close - i - 1));
+                i = close + 1;
+            }
+            if (open.size() > 10000) fail();
+            handler.Start(LocalName(name), attrs);
+            if (selfClosing) handler.End(LocalName(name));
+            else open.push_back(name);
+            pos = i;
+        }
+    }
+    if (!open.empty()) fail();
 }
 
 // "B12" as column and row from 0; false for anything else.

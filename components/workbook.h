@@ -1,13 +1,13 @@
 #pragma once
 // Spreadsheet workbooks read into the grid without a spreadsheet program: a reader chosen by the
-// file's content (.xls through libfreexl, .xlsx/.xlsm and .ods read from their zip archive with
-// liborcus' zip and XML parsers), the used range of a sheet as the bounding box of its stored
-// cells, the range address and column letters (bijective base 26, any length), and the import of
-// one sheet into the grid's import sink (csv_import.h). Values follow the fixed German
-// conventions: whole numbers plain, others with up to 15 significant digits and decimal comma,
-// date cells dd.mm.yyyy (with " hh:nn:ss" when they hold a time), time cells hh:nn:ss, Booleans
-// "True"/"False", texts in Windows-1252. Encrypted workbooks, .xlsb and formula results a file
-// does not store are not read.
+// file's content (.xls through libfreexl, .xlsx/.xlsm and .ods read from their zip archive through
+// liborcus' zip reader and a small XML reader of our own), the used range of a sheet as the
+// bounding box of its stored cells, the range address and column letters (bijective base 26, any
+// length), and the import of one sheet into the grid's import sink (csv_import.h). Values follow
+// the fixed German conventions: whole numbers plain, others with up to 15 significant digits and
+// decimal comma, date cells dd.mm.yyyy (with " hh:nn:ss" when they hold a time), time cells
+// hh:nn:ss, Booleans "True"/"False", texts in Windows-1252. Encrypted workbooks, .xlsb and
+// formula results a file does not store are not read.
 
 #include <cstdint>
 #include <string>
