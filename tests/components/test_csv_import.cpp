@@ -31,13 +31,10 @@ struct Sink : TModelImportGrid {
     void UpdateFooter() override { ++footerUpdates; }
 };
 
-struct Grid {
-    TStringGridData data;
-    TWindowlessCellHost host;
-    TCellModel model{data, host};
-    Sink sink{data, model};
+struct Grid : TWindowlessGrid {
+    Sink sink{Data, Model};
     Grid() { sink.SetIncludeFixedCells(false); }
-    std::string At(int c, int r) const { return data.Cells.Text(c, r); }
+    std::string At(int c, int r) const { return Data.Cells.Text(c, r); }
     void Import(const std::string& text, bool append = false) {
         TCsvTextSource src(text);
         ImportCsv(sink, src, append);
@@ -88,13 +85,13 @@ TEST(CsvImport, FieldsAndQuotes) {
 
 TEST(CsvImport, ImportIntoTheBodyWithGrowthAndTrim) {
     Grid g;
-    g.data.Rows.SetCount(2);
+    g.Data.Rows.SetCount(2);
     g.Import("a;b;c\r\n1;2;3\n4;5;\r\n");
     EXPECT_EQ(g.At(1, 1), "a");
     EXPECT_EQ(g.At(3, 2), "3");
     EXPECT_EQ(g.At(2, 3), "5");
-    EXPECT_EQ(g.data.Rows.Count(), 4);
-    EXPECT_EQ(g.data.Cols.Count(), 5);  // 1 + 3 fields fit the five columns there are
+    EXPECT_EQ(g.Data.Rows.Count(), 4);
+    EXPECT_EQ(g.Data.Cols.Count(), 5);  // 1 + 3 fields fit the five columns there are
     EXPECT_GE(g.sink.maxRows, 1001);    // grown ahead by 1000 rows, trimmed at the end
     EXPECT_EQ(g.sink.CsvDelimiter, '\0');
     ASSERT_EQ(g.sink.changed.size(), 1u);
@@ -102,20 +99,20 @@ TEST(CsvImport, ImportIntoTheBodyWithGrowthAndTrim) {
     EXPECT_EQ(g.sink.footerUpdates, 1);
 
     Grid wide;  // a line ending with the delimiter adds no column for its empty last field
-    wide.data.Cols.SetCount(2);
+    wide.Data.Cols.SetCount(2);
     wide.Import("a,b,\r\nc,d,\r\n");
-    EXPECT_EQ(wide.data.Cols.Count(), 3);
+    EXPECT_EQ(wide.Data.Cols.Count(), 3);
 
     Grid empty;  // an empty file leaves the start row plus the footers
     empty.sink.SetFixedFooters(1);
     empty.Import("");
-    EXPECT_EQ(empty.data.Rows.Count(), 2);
+    EXPECT_EQ(empty.Data.Rows.Count(), 2);
 
     Grid fixed;  // with the fixed cells included the import starts at (0, 0)
     fixed.sink.SetIncludeFixedCells(true);
     fixed.Import("h1;h2\r\nv1;v2");
     EXPECT_EQ(fixed.At(0, 0), "h1");
-    EXPECT_EQ(fixed.data.Rows.Count(), 2);
+    EXPECT_EQ(fixed.Data.Rows.Count(), 2);
 }
 
 TEST(CsvImport, OemTextProgressAndConfiguredDelimiter) {
@@ -136,20 +133,20 @@ TEST(CsvImport, AppendMovesTheFooterRowWhole) {
     Grid g;
     g.sink.SetFixedFooters(1);
     g.sink.SetFooterVisible(true);
-    g.data.Rows.SetCount(3);  // fixed row, one body row, the footer
-    g.data.Cells.SetText(1, 1, "body");
-    g.data.Cells.SetText(1, 2, "Summe");
-    TCellProperties* p = g.model.GetCellProperties(1, 2);
+    g.Data.Rows.SetCount(3);  // fixed row, one body row, the footer
+    g.Data.Cells.SetText(1, 1, "body");
+    g.Data.Cells.SetText(1, 2, "Summe");
+    TCellProperties* p = g.Model.GetCellProperties(1, 2);
     p->SetBrushColor(clYellow);
     p->FooterCalcKind = 1;
     g.Import("n1\r\nn2\r\n", true);
-    EXPECT_EQ(g.data.Rows.Count(), 5);
+    EXPECT_EQ(g.Data.Rows.Count(), 5);
     EXPECT_EQ(g.At(1, 1), "body");
     EXPECT_EQ(g.At(1, 2), "n1");
     EXPECT_EQ(g.At(1, 3), "n2");
     EXPECT_EQ(g.At(1, 4), "Summe");
-    EXPECT_EQ(g.model.CellProperties(1, 2), nullptr);
-    const TCellProperties* moved = g.model.CellProperties(1, 4);
+    EXPECT_EQ(g.Model.CellProperties(1, 2), nullptr);
+    const TCellProperties* moved = g.Model.CellProperties(1, 4);
     ASSERT_EQ(moved, p);
     EXPECT_EQ(moved->FooterCalcKind, 1);
     EXPECT_EQ(moved->OwnerRow, 4);
@@ -159,18 +156,18 @@ TEST(CsvImport, AReadFailingPartWayEndsTheImportCleanly) {
     Grid g;
     g.sink.SetFixedFooters(1);
     g.sink.SetFooterVisible(true);
-    g.data.Rows.SetCount(3);
-    g.data.Cells.SetText(1, 2, "Summe");
-    g.model.GetCellProperties(1, 2)->FooterCalcKind = 1;
+    g.Data.Rows.SetCount(3);
+    g.Data.Cells.SetText(1, 2, "Summe");
+    g.Model.GetCellProperties(1, 2)->FooterCalcKind = 1;
     FailingSource src(3);
     EXPECT_THROW(ImportCsv(g.sink, src, true), EInOutError);
     // The three rows read stay, the grid is trimmed, the footer row lies below them with its record.
-    EXPECT_EQ(g.data.Rows.Count(), 6);
+    EXPECT_EQ(g.Data.Rows.Count(), 6);
     EXPECT_EQ(g.At(1, 2), "v0");
     EXPECT_EQ(g.At(1, 4), "v2");
     EXPECT_EQ(g.At(1, 5), "Summe");
-    ASSERT_NE(g.model.CellProperties(1, 5), nullptr);
-    EXPECT_EQ(g.model.CellProperties(1, 5)->FooterCalcKind, 1);
+    ASSERT_NE(g.Model.CellProperties(1, 5), nullptr);
+    EXPECT_EQ(g.Model.CellProperties(1, 5)->FooterCalcKind, 1);
     EXPECT_EQ(g.sink.CsvDelimiter, '\0');  // detected for that import only
     EXPECT_EQ(g.sink.changed.size(), 1u);
     EXPECT_EQ(g.sink.footerUpdates, 1);
@@ -180,7 +177,7 @@ TEST(CsvImport, FilesAndTheirErrors) {
     const std::string dir = testing::TempDir();
     const std::string missing = dir + "/no-such-file.csv";
     Grid g;
-    g.data.Cells.SetText(1, 1, "keep");
+    g.Data.Cells.SetText(1, 1, "keep");
     try {
         ImportCsvFile(g.sink, missing, false);
         FAIL() << "no error";
@@ -188,7 +185,7 @@ TEST(CsvImport, FilesAndTheirErrors) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
     }
     EXPECT_EQ(g.At(1, 1), "keep");
-    EXPECT_EQ(g.data.Rows.Count(), 5);
+    EXPECT_EQ(g.Data.Rows.Count(), 5);
     EXPECT_TRUE(g.sink.changed.empty());
 
     const std::string file = dir + "/import.csv";
@@ -200,6 +197,6 @@ TEST(CsvImport, FilesAndTheirErrors) {
     EXPECT_EQ(g.At(1, 1), "a");
     EXPECT_EQ(g.At(1, 2), "c\"d");
     EXPECT_EQ(g.At(2, 2), "e");
-    EXPECT_EQ(g.data.Rows.Count(), 3);
+    EXPECT_EQ(g.Data.Rows.Count(), 3);
     std::remove(file.c_str());
 }

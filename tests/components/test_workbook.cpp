@@ -25,13 +25,10 @@ struct Sink : TModelImportGrid {
     void UpdateFooter() override { ++footer; }
 };
 
-struct Grid {
-    TStringGridData data;
-    TWindowlessCellHost host;
-    TCellModel model{data, host};
-    Sink sink{data, model};
+struct Grid : TWindowlessGrid {
+    Sink sink{Data, Model};
     Grid() { sink.SetIncludeFixedCells(false); }
-    std::string At(int c, int r) const { return data.Cells.Text(c, r); }
+    std::string At(int c, int r) const { return Data.Cells.Text(c, r); }
 };
 
 }  // namespace
@@ -40,12 +37,12 @@ TEST(Workbook, TheSameTableInEveryFormatGivesTheSameGrid) {
     for (const char* file : {"table.xls", "table.xlsx", "table.ods"}) {
         SCOPED_TRACE(file);
         Grid g;
-        for (auto [c, r] : {std::pair{1, 4}, std::pair{4, 4}, std::pair{5, 3}}) g.data.Cells.SetText(c, r, "was");
+        for (auto [c, r] : {std::pair{1, 4}, std::pair{4, 4}, std::pair{5, 3}}) g.Data.Cells.SetText(c, r, "was");
         ImportExcelSheet(g.sink, Fixture(file), "Daten");
-        EXPECT_EQ(g.data.Cols.Count(), 6);
-        EXPECT_EQ(g.data.Rows.Count(), 5);
-        EXPECT_EQ(g.data.Cols.Fixed(), 1);
-        EXPECT_EQ(g.data.Rows.Fixed(), 1);
+        EXPECT_EQ(g.Data.Cols.Count(), 6);
+        EXPECT_EQ(g.Data.Rows.Count(), 5);
+        EXPECT_EQ(g.Data.Cols.Fixed(), 1);
+        EXPECT_EQ(g.Data.Rows.Fixed(), 1);
         const char* expected[4][5] = {
             {"Name", "Menge", "Preis", "Datum", "Zeit"},
             {"M\xFCller", "3", "2,5", "12.05.2024", "13:45:30"},
@@ -73,10 +70,10 @@ TEST(Workbook, ActiveNamedAndMissingSheets) {
     Grid g;
     ImportExcelSheet(g.sink, Fixture("table.xlsx"), "Erste");
     EXPECT_EQ(g.At(1, 1), "erste");
-    EXPECT_EQ(g.data.Cols.Count(), 2);
-    EXPECT_EQ(g.data.Rows.Count(), 2);
+    EXPECT_EQ(g.Data.Cols.Count(), 2);
+    EXPECT_EQ(g.Data.Rows.Count(), 2);
 
-    g.data.Cells.SetText(1, 1, "keep");
+    g.Data.Cells.SetText(1, 1, "keep");
     try {
         ImportExcelSheet(g.sink, Fixture("table.ods"), "Fehlt");
         FAIL() << "no error";
@@ -103,8 +100,8 @@ TEST(Workbook, ActiveNamedAndMissingSheets) {
     f.sink.SetIncludeFixedCells(true);
     ImportExcelSheet(f.sink, Fixture("table.xls"), "Daten");
     EXPECT_EQ(f.At(0, 0), "Name");
-    EXPECT_EQ(f.data.Cols.Count(), 5);
-    EXPECT_EQ(f.data.Rows.Count(), 4);
+    EXPECT_EQ(f.Data.Cols.Count(), 5);
+    EXPECT_EQ(f.Data.Rows.Count(), 4);
 }
 
 TEST(Workbook, AddressesAndColumnLetters) {
