@@ -1,12 +1,14 @@
 #include "workbook.h"
 
 #include <freexl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -247,6 +249,131 @@ bool ReadXls(const std::string& fileName, TWorkbook& wb) {
         wb.Sheets.push_back(std::move(sheet));
     }
     return true;
+}
+
+// libfreexl trusts the records of a file: a damaged .xls can make it read beyond its buffers. So
+// it reads in a child process, which hands the cells over through a pipe; a fault there ends only
+// the child, and the file counts as one no reader can open.
+void PutU32(std::string& out, uint64_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutText(std::string& out, const std::string& t) {
+    PutU32(out, t.size());
+    out += t;
+}
+
+std::string SerializeWorkbook(const TWorkbook& wb) {
+    std::string out = "WB1";
+    PutU32(out, static_cast<uint32_t>(wb.ActiveSheet));
+    PutU32(out, wb.Sheets.size());
+    for (const TWorkbookSheet& s : wb.Sheets) {
+        PutText(out, s.Name);
+        PutU32(out, s.Cells.size());
+        for (const TWorkbookCell& c : s.Cells) {
+            PutU32(out, static_cast<uint32_t>(c.Row));
+            PutU32(out, static_cast<uint32_t>(c.Col));
+            out += static_cast<char>(c.Type);
+            char number[sizeof(double)];
+            std::memcpy(number, &c.Number, sizeof number);
+            out.append(number, sizeof number);
+            PutText(out, c.Text);
+        }
+    }
+    return out;
+}
+
+bool DeserializeWorkbook(const std::string& in, TWorkbook& wb) {
+    std::size_t pos = 3;
+    bool ok = in.compare(0, 3, "WB1") == 0;
+    auto u32 = [&]() -> uint32_t {
+        if (!ok || in.size() - pos < 4) {
+            ok = false;
+            return 0;
+        }
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[pos + static_cast<std::size_t>(i)]);
+        pos += 4;
+        return v;
+    };
+    auto text = [&]() {
+        const uint32_t n = u32();
+        if (!ok || in.size() - pos < n) {
+            ok = false;
+            return std::string();
+        }
+        std::string t = in.substr(pos, n);
+        pos += n;
+        return t;
+    };
+    wb = TWorkbook();
+    wb.ActiveSheet = static_cast<int32_t>(u32());
+    const uint32_t sheets = u32();
+    for (uint32_t i = 0; ok && i < sheets; ++i) {
+        TWorkbookSheet sheet;
+        sheet.Name = text();
+        const uint32_t cells = u32();
+        for (uint32_t k = 0; ok && k < cells; ++k) {
+            TWorkbookCell c;
+            c.Row = static_cast<int>(u32());
+            c.Col = static_cast<int>(u32());
+            if (!ok || in.size() - pos < 1 + sizeof(double)) {
+                ok = false;
+                break;
+            }
+            c.Type = static_cast<TWorkbookCell::Kind>(in[pos++]);
+            std::memcpy(&c.Number, in.data() + pos, sizeof(double));
+            pos += sizeof(double);
+            c.Text = text();
+            sheet.Cells.push_back(std::move(c));
+        }
+        wb.Sheets.push_back(std::move(sheet));
+    }
+    return ok && pos == in.size();
+}
+
+bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        int code = 1;
+        try {
+            TWorkbook read;
+            if (ReadXls(fileName, read)) {
+                const std::string out = SerializeWorkbook(read);
+                std::size_t done = 0;
+                while (done < out.size()) {
+                    const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+                    if (n <= 0) break;
+                    done += static_cast<std::size_t>(n);
+                }
+                code = done == out.size() ? 0 : 1;
+            }
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    std::string in;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0) in.append(buf, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    return DeserializeWorkbook(in, wb);
 }
 
 // ---- Zip archives and XML -------------------------------------------------------------------------
@@ -933,7 +1060,7 @@ bool ReadWorkbookFile(const std::string& fileName, TWorkbook& workbook) {
     in.read(head, 8);
     const std::string magic(head, static_cast<std::size_t>(in.gcount()));
     workbook = TWorkbook();
-    if (IsOle(magic)) return ReadXls(fileName, workbook) || (workbook = TWorkbook(), false);
+    if (IsOle(magic)) return ReadXlsIsolated(fileName, workbook) || (workbook = TWorkbook(), false);
     if (!IsZip(magic)) return false;
     in.seekg(0);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -957,7 +1084,7 @@ bool ReadWorkbookBytes(const std::string& bytes, TWorkbook& workbook) {
     if (fd < 0) return false;
     bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     ::close(fd);
-    ok = ok && ReadXls(path, workbook);
+    ok = ok && ReadXlsIsolated(path, workbook);
     ::unlink(path);
     if (!ok) workbook = TWorkbook();
     return ok;
