@@ -55,7 +55,8 @@ public:
     virtual bool AllowRowGrow() const { return true; }
     // Editable (at its real column) or the clipboard may write always.
     virtual bool CanStore(int col, int row) = 0;
-    // The paste events; false when a handler refused the cell. text may be changed.
+    // The paste events; false when a handler refused the cell. text may be changed. A text that
+    // begins "|\" is a wide-text cell: the widget hands its decoded form to the wide event.
     virtual bool BeforePasteCell(int col, int row, std::string& text) { (void)col, (void)row, (void)text; return true; }
     virtual void PasteCellText(int col, int row, const std::string& text) = 0;
     virtual void PasteProgress(int stage, int row) { (void)stage, (void)row; }
