@@ -168,3 +168,25 @@ TEST(Workbook, ValuesFollowTheGermanConventions) {
     EXPECT_FALSE(ReadWorkbookBytes(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "broken", wb));
     EXPECT_TRUE(wb.Sheets.empty());
 }
+
+TEST(Workbook, AHandMadeXlsxWithTheFormsOtherWritersUse) {
+    Grid g;
+    g.sink.SetIncludeFixedCells(true);
+    g.Data.Cells.SetText(2, 2, "was");
+    g.Data.Cells.SetText(3, 2, "was");
+    ImportExcelFile(g.sink, Fixture("handmade.xlsx"));
+    EXPECT_EQ(g.Data.Cols.Count(), 4);
+    EXPECT_EQ(g.Data.Rows.Count(), 3);
+    const char* expected[3][4] = {
+        {"plain", "rich ", "\xC4\x80<>", ""},
+        {"True", "formula text", "12.05.2024", "a<b>"},
+        {"12.05.2024 06:00:00", "12:00:00", "was", "was"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(g.At(c, r), expected[r][c]) << c << "/" << r;
+    TWorkbook wb;
+    ASSERT_TRUE(ReadWorkbookFile(Fixture("handmade.xlsx"), wb));
+    ASSERT_EQ(wb.Sheets.size(), 1u);
+    EXPECT_EQ(wb.Sheets[0].Name, "Hand & made");
+    EXPECT_EQ(wb.ActiveSheet, 0);
+}
