@@ -1,13 +1,16 @@
 #include "workbook.h"
 
 #include <freexl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -332,6 +335,9 @@ bool DeserializeWorkbook(const std::string& in, TWorkbook& wb) {
     return ok && pos == in.size();
 }
 
+// How long the .xls reader may take before its file counts as unreadable.
+constexpr int kXlsReadTimeoutMs = 30000;
+
 bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
@@ -363,16 +369,31 @@ bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
     ::close(fds[1]);
     std::string in;
     char buf[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kXlsReadTimeoutMs);
+    bool timedOut = false;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            timedOut = r == 0;
+            break;
+        }
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n > 0) in.append(buf, static_cast<std::size_t>(n));
         else if (n == 0 || errno != EINTR) break;
     }
     ::close(fds[0]);
+    if (timedOut) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     return DeserializeWorkbook(in, wb);
 }
 
