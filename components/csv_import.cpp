@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "ExtGrid.h"
 #include "ExtUtil.h"
 #include "codepages.h"
@@ -43,6 +45,11 @@ void TModelImportGrid::PutRow(int row) {
 
 TCsvFileSource::TCsvFileSource(const std::string& fileName) : name_(fileName), buffer_(1 << 16) {
     file_ = std::fopen(fileName.c_str(), "rb");
+    struct stat st {};
+    if (file_ && (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode))) {
+        std::fclose(file_);  // a folder opens, but is no file to read
+        file_ = nullptr;
+    }
     if (!file_) throw EExtGridError("Cannot open file " + fileName);
 }
 

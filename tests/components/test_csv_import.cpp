@@ -187,6 +187,8 @@ TEST(CsvImport, FilesAndTheirErrors) {
     EXPECT_EQ(g.At(1, 1), "keep");
     EXPECT_EQ(g.Data.Rows.Count(), 5);
     EXPECT_TRUE(g.sink.changed.empty());
+    EXPECT_THROW(ImportCsvFile(g.sink, dir, false), EExtGridError);  // a folder
+    EXPECT_TRUE(g.sink.changed.empty());
 
     const std::string file = dir + "/import.csv";
     {
