@@ -606,6 +606,41 @@ public:
     void RestoreSelection();
     bool SelectionHidden() const { return selectionHidden_; }
     const TGridRect& SavedSelection() const { return savedSelection_; }
+    // The whole cell area of range operations: with IncludeFixedCells every cell, else the body
+    // without the fixed rows and columns on either side.
+    int FirstRangeCol() const { return IncludeFixedCells() ? 0 : FixedCols(); }
+    int FirstRangeRow() const { return IncludeFixedCells() ? 0 : FixedRows(); }
+    int LastRangeCol() const { return IncludeFixedCells() ? ColCount() - 1 : ColCount() - FixedRightCols() - 1; }
+    int LastRangeRow() const { return IncludeFixedCells() ? RowCount() - 1 : RowCount() - FixedFooters() - 1; }
+    EXTGRID_PROPERTY(bool, IncludeFixedCells, true)
+public:
+
+    // ---- disjunct selection flags ----
+    // One entry per row, non-zero while the row is selected by disjunct row selection; the entries
+    // are per display row, or per real row with MouseActions.RowSelectPersistent. One entry per
+    // column likewise. An entry beyond a list counts as clear; the lists grow on demand. Row
+    // insertions, removals and swaps keep the row entries in step with their rows.
+    std::vector<int32_t>& RowSelectFlags() { return rowSelectFlags_; }
+    std::vector<int32_t>& ColSelectFlags() { return colSelectFlags_; }
+    // The disjunct selected cells: the column in the low 16 bits, the row in the high 16 bits.
+    std::vector<int32_t>& SelectedCellList() { return selectedCells_; }
+    // The flag of a display row (read at its real row under RowSelectPersistent) or column.
+    bool RowFlagSet(int displayRow) const;
+    bool ColFlagSet(int col) const;
+
+    // ---- controls embedded in cells ----
+    // A control placed over a cell (display column and row); row insertions and removals move it
+    // with its row, a removal of its row frees it.
+    struct TCellControlEntry {
+        int Col = 0;
+        int Row = 0;
+        TObject* Control = nullptr;
+    };
+    // The grid owns the control from here on.
+    void AddCellControl(int col, int row, TObject* control);
+    const std::vector<TCellControlEntry>& CellControls() const { return cellControls_; }
+    // Places every embedded control over its cell after rows moved (the window handling fills it).
+    virtual void PlaceCellControls() {}
 
     // ---- inserting, removing and clearing rows and columns ----
     // Row indexes are display rows, column indexes display columns.
@@ -887,6 +922,13 @@ private:
     TBackGround backGround_{this};
     TControlList controlList_;
     THiddenRowStore hiddenRows_;
+    std::vector<int32_t> rowSelectFlags_, colSelectFlags_, selectedCells_;
+    std::vector<TCellControlEntry> cellControls_;
+    // The index of a display row in the row-selection flags.
+    int RowFlagIndex(int displayRow) const;
+    // Keeps the flags and the embedded controls in step with an insertion or removal of rows.
+    void RowsInserted(int flagIndex, int row, int count);
+    void RowsRemoved(const std::vector<int>& flagIndexes, int row, int count);
     int hiddenColCount_ = 0;
     TGridRect savedSelection_{0, 0, 0, 0};
     bool selectionHidden_ = false;
