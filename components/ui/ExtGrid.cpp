@@ -9,6 +9,9 @@
 #include "../theme_binding.h"
 #include "qt_text.h"
 
+// The grid's bitmaps live in a static library: their resources are registered explicitly.
+static void InitGridBitmaps() { Q_INIT_RESOURCE(grid_bitmaps); }
+
 namespace components {
 
 int& AnchorCursor() {
@@ -17,6 +20,8 @@ int& AnchorCursor() {
 }
 
 TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
+    static const bool bitmaps = (InitGridBitmaps(), true);
+    (void)bitmaps;
     // 2. The owned objects exist as members, in their order; their notifications are connected.
     columnHeaders_.OnChange = [this](TStringList*) {
         ColumnHeadersChanged();
@@ -234,11 +239,6 @@ void TExtStringGrid::EndUpdate() {
 void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
     TBaseGrid::SizeChanged(oldColCount, oldRowCount);
     model_.DisplTextRowLimit = RowCount();
-}
-
-void TExtStringGrid::Paint() {
-    if (updateCount_ > 0) return;
-    TBaseGrid::Paint();
 }
 
 // ---- life cycle ----
