@@ -99,4 +99,42 @@ void HideAndRestore100k(benchmark::State& state) {
 }
 BENCHMARK(HideAndRestore100k)->Unit(benchmark::kMillisecond);
 
+// One full paint of the visible page (about 40 rows x 12 columns) of a 10,000-row grid: plain
+// texts and numbers only, or a mixed page (every fifth row an HTML cell with bold text and an
+// anchor, a check-box column, tree nodes with lines, one merged block).
+void PaintVisiblePage(benchmark::State& state) {
+    App();
+    const bool mixed = state.range(0) != 0;
+    TExtStringGrid grid;
+    grid.setFrameShape(QFrame::NoFrame);
+    grid.SetScrollBars(TScrollStyle::ssNone);
+    grid.SetColCount(12);
+    grid.SetRowCount(10000);
+    grid.SetDefaultColWidth(64);
+    grid.SetDefaultRowHeight(21);
+    grid.resize(12 * 64, 40 * 21);
+    grid.show();
+    for (int r = 1; r < 10000; ++r)
+        for (int c = 1; c < 12; ++c)
+            grid.SetCells(c, r, c % 2 ? "Text " + std::to_string(r) : std::to_string(r * 7 + c) + ",25");
+    if (mixed) {
+        for (int r = 1; r < 10000; ++r) {
+            if (r % 5 == 0) grid.SetCells(3, r, "<b>fett</b> und <a href=\"x\">Anker</a>");
+            TCellGraphic* box = grid.CreateCellGraphic(4, r);
+            box->CellType = TCellType::ctCheckBox;
+            box->CellBoolean = r % 2 == 0;
+        }
+        for (int r = 1; r + 10 < 10000; r += 10) grid.AddNode(r, 10);
+        grid.MergeCellBlock(6, 25, 3, 4);
+    }
+    grid.SetTopRow(20);
+    QImage image(grid.ClientWidth(), grid.ClientHeight(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        grid.PaintTo(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["cells"] = static_cast<double>((grid.VisibleColCount() + 1) * (grid.VisibleRowCount() + 1));
+}
+BENCHMARK(PaintVisiblePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

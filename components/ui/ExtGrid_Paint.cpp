@@ -1011,7 +1011,7 @@ void TExtStringGrid::PaintCellGraphic(TCanvas& cv, TCellPaint& c) {
     case TCellType::ctComment:
         if (controlLook_.CommentColor() != clNone) {
             const TColor own = static_cast<TColor>(g->CellAngle);
-            cv.Brush.Color = own != clNone && own != 0 ? own : controlLook_.CommentColor();
+            cv.Brush.Color = own != clNone ? own : controlLook_.CommentColor();
             cv.Pen.Color = cv.Brush.Color;
             cv.Polygon({{R - 7, T + 1}, {R - 2, T + 1}, {R - 2, T + 6}});
             cv.Brush.Color = Color();

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include "ExtGrid.h"
+#include "ExtUtil.h"
 #include "component_errors.h"
 #include "ui_paint_support.h"
 
@@ -727,6 +728,21 @@ TEST_F(ExtGridPaintTest, DropDownButtonRowIndicatorAndZoom) {
     Paint();
     const TRect large = InkBox(1, 4, window);
     EXPECT_GT(large.Right - large.Left, small.Right - small.Left);
+}
+
+TEST_F(ExtGridPaintTest, WideTextIsMeasuredAndDrawnThroughQt) {
+    g->SetCells(1, 1, CellTextFromWide(u"\u0416\u0416 wide"));
+    const QFontMetrics fm(g->Font().ToQFont());
+    g->SetWordWrap(false);
+    const TPoint one = g->GetCellTextExtent(1, 1, false);
+    EXPECT_EQ(one.Y, fm.height());
+    EXPECT_EQ(one.X, fm.horizontalAdvance(QString::fromStdU16String(u"\u0416\u0416 wide")) + 2 * g->XYOffsetX());
+    g->SetColWidths(1, 30);
+    g->SetWordWrap(true);
+    EXPECT_GE(g->GetCellTextExtent(1, 1, true).Y, 2 * fm.height());
+    g->SetColWidths(1, 120);
+    Paint();
+    EXPECT_GT(InkBox(1, 1, qRgb(255, 255, 255)).Right, 0);
 }
 
 }  // namespace
