@@ -38,15 +38,20 @@ void FillAndRead(benchmark::State& state) {
 }
 BENCHMARK(FillAndRead)->Unit(benchmark::kMillisecond);
 
+// A shown grid without frame and scroll bars, of the given size.
+void SetUpPage(TExtStringGrid& grid, int cols, int rows, int width, int height) {
+    grid.setFrameShape(QFrame::NoFrame);
+    grid.SetScrollBars(TScrollStyle::ssNone);
+    grid.SetColCount(cols);
+    grid.SetRowCount(rows);
+    grid.resize(width, height);
+    grid.show();
+}
+
 void PaintPage(benchmark::State& state) {
     App();
     TExtStringGrid grid;
-    grid.setFrameShape(QFrame::NoFrame);
-    grid.SetScrollBars(TScrollStyle::ssNone);
-    grid.SetColCount(20);
-    grid.SetRowCount(10000);
-    grid.resize(15 * 64, 40 * 21);
-    grid.show();
+    SetUpPage(grid, 20, 10000, 15 * 64, 40 * 21);
     for (int r = 0; r < 10000; ++r)
         for (int c = 0; c < 20; ++c) grid.SetCellText(c, r, std::to_string(c) + ":" + std::to_string(r));
     for (int i = 0; i < 500; ++i) grid.MergeCellBlock(1 + (i % 6) * 3, 1 + i * 19, 2, 3);
@@ -106,14 +111,9 @@ void PaintVisiblePage(benchmark::State& state) {
     App();
     const bool mixed = state.range(0) != 0;
     TExtStringGrid grid;
-    grid.setFrameShape(QFrame::NoFrame);
-    grid.SetScrollBars(TScrollStyle::ssNone);
-    grid.SetColCount(12);
-    grid.SetRowCount(10000);
     grid.SetDefaultColWidth(64);
     grid.SetDefaultRowHeight(21);
-    grid.resize(12 * 64, 40 * 21);
-    grid.show();
+    SetUpPage(grid, 12, 10000, 12 * 64, 40 * 21);
     for (int r = 1; r < 10000; ++r)
         for (int c = 1; c < 12; ++c)
             grid.SetCells(c, r, c % 2 ? "Text " + std::to_string(r) : std::to_string(r * 7 + c) + ",25");

@@ -45,6 +45,22 @@ const QImage* ImageOf(TObject* o) {
     return nullptr;
 }
 
+// Fills r and frames it: the light colour on the left and top, the dark one on the right and
+// bottom.
+void FramedBox(TCanvas& cv, const TRect& r, TColor fill, TColor light, TColor dark) {
+    cv.Brush.Color = fill;
+    cv.Brush.Style = TBrushStyle::bsSolid;
+    cv.FillRect(r);
+    cv.Pen.Width = 1;
+    cv.Pen.Color = light;
+    cv.MoveTo(r.Left, r.Bottom - 1);
+    cv.LineTo(r.Left, r.Top);
+    cv.LineTo(r.Right - 1, r.Top);
+    cv.Pen.Color = dark;
+    cv.LineTo(r.Right - 1, r.Bottom - 1);
+    cv.LineTo(r.Left, r.Bottom - 1);
+}
+
 // A font of the canvas for Qt's text layout.
 QFont QtFontOf(const TFont& font) { return font.ToQFont(); }
 
@@ -783,7 +799,7 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         }
         if (filterButton) r.Right -= 16;
         int textWidth = 0;
-        {
+        if (c.Graphic || glyph) {
             TRect m = r;
             cv.DrawText(shown, m, format | DT_CALCRECT);
             textWidth = m.Width();
@@ -1065,18 +1081,7 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
             return;
         }
         break;
-    case TNodeType::cn3D:
-        cv.Brush.Color = cellNode_.Color;
-        cv.FillRect({x0, T, R, B});
-        cv.Pen.Width = 1;
-        cv.Pen.Color = clWhite;
-        cv.MoveTo(x0, B - 1);
-        cv.LineTo(x0, T);
-        cv.LineTo(R - 1, T);
-        cv.Pen.Color = clGray;
-        cv.LineTo(R - 1, B - 1);
-        cv.LineTo(x0, B - 1);
-        break;
+    case TNodeType::cn3D: FramedBox(cv, {x0, T, R, B}, cellNode_.Color, clWhite, clGray); break;
     default: break;
     }
     // The 8 x 8 box.
@@ -1094,16 +1099,8 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
             cv.LineTo(x + 3, y + 6);
         }
     } else {
-        cv.FillRect({x, y, x + 8, y + 8});
-        const TColor light = contracted ? clWhite : clGray, dark = contracted ? clGray : clWhite;
-        cv.Pen.Width = 1;
-        cv.Pen.Color = light;
-        cv.MoveTo(x, y + 7);
-        cv.LineTo(x, y);
-        cv.LineTo(x + 7, y);
-        cv.Pen.Color = dark;
-        cv.LineTo(x + 7, y + 7);
-        cv.LineTo(x, y + 7);
+        // Raised when contracted, sunken when expanded.
+        FramedBox(cv, {x, y, x + 8, y + 8}, cellNode_.Color, contracted ? clWhite : clGray, contracted ? clGray : clWhite);
     }
     cv.Brush.Color = back;
 }
@@ -1156,16 +1153,7 @@ void TExtStringGrid::DrawCheckBox(TCanvas& cv, TRect r, bool checked, bool enabl
     }
     case TControlStyle::csBorland: {
         const int L = r.Left, T = r.Top, R = r.Left + size, B = r.Top + size;
-        cv.Brush.Color = enabled ? clBtnFace : clBtnShadow;
-        cv.FillRect({L, T, R, B});
-        cv.Pen.Width = 1;
-        cv.Pen.Color = clBtnHighlight;
-        cv.MoveTo(L, B - 1);
-        cv.LineTo(L, T);
-        cv.LineTo(R - 1, T);
-        cv.Pen.Color = clBtnShadow;
-        cv.LineTo(R - 1, B - 1);
-        cv.LineTo(L, B - 1);
+        FramedBox(cv, {L, T, R, B}, enabled ? clBtnFace : clBtnShadow, clBtnHighlight, clBtnShadow);
         if (checked) {
             const int s = size / 2;
             cv.Pen.Color = enabled ? controlLook_.Color() : static_cast<TColor>(0x808080);

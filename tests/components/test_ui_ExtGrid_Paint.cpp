@@ -63,6 +63,21 @@ struct ExtGridPaintTest : ::testing::Test {
         return box;
     }
     QColor Q(TColor c) const { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+    // The brush and draw state the appearance query gives a cell.
+    struct TLook {
+        TBrush Brush;
+        TGridDrawState State = 0;
+    };
+    TLook Appearance(int col, int row, bool print) {
+        TLook look;
+        TFont font;
+        TColor to = clNone;
+        TAlignment h{};
+        TVAlignment v{};
+        uint8_t spare = 0;
+        g->QueryCellAppearance(col, row, look.State, print, true, true, look.Brush, to, font, h, v, spare);
+        return look;
+    }
 };
 
 // Collects what painting reports instead of raising.
@@ -80,19 +95,9 @@ struct ErrorLog {
 
 TEST_F(ExtGridPaintTest, FixedCellsShowTheirRecordColourOrTheFixedColour) {
     g->GetCellProperties(2, 0)->SetBrushColor(clRed);
-    TGridDrawState state = 0;
-    TBrush brush;
-    TFont font;
-    TColor to = clNone;
-    TAlignment h{};
-    TVAlignment v{};
-    uint8_t spare = 0;
-    g->QueryCellAppearance(2, 0, state, false, true, true, brush, to, font, h, v, spare);
-    EXPECT_EQ(brush.Color, clRed);
-    EXPECT_TRUE(state & gdFixed);
-    state = 0;
-    g->QueryCellAppearance(3, 0, state, false, true, true, brush, to, font, h, v, spare);
-    EXPECT_EQ(brush.Color, g->FixedColor());
+    EXPECT_EQ(Appearance(2, 0, false).Brush.Color, clRed);
+    EXPECT_TRUE(Appearance(2, 0, false).State & gdFixed);
+    EXPECT_EQ(Appearance(3, 0, false).Brush.Color, g->FixedColor());
     // An OnGetCellColor handler has the last word.
     g->OnGetCellColor = [](TExtStringGrid*, int row, int col, TGridDrawState, TBrush& b, TFont&) {
         if (row == 0 && col == 2) b.Color = clLime;
@@ -126,26 +131,10 @@ TEST_F(ExtGridPaintTest, BandsAlternateAndCellsKeepTheirOwnColour) {
     for (const Case& c : std::vector<Case>{{false, 1, 1, clYellow}, {true, 1, 1, ColorToRGB(clWindow)},
                                            {true, 0, 1, clLime}}) {
         g->Bands().Print = false;
-        TGridDrawState state = 0;
-        TBrush brush;
-        TFont font;
-        TColor to = clNone;
-        TAlignment h{};
-        TVAlignment v{};
-        uint8_t spare = 0;
-        g->QueryCellAppearance(c.col, c.row, state, c.print, true, true, brush, to, font, h, v, spare);
-        EXPECT_EQ(ColorToRGB(brush.Color), ColorToRGB(c.colour)) << c.print << " " << c.col;
+        EXPECT_EQ(ColorToRGB(Appearance(c.col, c.row, c.print).Brush.Color), ColorToRGB(c.colour)) << c.print << " " << c.col;
     }
     g->Bands().Print = true;
-    TGridDrawState state = 0;
-    TBrush brush;
-    TFont font;
-    TColor to = clNone;
-    TAlignment h{};
-    TVAlignment v{};
-    uint8_t spare = 0;
-    g->QueryCellAppearance(1, 3, state, true, true, true, brush, to, font, h, v, spare);
-    EXPECT_EQ(brush.Color, clAqua);
+    EXPECT_EQ(Appearance(1, 3, true).Brush.Color, clAqua);
 }
 
 TEST_F(ExtGridPaintTest, DisjunctSelections) {
@@ -743,6 +732,80 @@ TEST_F(ExtGridPaintTest, WideTextIsMeasuredAndDrawnThroughQt) {
     g->SetColWidths(1, 120);
     Paint();
     EXPECT_GT(InkBox(1, 1, qRgb(255, 255, 255)).Right, 0);
+}
+
+TEST_F(ExtGridPaintTest, BitmapStylesComeFromTheResources) {
+    for (const char* name : {"ESGCHK01", "ESGCHK08", "ESGRAD05", "ESGLEAFOPEN", "XPNODEC", "ESGFILT"})
+        EXPECT_FALSE(QImage(QString(":/") + name).isNull()) << name;
+    EXPECT_EQ(QImage(":/ESGCHK01").size(), QSize(20, 20));
+    EXPECT_EQ(QImage(":/ESGCHK05").size(), QSize(16, 16));
+    EXPECT_EQ(QImage(":/XPNODEO").size(), QSize(9, 9));
+    struct Case {
+        TControlStyle style;
+        TCellType type;
+    };
+    for (const Case& c : std::vector<Case>{{TControlStyle::csWinXP, TCellType::ctCheckBox},
+                                           {TControlStyle::csStudio, TCellType::ctCheckBox},
+                                           {TControlStyle::csWinXP, TCellType::ctRadio}}) {
+        g->ControlLook().SetControlStyle(c.style);
+        TCellGraphic* graphic = g->CreateCellGraphic(1, 1);
+        graphic->CellType = c.type;
+        auto* items = new TStringList;
+        items->Add("eins");
+        if (c.type == TCellType::ctRadio) graphic->GraphicObject = items;
+        Paint();
+        const TRect r = g->CellRect(1, 1);
+        int ink = 0, key = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y)
+            for (int x = r.Left; x < r.Right - 1; ++x) {
+                const QColor p = At(image, x, y);
+                if (p == QColor(Qt::magenta)) ++key;
+                if (p != Q(ColorToRGB(clWindow))) ++ink;
+            }
+        EXPECT_GT(ink, 20) << static_cast<int>(c.style);
+        EXPECT_EQ(key, 0) << static_cast<int>(c.style);
+        graphic->GraphicObject = nullptr;
+        delete items;
+    }
+    // Tree nodes of the XP kind draw their bitmap.
+    g->SetCells(1, 3, "Knoten");
+    g->AddNode(3, 2);
+    Paint();
+    const TRect node = g->CellRect(0, 3);
+    EXPECT_GT(InkIn(image, node.Left, node.Top, node.Right - 1, node.Bottom - 1), 5);
+}
+
+TEST_F(ExtGridPaintTest, SelectionOutlineAndRichTextRecoloured) {
+    g->SetSelectionRectangle(true);
+    g->SetSelectionResizer(true);
+    g->SetSelectionColor(clWhite);
+    g->SetSelectionRectangleColor(clRed);
+    g->SetSelection({1, 2, 2, 3});
+    g->SetCells(3, 5, R"({\rtf1 {\cf1 rot}{\colortbl;\red0\green0\blue255;}})");
+    Paint();
+    const TRect a = g->CellRect(1, 2), b = g->CellRect(2, 3);
+    EXPECT_EQ(At(image, a.Left + 1, a.Top + 8), QColor(Qt::red));
+    EXPECT_EQ(At(image, a.Left + 8, a.Top), QColor(Qt::red));
+    EXPECT_NE(At(image, a.Right - 3, a.Top + 8), QColor(Qt::red));  // inside the selection
+    EXPECT_EQ(At(image, b.Right - 3, b.Bottom - 3), QColor(Qt::red));  // the resizer handle
+    // A selected rich-text cell is drawn in the selection text colour unless SelectionRTFKeep.
+    g->SetSelectionTextColor(clLime);
+    g->SetSelection({3, 5, 3, 5});
+    QImage cell = WhiteImage(80, 24);
+    auto greenInk = [&] {
+        cell.fill(Qt::white);
+        TCanvas cv(&cell);
+        cv.Font = g->Font();
+        g->DrawRichTextCell(3, 5, {0, 0, 80, 24}, cv);
+        int n = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (qGreen(cell.pixel(x, y)) > 150 && qRed(cell.pixel(x, y)) < 100 && qBlue(cell.pixel(x, y)) < 100) ++n;
+        return n;
+    };
+    EXPECT_GT(greenInk(), 5);
+    g->SetSelectionRTFKeep(true);
+    EXPECT_EQ(greenInk(), 0);
 }
 
 }  // namespace
