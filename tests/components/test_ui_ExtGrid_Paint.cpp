@@ -601,6 +601,20 @@ TEST_F(ExtGridPaintTest, RichTextCellAt600DpiKeepsItsMargins) {
     EXPECT_GE(left, cell.Left + 12);
     EXPECT_GE(top, cell.Top + 12);
     EXPECT_LT(left, cell.Left + 12 + 10);
+    // Margins follow XYOffset.
+    g->SetXYOffset({8, 8});
+    page.fill(Qt::white);
+    {
+        TCanvas cv(&page);
+        cv.Font = g->Font();
+        g->DrawRichTextCell(1, 1, cell, cv);
+    }
+    int left8 = INT32_MAX;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (IsInk(page.pixel(x, y))) left8 = std::min(left8, x);
+    EXPECT_GE(left8, cell.Left + 50);
+    g->SetXYOffset({2, 2});
     // A text the reader cannot read is drawn as its characters.
     g->SetCells(1, 2, "{\\rtf1 kaputt");
     QImage screen = WhiteImage(200, 40);
