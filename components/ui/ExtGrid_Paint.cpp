@@ -1107,7 +1107,10 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
 
 void TExtStringGrid::PaintButton(TCanvas& cv, TCellPaint& c, const TRect& gr) {
     TCellGraphic* g = c.Graphic;
-    g->CellValue = static_cast<double>(((gr.Top - c.Rect.Top) << 16) | ((gr.Left - c.Rect.Left) & 0xFFFF));
+    // The offset from the cell's rectangle as the mouse handling sees it (grid lines included).
+    TRect cell = CellRect(c.Col, c.Row);
+    if (cell.Right <= cell.Left) cell = c.Rect;
+    g->CellValue = static_cast<double>(((gr.Top - cell.Top) << 16) | ((gr.Left - cell.Left) & 0xFFFF));
     bool enabled = true;
     if (!controlLook_.NoDisabledButtonLook()) GetCellEditable(c.RealCol, c.Row, enabled);
     const bool pressed = g->CellBoolean;

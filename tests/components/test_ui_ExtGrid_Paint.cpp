@@ -574,6 +574,9 @@ TEST_F(ExtGridPaintTest, SoftBorderOnlyForTheSoftLooks) {
             g->DrawSoftBorder(cv);
         }
         EXPECT_EQ(At(frame, 1, 10) == QColor(128, 128, 128), c.border) << static_cast<int>(c.look);
+        // On the widget, the border lies on its frame.
+        const QImage shot = g->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(1, 10)) == QColor(128, 128, 128), c.border) << static_cast<int>(c.look);
     }
 }
 
@@ -820,6 +823,60 @@ TEST_F(ExtGridPaintTest, SelectionOutlineAndRichTextRecoloured) {
     EXPECT_GT(greenInk(), 5);
     g->SetSelectionRTFKeep(true);
     EXPECT_EQ(greenInk(), 0);
+}
+
+TEST_F(ExtGridPaintTest, BitmapsIconsCommentsAndButtons) {
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.setPixel(0, 0, qRgb(0, 0, 255));  // the transparent colour of a transparent bitmap
+    TGraphicBitmap bitmap(picture), icon(picture);
+    auto count = [&](int col, int row, QColor colour) {
+        const TRect r = g->CellRect(col, row);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y)
+            for (int x = r.Left; x < r.Right - 1; ++x)
+                if (At(image, x, y) == colour) ++n;
+        return n;
+    };
+    TCellGraphic* plain = g->CreateCellGraphic(1, 1);
+    plain->CellType = TCellType::ctBitmap;
+    plain->GraphicObject = &bitmap;
+    TCellGraphic* transparent = g->CreateCellGraphic(2, 1);
+    transparent->CellType = TCellType::ctBitmap;
+    transparent->GraphicObject = &bitmap;
+    transparent->CellTransparent = true;
+    TCellGraphic* iconCell = g->CreateCellGraphic(3, 1);
+    iconCell->CellType = TCellType::ctIcon;
+    iconCell->Icon = &icon;
+    TCellGraphic* comment = g->CreateCellGraphic(1, 2);
+    comment->CellType = TCellType::ctComment;
+    comment->CellAngle = static_cast<int>(clNone);
+    TCellGraphic* button = g->CreateCellGraphic(2, 2);
+    button->CellType = TCellType::ctButton;
+    button->CellIndex = (16 << 16) | 40;
+    button->CellText = "OK";
+    button->CellHAlign = TCellHAlign::haRight;
+    g->ControlLook().SetCommentColor(clLime);
+    Paint();
+    EXPECT_EQ(count(1, 1, Qt::red), 99);
+    EXPECT_EQ(count(1, 1, Qt::blue), 1);
+    EXPECT_EQ(count(2, 1, Qt::red), 99);
+    EXPECT_EQ(count(2, 1, Qt::blue), 0);
+    EXPECT_EQ(count(3, 1, Qt::red), 99);
+    const TRect c = g->CellRect(1, 2);
+    EXPECT_EQ(At(image, c.Right - 4, c.Top + 3), Q(clLime));
+    EXPECT_NE(At(image, c.Right - 8, c.Top + 6), Q(clLime));
+    // The button stands at the right; its offset is kept for the mouse handling.
+    TRect rect{};
+    ASSERT_TRUE(g->GetButtonRect(2, 2, rect));
+    const TRect b = g->CellRect(2, 2);
+    EXPECT_EQ(rect.Right, b.Right - 2);
+    EXPECT_EQ(rect.Right - rect.Left, 40);
+    EXPECT_GT(InkIn(image, rect.Left, rect.Top, rect.Right, rect.Bottom), 10);
+    for (TCellGraphic* graphic : {plain, transparent, iconCell}) {
+        graphic->GraphicObject = nullptr;
+        graphic->Icon = nullptr;
+    }
 }
 
 }  // namespace
