@@ -366,6 +366,7 @@ struct TExtStringGrid::TCellPaint {
 
 void TExtStringGrid::DrawCellContent(TCanvas& cv, int col, int row, TRect rect, TGridDrawState state) {
     try {
+        const int handedLeft = rect.Left;
         TCellPaint c;
         c.Col = col;
         c.Row = row;
@@ -479,9 +480,7 @@ void TExtStringGrid::DrawCellContent(TCanvas& cv, int col, int row, TRect rect, 
         }
         // 16. Tree lines.
         if (c.RealCol == 0 && nodeCount_ > 0 && cellNode_.ShowTree() && row >= FixedRows() && row < RowCount() - FixedFooters()) {
-            TRect tr = outer;
-            if (indented) tr.Left -= 4;
-            PaintTreeLines(cv, row, tr);
+            PaintTreeLines(cv, row, {handedLeft, outer.Top, outer.Right, outer.Bottom});
         }
         // 17. The cell graphic.
         if (c.Graphic) {
@@ -539,7 +538,6 @@ void TExtStringGrid::PaintFixedLook(TCanvas& cv, int col, int row, TRect rect, b
         cv.Pen.Color = clWhite;
         cv.Pen.Width = 1;
         cv.Rectangle(rect);
-        cv.Brush.Color = fixedFont_.Color == clNone ? clBtnFace : cv.Brush.Color;
     }
 }
 
@@ -1043,7 +1041,10 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
     (void)gr;
     const TCellGraphic* g = c.Graphic;
     const int T = c.Rect.Top, B = c.Rect.Bottom, R = c.Rect.Right;
-    int x0 = FirstColumnIndent(c.Row) - cellNode_.NodeIndent();
+    // The node area, from the left of the cell.
+    const TRect cellRect = CellRect(c.Col, c.Row);
+    const int cellLeft = cellRect.Right > cellRect.Left ? cellRect.Left : 0;
+    int x0 = cellLeft + FirstColumnIndent(c.Row) - cellNode_.NodeIndent();
     const bool contracted = g->CellBoolean;
     // Tree lines of the node.
     if (cellNode_.ShowTree() && c.Row >= FixedRows()) {

@@ -879,4 +879,47 @@ TEST_F(ExtGridPaintTest, BitmapsIconsCommentsAndButtons) {
     }
 }
 
+TEST_F(ExtGridPaintTest, NodesOfEveryTypeWithTreeLines) {
+    g->SetLook(TGridLook::glStandard);
+    for (int r = 1; r < 8; ++r) g->SetCells(1, r, "Zeile " + std::to_string(r));
+    g->AddNode(1, 4);
+    g->CellNode().SetTreeColor(clRed);
+    g->CellNode().Color = clLime;
+    g->CellNode().NodeColor = clBlue;
+    QImage glyph(9, 9, QImage::Format_RGB32);
+    glyph.fill(Qt::yellow);
+    glyph.setPixel(0, 0, qRgb(1, 2, 3));
+    auto count = [&](int col, int row, QColor colour) {
+        const TRect r = g->CellRect(col, row);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (At(image, x, y) == colour) ++n;
+        return n;
+    };
+    struct Case {
+        TNodeType type;
+        bool glyphs;
+        QColor mark;  // a colour only the node's drawing uses
+    };
+    for (const Case& c : std::vector<Case>{{TNodeType::cnFlat, false, Qt::blue},
+                                           {TNodeType::cn3D, false, Q(clLime)},
+                                           {TNodeType::cnGlyph, true, Qt::yellow},
+                                           {TNodeType::cnGlyph, false, Q(clLime)},
+                                           {TNodeType::cnXP, false, Qt::black},
+                                           {TNodeType::cnLeaf, false, QColor(120, 90, 10)}}) {
+        g->CellNode().SetNodeType(c.type);
+        g->CellNode().SetExpandGlyph(c.glyphs ? glyph : QImage());
+        g->CellNode().SetContractGlyph(c.glyphs ? glyph : QImage());
+        Paint();
+        EXPECT_GT(count(0, 1, c.mark), 0) << static_cast<int>(c.type) << " " << c.glyphs;
+    }
+    // The children's tree lines in the tree colour; a row after the node's span has none.
+    EXPECT_GT(count(0, 2, Qt::red), 5);
+    EXPECT_GT(count(0, 4, Qt::red), 5);
+    g->CellNode().SetShowTree(false);
+    Paint();
+    EXPECT_EQ(count(0, 2, Qt::red), 0);
+}
+
 }  // namespace
