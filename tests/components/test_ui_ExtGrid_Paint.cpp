@@ -225,6 +225,13 @@ TEST_F(ExtGridPaintTest, TextExtents) {
     const TPoint html = g->GetCellTextExtent(2, 1, false);
     EXPECT_GT(html.X, 30 + 40);
     EXPECT_LT(html.Y, 2 * cv.TextHeight("gh") + 2 * my + 2);
+    // Rich text is laid out with its own sizes; a formula is measured through its hook's text.
+    g->SetCells(4, 1, "big");
+    g->SetCells(4, 2, R"({\rtf1 \fs60 big})");
+    g->SetCells(4, 3, "=big");
+    EXPECT_GT(g->GetCellTextExtent(4, 2, false).Y, g->GetCellTextExtent(4, 1, false).Y + 10);
+    EXPECT_GT(g->GetCellTextExtent(4, 2, false).X, g->GetCellTextExtent(4, 1, false).X);
+    EXPECT_EQ(g->GetCellTextExtent(4, 3, false).X, cv.TextWidth("=big") + 2 * mx);
     // Rotated texts: 0 and 90 degrees.
     g->SetCells(3, 1, "gedreht");
     const TPoint upright = g->GetCellTextExtent(3, 1, false);
