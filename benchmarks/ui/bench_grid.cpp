@@ -48,6 +48,17 @@ void SetUpPage(TExtStringGrid& grid, int cols, int rows, int width, int height) 
     grid.show();
 }
 
+// Paints the page from the given top row into an image, once per iteration.
+void PaintFromRow(benchmark::State& state, TExtStringGrid& grid, int topRow) {
+    grid.SetTopRow(topRow);
+    QImage image(grid.ClientWidth(), grid.ClientHeight(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        grid.PaintTo(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["cells"] = static_cast<double>((grid.VisibleColCount() + 1) * (grid.VisibleRowCount() + 1));
+}
+
 void PaintPage(benchmark::State& state) {
     App();
     TExtStringGrid grid;
@@ -55,13 +66,7 @@ void PaintPage(benchmark::State& state) {
     for (int r = 0; r < 10000; ++r)
         for (int c = 0; c < 20; ++c) grid.SetCellText(c, r, std::to_string(c) + ":" + std::to_string(r));
     for (int i = 0; i < 500; ++i) grid.MergeCellBlock(1 + (i % 6) * 3, 1 + i * 19, 2, 3);
-    grid.SetTopRow(20);
-    QImage image(grid.ClientWidth(), grid.ClientHeight(), QImage::Format_RGB32);
-    for (auto _ : state) {
-        grid.PaintTo(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
-    state.counters["cells"] = static_cast<double>((grid.VisibleColCount() + 1) * (grid.VisibleRowCount() + 1));
+    PaintFromRow(state, grid, 20);
 }
 BENCHMARK(PaintPage)->Unit(benchmark::kMillisecond);
 
@@ -127,13 +132,7 @@ void PaintVisiblePage(benchmark::State& state) {
         for (int r = 1; r + 10 < 10000; r += 10) grid.AddNode(r, 10);
         grid.MergeCellBlock(6, 25, 3, 4);
     }
-    grid.SetTopRow(20);
-    QImage image(grid.ClientWidth(), grid.ClientHeight(), QImage::Format_RGB32);
-    for (auto _ : state) {
-        grid.PaintTo(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
-    state.counters["cells"] = static_cast<double>((grid.VisibleColCount() + 1) * (grid.VisibleRowCount() + 1));
+    PaintFromRow(state, grid, 20);
 }
 BENCHMARK(PaintVisiblePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
