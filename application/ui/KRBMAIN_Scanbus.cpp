@@ -165,6 +165,7 @@ void TForm1::B_KanaeleSuchenClick() {
 
 void TForm1::B_ScanClick() {
     MonitorSchliessen();
+    ParamMonitorSchliessen();
     B_Scan->setEnabled(false);
     B_ScanAbbrechen->setEnabled(true);
     Timer1->stop();
