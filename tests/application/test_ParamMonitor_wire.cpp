@@ -24,6 +24,8 @@
 #include "controller_values.h"
 #include "KRSER32_Komp.h"
 #include "Unit_OBJ_Sockel.h"
+#include "Programmierseite.h"
+#include "Scanbus.h"
 #include "form_ParamMonitor.h"
 #include "obj_msgdlg.h"
 #include "parameter_test_support.h"
@@ -402,6 +404,37 @@ TEST_F(ParamMonitorTest, RowsRebuiltInsideAPassEndItCleanly) {
     EXPECT_TRUE(M().Timer1->isActive());
     M().Timer1Timer();
     EXPECT_EQ(Text(2), "4660");
+}
+
+// The programming page's device search over the simulated bus: a KRP at 12 and a KRQ at 20.
+TEST_F(ParamMonitorTest, DeviceSearchGivesDeviceNodesWithTheirFirmwaresParameters) {
+    verbindung = std::make_unique<SimConnection>(
+        std::vector<std::string>{"--controller", "2", "--krp", "12", "--krq", "20", "--empty-error", "1"});
+    ASSERT_TRUE(verbindung->ready());
+    Kommunikation = verbindung->connection.get();
+    Abbruch = false;
+    TProgrammierseite seite(Konfiguration);
+    ASSERT_EQ(BusGeraete.Suchen(), 3);
+    seite.GeraeteAnzeigen(BusGeraete.Geraete);
+    ASSERT_EQ(seite.Baum.size(), 3u);
+    ASSERT_EQ(seite.Baum[0].Kinder.size(), 1u);
+    const TParamKnoten& krpKnoten = seite.Baum[0].Kinder[0];
+    EXPECT_EQ(krpKnoten.Text, "[12] KRP (V2.18)");
+    EXPECT_EQ(krpKnoten.Bild, 1);
+    ASSERT_EQ(seite.Baum[1].Kinder.size(), 1u);
+    EXPECT_EQ(seite.Baum[1].Kinder[0].Text, "[20] KRQ (V2.18)");
+    EXPECT_EQ(seite.Baum[1].Kinder[0].Bild, 2);
+    ASSERT_EQ(seite.Baum[2].Kinder.size(), 1u);
+    EXPECT_EQ(seite.Baum[2].Kinder[0].Bild, 8);
+    std::vector<std::string> namen;
+    for (const TParamKnoten& k : krpKnoten.Kinder) {
+        namen.push_back(k.Text);
+        EXPECT_EQ(k.Info->Busadresse, 12);
+    }
+    EXPECT_NE(std::find(namen.begin(), namen.end(), "Nur neu"), namen.end());
+    EXPECT_EQ(std::find(namen.begin(), namen.end(), "Nur alt"), namen.end());
+    EXPECT_EQ(namen.size(), 12u);
+    for (const TParamKnoten& k : seite.Baum[1].Kinder[0].Kinder) EXPECT_EQ(k.Info->Busadresse, 20);
 }
 
 }  // namespace
