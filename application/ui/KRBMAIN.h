@@ -253,6 +253,8 @@ public:
     TProgrammierseite& Programmierseite() { return *programmierseite_; }
     // The description of the tree's selected node, nullptr when none.
     const TObj_ParamInfo* GewaehlterKnoten() const;
+    // Fills TV_Param from the page's tree.
+    void BaumZeigen();
     QTreeWidget* TV_Param = nullptr;
     QPushButton *B_ProgrammierbareParameterAnzeigen = nullptr, *B_ProgGeraeteSuchen = nullptr,
                 *B_BusScanAbbruch = nullptr, *B_ProgParamEntfernen = nullptr, *B_ProgParamUebernehmen = nullptr,
@@ -512,7 +514,6 @@ private:
     std::unique_ptr<TGruppenparameter> gruppenparameter_;
     void ProgrammierseiteAnlegen();
     void AuswahlZeigen(int auswahl);
-    void BaumZeigen();
     void ParamFelderSetzen(const TParamFelder& felder);
     TParamFelder ParamFelder() const;
     void ParameterwahlZeigen(const TParameterwahl& wahl);
