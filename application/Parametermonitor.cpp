@@ -40,6 +40,20 @@ int32_t Punkt(TCSV_PNET_GeraeteKlasse* tabelle, uint8_t busadresse, uint16_t par
     return p.Index;
 }
 
+// The controller's parameter alone in the batch, prepared for writing; nullptr with the status (-1
+// when the description gives it no data type) on a failure.
+TDatenpunkt* SteuerungspunktVorbereiten(uint16_t parameter, int& status) {
+    const int32_t index = Punkt(GeraetebeschreibungKRB, Einstellungen.krbbusadr, parameter);
+    status = Sockel->Vorbereiten();
+    if (status != 0) return nullptr;
+    TDatenpunkt* p = Sockel->DatenpunktSuchen(index);
+    if (p == nullptr || !p->Beschrieben()) {
+        status = -1;
+        return nullptr;
+    }
+    return p;
+}
+
 std::string OhneEndung(const std::string& name) { return Grossbuchstaben(Trimmen(DateinameOhneEndung(name))); }
 
 }  // namespace
@@ -184,10 +198,9 @@ int TParamZeile::WertSchreiben() {
 int TParamZeile::UhrzeitSynchronisieren() {
     if (Sockel == nullptr) return -1;
     TSteuerungBelegt belegt;
-    const int32_t index = Punkt(GeraetebeschreibungKRB, Einstellungen.krbbusadr, ParSynchronisationsauftrag);
-    if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-    TDatenpunkt* p = Sockel->DatenpunktSuchen(index);
-    if (p == nullptr || !p->Beschrieben()) return -1;
+    int status = 0;
+    TDatenpunkt* p = SteuerungspunktVorbereiten(ParSynchronisationsauftrag, status);
+    if (p == nullptr) return status;
     const auto& e = p->Struktur.Elemente;
     // Elements 1..5 and the byte after element 5, which carries the UTC difference.
     if (e.size() < 5 || e[4].OFFSET + 1u >= p->Pufferlaenge) return -1;
@@ -198,7 +211,7 @@ int TParamZeile::UhrzeitSynchronisieren() {
     p->ByteSetzen(Info.FesterWert(), e[4].OFFSET);
     // West of UTC the difference is negative: sent as its two's complement, as the clock is.
     p->ByteSetzen(static_cast<uint8_t>(static_cast<int8_t>(UtcVersatzStunden())), e[4].OFFSET + 1);
-    int status = Schreiben();
+    status = Schreiben();
     if (status == 0) status = SynchronisationStarten();
     return status;
 }
@@ -206,10 +219,9 @@ int TParamZeile::UhrzeitSynchronisieren() {
 int TParamZeile::SynchronisationStarten() {
     if (Sockel == nullptr) return -1;
     TSteuerungBelegt belegt;
-    const int32_t index = Punkt(GeraetebeschreibungKRB, Einstellungen.krbbusadr, ParSynchronisationStarten);
-    if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-    TDatenpunkt* p = Sockel->DatenpunktSuchen(index);
-    if (p == nullptr || !p->Beschrieben()) return -1;
+    int status = 0;
+    TDatenpunkt* p = SteuerungspunktVorbereiten(ParSynchronisationStarten, status);
+    if (p == nullptr) return status;
     p->ByteSetzen(SynchronisationStartwert, 0);
     return Schreiben();
 }

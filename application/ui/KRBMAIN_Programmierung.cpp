@@ -30,13 +30,6 @@
 
 namespace {
 
-void Filtern(QObject* ziel, std::function<bool(QEvent*)> f) {
-    ziel->installEventFilter(new TEreignisfilter(ziel, [f = std::move(f)](QObject*, QEvent* e) { return f(e); }));
-}
-
-bool Taste(QEvent* e, int taste) {
-    return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == taste;
-}
 bool Eingabe(QEvent* e) { return Taste(e, Qt::Key_Return) || Taste(e, Qt::Key_Enter); }
 
 // The selected item of a list, -1 when none.

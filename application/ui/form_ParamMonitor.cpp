@@ -14,6 +14,7 @@
 #include "KRBVAR.h"
 #include "KRSER32_Komp.h"
 #include "obj_msgdlg.h"
+#include "Seitenhilfen.h"
 #include "qt_text.h"
 #include "swtools10.h"
 
@@ -27,13 +28,6 @@ const QColor kGruen(0, 255, 0), kRot(255, 0, 0);
 
 QColor Knopffarbe() { return QApplication::palette().color(QPalette::Button); }
 
-void Farbe(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 bool IstIn(QWidget* bereich, QWidget* w) { return w != nullptr && (w == bereich || bereich->isAncestorOf(w)); }
 
@@ -85,11 +79,11 @@ TParamAnzeige::~TParamAnzeige() {
 
 void TParamAnzeige::Schreibbar(bool ja) {
     E_Wert->setReadOnly(!ja);
-    Farbe(E_Wert, ja ? QApplication::palette().color(QPalette::Base) : Knopffarbe());
+    Hintergrund(E_Wert, ja ? QApplication::palette().color(QPalette::Base) : Knopffarbe());
 }
 
 void TParamAnzeige::Zeigen(int status, const std::string& text) {
-    Farbe(E_Wert, status == 0 ? Knopffarbe() : kRot);
+    Hintergrund(E_Wert, status == 0 ? Knopffarbe() : kRot);
     E_Wert->setText(ToQString(text));
     E_Wert->repaint();
 }
@@ -133,13 +127,7 @@ TF_ParamMonitor::TF_ParamMonitor(QWidget* parent) : TfrmBasis(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    SB_Param = new QScrollArea(this);
-    SB_Param->setObjectName("SB_Param");
-    SB_Param->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SB_Param->verticalScrollBar()->setSingleStep(25);
-    flaeche_ = new QWidget;
-    flaeche_->setObjectName("Zeilen");
-    SB_Param->setWidget(flaeche_);
+    SB_Param = ZeilenBereich(this, "SB_Param", 25, flaeche_);
     layout->addWidget(SB_Param, 1);
 
     P_ParamMonitor = new QWidget(this);
@@ -249,7 +237,7 @@ bool TF_ParamMonitor::Tippt() const {
 
 void TF_ParamMonitor::Status(const std::string& text, const QColor& farbe) {
     L_Status->setText(ToQString(text));
-    Farbe(StatusBar, farbe);
+    Hintergrund(StatusBar, farbe);
 }
 
 bool TF_ParamMonitor::BeschaeftigtMelden() {
@@ -298,7 +286,7 @@ void TF_ParamMonitor::Timer1Timer() {
     if (Tippt()) return;
     TImGang gang(*this);
     const unsigned generation = generation_;
-    Farbe(P_Zugriff, kGruen);
+    Hintergrund(P_Zugriff, kGruen);
     P_Zugriff->repaint();
     for (std::size_t i = 0; i < ParamAnzeigen.size() && generation == generation_; ++i) {
         TParamAnzeige& z = *ParamAnzeigen[i];
@@ -307,7 +295,7 @@ void TF_ParamMonitor::Timer1Timer() {
         if (NachZeile) NachZeile();
         if (LesenAbbrechen) break;
     }
-    Farbe(P_Zugriff, Knopffarbe());
+    Hintergrund(P_Zugriff, Knopffarbe());
     P_Zugriff->repaint();
     // The rows were built anew meanwhile: their show started the timer.
     if (generation != generation_) return;
@@ -320,10 +308,10 @@ void TF_ParamMonitor::Timer1Timer() {
         }
         if (status != 0) {
             P_Auftraege->setText(ToQString(Tx("FEHLER")));
-            Farbe(P_Auftraege, kRot);
+            Hintergrund(P_Auftraege, kRot);
         } else {
             P_Auftraege->setText(QString::number(anzahl));
-            Farbe(P_Auftraege, Knopffarbe());
+            Hintergrund(P_Auftraege, Knopffarbe());
         }
     }
     if (isVisible() && !Tippt()) Timer1->start();

@@ -323,18 +323,25 @@ void BM_WochenprogrammseiteLaden(benchmark::State& state) {
         state.SkipWithError("the page does not list every day program");
 }
 
-// One tick of the channel monitor over 250 switching channels: the states read from the simulator
-// over loopback and every row updated, with the reading light's pauses at 0.
-void BM_MonitorTakt(benchmark::State& state) {
-    Umgebung& u = Welt();
-    bench_krbsim::Simulator sim(u.ordner + "/monitor.log", {"--controller", "2", "--firmware", "2.18", "--descdir", u.ordner});
-    const std::string con = u.ordner + "/MONITOR.CON";
+// The main window connected to the simulator through a connection file of that name, once the
+// controller is identified (or ten seconds passed).
+std::unique_ptr<TForm1> Verbunden(Umgebung& u, const bench_krbsim::Simulator& sim, const std::string& name) {
+    const std::string con = u.ordner + "/" + name;
     std::ofstream(con) << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
                        << "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" << sim.port << "\r\nReadWriteTimeout=300\r\n";
     auto fenster = u.Starten({"/CONNECTION:NAME=" + con + ",BUSADR=2"}, false);
     QElapsedTimer t;
     t.start();
     while (!GeraetOnline && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return fenster;
+}
+
+// One tick of the channel monitor over 250 switching channels: the states read from the simulator
+// over loopback and every row updated, with the reading light's pauses at 0.
+void BM_MonitorTakt(benchmark::State& state) {
+    Umgebung& u = Welt();
+    bench_krbsim::Simulator sim(u.ordner + "/monitor.log", {"--controller", "2", "--firmware", "2.18", "--descdir", u.ordner});
+    auto fenster = Verbunden(u, sim, "MONITOR.CON");
     static TKanaltabelle tabelle;
     tabelle = TKanaltabelle{};
     for (uint16_t i = 1; i <= MaxKanaele; ++i) {
@@ -383,13 +390,7 @@ void BM_ParamMonitorDurchgang(benchmark::State& state) {
         args.push_back(std::to_string(a));
     }
     bench_krbsim::Simulator sim(u.ordner + "/parammonitor.log", args);
-    const std::string con = u.ordner + "/PARAM.CON";
-    std::ofstream(con) << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
-                       << "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" << sim.port << "\r\nReadWriteTimeout=300\r\n";
-    auto fenster = u.Starten({"/CONNECTION:NAME=" + con + ",BUSADR=2"}, false);
-    QElapsedTimer t;
-    t.start();
-    while (!GeraetOnline && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto fenster = Verbunden(u, sim, "PARAM.CON");
     // The program's own descriptions, not the stand-ins of the other benchmarks.
     fenster->ParameterlistenFreigeben();
     fenster->ParameterlistenLaden();

@@ -56,12 +56,7 @@ protected:
     }
     // The group page with a group of one channel and no name, edited.
     void UnbenannteGruppe() {
-        f->B_GruppeClick(f->B_Gruppe);
-        f->B_GruppeCLRClick();
-        f->SG_Kanaele->setCurrentCell(0, 0);
-        f->B_KanaeleUebernehmenClick();
-        ASSERT_EQ(GruppenPuffer.Anzahl.get(), 1);
-        ASSERT_TRUE(GruppeGeaendert);
+        hauptfenster_test::UnbenannteGruppe(*f);
         boxen.texte.clear();
     }
     void Felder(const char* name, const char* bus, const char* sw, const char* off) {

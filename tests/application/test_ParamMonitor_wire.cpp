@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../communication/controller_description.h"
+#include "../communication/controller_fixture.h"
 #include "../communication/sim_connection.h"
 #include "../foundation/gui_app.h"
 #include "KRBCOM.h"
@@ -44,58 +44,36 @@ constexpr const char* kWerte = "5:5:0:C800123489ABCDEFF600FF38FFFE79604020000041
 // At softwire 6: 01.06.2024 13:45:30, and the seconds count 0 (01.01.1980 00:00:00 UTC).
 constexpr const char* kUhrzeiten = "5:6:0:1E2D0D0001061800000000000000";
 
-class ParamMonitorTest : public ::testing::Test {
+// The controller fixture of the codec tests (descriptions, batch, boxes answered from a list), with
+// the test KRP's parameter lists and the record emptied.
+class ParamMonitorTest : public controller_test::Steuerung {
 protected:
     void SetUp() override {
-        krb = controller_test::Laden("KRB7701.CSV");
-        krp = controller_test::Laden("KRP7701.CSV");
-        krq = controller_test::Laden("KRQ7701.CSV");
-        ASSERT_TRUE(krb && krp && krq);
-        GeraetebeschreibungKRB = krb.get();
-        GeraetebeschreibungKRP = krp.get();
-        GeraetebeschreibungKRQ = krq.get();
+        Steuerung::SetUp();
         ListenLaden(ordner.path().string());
-        Sockel = &sockel;
-        Einstellungen.krbbusadr = 2;
         Einstellungen.storewindowpos = false;
-        Kommandozeilenbetrieb = false;
         GeraetOnline = false;
         Kennzahlzaehler = 0;
         Dezimaltrenner = ',';
-        KRBCOMZeiten.BelegtWartenMs = 5;
         KonfigurationLeeren(Konfiguration, true);
-        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
-            boxen.push_back(a.Text);
-            if (antworten.empty()) return a.Knoepfe.front();
-            const MsgDlgKnopf k = antworten.front();
-            antworten.erase(antworten.begin());
-            return k;
-        });
     }
     void TearDown() override {
         monitor.reset();
-        TobjMsgDlg::AntwortgeberSetzen({});
-        Kommunikation = nullptr;
-        Sockel = nullptr;
-        verbindung.reset();
         ParamInfoListen.clear();
-        GeraetebeschreibungKRB = GeraetebeschreibungKRP = GeraetebeschreibungKRQ = nullptr;
+        Steuerung::TearDown();
     }
 
     void Starten(std::vector<std::string> weitere = {}) {
-        std::vector<std::string> args = {"--controller", "2", "--krp", "5", "--poke", kWerte, "--poke", kUhrzeiten};
+        std::vector<std::string> args = {"--krp", "5", "--poke", kWerte, "--poke", kUhrzeiten};
         args.insert(args.end(), weitere.begin(), weitere.end());
-        verbindung = std::make_unique<SimConnection>(args);
-        ASSERT_TRUE(verbindung->ready());
-        Kommunikation = verbindung->connection.get();
+        Steuerung::Starten("2.18", args);
     }
-    void Kanaele(const std::vector<TKanal>& kanaele) {
-        for (const TKanal& k : kanaele) gruppen_kanal(k);
-    }
-    static void gruppen_kanal(const TKanal& k) {
-        const std::size_t n = Konfiguration.Kanaele.anzahl() + 1;
-        Konfiguration.Kanaele.nr(n) = k;
-        Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(n);
+    static void Kanaele(const std::vector<TKanal>& kanaele) {
+        for (const TKanal& k : kanaele) {
+            const std::size_t n = Konfiguration.Kanaele.anzahl() + 1;
+            Konfiguration.Kanaele.nr(n) = k;
+            Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(n);
+        }
     }
     TF_ParamMonitor& M() {
         if (!monitor) monitor = std::make_unique<TF_ParamMonitor>();
@@ -116,13 +94,8 @@ protected:
         return false;
     }
 
-    std::unique_ptr<TCSV_PNET_GeraeteKlasse> krb, krp, krq;
     krbsw_test::TempDir ordner;
-    TSockel sockel;
-    std::unique_ptr<SimConnection> verbindung;
     std::unique_ptr<TF_ParamMonitor> monitor;
-    std::vector<std::string> boxen;
-    std::vector<MsgDlgKnopf> antworten;
 };
 
 TEST_F(ParamMonitorTest, EveryTypeShownAsTheDeviceHoldsIt) {
@@ -408,10 +381,7 @@ TEST_F(ParamMonitorTest, RowsRebuiltInsideAPassEndItCleanly) {
 
 // The programming page's device search over the simulated bus: a KRP at 12 and a KRQ at 20.
 TEST_F(ParamMonitorTest, DeviceSearchGivesDeviceNodesWithTheirFirmwaresParameters) {
-    verbindung = std::make_unique<SimConnection>(
-        std::vector<std::string>{"--controller", "2", "--krp", "12", "--krq", "20", "--empty-error", "1"});
-    ASSERT_TRUE(verbindung->ready());
-    Kommunikation = verbindung->connection.get();
+    Steuerung::Starten("2.18", {"--krp", "12", "--krq", "20", "--empty-error", "1"});
     Abbruch = false;
     TProgrammierseite seite(Konfiguration);
     ASSERT_EQ(BusGeraete.Suchen(), 3);
