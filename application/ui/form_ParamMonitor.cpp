@@ -64,10 +64,17 @@ TParamAnzeige::TParamAnzeige(QWidget* flaeche, int top, int index, std::size_t n
     B_Aendern->setObjectName("B_Aendern" + nr);
     B_Aendern->setGeometry(L_Einheit->geometry().right() + 1 + 5, top, 20, 20);
     B_Aendern->setIcon(glyphe);
+    // The row's fixed widths take the texts in a small font.
+    QFont schrift = P_Bezeichnung->font();
+    schrift.setPixelSize(11);
     for (QWidget* w : std::initializer_list<QWidget*>{P_Bezeichnung, E_Wert, L_Einheit, B_Aendern}) {
+        w->setFont(schrift);
         w->setProperty("tag", index);
         w->show();
     }
+    // A date and time fill the value field.
+    schrift.setPixelSize(10);
+    E_Wert->setFont(schrift);
 }
 
 TParamAnzeige::~TParamAnzeige() {
@@ -85,6 +92,7 @@ void TParamAnzeige::Schreibbar(bool ja) {
 void TParamAnzeige::Zeigen(int status, const std::string& text) {
     Hintergrund(E_Wert, status == 0 ? Knopffarbe() : kRot);
     E_Wert->setText(ToQString(text));
+    E_Wert->setCursorPosition(0);
     E_Wert->repaint();
 }
 
