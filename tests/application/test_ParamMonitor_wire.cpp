@@ -27,6 +27,12 @@
 #include "Programmierseite.h"
 #include "Scanbus.h"
 #include "form_ParamMonitor.h"
+#include "KRBMAIN.h"
+#include "Modal.h"
+#include "hauptfenster_test_support.h"
+#include <QTreeWidget>
+#include <QListWidget>
+#include <QTabWidget>
 #include "obj_msgdlg.h"
 #include "parameter_test_support.h"
 #include "qt_text.h"
@@ -197,12 +203,18 @@ TEST_F(ParamMonitorTest, EnterWritesEscapeShowsTheDeviceAgainAndAWrongValueKeeps
     EXPECT_EQ(Text(1), "1234");
     EXPECT_EQ(Speicher(5, 5, 2, 2), (Bytes{0x04, 0xD2}));
 
-    // Out of range: the message, and the typing goes on.
+    // Out of range: the message, and the typing goes on in the field, which keeps the focus.
+    M().activateWindow();
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return M().isActiveWindow();
+    }, 5s));
     M().AendernClick(1);
     Feld(2)->setText("300");
     EXPECT_TRUE(M().WertKeyDown(1, Qt::Key_Return));
     EXPECT_TRUE(Gefragt("au\xDF" "erhalb des zul\xE4ssigen Wertebereichs"));
     EXPECT_FALSE(Feld(2)->isReadOnly());
+    EXPECT_EQ(QApplication::focusWidget(), Feld(2));
     EXPECT_EQ(Speicher(5, 5, 0, 1), (Bytes{0xC8}));
     // Leaving the field for another control of the window ends the typing.
     M().WertExit(1);
@@ -405,6 +417,60 @@ TEST_F(ParamMonitorTest, DeviceSearchGivesDeviceNodesWithTheirFirmwaresParameter
     EXPECT_EQ(std::find(namen.begin(), namen.end(), "Nur alt"), namen.end());
     EXPECT_EQ(namen.size(), 12u);
     for (const TParamKnoten& k : seite.Baum[1].Kinder[0].Kinder) EXPECT_EQ(k.Info->Busadresse, 20);
+}
+
+// The programming page of the main window online: entering it runs the device search, and entering
+// it again with the same connection and controller address keeps the tree with its copies.
+TEST_F(ParamMonitorTest, TheMainWindowsDeviceSearchAndItsTreeKeptOnReentry) {
+    Steuerung::Starten("2.18", {"--krp", "12", "--krq", "20", "--empty-error", "1", "--name", "12:Halle Nord"});
+    ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    // The window loads and frees descriptions of its own.
+    Kommunikation = nullptr;
+    GeraetebeschreibungKRB = GeraetebeschreibungKRP = GeraetebeschreibungKRQ = nullptr;
+    auto f = hauptfenster_test::Starten();
+    // The window works through the simulator's connection; its own goes back before it is freed.
+    TKRSER32* eigene = Kommunikation;
+    Kommunikation = verbindung->connection.get();
+    Sockel = &sockel;
+    ListenLaden(ordner.path().string());
+    KonfigurationLeeren(Konfiguration, true);
+    Kanaele({Kanal(kByte, 12)});
+    GeraetOnline = true;
+    f->B_ParameterErmittelnClick();
+    EXPECT_EQ(f->Seiten->currentWidget(), f->Programmierung);
+    ASSERT_EQ(f->TV_Param->topLevelItemCount(), 3);
+    QTreeWidgetItem* krpListe = f->TV_Param->topLevelItem(0);
+    ASSERT_EQ(krpListe->childCount(), 1);
+    EXPECT_EQ(FromQString(krpListe->child(0)->text(0)), "[12] Halle Nord (V2.18)");
+    EXPECT_EQ(krpListe->child(0)->childCount(), 12);
+    EXPECT_EQ(FromQString(f->TV_Param->topLevelItem(1)->child(0)->text(0)), "[20] KRQ (V2.18)");
+    EXPECT_TRUE(f->Programmierseite().BaumHaeltKopien);
+    EXPECT_EQ(f->Programmierseite().SuchBusadresse, 2);
+    // A double click on a device's parameter adds it with the device's address.
+    f->TV_Param->setCurrentItem(krpListe->child(0)->child(1));
+    EXPECT_EQ(FromQString(f->E_BusAdr->text()), "12");
+    f->TV_ParamDblClick();
+    ASSERT_EQ(f->LB_SelectedParam->count(), 2);
+    EXPECT_EQ(FromQString(f->LB_SelectedParam->item(1)->text()), "[012:KRP7701] Wort");
+    // The way back asks; Yes takes the selection over.
+    antworten = {MsgDlgKnopf::Yes};
+    f->B_GruppeClick(f->B_Gruppe);
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 2u);
+    // Re-entered: no second search, the same nodes.
+    krpListe->setData(0, Qt::UserRole + 1, 1);
+    const std::size_t anfragen = Anfragen();
+    f->B_ParameterErmittelnClick();
+    EXPECT_EQ(Anfragen(), anfragen);
+    EXPECT_EQ(f->TV_Param->topLevelItem(0)->data(0, Qt::UserRole + 1).toInt(), 1);
+    EXPECT_EQ(f->LB_SelectedParam->count(), 2);
+    Kommunikation = eigene;
+    GeraetOnline = false;
+    f.reset();
+    ModalAnzeigeSetzen({});
+    Sockel = &sockel;
+    GeraetebeschreibungKRB = krb.get();
+    GeraetebeschreibungKRP = krp.get();
+    GeraetebeschreibungKRQ = krq.get();
 }
 
 }  // namespace
