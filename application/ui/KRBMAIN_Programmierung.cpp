@@ -330,15 +330,17 @@ void TForm1::TV_ParamEnter() {
 }
 
 void TForm1::TV_ParamDblClick() {
-    if (programmierseite_->Doppelklick(GewaehlterKnoten(), ParamFelder()))
-        AuswahlZeigen(static_cast<int>(programmierseite_->Auswahl.size()) - 1);
+    // The new item is appended without being selected, so that the next "Übernehmen" adds again.
+    if (programmierseite_->Doppelklick(GewaehlterKnoten(), ParamFelder())) AuswahlZeigen(Gewaehlt(LB_SelectedParam));
 }
 
 void TForm1::B_ProgParamUebernehmenClick() {
-    const auto u = programmierseite_->Uebernehmen(ParamFelder(), Gewaehlt(LB_SelectedParam), GewaehlterKnoten());
+    const int gewaehlt = Gewaehlt(LB_SelectedParam);
+    const auto u = programmierseite_->Uebernehmen(ParamFelder(), gewaehlt, GewaehlterKnoten());
     if (u.Fokus == "E_BusAdr") E_BusAdr->setFocus();
     if (u.Fokus == "E_SWNr") E_SWNr->setFocus();
-    if (u.Geaendert) AuswahlZeigen(u.Item);
+    // An added item stays unselected; an updated one stays selected.
+    if (u.Geaendert) AuswahlZeigen(gewaehlt);
 }
 
 void TForm1::LB_SelectedParamClick() {

@@ -146,6 +146,8 @@ TEST_F(Programmierseite, TakingOverEntersTheChannelsAndShowsTheGroupPage) {
     f->LB_SelectedParam->clearSelection();
     f->B_ProgParamUebernehmenClick();
     ASSERT_EQ(f->LB_SelectedParam->count(), 3);
+    // Appended without a selection: the next "Übernehmen" adds again rather than changing it.
+    EXPECT_TRUE(f->LB_SelectedParam->selectedItems().isEmpty());
     // The existing channel's item renamed: the channel is renamed, not added twice.
     Waehlen(f->LB_SelectedParam, 0);
     f->LB_SelectedParamClick();
