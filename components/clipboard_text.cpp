@@ -41,7 +41,7 @@ std::string ClipboardCellText(const std::string& storeText, const TClipboardCopy
     } else if (text.find("{\\") != std::string::npos) {
         if (richPlainText) text = richPlainText();
     }
-    if (options.LineBreaksAsVT && LineCountOf(text, options.MultiLineCells) > 1) {
+    if (options.LineBreaksAsVT && text.find('\r') != std::string::npos) {
         std::string vt;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {

@@ -16,9 +16,8 @@
 namespace components {
 
 struct TClipboardCopyOptions {
-    bool CopyHTMLTags = true;   // Navigation.CopyHTMLTagsToClipboard
+    bool CopyHTMLTags = true;     // Navigation.CopyHTMLTagsToClipboard
     bool LineBreaksAsVT = false;  // ClipboardLineBreaksAsVT
-    bool MultiLineCells = false;  // Multilinecells
 };
 
 // The clipboard text of a cell from its store text. A text with line breaks is quoted with every

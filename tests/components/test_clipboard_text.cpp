@@ -52,7 +52,6 @@ struct Target : TPasteTarget {
 std::string CopyText(const std::string& cell, bool vt = false) {
     TClipboardCopyOptions o;
     o.LineBreaksAsVT = vt;
-    o.MultiLineCells = true;
     return ClipboardCellText(cell, o, nullptr, nullptr);
 }
 
