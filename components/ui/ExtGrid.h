@@ -264,6 +264,7 @@ using TSortStyle = uint8_t;
 enum class TBorderStyle { bsNone, bsSingle };
 
 class TEditLink;
+class TFooterPanel;
 class TExtStringGrid;
 
 // The grid's version: 2.8.7.4 of January 2005.
@@ -571,7 +572,64 @@ public:
     EXTGRID_PROPERTY(bool, Hovering, false)
 public:
     TFilter& Filter() { return filter_; }
-    EXTGRID_PROPERTY(bool, FilterActive, false)
+
+    // ---- column calculations, zoom, row filter, floating footer ----
+    // Over display rows; a range reaching past RowCount counts real rows, hidden ones included.
+    // Node and summary rows of a grouped grid, covered cells and texts that are no number are
+    // skipped; the average divides by the counted cells.
+    double ColumnSum(int col, int fromRow, int toRow);
+    double ColumnAvg(int col, int fromRow, int toRow);
+    double ColumnMin(int col, int fromRow, int toRow);
+    double ColumnMax(int col, int fromRow, int toRow);
+    // Every column from 0 (from FixedCols without includeFixed) sized to its content, then widened
+    // by the extra width within the column limits.
+    void AutoSizeColumns(bool includeFixed, int extraWidth);
+    // Moves ZoomLevel by the step within -10..10 and every column width and row height with it.
+    void ZoomBy(int step);
+    // Visible and hidden columns.
+    int TotalColCount() const { return ColCount() + GetHiddenColCount(); }
+    // The saved texts of a hidden real row; none for a shown row.
+    const TStringList* HiddenRowItems(int realRow) const;
+    // Switched on, the body rows the filter refuses are hidden; switched off, every hidden row is
+    // shown again. The footer is recalculated on every write.
+    bool FilterActive() const { return filterActive_; }
+    void SetFilterActive(bool value);
+    int FilterFixedRows() const { return filterFixedRows_; }
+    // Whether a display row passes the filter.
+    virtual bool RowMatchesFilter(int row);
+    // Hides every body row that does not pass the filter.
+    void ApplyFilter();
+    // The calculated footer cells of a column (-1: of every column) written again.
+    virtual void CalcFooter(int col);
+    virtual void UpdateFooter(int col) { CalcFooter(col); }
+    // The calculation kind of a footer cell (0 for a cell without properties); a cell gets
+    // properties when a kind is set.
+    uint8_t GetCellFooterKind(int col, int row);
+    void SetCellFooterKind(int col, int row, uint8_t kind);
+    // The footer template with every "<#n>" replaced by column n of the current row.
+    std::string ExpandFooterTemplate(const std::string& text);
+    TFooterPanel* FooterPanel() const { return footerPanel_; }
+    void InvalidateFooterPanel();
+    void FooterPanelShow(bool visible, int height) override;
+    void FooterPanelRepaint() override { InvalidateFooterPanel(); }
+    void FooterRowTextChanged() override;
+    // The panel's picture in its style on a canvas of the panel's size.
+    void PaintFooterPanel(TCanvas& canvas, const TRect& client);
+    // The width the columns occupy as scrolled: fixed columns, then from LeftCol on.
+    int FooterDataWidth() const;
+
+protected:
+    // What other parts of the grid fill; nothing here: one column sized to its content, a width
+    // clamped by the auto-size column limits.
+    virtual void AutoSizeColumnStep(int col) { (void)col; }
+    virtual int ClampAutoColWidth(int width) { return width; }
+
+private:
+    TFooterPanel* CreateFooterPanel();
+    bool filterActive_ = false;
+    int filterFixedRows_ = 0;
+    TFooterPanel* footerPanel_ = CreateFooterPanel();
+
 public:
     std::string Version() const;
     void SetVersion(const std::string&) {}
@@ -942,7 +1000,7 @@ protected:
     // Closes an open inplace editor, keeping its value (the editors fill it).
     virtual void CloseInplaceEditor() {}
     // The floating footer's values are calculated again (the footer fills it).
-    virtual void RecalcFooter() {}
+    virtual void RecalcFooter();
     // The cells of the rectangle changed (the cells-changed report and the footer follow it).
     virtual void CellsChanged(TRect r) { (void)r; }
     bool sorting_ = false;

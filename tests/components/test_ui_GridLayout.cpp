@@ -1,0 +1,274 @@
+// The string grid's column calculations, zoom, auto-sizing all columns, hidden-row accessors and
+// the row filter.
+
+#include <gtest/gtest.h>
+
+#include "ExtGrid.h"
+#include "gui_app.h"
+
+using namespace components;
+using namespace krbsw_test;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct GridLayoutTest : ::testing::Test {
+    GridLayoutTest() {
+        App();
+        g = std::make_unique<TExtStringGrid>();
+    }
+    std::unique_ptr<TExtStringGrid> g;
+
+    // Header row 0, then one body row per entry: column 1 holds the text, column 2 the number.
+    void Rows(const Texts& names, const Texts& numbers) {
+        g->SetColCount(4);
+        g->SetRowCount(static_cast<int>(names.size()) + 1);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const int r = static_cast<int>(i) + 1;
+            g->SetCells(1, r, names[i]);
+            g->SetCells(2, r, numbers[i]);
+        }
+    }
+    Texts Column(int col) const {
+        Texts v;
+        for (int r = g->FixedRows(); r < g->RowCount(); ++r) v.push_back(g->Cells(col, r));
+        return v;
+    }
+};
+
+// ---- column calculations ----
+
+TEST_F(GridLayoutTest, CalculationsCountOnlyNumbers) {
+    Rows({"a", "b", "c", "d", "e"}, {"", "3", "x", "7", "-2"});
+    struct Case {
+        const char* name;
+        int from, to;
+        double sum, avg, min, max;
+    };
+    const std::vector<Case> cases = {
+        // an empty cell reads 0 and counts; the letters are skipped
+        {"whole", 1, 5, 8, 2, -2, 7},
+        {"empty first cell", 1, 2, 3, 1.5, 0, 3},
+        {"empty range", 5, 4, 0, 0, 0, 0},
+        {"only letters", 3, 3, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(g->ColumnSum(2, c.from, c.to), c.sum);
+        EXPECT_DOUBLE_EQ(g->ColumnAvg(2, c.from, c.to), c.avg);
+        EXPECT_DOUBLE_EQ(g->ColumnMin(2, c.from, c.to), c.min);
+        EXPECT_DOUBLE_EQ(g->ColumnMax(2, c.from, c.to), c.max);
+    }
+}
+
+TEST_F(GridLayoutTest, ALetterFirstCellNeitherRaisesNorStartsTheMinimum) {
+    Rows({"a", "b", "c"}, {"abc", "4", "6"});
+    EXPECT_NO_THROW(g->ColumnMin(2, 1, 3));
+    EXPECT_DOUBLE_EQ(g->ColumnMin(2, 1, 3), 4);
+    EXPECT_DOUBLE_EQ(g->ColumnMax(2, 1, 3), 6);
+    EXPECT_DOUBLE_EQ(g->ColumnAvg(2, 1, 3), 5);
+}
+
+TEST_F(GridLayoutTest, AGroupedGridCountsNeitherHeaderNorSummaryRows) {
+    // Column 3 groups; after grouping the numbers sit in column 2.
+    g->SetColCount(4);
+    g->SetRowCount(5);
+    const Texts group = {"A", "A", "B", "B"};
+    const Texts numbers = {"4", "6", "10", "20"};
+    for (int i = 0; i < 4; ++i) {
+        g->SetCells(1, i + 1, "r" + std::to_string(i));
+        g->SetCells(2, i + 1, numbers[static_cast<std::size_t>(i)]);
+        g->SetCells(3, i + 1, group[static_cast<std::size_t>(i)]);
+    }
+    g->Grouping().Summary = true;
+    g->GroupByColumn(3);
+    ASSERT_NE(g->GroupColumn(), -1);
+    const int last = g->RowCount() - 1;
+    ASSERT_GT(last, 4);  // header and summary rows were added
+    EXPECT_DOUBLE_EQ(g->ColumnSum(2, 1, last), 40);
+    EXPECT_DOUBLE_EQ(g->ColumnAvg(2, 1, last), 10);
+    EXPECT_DOUBLE_EQ(g->ColumnMin(2, 1, last), 4);
+    EXPECT_DOUBLE_EQ(g->ColumnMax(2, 1, last), 20);
+}
+
+TEST_F(GridLayoutTest, MergedCoveredCellsAreSkipped) {
+    Rows({"a", "b", "c"}, {"1", "2", "4"});
+    g->MergeCellBlock(2, 1, 1, 2);
+    EXPECT_DOUBLE_EQ(g->ColumnSum(2, 1, 3), 5);
+    EXPECT_DOUBLE_EQ(g->ColumnAvg(2, 1, 3), 2.5);
+}
+
+TEST_F(GridLayoutTest, ARangePastTheRowCountReadsHiddenRows) {
+    Rows({"a", "b", "c", "d"}, {"1", "2", "4", "8"});
+    g->HideRowRange(2, 3);
+    ASSERT_EQ(g->RowCount(), 3);
+    EXPECT_DOUBLE_EQ(g->ColumnSum(2, 1, g->RowCount() - 1), 9);
+    EXPECT_DOUBLE_EQ(g->ColumnSum(2, 1, g->RowCount() - 1 + g->GetHiddenRowCount()), 15);
+    EXPECT_EQ(g->GetCellTextInRealRow(2, 2), "2");
+    EXPECT_EQ(g->GetCellTextInRealRow(2, 4), "8");
+    const TStringList* items = g->HiddenRowItems(3);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->Strings(2), "4");
+    EXPECT_EQ(g->HiddenRowItems(4), nullptr);
+    EXPECT_EQ(g->TotalColCount(), g->ColCount() + g->GetHiddenColCount());
+}
+
+// ---- zoom and auto-size ----
+
+TEST_F(GridLayoutTest, ZoomStaysWithinTenSteps) {
+    g->SetColCount(3);
+    g->SetRowCount(3);
+    g->SetColWidths(1, 1);
+    const int w0 = g->ColWidths(0), h0 = g->RowHeights(0);
+    g->ZoomBy(2);
+    EXPECT_EQ(g->ZoomLevel(), 2);
+    EXPECT_EQ(g->ColWidths(0), w0 + 2);
+    EXPECT_EQ(g->RowHeights(0), h0 + 2);
+    EXPECT_EQ(g->ColWidths(1), 3);
+    g->ZoomBy(-2);
+    g->ZoomBy(-2);
+    EXPECT_EQ(g->ColWidths(1), 1);  // would drop to 0 or below: kept
+    g->ZoomBy(12);
+    ASSERT_EQ(g->ZoomLevel(), 10);
+    const int w10 = g->ColWidths(0);
+    g->ZoomBy(1);
+    EXPECT_EQ(g->ZoomLevel(), 10);
+    EXPECT_EQ(g->ColWidths(0), w10);
+}
+
+// Records the single-column sizes asked for and clamps to 30..70.
+class SizingGrid : public TExtStringGrid {
+public:
+    std::vector<int> sized;
+
+protected:
+    void AutoSizeColumnStep(int col) override { sized.push_back(col); }
+    int ClampAutoColWidth(int width) override { return std::clamp(width, 30, 70); }
+};
+
+TEST_F(GridLayoutTest, AutoSizeColumnsAddsTheExtraWidthWithinTheLimits) {
+    SizingGrid s;
+    s.SetColCount(4);
+    s.SetFixedCols(1);
+    s.SetColWidths(1, 20);
+    s.SetColWidths(2, 40);
+    s.SetColWidths(3, 65);
+    s.AutoSizeColumns(false, 10);
+    EXPECT_EQ(s.sized, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s.ColWidths(1), 30);
+    EXPECT_EQ(s.ColWidths(2), 50);
+    EXPECT_EQ(s.ColWidths(3), 70);
+    s.sized.clear();
+    const int w0 = s.ColWidths(0);
+    s.AutoSizeColumns(true, 0);
+    EXPECT_EQ(s.sized, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(s.ColWidths(0), w0);
+}
+
+// ---- the row filter ----
+
+struct FilterCase {
+    const char* name;
+    std::vector<TFilterData> items;
+    Texts shown;  // column 1 of the rows left
+};
+
+TFilterData Item(int col, const char* cond, TFilterOperation op = TFilterOperation::foNONE, bool cs = true) {
+    TFilterData d;
+    d.Column = static_cast<int16_t>(col);
+    d.Condition = cond;
+    d.Operation = op;
+    d.CaseSensitive = cs;
+    return d;
+}
+
+TEST_F(GridLayoutTest, FilterExpressionsThroughTheGrid) {
+    using O = TFilterOperation;
+    const std::vector<FilterCase> cases = {
+        {"range", {Item(2, ">5&<10")}, {"bx", "Abc"}},
+        {"or of wildcards", {Item(1, "a*|b*")}, {"a1", "bx", "abc"}},
+        {"negated wildcard", {Item(1, "!*x*")}, {"a1", "Abc", "abc", "c2"}},
+        {"equal", {Item(1, "=abc")}, {"abc"}},
+        {"case-insensitive", {Item(1, "abc", O::foNONE, false)}, {"Abc", "abc"}},
+        {"and", {Item(2, ">5", O::foNONE), Item(1, "a*", O::foAND)}, {"abc"}},
+        {"xor", {Item(2, ">5", O::foNONE), Item(1, "a*", O::foXOR)}, {"a1", "bx", "Abc"}},
+        {"or", {Item(2, "<2", O::foNONE), Item(1, "c*", O::foOR)}, {"a1", "c2"}},
+        {"short fails at once", {Item(2, ">10", O::foSHORT), Item(1, "*x*", O::foOR)}, {"abc"}},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g = std::make_unique<TExtStringGrid>();
+        Rows({"a1", "bx", "Abc", "abc", "c2"}, {"1", "6", "9", "12", "3"});
+        for (const TFilterData& d : c.items) g->Filter().Add() = d;
+        g->SetFilterActive(true);
+        EXPECT_EQ(Column(1), c.shown);
+        g->SetFilterActive(false);
+        EXPECT_EQ(Column(1), (Texts{"a1", "bx", "Abc", "abc", "c2"}));
+    }
+}
+
+TEST_F(GridLayoutTest, PrefixAndSuffixAreRemovedBeforeMatching) {
+    Rows({"a", "b", "c", "d"}, {"EUR 7", "7", "5 kg of 10 kg", "EUR 20"});
+    TFilterData& d = g->Filter().Add();
+    d.Column = 2;
+    d.Condition = "7";
+    d.Prefix = "EUR ";
+    d.Operation = TFilterOperation::foNONE;
+    g->SetFilterActive(true);
+    EXPECT_EQ(Column(1), (Texts{"a", "b"}));
+    g->SetFilterActive(false);
+    d.Condition = "5 kg of 10";
+    d.Prefix.clear();
+    d.Suffix = " kg";
+    g->SetFilterActive(true);
+    EXPECT_EQ(Column(1), (Texts{"c"}));
+}
+
+TEST_F(GridLayoutTest, FilterSwitchAppliesOnceAndShowsEveryHiddenRowAgain) {
+    Rows({"a", "b", "c", "d", "e"}, {"1", "2", "3", "4", "5"});
+    g->AddNode(1, 3);
+    g->ContractNode(1);
+    ASSERT_EQ(g->GetHiddenRowCount(), 2);
+    g->Filter().Add() = Item(2, "<5");
+    std::vector<int> progress;
+    g->OnFilterProgress = [&](TExtStringGrid*, int16_t p) { progress.push_back(p); };
+    g->SetFilterActive(true);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    const std::size_t calls = progress.size();
+    const int hidden = g->GetHiddenRowCount();
+    EXPECT_EQ(hidden, 3);
+    g->SetFilterActive(true);
+    EXPECT_EQ(progress.size(), calls);
+    EXPECT_EQ(g->GetHiddenRowCount(), hidden);
+    g->SetFilterActive(false);
+    EXPECT_EQ(g->GetHiddenRowCount(), 0);
+    EXPECT_EQ(g->RowCount(), 6);
+    EXPECT_EQ(g->FixedRows(), 1);
+}
+
+TEST_F(GridLayoutTest, FilterProgressIsSilentWithoutBodyRows) {
+    // One fixed row and the footer row: no body row.
+    g->SetColCount(3);
+    g->SetRowCount(2);
+    g->FloatingFooter().SetVisible(true);
+    ASSERT_EQ(g->FixedFooters(), 1);
+    g->Filter().Add() = Item(1, "x");
+    int calls = 0;
+    g->OnFilterProgress = [&](TExtStringGrid*, int16_t) { ++calls; };
+    g->SetFilterActive(true);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(g->RowCount(), 2);
+}
+
+TEST_F(GridLayoutTest, FilterProgressIsRoundedPercent) {
+    Rows({"a", "b", "c"}, {"1", "2", "3"});
+    g->Filter().Add() = Item(2, "*");
+    std::vector<int> progress;
+    g->OnFilterProgress = [&](TExtStringGrid*, int16_t p) { progress.push_back(p); };
+    g->SetFilterActive(true);
+    EXPECT_EQ(progress, (std::vector<int>{33, 67, 100, 100}));
+}
+
+}  // namespace
