@@ -18,6 +18,7 @@
 #include "../ExtObj.h"
 #include "../esgcheck.h"
 #include "../grid_sort.h"
+#include "../column_calc.h"
 #include "../hidden_rows.h"
 #include "BaseGrid.h"
 #include "ExtObj.h"
@@ -486,7 +487,8 @@ public:
     EXTGRID_PROPERTY(bool, AutoNumAlign, false)
 public:
     bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool value) { autoSize_ = value; }
+    // Switched on, every column is sized to its content with 10 pixels more.
+    void SetAutoSize(bool value);
     EXTGRID_PROPERTY(TVAlignment, VAlignment, TVAlignment::vtaTop)
     EXTGRID_PROPERTY(bool, EnhTextSize, false)
     EXTGRID_PROPERTY(bool, EditWithTags, false)
@@ -521,7 +523,6 @@ public:
     TColumnSize& ColumnSize() { return columnSize_; }
     TCellNode& CellNode() { return cellNode_; }
     TSizeWhileTyping& SizeWhileTyping() { return sizeWhileTyping_; }
-    EXTGRID_PROPERTY(int, MaxEditLength, 0)
 public:
     TMouseActions& MouseActions() { return mouseActions_; }
     TGrouping& Grouping() { return grouping_; }
@@ -534,19 +535,13 @@ public:
     EXTGRID_PROPERTY(bool, URLEdit, false)
     EXTGRID_PROPERTY(TPictureContainer*, PictureContainer, nullptr)
     EXTGRID_PROPERTY(TExtStringGridCheck*, CellChecker, nullptr)
-    EXTGRID_PROPERTY(TScrollType, ScrollType, TScrollType::ssNormal)
-    EXTGRID_PROPERTY(TColor, ScrollColor, clNone)
-    EXTGRID_PROPERTY(int, ScrollWidth, 0)
     EXTGRID_PROPERTY(bool, ScrollSynch, false)
-    EXTGRID_PROPERTY(bool, ScrollProportional, false)
     EXTGRID_PROPERTY(TScrollHintType, ScrollHints, TScrollHintType::shNone)
     EXTGRID_PROPERTY(bool, OemConvert, false)
 public:
     int FixedFooters() const { return fixedFooters_; }
     void SetFixedFooters(int count) override { fixedFooters_ = count; }
     EXTGRID_PROPERTY(int, FixedRightCols, 0)
-    EXTGRID_PROPERTY(int, FixedColWidth, 0)
-    EXTGRID_PROPERTY(int, FixedRowHeight, 0)
     EXTGRID_PROPERTY(bool, FixedRowAlways, false)
     EXTGRID_PROPERTY(bool, FixedColAlways, false)
 public:
@@ -618,17 +613,126 @@ public:
     // The width the columns occupy as scrolled: fixed columns, then from LeftCol on.
     int FooterDataWidth() const;
 
+    // ---- scroll bars, sizing and property accessors ----
+    // The flat scroll bar functions of the window system; the default finds none, so the flat
+    // bars stay off and every flat call does nothing. Bars: 0 horizontal, 1 vertical.
+    class TFlatScrollBarApi {
+    public:
+        virtual ~TFlatScrollBarApi() = default;
+        virtual bool Initialize(TExtStringGrid* grid) { return (void)grid, false; }
+        virtual void Uninitialize(TExtStringGrid* grid) { (void)grid; }
+        virtual void SetScrollInfo(TExtStringGrid* grid, int bar, const TScrollThumb& info, bool redraw) {
+            (void)grid, (void)bar, (void)info, (void)redraw;
+        }
+        virtual void SetScrollProp(TExtStringGrid* grid, int property, int value, bool redraw) {
+            (void)grid, (void)property, (void)value, (void)redraw;
+        }
+        virtual void ShowScrollBar(TExtStringGrid* grid, int bar, bool show) { (void)grid, (void)bar, (void)show; }
+    };
+    // Installs the flat scroll bar functions (not owned; nullptr: the default without any).
+    static void SetFlatScrollBarApi(TFlatScrollBarApi* api);
+    bool FlatScrollBarsOn() const { return flatScrollBarsOn_; }
+    void InitFlatScrollBars();
+    void DoneFlatScrollBars();
+    void FlatSetScrollInfo(int bar, const TScrollThumb& info, bool redraw);
+    void FlatSetScrollProp(int property, int value);
+    void FlatShowScrollBar(int bar, bool show);
+    void ApplyFlatScrollStyle();
+    void ApplyFlatScrollColor();
+    void ApplyFlatScrollWidth();
+    void SyncFlatHScroll();
+    void SyncFlatVScroll();
+    void UpdateFlatScrollBars();
+    TScrollType ScrollType() const { return scrollType_; }
+    void SetScrollType(TScrollType value);
+    TColor ScrollColor() const { return scrollColor_; }
+    void SetScrollColor(TColor value);
+    int ScrollWidth() const { return scrollWidth_; }
+    void SetScrollWidth(int value);
+    bool ScrollProportional() const { return scrollProportional_; }
+    void SetScrollProportional(bool value);
+    // Thumbs whose size shows the visible part of the columns (rows): the scroll bars keep their
+    // 0..127 range and change their page; nothing when everything fits.
+    void UpdateProportionalHScroll();
+    void UpdateProportionalVScroll();
+    // A scroll thumb dragged to a position of 0..127: the scroll hint "Col : " n / "Row : " n
+    // (OnScrollHint may change it) beside the pointer, with ScrollHints for the bar.
+    void ThumbTrack(bool horizontal, int position);
+    // The end of scrolling: the hint goes; the footer panel follows a horizontal scroll.
+    void EndScroll(bool horizontal);
+    bool GridHintShown() const { return gridHintShown_; }
+    QWidget* ScrollHintWindow() const { return scrollHint_; }
+    // The sizing drag of the mouse handling: a column (row) border is being dragged.
+    bool ColSizing = false;
+    bool RowSizing = false;
+    int SizedCol = -1;
+    int SizedRow = -1;
+    int SizedColStartWidth = 0;
+    int SizedRowStartHeight = 0;
+    // False while a column stretch runs; set whenever column widths change.
+    bool StretchIdle() const { return stretchIdle_; }
+    bool ColWidthsDirty() const { return colWidthsDirty_; }
+    void ColWidthsChanged() override;
+    void RowHeightsChanged() override;
+    // OnUpdateColumnSize (sender, column, in/out width).
+    virtual void ColumnSizeUpdate(int col, int& width);
+    // Whether a point (client coordinates) lies within 3 pixels of a sizable border of a fixed cell.
+    bool IsOnSizingBorder(int x, int y);
+    // Reads 1 for no fixed row (column) with FixedRowAlways (FixedColAlways).
+    int FixedRows() const;
+    int FixedCols() const;
+    // Remembers the wanted fixed-row count.
+    void SetFixedRows(int count);
+    void SetFixedCols(int count) { TBaseGrid::SetFixedCols(count); }
+    // The count with the FixedRowAlways (FixedColAlways) rules, the footer panel and the
+    // proportional thumbs following.
+    void SetRowCount(int count);
+    void SetColCount(int count);
+    virtual void IncRowCount() { SetRowCount(RowCount() + 1); }
+    // The width of column 0; writes act only at design time, never here.
+    int FixedColWidth() const { return ColWidths(0); }
+    void SetFixedColWidth(int value) { (void)value; }
+    // The remembered fixed-row height; writes only remember it here.
+    int FixedRowHeight() const { return rowHeightRemembered_; }
+    void SetFixedRowHeight(int value) { rowHeightRemembered_ = value; }
+    int MaxEditLength() const { return maxEditLength_; }
+    void SetMaxEditLength(int value);
+    // The list takes over the given one; nothing for none.
+    void SetLookupItems(const TStringList* value);
+    void FontChanged() { Invalidate(); }
+    void RichEditSelectionChanged() {
+        if (OnRichEditSelectionChange) OnRichEditSelectionChange(this);
+    }
+    void NotifyColumnMoved(int fromIndex, int toIndex) { ColumnMoved(fromIndex, toIndex); }
+    void NotifyRowMoved(int fromIndex, int toIndex) { RowMoved(fromIndex, toIndex); }
+
 protected:
     // What other parts of the grid fill; nothing here: one column sized to its content, a width
-    // clamped by the auto-size column limits.
+    // clamped by the auto-size column limits, the open inplace editor's length limit and placing
+    // it over its cell, whether the current cell's check box editor is up.
     virtual void AutoSizeColumnStep(int col) { (void)col; }
     virtual int ClampAutoColWidth(int width) { return width; }
+    virtual void ApplyEditorMaxLength(int length) { (void)length; }
+    virtual void PlaceOpenEditor() {}
+    virtual void HideCheckBoxEditor() {}
 
 private:
     TFooterPanel* CreateFooterPanel();
     bool filterActive_ = false;
     int filterFixedRows_ = 0;
     TFooterPanel* footerPanel_ = CreateFooterPanel();
+    bool flatScrollBarsOn_ = false;
+    TScrollType scrollType_ = TScrollType::ssNormal;
+    TColor scrollColor_ = clNone;
+    int scrollWidth_ = 0;
+    bool scrollProportional_ = false;
+    bool gridHintShown_ = false;
+    QWidget* scrollHint_ = nullptr;
+    bool stretchIdle_ = true;
+    bool colWidthsDirty_ = false;
+    int maxEditLength_ = 0;
+    bool scrollBarsLinked_ = LinkScrollBars();
+    bool LinkScrollBars();
 
 public:
     std::string Version() const;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include "ExtGrid.h"
 #include "gui_app.h"
 
@@ -269,6 +271,214 @@ TEST_F(GridLayoutTest, FilterProgressIsRoundedPercent) {
     g->OnFilterProgress = [&](TExtStringGrid*, int16_t p) { progress.push_back(p); };
     g->SetFilterActive(true);
     EXPECT_EQ(progress, (std::vector<int>{33, 67, 100, 100}));
+}
+
+// ---- scroll bars, sizing and accessors ----
+
+TEST_F(GridLayoutTest, ScrollHintNamesTheCellUnderTheThumb) {
+    QWidget window;
+    auto* grid = new TExtStringGrid(&window);
+    window.resize(500, 300);
+    grid->resize(6 * 64 + 40, 200);  // one fixed and five scrolled columns of 64 pixels fit
+    window.show();
+    grid->SetColCount(20);
+    grid->SetRowCount(50);
+    grid->SetScrollHints(TScrollHintType::shBoth);
+    std::vector<std::pair<int, std::string>> seen;
+    grid->OnScrollHint = [&](TExtStringGrid*, int cell, std::string& hint) { seen.emplace_back(cell, hint); };
+    ASSERT_EQ(grid->VisibleColCount(), 5);
+    grid->ThumbTrack(true, 127);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, 15);
+    EXPECT_EQ(seen[0].second, "Col : 15");
+    EXPECT_TRUE(grid->GridHintShown());
+    ASSERT_NE(grid->ScrollHintWindow(), nullptr);
+    EXPECT_TRUE(grid->ScrollHintWindow()->isVisible());
+    grid->ThumbTrack(false, 0);
+    EXPECT_EQ(seen.back().second, "Row : 1");
+    grid->EndScroll(true);
+    EXPECT_FALSE(grid->GridHintShown());
+    EXPECT_FALSE(grid->ScrollHintWindow()->isVisible());
+    grid->SetScrollHints(TScrollHintType::shVertical);
+    grid->ThumbTrack(true, 50);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+// The flat scroll bar functions as a recorder.
+struct RecordingFlatBars : TExtStringGrid::TFlatScrollBarApi {
+    int inits = 0, dones = 0;
+    std::vector<std::pair<int, int>> props;
+    std::vector<std::pair<int, bool>> shown;
+    bool Initialize(TExtStringGrid*) override { return ++inits, true; }
+    void Uninitialize(TExtStringGrid*) override { ++dones; }
+    void SetScrollProp(TExtStringGrid*, int property, int value, bool) override { props.emplace_back(property, value); }
+    void ShowScrollBar(TExtStringGrid*, int bar, bool show) override { shown.emplace_back(bar, show); }
+};
+
+TEST_F(GridLayoutTest, FlatScrollTypeInitialisesOnceAndAppliesTheStyleEachTime) {
+    // Without flat scroll bar functions nothing happens and nothing fails.
+    g->SetScrollType(TScrollType::ssFlat);
+    EXPECT_FALSE(g->FlatScrollBarsOn());
+    g->SetScrollType(TScrollType::ssNormal);
+
+    RecordingFlatBars flat;
+    TExtStringGrid::SetFlatScrollBarApi(&flat);
+    TExtStringGrid grid;
+    grid.SetScrollType(TScrollType::ssFlat);
+    grid.SetScrollType(TScrollType::ssFlat);
+    EXPECT_EQ(flat.inits, 1);
+    EXPECT_TRUE(grid.FlatScrollBarsOn());
+    int styles = 0;
+    for (auto [property, value] : flat.props)
+        if (property == 0x100 || property == 0x200) {
+            EXPECT_EQ(value, 2);
+            ++styles;
+        }
+    EXPECT_EQ(styles, 6);  // the update's, then the setter's twice
+    flat.props.clear();
+    grid.SetScrollColor(clRed);
+    grid.SetScrollWidth(12);
+    EXPECT_EQ(flat.props, (std::vector<std::pair<int, int>>{{0x40, static_cast<int>(clRed)}, {0x80, static_cast<int>(clRed)}, {8, 12}, {4, 12}}));
+    grid.SetScrollType(TScrollType::ssNormal);
+    EXPECT_EQ(flat.dones, 1);
+    EXPECT_FALSE(grid.FlatScrollBarsOn());
+    TExtStringGrid::SetFlatScrollBarApi(nullptr);
+}
+
+TEST_F(GridLayoutTest, ProportionalThumbsChangeOnlyThePage) {
+    QWidget window;
+    auto* grid = new TExtStringGrid(&window);
+    window.resize(400, 300);
+    grid->resize(300, 200);
+    window.show();
+    grid->SetColCount(3);
+    grid->SetRowCount(3);
+    QScrollBar* h = grid->horizontalScrollBar();
+    const int page = h->pageStep(), max = h->maximum();
+    grid->SetScrollProportional(true);  // everything fits: unchanged
+    EXPECT_EQ(h->pageStep(), page);
+    EXPECT_EQ(h->maximum(), max);
+    grid->SetColCount(20);
+    ASSERT_EQ(h->maximum(), 127);
+    const int value = h->value();
+    grid->SetScrollProportional(false);
+    const int basePage = h->pageStep();
+    grid->SetScrollProportional(true);
+    EXPECT_EQ(h->maximum(), 127);
+    EXPECT_EQ(h->value(), value);
+    EXPECT_GT(h->pageStep(), 0);
+    EXPECT_NE(h->pageStep(), basePage);
+}
+
+TEST_F(GridLayoutTest, AllColumnSizeScalesTheOtherColumns) {
+    g->SetColCount(4);
+    g->SetFixedCols(1);
+    for (int c = 0; c < 4; ++c) g->SetColWidths(c, 50);
+    g->SetColWidths(3, 30);
+    g->MouseActions().AllColumnSize = true;
+    std::vector<int> ended;
+    g->OnEndColumnSize = [&](TExtStringGrid*, int col) { ended.push_back(col); };
+    g->ColSizing = true;
+    g->SizedCol = 1;
+    g->SizedColStartWidth = 50;
+    g->SetColWidths(1, 100);
+    EXPECT_EQ(g->ColWidths(0), 50);
+    EXPECT_EQ(g->ColWidths(1), 100);
+    EXPECT_EQ(g->ColWidths(2), 100);
+    EXPECT_EQ(g->ColWidths(3), 60);
+    EXPECT_EQ(ended, std::vector<int>{1});
+    EXPECT_FALSE(g->ColSizing);
+    EXPECT_EQ(g->SizedCol, -1);
+
+    // The update event may give the sized column another width.
+    g->OnUpdateColumnSize = [](TExtStringGrid*, int, int& width) { width = 77; };
+    g->ColSizing = true;
+    g->SizedCol = 2;
+    g->SizedColStartWidth = 0;  // no scaling
+    g->SetColWidths(2, 90);
+    EXPECT_EQ(g->ColWidths(2), 77);
+    EXPECT_EQ(g->ColWidths(3), 60);
+}
+
+TEST_F(GridLayoutTest, AllRowSizeWithAStartHeightOfZeroSizesNothingElse) {
+    g->SetRowCount(4);
+    for (int r = 0; r < 4; ++r) g->SetRowHeights(r, 20);
+    g->MouseActions().AllRowSize = true;
+    g->RowSizing = true;
+    g->SizedRow = 1;
+    g->SizedRowStartHeight = 0;
+    g->SetRowHeights(1, 40);
+    EXPECT_EQ(g->RowHeights(2), 20);
+    EXPECT_FALSE(g->RowSizing);
+    g->RowSizing = true;
+    g->SizedRow = 1;
+    g->SizedRowStartHeight = 20;
+    g->SetRowHeights(1, 30);
+    EXPECT_EQ(g->RowHeights(0), 20);  // fixed
+    EXPECT_EQ(g->RowHeights(2), 30);
+    EXPECT_EQ(g->RowHeights(3), 30);
+}
+
+TEST_F(GridLayoutTest, SizingBorderOfFixedCells) {
+    QWidget window;
+    auto* grid = new TExtStringGrid(&window);
+    window.resize(400, 300);
+    grid->resize(350, 250);
+    window.show();
+    grid->SetOptions(grid->Options() | goColSizing);
+    const TRect header = grid->CellRect(1, 0);
+    const int y = (header.Top + header.Bottom) / 2;
+    EXPECT_TRUE(grid->IsOnSizingBorder(header.Right - 2, y));
+    EXPECT_TRUE(grid->IsOnSizingBorder(header.Left + 2, y));
+    EXPECT_FALSE(grid->IsOnSizingBorder((header.Left + header.Right) / 2, y));
+    const TRect body = grid->CellRect(2, 2);
+    EXPECT_FALSE(grid->IsOnSizingBorder(body.Right - 1, (body.Top + body.Bottom) / 2));
+}
+
+TEST_F(GridLayoutTest, Accessors) {
+    g->SetRowCount(5);
+    g->SetFixedRows(0);
+    EXPECT_EQ(g->FixedRows(), 0);
+    g->SetFixedRowAlways(true);
+    EXPECT_EQ(g->FixedRows(), 1);
+    g->SetFixedColAlways(true);
+    g->SetFixedCols(0);
+    EXPECT_EQ(g->FixedCols(), 1);
+    g->SetColCount(4);
+    EXPECT_EQ(g->TBaseGrid::FixedCols(), 1);
+
+    const std::string version = g->Version();
+    g->SetVersion("1.0.0.0");
+    EXPECT_EQ(g->Version(), version);
+
+    g->SetColWidths(0, 33);
+    g->SetFixedColWidth(80);
+    EXPECT_EQ(g->FixedColWidth(), 33);
+    EXPECT_EQ(g->ColWidths(0), 33);
+
+    TStringList items;
+    items.Add("x");
+    g->SetLookupItems(&items);
+    g->SetLookupItems(nullptr);
+    ASSERT_EQ(g->LookupItems().Count(), 1);
+    EXPECT_EQ(g->LookupItems().Strings(0), "x");
+
+    int notified = 0;
+    g->OnRichEditSelectionChange = [&](TExtStringGrid* sender) { notified += sender == g.get(); };
+    g->RichEditSelectionChanged();
+    EXPECT_EQ(notified, 1);
+    const int rows = g->RowCount();
+    g->IncRowCount();
+    EXPECT_EQ(g->RowCount(), rows + 1);
+}
+
+TEST_F(GridLayoutTest, FixedRowAlwaysBringsTheRememberedFixedRowsBack) {
+    g->SetFixedRowAlways(true);
+    g->SetRowCount(5);
+    g->SetFixedRows(2);
+    g->SetRowCount(2);
+    g->SetRowCount(6);
+    EXPECT_EQ(g->FixedRows(), 2);
 }
 
 }  // namespace
