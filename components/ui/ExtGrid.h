@@ -288,6 +288,20 @@ public:                                                                      \
 private:                                                                     \
     std::string Name##_ = Init;
 
+// Published properties whose write repaints: onlyChanged skips a write of the current value;
+// after runs once the value is stored.
+#define EXTGRID_REPAINT_PROPERTY(Type, Name, Init, onlyChanged, after) \
+public:                                                               \
+    Type Name() const { return Name##_; }                             \
+    void Set##Name(Type value) {                                      \
+        if ((onlyChanged) && value == Name##_) return;                \
+        Name##_ = value;                                              \
+        after;                                                        \
+    }                                                                 \
+                                                                      \
+private:                                                              \
+    Type Name##_ = Init;
+
 class TExtStringGrid : public TBaseGrid, public TGridSettingsHost, public platform::ComponentTexts {
     Q_OBJECT
 public:
@@ -472,12 +486,12 @@ public:
     void SetDefaultRowHeight(int height) override;
     TScrollStyle ScrollBars() const { return scrollBarsValue_; }
     void SetScrollBars(TScrollStyle value);
-    EXTGRID_PROPERTY(bool, ActiveCellShow, false)
+    EXTGRID_REPAINT_PROPERTY(bool, ActiveCellShow, false, false, Invalidate())
 public:
     const TFont& ActiveCellFont() const { return activeCellFont_; }
     void SetActiveCellFont(const TFont& value);
-    EXTGRID_PROPERTY(TColor, ActiveCellColor, clGray)
-    EXTGRID_PROPERTY(TColor, ActiveCellColorTo, clNone)
+    EXTGRID_REPAINT_PROPERTY(TColor, ActiveCellColor, clGray, false, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(TColor, ActiveCellColorTo, clNone, false, Invalidate())
     EXTGRID_PROPERTY(bool, AnchorHint, false)
 public:
     bool AutoThemeAdapt() const { return autoThemeAdapt_; }
@@ -489,7 +503,7 @@ public:
     bool AutoSize() const { return autoSize_; }
     // Switched on, every column is sized to its content with 10 pixels more.
     void SetAutoSize(bool value);
-    EXTGRID_PROPERTY(TVAlignment, VAlignment, TVAlignment::vtaTop)
+    EXTGRID_REPAINT_PROPERTY(TVAlignment, VAlignment, TVAlignment::vtaTop, false, if (UpdateCount() == 0) Invalidate())
     EXTGRID_PROPERTY(bool, EnhTextSize, false)
     EXTGRID_PROPERTY(bool, EditWithTags, false)
     EXTGRID_PROPERTY(bool, EnhRowColMove, true)
@@ -504,13 +518,13 @@ public:
     EXTGRID_PROPERTY(bool, EnableHTML, true)
     EXTGRID_PROPERTY(bool, EnableWheel, true)
     EXTGRID_PROPERTY(bool, ExcelStyleDecimalSeparator, false)
-    EXTGRID_PROPERTY(bool, Flat, false)
-    EXTGRID_PROPERTY(TGridLook, Look, TGridLook::glXP)
+    EXTGRID_REPAINT_PROPERTY(bool, Flat, false, false, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(TGridLook, Look, TGridLook::glXP, true, (Invalidate(), InvalidateFooterPanel()))
     EXTGRID_PROPERTY(TColor, HintColor, clInfoBk)
-    EXTGRID_PROPERTY(TColor, SelectionColor, 0xEACAB6)
-    EXTGRID_PROPERTY(TColor, SelectionTextColor, clBlack)
-    EXTGRID_PROPERTY(bool, SelectionRectangle, false)
-    EXTGRID_PROPERTY(bool, SelectionResizer, false)
+    EXTGRID_REPAINT_PROPERTY(TColor, SelectionColor, 0xEACAB6, true, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(TColor, SelectionTextColor, clBlack, true, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, SelectionRectangle, false, true, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, SelectionResizer, false, true, Invalidate())
     EXTGRID_PROPERTY(bool, SelectionRTFKeep, false)
     EXTGRID_PROPERTY(bool, HintShowCells, false)
     EXTGRID_PROPERTY(bool, HintShowLargeText, false)
@@ -529,9 +543,9 @@ public:
     EXTGRID_PROPERTY(TImageList*, GridImages, nullptr)
     EXTGRID_PROPERTY(TIntelliPan, IntelliPan, TIntelliPan::ipVertical)
     EXTGRID_PROPERTY(bool, IntelliZoom, true)
-    EXTGRID_PROPERTY(TColor, URLColor, clBlue)
-    EXTGRID_PROPERTY(bool, URLShow, false)
-    EXTGRID_PROPERTY(bool, URLFull, false)
+    EXTGRID_REPAINT_PROPERTY(TColor, URLColor, clBlue, false, if (URLShow()) Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, URLShow, false, false, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, URLFull, false, false, if (URLShow()) Invalidate())
     EXTGRID_PROPERTY(bool, URLEdit, false)
     EXTGRID_PROPERTY(TPictureContainer*, PictureContainer, nullptr)
     EXTGRID_PROPERTY(TExtStringGridCheck*, CellChecker, nullptr)
@@ -540,8 +554,11 @@ public:
     EXTGRID_PROPERTY(bool, OemConvert, false)
 public:
     int FixedFooters() const { return fixedFooters_; }
-    void SetFixedFooters(int count) override { fixedFooters_ = count; }
-    EXTGRID_PROPERTY(int, FixedRightCols, 0)
+    void SetFixedFooters(int count) override {
+        fixedFooters_ = count;
+        Invalidate();
+    }
+    EXTGRID_REPAINT_PROPERTY(int, FixedRightCols, 0, false, Invalidate())
     EXTGRID_PROPERTY(bool, FixedRowAlways, false)
     EXTGRID_PROPERTY(bool, FixedColAlways, false)
 public:
@@ -550,7 +567,7 @@ public:
     EXTGRID_PROPERTY(bool, FixedAsButtons, false)
     EXTGRID_TEXT_PROPERTY(FloatFormat, "%.2f")
     EXTGRID_PROPERTY(bool, IntegralHeight, false)
-    EXTGRID_PROPERTY(bool, WordWrap, true)
+    EXTGRID_REPAINT_PROPERTY(bool, WordWrap, true, false, (ApplyEditorWordWrap(value), UpdateCount() == 0 ? Invalidate() : void()))
 public:
     TStringList& ColumnHeaders() { return columnHeaders_; }
     TStringList& RowHeaders() { return rowHeaders_; }
@@ -558,7 +575,7 @@ public:
     EXTGRID_PROPERTY(bool, Lookup, false)
     EXTGRID_PROPERTY(bool, LookupCaseSensitive, false)
     EXTGRID_PROPERTY(bool, LookupHistory, false)
-    EXTGRID_PROPERTY(bool, ShowSelection, true)
+    EXTGRID_REPAINT_PROPERTY(bool, ShowSelection, true, true, Invalidate())
     EXTGRID_PROPERTY(bool, HideFocusRect, false)
 public:
     const QImage& RowIndicator() const { return rowIndicator_; }
@@ -674,6 +691,9 @@ public:
     bool ColWidthsDirty() const { return colWidthsDirty_; }
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
+    // After a change of the counts: the flat bars shown as needed; with footer rows or right fixed
+    // columns a repaint.
+    void ScrollBarsAfterSizeChange();
     // OnUpdateColumnSize (sender, column, in/out width).
     virtual void ColumnSizeUpdate(int col, int& width);
     // Whether a point (client coordinates) lies within 3 pixels of a sizable border of a fixed cell.
@@ -713,6 +733,7 @@ protected:
     virtual void AutoSizeColumnStep(int col) { (void)col; }
     virtual int ClampAutoColWidth(int width) { return width; }
     virtual void ApplyEditorMaxLength(int length) { (void)length; }
+    virtual void ApplyEditorWordWrap(bool on) { (void)on; }
     virtual void PlaceOpenEditor() {}
     virtual void HideCheckBoxEditor() {}
 
@@ -1240,6 +1261,7 @@ private:
 
 #undef EXTGRID_PROPERTY
 #undef EXTGRID_TEXT_PROPERTY
+#undef EXTGRID_REPAINT_PROPERTY
 
 // The unit-wide cursor shown over anchors.
 int& AnchorCursor();

@@ -209,20 +209,20 @@ void TExtStringGrid::PaintFooterPanel(TCanvas& canvas, const TRect& client) {
         case TFooterStyle::fsColumnPreview: {
             frame();
             const TColor saved = SelectionTextColor();
-            SetSelectionTextColor(0);
+            SelectionTextColor_ = 0;
             try {
                 DrawCellContent(canvas, floatingFooter_.Column(), Row(), TRect{client.Left, client.Top, w, client.Bottom}, 0);
             } catch (...) {
-                SetSelectionTextColor(saved);
+                SelectionTextColor_ = saved;
                 throw;
             }
-            SetSelectionTextColor(saved);
+            SelectionTextColor_ = saved;
             break;
         }
         case TFooterStyle::fsCustomPreview: {
             frame();
             const TColor saved = SelectionTextColor();
-            SetSelectionTextColor(0);
+            SelectionTextColor_ = 0;
             TMarkupRender m;
             m.Markup = ExpandFooterTemplate(floatingFooter_.CustomTemplate());
             m.LayoutRect = TRect{client.Left, client.Top + 2, w, client.Bottom + 2};
@@ -235,10 +235,10 @@ void TExtStringGrid::PaintFooterPanel(TCanvas& canvas, const TRect& client) {
             try {
                 RenderMarkupText(canvas, m);
             } catch (...) {
-                SetSelectionTextColor(saved);
+                SelectionTextColor_ = saved;
                 throw;
             }
-            SetSelectionTextColor(saved);
+            SelectionTextColor_ = saved;
             break;
         }
     }

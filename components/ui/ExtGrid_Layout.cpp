@@ -152,18 +152,7 @@ void TExtStringGrid::UpdateFlatScrollBars() {
     ApplyFlatScrollStyle();
     ApplyFlatScrollColor();
     ApplyFlatScrollWidth();
-    if (VisibleRowCount() + FixedRows() < RowCount()) {
-        FlatShowScrollBar(1, true);
-        SyncFlatVScroll();
-    } else {
-        FlatShowScrollBar(1, false);
-    }
-    if (VisibleColCount() + FixedCols() >= ColCount()) {
-        FlatShowScrollBar(0, false);
-    } else {
-        FlatShowScrollBar(0, true);
-        SyncFlatHScroll();
-    }
+    ScrollBarsAfterSizeChange();
 }
 
 void TExtStringGrid::SetScrollType(TScrollType value) {
@@ -287,6 +276,16 @@ void TExtStringGrid::EndScroll(bool horizontal) {
 }
 
 // ---- changed column widths and row heights ----
+
+void TExtStringGrid::ScrollBarsAfterSizeChange() {
+    const bool rowsHidden = VisibleRowCount() + FixedRows() < RowCount();
+    FlatShowScrollBar(1, rowsHidden);
+    if (rowsHidden) SyncFlatVScroll();
+    const bool colsHidden = VisibleColCount() + FixedCols() < ColCount();
+    FlatShowScrollBar(0, colsHidden);
+    if (colsHidden) SyncFlatHScroll();
+    if (FixedFooters() > 0 || FixedRightCols() > 0) Invalidate();
+}
 
 void TExtStringGrid::ColumnSizeUpdate(int col, int& width) {
     if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, width);

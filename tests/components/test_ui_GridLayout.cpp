@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <functional>
 
 #include "ExtGrid.h"
 #include "gui_app.h"
@@ -479,6 +480,51 @@ TEST_F(GridLayoutTest, FixedRowAlwaysBringsTheRememberedFixedRowsBack) {
     g->SetRowCount(2);
     g->SetRowCount(6);
     EXPECT_EQ(g->FixedRows(), 2);
+}
+
+// Counts the grid's repaints.
+class RepaintCounter : public TExtStringGrid {
+public:
+    int repaints = 0;
+    void Invalidate() override {
+        ++repaints;
+        TExtStringGrid::Invalidate();
+    }
+};
+
+TEST_F(GridLayoutTest, PropertyWritesRepaintByTheirRules) {
+    struct Case {
+        const char* name;
+        std::function<void(RepaintCounter&)> write;
+        int repaints;
+    };
+    const std::vector<Case> cases = {
+        {"URLShow", [](RepaintCounter& r) { r.SetURLShow(false); }, 1},
+        {"URLColor without URLShow", [](RepaintCounter& r) { r.SetURLColor(clRed); }, 0},
+        {"URLColor with URLShow", [](RepaintCounter& r) { r.SetURLShow(true), r.repaints = 0, r.SetURLColor(clRed); }, 1},
+        {"URLFull without URLShow", [](RepaintCounter& r) { r.SetURLFull(true); }, 0},
+        {"Look unchanged", [](RepaintCounter& r) { r.SetLook(r.Look()); }, 0},
+        {"Look changed", [](RepaintCounter& r) { r.SetLook(TGridLook::glSoft); }, 1},
+        {"SelectionColor unchanged", [](RepaintCounter& r) { r.SetSelectionColor(r.SelectionColor()); }, 0},
+        {"SelectionColor changed", [](RepaintCounter& r) { r.SetSelectionColor(clRed); }, 1},
+        {"ShowSelection unchanged", [](RepaintCounter& r) { r.SetShowSelection(true); }, 0},
+        {"ActiveCellShow", [](RepaintCounter& r) { r.SetActiveCellShow(false); }, 1},
+        {"Flat", [](RepaintCounter& r) { r.SetFlat(false); }, 1},
+        {"VAlignment", [](RepaintCounter& r) { r.SetVAlignment(TVAlignment::vtaCenter); }, 1},
+        {"VAlignment in an update bracket",
+         [](RepaintCounter& r) { r.BeginUpdateSilent(), r.SetVAlignment(TVAlignment::vtaCenter), r.ResetUpdateCount(); }, 0},
+        {"WordWrap", [](RepaintCounter& r) { r.SetWordWrap(false); }, 1},
+        {"FixedRightCols", [](RepaintCounter& r) { r.SetFixedRightCols(1); }, 1},
+        {"Hovering", [](RepaintCounter& r) { r.SetHovering(true); }, 0},
+        {"FixedColWidth at run time", [](RepaintCounter& r) { r.SetFixedColWidth(99); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RepaintCounter grid;
+        grid.repaints = 0;
+        c.write(grid);
+        EXPECT_EQ(grid.repaints, c.repaints);
+    }
 }
 
 }  // namespace
