@@ -1334,110 +1334,116 @@ private:
     std::string secret_;
 };
 
-class TGridCheckBox : public QCheckBox {
+// Leaving an editor control hands its value to the cell; focus that goes to a popup, to the
+// control's own children or away with the window is no leaving.
+void LeaveGridControl(TExtStringGrid* grid, QWidget* control, QFocusEvent* event);
+
+// What every editor control adds to its base: the grid, Tab kept from Qt's focus chain while goTabs
+// is set, and leaving.
+template <class Base>
+class TGridControl : public Base {
+public:
+    explicit TGridControl(TExtStringGrid* grid) : Base(grid->viewport()), grid_(grid) {}
+    TExtStringGrid* Grid() const { return grid_; }
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        if (grid_->Options() & goTabs) return false;
+        return Base::focusNextPrevChild(next);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        Base::focusOutEvent(event);
+        LeaveGridControl(grid_, this, event);
+    }
+    TExtStringGrid* grid_;
+};
+
+class TGridCheckBox : public TGridControl<QCheckBox> {
     Q_OBJECT
 public:
-    explicit TGridCheckBox(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
+    explicit TGridCheckBox(TExtStringGrid* grid) : TGridControl(grid) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    TExtStringGrid* grid_;
+    // The check box claims no special key.
+    bool focusNextPrevChild(bool next) override { return QCheckBox::focusNextPrevChild(next); }
 };
 
-class TGridSpin : public TEsgSpinEdit {
+class TGridSpin : public TGridControl<TEsgSpinEdit> {
     Q_OBJECT
 public:
     explicit TGridSpin(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
     void StepUp() override;
     void StepDown() override;
     bool ExcelStyleDecimalSeparator = false;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void SpinNotify(bool up);
-    TExtStringGrid* grid_;
 };
 
-class TGridUniEdit : public TEsgUniEdit {
+class TGridUniEdit : public TGridControl<TEsgUniEdit> {
     Q_OBJECT
 public:
-    explicit TGridUniEdit(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
+    explicit TGridUniEdit(TExtStringGrid* grid) : TGridControl(grid) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    TExtStringGrid* grid_;
 };
 
-class TGridCombo : public TESGComboBox {
-    Q_OBJECT
+// The combo editors: the lookup completion after every key, the history on leaving, the caret
+// under the mouse after a click, the drop-down width and the wheel.
+template <class Base>
+class TGridComboControl : public TGridControl<Base> {
 public:
-    explicit TGridCombo(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
+    explicit TGridComboControl(TExtStringGrid* grid) : TGridControl<Base>(grid) { this->setButtonWidth(16); }
     bool LookupEnabled() const { return lookup_; }
     // Sizes the drop-down list to the widest item (measured in the grid's font).
     void SizeDropDownWidth();
-    // The lookup completion after a key: from the items, then from the grid's LookupItems.
-    void Lookup();
+    // The lookup completion after a key.
+    virtual void Lookup() = 0;
     TKeyPressEvent OnReturnKey;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    TExtStringGrid* grid_;
+    // The start of a key: the lookup flag, the keys that do not leave (false: done with), Enter's
+    // event and Esc's restored text; then the history.
+    bool LeavingKeyStart(QKeyEvent* event, int key, TShiftState shift, const std::string& restored);
     bool lookup_ = true;
 };
 
-class TGridUniCombo : public TESGUniComboBox {
+class TGridCombo : public TGridComboControl<TESGComboBox> {
     Q_OBJECT
 public:
-    explicit TGridUniCombo(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
-    void SizeDropDownWidth();
-    void Lookup();
-    TKeyPressEvent OnReturnKey;
+    explicit TGridCombo(TExtStringGrid* grid) : TGridComboControl(grid) {}
+    // From the items, then from the grid's LookupItems.
+    void Lookup() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    TExtStringGrid* grid_;
-    bool lookup_ = true;
 };
 
-// The date picker: a calendar popup (F4 opens it) or, in up-down mode, spin buttons. Checked is
-// true unless ShowCheckbox shows a box the user clears.
-class TGridDatePicker : public QDateTimeEdit {
+class TGridUniCombo : public TGridComboControl<TESGUniComboBox> {
+    Q_OBJECT
+public:
+    explicit TGridUniCombo(TExtStringGrid* grid) : TGridComboControl(grid) {}
+    void Lookup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TGridDatePicker : public TGridControl<QDateTimeEdit> {
     Q_OBJECT
 public:
     explicit TGridDatePicker(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
     bool DroppedDown() const { return droppedDown_; }
     bool ShowCheckbox() const { return showCheckbox_; }
     void SetShowCheckbox(bool value);
@@ -1453,13 +1459,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TExtStringGrid* grid_;
     bool droppedDown_ = false;
     bool showCheckbox_ = false;
     bool timeKind_ = false;
@@ -1467,52 +1470,39 @@ private:
     QObject* watchedPopup_ = nullptr;
 };
 
-class TGridEditBtn : public TEsgEditBtn {
+class TGridEditBtn : public TGridControl<TEsgEditBtn> {
     Q_OBJECT
 public:
     explicit TGridEditBtn(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     // False when the character is dropped.
     bool FilterChar(char ch);
-    TExtStringGrid* grid_;
 };
 
-class TGridUnitEditBtn : public TEsgUnitEditBtn {
+class TGridUnitEditBtn : public TGridControl<TEsgUnitEditBtn> {
     Q_OBJECT
 public:
-    explicit TGridUnitEditBtn(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
+    explicit TGridUnitEditBtn(TExtStringGrid* grid) : TGridControl(grid) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    TExtStringGrid* grid_;
 };
 
-class TGridButton : public QPushButton {
+class TGridButton : public TGridControl<QPushButton> {
     Q_OBJECT
 public:
-    explicit TGridButton(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
+    explicit TGridButton(TExtStringGrid* grid) : TGridControl(grid) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    TExtStringGrid* grid_;
+    // The button claims no special key.
+    bool focusNextPrevChild(bool next) override { return QPushButton::focusNextPrevChild(next); }
 };
 
 // A rich-text edit of the grid: the inplace editor of edRichEdit cells, or the measuring one that
@@ -1541,43 +1531,38 @@ private:
     int reqHeight_ = 0;
 };
 
-// The edit over an EDIT, PASSWORD or MASK form control of an HTML cell.
-class TControlEdit : public QLineEdit {
-    Q_OBJECT
+// The editors over the form controls of HTML cells: Tab is theirs, Enter ends the edit, Tab ends
+// it and moves on (to the next cell with AdvanceAuto, else to the cell's next form control).
+template <class Base>
+class TFormControlEditor : public Base {
 public:
-    explicit TControlEdit(TExtStringGrid* grid);
+    explicit TFormControlEditor(TExtStringGrid* grid) : Base(grid->viewport()), grid_(grid) {}
     TExtStringGrid* Grid() const { return grid_; }
+    // The completion callback.
     std::function<void()> OnDone;
-    // Ends the edit (its completion callback) once.
+    // Ends the edit once.
     void DoExit();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
+    bool focusNextPrevChild(bool) override { return false; }
     TExtStringGrid* grid_;
     bool exiting_ = false;
 };
 
-// The combo box over a COMBO form control.
-class TControlCombo : public TESGComboBox {
+// The edit over an EDIT, PASSWORD or MASK form control.
+class TControlEdit : public TFormControlEditor<QLineEdit> {
     Q_OBJECT
 public:
-    explicit TControlCombo(TExtStringGrid* grid);
-    TExtStringGrid* Grid() const { return grid_; }
-    std::function<void()> OnDone;
-    void DoExit();
+    explicit TControlEdit(TExtStringGrid* grid) : TFormControlEditor(grid) {}
+};
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    TExtStringGrid* grid_;
-    bool exiting_ = false;
+// The combo box over a COMBO form control.
+class TControlCombo : public TFormControlEditor<TESGComboBox> {
+    Q_OBJECT
+public:
+    explicit TControlCombo(TExtStringGrid* grid) : TFormControlEditor(grid) {}
 };
 
 // An edit placed over a cell to edit its text directly; the text is validated when it is left.

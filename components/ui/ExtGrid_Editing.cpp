@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "../EsgHTMLE.h"
+#include "../ESGEdit.h"
 #include "../ExtSpin.h"
 #include "../ExtUtil.h"
 #include "../rich_text.h"
@@ -249,6 +250,15 @@ void TExtStringGrid::PlaceCellEditor(int c, int r) {
     activeEditorControl_ = nullptr;
     QWidget* control = nullptr;
     bool postKey = false;
+    // A list-only combo selects the cell's item, else the default item; the others take the text.
+    auto placeCombo = [&](auto* combo, bool list, int found, auto setText) {
+        combo->hidePopup();
+        combo->setStyle(list ? TComboBoxStyle::csDropDownList : TComboBoxStyle::csDropDown);
+        combo->setGeometry(rect.Left, rect.Top, w, h);
+        if (!list) return setText();
+        const int index = found >= 0 ? found : ComboDefaultIndex() == -1 ? 0 : ComboDefaultIndex();
+        combo->setCurrentIndex(index < combo->count() ? index : -1);
+    };
     auto comboTail = [&](auto* combo) {
         combo->setEnabled(true);
         combo->setColor(colour);
@@ -306,17 +316,8 @@ void TExtStringGrid::PlaceCellEditor(int c, int r) {
     case TEditorType::edComboEdit:
     case TEditorType::edComboList: {
         TGridCombo* cb = combo_;
-        cb->hidePopup();
-        const bool list = activeEditorType_ == TEditorType::edComboList;
-        cb->setStyle(list ? TComboBoxStyle::csDropDownList : TComboBoxStyle::csDropDown);
-        cb->setGeometry(rect.Left, rect.Top, w, h);
-        if (list) {
-            int index = cb->findText(ToQString(editText));
-            if (index < 0) index = ComboDefaultIndex() == -1 ? 0 : ComboDefaultIndex();
-            cb->setCurrentIndex(index < cb->count() ? index : -1);
-        } else {
-            cb->SetText(editText);
-        }
+        placeCombo(cb, activeEditorType_ == TEditorType::edComboList, cb->findText(ToQString(editText)),
+                   [&] { cb->SetText(editText); });
         comboTail(cb);
         control = cb;
         postKey = true;
@@ -374,12 +375,9 @@ void TExtStringGrid::PlaceCellEditor(int c, int r) {
         u->setMaxLength(MaxEditLength() > 0 ? MaxEditLength() : 32767);
         // The number is the leading run of digits and separators, the unit the rest as it stands,
         // so that number and unit together give the text back.
-        std::size_t split = 0;
-        while (split < editText.size() && (std::isdigit(static_cast<unsigned char>(editText[split])) ||
-                                            editText[split] == ',' || editText[split] == '-' || editText[split] == '.'))
-            ++split;
-        u->SetText(editText.substr(0, split));
-        u->setUnitID(editText.substr(split));
+        const UnitText split = SplitUnitText(editText);
+        u->SetText(split.number);
+        u->setUnitID(split.unit);
         SetControlColour(u, colour);
         EditorPlaced(u);
         control = u;
@@ -456,18 +454,9 @@ void TExtStringGrid::PlaceCellEditor(int c, int r) {
     case TEditorType::edUniComboEdit:
     case TEditorType::edUniComboList: {
         TGridUniCombo* uc = uniCombo_;
-        uc->hidePopup();
-        const bool list = activeEditorType_ == TEditorType::edUniComboList;
-        uc->setStyle(list ? TComboBoxStyle::csDropDownList : TComboBoxStyle::csDropDown);
-        uc->setGeometry(rect.Left, rect.Top, w, h);
         const std::u16string wide = GetWideCell(rc, r);
-        if (list) {
-            int index = uc->Items().IndexOf(wide);
-            if (index < 0) index = ComboDefaultIndex() == -1 ? 0 : ComboDefaultIndex();
-            uc->setCurrentIndex(index < uc->count() ? index : -1);
-        } else {
-            uc->SetText(wide);
-        }
+        placeCombo(uc, activeEditorType_ == TEditorType::edUniComboList, uc->Items().IndexOf(wide),
+                   [&] { uc->SetText(wide); });
         uc->setFont(Font().ToQFont());
         comboTail(uc);
         control = uc;

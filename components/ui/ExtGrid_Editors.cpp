@@ -18,6 +18,7 @@
 
 #include "../ExtSpin.h"
 #include "../ExtUtil.h"
+#include "../ESGEdit.h"
 #include "../esgcombo.h"
 #include "../text1252.h"
 #include "clock.h"
@@ -46,38 +47,15 @@ char CharOf(const QKeyEvent* e) {
     return s.size() == 1 ? s[0] : 0;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Verdicts of the character filters.
-enum class TCharVerdict { pass, drop, beep };
-
-// Backspace, Tab, Enter, Esc, "-" (only at position 0 of a text without one) and digits.
-TCharVerdict NumericChar(char ch, const std::string& text, int selStart, bool allowMinus) {
-    if (ch == 8 || ch == 9 || ch == 13 || ch == 27 || IsDigit(ch)) return TCharVerdict::pass;
-    if (ch == '-' && allowMinus) {
-        if (text.find('-') == std::string::npos && selStart == 0) return TCharVerdict::pass;
-        return TCharVerdict::beep;
-    }
-    return TCharVerdict::beep;
+// A verdict of the character filters: true when the character passes; a refusal may beep.
+bool Passes(CharVerdict v) {
+    if (v == CharVerdict::Beep) QApplication::beep();
+    return v == CharVerdict::Accept;
 }
 
-// The float filter: others than Backspace, Tab, Enter, Esc, ",", "-", "." and digits are dropped
-// silently; a second decimal separator and the thousand separator are dropped; a misplaced "-"
-// beeps unless the selection covers a "-".
-TCharVerdict FloatChar(char ch, const std::string& text, int selStart, int selLength) {
-    if (!(ch == 8 || ch == 9 || ch == 13 || ch == 27 || ch == ',' || ch == '-' || ch == '.' || IsDigit(ch)))
-        return TCharVerdict::drop;
-    const std::string selected = text.substr(std::min<std::size_t>(selStart, text.size()), selLength);
-    if (ch == platform::regional::DecimalSeparator) {
-        if (text.find(ch) != std::string::npos && selected.find(ch) == std::string::npos) return TCharVerdict::drop;
-        return TCharVerdict::pass;
-    }
-    if (ch == platform::regional::ThousandSeparator) return TCharVerdict::drop;
-    if (ch == '-') {
-        if (selStart != 0 || text.find('-') != std::string::npos)
-            return selected.find('-') != std::string::npos ? TCharVerdict::pass : TCharVerdict::beep;
-    }
-    return TCharVerdict::pass;
+// Positive integers: as integers, but "-" beeps.
+CharVerdict PositiveCharFilter(unsigned char ch, const std::string& text, int selStart, int selLength) {
+    return ch == '-' ? CharVerdict::Beep : NumericCharFilter(ch, text, selStart, selLength);
 }
 
 // The steps every editor control shares for a leaving key: Esc restores, the validating keys
@@ -107,12 +85,13 @@ void CommonKeyExit(TExtStringGrid* g, int key, TShiftState shift, bool validates
     g->EditorKeyExit(key, shift);
 }
 
-void LeaveControl(TExtStringGrid* g, QWidget* control, QFocusEvent* e) {
-    if (!LeavesControl(e) || !control->isVisible()) return;
-    GuardEvent("grid editor exit", [&] { g->HideInplaceEditor(); });
-}
-
 }  // namespace
+
+void LeaveGridControl(TExtStringGrid* grid, QWidget* control, QFocusEvent* event) {
+    if (!LeavesControl(event) || !control->isVisible()) return;
+    if (QWidget* to = QApplication::focusWidget(); to && control->isAncestorOf(to)) return;
+    GuardEvent("grid editor exit", [&] { grid->HideInplaceEditor(); });
+}
 
 // ---- TExtInplaceEdit ----
 
@@ -350,18 +329,11 @@ bool TExtInplaceEdit::WmChar(char& ch, bool keypad) {
     if (LengthLimit > 0 && SelLength() == 0 && static_cast<int>(text.size()) >= LengthLimit && ch != 8 && ch != 27 &&
         ch != 13)
         return false;
+    const unsigned char c = static_cast<unsigned char>(ch);
     switch (kind) {
-    case TEditorType::edNumeric:
-    case TEditorType::edPositiveNumeric: {
-        const TCharVerdict v = NumericChar(ch, text, SelStart(), kind == TEditorType::edNumeric);
-        if (v == TCharVerdict::beep) QApplication::beep();
-        return v == TCharVerdict::pass;
-    }
-    case TEditorType::edFloat: {
-        const TCharVerdict v = FloatChar(ch, text, SelStart(), SelLength());
-        if (v == TCharVerdict::beep) QApplication::beep();
-        return v == TCharVerdict::pass;
-    }
+    case TEditorType::edNumeric: return Passes(NumericCharFilter(c, text, SelStart(), SelLength()));
+    case TEditorType::edPositiveNumeric: return Passes(PositiveCharFilter(c, text, SelStart(), SelLength()));
+    case TEditorType::edFloat: return Passes(FloatCharFilter(c, text, SelStart(), SelLength()));
     case TEditorType::edCapital:
     case TEditorType::edUpperCase: ch = UpperCase1252(std::string(1, ch))[0]; return true;
     case TEditorType::edLowerCase: ch = LowerCase1252(std::string(1, ch))[0]; return true;
@@ -613,8 +585,6 @@ QMimeData* TExtInplaceEdit::createMimeDataFromSelection() const {
 
 // ---- TGridCheckBox ----
 
-TGridCheckBox::TGridCheckBox(TExtStringGrid* grid) : QCheckBox(grid->viewport()), grid_(grid) {}
-
 void TGridCheckBox::keyPressEvent(QKeyEvent* event) {
     GuardEvent("grid check box key", [&] {
         int key = VirtualKeyOf(event->key());
@@ -639,14 +609,9 @@ void TGridCheckBox::mousePressEvent(QMouseEvent* event) {
     QCheckBox::mousePressEvent(event);
 }
 
-void TGridCheckBox::focusOutEvent(QFocusEvent* event) {
-    LeaveControl(grid_, this, event);
-    QCheckBox::focusOutEvent(event);
-}
-
 // ---- TGridSpin ----
 
-TGridSpin::TGridSpin(TExtStringGrid* grid) : TEsgSpinEdit(grid->viewport()), grid_(grid) {
+TGridSpin::TGridSpin(TExtStringGrid* grid) : TGridControl(grid) {
     model().MinValue = 0;
     model().MaxValue = 100;
     model().Increment = 1;
@@ -678,11 +643,6 @@ void TGridSpin::StepUp() {
 void TGridSpin::StepDown() {
     TEsgSpinEdit::StepDown();
     SpinNotify(false);
-}
-
-bool TGridSpin::focusNextPrevChild(bool next) {
-    if (ClaimsTab(grid_)) return false;
-    return TEsgSpinEdit::focusNextPrevChild(next);
 }
 
 void TGridSpin::keyPressEvent(QKeyEvent* event) {
@@ -721,19 +681,7 @@ void TGridSpin::keyPressEvent(QKeyEvent* event) {
     });
 }
 
-void TGridSpin::focusOutEvent(QFocusEvent* event) {
-    TEsgSpinEdit::focusOutEvent(event);
-    LeaveControl(grid_, this, event);
-}
-
 // ---- TGridUniEdit ----
-
-TGridUniEdit::TGridUniEdit(TExtStringGrid* grid) : TEsgUniEdit(grid->viewport()), grid_(grid) {}
-
-bool TGridUniEdit::focusNextPrevChild(bool next) {
-    if (ClaimsTab(grid_)) return false;
-    return TEsgUniEdit::focusNextPrevChild(next);
-}
 
 void TGridUniEdit::keyPressEvent(QKeyEvent* event) {
     GuardEvent("grid wide edit key", [&] {
@@ -773,11 +721,6 @@ void TGridUniEdit::focusInEvent(QFocusEvent* event) {
     if (!grid_->Navigation().EditSelectAll) end(false);
 }
 
-void TGridUniEdit::focusOutEvent(QFocusEvent* event) {
-    TEsgUniEdit::focusOutEvent(event);
-    LeaveControl(grid_, this, event);
-}
-
 // ---- the combo editors ----
 
 namespace {
@@ -789,21 +732,6 @@ bool ComboLeavingKey(int key, TShiftState shift, bool listOrOpen) {
     if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) return true;
     if (listOrOpen) return key == VK_LEFT || key == VK_RIGHT;
     return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_UP || key == VK_DOWN;
-}
-
-template <class Combo>
-void ComboWheel(Combo* combo, TExtStringGrid* grid, QWheelEvent* event, bool wide) {
-    const int y = event->angleDelta().y();
-    if (y == 0) return;
-    const int index = combo->currentIndex();
-    const bool blocked = combo->blockSignals(true);
-    if (y < 0 && index < combo->count() - 1) combo->setCurrentIndex(index + 1);
-    if (y > 0 && index > 0) combo->setCurrentIndex(index - 1);
-    combo->blockSignals(blocked);
-    const int now = combo->currentIndex();
-    const std::string text = now >= 0 ? FromQString(combo->itemText(now)) : std::string();
-    TObject* object = !wide && now >= 0 ? static_cast<TObject*>(combo->itemData(now).template value<void*>()) : nullptr;
-    grid->ComboChanged(now, text, object);
 }
 
 // Completion of the combo's text from its items (the caret at the end of what was typed).
@@ -828,27 +756,6 @@ bool CompleteFromItems(Combo* combo, TExtStringGrid* grid) {
 }
 
 template <class Combo>
-void FitDropWidth(Combo* combo, TExtStringGrid* grid) {
-    const QFontMetrics fm(grid->Font().ToQFont());
-    std::vector<int> widths;
-    widths.reserve(static_cast<std::size_t>(combo->count()));
-    for (int i = 0; i < combo->count(); ++i) widths.push_back(fm.horizontalAdvance(combo->itemText(i)));
-    combo->setDropWidth(ComboDropWidth(combo->width(), widths, combo->DropDownCount()));
-}
-
-template <class Combo>
-void ComboFocusFromClick(Combo* combo, TExtStringGrid* grid) {
-    if (!grid->EditorOpenedByClick) return;
-    QLineEdit* edit = combo->lineEdit();
-    const QPoint at = combo->mapFromGlobal(QCursor::pos());
-    if (edit && combo->rect().contains(at)) {
-        edit->deselect();
-        edit->setCursorPosition(edit->cursorPositionAt(edit->mapFrom(combo, at)));
-    }
-    grid->EditorOpenedByClick = false;
-}
-
-template <class Combo>
 void ComboHistory(Combo* combo, TExtStringGrid* grid) {
     const QString text = combo->currentText();
     if (grid->LookupHistory() && !text.isEmpty() && combo->findText(text) < 0) combo->addItem(text);
@@ -856,11 +763,89 @@ void ComboHistory(Combo* combo, TExtStringGrid* grid) {
 
 }  // namespace
 
-TGridCombo::TGridCombo(TExtStringGrid* grid) : TESGComboBox(grid->viewport()), grid_(grid) {
-    setButtonWidth(16);
+template <class Base>
+void TGridComboControl<Base>::SizeDropDownWidth() {
+    const QFontMetrics fm(this->grid_->Font().ToQFont());
+    std::vector<int> widths;
+    widths.reserve(static_cast<std::size_t>(this->count()));
+    for (int i = 0; i < this->count(); ++i) widths.push_back(fm.horizontalAdvance(this->itemText(i)));
+    this->setDropWidth(ComboDropWidth(this->width(), widths, this->DropDownCount()));
 }
 
-void TGridCombo::SizeDropDownWidth() { FitDropWidth(this, grid_); }
+template <class Base>
+bool TGridComboControl<Base>::LeavingKeyStart(QKeyEvent* event, int key, TShiftState shift,
+                                              const std::string& restored) {
+    lookup_ = key != VK_BACK && key != VK_DELETE;
+    const bool listOrOpen = this->Style() == TComboBoxStyle::csDropDownList || this->droppedDown();
+    if (!ComboLeavingKey(key, shift, listOrOpen)) {
+        if (key != VK_RETURN && key != VK_TAB) Base::keyPressEvent(event);
+        return false;
+    }
+    if (key == VK_RETURN && OnReturnKey) {
+        char ch = 13;
+        OnReturnKey(this, ch);
+    }
+    if (key == VK_ESCAPE) {
+        const QString text = ToQString(restored);
+        if (this->isEditable()) this->setEditText(text);
+        const int index = this->findText(text);
+        if (index >= 0) this->setCurrentIndex(index);
+    }
+    ComboHistory(this, this->grid_);
+    return true;
+}
+
+template <class Base>
+void TGridComboControl<Base>::keyReleaseEvent(QKeyEvent* event) {
+    GuardEvent("grid combo key", [&] {
+        if (VirtualKeyOf(event->key()) != VK_RETURN) Base::keyReleaseEvent(event);
+        if (this->isVisible()) Lookup();
+    });
+}
+
+template <class Base>
+void TGridComboControl<Base>::focusInEvent(QFocusEvent* event) {
+    Base::focusInEvent(event);
+    GuardEvent("grid combo focus", [&] {
+        TExtStringGrid* grid = this->grid_;
+        if (!grid->EditorOpenedByClick) return;
+        QLineEdit* edit = this->lineEdit();
+        const QPoint at = this->mapFromGlobal(QCursor::pos());
+        if (edit && this->rect().contains(at)) {
+            edit->deselect();
+            edit->setCursorPosition(edit->cursorPositionAt(edit->mapFrom(this, at)));
+        }
+        grid->EditorOpenedByClick = false;
+    });
+}
+
+template <class Base>
+void TGridComboControl<Base>::focusOutEvent(QFocusEvent* event) {
+    if (LeavesControl(event) && this->isVisible())
+        GuardEvent("grid combo exit", [&] { ComboHistory(this, this->grid_); });
+    TGridControl<Base>::focusOutEvent(event);
+}
+
+template <class Base>
+void TGridComboControl<Base>::wheelEvent(QWheelEvent* event) {
+    GuardEvent("grid combo wheel", [&] {
+        const int y = event->angleDelta().y();
+        if (y == 0) return;
+        const int index = this->currentIndex();
+        const bool blocked = this->blockSignals(true);
+        if (y < 0 && index < this->count() - 1) this->setCurrentIndex(index + 1);
+        if (y > 0 && index > 0) this->setCurrentIndex(index - 1);
+        this->blockSignals(blocked);
+        const int now = this->currentIndex();
+        const std::string text = now >= 0 ? FromQString(this->itemText(now)) : std::string();
+        TObject* object = now >= 0 ? static_cast<TObject*>(this->itemData(now).template value<void*>()) : nullptr;
+        this->grid_->ComboChanged(now, text, object);
+    });
+    event->accept();
+}
+
+template class TGridComboControl<TESGComboBox>;
+template class TGridComboControl<TESGUniComboBox>;
 
 void TGridCombo::Lookup() {
     if (!lookup_ || !grid_->Lookup() || !lineEdit()) return;
@@ -873,43 +858,26 @@ void TGridCombo::Lookup() {
     lineEdit()->setSelection(found->selStart, static_cast<int>(found->text.size()) - found->selStart);
 }
 
-bool TGridCombo::focusNextPrevChild(bool next) {
-    if (ClaimsTab(grid_)) return false;
-    return TESGComboBox::focusNextPrevChild(next);
-}
-
 void TGridCombo::keyPressEvent(QKeyEvent* event) {
     GuardEvent("grid combo key", [&] {
         int key = VirtualKeyOf(event->key());
         const TShiftState shift = ShiftOf(event->modifiers());
-        lookup_ = key != VK_BACK && key != VK_DELETE;
         const bool listOrOpen = Style() == TComboBoxStyle::csDropDownList || droppedDown();
-        if (!ComboLeavingKey(key, shift, listOrOpen)) {
-            if (key == VK_RETURN || key == VK_TAB) return;
-            return TESGComboBox::keyPressEvent(event);
-        }
-        if (key == VK_RETURN && OnReturnKey) {
-            char ch = 13;
-            OnReturnKey(this, ch);
-        }
-        if (key == VK_ESCAPE) {
-            SetText(grid_->GetCurrentCellRaw());
-            const int index = findText(currentText());
-            if (index >= 0) setCurrentIndex(index);
-        }
-        const bool validates = key == VK_TAB || key == VK_RETURN || key == VK_UP || key == VK_DOWN;
-        if (validates) {
-            const std::string t = Text();
-            grid_->SetCurrentCellRaw(t);
-            if (!grid_->ValidateEdit(t)) {
+        if (key == VK_TAB || key == VK_RETURN || key == VK_UP || key == VK_DOWN) {
+            // The validation comes before the history and the leaving.
+            if (ComboLeavingKey(key, shift, listOrOpen)) {
+                const std::string t = Text();
+                grid_->SetCurrentCellRaw(t);
+                if (!grid_->ValidateEdit(t)) {
+                    SetText(grid_->GetCurrentCellRaw());
+                    if (lineEdit()) lineEdit()->end(false);
+                    update();
+                    return;
+                }
                 SetText(grid_->GetCurrentCellRaw());
-                if (lineEdit()) lineEdit()->end(false);
-                update();
-                return;
             }
-            SetText(grid_->GetCurrentCellRaw());
         }
-        ComboHistory(this, grid_);
+        if (!LeavingKeyStart(event, key, shift, grid_->GetCurrentCellRaw())) return;
         if (key == VK_TAB && ClaimsTab(grid_)) {
             grid_->HideInplaceEditor();
             grid_->setFocus(Qt::TabFocusReason);
@@ -933,99 +901,25 @@ void TGridCombo::keyPressEvent(QKeyEvent* event) {
     });
 }
 
-void TGridCombo::keyReleaseEvent(QKeyEvent* event) {
-    GuardEvent("grid combo key", [&] {
-        if (VirtualKeyOf(event->key()) != VK_RETURN) TESGComboBox::keyReleaseEvent(event);
-        if (isVisible()) Lookup();
-    });
-}
-
-void TGridCombo::focusInEvent(QFocusEvent* event) {
-    TESGComboBox::focusInEvent(event);
-    GuardEvent("grid combo focus", [&] { ComboFocusFromClick(this, grid_); });
-}
-
-void TGridCombo::focusOutEvent(QFocusEvent* event) {
-    TESGComboBox::focusOutEvent(event);
-    if (LeavesControl(event) && isVisible()) GuardEvent("grid combo exit", [&] { ComboHistory(this, grid_); });
-    LeaveControl(grid_, this, event);
-}
-
-void TGridCombo::wheelEvent(QWheelEvent* event) {
-    GuardEvent("grid combo wheel", [&] { ComboWheel(this, grid_, event, false); });
-    event->accept();
-}
-
-TGridUniCombo::TGridUniCombo(TExtStringGrid* grid) : TESGUniComboBox(grid->viewport()), grid_(grid) {
-    setButtonWidth(16);
-}
-
-void TGridUniCombo::SizeDropDownWidth() { FitDropWidth(this, grid_); }
-
 void TGridUniCombo::Lookup() {
     if (lookup_ && grid_->Lookup()) CompleteFromItems(this, grid_);
 }
 
-bool TGridUniCombo::focusNextPrevChild(bool next) {
-    if (ClaimsTab(grid_)) return false;
-    return TESGUniComboBox::focusNextPrevChild(next);
-}
-
 void TGridUniCombo::keyPressEvent(QKeyEvent* event) {
     GuardEvent("grid wide combo key", [&] {
-        int key = VirtualKeyOf(event->key());
+        const int key = VirtualKeyOf(event->key());
         const TShiftState shift = ShiftOf(event->modifiers());
-        lookup_ = key != VK_BACK && key != VK_DELETE;
-        const bool listOrOpen = Style() == TComboBoxStyle::csDropDownList || droppedDown();
-        if (!ComboLeavingKey(key, shift, listOrOpen)) {
-            if (key == VK_RETURN || key == VK_TAB) return;
-            return TESGUniComboBox::keyPressEvent(event);
-        }
-        if (key == VK_RETURN && OnReturnKey) {
-            char ch = 13;
-            OnReturnKey(this, ch);
-        }
-        if (key == VK_ESCAPE) {
-            SetText(grid_->GetWideCell(grid_->CurrentRealCol(), grid_->Row()));
-            const int index = findText(currentText());
-            if (index >= 0) setCurrentIndex(index);
-        }
-        ComboHistory(this, grid_);
-        if (key == VK_TAB || key == VK_RETURN || key == VK_UP || key == VK_DOWN) {
-            grid_->EditorKeyExit(key, shift);
-            return;
-        }
-        hidePopup();
+        const std::u16string wide = grid_->GetWideCell(grid_->CurrentRealCol(), grid_->Row());
+        if (!LeavingKeyStart(event, key, shift, FromQString(QString::fromStdU16String(wide)))) return;
+        if (key == VK_ESCAPE) SetText(wide);
+        if (key != VK_TAB && key != VK_RETURN && key != VK_UP && key != VK_DOWN) hidePopup();
         grid_->EditorKeyExit(key, shift);
     });
 }
 
-void TGridUniCombo::keyReleaseEvent(QKeyEvent* event) {
-    GuardEvent("grid wide combo key", [&] {
-        if (VirtualKeyOf(event->key()) != VK_RETURN) TESGUniComboBox::keyReleaseEvent(event);
-        if (isVisible()) Lookup();
-    });
-}
-
-void TGridUniCombo::focusInEvent(QFocusEvent* event) {
-    TESGUniComboBox::focusInEvent(event);
-    GuardEvent("grid combo focus", [&] { ComboFocusFromClick(this, grid_); });
-}
-
-void TGridUniCombo::focusOutEvent(QFocusEvent* event) {
-    TESGUniComboBox::focusOutEvent(event);
-    if (LeavesControl(event) && isVisible()) GuardEvent("grid combo exit", [&] { ComboHistory(this, grid_); });
-    LeaveControl(grid_, this, event);
-}
-
-void TGridUniCombo::wheelEvent(QWheelEvent* event) {
-    GuardEvent("grid combo wheel", [&] { ComboWheel(this, grid_, event, true); });
-    event->accept();
-}
-
 // ---- TGridDatePicker ----
 
-TGridDatePicker::TGridDatePicker(TExtStringGrid* grid) : QDateTimeEdit(grid->viewport()), grid_(grid) {
+TGridDatePicker::TGridDatePicker(TExtStringGrid* grid) : TGridControl(grid) {
     setCalendarPopup(true);
     SetTimeKind(false);
     check_ = new QCheckBox(this);
@@ -1072,11 +966,6 @@ void TGridDatePicker::SetDateValue(double value) {
                           QTime(0, 0).addSecs(secs)));
 }
 
-bool TGridDatePicker::focusNextPrevChild(bool next) {
-    if (ClaimsTab(grid_)) return false;
-    return QDateTimeEdit::focusNextPrevChild(next);
-}
-
 bool TGridDatePicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedPopup_) {
         if (event->type() == QEvent::Show) droppedDown_ = true;
@@ -1117,15 +1006,9 @@ void TGridDatePicker::keyPressEvent(QKeyEvent* event) {
     });
 }
 
-void TGridDatePicker::focusOutEvent(QFocusEvent* event) {
-    QDateTimeEdit::focusOutEvent(event);
-    if (droppedDown_) return;
-    LeaveControl(grid_, this, event);
-}
-
 // ---- the edit-with-button editors ----
 
-TGridEditBtn::TGridEditBtn(TExtStringGrid* grid) : TEsgEditBtn(grid->viewport()), grid_(grid) {
+TGridEditBtn::TGridEditBtn(TExtStringGrid* grid) : TGridControl(grid) {
     OnClickBtn = [this](QObject*) {
         SetText(grid_->EllipsClick(Text()));
         selectAll();
@@ -1133,23 +1016,16 @@ TGridEditBtn::TGridEditBtn(TExtStringGrid* grid) : TEsgEditBtn(grid->viewport())
     };
 }
 
-bool TGridEditBtn::focusNextPrevChild(bool next) {
-    if (ClaimsTab(grid_)) return false;
-    return TEsgEditBtn::focusNextPrevChild(next);
-}
-
 bool TGridEditBtn::FilterChar(char ch) {
     const std::string text = Text();
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
-    TCharVerdict v = TCharVerdict::pass;
+    const unsigned char c = static_cast<unsigned char>(ch);
     switch (grid_->ActiveEditorType()) {
-    case TEditorType::edNumericEditBtn: v = NumericChar(ch, text, start, true); break;
-    case TEditorType::edFloatEditBtn: v = FloatChar(ch, text, start, length); break;
-    default: break;
+    case TEditorType::edNumericEditBtn: return Passes(NumericCharFilter(c, text, start, length));
+    case TEditorType::edFloatEditBtn: return Passes(FloatCharFilter(c, text, start, length));
+    default: return true;
     }
-    if (v == TCharVerdict::beep) QApplication::beep();
-    return v == TCharVerdict::pass;
 }
 
 void TGridEditBtn::keyPressEvent(QKeyEvent* event) {
@@ -1175,20 +1051,6 @@ void TGridEditBtn::keyPressEvent(QKeyEvent* event) {
     });
 }
 
-void TGridEditBtn::focusOutEvent(QFocusEvent* event) {
-    TEsgEditBtn::focusOutEvent(event);
-    // The button part takes the focus while it is pressed; that is no leaving.
-    if (QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) return;
-    LeaveControl(grid_, this, event);
-}
-
-TGridUnitEditBtn::TGridUnitEditBtn(TExtStringGrid* grid) : TEsgUnitEditBtn(grid->viewport()), grid_(grid) {}
-
-bool TGridUnitEditBtn::focusNextPrevChild(bool next) {
-    if (ClaimsTab(grid_)) return false;
-    return TEsgUnitEditBtn::focusNextPrevChild(next);
-}
-
 void TGridUnitEditBtn::keyPressEvent(QKeyEvent* event) {
     GuardEvent("grid unit editor key", [&] {
         const int key = VirtualKeyOf(event->key());
@@ -1199,11 +1061,9 @@ void TGridUnitEditBtn::keyPressEvent(QKeyEvent* event) {
                 grid_, key, shift, key == VK_TAB || key == VK_RETURN || key == VK_UP || key == VK_DOWN,
                 [&] { return Text() + UnitID(); },
                 [&](const std::string& t) {
-                    std::size_t split = 0;
-                    while (split < t.size() && (IsDigit(t[split]) || t[split] == ',' || t[split] == '-' || t[split] == '.'))
-                        ++split;
-                    SetText(t.substr(0, split));
-                    setUnitID(t.substr(split));
+                    const UnitText split = SplitUnitText(t);
+                    SetText(split.number);
+                    setUnitID(split.unit);
                 },
                 [&] { end(false); }, this);
             return;
@@ -1214,16 +1074,7 @@ void TGridUnitEditBtn::keyPressEvent(QKeyEvent* event) {
     });
 }
 
-void TGridUnitEditBtn::focusOutEvent(QFocusEvent* event) {
-    TEsgUnitEditBtn::focusOutEvent(event);
-    if (QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) return;
-    if (unitMenu()) return;
-    LeaveControl(grid_, this, event);
-}
-
 // ---- TGridButton ----
-
-TGridButton::TGridButton(TExtStringGrid* grid) : QPushButton(grid->viewport()), grid_(grid) {}
 
 void TGridButton::keyPressEvent(QKeyEvent* event) {
     GuardEvent("grid button key", [&] {
@@ -1267,11 +1118,6 @@ void TGridButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         GuardEvent("grid button click", [&] { setText(ToQString(grid_->EllipsClick(FromQString(text())))); });
     QPushButton::mouseReleaseEvent(event);
-}
-
-void TGridButton::focusOutEvent(QFocusEvent* event) {
-    QPushButton::focusOutEvent(event);
-    LeaveControl(grid_, this, event);
 }
 
 // ---- TExtRichEdit ----
@@ -1333,74 +1179,39 @@ void TExtRichEdit::focusOutEvent(QFocusEvent* event) {
 
 // ---- the form-control editors ----
 
-TControlEdit::TControlEdit(TExtStringGrid* grid) : QLineEdit(grid->viewport()), grid_(grid) {}
-
-void TControlEdit::DoExit() {
-    if (exiting_ || !isVisible()) return;
+template <class Base>
+void TFormControlEditor<Base>::DoExit() {
+    if (exiting_ || !this->isVisible()) return;
     exiting_ = true;
     const auto done = qScopeGuard([this] { exiting_ = false; });
     if (OnDone) OnDone();
 }
 
-bool TControlEdit::focusNextPrevChild(bool) { return false; }
-
-namespace {
-
-// Enter ends the form-control edit; Tab ends it and moves on: to the next cell with AdvanceAuto,
-// else to the cell's next form control.
-template <class Control>
-bool FormControlKey(Control* control, TExtStringGrid* grid, int key) {
-    if (key != VK_RETURN && key != VK_TAB) return false;
-    const TPoint cell{grid->Col(), grid->Row()};
-    const std::string id = FromQString(control->property("controlID").toString());
-    control->DoExit();
-    if (key == VK_RETURN) {
-        grid->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    if (grid->Navigation().AdvanceAuto) {
-        grid->setFocus(Qt::OtherFocusReason);
-        grid->AdvanceAfterEdit(cell.X, cell.Y, false, true, false, true);
-    } else {
-        grid->FocusCellControl(cell.X, cell.Y, id);
-    }
-    return true;
-}
-
-}  // namespace
-
-void TControlEdit::keyPressEvent(QKeyEvent* event) {
-    GuardEvent("grid form edit key", [&] {
-        if (!FormControlKey(this, grid_, VirtualKeyOf(event->key()))) QLineEdit::keyPressEvent(event);
+template <class Base>
+void TFormControlEditor<Base>::keyPressEvent(QKeyEvent* event) {
+    GuardEvent("grid form control key", [&] {
+        const int key = VirtualKeyOf(event->key());
+        if (key != VK_RETURN && key != VK_TAB) return Base::keyPressEvent(event);
+        const TPoint cell{grid_->Col(), grid_->Row()};
+        const std::string id = FromQString(this->property("controlID").toString());
+        DoExit();
+        grid_->setFocus(Qt::OtherFocusReason);
+        if (key == VK_RETURN) return;
+        if (grid_->Navigation().AdvanceAuto)
+            grid_->AdvanceAfterEdit(cell.X, cell.Y, false, true, false, true);
+        else
+            grid_->FocusCellControl(cell.X, cell.Y, id);
     });
 }
 
-void TControlEdit::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    if (LeavesControl(event)) GuardEvent("grid form edit exit", [&] { DoExit(); });
+template <class Base>
+void TFormControlEditor<Base>::focusOutEvent(QFocusEvent* event) {
+    Base::focusOutEvent(event);
+    if (LeavesControl(event)) GuardEvent("grid form control exit", [&] { DoExit(); });
 }
 
-TControlCombo::TControlCombo(TExtStringGrid* grid) : TESGComboBox(grid->viewport()), grid_(grid) {}
-
-void TControlCombo::DoExit() {
-    if (exiting_ || !isVisible()) return;
-    exiting_ = true;
-    const auto done = qScopeGuard([this] { exiting_ = false; });
-    if (OnDone) OnDone();
-}
-
-bool TControlCombo::focusNextPrevChild(bool) { return false; }
-
-void TControlCombo::keyPressEvent(QKeyEvent* event) {
-    GuardEvent("grid form combo key", [&] {
-        if (!FormControlKey(this, grid_, VirtualKeyOf(event->key()))) TESGComboBox::keyPressEvent(event);
-    });
-}
-
-void TControlCombo::focusOutEvent(QFocusEvent* event) {
-    TESGComboBox::focusOutEvent(event);
-    if (LeavesControl(event)) GuardEvent("grid form combo exit", [&] { DoExit(); });
-}
+template class TFormControlEditor<QLineEdit>;
+template class TFormControlEditor<TESGComboBox>;
 
 // ---- TGridTransEdit ----
 
