@@ -353,8 +353,10 @@ std::string WriteRichText(const TRichText& rich) {
         out += "{\\fonttbl";
         for (std::size_t f = 0; f < fonts.size(); ++f) {
             out += "{\\f" + std::to_string(f) + "\\fnil ";
-            for (char ch : fonts[f])
-                if (ch != ';' && ch != '{' && ch != '}' && ch != '\\') out += ch;
+            for (char ch : fonts[f]) {
+                if (ch == '{' || ch == '}' || ch == '\\') out += '\\';
+                if (ch != ';') out += ch;
+            }
             out += ";}";
         }
         out += "}";

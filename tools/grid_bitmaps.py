@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Draws the string grid's bitmaps (check boxes, radio buttons, tree-node glyphs, the filter
-button) as PNG files into components/ui/bitmaps. Every picture has the key colour (magenta) in
-its corner pixels, which the grid draws transparent. Run it again after changing a picture."""
+button) as PNG files into components/ui/bitmaps, and writes them as one binary Qt resource into
+components/ui/grid_bitmaps_data.cpp, which the grid registers when its first instance is made (no
+resource initialiser runs at program start). Every picture has the key colour (magenta) in its
+corner pixels, which the grid draws transparent. Run it again after changing a picture; it needs
+Qt's rcc."""
 import os
 import struct
+import subprocess
 import zlib
 
 KEY = (255, 0, 255)
@@ -130,11 +134,22 @@ def main():
     pictures["ESGFILT"] = funnel()
     for name, pixels in pictures.items():
         write_png(os.path.join(out, name + ".png"), pixels)
-    with open(os.path.join(out, "grid_bitmaps.qrc"), "w") as f:
+    qrc = os.path.join(out, "grid_bitmaps.qrc")
+    with open(qrc, "w") as f:
         f.write("<RCC>\n  <qresource prefix=\"/\">\n")
         for name in sorted(pictures):
             f.write("    <file alias=\"%s\">%s.png</file>\n" % (name, name))
         f.write("  </qresource>\n</RCC>\n")
+    rcc = os.environ.get("RCC", "/usr/lib/qt6/libexec/rcc")
+    data = subprocess.run([rcc, "--binary", "--no-compress", qrc], check=True, capture_output=True).stdout
+    source = os.path.join(out, "..", "grid_bitmaps_data.cpp")
+    with open(source, "w") as f:
+        f.write("// Written by tools/grid_bitmaps.py: the grid's bitmaps as a binary Qt resource.\n\n")
+        f.write("namespace components {\n\nextern const unsigned char kGridBitmapsResource[];\n")
+        f.write("alignas(4) const unsigned char kGridBitmapsResource[] = {\n")
+        for i in range(0, len(data), 16):
+            f.write("    " + ", ".join("0x%02x" % b for b in data[i:i + 16]) + ",\n")
+        f.write("};\n\n}  // namespace components\n")
 
 
 if __name__ == "__main__":

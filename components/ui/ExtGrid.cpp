@@ -4,15 +4,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QResource>
 #include <QStyle>
 
 #include "../theme_binding.h"
 #include "qt_text.h"
 
-// The grid's bitmaps live in a static library: their resources are registered explicitly.
-static void InitGridBitmaps() { Q_INIT_RESOURCE(grid_bitmaps); }
-
 namespace components {
+
+// The grid's bitmaps ("ESGCHK01", "XPNODEC", ...) as a binary Qt resource (grid_bitmaps_data.cpp).
+extern const unsigned char kGridBitmapsResource[];
 
 int& AnchorCursor() {
     static int cursor = 8009;
@@ -20,7 +21,7 @@ int& AnchorCursor() {
 }
 
 TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
-    static const bool bitmaps = (InitGridBitmaps(), true);
+    static const bool bitmaps = QResource::registerResource(kGridBitmapsResource);
     (void)bitmaps;
     // 2. The owned objects exist as members, in their order; their notifications are connected.
     columnHeaders_.OnChange = [this](TStringList*) {

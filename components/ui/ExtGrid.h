@@ -901,6 +901,13 @@ public:
     int WheelMessage() const { return wheelMessage_; }
     int WheelScrollLines() const { return wheelScrollLines_; }
     bool ColumnVisible(int col) const { return col >= 0 && col <= 512 ? columnVisible_[static_cast<std::size_t>(col)] : true; }
+    // The horizontal and vertical margins of cell texts.
+    TPoint XYOffset() const { return {cellMarginX_, cellMarginY_}; }
+    void SetXYOffset(TPoint value) {
+        cellMarginX_ = value.X;
+        cellMarginY_ = value.Y;
+        Invalidate();
+    }
     int XYOffsetX() const { return cellMarginX_; }
     int XYOffsetY() const { return cellMarginY_; }
     TPoint MouseDownCell() const { return mouseDownCell_; }

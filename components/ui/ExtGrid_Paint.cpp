@@ -45,6 +45,22 @@ const QImage* ImageOf(TObject* o) {
     return nullptr;
 }
 
+// Fills r and frames it: the light colour on the left and top, the dark one on the right and
+// bottom.
+void FramedBox(TCanvas& cv, const TRect& r, TColor fill, TColor light, TColor dark) {
+    cv.Brush.Color = fill;
+    cv.Brush.Style = TBrushStyle::bsSolid;
+    cv.FillRect(r);
+    cv.Pen.Width = 1;
+    cv.Pen.Color = light;
+    cv.MoveTo(r.Left, r.Bottom - 1);
+    cv.LineTo(r.Left, r.Top);
+    cv.LineTo(r.Right - 1, r.Top);
+    cv.Pen.Color = dark;
+    cv.LineTo(r.Right - 1, r.Bottom - 1);
+    cv.LineTo(r.Left, r.Bottom - 1);
+}
+
 // A font of the canvas for Qt's text layout.
 QFont QtFontOf(const TFont& font) { return font.ToQFont(); }
 
@@ -350,6 +366,7 @@ struct TExtStringGrid::TCellPaint {
 
 void TExtStringGrid::DrawCellContent(TCanvas& cv, int col, int row, TRect rect, TGridDrawState state) {
     try {
+        const int handedLeft = rect.Left;
         TCellPaint c;
         c.Col = col;
         c.Row = row;
@@ -463,9 +480,7 @@ void TExtStringGrid::DrawCellContent(TCanvas& cv, int col, int row, TRect rect, 
         }
         // 16. Tree lines.
         if (c.RealCol == 0 && nodeCount_ > 0 && cellNode_.ShowTree() && row >= FixedRows() && row < RowCount() - FixedFooters()) {
-            TRect tr = outer;
-            if (indented) tr.Left -= 4;
-            PaintTreeLines(cv, row, tr);
+            PaintTreeLines(cv, row, {handedLeft, outer.Top, outer.Right, outer.Bottom});
         }
         // 17. The cell graphic.
         if (c.Graphic) {
@@ -523,7 +538,6 @@ void TExtStringGrid::PaintFixedLook(TCanvas& cv, int col, int row, TRect rect, b
         cv.Pen.Color = clWhite;
         cv.Pen.Width = 1;
         cv.Rectangle(rect);
-        cv.Brush.Color = fixedFont_.Color == clNone ? clBtnFace : cv.Brush.Color;
     }
 }
 
@@ -783,7 +797,7 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         }
         if (filterButton) r.Right -= 16;
         int textWidth = 0;
-        {
+        if (c.Graphic || glyph) {
             TRect m = r;
             cv.DrawText(shown, m, format | DT_CALCRECT);
             textWidth = m.Width();
@@ -1027,7 +1041,10 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
     (void)gr;
     const TCellGraphic* g = c.Graphic;
     const int T = c.Rect.Top, B = c.Rect.Bottom, R = c.Rect.Right;
-    int x0 = FirstColumnIndent(c.Row) - cellNode_.NodeIndent();
+    // The node area, from the left of the cell.
+    const TRect cellRect = CellRect(c.Col, c.Row);
+    const int cellLeft = cellRect.Right > cellRect.Left ? cellRect.Left : 0;
+    int x0 = cellLeft + FirstColumnIndent(c.Row) - cellNode_.NodeIndent();
     const bool contracted = g->CellBoolean;
     // Tree lines of the node.
     if (cellNode_.ShowTree() && c.Row >= FixedRows()) {
@@ -1065,18 +1082,7 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
             return;
         }
         break;
-    case TNodeType::cn3D:
-        cv.Brush.Color = cellNode_.Color;
-        cv.FillRect({x0, T, R, B});
-        cv.Pen.Width = 1;
-        cv.Pen.Color = clWhite;
-        cv.MoveTo(x0, B - 1);
-        cv.LineTo(x0, T);
-        cv.LineTo(R - 1, T);
-        cv.Pen.Color = clGray;
-        cv.LineTo(R - 1, B - 1);
-        cv.LineTo(x0, B - 1);
-        break;
+    case TNodeType::cn3D: FramedBox(cv, {x0, T, R, B}, cellNode_.Color, clWhite, clGray); break;
     default: break;
     }
     // The 8 x 8 box.
@@ -1094,23 +1100,18 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
             cv.LineTo(x + 3, y + 6);
         }
     } else {
-        cv.FillRect({x, y, x + 8, y + 8});
-        const TColor light = contracted ? clWhite : clGray, dark = contracted ? clGray : clWhite;
-        cv.Pen.Width = 1;
-        cv.Pen.Color = light;
-        cv.MoveTo(x, y + 7);
-        cv.LineTo(x, y);
-        cv.LineTo(x + 7, y);
-        cv.Pen.Color = dark;
-        cv.LineTo(x + 7, y + 7);
-        cv.LineTo(x, y + 7);
+        // Raised when contracted, sunken when expanded.
+        FramedBox(cv, {x, y, x + 8, y + 8}, cellNode_.Color, contracted ? clWhite : clGray, contracted ? clGray : clWhite);
     }
     cv.Brush.Color = back;
 }
 
 void TExtStringGrid::PaintButton(TCanvas& cv, TCellPaint& c, const TRect& gr) {
     TCellGraphic* g = c.Graphic;
-    g->CellValue = static_cast<double>(((gr.Top - c.Rect.Top) << 16) | ((gr.Left - c.Rect.Left) & 0xFFFF));
+    // The offset from the cell's rectangle as the mouse handling sees it (grid lines included).
+    TRect cell = CellRect(c.Col, c.Row);
+    if (cell.Right <= cell.Left) cell = c.Rect;
+    g->CellValue = static_cast<double>(((gr.Top - cell.Top) << 16) | ((gr.Left - cell.Left) & 0xFFFF));
     bool enabled = true;
     if (!controlLook_.NoDisabledButtonLook()) GetCellEditable(c.RealCol, c.Row, enabled);
     const bool pressed = g->CellBoolean;
@@ -1156,16 +1157,7 @@ void TExtStringGrid::DrawCheckBox(TCanvas& cv, TRect r, bool checked, bool enabl
     }
     case TControlStyle::csBorland: {
         const int L = r.Left, T = r.Top, R = r.Left + size, B = r.Top + size;
-        cv.Brush.Color = enabled ? clBtnFace : clBtnShadow;
-        cv.FillRect({L, T, R, B});
-        cv.Pen.Width = 1;
-        cv.Pen.Color = clBtnHighlight;
-        cv.MoveTo(L, B - 1);
-        cv.LineTo(L, T);
-        cv.LineTo(R - 1, T);
-        cv.Pen.Color = clBtnShadow;
-        cv.LineTo(R - 1, B - 1);
-        cv.LineTo(L, B - 1);
+        FramedBox(cv, {L, T, R, B}, enabled ? clBtnFace : clBtnShadow, clBtnHighlight, clBtnShadow);
         if (checked) {
             const int s = size / 2;
             cv.Pen.Color = enabled ? controlLook_.Color() : static_cast<TColor>(0x808080);

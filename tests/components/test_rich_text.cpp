@@ -104,7 +104,8 @@ TEST(RichText, DamagedTextsAreRefusedAndReadAsTheirCharacters) {
 TEST(RichText, SeededRandomInputsReadWithinTheirBounds) {
     std::mt19937 random(20050112);
     const std::string pieces[] = {"{", "}", "\\", "\\'", "\\u", "-", "1", "9", "a", "b", "\\par ", "\\*", "\\fonttbl",
-                                  "\\colortbl", ";", "\\red", "\\f", "\\fs", "\\uc", "?", "\\'e4", " ", "\xff", "\n"};
+                                  "\\colortbl", ";", "\\red", "\\f", "\\fs", "\\uc", "?", "\\'e4", " ", "\xff", "\n",
+                                  "\\b", "\\cf", "\\{", "\\'0d", "\\deff"};
     for (int n = 0; n < 4000; ++n) {
         std::string text = "{\\rtf1";
         const int length = static_cast<int>(random() % 40);
@@ -115,6 +116,14 @@ TEST(RichText, SeededRandomInputsReadWithinTheirBounds) {
         TRichText rich;
         ReadRichText(std::string_view(exact.data(), exact.size()), rich);
         for (const TRichRun& run : rich.Runs) EXPECT_FALSE(run.Text.empty());
+        // Whatever was read writes to a text that reads back the same.
+        TRichText again;
+        ASSERT_TRUE(ReadRichText(WriteRichText(rich), again)) << exact;
+        ASSERT_EQ(again.Runs.size(), rich.Runs.size()) << exact;
+        for (std::size_t i = 0; i < rich.Runs.size(); ++i) {
+            EXPECT_EQ(again.Runs[i].Text, rich.Runs[i].Text) << exact;
+            EXPECT_TRUE(again.Runs[i].SameFormat(rich.Runs[i])) << exact;
+        }
     }
 }
 

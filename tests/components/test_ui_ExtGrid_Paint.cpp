@@ -63,6 +63,21 @@ struct ExtGridPaintTest : ::testing::Test {
         return box;
     }
     QColor Q(TColor c) const { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+    // The brush and draw state the appearance query gives a cell.
+    struct TLook {
+        TBrush Brush;
+        TGridDrawState State = 0;
+    };
+    TLook Appearance(int col, int row, bool print) {
+        TLook look;
+        TFont font;
+        TColor to = clNone;
+        TAlignment h{};
+        TVAlignment v{};
+        uint8_t spare = 0;
+        g->QueryCellAppearance(col, row, look.State, print, true, true, look.Brush, to, font, h, v, spare);
+        return look;
+    }
 };
 
 // Collects what painting reports instead of raising.
@@ -80,19 +95,9 @@ struct ErrorLog {
 
 TEST_F(ExtGridPaintTest, FixedCellsShowTheirRecordColourOrTheFixedColour) {
     g->GetCellProperties(2, 0)->SetBrushColor(clRed);
-    TGridDrawState state = 0;
-    TBrush brush;
-    TFont font;
-    TColor to = clNone;
-    TAlignment h{};
-    TVAlignment v{};
-    uint8_t spare = 0;
-    g->QueryCellAppearance(2, 0, state, false, true, true, brush, to, font, h, v, spare);
-    EXPECT_EQ(brush.Color, clRed);
-    EXPECT_TRUE(state & gdFixed);
-    state = 0;
-    g->QueryCellAppearance(3, 0, state, false, true, true, brush, to, font, h, v, spare);
-    EXPECT_EQ(brush.Color, g->FixedColor());
+    EXPECT_EQ(Appearance(2, 0, false).Brush.Color, clRed);
+    EXPECT_TRUE(Appearance(2, 0, false).State & gdFixed);
+    EXPECT_EQ(Appearance(3, 0, false).Brush.Color, g->FixedColor());
     // An OnGetCellColor handler has the last word.
     g->OnGetCellColor = [](TExtStringGrid*, int row, int col, TGridDrawState, TBrush& b, TFont&) {
         if (row == 0 && col == 2) b.Color = clLime;
@@ -126,26 +131,10 @@ TEST_F(ExtGridPaintTest, BandsAlternateAndCellsKeepTheirOwnColour) {
     for (const Case& c : std::vector<Case>{{false, 1, 1, clYellow}, {true, 1, 1, ColorToRGB(clWindow)},
                                            {true, 0, 1, clLime}}) {
         g->Bands().Print = false;
-        TGridDrawState state = 0;
-        TBrush brush;
-        TFont font;
-        TColor to = clNone;
-        TAlignment h{};
-        TVAlignment v{};
-        uint8_t spare = 0;
-        g->QueryCellAppearance(c.col, c.row, state, c.print, true, true, brush, to, font, h, v, spare);
-        EXPECT_EQ(ColorToRGB(brush.Color), ColorToRGB(c.colour)) << c.print << " " << c.col;
+        EXPECT_EQ(ColorToRGB(Appearance(c.col, c.row, c.print).Brush.Color), ColorToRGB(c.colour)) << c.print << " " << c.col;
     }
     g->Bands().Print = true;
-    TGridDrawState state = 0;
-    TBrush brush;
-    TFont font;
-    TColor to = clNone;
-    TAlignment h{};
-    TVAlignment v{};
-    uint8_t spare = 0;
-    g->QueryCellAppearance(1, 3, state, true, true, true, brush, to, font, h, v, spare);
-    EXPECT_EQ(brush.Color, clAqua);
+    EXPECT_EQ(Appearance(1, 3, true).Brush.Color, clAqua);
 }
 
 TEST_F(ExtGridPaintTest, DisjunctSelections) {
@@ -236,6 +225,13 @@ TEST_F(ExtGridPaintTest, TextExtents) {
     const TPoint html = g->GetCellTextExtent(2, 1, false);
     EXPECT_GT(html.X, 30 + 40);
     EXPECT_LT(html.Y, 2 * cv.TextHeight("gh") + 2 * my + 2);
+    // Rich text is laid out with its own sizes; a formula is measured through its hook's text.
+    g->SetCells(4, 1, "big");
+    g->SetCells(4, 2, R"({\rtf1 \fs60 big})");
+    g->SetCells(4, 3, "=big");
+    EXPECT_GT(g->GetCellTextExtent(4, 2, false).Y, g->GetCellTextExtent(4, 1, false).Y + 10);
+    EXPECT_GT(g->GetCellTextExtent(4, 2, false).X, g->GetCellTextExtent(4, 1, false).X);
+    EXPECT_EQ(g->GetCellTextExtent(4, 3, false).X, cv.TextWidth("=big") + 2 * mx);
     // Rotated texts: 0 and 90 degrees.
     g->SetCells(3, 1, "gedreht");
     const TPoint upright = g->GetCellTextExtent(3, 1, false);
@@ -585,6 +581,9 @@ TEST_F(ExtGridPaintTest, SoftBorderOnlyForTheSoftLooks) {
             g->DrawSoftBorder(cv);
         }
         EXPECT_EQ(At(frame, 1, 10) == QColor(128, 128, 128), c.border) << static_cast<int>(c.look);
+        // On the widget, the border lies on its frame.
+        const QImage shot = g->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(1, 10)) == QColor(128, 128, 128), c.border) << static_cast<int>(c.look);
     }
 }
 
@@ -612,6 +611,20 @@ TEST_F(ExtGridPaintTest, RichTextCellAt600DpiKeepsItsMargins) {
     EXPECT_GE(left, cell.Left + 12);
     EXPECT_GE(top, cell.Top + 12);
     EXPECT_LT(left, cell.Left + 12 + 10);
+    // Margins follow XYOffset.
+    g->SetXYOffset({8, 8});
+    page.fill(Qt::white);
+    {
+        TCanvas cv(&page);
+        cv.Font = g->Font();
+        g->DrawRichTextCell(1, 1, cell, cv);
+    }
+    int left8 = INT32_MAX;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (IsInk(page.pixel(x, y))) left8 = std::min(left8, x);
+    EXPECT_GE(left8, cell.Left + 50);
+    g->SetXYOffset({2, 2});
     // A text the reader cannot read is drawn as its characters.
     g->SetCells(1, 2, "{\\rtf1 kaputt");
     QImage screen = WhiteImage(200, 40);
@@ -743,6 +756,177 @@ TEST_F(ExtGridPaintTest, WideTextIsMeasuredAndDrawnThroughQt) {
     g->SetColWidths(1, 120);
     Paint();
     EXPECT_GT(InkBox(1, 1, qRgb(255, 255, 255)).Right, 0);
+}
+
+TEST_F(ExtGridPaintTest, BitmapStylesComeFromTheResources) {
+    for (const char* name : {"ESGCHK01", "ESGCHK08", "ESGRAD05", "ESGLEAFOPEN", "XPNODEC", "ESGFILT"})
+        EXPECT_FALSE(QImage(QString(":/") + name).isNull()) << name;
+    EXPECT_EQ(QImage(":/ESGCHK01").size(), QSize(20, 20));
+    EXPECT_EQ(QImage(":/ESGCHK05").size(), QSize(16, 16));
+    EXPECT_EQ(QImage(":/XPNODEO").size(), QSize(9, 9));
+    struct Case {
+        TControlStyle style;
+        TCellType type;
+    };
+    for (const Case& c : std::vector<Case>{{TControlStyle::csWinXP, TCellType::ctCheckBox},
+                                           {TControlStyle::csStudio, TCellType::ctCheckBox},
+                                           {TControlStyle::csWinXP, TCellType::ctRadio}}) {
+        g->ControlLook().SetControlStyle(c.style);
+        TCellGraphic* graphic = g->CreateCellGraphic(1, 1);
+        graphic->CellType = c.type;
+        auto* items = new TStringList;
+        items->Add("eins");
+        if (c.type == TCellType::ctRadio) graphic->GraphicObject = items;
+        Paint();
+        const TRect r = g->CellRect(1, 1);
+        int ink = 0, key = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y)
+            for (int x = r.Left; x < r.Right - 1; ++x) {
+                const QColor p = At(image, x, y);
+                if (p == QColor(Qt::magenta)) ++key;
+                if (p != Q(ColorToRGB(clWindow))) ++ink;
+            }
+        EXPECT_GT(ink, 20) << static_cast<int>(c.style);
+        EXPECT_EQ(key, 0) << static_cast<int>(c.style);
+        graphic->GraphicObject = nullptr;
+        delete items;
+    }
+    // Tree nodes of the XP kind draw their bitmap.
+    g->SetCells(1, 3, "Knoten");
+    g->AddNode(3, 2);
+    Paint();
+    const TRect node = g->CellRect(0, 3);
+    EXPECT_GT(InkIn(image, node.Left, node.Top, node.Right - 1, node.Bottom - 1), 5);
+}
+
+TEST_F(ExtGridPaintTest, SelectionOutlineAndRichTextRecoloured) {
+    g->SetSelectionRectangle(true);
+    g->SetSelectionResizer(true);
+    g->SetSelectionColor(clWhite);
+    g->SetSelectionRectangleColor(clRed);
+    g->SetSelection({1, 2, 2, 3});
+    g->SetCells(3, 5, R"({\rtf1 {\cf1 rot}{\colortbl;\red0\green0\blue255;}})");
+    Paint();
+    const TRect a = g->CellRect(1, 2), b = g->CellRect(2, 3);
+    EXPECT_EQ(At(image, a.Left + 1, a.Top + 8), QColor(Qt::red));
+    EXPECT_EQ(At(image, a.Left + 8, a.Top), QColor(Qt::red));
+    EXPECT_NE(At(image, a.Right - 3, a.Top + 8), QColor(Qt::red));  // inside the selection
+    EXPECT_EQ(At(image, b.Right - 3, b.Bottom - 3), QColor(Qt::red));  // the resizer handle
+    // A selected rich-text cell is drawn in the selection text colour unless SelectionRTFKeep.
+    g->SetSelectionTextColor(clLime);
+    g->SetSelection({3, 5, 3, 5});
+    QImage cell = WhiteImage(80, 24);
+    auto greenInk = [&] {
+        cell.fill(Qt::white);
+        TCanvas cv(&cell);
+        cv.Font = g->Font();
+        g->DrawRichTextCell(3, 5, {0, 0, 80, 24}, cv);
+        int n = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (qGreen(cell.pixel(x, y)) > 150 && qRed(cell.pixel(x, y)) < 100 && qBlue(cell.pixel(x, y)) < 100) ++n;
+        return n;
+    };
+    EXPECT_GT(greenInk(), 5);
+    g->SetSelectionRTFKeep(true);
+    EXPECT_EQ(greenInk(), 0);
+}
+
+TEST_F(ExtGridPaintTest, BitmapsIconsCommentsAndButtons) {
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.setPixel(0, 0, qRgb(0, 0, 255));  // the transparent colour of a transparent bitmap
+    TGraphicBitmap bitmap(picture), icon(picture);
+    auto count = [&](int col, int row, QColor colour) {
+        const TRect r = g->CellRect(col, row);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y)
+            for (int x = r.Left; x < r.Right - 1; ++x)
+                if (At(image, x, y) == colour) ++n;
+        return n;
+    };
+    TCellGraphic* plain = g->CreateCellGraphic(1, 1);
+    plain->CellType = TCellType::ctBitmap;
+    plain->GraphicObject = &bitmap;
+    TCellGraphic* transparent = g->CreateCellGraphic(2, 1);
+    transparent->CellType = TCellType::ctBitmap;
+    transparent->GraphicObject = &bitmap;
+    transparent->CellTransparent = true;
+    TCellGraphic* iconCell = g->CreateCellGraphic(3, 1);
+    iconCell->CellType = TCellType::ctIcon;
+    iconCell->Icon = &icon;
+    TCellGraphic* comment = g->CreateCellGraphic(1, 2);
+    comment->CellType = TCellType::ctComment;
+    comment->CellAngle = static_cast<int>(clNone);
+    TCellGraphic* button = g->CreateCellGraphic(2, 2);
+    button->CellType = TCellType::ctButton;
+    button->CellIndex = (16 << 16) | 40;
+    button->CellText = "OK";
+    button->CellHAlign = TCellHAlign::haRight;
+    g->ControlLook().SetCommentColor(clLime);
+    Paint();
+    EXPECT_EQ(count(1, 1, Qt::red), 99);
+    EXPECT_EQ(count(1, 1, Qt::blue), 1);
+    EXPECT_EQ(count(2, 1, Qt::red), 99);
+    EXPECT_EQ(count(2, 1, Qt::blue), 0);
+    EXPECT_EQ(count(3, 1, Qt::red), 99);
+    const TRect c = g->CellRect(1, 2);
+    EXPECT_EQ(At(image, c.Right - 4, c.Top + 3), Q(clLime));
+    EXPECT_NE(At(image, c.Right - 8, c.Top + 6), Q(clLime));
+    // The button stands at the right; its offset is kept for the mouse handling.
+    TRect rect{};
+    ASSERT_TRUE(g->GetButtonRect(2, 2, rect));
+    const TRect b = g->CellRect(2, 2);
+    EXPECT_EQ(rect.Right, b.Right - 2);
+    EXPECT_EQ(rect.Right - rect.Left, 40);
+    EXPECT_GT(InkIn(image, rect.Left, rect.Top, rect.Right, rect.Bottom), 10);
+    for (TCellGraphic* graphic : {plain, transparent, iconCell}) {
+        graphic->GraphicObject = nullptr;
+        graphic->Icon = nullptr;
+    }
+}
+
+TEST_F(ExtGridPaintTest, NodesOfEveryTypeWithTreeLines) {
+    g->SetLook(TGridLook::glStandard);
+    for (int r = 1; r < 8; ++r) g->SetCells(1, r, "Zeile " + std::to_string(r));
+    g->AddNode(1, 4);
+    g->CellNode().SetTreeColor(clRed);
+    g->CellNode().Color = clLime;
+    g->CellNode().NodeColor = clBlue;
+    QImage glyph(9, 9, QImage::Format_RGB32);
+    glyph.fill(Qt::yellow);
+    glyph.setPixel(0, 0, qRgb(1, 2, 3));
+    auto count = [&](int col, int row, QColor colour) {
+        const TRect r = g->CellRect(col, row);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (At(image, x, y) == colour) ++n;
+        return n;
+    };
+    struct Case {
+        TNodeType type;
+        bool glyphs;
+        QColor mark;  // a colour only the node's drawing uses
+    };
+    for (const Case& c : std::vector<Case>{{TNodeType::cnFlat, false, Qt::blue},
+                                           {TNodeType::cn3D, false, Q(clLime)},
+                                           {TNodeType::cnGlyph, true, Qt::yellow},
+                                           {TNodeType::cnGlyph, false, Q(clLime)},
+                                           {TNodeType::cnXP, false, Qt::black},
+                                           {TNodeType::cnLeaf, false, QColor(120, 90, 10)}}) {
+        g->CellNode().SetNodeType(c.type);
+        g->CellNode().SetExpandGlyph(c.glyphs ? glyph : QImage());
+        g->CellNode().SetContractGlyph(c.glyphs ? glyph : QImage());
+        Paint();
+        EXPECT_GT(count(0, 1, c.mark), 0) << static_cast<int>(c.type) << " " << c.glyphs;
+    }
+    // The children's tree lines in the tree colour; a row after the node's span has none.
+    EXPECT_GT(count(0, 2, Qt::red), 5);
+    EXPECT_GT(count(0, 4, Qt::red), 5);
+    g->CellNode().SetShowTree(false);
+    Paint();
+    EXPECT_EQ(count(0, 2, Qt::red), 0);
 }
 
 }  // namespace
