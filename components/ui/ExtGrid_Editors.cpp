@@ -482,6 +482,8 @@ void TExtInplaceEdit::focusInEvent(QFocusEvent* event) {
 void TExtInplaceEdit::focusOutEvent(QFocusEvent* event) {
     GuardEvent("grid editor focus", [&] {
         if (!LeavesControl(event)) return;
+        // The base grid hid the editor on its own (the current cell moved): the edit is over.
+        if (!isVisible() && grid_->UsesTextEditor()) grid_->HideInplaceEditor();
         TStringList& items = grid_->LookupItems();
         const std::string text = EditText();
         if (grid_->LookupHistory() && !text.empty() && items.IndexOf(text) < 0) items.Add(text);

@@ -817,3 +817,141 @@ TEST_F(GridEditorsTest, ThrowingEventsAreReportedAndTheEditorStaysUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- auto-size, tab out of the grid, the form control's Tab, the editor link, history ----
+
+TEST_F(GridEditorsTest, AutoSizeFitsColumnsAndRowsToTheirTexts) {
+    g->SetCells(1, 1, "ein ziemlich langer Text");
+    g->SetColWidths(1, 10);
+    g->AutoSizeColumn(1, false);
+    const int wide = g->ColWidths(1);
+    EXPECT_GT(wide, 60);
+    g->SetCells(1, 1, "kurz");
+    g->AutoSizeColumn(1, true);
+    EXPECT_EQ(g->ColWidths(1), wide);  // only grows
+    g->AutoSizeColumn(1, false);
+    EXPECT_LT(g->ColWidths(1), wide);
+    g->SetMaxAutoColWidth(20);
+    g->AutoSizeColumn(1, false);
+    EXPECT_EQ(g->ColWidths(1), 20);
+
+    g->SetMultilinecells(true);
+    g->SetCells(2, 2, "a\r\nb\r\nc");
+    EXPECT_EQ(g->MaxLinesInRow(2), 3);
+    EXPECT_EQ(g->MaxLinesInRow(1), 1);
+    g->AutoSizeRowEx(2, false);
+    const int three = g->RowHeights(2);
+    g->SetCells(2, 2, "a");
+    g->AutoSizeRowEx(2, false);
+    EXPECT_LT(g->RowHeights(2), three);
+    const QFontMetrics fm(g->Font().ToQFont());
+    const int line = fm.height() + fm.height() / 8;
+    g->SetRowHeightForLines(3, 4, 4);
+    EXPECT_EQ(g->RowHeights(3), 4 * line + 4);
+}
+
+TEST_F(GridEditorsTest, TabAtTheLastCellWrapsAndWithTabToNextAtEndLeavesTheGrid) {
+    auto* next = new QLineEdit(window.get());
+    next->show();
+    g->SetFixedCols(1);
+    g->SetFixedRows(1);
+    g->Navigation().TabToNextAtEnd = true;
+    g->setFocus();
+    g->FocusCell(3, 4, true);
+    g->TabNavigate(false);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(Focus(), next);
+}
+
+TEST_F(GridEditorsTest, TabInAFormControlEditWithAdvanceAutoMovesToTheNextCell) {
+    const std::string cell = "<CONTROL TYPE=\"EDIT\" ID=\"e\" VALUE=\"x\" WIDTH=\"60\">";
+    g->SetCells(1, 1, cell);
+    g->Navigation().AdvanceAuto = true;
+    g->FocusCell(1, 1, true);
+    g->StartFormControlEdit(cell, "EDIT", 1, 1, 1, {10, 10, 80, 30}, "x", "e");
+    g->FormControlEdit()->setText("y");
+    Key(g->FormControlEdit(), Qt::Key_Tab);
+    EXPECT_FALSE(g->FormControlEdit()->isVisible());
+    EXPECT_NE(g->Cells(1, 1).find("VALUE=\"y\""), std::string::npos);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Row(), 1);
+}
+
+class LineLink : public TEditLink {
+public:
+    QWidget* GetEditControl() override { return edit_; }
+    void CreateEditor(QWidget* parent) override {
+        if (!edit_) edit_ = new QLineEdit(parent);
+    }
+    std::string GetEditorValue() override { return FromQString(edit_->text()); }
+    void SetEditorValue(const std::string& value) override { edit_->setText(ToQString(value)); }
+    QLineEdit* edit_ = nullptr;
+};
+
+TEST_F(GridEditorsTest, CustomEditorLinkEditsTheCellAndGivesItsControlBack) {
+    LineLink link;
+    g->SetEditLink(&link);
+    int props = 0;
+    g->OnGetEditorProp = [&](TExtStringGrid*, int col, int row, TEditLink* l) {
+        EXPECT_EQ(l, &link);
+        EXPECT_EQ(col, 1);
+        EXPECT_EQ(row, 2);
+        ++props;
+    };
+    EditorKind(TEditorType::edCustom);
+    g->SetCells(1, 2, "vorher");
+    Open(1, 2);
+    ASSERT_NE(link.edit_, nullptr);
+    EXPECT_EQ(g->ActiveEditorControl(), link.edit_);
+    EXPECT_EQ(link.edit_->text(), "vorher");
+    EXPECT_EQ(props, 1);
+    link.edit_->setText("nachher");
+    Key(link.edit_, Qt::Key_Return);
+    EXPECT_EQ(g->Cells(1, 2), "nachher");
+    EXPECT_FALSE(link.edit_->isVisible());
+    // The grid's event filter is gone: Enter in the control now reaches only the control.
+    link.edit_->show();
+    link.edit_->setText("frei");
+    Key(link.edit_, Qt::Key_Return);
+    EXPECT_EQ(g->Cells(1, 2), "nachher");
+    g->SetEditLink(nullptr);
+}
+
+TEST_F(GridEditorsTest, LookupHistoryKeepsTypedTexts) {
+    g->SetLookupHistory(true);
+    EditorKind(TEditorType::edComboEdit);
+    Open(1, 1);
+    g->ComboEditor()->SetText("neu");
+    Key(g->ComboEditor(), Qt::Key_Return);
+    EXPECT_GE(g->ComboEditor()->findText("neu"), 0);
+    EditorKind(TEditorType::edNormal);
+    Open(1, 2);
+    g->TextEditor()->SetEditText("getippt");
+    auto* other = new QLineEdit(window.get());
+    other->show();
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_GE(g->LookupItems().IndexOf("getippt"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, MovingTheCurrentCellEndsTheTextEdit) {
+    g->SetCells(1, 1, "a");
+    Open(1, 1);
+    ASSERT_TRUE(g->Editing());
+    Type(g->TextEditor(), "b");
+    g->FocusCell(2, 2, true);
+    QApplication::processEvents();
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_FALSE(g->Editing());
+    EXPECT_FALSE(g->EditorShown());
+    EXPECT_EQ(g->Cells(1, 1), "b");
+}
+
+}  // namespace
