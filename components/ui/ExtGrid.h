@@ -1383,7 +1383,6 @@ public:
     explicit TGridSpin(TExtStringGrid* grid);
     void StepUp() override;
     void StepDown() override;
-    bool ExcelStyleDecimalSeparator = false;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

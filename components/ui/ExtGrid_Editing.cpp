@@ -279,7 +279,7 @@ void TExtStringGrid::PlaceCellEditor(int c, int r) {
         TGridSpin* s = spinEdit_;
         s->setGeometry(rect.Left, rect.Top, w, h);
         SetControlColour(s, colour);
-        s->ExcelStyleDecimalSeparator = ExcelStyleDecimalSeparator();
+        s->model().ExcelStyleDecimalSeparator = ExcelStyleDecimalSeparator();
         if (activeEditorType_ == TEditorType::edSpinEdit) {
             s->setSpinType(TEsgSpinType::sptNormal);
             int64_t v = 0;

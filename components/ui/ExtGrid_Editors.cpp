@@ -922,6 +922,8 @@ void TGridUniCombo::keyPressEvent(QKeyEvent* event) {
 // ---- TGridDatePicker ----
 
 TGridDatePicker::TGridDatePicker(TExtStringGrid* grid) : TGridControl(grid) {
+    // Drawn without the three-dimensional border, flat in its cell.
+    setFrame(false);
     setCalendarPopup(true);
     SetTimeKind(false);
     check_ = new QCheckBox(this);

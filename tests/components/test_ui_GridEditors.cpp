@@ -955,3 +955,28 @@ TEST_F(GridEditorsTest, MovingTheCurrentCellEndsTheTextEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, DatePickerModesAndEscRestoringFromTheCell) {
+    EditorKind(TEditorType::edDateEditUpDown);
+    g->SetCells(1, 1, "15.06.2024");
+    Open(1, 1);
+    EXPECT_TRUE(g->DateEditor()->UpDown());
+    double d = 0;
+    ASSERT_TRUE(ParseShortDate("15.06.2024", d));
+    EXPECT_EQ(g->DateEditor()->DateValue(), d);
+    g->DateEditor()->SetDateValue(d + 3);
+    Key(g->DateEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(g->DateEditor()->isVisible());
+    EXPECT_EQ(g->Cells(1, 1), "15.06.2024");
+    EditorKind(TEditorType::edTimeEdit);
+    g->SetCells(1, 2, "07:30:15");
+    Open(1, 2);
+    EXPECT_FALSE(g->DateEditor()->UpDown());
+    EXPECT_TRUE(g->DateEditor()->TimeKind());
+    Key(g->DateEditor(), Qt::Key_Return);
+    EXPECT_EQ(g->Cells(1, 2), "07:30:15");
+}
+
+}  // namespace
