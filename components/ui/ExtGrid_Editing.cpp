@@ -881,7 +881,27 @@ void TExtStringGrid::AdvanceAfterEdit(int c, int r, bool continuing, bool forwar
             }
         }
         const bool control = IsControlCell(DisplayToRealCol(Col()), Row());
-        if (allow && (showEditor || control)) ShowEditor();
+        if (!allow || !(showEditor || control)) return;
+        ShowEditor();
+        if (!control) return;
+        // A control cell reached from another cell is clicked as the user would.
+        suppressCellChanging_ = true;
+        {
+            const auto guard = qScopeGuard([this] { suppressCellChanging_ = false; });
+            FocusCell(startC, startR, true);
+            FocusCell(c, r, true);
+            if (!IsControlCell(DisplayToRealCol(startC), startR)) {
+                const TRect cr = CellRect(c, r);
+                MouseDown(TMouseButton::mbLeft, ssLeft, cr.Left + 2, cr.Top + 2);
+                MouseUp(TMouseButton::mbLeft, 0, cr.Left + 2, cr.Top + 2);
+                if (topBottom) HideEditor();
+            }
+        }
+        bool ignored = true;
+        if (OnCellChanging) OnCellChanging(this, startR, startC, Row(), Col(), ignored);
+        TEditorType startKind = TEditorType::edNormal;
+        GetCellEditorType(DisplayToRealCol(startC), startR, startKind);
+        if (!IsTextEditorKind(startKind)) HideEditor();
         return;
     }
 }

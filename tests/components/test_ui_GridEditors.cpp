@@ -980,3 +980,46 @@ TEST_F(GridEditorsTest, DatePickerModesAndEscRestoringFromTheCell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, TypingLinesIntoTheRichEditorGrowsItsRow) {
+    g->SizeWhileTyping().Height = true;
+    g->SetRowHeights(1, 20);
+    EditorKind(TEditorType::edRichEdit);
+    int ends = 0;
+    g->OnEndRowSize = [&](TExtStringGrid*, int) { ++ends; };
+    Open(1, 1);
+    TExtRichEdit* re = g->RichEditor();
+    for (int i = 0; i < 3; ++i) {
+        Type(re, "Zeile");
+        Key(re, Qt::Key_Return, Qt::ShiftModifier, "\r");
+    }
+    EXPECT_GT(g->RowHeights(1), 20);
+    EXPECT_EQ(g->RowHeights(1), re->RequestedHeight() + 5);
+    EXPECT_GE(ends, 1);
+    g->HideInplaceEditor();
+    EXPECT_NE(g->Cells(1, 1).find("Zeile"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, AdvanceOntoACheckBoxCellMovesThereAndReportsTheMove) {
+    g->Navigation().AdvanceOnEnter = true;
+    g->CreateCellGraphic(2, 1)->CellType = TCellType::ctCheckBox;
+    std::vector<std::string> moves;
+    g->OnCellChanging = [&](TExtStringGrid*, int oldRow, int oldCol, int newRow, int newCol, bool&) {
+        moves.push_back(std::to_string(oldCol) + std::to_string(oldRow) + ">" + std::to_string(newCol) +
+                        std::to_string(newRow));
+    };
+    g->FocusCell(1, 1, true);
+    g->AdvanceAfterEdit(1, 1, false, true, false, false);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(moves, (std::vector<std::string>{"11>21", "11>21"}));
+    EXPECT_FALSE(g->EditorMode());
+}
+
+}  // namespace
