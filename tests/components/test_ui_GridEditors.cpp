@@ -1023,3 +1023,24 @@ TEST_F(GridEditorsTest, AdvanceOntoACheckBoxCellMovesThereAndReportsTheMove) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, TabLeavesEveryOwnEditorWithGoTabs) {
+    g->SetOptions(g->Options() | goTabs);
+    for (TEditorType kind : {TEditorType::edComboEdit, TEditorType::edSpinEdit, TEditorType::edUniEdit,
+                             TEditorType::edUnitEditBtn, TEditorType::edDateEdit}) {
+        EditorKind(kind);
+        Open(1, 1);
+        QWidget* control = g->ActiveEditorControl();
+        ASSERT_NE(control, nullptr) << static_cast<int>(kind);
+        QWidget* focus = Focus();
+        ASSERT_TRUE(focus == control || control->isAncestorOf(focus)) << static_cast<int>(kind);
+        Key(focus, Qt::Key_Tab);
+        EXPECT_FALSE(control->isVisible()) << static_cast<int>(kind);
+        EXPECT_EQ(g->Col(), 2) << static_cast<int>(kind);
+        EXPECT_FALSE(g->EditorShown());
+    }
+}
+
+}  // namespace
