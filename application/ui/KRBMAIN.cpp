@@ -55,6 +55,8 @@
 #include "qt_text.h"
 #include "swtools10.h"
 #include "texte.h"
+#include "drucker.h"
+#include "Form_TagProgDruckAuswahl.h"
 
 int TForm1::StartPauseMs = 100;
 int TForm1::BeendenPauseMs = 5000;
@@ -98,6 +100,7 @@ void TForm1::DateiDialogSetzen(TDateiDialogAnzeige anzeige) { g_dateiDialog = st
 TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("Form1");
     setWindowTitle(ToQString("System Timer-Konfigurationssoftware"));
+    FortschrittHinweiseHookSetzen([] { FortschrittHinweiseZuweisen(); });
     ControlsAnlegen();
     FormCreate();
 }
@@ -108,6 +111,7 @@ TForm1::~TForm1() {
     FormDestroy();
     if (Form6 != nullptr && Form6->parent() == this) Form6 = nullptr;
     if (Form5 != nullptr && Form5->parent() == this) Form5 = nullptr;
+    if (F_TagProgDruckAuswahl != nullptr && F_TagProgDruckAuswahl->parent() == this) F_TagProgDruckAuswahl = nullptr;
 }
 
 void TForm1::ControlsAnlegen() {
@@ -139,6 +143,7 @@ void TForm1::ControlsAnlegen() {
     M_SchaltkanalMonitor = Eintrag(monitore, "M_SchaltkanalMonitor", "&Schaltkan\xE4le");
     M_Drucken = MainMenu->addMenu(ToQString("D&rucken"));
     M_Drucken->setObjectName("M_Drucken");
+    DruckmenueAnlegen();
     M_Ereignisprotokoll = Eintrag(M_Drucken, "M_Ereignisprotokoll", "&Ereignisprotokoll in Editor anzeigen");
     M_Einstellungen = MainMenu->addMenu(ToQString("&Einstellungen"));
     M_Einstellungen->setObjectName("M_Einstellungen");
@@ -806,8 +811,11 @@ void TForm1::Timer1Timer() {
     B_writeBusadr->setEnabled(GeraetOnline);
     B_Einstellungen_uebernehmen->setEnabled(EinstellungenGeaendert);
     UhrseiteAktualisieren();
-    Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
-    Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+    // A running print job keeps its status texts.
+    if (!DruckLaeuft()) {
+        Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
+        Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+    }
     ZaehlerZeigen();
     PlanZaehlerZeigen();
     StatusBeschaeftigt = false;
@@ -1167,6 +1175,7 @@ std::unique_ptr<TForm1> ProgrammStarten() {
     auto form = std::make_unique<TForm1>();
     if (!Abbruch) {
         if (Form6 == nullptr) Form6 = new TForm6(form.get());
+        if (F_TagProgDruckAuswahl == nullptr) F_TagProgDruckAuswahl = new TF_TagProgDruckAuswahl(form.get());
         // Its creation switches the refresh tick on.
         if (Form5 == nullptr) Form5 = new TForm5(form.get());
     }

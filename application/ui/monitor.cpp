@@ -16,6 +16,7 @@
 #include "Monitor.h"
 #include "obj_msgdlg.h"
 #include "qt_text.h"
+#include "texte.h"
 #include "swtools10.h"
 
 TF_SchaltKanalMonitor* F_SchaltKanalMonitor = nullptr;
@@ -169,6 +170,7 @@ TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent
     });
     resize(BreiteNormal, 420);
     setFixedWidth(BreiteNormal);
+    MonitorHinweiseZuweisen();
 }
 
 TF_SchaltKanalMonitor::~TF_SchaltKanalMonitor() {
