@@ -20,6 +20,8 @@
 #include "KRBVAR.h"
 #include "Modal.h"
 #include "clock.h"
+#include "obj_ParamInfo.h"
+#include "program_folder.h"
 #include "drucker.h"
 #include "gruppen_test_support.h"
 #include "hauptfenster_test_support.h"
@@ -158,6 +160,46 @@ TEST_F(Druckfenster, ParameterChannelListAndTheTwoRefusals) {
     f->M_ListeDerProgrammierbarenParameterdrucken->trigger();
     EXPECT_TRUE(boxen.Gefragt("keine Parameterkan\xE4le definiert"));
     EXPECT_EQ(dialoge, 1);
+}
+
+TEST_F(Druckfenster, ParameterChannelRanges) {
+    auto liste = std::make_unique<Tobj_ParaminfoList>(platform::ProgramFolder(), "KRP7701.CSV");
+    liste->Name = "KRP7701";
+    liste->Beschreibungen.clear();
+    struct Fall {
+        TDatentyp typ;
+        double unten, oben;
+        const char* einheit;
+    } faelle[] = {{dtBYTE, 0, 0, "%"}, {dtINT16, 3, 3, "K"}, {dtSINGLE, -20, 60.5, "s"}};
+    int id = 1;
+    for (const Fall& fall : faelle) {
+        auto p = std::make_unique<TObj_ParamInfo>();
+        p->Geraetecode = GeraetecodeKRP;
+        p->ID = id;
+        p->MAX_VERSION = 65535;
+        p->TYP = fall.typ;
+        p->UNTER_GRENZE = fall.unten;
+        p->OBER_GRENZE = fall.oben;
+        p->Einheitentext = fall.einheit;
+        p->Langtext = "Langtext " + std::to_string(id);
+        liste->Beschreibungen.push_back(std::move(p));
+        TKanal k = Kanal(4, 254, 1, ("P" + std::to_string(id)).c_str());
+        k.CSV_ID = GeraetecodeKRP;
+        k.ID = static_cast<uint16_t>(id++);
+        KanalAnhaengen(Konfiguration, k);
+    }
+    TKanal ohne = Kanal(9, 253, 1, "Ohne");
+    ohne.CSV_ID = GeraetecodeKRP;
+    ohne.ID = 77;
+    KanalAnhaengen(Konfiguration, ohne);
+    ParamInfoListen.push_back(std::move(liste));
+    f->M_ListeDerProgrammierbarenParameterdrucken->trigger();
+    ParamInfoListen.clear();
+    const std::vector<std::string> zeilen = PdfZeilen();
+    EXPECT_EQ(std::vector<std::string>(zeilen.begin() + 3, zeilen.end()),
+              (std::vector<std::string>{"P1 | 4 | KRP7701 | 0 .. 255 %", "Langtext 1", "P2 | 4 | KRP7701 | -32768 .. 32767 K",
+                                        "Langtext 2", "P3 | 4 | KRP7701 | -20 .. 60,5 s", "Langtext 3", "Ohne | 9"}))
+        << PdfText();
 }
 
 TEST_F(Druckfenster, CancelledDialogPrintsNothing) {
