@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QListWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>

@@ -487,6 +487,8 @@ private:
     void DruckmenueAnlegen();
     // Steps 3 to 5 of a print command: the print dialog, the job with its status texts, the lists.
     void Drucken(const std::string& status, const std::function<void()>& listen);
+    // The printer of the print dialog; it keeps the user's choices from one printout to the next.
+    std::unique_ptr<QPrinter> drucker_;
     void AlleKanaeleZeigen();
     void GewaehlteKanaeleZeigen(int auswahl);
     void SchaltvorgangsseiteAnlegen();

@@ -63,16 +63,16 @@ TF_TagProgDruckAuswahl& TForm1::Druckauswahl() {
 }
 
 void TForm1::Drucken(const std::string& status, const std::function<void()>& listen) {
-    QPrinter drucker(QPrinter::HighResolution);
+    if (!drucker_) drucker_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     bool bestaetigt = false;
     if (g_druckDialog) {
-        bestaetigt = g_druckDialog(drucker);
+        bestaetigt = g_druckDialog(*drucker_);
     } else {
-        QPrintDialog dialog(&drucker, this);
+        QPrintDialog dialog(drucker_.get(), this);
         bestaetigt = dialog.exec() == QDialog::Accepted;
     }
     if (!bestaetigt) return;
-    platform::QtPrintCanvas flaeche(drucker);
+    platform::QtPrintCanvas flaeche(*drucker_);
     if (!DruckBeginnen(flaeche)) {
         MsgDlg.Zeigen(Tx("Der Druckauftrag konnte nicht gestartet werden!"), mtFehler, 0, mbOK);
         return;
