@@ -37,7 +37,7 @@ const char* const kHauptfenster[] = {
     "B_KanaeleSuchen", "B_Edit_Kanaele", "B_Auswahlmodus", "B_GruppeCLR", "B_Gruppebilden", "B_KanalLoeschen",
     "B_KanaeleUebernehmen", "B_KanaeleEntfernen", "B_GruppeAblegen", "B_GruppeEntfernen", "GB_Gruppenname",
     "E_Gruppenname", "GB_Kanaele", "SG_Kanaele", "GB_GruppenKanaele", "SG_GruppenKanaele", "GB_Gruppe", "LB_Gruppen",
-    "LB_ProgParam", "LB_GruppenParam", "B_GruppenParamUebernehmen",
+    "LB_ProgParam", "LB_GruppenParam", "B_ParameterErmitteln", "B_GruppenParamUebernehmen", "B_Parameterloeschen",
     // switching-operation page
     "B_SchaltvorgangCLR", "B_GruppeUebernehmen", "B_defGruppeEntfernen", "B_SchaltvorgangAblegen",
     "B_SchaltvorgangEntfernen", "B_Verbraucherliste", "GB_SchaltvorgangsName", "E_Schaltvorgang",
@@ -67,13 +67,9 @@ const char* const kHauptfenster[] = {
     // bus-scan page
     "B_Scan", "B_ScanAbbrechen", "B_Kanaluebernehmen", "B_KanalEntfernen", "LB_AlleKanaele", "LB_gewaehlteKanaele",
     "B_Zurueck",
-};
-
-// Controls of the parameter pages: their hints are assigned whenever the controls exist.
-const char* const kParameterseiten[] = {
-    "B_ParameterErmitteln", "B_Parameterloeschen", "B_ProgrammierbareParameterAnzeigen", "B_ProgGeraeteSuchen",
-    "B_BusScanAbbruch", "E_Bezeichnung", "E_BusAdr", "B_ProgParamUebernehmen", "B_ProgParamEntfernen",
-    "B_AuswahlUebernehmen",
+    // programming page
+    "B_ProgrammierbareParameterAnzeigen", "B_ProgGeraeteSuchen", "B_BusScanAbbruch", "E_Bezeichnung", "E_BusAdr",
+    "B_ProgParamUebernehmen", "B_ProgParamEntfernen", "B_AuswahlUebernehmen",
 };
 
 std::string Hinweis(const QWidget& fenster, const char* name) {
@@ -92,15 +88,13 @@ protected:
 };
 
 TEST_F(Hinweise, EveryControlOfTheMainWindowHasItsHint) {
-    EXPECT_EQ(std::size(kHauptfenster) + std::size(kParameterseiten), 141u);
+    EXPECT_EQ(std::size(kHauptfenster), 141u);
     for (const char* name : kHauptfenster) {
         const auto* w = f->findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(w, nullptr) << name;
         EXPECT_FALSE(w->toolTip().isEmpty()) << name;
         EXPECT_FALSE(w->toolTip().contains(QLatin1Char('\r'))) << name;
     }
-    for (const char* name : kParameterseiten)
-        if (const auto* w = f->findChild<QWidget*>(QLatin1String(name))) EXPECT_FALSE(w->toolTip().isEmpty()) << name;
     // A group box and the control inside it share their text.
     EXPECT_EQ(Hinweis(*f, "GB_Gruppenname"), Hinweis(*f, "E_Gruppenname"));
     EXPECT_EQ(Hinweis(*f, "B_Montag"), Hinweis(*f, "B_Sonntag"));
@@ -122,10 +116,9 @@ TEST_F(Hinweise, QuotedHintsWordForWord) {
               "oder Slave (KRP, KRQ, KRX, KRY, KRV,...) darf die\n"
               "gleiche Adresse haben.\n"
               "Im Offlinebetrieb k\xF6nnen Sie hier die Busadresse des KRBs angeben.");
-    if (f->findChild<QWidget*>("E_Bezeichnung"))
-        EXPECT_EQ(Hinweis(*f, "E_Bezeichnung"),
-                  "Hier k\xF6nnen Sie den vorgegeben Namen durch einen eigenen Namen ersetzen\n"
-                  "Der Name darf maximal 25 Zeichen lang sein");
+    EXPECT_EQ(Hinweis(*f, "E_Bezeichnung"),
+              "Hier k\xF6nnen Sie den vorgegeben Namen durch einen eigenen Namen ersetzen\n"
+              "Der Name darf maximal 25 Zeichen lang sein");
 
     TForm2 fortschritt(f.get());
     EXPECT_EQ(Hinweis(fortschritt, "B_Abbrechen"),
