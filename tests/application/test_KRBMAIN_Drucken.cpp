@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -272,6 +275,73 @@ TEST_F(Druckfenster, SelectionWindowRefusesNothingTicked) {
     auswahl.B_AllesAuswaehlenClick();
     auswahl.B_OKClick();
     EXPECT_EQ(auswahl.result(), QDialog::Accepted);
+}
+
+// The texts panel 0 is painted with.
+class TStatusaufzeichnung : public QObject {
+public:
+    explicit TStatusaufzeichnung(QLabel* panel) : panel_(panel) { panel->installEventFilter(this); }
+    std::vector<std::string> texte;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == panel_ && e->type() == QEvent::Paint) {
+            const std::string t = FromQString(panel_->text());
+            if (texte.empty() || texte.back() != t) texte.push_back(t);
+        }
+        return false;
+    }
+
+private:
+    QLabel* panel_;
+};
+
+TEST_F(Druckfenster, StatusTextsOfTheCommands) {
+    KanalAnhaengen(Konfiguration, Kanal(5, 0, 3, "Licht"));
+    KanalAnhaengen(Konfiguration, Kanal(3, 254, 21, "Sollwert", 2));
+    TagesprogrammAnhaengen(Konfiguration, "Werktag", {});
+    ModalAnzeigeSetzen([](QDialog& d) {
+        auto& auswahl = dynamic_cast<TF_TagProgDruckAuswahl&>(d);
+        auswahl.B_AllesAuswaehlenClick();
+        auswahl.B_OKClick();
+        return d.result();
+    });
+    f->show();
+    {
+        // Panel 0 paints once the window is exposed.
+        TStatusaufzeichnung probe(f->Panels[0]);
+        const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (probe.texte.empty() && std::chrono::steady_clock::now() < ende) {
+            QApplication::processEvents();
+            f->Panels[0]->repaint();
+        }
+        ASSERT_FALSE(probe.texte.empty());
+    }
+    struct Fall {
+        QAction* befehl;
+        const char* status;
+    } faelle[] = {
+        {f->M_KanallisteDrucken, "Kanalliste wird gedruckt..."},
+        {f->M_ListeDerProgrammierbarenParameterdrucken, "Liste der programmierbaren Parameter wird gedruckt..."},
+        {f->M_GruppenllisteDrucken, "Gruppenliste wird gedruckt..."},
+        {f->M_Schaltvorgangslistedrucken, "Schaltvorgangsliste wird gedruckt..."},
+        {f->M_Tagesprogrammlistedrucken, "Tagesprogrammliste wird gedruckt..."},
+        {f->M_TagesprogrammlisteMitKanaelendrucken, "Tagesprogrammliste wird gedruckt..."},
+        {f->M_Wochenprogrammlistedrucken, "Wochenprogrammliste wird gedruckt..."},
+        {f->M_Ausnahmenlistedrucken, "Ausnahmetabelle wird gedruckt..."},
+        {f->M_AllesDrucken, "KRB-Konfiguration wird gedruckt..."},
+    };
+    for (const Fall& fall : faelle) {
+        f->Panels[0]->setText("-");
+        TStatusaufzeichnung aufzeichnung(f->Panels[0]);
+        fall.befehl->trigger();
+        QApplication::processEvents();
+        EXPECT_NE(std::find(aufzeichnung.texte.begin(), aufzeichnung.texte.end(), fall.status), aufzeichnung.texte.end())
+            << fall.status;
+        EXPECT_EQ(Panel0(), "Ausdruck abgeschlossen!") << fall.status;
+    }
+    EXPECT_EQ(dialoge, 9);
+    EXPECT_TRUE(boxen.texte.empty());
 }
 
 TEST_F(Druckfenster, TickLeavesTheStatusAloneDuringAJob) {
