@@ -28,12 +28,13 @@ QString Hinweistext(const std::string& text) {
     return t;
 }
 
-// The hint of the named controls of the window.
+// The hint of the named controls of the window (not of the windows it owns).
 void Hinweis(QWidget& fenster, std::initializer_list<const char*> namen, const std::string& text) {
     const QString hinweis = Hinweistext(text);
     for (const char* name : namen) {
         if (fenster.objectName() == QLatin1String(name)) fenster.setToolTip(hinweis);
-        for (QWidget* w : fenster.findChildren<QWidget*>(QLatin1String(name))) w->setToolTip(hinweis);
+        for (QWidget* w : fenster.findChildren<QWidget*>(QLatin1String(name)))
+            if (w->window() == &fenster) w->setToolTip(hinweis);
     }
 }
 
