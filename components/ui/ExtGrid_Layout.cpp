@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ExtGrid.h"
+#include "../ExtUtil.h"
 #include "ExtGrid_Footer.h"
 #include "qt_colour.h"
 #include "qt_text.h"
@@ -48,8 +49,8 @@ double TExtStringGrid::ColumnMax(int col, int fromRow, int toRow) {
 
 void TExtStringGrid::AutoSizeColumns(bool includeFixed, int extraWidth) {
     for (int c = includeFixed ? 0 : FixedCols(); c < ColCount(); ++c) {
-        AutoSizeColumnStep(c);
-        if (extraWidth != 0) SetColWidths(c, ClampAutoColWidth(ColWidths(c) + extraWidth));
+        AutoSizeCol(c);
+        if (extraWidth != 0) SetColWidths(c, ClampToLimits(ColWidths(c) + extraWidth, MinAutoColWidth(), MaxAutoColWidth()));
     }
 }
 
@@ -402,7 +403,15 @@ void TExtStringGrid::SetAutoSize(bool value) {
 
 void TExtStringGrid::SetMaxEditLength(int value) {
     maxEditLength_ = value;
-    ApplyEditorMaxLength(value);
+    if (TExtInplaceEdit* editor = TextEditor()) editor->LengthLimit = static_cast<int16_t>(value);
+}
+
+void TExtStringGrid::ApplyEditorWordWrap(bool on) {
+    if (TExtInplaceEdit* editor = TextEditor()) editor->SetWordWrap(on);
+}
+
+void TExtStringGrid::HideCheckBoxEditor() {
+    if (HasCurrentCell() && HasCheckBox(CurrentRealCol(), Row())) HideInplaceEditor();
 }
 
 void TExtStringGrid::SetLookupItems(const TStringList* value) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <functional>
 
@@ -140,33 +141,29 @@ TEST_F(GridLayoutTest, ZoomStaysWithinTenSteps) {
     EXPECT_EQ(g->ColWidths(0), w10);
 }
 
-// Records the single-column sizes asked for and clamps to 30..70.
-class SizingGrid : public TExtStringGrid {
-public:
-    std::vector<int> sized;
-
-protected:
-    void AutoSizeColumnStep(int col) override { sized.push_back(col); }
-    int ClampAutoColWidth(int width) override { return std::clamp(width, 30, 70); }
-};
-
 TEST_F(GridLayoutTest, AutoSizeColumnsAddsTheExtraWidthWithinTheLimits) {
-    SizingGrid s;
-    s.SetColCount(4);
-    s.SetFixedCols(1);
-    s.SetColWidths(1, 20);
-    s.SetColWidths(2, 40);
-    s.SetColWidths(3, 65);
-    s.AutoSizeColumns(false, 10);
-    EXPECT_EQ(s.sized, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(s.ColWidths(1), 30);
-    EXPECT_EQ(s.ColWidths(2), 50);
-    EXPECT_EQ(s.ColWidths(3), 70);
-    s.sized.clear();
-    const int w0 = s.ColWidths(0);
-    s.AutoSizeColumns(true, 0);
-    EXPECT_EQ(s.sized, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(s.ColWidths(0), w0);
+    g->Font().Name = "DejaVu Sans";
+    g->Font().SetHeight(-13);
+    const QFont font = g->Font().ToQFont();
+    g->SetColCount(4);
+    g->SetRowCount(3);
+    g->SetFixedCols(1);
+    g->SetCells(1, 1, "a much longer text than the others");
+    g->SetCells(2, 1, "mid text");
+    g->SetCells(3, 1, "x");
+    g->AutoSizeCol(1);
+    g->AutoSizeCol(2);
+    const int natural1 = g->ColWidths(1), natural2 = g->ColWidths(2);
+    EXPECT_GE(natural1, QFontMetrics(font).horizontalAdvance("a much longer text than the others"));
+    EXPECT_GT(natural1, natural2);
+    g->SetMaxAutoColWidth(natural1);
+    g->SetColWidths(0, 17);
+    g->AutoSizeColumns(false, 10);
+    EXPECT_EQ(g->ColWidths(0), 17);  // fixed columns left
+    EXPECT_EQ(g->ColWidths(1), natural1);  // the upper limit
+    EXPECT_EQ(g->ColWidths(2), natural2 + 10);
+    g->SetAutoSize(true);  // every column, fixed ones too, 10 pixels more
+    EXPECT_NE(g->ColWidths(0), 17);
 }
 
 // ---- the row filter ----
