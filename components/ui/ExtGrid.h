@@ -747,8 +747,14 @@ public:
     }
     void NotifyColumnMoved(int fromIndex, int toIndex) { ColumnMoved(fromIndex, toIndex); }
     void NotifyRowMoved(int fromIndex, int toIndex) { RowMoved(fromIndex, toIndex); }
+    // One wheel notch: with Ctrl and IntelliZoom a zoom by the wheel's scroll lines (in towards the
+    // user), else with EnableWheel the current row moves by them within the body rows.
+    void WheelTurned(bool towardsUser, TShiftState shift);
+    bool DoMouseWheelDown(TShiftState shift, int x, int y) override;
+    bool DoMouseWheelUp(TShiftState shift, int x, int y) override;
 
 protected:
+    void wheelEvent(QWheelEvent* event) override;
     // Moves an open editor control of the grid over the current cell after widths changed (the
     // editors fill it); the base grid places its own text editor itself.
     virtual void PlaceOpenEditor() {}

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <functional>
 
@@ -23,6 +25,17 @@ struct GridLayoutTest : ::testing::Test {
         g = std::make_unique<TExtStringGrid>();
     }
     std::unique_ptr<TExtStringGrid> g;
+    std::unique_ptr<QWidget> window;
+
+    // A grid of the given size on a shown window; the window owns it.
+    TExtStringGrid* Shown(int width, int height) {
+        window = std::make_unique<QWidget>();
+        auto* grid = new TExtStringGrid(window.get());
+        window->resize(500, 300);
+        grid->resize(width, height);
+        window->show();
+        return grid;
+    }
 
     // Header row 0, then one body row per entry: column 1 holds the text, column 2 the number.
     void Rows(const Texts& names, const Texts& numbers) {
@@ -274,11 +287,7 @@ TEST_F(GridLayoutTest, FilterProgressIsRoundedPercent) {
 // ---- scroll bars, sizing and accessors ----
 
 TEST_F(GridLayoutTest, ScrollHintNamesTheCellUnderTheThumb) {
-    QWidget window;
-    auto* grid = new TExtStringGrid(&window);
-    window.resize(500, 300);
-    grid->resize(6 * 64 + 40, 200);  // one fixed and five scrolled columns of 64 pixels fit
-    window.show();
+    auto* grid = Shown(6 * 64 + 40, 200);  // one fixed and five scrolled columns of 64 pixels fit
     grid->SetColCount(20);
     grid->SetRowCount(50);
     grid->SetScrollHints(TScrollHintType::shBoth);
@@ -344,11 +353,7 @@ TEST_F(GridLayoutTest, FlatScrollTypeInitialisesOnceAndAppliesTheStyleEachTime) 
 }
 
 TEST_F(GridLayoutTest, ProportionalThumbsChangeOnlyThePage) {
-    QWidget window;
-    auto* grid = new TExtStringGrid(&window);
-    window.resize(400, 300);
-    grid->resize(300, 200);
-    window.show();
+    auto* grid = Shown(300, 200);
     grid->SetColCount(3);
     grid->SetRowCount(3);
     QScrollBar* h = grid->horizontalScrollBar();
@@ -418,11 +423,7 @@ TEST_F(GridLayoutTest, AllRowSizeWithAStartHeightOfZeroSizesNothingElse) {
 }
 
 TEST_F(GridLayoutTest, SizingBorderOfFixedCells) {
-    QWidget window;
-    auto* grid = new TExtStringGrid(&window);
-    window.resize(400, 300);
-    grid->resize(350, 250);
-    window.show();
+    auto* grid = Shown(350, 250);
     grid->SetOptions(grid->Options() | goColSizing);
     const TRect header = grid->CellRect(1, 0);
     const int y = (header.Top + header.Bottom) / 2;
@@ -522,6 +523,44 @@ TEST_F(GridLayoutTest, PropertyWritesRepaintByTheirRules) {
         c.write(grid);
         EXPECT_EQ(grid.repaints, c.repaints);
     }
+}
+
+// ---- wheel and version ----
+
+void Wheel(TExtStringGrid& grid, int delta, Qt::KeyboardModifiers mods) {
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &event);
+}
+
+TEST_F(GridLayoutTest, WheelZoomsWithCtrlElseMovesTheRow) {
+    QApplication::setWheelScrollLines(3);
+    g = std::make_unique<TExtStringGrid>();
+    g->SetColCount(3);
+    g->SetRowCount(10);
+    g->FocusCell(1, 1);
+    const int width = g->ColWidths(1);
+    Wheel(*g, -120, Qt::ControlModifier);  // one notch towards the user
+    EXPECT_EQ(g->ZoomLevel(), 3);
+    EXPECT_EQ(g->ColWidths(1), width + 3);
+    EXPECT_EQ(g->Row(), 1);
+    Wheel(*g, 120, Qt::ControlModifier);
+    EXPECT_EQ(g->ZoomLevel(), 0);
+    g->SetIntelliZoom(false);
+    Wheel(*g, -120, Qt::ControlModifier);
+    EXPECT_EQ(g->ZoomLevel(), 0);
+    EXPECT_EQ(g->Row(), 4);
+    Wheel(*g, -120, Qt::NoModifier);
+    Wheel(*g, -120, Qt::NoModifier);
+    EXPECT_EQ(g->Row(), 9);  // kept within the body rows
+    g->FloatingFooter().SetVisible(true);
+    Wheel(*g, -120, Qt::NoModifier);
+    EXPECT_EQ(g->Row(), 8);  // not onto the footer row
+    Wheel(*g, 120, Qt::NoModifier);
+    Wheel(*g, 120, Qt::NoModifier);
+    Wheel(*g, 120, Qt::NoModifier);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Col(), 1);
 }
 
 }  // namespace
