@@ -752,6 +752,9 @@ public:
     void WheelTurned(bool towardsUser, TShiftState shift);
     bool DoMouseWheelDown(TShiftState shift, int x, int y) override;
     bool DoMouseWheelUp(TShiftState shift, int x, int y) override;
+    // After a scroll: the fixed background picture repainted, an open editor control hidden, the
+    // flat bars, the footer panel and the embedded controls following.
+    void TopLeftChanged() override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -914,7 +917,7 @@ public:
     void AddCellControl(int col, int row, TObject* control);
     const std::vector<TCellControlEntry>& CellControls() const { return cellControls_; }
     // Places every embedded control over its cell after rows moved (the window handling fills it).
-    virtual void PlaceCellControls() {}
+    virtual void PlaceCellControls();
 
     // ---- inserting, removing and clearing rows and columns ----
     // Row indexes are display rows, column indexes display columns.

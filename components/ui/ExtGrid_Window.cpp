@@ -1,7 +1,8 @@
 // TExtStringGrid: the mouse wheel (zoom with Ctrl, else the current row moves by the wheel's
-// scroll lines).
+// scroll lines), the reaction to scrolling and the controls embedded in cells.
 
 #include <QWheelEvent>
+#include <QWidget>
 
 #include "ExtGrid.h"
 
@@ -71,6 +72,46 @@ void TExtStringGrid::wheelEvent(QWheelEvent* event) {
         return;
     }
     TBaseGrid::wheelEvent(event);
+}
+
+void TExtStringGrid::TopLeftChanged() {
+    const QImage& picture = backGround_.Bitmap();
+    const bool fixedPicture = !picture.isNull() && backGround_.Display() == TBackGroundDisplay::bdFixed;
+    const TRect pictureRect{backGround_.Left(), backGround_.Top(), backGround_.Left() + picture.width(),
+                            backGround_.Top() + picture.height()};
+    if (fixedPicture) InvalidateRect(pictureRect);
+    TBaseGrid::TopLeftChanged();
+    if (Editing() && ActiveEditorControl() && ActiveEditorControl()->isVisible()) HideInplaceEditor();
+    SyncFlatVScroll();
+    SyncFlatHScroll();
+    InvalidateFooterPanel();
+    PlaceCellControls();
+    scrollPos_ = {LeftCol(), TopRow()};
+}
+
+void TExtStringGrid::PlaceCellControls() {
+    if (cellControls_.empty()) return;
+    auto visibleCol = [&](int c) {
+        return c >= 0 && c < ColCount() && (c < FixedCols() || (c >= LeftCol() && c <= LeftCol() + VisibleColCount()));
+    };
+    auto visibleRow = [&](int r) {
+        return r >= 0 && r < RowCount() && (r < FixedRows() || (r >= TopRow() && r <= TopRow() + VisibleRowCount()));
+    };
+    for (const TCellControlEntry& entry : cellControls_) {
+        auto* control = dynamic_cast<QWidget*>(entry.Control);
+        if (!control) continue;
+        if (!visibleCol(entry.Col) || !visibleRow(entry.Row)) {
+            control->hide();
+            continue;
+        }
+        const TRect r = CellRect(entry.Col, entry.Row);
+        QPoint topLeft(r.Left, r.Top);
+        if (QWidget* parent = control->parentWidget(); parent && parent != viewport())
+            topLeft = parent->mapFrom(this, viewport()->mapTo(this, topLeft));
+        control->setGeometry(topLeft.x(), topLeft.y(), r.Right - r.Left, r.Bottom - r.Top);
+        control->show();
+        control->update();
+    }
 }
 
 }  // namespace components

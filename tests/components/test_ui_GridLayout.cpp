@@ -563,4 +563,34 @@ TEST_F(GridLayoutTest, WheelZoomsWithCtrlElseMovesTheRow) {
     EXPECT_EQ(g->Col(), 1);
 }
 
+// ---- embedded controls ----
+
+// A widget that a cell can hold.
+class CellLabel : public QWidget, public TObject {
+public:
+    explicit CellLabel(QWidget* parent) : QWidget(parent) {}
+};
+
+TEST_F(GridLayoutTest, EmbeddedControlsFollowTheirCellsAndHideOutsideTheView) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(20);
+    grid->SetRowCount(40);
+    for (int c = 0; c < 20; ++c) grid->SetColWidths(c, 50);
+    auto* near = new CellLabel(grid->viewport());
+    auto* far = new CellLabel(grid->viewport());
+    grid->AddCellControl(2, 3, near);
+    grid->AddCellControl(15, 30, far);
+    grid->PlaceCellControls();
+    const TRect r = grid->CellRect(2, 3);
+    EXPECT_TRUE(near->isVisible());
+    EXPECT_EQ(near->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    EXPECT_FALSE(far->isVisible());
+    grid->SetTopRow(25);  // the scroll places them again
+    grid->SetLeftCol(12);
+    EXPECT_FALSE(near->isVisible());
+    EXPECT_TRUE(far->isVisible());
+    const TRect f = grid->CellRect(15, 30);
+    EXPECT_EQ(far->geometry().topLeft(), QPoint(f.Left, f.Top));
+}
+
 }  // namespace
