@@ -752,6 +752,19 @@ public:
     void WheelTurned(bool towardsUser, TShiftState shift);
     bool DoMouseWheelDown(TShiftState shift, int x, int y) override;
     bool DoMouseWheelUp(TShiftState shift, int x, int y) override;
+    // Middle-button panning: a middle click (IntelliPan not ipNone, body rows present) starts it
+    // at the click point, any mouse button or key ends it; every 10 ms the current cell steps
+    // towards the pointer where it lies more than 5 pixels away. The cursors 8000..8008 show the
+    // direction, the glyph (vertical, horizontal or both) marks the origin.
+    bool Panning() const { return panning_; }
+    void StartPanning(int x, int y);
+    void EndPanning();
+    // One step of panning for a pointer position (viewport coordinates).
+    void PanStep(int x, int y);
+    // 8000 none, 8001 down, 8002 left, 8003 right, 8004 up, 8005 up-right, 8006 up-left,
+    // 8007 down-right, 8008 down-left.
+    int PanCursorId() const { return panCursorId_; }
+    QWidget* PanGlyph() const { return panGlyph_; }
     // After a scroll: the fixed background picture repainted, an open editor control hidden, the
     // flat bars, the footer panel and the embedded controls following.
     void TopLeftChanged() override;
@@ -783,6 +796,14 @@ private:
     int maxEditLength_ = 0;
     bool scrollBarsLinked_ = LinkScrollBars();
     bool LinkScrollBars();
+    bool panning_ = false;
+    int panOriginX_ = 0;
+    int panOriginY_ = 0;
+    int panCursorId_ = 8000;
+    QTimer* panTimer_ = nullptr;
+    QWidget* panGlyph_ = nullptr;
+    QObject* panWatcher_ = CreatePanWatcher();
+    QObject* CreatePanWatcher();
 
 public:
     std::string Version() const;

@@ -1,9 +1,17 @@
 // TExtStringGrid: the mouse wheel (zoom with Ctrl, else the current row moves by the wheel's
-// scroll lines), the reaction to scrolling and the controls embedded in cells.
+// scroll lines), middle-button panning, the reaction to scrolling and the controls embedded in
+// cells.
 
+#include <QCursor>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include "../component_errors.h"
 #include "ExtGrid.h"
 
 namespace components {
@@ -112,6 +120,152 @@ void TExtStringGrid::PlaceCellControls() {
         control->show();
         control->update();
     }
+}
+
+// ---- panning ----
+
+namespace {
+
+constexpr int kPanMargin = 5;
+constexpr int kPanIntervalMs = 10;
+
+// A 32 x 32 picture of the panning mark: a ring with a dot and the arrows of the directions.
+QPixmap PanPicture(bool up, bool down, bool left, bool right) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRect(4, 4, 23, 23));
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRect(14, 14, 3, 3));
+    auto arrow = [&](QPoint a, QPoint b, QPoint c) { p.drawPolygon(QPolygon({a, b, c})); };
+    if (up) arrow({16, 6}, {12, 11}, {20, 11});
+    if (down) arrow({16, 26}, {12, 21}, {20, 21});
+    if (left) arrow({6, 16}, {11, 12}, {11, 20});
+    if (right) arrow({26, 16}, {21, 12}, {21, 20});
+    return pixmap;
+}
+
+QCursor PanCursor(int id) {
+    const bool up = id == 8004 || id == 8005 || id == 8006;
+    const bool down = id == 8001 || id == 8007 || id == 8008;
+    const bool left = id == 8002 || id == 8006 || id == 8008;
+    const bool right = id == 8003 || id == 8005 || id == 8007;
+    if (id == 8000) return QCursor(PanPicture(true, true, true, true), 16, 16);
+    return QCursor(PanPicture(up, down, left, right), 16, 16);
+}
+
+// The glyph at the origin: "INTLI3" vertical, "INTLI2" horizontal, "INTLI1" both.
+QPixmap PanGlyphPicture(TIntelliPan pan) {
+    const bool v = pan != TIntelliPan::ipHorizontal;
+    const bool h = pan != TIntelliPan::ipVertical;
+    return PanPicture(v, v, h, h);
+}
+
+// Watches the grid and its cell area for the clicks and keys of panning.
+class TPanWatcher final : public QObject {
+public:
+    explicit TPanWatcher(TExtStringGrid* grid) : QObject(grid), grid_(grid) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched == grid_->viewport()) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint p = mouse->position().toPoint();
+            if (!grid_->Panning() && mouse->button() == Qt::MiddleButton && grid_->IntelliPan() != TIntelliPan::ipNone &&
+                grid_->RowCount() > grid_->FixedRows()) {
+                Guard([&] { grid_->StartPanning(p.x(), p.y()); });
+                return true;
+            }
+            if (grid_->Panning() && (mouse->button() & (Qt::LeftButton | Qt::MiddleButton | Qt::RightButton)))
+                Guard([&] { grid_->EndPanning(); });
+        } else if (event->type() == QEvent::KeyPress && grid_->Panning()) {
+            Guard([&] { grid_->EndPanning(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    template <class F>
+    static void Guard(F&& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ReportComponentError("grid panning", e.what());
+        } catch (...) {
+            ReportComponentError("grid panning", "unknown error");
+        }
+    }
+    TExtStringGrid* grid_;
+};
+
+}  // namespace
+
+QObject* TExtStringGrid::CreatePanWatcher() {
+    auto* watcher = new TPanWatcher(this);
+    installEventFilter(watcher);
+    viewport()->installEventFilter(watcher);
+    return watcher;
+}
+
+void TExtStringGrid::StartPanning(int x, int y) {
+    if (panning_ || IntelliPan() == TIntelliPan::ipNone) return;
+    panning_ = true;
+    panOriginX_ = x;
+    panOriginY_ = y;
+    panCursorId_ = 8000;
+    viewport()->setCursor(PanCursor(8000));
+    if (!panTimer_) {
+        panTimer_ = new QTimer(this);
+        panTimer_->setInterval(kPanIntervalMs);
+        connect(panTimer_, &QTimer::timeout, this, [this] {
+            Guarded("grid panning", [&] {
+                const QPoint p = viewport()->mapFromGlobal(QCursor::pos());
+                PanStep(p.x(), p.y());
+            });
+        });
+    }
+    panTimer_->start();
+    viewport()->grabMouse();
+    if (!panGlyph_) {
+        auto* label = new QLabel(viewport());
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        panGlyph_ = label;
+    }
+    static_cast<QLabel*>(panGlyph_)->setPixmap(PanGlyphPicture(IntelliPan()));
+    panGlyph_->setGeometry(x, y, 32, 32);
+    panGlyph_->show();
+}
+
+void TExtStringGrid::EndPanning() {
+    if (!panning_) return;
+    viewport()->releaseMouse();
+    if (panTimer_) panTimer_->stop();
+    viewport()->unsetCursor();
+    panning_ = false;
+    panCursorId_ = 8000;
+    if (panGlyph_) panGlyph_->hide();
+    InvalidateRect(TRect{panOriginX_, panOriginY_, panOriginX_ + 32, panOriginY_ + 32});
+}
+
+void TExtStringGrid::PanStep(int x, int y) {
+    if (!panning_) return;
+    int dx = x < panOriginX_ - kPanMargin ? -1 : x > panOriginX_ + kPanMargin ? 1 : 0;
+    int dy = y < panOriginY_ - kPanMargin ? -1 : y > panOriginY_ + kPanMargin ? 1 : 0;
+    if (IntelliPan() == TIntelliPan::ipHorizontal) dy = 0;
+    if (IntelliPan() == TIntelliPan::ipVertical) dx = 0;
+    static constexpr int kCursor[3][3] = {{8006, 8004, 8005}, {8002, 8000, 8003}, {8008, 8001, 8007}};
+    panCursorId_ = kCursor[dy + 1][dx + 1];
+    const int firstRow = FixedRows(), lastRow = RowCount() - FixedFooters() - 1;
+    const int firstCol = FixedCols(), lastCol = ColCount() - FixedRightCols() - 1;
+    if (lastRow >= firstRow && lastCol >= firstCol) {
+        int row = std::max(firstRow, std::min(Row(), lastRow));
+        int col = std::max(firstCol, std::min(Col(), lastCol));
+        if (col + dx >= firstCol && col + dx <= lastCol) col += dx;
+        if (row + dy >= firstRow && row + dy <= lastRow) row += dy;
+        if (row != Row() || col != Col()) FocusCell(col, row, true);
+    }
+    viewport()->setCursor(PanCursor(panCursorId_));
+    if (panGlyph_) panGlyph_->raise();
 }
 
 }  // namespace components

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <functional>
@@ -591,6 +592,54 @@ TEST_F(GridLayoutTest, EmbeddedControlsFollowTheirCellsAndHideOutsideTheView) {
     EXPECT_TRUE(far->isVisible());
     const TRect f = grid->CellRect(15, 30);
     EXPECT_EQ(far->geometry().topLeft(), QPoint(f.Left, f.Top));
+}
+
+// ---- panning ----
+
+void Press(TExtStringGrid& grid, Qt::MouseButton button, QPoint at) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(grid.viewport()->mapToGlobal(at)), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &event);
+}
+
+TEST_F(GridLayoutTest, MiddleButtonPanning) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(10);
+    grid->SetRowCount(30);
+    grid->FocusCell(2, 5);
+    grid->SetIntelliPan(TIntelliPan::ipNone);
+    Press(*grid, Qt::MiddleButton, {100, 100});
+    EXPECT_FALSE(grid->Panning());
+
+    grid->SetIntelliPan(TIntelliPan::ipVertical);
+    Press(*grid, Qt::MiddleButton, {100, 100});
+    ASSERT_TRUE(grid->Panning());
+    ASSERT_NE(grid->PanGlyph(), nullptr);
+    EXPECT_TRUE(grid->PanGlyph()->isVisible());
+    EXPECT_EQ(grid->PanGlyph()->pos(), QPoint(100, 100));
+    struct Step {
+        int x, y;
+        int cursor, col, row;
+    };
+    for (const Step& s : std::vector<Step>{{103, 104, 8000, 2, 5},    // within 5 pixels
+                                           {100, 120, 8001, 2, 6},    // below: down
+                                           {150, 150, 8001, 2, 7},    // right ignored for vertical panning
+                                           {100, 50, 8004, 2, 6}}) {  // above: up
+        grid->PanStep(s.x, s.y);
+        EXPECT_EQ(grid->PanCursorId(), s.cursor);
+        EXPECT_EQ(grid->Col(), s.col);
+        EXPECT_EQ(grid->Row(), s.row);
+    }
+    grid->SetIntelliPan(TIntelliPan::ipBoth);
+    grid->PanStep(150, 150);
+    EXPECT_EQ(grid->PanCursorId(), 8007);
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->Row(), 7);
+    grid->PanStep(50, 50);
+    EXPECT_EQ(grid->PanCursorId(), 8006);
+    Press(*grid, Qt::LeftButton, {10, 10});
+    EXPECT_FALSE(grid->Panning());
+    EXPECT_FALSE(grid->PanGlyph()->isVisible());
 }
 
 }  // namespace
