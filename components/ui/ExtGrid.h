@@ -765,6 +765,9 @@ public:
     // 8007 down-right, 8008 down-left.
     int PanCursorId() const { return panCursorId_; }
     QWidget* PanGlyph() const { return panGlyph_; }
+    // Page keys, End, arrows, Insert and Delete end the incremental search; with AlwaysEdit an
+    // arrow (Tab with goTabs) shows the editor.
+    void KeyUp(int& key, TShiftState shift) override;
     // After a scroll: the fixed background picture repainted, an open editor control hidden, the
     // flat bars, the footer panel and the embedded controls following.
     void TopLeftChanged() override;
@@ -802,8 +805,8 @@ private:
     int panCursorId_ = 8000;
     QTimer* panTimer_ = nullptr;
     QWidget* panGlyph_ = nullptr;
-    QObject* panWatcher_ = CreatePanWatcher();
-    QObject* CreatePanWatcher();
+    QObject* windowWatcher_ = CreateWindowWatcher();
+    QObject* CreateWindowWatcher();
 
 public:
     std::string Version() const;

@@ -163,10 +163,11 @@ QPixmap PanGlyphPicture(TIntelliPan pan) {
     return PanPicture(v, v, h, h);
 }
 
-// Watches the grid and its cell area for the clicks and keys of panning.
-class TPanWatcher final : public QObject {
+// Watches the grid and its cell area: the clicks and keys of panning; size, showing and button
+// release update the proportional thumbs.
+class TWindowWatcher final : public QObject {
 public:
-    explicit TPanWatcher(TExtStringGrid* grid) : QObject(grid), grid_(grid) {}
+    explicit TWindowWatcher(TExtStringGrid* grid) : QObject(grid), grid_(grid) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress && watched == grid_->viewport()) {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -180,6 +181,18 @@ public:
                 Guard([&] { grid_->EndPanning(); });
         } else if (event->type() == QEvent::KeyPress && grid_->Panning()) {
             Guard([&] { grid_->EndPanning(); });
+        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                   event->type() == QEvent::MouseButtonRelease) {
+            // After the grid's own handling, which sets the base thumbs.
+            QMetaObject::invokeMethod(
+                grid_,
+                [grid = grid_] {
+                    Guard([&] {
+                        grid->UpdateProportionalVScroll();
+                        grid->UpdateProportionalHScroll();
+                    });
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -200,8 +213,8 @@ private:
 
 }  // namespace
 
-QObject* TExtStringGrid::CreatePanWatcher() {
-    auto* watcher = new TPanWatcher(this);
+QObject* TExtStringGrid::CreateWindowWatcher() {
+    auto* watcher = new TWindowWatcher(this);
     installEventFilter(watcher);
     viewport()->installEventFilter(watcher);
     return watcher;
@@ -266,6 +279,16 @@ void TExtStringGrid::PanStep(int x, int y) {
     }
     viewport()->setCursor(PanCursor(panCursorId_));
     if (panGlyph_) panGlyph_->raise();
+}
+
+// ---- keys ----
+
+void TExtStringGrid::KeyUp(int& key, TShiftState shift) {
+    const bool arrow = key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+    if (arrow || key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_INSERT || key == VK_DELETE)
+        lookupText_.clear();
+    TBaseGrid::KeyUp(key, shift);
+    if (Navigation().AlwaysEdit && (arrow || (key == VK_TAB && (Options() & goTabs)))) ShowEditorIfAllowed();
 }
 
 }  // namespace components

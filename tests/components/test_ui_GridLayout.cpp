@@ -642,4 +642,37 @@ TEST_F(GridLayoutTest, MiddleButtonPanning) {
     EXPECT_FALSE(grid->PanGlyph()->isVisible());
 }
 
+TEST_F(GridLayoutTest, ProportionalThumbsFollowAResize) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(20);
+    grid->SetRowCount(3);
+    grid->SetScrollProportional(true);
+    QScrollBar* h = grid->horizontalScrollBar();
+    const int before = h->pageStep();
+    grid->resize(400, 200);
+    QApplication::processEvents();
+    const int after = h->pageStep();
+    EXPECT_GT(after, before);  // more of the columns visible: a longer thumb
+    grid->UpdateProportionalHScroll();
+    EXPECT_EQ(h->pageStep(), after);
+}
+
+TEST_F(GridLayoutTest, KeyUpShowsTheEditorWithAlwaysEdit) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(4);
+    grid->SetRowCount(5);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->FocusCell(1, 1);
+    int key = VK_DOWN;
+    grid->KeyUp(key, 0);
+    EXPECT_FALSE(grid->EditorMode());
+    grid->Navigation().AlwaysEdit = true;
+    key = VK_HOME;
+    grid->KeyUp(key, 0);
+    EXPECT_FALSE(grid->EditorMode());
+    key = VK_DOWN;
+    grid->KeyUp(key, 0);
+    EXPECT_TRUE(grid->EditorMode() || grid->EditorShown());
+}
+
 }  // namespace
