@@ -41,9 +41,11 @@ TObject* ImageObject(const std::string& data, const char* format) {
 
 QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
 
-const QString& CellsMimeType() {
-    static const QString type = QString::fromStdString(GridCellsClipboardFormat());
-    return type;
+// The private form's MIME type: the identifier the unit's start-up named, looked up by its name.
+QString CellsMimeType() {
+    const std::string& started = GridCellsClipboardFormat();
+    return started.empty() ? QStringLiteral("application/x-qt-windows-mime;value=\"TExtStringGrid Cells\"")
+                           : QString::fromStdString(started);
 }
 
 }  // namespace
