@@ -333,3 +333,37 @@ TEST_F(RowMoveTest, ColumnDragsAndTheRefusingHandler) {
     EXPECT_FALSE(Drag(2, 6));
     EXPECT_EQ(runs, 0);
 }
+
+TEST_F(GridDragDropTest, FeedbackArrowsAndAutoScroll) {
+    std::unique_ptr<QMimeData> mime(TextMime("x"));
+    QWidget* vp = g.viewport();
+    QDragEnterEvent enter(CellCentre(g, 1, 2), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &enter);
+    QDragMoveEvent move(CellCentre(g, 1, 2), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &move);
+    EXPECT_TRUE(g.ArrowWindow(2)->isVisible());
+    EXPECT_EQ(g.ArrowWindow(2)->pos(), vp->mapToGlobal(QPoint(g.CellRect(1, 2).Left - 10, g.CellRect(1, 2).Top)));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(vp, &leave);
+    EXPECT_FALSE(g.ArrowWindow(2)->isVisible());
+    // Over the header row of a grid scrolled down: one row up, and no drop there.
+    g.SetRowCount(60);
+    g.SetTopRow(5);
+    ASSERT_EQ(g.TopRow(), 5);
+    QDragEnterEvent again(CellCentre(g, 1, 0), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &again);
+    QDragMoveEvent overHeader(CellCentre(g, 1, 0), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &overHeader);
+    EXPECT_EQ(g.TopRow(), 4);
+    EXPECT_FALSE(overHeader.isAccepted());
+    EXPECT_FALSE(g.ArrowWindow(2)->isVisible());
+    // A column over a header cell shows the arrows above and below it.
+    TSourceDataObject column("", 1, "");
+    QDragEnterEvent enterCol(CellCentre(g, 2, 0), Qt::CopyAction | Qt::MoveAction, &column, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &enterCol);
+    QDragMoveEvent moveCol(CellCentre(g, 2, 0), Qt::CopyAction | Qt::MoveAction, &column, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &moveCol);
+    EXPECT_TRUE(g.ArrowWindow(0)->isVisible());
+    EXPECT_TRUE(g.ArrowWindow(1)->isVisible());
+    EXPECT_EQ(g.TopRow(), 4);  // a column drag does not scroll
+}
