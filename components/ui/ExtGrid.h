@@ -972,8 +972,6 @@ public:
     virtual void AfterPaste(TPoint origin, TGridRect range, bool wasCopy) { (void)origin, (void)range, (void)wasCopy; }
     TPoint CopyOrigin() const { return copyOrigin_; }
     bool LastClipboardActionCopy() const { return lastClipboardCopy_; }
-    // Whether a paste or cut may write the cell (a real column); the editing rules decide.
-    virtual bool ClipboardCellEditable(int realCol, int row);
 
     // ---- drag and drop ----
     // The selection's text as a drag carries it.

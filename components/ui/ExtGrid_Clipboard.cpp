@@ -131,7 +131,7 @@ public:
     bool AllowColGrow() const override { return grid_.navigation_.AllowClipboardColGrow; }
     bool AllowRowGrow() const override { return grid_.navigation_.AllowClipboardRowGrow; }
     bool CanStore(int col, int row) override {
-        return grid_.navigation_.AllowClipboardAlways || grid_.ClipboardCellEditable(grid_.DisplayToRealCol(col), row);
+        return grid_.navigation_.AllowClipboardAlways || grid_.IsCellEditable(grid_.DisplayToRealCol(col), row);
     }
     bool BeforePasteCell(int col, int row, std::string& text) override {
         bool allow = true;
@@ -259,7 +259,7 @@ void TExtStringGrid::CutSelectionToClipboard() {
         const TGridRect s = Selection();
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r)
-                if (navigation_.AllowClipboardAlways || ClipboardCellEditable(DisplayToRealCol(c), r))
+                if (navigation_.AllowClipboardAlways || IsCellEditable(DisplayToRealCol(c), r))
                     SetCellText(DisplayToRealCol(c), r, "");
         if (navigation_.AllowFmtClipboard) FreeCellPropertiesRange(s.Left, s.Top, s.Right, s.Bottom);
         CellsChanged({DisplayToRealCol(s.Left), s.Top, DisplayToRealCol(s.Right), s.Bottom});
@@ -274,12 +274,6 @@ void TExtStringGrid::ExtendSelectionOverMergedCells() {
 }
 
 // ---- pasting ----
-
-bool TExtStringGrid::ClipboardCellEditable(int realCol, int row) {
-    bool canEdit = (Options() & goEditing) != 0 || mouseActions_.RangeSelectAndEdit;
-    GetCellEditable(realCol, row, canEdit);
-    return canEdit;
-}
 
 void TExtStringGrid::PasteCellText(int col, int row, const std::string& text) {
     const int realCol = DisplayToRealCol(col);
@@ -309,7 +303,7 @@ int TExtStringGrid::PasteAt(int col, int row, int& fields, int& rows, int& cols)
     if (navigation_.AllowRTFClipboard && mime->hasFormat(QStringLiteral("text/rtf"))) {
         std::string rtf = String(mime->data(QStringLiteral("text/rtf")));
         if (const auto zero = rtf.find('\0'); zero != std::string::npos) rtf.resize(zero);
-        if (col >= 0 && row >= 0 && ClipboardCellEditable(DisplayToRealCol(col), row)) {
+        if (col >= 0 && row >= 0 && IsCellEditable(DisplayToRealCol(col), row)) {
             SetCellText(DisplayToRealCol(col), row, rtf);
             CellsChanged({DisplayToRealCol(col), row, DisplayToRealCol(col), row});
         }
