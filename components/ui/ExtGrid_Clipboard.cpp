@@ -196,10 +196,12 @@ void TExtStringGrid::CopyCellStreamToClipboard(const TGridRect& range) {
     AddClipboardForm(CellsMimeType(), Bytes(stream));
 }
 
+// The rich text of a cell that holds some.
+static bool RtfCellText(const std::string& text) { return text.find("{\\") != std::string::npos; }
+
 void TExtStringGrid::CopyRtfCellToClipboard(int col, int row) {
     const std::string text = GetDisplayText(col, row);
-    if (text.find("{\\") == std::string::npos) return;
-    AddClipboardForm(QStringLiteral("text/rtf"), Bytes(text));
+    if (RtfCellText(text)) AddClipboardForm(QStringLiteral("text/rtf"), Bytes(text));
 }
 
 void TExtStringGrid::CopyRangeToClipboard(const TGridRect& range, bool disjunct) {
@@ -230,11 +232,19 @@ void TExtStringGrid::CopyRangeToClipboard(const TGridRect& range, bool disjunct)
             return rowCopied(r);
         },
         colCopied, cellText);
+    // The text replaces what the clipboard held; the rich text and the stream go beside it.
     auto* mime = new QMimeData;
     mime->setText(ToQString(text));
+    if (navigation_.AllowRTFClipboard) {
+        const std::string rtf = GetDisplayText(range.Left, range.Top);
+        if (RtfCellText(rtf)) mime->setData(QStringLiteral("text/rtf"), Bytes(rtf));
+    }
+    if (navigation_.AllowFmtClipboard) {
+        std::string stream;
+        WriteCellStream(range, stream);
+        mime->setData(CellsMimeType(), Bytes(stream));
+    }
     Clipboard()->setMimeData(mime);
-    if (navigation_.AllowRTFClipboard) CopyRtfCellToClipboard(range.Left, range.Top);
-    if (navigation_.AllowFmtClipboard) CopyCellStreamToClipboard(range);
     CopyProgress(2, -1);
 }
 

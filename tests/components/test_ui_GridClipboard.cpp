@@ -292,3 +292,13 @@ TEST_F(GridClipboardTest, DisjunctRowsCopyAndCut) {
     EXPECT_EQ(g.Cells(1, 2), "r2");
     EXPECT_EQ(g.Cells(1, 3), "");
 }
+
+TEST_F(GridClipboardTest, TheStreamAndRichTextCopiesKeepWhatTheClipboardHolds) {
+    SetClipText("there before");
+    g.SetCells(1, 1, "{\\rtf1 r}");
+    g.CopyCellStreamToClipboard({1, 1, 1, 1});
+    g.CopyRtfCellToClipboard(1, 1);
+    EXPECT_EQ(ClipText(), QStringLiteral("there before"));
+    EXPECT_TRUE(Clip()->hasFormat(kCells));
+    EXPECT_EQ(Clip()->data("text/rtf"), QByteArray("{\\rtf1 r}"));
+}
