@@ -35,15 +35,20 @@ std::string Block() {
     return text;
 }
 
+// A grid of 100 x 100 body cells that takes pastes.
+void Editable(TExtStringGrid& grid) {
+    grid.SetColCount(101);
+    grid.SetRowCount(101);
+    grid.SetOptions(grid.Options() | goEditing);
+}
+
 void PasteTextSmart(benchmark::State& state) {
     App();
     const std::string text = Block();
     for (auto _ : state) {
         state.PauseTiming();
         TExtStringGrid grid;
-        grid.SetColCount(101);
-        grid.SetRowCount(101);
-        grid.SetOptions(grid.Options() | goEditing);
+        Editable(grid);
         grid.Navigation().AllowSmartClipboard = true;
         grid.SetSelection({1, 1, 100, 100});
         auto* mime = new QMimeData;
@@ -71,9 +76,7 @@ void CopyAndPasteStream(benchmark::State& state) {
     for (auto _ : state) {
         source.CopySelectionToClipboard();
         TExtStringGrid target;
-        target.SetColCount(101);
-        target.SetRowCount(101);
-        target.SetOptions(target.Options() | goEditing);
+        Editable(target);
         target.Navigation().AllowFmtClipboard = true;
         benchmark::DoNotOptimize(target.PasteFromClipboardAt(1, 1));
     }
