@@ -367,3 +367,12 @@ TEST_F(GridDragDropTest, FeedbackArrowsAndAutoScroll) {
     EXPECT_TRUE(g.ArrowWindow(1)->isVisible());
     EXPECT_EQ(g.TopRow(), 4);  // a column drag does not scroll
 }
+
+TEST_F(RowMoveTest, RemovedRowsAreTheDraggedOnesWhenNoRowsWereInserted) {
+    g.DragDropSettings().OleRemoveRows = true;
+    g.SetSelection({0, 4, 1, 5});
+    DropAt(0, 2);
+    ASSERT_TRUE(Drag(4, 5));
+    // The drop overwrote rows 2 and 3; the dragged rows 4 and 5 are the ones removed.
+    EXPECT_EQ(Column0(), (std::vector<std::string>{"r1", "r4", "r5", "r6"}));
+}
