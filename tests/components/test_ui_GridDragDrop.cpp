@@ -376,3 +376,24 @@ TEST_F(RowMoveTest, RemovedRowsAreTheDraggedOnesWhenNoRowsWereInserted) {
     // The drop overwrote rows 2 and 3; the dragged rows 4 and 5 are the ones removed.
     EXPECT_EQ(Column0(), (std::vector<std::string>{"r1", "r4", "r5", "r6"}));
 }
+
+TEST_F(RowMoveTest, CopiesAndCopyAlwaysKeepTheDraggedCells) {
+    std::vector<std::pair<int, int>> starts;
+    g.OnOleDragStart = [&](TExtStringGrid*, int row, int col) { starts.emplace_back(row, col); };
+    g.SetSelection({0, 1, 1, 1});
+    // A drop with Ctrl held copies.
+    TESGDropSource::SetDragRunner([this](QDrag& drag, Qt::DropActions) {
+        return PlayDrag(g, CellCentre(g, 0, 6), drag.mimeData(), Qt::ControlModifier).action;
+    });
+    ASSERT_TRUE(Drag(1, 5));
+    EXPECT_EQ(starts, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(effects, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(Column0(), (std::vector<std::string>{"r1", "r2", "r3", "r4", "r5", "r1"}));
+    // A move with OleCopyAlways clears nothing.
+    g.DragDropSettings().OleCopyAlways = true;
+    g.SetSelection({0, 2, 1, 2});
+    DropAt(0, 5);
+    ASSERT_TRUE(Drag(2, 5));
+    EXPECT_EQ(effects.back(), "2");
+    EXPECT_EQ(Column0(), (std::vector<std::string>{"r1", "r2", "r3", "r4", "r2", "r1"}));
+}
