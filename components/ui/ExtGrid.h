@@ -603,7 +603,11 @@ public:
     EXTGRID_PROPERTY(bool, HideFocusRect, false)
 public:
     const QImage& RowIndicator() const { return rowIndicator_; }
-    void SetRowIndicator(const QImage& value) { rowIndicator_ = value.copy(); }
+    // Takes a copy; the indicator cell of the current row is repainted.
+    void SetRowIndicator(const QImage& value) {
+        rowIndicator_ = value.copy();
+        InvalidateCell(0, Row());
+    }
     TBackGround& BackGround() { return backGround_; }
     EXTGRID_PROPERTY(bool, Hovering, false)
 public:
@@ -770,6 +774,9 @@ public:
     // Page keys, End, arrows, Insert and Delete end the incremental search; with AlwaysEdit an
     // arrow (Tab with goTabs) shows the editor.
     void KeyUp(int& key, TShiftState shift) override;
+    // A column (row) sizing found by the base grid asks OnColumnSize (OnRowSize) for the column
+    // (row) whose border is dragged; a refusal cancels it.
+    void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) override;
     // After a scroll: the fixed background picture repainted, an open editor control hidden, the
     // flat bars, the footer panel and the embedded controls following.
     void TopLeftChanged() override;

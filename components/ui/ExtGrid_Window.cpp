@@ -291,4 +291,25 @@ void TExtStringGrid::KeyUp(int& key, TShiftState shift) {
     if (Navigation().AlwaysEdit && (arrow || (key == VK_TAB && (Options() & goTabs)))) ShowEditorIfAllowed();
 }
 
+void TExtStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) {
+    TBaseGrid::CalcSizingState(x, y, state, index, sizingPos, sizingOfs);
+    constexpr int kBorderReach = 6;
+    int col = -1, row = -1;
+    if (state == TGridState::gsColSizing && OnColumnSize) {
+        MouseToCell(x - kBorderReach, y, col, row);
+        if (row >= 0 && row < FixedRows() && col >= 0) {
+            bool allow = true;
+            OnColumnSize(this, col, allow);
+            if (!allow) state = TGridState::gsNormal;
+        }
+    } else if (state == TGridState::gsRowSizing && OnRowSize) {
+        MouseToCell(x, y - kBorderReach, col, row);
+        if (col >= 0 && col < FixedCols() && row >= 0) {
+            bool allow = true;
+            OnRowSize(this, row, allow);
+            if (!allow) state = TGridState::gsNormal;
+        }
+    }
+}
+
 }  // namespace components

@@ -675,4 +675,38 @@ TEST_F(GridLayoutTest, KeyUpShowsTheEditorWithAlwaysEdit) {
     EXPECT_TRUE(grid->EditorMode() || grid->EditorShown());
 }
 
+TEST_F(GridLayoutTest, ColumnAndRowSizingCanBeRefused) {
+    auto* grid = Shown(400, 250);
+    grid->SetColCount(5);
+    grid->SetRowCount(5);
+    grid->SetOptions(grid->Options() | goColSizing | goRowSizing);
+    const TRect header = grid->CellRect(2, 0);
+    const TRect fixedCell = grid->CellRect(0, 2);
+    std::vector<int> asked;
+    bool allow = true;
+    grid->OnColumnSize = [&](TExtStringGrid*, int col, bool& a) { asked.push_back(col), a = allow; };
+    grid->OnRowSize = [&](TExtStringGrid*, int row, bool& a) { asked.push_back(100 + row), a = allow; };
+    struct Case {
+        int x, y;
+        bool allow;
+        TGridState state;
+        int asked;
+    };
+    const std::vector<Case> cases = {
+        {header.Right, (header.Top + header.Bottom) / 2, true, TGridState::gsColSizing, 2},
+        {header.Right, (header.Top + header.Bottom) / 2, false, TGridState::gsNormal, 2},
+        {(fixedCell.Left + fixedCell.Right) / 2, fixedCell.Bottom, false, TGridState::gsNormal, 102},
+        {(fixedCell.Left + fixedCell.Right) / 2, fixedCell.Bottom, true, TGridState::gsRowSizing, 102},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        allow = c.allow;
+        TGridState state = TGridState::gsNormal;
+        int index = -1, pos = 0, ofs = 0;
+        grid->CalcSizingState(c.x, c.y, state, index, pos, ofs);
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(asked, std::vector<int>{c.asked});
+    }
+}
+
 }  // namespace
