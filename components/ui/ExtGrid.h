@@ -1407,7 +1407,9 @@ protected:
     virtual void ColumnHeadersChanged() {}
     virtual void RowHeadersChanged() {}
     virtual void CopyHeadersToFixedCells() {}
-    virtual void FormResized() {}
+    // The owner form was resized: with SizeWithForm the grid follows its change of size; the
+    // stretch column is stretched again.
+    virtual void FormResized();
     virtual void SaveColumnWidths();
     virtual void LoadColumnWidths();
     virtual void ApplyDropTargetAccept();

@@ -312,4 +312,19 @@ void TExtStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index
     }
 }
 
+// ---- the owner form ----
+
+void TExtStringGrid::FormResized() {
+    if (SizeWithForm() && form_) {
+        const int dw = form_->width() - formWidth_;
+        const int dh = form_->height() - formHeight_;
+        if (width() + dw > 0 && height() + dh > 0) {
+            resize(width() + dw, height() + dh);
+            formWidth_ = form_->width();
+            formHeight_ = form_->height();
+        }
+    }
+    if (columnSize_.Stretch()) ApplyColumnStretch();
+}
+
 }  // namespace components

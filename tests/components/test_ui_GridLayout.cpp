@@ -709,4 +709,26 @@ TEST_F(GridLayoutTest, ColumnAndRowSizingCanBeRefused) {
     }
 }
 
+TEST_F(GridLayoutTest, TheGridFollowsItsFormWithSizeWithForm) {
+    QWidget form;
+    form.resize(400, 300);
+    auto* grid = new TExtStringGrid(&form);
+    grid->resize(200, 100);
+    form.show();
+    form.resize(450, 320);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->size(), QSize(200, 100));  // SizeWithForm off
+    grid->SetSizeWithForm(true);
+    // The form's size is remembered when the grid follows it: the change counts from 400 x 300.
+    form.resize(480, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->size(), QSize(280, 100));
+    form.resize(470, 290);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->size(), QSize(270, 90));
+    form.resize(100, 100);  // the grid would vanish: unchanged
+    QApplication::processEvents();
+    EXPECT_EQ(grid->size(), QSize(270, 90));
+}
+
 }  // namespace
