@@ -777,6 +777,11 @@ public:
     // A column (row) sizing found by the base grid asks OnColumnSize (OnRowSize) for the column
     // (row) whose border is dragged; a refusal cancels it.
     void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) override;
+    // The hint of the cell under a point (viewport coordinates), as the tool-tip event shows it:
+    // the grid's hint text, an anchor's with AnchorHint, a comment, the cell text with
+    // HintShowCells or HintShowLargeText, then OnGridHint. place is where the hint goes (viewport
+    // coordinates); false outside the cells.
+    bool CellHintAt(int x, int y, std::string& hint, TPoint& place);
     // After a scroll: the fixed background picture repainted, an open editor control hidden, the
     // flat bars, the footer panel and the embedded controls following.
     void TopLeftChanged() override;

@@ -4,15 +4,22 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include "../EsgHTMLE.h"
+#include "../ExtUtil.h"
 #include "../component_errors.h"
+#include "EsgHTMLE.h"
 #include "ExtGrid.h"
+#include "qt_colour.h"
+#include "qt_text.h"
 
 namespace components {
 
@@ -179,6 +186,21 @@ public:
             }
             if (grid_->Panning() && (mouse->button() & (Qt::LeftButton | Qt::MiddleButton | Qt::RightButton)))
                 Guard([&] { grid_->EndPanning(); });
+        } else if (event->type() == QEvent::ToolTip && watched == grid_->viewport()) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            Guard([&] {
+                std::string hint;
+                TPoint place;
+                if (grid_->CellHintAt(help->pos().x(), help->pos().y(), hint, place) && !hint.empty()) {
+                    QPalette palette = QToolTip::palette();
+                    palette.setColor(QPalette::ToolTipBase, ToQColor(grid_->HintColor()));
+                    QToolTip::setPalette(palette);
+                    QToolTip::showText(grid_->viewport()->mapToGlobal(QPoint(place.X, place.Y)), ToQString(hint), grid_->viewport());
+                } else {
+                    QToolTip::hideText();
+                }
+            });
+            return true;
         } else if (event->type() == QEvent::KeyPress && grid_->Panning()) {
             Guard([&] { grid_->EndPanning(); });
         } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
@@ -325,6 +347,60 @@ void TExtStringGrid::FormResized() {
         }
     }
     if (columnSize_.Stretch()) ApplyColumnStretch();
+}
+
+// ---- cell hints ----
+
+bool TExtStringGrid::CellHintAt(int x, int y, std::string& hint, TPoint& place) {
+    int col = -1, row = -1;
+    MouseToCell(x, y, col, row);
+    if (col < 0 || row < 0) return false;
+    hint = hintText();
+    const TRect r = CellRect(col, row);
+    const int realCol = DisplayToRealCol(col);
+    const std::string text = GetDisplayText(realCol, row);
+    const bool html = CellTextKind(text, EnableHTML()) == 1;
+    if (AnchorHint() && html) {
+        TCanvas canvas(viewport());
+        canvas.Font = Font();
+        TMarkupRender m;
+        m.Markup = text;
+        m.LayoutRect = TRect{r.Left + XYOffsetX(), r.Top + XYOffsetY(), r.Right, r.Bottom};
+        m.MouseX = x;
+        m.MouseY = y;
+        m.HitTestOnly = true;
+        m.PictureCache = &PictureCache();
+        m.Pictures = PictureContainer();
+        m.ImageList = GridImages();
+        if (RenderMarkupText(canvas, m) && !m.HitAnchor.empty()) {
+            std::string anchor = m.HitAnchor;
+            if (OnAnchorHint) OnAnchorHint(this, row, col, anchor);
+            hint = anchor;
+        }
+    }
+    std::string comment;
+    if (GetCellComment(realCol, row, comment)) {
+        hint = comment;
+        place = {r.Right, r.Top};
+    } else {
+        place = {r.Left, r.Bottom + 6};
+    }
+    const bool body = row >= FixedRows() && row < RowCount() - FixedFooters() && col >= FixedCols() &&
+                      col < ColCount() - FixedRightCols();
+    const std::string cellText = HTMLHint() || !html ? text : MarkupToPlainText(text);
+    if (HintShowCells() && body) {
+        hint = cellText;
+        place = {r.Left, r.Top};
+    }
+    if (HintShowLargeText()) {
+        const TPoint extent = GetCellTextExtent(realCol, row, false);
+        if (extent.X > r.Right - r.Left || extent.Y > r.Bottom - r.Top) {
+            hint = cellText;
+            place = {r.Left, r.Top};
+        }
+    }
+    GetCellHint(col, row, hint);
+    return true;
 }
 
 }  // namespace components

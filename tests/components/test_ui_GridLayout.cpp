@@ -731,4 +731,52 @@ TEST_F(GridLayoutTest, TheGridFollowsItsFormWithSizeWithForm) {
     EXPECT_EQ(grid->size(), QSize(270, 90));
 }
 
+TEST_F(GridLayoutTest, CellHints) {
+    auto* grid = Shown(400, 250);
+    grid->SetColCount(4);
+    grid->SetRowCount(5);
+    grid->SetColWidths(2, 30);
+    grid->SetCells(1, 1, "short");
+    grid->SetCells(2, 1, "a text far wider than its column");
+    grid->SetCells(3, 1, "<b>bold</b>");
+    grid->setHintText("grid hint");
+    auto centre = [&](int c, int r) {
+        const TRect rect = grid->CellRect(c, r);
+        return QPoint((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2);
+    };
+    struct Case {
+        const char* name;
+        bool cells, large;
+        int col;
+        std::string hint;
+    };
+    const std::vector<Case> cases = {
+        {"the grid's hint", false, false, 1, "grid hint"},
+        {"cells", true, false, 1, "short"},
+        {"markup as plain text", true, false, 3, "bold"},
+        {"large text only where it does not fit", false, true, 1, "grid hint"},
+        {"large text", false, true, 2, "a text far wider than its column"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetHintShowCells(c.cells);
+        grid->SetHintShowLargeText(c.large);
+        std::string hint;
+        TPoint place;
+        const QPoint p = centre(c.col, 1);
+        ASSERT_TRUE(grid->CellHintAt(p.x(), p.y(), hint, place));
+        EXPECT_EQ(hint, c.hint);
+    }
+    grid->OnGridHint = [](TExtStringGrid*, int row, int col, std::string& hint) { hint += " @" + std::to_string(col) + "," + std::to_string(row); };
+    std::string hint;
+    TPoint place;
+    const QPoint p = centre(1, 2);
+    ASSERT_TRUE(grid->CellHintAt(p.x(), p.y(), hint, place));
+    EXPECT_EQ(hint, "grid hint @1,2");
+    const TRect r = grid->CellRect(1, 2);
+    EXPECT_EQ(place.X, r.Left);
+    EXPECT_EQ(place.Y, r.Bottom + 6);
+    EXPECT_FALSE(grid->CellHintAt(399, 249, hint, place));
+}
+
 }  // namespace
