@@ -747,6 +747,8 @@ public:
     void SetMaxEditLength(int value);
     // The list takes over the given one; nothing for none.
     void SetLookupItems(const TStringList* value);
+    // Takes over the given background settings; the grid is repainted.
+    void SetBackGround(const TBackGround& value);
     void FontChanged() { Invalidate(); }
     void RichEditSelectionChanged() {
         if (OnRichEditSelectionChange) OnRichEditSelectionChange(this);

@@ -418,4 +418,13 @@ void TExtStringGrid::SetLookupItems(const TStringList* value) {
     if (value) lookupItems_.Assign(*value);
 }
 
+void TExtStringGrid::SetBackGround(const TBackGround& value) {
+    backGround_.SetTop(value.Top());
+    backGround_.SetLeft(value.Left());
+    backGround_.SetDisplay(value.Display());
+    backGround_.SetCells(value.Cells());
+    backGround_.SetBitmap(value.Bitmap());
+    Invalidate();
+}
+
 }  // namespace components

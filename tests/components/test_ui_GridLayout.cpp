@@ -463,6 +463,15 @@ TEST_F(GridLayoutTest, Accessors) {
     ASSERT_EQ(g->LookupItems().Count(), 1);
     EXPECT_EQ(g->LookupItems().Strings(0), "x");
 
+    TExtStringGrid other;
+    other.BackGround().SetLeft(7);
+    other.BackGround().SetDisplay(TBackGroundDisplay::bdFixed);
+    other.BackGround().SetBitmap(QImage(4, 4, QImage::Format_RGB32));
+    g->SetBackGround(other.BackGround());
+    EXPECT_EQ(g->BackGround().Left(), 7);
+    EXPECT_EQ(g->BackGround().Display(), TBackGroundDisplay::bdFixed);
+    EXPECT_EQ(g->BackGround().Bitmap().size(), QSize(4, 4));
+
     int notified = 0;
     g->OnRichEditSelectionChange = [&](TExtStringGrid* sender) { notified += sender == g.get(); };
     g->RichEditSelectionChanged();
