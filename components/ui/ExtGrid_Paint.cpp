@@ -832,6 +832,7 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         m.WordWrap = WordWrap();
         m.Selected = (c.State & gdSelected) != 0;
         m.OwnerWindow = this;
+        m.BlinkOn = blinkOn_;
         RenderMarkupText(cv, m);
         handed = m.ExtentX + 2;
         if (glyph) PaintSortGlyph(cv, c.Col, c.Row, c.Rect, r.Right + 2, glyphY(r));

@@ -1,8 +1,10 @@
-// TExtStringGrid: hidden rows and columns, the saved selection and the header lists.
+// TExtStringGrid: hidden rows and columns, the saved selection, the header lists and the row and
+// column operations.
 
 #include <algorithm>
 
 #include "../ExtUtil.h"
+#include "../grid_index_moves.h"
 #include "ExtGrid.h"
 
 namespace components {
@@ -314,6 +316,123 @@ void TExtStringGrid::SetRowFontColor(int row, TColor color) {
     for (int c = FixedCols(); c < ColCount() + hiddenColCount_; ++c)
         if (color != clNone || HasCellProperties(c, row)) GetCellProperties(c, row)->FontColor = color;
     InvalidateGrid();
+}
+
+}  // namespace components
+
+// ---- removals of selected rows, merging and splitting down a column, moves ----
+
+namespace components {
+
+void TExtStringGrid::RemoveRowsAndControls(int row, int count) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    count = std::min(count, RowCount() - row);
+    const int footers = FixedFooters();
+    BeginUpdate();
+    // The removal moves the embedded controls of later rows up and frees those of the rows.
+    RemoveRows(row, count);
+    SetFixedFooters(footers);
+    EndUpdate();
+    if (!cellControls_.empty()) PlaceCellControls();
+}
+
+void TExtStringGrid::ShiftRemoveRows(int row, int count) {
+    // Exactly count rows go in every state; the records of the rows stay the grid's.
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    DeleteRowRange(row, std::min(count, RowCount() - row), true);
+}
+
+std::vector<std::pair<int, int>> TExtStringGrid::RowsToRemove() {
+    return RemovalRunsBottomUp(
+        CollectFlaggedRows(FixedRows(), RowCount() - FixedFooters(), [this](int r) { return RowFlagSet(r); }));
+}
+
+void TExtStringGrid::RemoveSelectedRows() {
+    BeginUpdate();
+    if (!mouseActions_.DisjunctRowSelect) SelectionToRowFlags(true);
+    // The rows are collected before the first removal, so that each goes once.
+    for (const auto& [first, count] : RowsToRemove()) RemoveRows(first, count);
+    EndUpdate();
+}
+
+void TExtStringGrid::ClearAll() {
+    if (nodeCount_ > 0) RemoveAllNodes();
+    if (ColCount() + hiddenColCount_ > 0 && RowCount() > 0) ClearRect(0, 0, ColCount() + hiddenColCount_ - 1, RowCount() - 1);
+}
+
+void TExtStringGrid::SplitColumnCells(int col) {
+    for (int r = 0; r <= RowCount() - FixedFooters() - 2;) {
+        int bc = 0, br = 0;
+        if (InMergedBlock(col, r) && ResolveBaseCell(col, r, bc, br)) {
+            const int span = std::max(1, BlockSpan(bc, br).Y);
+            SplitCellBlock(bc, br);
+            r = br + span;
+        } else {
+            ++r;
+        }
+    }
+}
+
+void TExtStringGrid::MergeEqualColumnCells(int col, bool ignoreOtherMerges) {
+    int start = FixedRows(), n = 1;
+    const auto mergeRun = [&] {
+        if (n > 1) MergeCellBlock(col, start, 1, n);
+    };
+    for (int j = FixedRows() + 1; j <= RowCount() - FixedFooters() - 1; ++j) {
+        if (GetDisplayText(col, j) != GetDisplayText(col, j - 1)) {
+            mergeRun();
+            start = j;
+            n = 1;
+        } else if (ignoreOtherMerges || RowsShareMergedBlocks(j, j - 1)) {
+            ++n;
+        } else {
+            mergeRun();
+            start = j;
+            n = 1;
+        }
+    }
+    mergeRun();
+}
+
+bool TExtStringGrid::IsWideTextCell(int col, int row) { return GetDisplayText(col, row).rfind("|\\", 0) == 0; }
+
+void TExtStringGrid::RowMoved(int fromIndex, int toIndex) {
+    if (floatingFooter_.Visible() && floatingFooter_.FooterStyle() == TFooterStyle::fsFixedLastRow &&
+        toIndex == RowCount() - 1) {
+        // The footer row keeps its place: the base grid's move is taken back.
+        data_.Cells.MoveRow(toIndex, fromIndex);
+        data_.Rows.MoveSize(toIndex, fromIndex);
+        return;
+    }
+    // The base grid has moved the cells and the heights.
+    if (EnhRowColMove()) moveHappened_ = true;
+    TBaseGrid::RowMoved(fromIndex, toIndex);
+    CellsChanged({0, std::min(fromIndex, toIndex), ColCount() - 1, std::max(fromIndex, toIndex)});
+}
+
+void TExtStringGrid::ColumnMoved(int fromIndex, int toIndex) {
+    const int rFrom = DisplayToRealCol(fromIndex), rTo = DisplayToRealCol(toIndex);
+    // The base grid has moved the cells and the widths; the visibility entries follow.
+    if (EnhRowColMove()) moveHappened_ = true;
+    if (hiddenColCount_ > 0 && rFrom != rTo && rFrom >= 0 && rTo >= 0 && rFrom < 512 && rTo < 512) {
+        auto first = columnVisible_.begin();
+        if (rFrom < rTo)
+            std::rotate(first + rFrom, first + rFrom + 1, first + rTo + 1);
+        else
+            std::rotate(first + rTo, first + rFrom, first + rFrom + 1);
+    }
+    MoveHiddenRowTexts(hiddenRows_, fromIndex, toIndex);
+    sortSettings_.Column = MovedIndex(sortSettings_.Column, rFrom, rTo);
+    if (sortSettings_.IndexShow) MoveSortIndexColumns(sortIndexes_, rFrom, rTo);
+    const int col = MovedIndex(Col(), fromIndex, toIndex);
+    if (col != Col()) {
+        data_.Col = data_.AnchorCol = col;
+        data_.Selection.Left = std::min(data_.Selection.Left, col);
+        data_.Selection.Right = std::max(data_.Selection.Right, col);
+        if (!(Options() & goRowSelect)) data_.Selection = {col, Row(), col, Row()};
+    }
+    TBaseGrid::ColumnMoved(fromIndex, toIndex);
+    CellsChanged({std::min(fromIndex, toIndex), 0, std::max(fromIndex, toIndex), RowCount() - 1});
 }
 
 }  // namespace components
