@@ -364,9 +364,9 @@ void TExtStringGrid::SplitColumnCells(int col) {
     for (int r = 0; r <= RowCount() - FixedFooters() - 2;) {
         int bc = 0, br = 0;
         if (InMergedBlock(col, r) && ResolveBaseCell(col, r, bc, br)) {
-            const int span = std::max(1, BlockSpan(bc, br).Y);
+            const int extraRows = std::max(0, BlockSpan(bc, br).Y);
             SplitCellBlock(bc, br);
-            r = br + span;
+            r = br + extraRows + 1;
         } else {
             ++r;
         }
