@@ -38,17 +38,25 @@ std::vector<int> CollectFlaggedRows(int first, int end, const std::function<bool
     return rows;
 }
 
-std::vector<std::pair<int, int>> RemovalRunsBottomUp(const std::vector<int>& ascendingRows) {
-    std::vector<std::pair<int, int>> runs;
-    for (auto it = ascendingRows.rbegin(); it != ascendingRows.rend(); ++it) {
-        if (!runs.empty() && runs.back().first == *it + 1) {
-            --runs.back().first;
-            ++runs.back().second;
-        } else {
-            runs.emplace_back(*it, 1);
-        }
+std::vector<int> RemoveGridRowSet(THiddenRowsContext ctx, const std::vector<int>& ascendingRows, bool adjustHidden) {
+    const int rows = ctx.Data.Rows.Count();
+    std::vector<int> removed, reals;
+    for (int r : ascendingRows) {
+        if (r < 0 || r >= rows || (!removed.empty() && removed.back() >= r)) continue;
+        if (static_cast<int>(removed.size()) + 1 >= rows) break;  // the grid keeps one row
+        removed.push_back(r);
     }
-    return runs;
+    if (removed.empty()) return removed;
+    if (adjustHidden && ctx.Store.Count() > 0)
+        for (int d : removed) reals.push_back(ctx.Store.DisplayToRealRow(d));
+    ctx.Data.Cells.RemoveRowSet(removed);
+    ctx.Data.Rows.RemoveEntries(removed);
+    if (adjustHidden)
+        for (int i = 0; i < ctx.Store.Count(); ++i) {
+            TGridItem& item = ctx.Store.Items(i);
+            item.Idx -= static_cast<int>(std::lower_bound(reals.begin(), reals.end(), item.Idx) - reals.begin());
+        }
+    return removed;
 }
 
 }  // namespace components

@@ -2,7 +2,7 @@
 // Index bookkeeping of the string grid when rows are removed or a row or column moves, without a
 // screen: where an index goes when one entry of a list moves from one position to another, the
 // sort column and the sort index following a column move, hidden rows' texts following it, and
-// the rows a removal of the selected rows takes.
+// the rows a removal of the selected rows takes, and removing a set of rows in one pass.
 
 #include <cstdint>
 #include <functional>
@@ -40,8 +40,23 @@ void MoveHiddenRowTexts(THiddenRowStore& store, int from, int to);
 // ascending order: the rows a removal of the selected rows takes, collected before any removal.
 std::vector<int> CollectFlaggedRows(int first, int end, const std::function<bool(int)>& flagOf);
 
-// The runs of consecutive rows of an ascending list, from the last run to the first, as (first
-// row, count): removing them in this order leaves the rows still to remove where they were.
-std::vector<std::pair<int, int>> RemovalRunsBottomUp(const std::vector<int>& ascendingRows);
+// Removes the display rows of an ascending list of distinct rows in one pass (texts, slots and
+// heights of full rows; rows outside the grid ignored; the grid keeps one row). With adjustHidden
+// every hidden row moves up by the number of removed rows whose real index lies below its own.
+// Returns the rows removed, ascending.
+std::vector<int> RemoveGridRowSet(THiddenRowsContext ctx, const std::vector<int>& ascendingRows, bool adjustHidden);
+
+// Takes the entries at the ascending indexes out of a list in one pass (indexes beyond it ignored).
+template <class T>
+void EraseIndexes(std::vector<T>& list, const std::vector<int>& ascendingIndexes) {
+    std::size_t out = 0, next = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        while (next < ascendingIndexes.size() && ascendingIndexes[next] < static_cast<int>(i)) ++next;
+        if (next < ascendingIndexes.size() && ascendingIndexes[next] == static_cast<int>(i)) continue;
+        if (out != i) list[out] = std::move(list[i]);
+        ++out;
+    }
+    list.resize(out);
+}
 
 }  // namespace components

@@ -1080,7 +1080,8 @@ private:
     void DisjunctKeySelection(int key, TShiftState shift);
     void EnsureRowFlag(int index);
     void EnsureColFlag(int index);
-    std::vector<std::pair<int, int>> RowsToRemove();
+    // Removes the display rows of an ascending list in one pass, as DeleteRowRange does a range.
+    void DeleteRowSet(const std::vector<int>& rows);
     std::string lookupText_;
     int lastUpdateRow_ = -1;
     bool editingSwitchedOff_ = false;

@@ -342,16 +342,65 @@ void TExtStringGrid::ShiftRemoveRows(int row, int count) {
     DeleteRowRange(row, std::min(count, RowCount() - row), true);
 }
 
-std::vector<std::pair<int, int>> TExtStringGrid::RowsToRemove() {
-    return RemovalRunsBottomUp(
-        CollectFlaggedRows(FixedRows(), RowCount() - FixedFooters(), [this](int r) { return RowFlagSet(r); }));
+void TExtStringGrid::DeleteRowSet(const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    BeginUpdate();
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int top = TopRow(), current = Row(), col = Col();
+    for (int r : rows) SplitBlocksAcrossRows(r, 1);
+    // The flags' indexes are taken before the removal (real rows under persistence).
+    std::vector<int> flagIndexes;
+    for (int r : rows) flagIndexes.push_back(RowFlagIndex(r));
+    const std::vector<int> removed = RemoveGridRowSet(HiddenContext(), rows, true);
+    flagIndexes.resize(std::min(flagIndexes.size(), removed.size()));
+    std::sort(flagIndexes.begin(), flagIndexes.end());
+    EraseIndexes(rowSelectFlags_, flagIndexes);
+    if (!cellControls_.empty()) {
+        for (auto it = cellControls_.begin(); it != cellControls_.end();) {
+            if (std::binary_search(removed.begin(), removed.end(), it->Row)) {
+                for (int k = 0; k < controlList_.Count(); ++k)
+                    if (controlList_.ControlAt(k) == it->Control) {
+                        controlList_.FreeControl(k);
+                        break;
+                    }
+                it = cellControls_.erase(it);
+                continue;
+            }
+            it->Row -= static_cast<int>(std::lower_bound(removed.begin(), removed.end(), it->Row) - removed.begin());
+            ++it;
+        }
+        PlaceCellControls();
+    }
+    model_.DisplTextRowLimit = RowCount();
+    const int bodyEnd = RowCount() - FixedFooters();
+    if (current < bodyEnd) {
+        data_.Selection = {col, current, col, current};
+        data_.Row = data_.AnchorRow = current;
+        data_.Rows.SetFirst(std::min(top, RowCount() - 1));
+    } else if (bodyEnd - 1 >= FixedRows()) {
+        data_.Selection = {col, bodyEnd - 1, col, bodyEnd - 1};
+        data_.Row = data_.AnchorRow = bodyEnd - 1;
+    }
+    DataReshaped(oldCols, oldRows);
+    if (!(bodyEnd - 1 >= FixedRows()) && current >= bodyEnd) {
+        HideSelection();
+        selectionHidden_ = false;
+    }
+    if (TopRow() >= RowCount() - 1) data_.Rows.SetFirst(std::max(RowCount() - 1, FixedRows()));
+    EndUpdate();
+    if (!removed.empty()) CellsChanged({0, removed.front(), ColCount() - 1, std::max(removed.front(), RowCount() - 1)});
 }
 
 void TExtStringGrid::RemoveSelectedRows() {
     BeginUpdate();
     if (!mouseActions_.DisjunctRowSelect) SelectionToRowFlags(true);
-    // The rows are collected before the first removal, so that each goes once.
-    for (const auto& [first, count] : RowsToRemove()) RemoveRows(first, count);
+    // The rows are collected before any removal, so that each flagged row goes once; their
+    // records are freed and all of them removed in one pass.
+    const std::vector<int> rows =
+        CollectFlaggedRows(FixedRows(), RowCount() - FixedFooters(), [this](int r) { return RowFlagSet(r); });
+    const int full = ColCount() + hiddenColCount_;
+    for (int r : rows) FreeCellPropertiesRange(0, r, full - 1, r);
+    DeleteRowSet(rows);
     EndUpdate();
 }
 

@@ -58,14 +58,40 @@ TEST(GridIndexMoves, HiddenRowTextsFollowAColumnMove) {
     EXPECT_EQ(texts.Strings(1), "c");
 }
 
-TEST(GridIndexMoves, SelectedRowsAreCollectedBeforeAnyRemovalAndRemovedBottomUp) {
+TEST(GridIndexMoves, SelectedRowsAreCollectedBeforeAnyRemovalAndRemovedInOnePass) {
     const std::vector<bool> flags{false, true, false, true, false, true, true, false};
     const auto rows = CollectFlaggedRows(1, 7, [&](int r) { return flags[static_cast<std::size_t>(r)]; });
     EXPECT_EQ(rows, (std::vector<int>{1, 3, 5, 6}));
-    const auto runs = RemovalRunsBottomUp(rows);
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0], (std::pair<int, int>{5, 2}));
-    EXPECT_EQ(runs[1], (std::pair<int, int>{3, 1}));
-    EXPECT_EQ(runs[2], (std::pair<int, int>{1, 1}));
-    EXPECT_TRUE(RemovalRunsBottomUp({}).empty());
+
+    TStringGridData data;
+    THiddenRowStore store;
+    data.Rows.SetCount(8);
+    for (int r = 0; r < 8; ++r) {
+        data.Cells.SetText(0, r, "r" + std::to_string(r));
+        data.Rows.SetSize(r, 10 + r);
+    }
+    // A hidden row at real index 9 (display rows 0..7 are real rows 0..7).
+    auto item = std::make_unique<TGridItem>();
+    item->Idx = 9;
+    store.Insert(std::move(item));
+    const auto removed = RemoveGridRowSet({data, store, 0}, {1, 3, 5, 6, 40}, true);
+    EXPECT_EQ(removed, (std::vector<int>{1, 3, 5, 6}));
+    ASSERT_EQ(data.Rows.Count(), 4);
+    const char* left[] = {"r0", "r2", "r4", "r7"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(data.Cells.Text(0, r), left[r]);
+        EXPECT_EQ(data.Rows.Size(r), 10 + (left[r][1] - '0'));
+    }
+    EXPECT_EQ(store.Items(0).Idx, 5);
+    // The grid keeps one row.
+    EXPECT_EQ(RemoveGridRowSet({data, store, 0}, {0, 1, 2, 3}, false).size(), 3u);
+    EXPECT_EQ(data.Rows.Count(), 1);
+}
+
+TEST(GridIndexMoves, EraseIndexesTakesEntriesOutInOnePass) {
+    std::vector<int> flags{0, 1, 2, 3, 4, 5};
+    EraseIndexes(flags, {1, 4, 9});
+    EXPECT_EQ(flags, (std::vector<int>{0, 2, 3, 5}));
+    EraseIndexes(flags, {});
+    EXPECT_EQ(flags.size(), 4u);
 }

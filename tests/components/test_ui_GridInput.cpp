@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QScreen>
 #include <chrono>
 #include <filesystem>
@@ -130,6 +132,25 @@ TEST_F(GridInputTest, SynchWithGridScalesTheColumnWidthsWithTheGrid) {
 }
 
 // ---- keys ----
+
+TEST_F(GridInputTest, OnlyAltLettersReachTheButtonsOfTheWindow) {
+    auto* button = new QPushButton("&Ok", host.get());
+    button->setGeometry(350, 280, 40, 18);
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    g->setFocus();
+    g->FocusCell(2, 2);
+    // A button's shortcut clicks after a short animation: wait for it with a deadline.
+    QTest::keyClick(g, Qt::Key_O);
+    QTest::qWait(300);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(g->Cells(2, 2), "");
+    QTest::keyClick(g, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 5000));
+}
 
 TEST_F(GridInputTest, SpaceTogglesACheckBoxOnlyInAnEditableGrid) {
     TCellGraphic* box = Make(2, 3, TCellType::ctCheckBox);
