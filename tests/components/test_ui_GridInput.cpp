@@ -30,12 +30,17 @@ public:
     using TExtStringGrid::TExtStringGrid;
     int copies = 0, cuts = 0, pastes = 0;
     std::vector<int> autoSized;
+    std::vector<std::string> overlays;
 
 protected:
     void GridCopyToClipboard() override { ++copies; }
     void GridCutToClipboard() override { ++cuts; }
     void GridPasteFromClipboard() override { ++pastes; }
     void GridAutoSizeCol(int col) override { autoSized.push_back(col); }
+    void GridShowOverlayEdit(int col, int row, const TRect& r, const std::string& text) override {
+        overlays.push_back(std::to_string(col) + "," + std::to_string(row) + " " + std::to_string(r.Width()) + "x" +
+                           std::to_string(r.Height()) + " " + text);
+    }
 };
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -463,6 +468,84 @@ TEST_F(GridInputTest, RightClicksSelectAndReport) {
     EXPECT_EQ(g->Col(), 3);
     EXPECT_EQ(g->Row(), 5);
     EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{3, 5}}));
+}
+
+TEST_F(GridInputTest, HeaderClicksInATreeGridSortTheChildRowsEachTime) {
+    g->SetRowCount(5);
+    g->SetCells(1, 1, "node");
+    for (int r = 2; r < 5; ++r) g->SetCells(1, r, std::string(1, "bca"[r - 2]));
+    g->AddNode(1, 4);
+    g->SortSettings().SetShow(true);
+    g->SortSettings().UndoSort = true;
+    const auto children = [&] { return g->Cells(1, 2) + g->Cells(1, 3) + g->Cells(1, 4); };
+    Click(Centre(1, 0));
+    EXPECT_EQ(children(), "abc");
+    Click(Centre(1, 0));
+    EXPECT_EQ(children(), "cba");
+    Click(Centre(1, 0));
+    EXPECT_EQ(children(), "abc");
+    EXPECT_EQ(g->SortSettings().Column, 1);
+}
+
+TEST_F(GridInputTest, SizingAFixedColumnEndsAtTheRelease) {
+    std::vector<int> ended;
+    g->OnEndColumnSize = [&](TExtStringGrid*, int col) { ended.push_back(col); };
+    g->SetFixedColSizing(true);
+    EXPECT_EQ(g->CurrentCursor().shape(), Qt::SplitHCursor);
+    Mouse(g->viewport(), QEvent::MouseButtonPress, {62, 40});
+    Mouse(g->viewport(), QEvent::MouseButtonRelease, {90, 40});
+    EXPECT_EQ(g->ColWidths(0), 90);
+    EXPECT_EQ(ended, std::vector<int>{0});
+    g->OnUpdateColumnSize = [](TExtStringGrid*, int, int& width) { width = 70; };
+    g->SetFixedColSizing(true);
+    Mouse(g->viewport(), QEvent::MouseButtonPress, {88, 40});
+    Mouse(g->viewport(), QEvent::MouseButtonRelease, {120, 40});
+    EXPECT_EQ(g->ColWidths(0), 70);
+    EXPECT_FALSE(g->FixedColSizing());
+}
+
+TEST_F(GridInputTest, HeaderPressesSelectRowsColumnsOrAllInTheirHoverModes) {
+    g->MouseActions().RowSelect = true;
+    g->MouseActions().ColSelect = true;
+    g->MouseActions().AllSelect = true;
+    struct Case {
+        int mode, col, row;
+        TGridRect expected;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {2, 0, 4, {1, 4, 5, 4}, Qt::BitmapCursor},
+        {1, 3, 0, {3, 1, 3, 11}, Qt::BitmapCursor},
+        {3, 0, 0, {1, 1, 5, 11}, Qt::BitmapCursor},
+    };
+    for (const Case& c : cases) {
+        g->SetHoverMode(c.mode);
+        EXPECT_EQ(g->CurrentCursor().shape(), c.shape);
+        Click(Centre(c.col, c.row));
+        EXPECT_EQ(g->Selection(), c.expected) << c.mode;
+        EXPECT_EQ(g->HoverMode(), 0);
+    }
+}
+
+TEST_F(GridInputTest, FixedCellsAreEditedInTheOverlayOnADoubleClick) {
+    g->MouseActions().FixedRowsEdit = TGridFixedCellEdit::fceDblClick;
+    g->SetCells(2, 0, "Head");
+    Mouse(g->viewport(), QEvent::MouseButtonDblClick, Centre(2, 0));
+    ASSERT_EQ(g->overlays.size(), 1u);
+    EXPECT_EQ(g->overlays[0], "2,0 62x19 Head");
+    g->OnCanEditCell = [](TExtStringGrid*, int, int, bool& canEdit) { canEdit = true; };
+    g->EditFixedCell(2, 0);
+    EXPECT_EQ(g->overlays.size(), 1u);
+}
+
+TEST_F(GridInputTest, AlwaysEditOpensTheEditorWhenTheGridTakesTheFocus) {
+    g->Navigation().AlwaysEdit = true;
+    g->FocusCell(2, 3);
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    g->clearFocus();
+    g->setFocus();
+    EXPECT_TRUE(g->EditorMode());
+    EXPECT_TRUE(g->Options() & goEditing);
 }
 
 // ---- the hint window ----
