@@ -1192,6 +1192,10 @@ private:
     // Keeps the flags and the embedded controls in step with an insertion or removal of rows.
     void RowsInserted(int flagIndex, int row, int count);
     void RowsRemoved(const std::vector<int>& flagIndexes, int row, int count);
+    // The same for the ascending removed rows of a set; the flag indexes in any order.
+    void RowSetRemoved(std::vector<int> flagIndexes, const std::vector<int>& rows);
+    // The current cell, top row and shape after rows went; ends the update the removal began.
+    void SettleAfterRowRemoval(int oldCols, int oldRows, int top, int current, int col);
     int hiddenColCount_ = 0;
     TGridRect savedSelection_{0, 0, 0, 0};
     bool selectionHidden_ = false;

@@ -145,14 +145,17 @@ void TExtStringGrid::RowsInserted(int flagIndex, int row, int count) {
 }
 
 void TExtStringGrid::RowsRemoved(const std::vector<int>& flagIndexes, int row, int count) {
-    // Descending, so that each erase leaves the indexes still to come in place.
-    std::vector<int> indexes(flagIndexes.begin(), flagIndexes.begin() + count);
-    std::sort(indexes.rbegin(), indexes.rend());
-    for (int i : indexes)
-        if (i >= 0 && i < static_cast<int>(rowSelectFlags_.size())) rowSelectFlags_.erase(rowSelectFlags_.begin() + i);
+    std::vector<int> rows;
+    for (int d = row; d < row + count; ++d) rows.push_back(d);
+    RowSetRemoved(std::vector<int>(flagIndexes.begin(), flagIndexes.begin() + count), rows);
+}
+
+void TExtStringGrid::RowSetRemoved(std::vector<int> flagIndexes, const std::vector<int>& rows) {
+    std::sort(flagIndexes.begin(), flagIndexes.end());
+    EraseIndexes(rowSelectFlags_, flagIndexes);
     if (cellControls_.empty()) return;
     for (auto it = cellControls_.begin(); it != cellControls_.end();) {
-        if (it->Row >= row && it->Row < row + count) {
+        if (std::binary_search(rows.begin(), rows.end(), it->Row)) {
             for (int k = 0; k < controlList_.Count(); ++k)
                 if (controlList_.ControlAt(k) == it->Control) {
                     controlList_.FreeControl(k);
@@ -161,7 +164,7 @@ void TExtStringGrid::RowsRemoved(const std::vector<int>& flagIndexes, int row, i
             it = cellControls_.erase(it);
             continue;
         }
-        if (it->Row >= row + count) it->Row -= count;
+        it->Row -= static_cast<int>(std::lower_bound(rows.begin(), rows.end(), it->Row) - rows.begin());
         ++it;
     }
     PlaceCellControls();
@@ -187,16 +190,7 @@ void TExtStringGrid::RemoveRows(int row, int count) {
     DeleteRowRange(row, count, true);
 }
 
-void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
-    if (row < 0 || row >= RowCount() || count <= 0) return;
-    BeginUpdate();
-    const int oldCols = ColCount(), oldRows = RowCount();
-    const int top = TopRow(), current = Row(), col = Col();
-    SplitBlocksAcrossRows(row, std::min(count, RowCount() - row));
-    std::vector<int> flagIndexes;
-    for (int d = row; d < std::min(row + count, RowCount()); ++d) flagIndexes.push_back(RowFlagIndex(d));
-    const int removed = RemoveGridRows(HiddenContext(), row, count, adjustHidden);
-    RowsRemoved(flagIndexes, row, removed);
+void TExtStringGrid::SettleAfterRowRemoval(int oldCols, int oldRows, int top, int current, int col) {
     model_.DisplTextRowLimit = RowCount();
     const int bodyEnd = RowCount() - FixedFooters();
     if (current < bodyEnd) {
@@ -214,6 +208,19 @@ void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
     }
     if (TopRow() >= RowCount() - 1) data_.Rows.SetFirst(std::max(RowCount() - 1, FixedRows()));
     EndUpdate();
+}
+
+void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    BeginUpdate();
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int top = TopRow(), current = Row(), col = Col();
+    SplitBlocksAcrossRows(row, std::min(count, RowCount() - row));
+    std::vector<int> flagIndexes;
+    for (int d = row; d < std::min(row + count, RowCount()); ++d) flagIndexes.push_back(RowFlagIndex(d));
+    const int removed = RemoveGridRows(HiddenContext(), row, count, adjustHidden);
+    RowsRemoved(flagIndexes, row, removed);
+    SettleAfterRowRemoval(oldCols, oldRows, top, current, col);
     if (removed > 0) CellsChanged({0, row, ColCount() - 1, row + removed});
 }
 
@@ -353,41 +360,8 @@ void TExtStringGrid::DeleteRowSet(const std::vector<int>& rows) {
     for (int r : rows) flagIndexes.push_back(RowFlagIndex(r));
     const std::vector<int> removed = RemoveGridRowSet(HiddenContext(), rows, true);
     flagIndexes.resize(std::min(flagIndexes.size(), removed.size()));
-    std::sort(flagIndexes.begin(), flagIndexes.end());
-    EraseIndexes(rowSelectFlags_, flagIndexes);
-    if (!cellControls_.empty()) {
-        for (auto it = cellControls_.begin(); it != cellControls_.end();) {
-            if (std::binary_search(removed.begin(), removed.end(), it->Row)) {
-                for (int k = 0; k < controlList_.Count(); ++k)
-                    if (controlList_.ControlAt(k) == it->Control) {
-                        controlList_.FreeControl(k);
-                        break;
-                    }
-                it = cellControls_.erase(it);
-                continue;
-            }
-            it->Row -= static_cast<int>(std::lower_bound(removed.begin(), removed.end(), it->Row) - removed.begin());
-            ++it;
-        }
-        PlaceCellControls();
-    }
-    model_.DisplTextRowLimit = RowCount();
-    const int bodyEnd = RowCount() - FixedFooters();
-    if (current < bodyEnd) {
-        data_.Selection = {col, current, col, current};
-        data_.Row = data_.AnchorRow = current;
-        data_.Rows.SetFirst(std::min(top, RowCount() - 1));
-    } else if (bodyEnd - 1 >= FixedRows()) {
-        data_.Selection = {col, bodyEnd - 1, col, bodyEnd - 1};
-        data_.Row = data_.AnchorRow = bodyEnd - 1;
-    }
-    DataReshaped(oldCols, oldRows);
-    if (!(bodyEnd - 1 >= FixedRows()) && current >= bodyEnd) {
-        HideSelection();
-        selectionHidden_ = false;
-    }
-    if (TopRow() >= RowCount() - 1) data_.Rows.SetFirst(std::max(RowCount() - 1, FixedRows()));
-    EndUpdate();
+    RowSetRemoved(flagIndexes, removed);
+    SettleAfterRowRemoval(oldCols, oldRows, top, current, col);
     if (!removed.empty()) CellsChanged({0, removed.front(), ColCount() - 1, std::max(removed.front(), RowCount() - 1)});
 }
 
