@@ -1011,7 +1011,8 @@ public:
     void EditFixedCell(int col, int row);
     // The hover cursor mode (0 none, 1 column, 2 row, 3 all, 5 selection resize).
     int HoverMode() const { return hoverMode_; }
-    void SetHoverMode(int mode) { hoverMode_ = mode, hoverModeByGrid_ = true; }
+    // The mouse-move handling sets it; the window shows the mode's cursor at once.
+    void SetHoverMode(int mode);
     // The cursor the window shows now (Qt's shape, or the grid's own for the hover modes).
     QCursor CurrentCursor() const;
     bool FixedColSizing() const { return fixedColSizing_; }

@@ -98,6 +98,16 @@ QCursor TExtStringGrid::CurrentCursor() const {
     return viewport()->cursor();
 }
 
+void TExtStringGrid::SetHoverMode(int mode) {
+    hoverMode_ = mode;
+    hoverModeByGrid_ = true;
+    if (mode == 0 && !fixedColSizing_)
+        viewport()->unsetCursor();
+    else
+        viewport()->setCursor(CurrentCursor());
+    hoverModeByGrid_ = false;
+}
+
 // ---- keys ----
 
 void TExtStringGrid::ControlCellByKey(int key) {
@@ -705,7 +715,7 @@ void TExtStringGrid::HeaderClickSort(int col, TShiftState shift) {
 void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
     // 1.
     const int pressRow = pressCell_.Y;
-    hoverMode_ = 0;
+    if (hoverMode_ != 0) SetHoverMode(0);
     moveStartCol_ = moveStartRow_ = -1;
     // 2. The end of sizing a fixed column.
     if (fixedColSized_ >= 0) {

@@ -548,6 +548,32 @@ TEST_F(GridInputTest, AlwaysEditOpensTheEditorWhenTheGridTakesTheFocus) {
     EXPECT_TRUE(g->Options() & goEditing);
 }
 
+TEST_F(GridInputTest, CtrlClicksBuildADisjunctRowSelection) {
+    g->MouseActions().DisjunctRowSelect = true;
+    Click(Centre(2, 3));
+    Click(Centre(2, 5), Qt::ControlModifier);
+    Click(Centre(2, 7), Qt::ControlModifier);
+    EXPECT_TRUE(g->RowFlagSet(3) && g->RowFlagSet(5) && g->RowFlagSet(7));
+    Click(Centre(2, 5), Qt::ControlModifier);
+    EXPECT_FALSE(g->RowFlagSet(5));
+    EXPECT_TRUE(g->RowFlagSet(3) && g->RowFlagSet(7));
+    Click(Centre(2, 9));
+    EXPECT_FALSE(g->RowFlagSet(3) || g->RowFlagSet(7));
+    EXPECT_TRUE(g->RowFlagSet(9));
+}
+
+TEST_F(GridInputTest, HoverModesShowTheirCursorsOnTheWindow) {
+    g->SetHoverMode(2);
+    EXPECT_EQ(g->viewport()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(g->viewport()->cursor().hotSpot(), QPoint(26, 16));
+    g->SetHoverMode(1);
+    EXPECT_EQ(g->viewport()->cursor().hotSpot(), QPoint(13, 26));
+    g->SetHoverMode(5);
+    EXPECT_EQ(g->viewport()->cursor().hotSpot(), QPoint(16, 16));
+    g->SetHoverMode(0);
+    EXPECT_EQ(g->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
 // ---- the hint window ----
 
 TEST(HTMLHintWindow, WrapsAt1008PixelsAndStaysInsideTheScreen) {
