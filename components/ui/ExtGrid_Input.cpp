@@ -361,7 +361,7 @@ void TExtStringGrid::WmChar(char ch, TShiftState shift, bool keypad) {
     if (control && ch != VK_RETURN) return;
     if ((Options() & goEditing) && (ch == VK_BACK || static_cast<unsigned char>(ch) > 31)) {
         if (OnKeyPress) OnKeyPress(this, ch);
-        if (ch != 0 && !control) TBaseGrid::KeyPress(ch);
+        if (ch != 0 && !control) KeyPress(ch);
         return;
     }
     KeyPress(ch);
@@ -925,6 +925,37 @@ void TExtStringGrid::EditFixedCell(int col, int row) {
     r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
     GridShowOverlayEdit(col, row, r, GetDisplayText(DisplayToRealCol(col), row));
 }
+
+// ---- the editing part's operations ----
+
+bool TExtStringGrid::GridValidateOpenEdit(int col, int row) {
+    (void)col, (void)row;
+    const int realCol = CurrentRealCol();
+    if (IsWideTextCell(realCol, Row())) return ValidateEditWide(GetWideCell(realCol, Row()));
+    return ValidateEdit(GetCurrentCellRaw());
+}
+
+void TExtStringGrid::GridStartControlEdit(int col, int row, const TRect& rect, const std::string& controlID,
+                                          const std::string& controlType, const std::string& controlValue) {
+    const int realCol = DisplayToRealCol(col);
+    StartFormControlEdit(Cells(realCol, row), controlType, row, realCol, col, rect, controlValue, controlID);
+}
+
+void TExtStringGrid::GridShowOverlayEdit(int col, int row, const TRect& rect, const std::string& text) {
+    TGridTransEdit* edit = TransEdit();
+    if (!edit) return;
+    edit->Col = col;
+    edit->Row = row;
+    edit->setGeometry(rect.Left, rect.Top, rect.Width(), rect.Height());
+    edit->setText(ToQString(text));
+    edit->setEnabled(true);
+    edit->show();
+    edit->setFocus();
+}
+
+bool TExtStringGrid::GridOverlayEditVisible() { return TransEdit() && TransEdit()->isVisible(); }
+
+bool TExtStringGrid::GridFinishOverlayEdit() { return !TransEdit() || TransEdit()->EndEdit(); }
 
 // ---- focus ----
 

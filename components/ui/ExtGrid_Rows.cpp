@@ -417,8 +417,6 @@ void TExtStringGrid::MergeEqualColumnCells(int col, bool ignoreOtherMerges) {
     mergeRun();
 }
 
-bool TExtStringGrid::IsWideTextCell(int col, int row) { return GetDisplayText(col, row).rfind("|\\", 0) == 0; }
-
 void TExtStringGrid::RowMoved(int fromIndex, int toIndex) {
     if (floatingFooter_.Visible() && floatingFooter_.FooterStyle() == TFooterStyle::fsFixedLastRow &&
         toIndex == RowCount() - 1) {

@@ -1,5 +1,5 @@
 // TExtStringGrid: the cell-selection rules, the disjunct selection flags, repainting parts of the
-// grid, the incremental lookup, scrolling a cell into view, the automatic row insertion and
+// grid, scrolling a cell into view, the automatic row insertion and
 // removal, column stretching and the per-cell accessors.
 
 #include <algorithm>
@@ -214,39 +214,6 @@ void TExtStringGrid::RepaintActiveHeaders(int oldCol, int oldRow, int newRow, in
     RepaintCellAt(0, newRow);
 }
 
-// ---- characters: Escape, Enter and the incremental lookup ----
-
-void TExtStringGrid::KeyPress(char& key) {
-    if (OnKeyPress) OnKeyPress(this, key);
-    if (key == 0) return;
-    if (key == VK_ESCAPE) {
-        if ((Options() & goEditing) && Editing() && InplaceEditor()) RestoreEditText();
-        return;
-    }
-    if (key == VK_RETURN) {
-        const int oldRealCol = CurrentRealCol();
-        if (!(hasFocus() && !IsControlCell(oldRealCol, Row()))) {
-            GridAdvanceAfterEdit(Col(), Row(), false, true, false, false);
-            if (IsControlCell(oldRealCol, Row()) && OnKeyPress) OnKeyPress(this, key);
-            return;
-        }
-    }
-    if (!(Options() & goEditing) && navigation_.AutoGotoWhenSorted) {
-        if (!navigation_.AutoGotoIncremental)
-            lookupText_ = std::string(1, key);
-        else if (key == VK_BACK) {
-            if (!lookupText_.empty()) lookupText_.pop_back();
-        } else
-            lookupText_ += key;
-        const int found = lookupText_.empty() ? -1 : FindPrefixInSortColumn(UpperCase1252(lookupText_));
-        if (found < 0)
-            lookupText_.clear();
-        else
-            GridRowNotify(found);
-    }
-    TBaseGrid::KeyPress(key);
-}
-
 // ---- scrolling a cell into view ----
 
 void TExtStringGrid::ScrollCellIntoView(int c, int r) {
@@ -280,10 +247,6 @@ void TExtStringGrid::AutoDeleteRow(int row) {
     else
         RemoveRows(row, 1);
     if (OnAutoDeleteRow) OnAutoDeleteRow(this, row);
-}
-
-void TExtStringGrid::QueryCanInsertRow(int row, bool& canInsert) {
-    if (OnCanInsertRow) OnCanInsertRow(this, row, canInsert);
 }
 
 void TExtStringGrid::SelectionChanged(int left, int top, int right, int bottom) {

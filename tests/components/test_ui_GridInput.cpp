@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QScreen>
@@ -30,17 +31,12 @@ public:
     using TExtStringGrid::TExtStringGrid;
     int copies = 0, cuts = 0, pastes = 0;
     std::vector<int> autoSized;
-    std::vector<std::string> overlays;
 
 protected:
     void GridCopyToClipboard() override { ++copies; }
     void GridCutToClipboard() override { ++cuts; }
     void GridPasteFromClipboard() override { ++pastes; }
     void GridAutoSizeCol(int col) override { autoSized.push_back(col); }
-    void GridShowOverlayEdit(int col, int row, const TRect& r, const std::string& text) override {
-        overlays.push_back(std::to_string(col) + "," + std::to_string(row) + " " + std::to_string(r.Width()) + "x" +
-                           std::to_string(r.Height()) + " " + text);
-    }
 };
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -155,6 +151,25 @@ TEST_F(GridInputTest, OnlyAltLettersReachTheButtonsOfTheWindow) {
     EXPECT_EQ(g->Cells(2, 2), "");
     QTest::keyClick(g, Qt::Key_O, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 5000));
+}
+
+TEST_F(GridInputTest, TabAtTheEndWrapsToTheFirstCellAndMovesOnToTheNextControl) {
+    auto* next = new QLineEdit(host.get());
+    next->setGeometry(350, 280, 40, 18);
+    next->show();
+    g->SetOptions(g->Options() | goTabs);
+    g->Navigation().TabToNextAtEnd = true;
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    g->setFocus();
+    g->FocusCell(4, 11);
+    Key(g, Qt::Key_Tab);
+    EXPECT_EQ(g->Col(), 5);
+    EXPECT_TRUE(g->hasFocus());
+    Key(g, Qt::Key_Tab);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }, 5000));
 }
 
 TEST_F(GridInputTest, SpaceTogglesACheckBoxOnlyInAnEditableGrid) {
@@ -530,11 +545,20 @@ TEST_F(GridInputTest, FixedCellsAreEditedInTheOverlayOnADoubleClick) {
     g->MouseActions().FixedRowsEdit = TGridFixedCellEdit::fceDblClick;
     g->SetCells(2, 0, "Head");
     Mouse(g->viewport(), QEvent::MouseButtonDblClick, Centre(2, 0));
-    ASSERT_EQ(g->overlays.size(), 1u);
-    EXPECT_EQ(g->overlays[0], "2,0 62x19 Head");
+    TGridTransEdit* edit = g->TransEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->geometry(), QRect(g->CellRect(2, 0).Left + 1, 1, 62, 19));
+    EXPECT_EQ(edit->text(), "Head");
+    EXPECT_EQ(edit->Col, 2);
+    EXPECT_EQ(edit->Row, 0);
+    edit->setText("New");
+    EXPECT_TRUE(edit->EndEdit());
+    EXPECT_EQ(g->Cells(2, 0), "New");
+    EXPECT_FALSE(edit->isVisible());
     g->OnCanEditCell = [](TExtStringGrid*, int, int, bool& canEdit) { canEdit = true; };
     g->EditFixedCell(2, 0);
-    EXPECT_EQ(g->overlays.size(), 1u);
+    EXPECT_FALSE(edit->isVisible());
 }
 
 TEST_F(GridInputTest, AlwaysEditOpensTheEditorWhenTheGridTakesTheFocus) {
