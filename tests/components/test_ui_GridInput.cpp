@@ -172,6 +172,35 @@ TEST_F(GridInputTest, TabAtTheEndWrapsToTheFirstCellAndMovesOnToTheNextControl) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }, 5000));
 }
 
+TEST_F(GridInputTest, TypingIntoACellOpensItsEditorWithTheCharacter) {
+    struct Case {
+        bool rangeSelectAndEdit, excel;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        std::string expected;
+    } cases[] = {
+        {true, false, Qt::Key_X, Qt::NoModifier, "x", "x"},
+        {false, true, Qt::Key_Period, Qt::KeypadModifier, ".", ","},
+        {false, false, Qt::Key_Period, Qt::KeypadModifier, ".", "."},
+    };
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    int row = 2;
+    for (const Case& c : cases) {
+        g->HideEditor();
+        g->MouseActions().RangeSelectAndEdit = c.rangeSelectAndEdit;
+        g->SetExcelStyleDecimalSeparator(c.excel);
+        g->SetOptions(c.rangeSelectAndEdit ? g->Options() & ~goEditing : g->Options() | goEditing);
+        g->setFocus();
+        g->FocusCell(2, ++row);
+        Key(g, c.key, c.mods, c.text);
+        EXPECT_TRUE(g->Options() & goEditing);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return g->Cells(2, row) == c.expected; }, 5000))
+            << c.expected << " got " << g->Cells(2, row);
+    }
+}
+
 TEST_F(GridInputTest, SpaceTogglesACheckBoxOnlyInAnEditableGrid) {
     TCellGraphic* box = Make(2, 3, TCellType::ctCheckBox);
     box->CellBoolean = true;
