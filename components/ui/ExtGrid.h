@@ -1032,6 +1032,9 @@ public:
     void SetHoverMode(int mode);
     // The cursor the window shows now (Qt's shape, or the grid's own for the hover modes).
     QCursor CurrentCursor() const;
+    // The cell of a pressed HTML "BUTTON" control, (-1, -1) when none.
+    TPoint PressedFormButton() const { return pressedFormButton_; }
+    bool AnchorPressed() const { return anchorPressed_; }
     bool FixedColSizing() const { return fixedColSizing_; }
     void SetFixedColSizing(bool on) { fixedColSizing_ = on; }
     bool BlinkOn() const { return blinkOn_; }
@@ -1123,6 +1126,7 @@ private:
     bool dblClickSizing_ = false;
     bool anchorPressed_ = false;
     TPoint anchorCell_{-1, -1};
+    TPoint pressedFormButton_{-1, -1};
     // ==== end of selection, navigation and input ====
 public:
 

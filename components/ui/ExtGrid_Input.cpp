@@ -452,6 +452,7 @@ bool TExtStringGrid::HandleAnchorOrControl(int c, int r, int x, int y) {
         GridCloseControlEdit();
         const std::string type = UpperCase1252(ctrlType);
         if (type == "BUTTON") {
+            pressedFormButton_ = {c, r};
             RepaintCellAt(c, r);
         } else if (type == "CHECK") {
             // The value goes into the stored text of the block's base cell.
@@ -465,6 +466,9 @@ bool TExtStringGrid::HandleAnchorOrControl(int c, int r, int x, int y) {
         if (type == "EDIT" || type == "COMBO") GridStartControlEdit(c, r, ctrlRect, ctrlID, type, ctrlValue);
         return true;
     }
+    anchorPressed_ = true;
+    anchorCell_ = {c, r};
+    RepaintCellAt(c, r);
     if (OnAnchorClick) OnAnchorClick(this, r, c, anchor, autoHandle);
     if (autoHandle) FollowAnchor(anchor);
     return true;
@@ -647,6 +651,9 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
         TBaseGrid::MouseDown(TMouseButton::mbLeft, shift, x, y);
         return;
     }
+    const TPoint base = BaseCellOf(realCol, r);
+    const bool merged = InMergedBlock(realCol, r);
+    const bool baseWasCurrent = RealToDisplayCol(base.X) == Col() && base.Y == Row();
     if (!selectionHidden_) {
         const bool alwaysEdit = navigation_.AlwaysEdit;
         navigation_.AlwaysEdit = false;
@@ -656,6 +663,16 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     if ((Options() & goRowSelect) && navigation_.KeepHorizScroll) SetLeftCol(oldLeft);
     if (OnClickCell) OnClickCell(this, r, c);
     if (OnCellValidate) GridRememberEditCell();
+    // A press in a merged block selects its base cell; a second press on it opens the editor.
+    if (merged && !DrawAsFixedCell(c, r)) {
+        const int baseCol = RealToDisplayCol(base.X);
+        bool canSelect = true;
+        if (OnSelectCell) OnSelectCell(this, baseCol, base.Y, canSelect);
+        if (canSelect && !(Options() & goRowSelect)) {
+            FocusCell(baseCol, base.Y, true);
+            if (baseWasCurrent && !EditorMode()) ShowEditor();
+        }
+    }
     if (mouseActions_.DirectEdit && editable && !IsControlCell(realCol, r)) {
         const TRect cr = CellRect(c, r);
         if (x - cr.Left > 3 && cr.Right - x > 3) ShowEditor();
@@ -716,6 +733,17 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
     // 1.
     const int pressRow = pressCell_.Y;
     if (hoverMode_ != 0) SetHoverMode(0);
+    if (pressedFormButton_.X >= 0) {
+        RepaintCellAt(pressedFormButton_.X, pressedFormButton_.Y);
+        pressedFormButton_ = {-1, -1};
+    }
+    if (anchorPressed_) {
+        anchorPressed_ = false;
+        RepaintCellAt(anchorCell_.X, anchorCell_.Y);
+    }
+    // The drop-position arrows of row and column moving.
+    for (int d = 0; d < 4; ++d)
+        if (ArrowWindow(d)) ArrowWindow(d)->hide();
     moveStartCol_ = moveStartRow_ = -1;
     // 2. The end of sizing a fixed column.
     if (fixedColSized_ >= 0) {

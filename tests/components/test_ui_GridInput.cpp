@@ -504,6 +504,17 @@ TEST_F(GridInputTest, RadioClicksPickTheItemUnderThePoint) {
     EXPECT_EQ(g->Row(), 3);
 }
 
+TEST_F(GridInputTest, ASecondPressOnACurrentMergedBlockOpensItsEditor) {
+    g->MergeCellBlock(2, 3, 2, 2);
+    g->SetOptions(g->Options() | goEditing);
+    Click(Centre(3, 4));
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_FALSE(g->EditorMode());
+    Click(Centre(3, 4));
+    EXPECT_TRUE(g->EditorMode());
+}
+
 TEST_F(GridInputTest, RightClicksSelectAndReport) {
     g->MouseActions().SelectOnRigthClick = true;
     std::vector<std::pair<int, int>> clicks;
