@@ -371,10 +371,15 @@ void TExtStringGrid::keyPressEvent(QKeyEvent* event) {
     Guarded("grid key", [&] {
         int key = VirtualKeyOf(event->key());
         const TShiftState shift = ShiftOf(event->modifiers());
+        const int vk = key;
+        // Enter in the grid window itself opens or closes the editor (the base key handling);
+        // only on a control cell does it go on as a character and advance.
+        const bool enterAsChar = HasCurrentCell() && IsControlCell(CurrentRealCol(), Row());
         if (key) KeyDown(key, shift);
         char ch = 0;
-        const int vk = VirtualKeyOf(event->key());
-        if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK)
+        if (vk == VK_RETURN)
+            ch = enterAsChar ? static_cast<char>(VK_RETURN) : 0;
+        else if (vk == VK_ESCAPE || vk == VK_BACK)
             ch = static_cast<char>(vk);
         else if ((shift & ssCtrl) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
             ch = static_cast<char>(event->key() - Qt::Key_A + 1);

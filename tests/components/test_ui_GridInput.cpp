@@ -201,6 +201,22 @@ TEST_F(GridInputTest, TypingIntoACellOpensItsEditorWithTheCharacter) {
     }
 }
 
+TEST_F(GridInputTest, EnterInTheGridOpensTheEditorAndEnterInTheEditorAdvances) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    g->SetOptions(g->Options() | goEditing);
+    g->Navigation().AdvanceOnEnter = true;
+    g->setFocus();
+    g->FocusCell(2, 3);
+    Key(g, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Row(), 3);
+    ASSERT_TRUE(g->EditorMode());
+    Key(g->InplaceEditor(), Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(g->Row(), 3);
+}
+
 TEST_F(GridInputTest, SpaceTogglesACheckBoxOnlyInAnEditableGrid) {
     TCellGraphic* box = Make(2, 3, TCellType::ctCheckBox);
     box->CellBoolean = true;
