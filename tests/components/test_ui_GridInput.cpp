@@ -121,6 +121,21 @@ TEST_F(GridInputTest, OnlyCellsWithBlinkingTextAreRepaintedOnEachTick) {
     EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{2, 0}, {2, 3}, {3, 4}}));
 }
 
+TEST_F(GridInputTest, HoveringMakesTheCellUnderThePointerCurrentOnATick) {
+    QCursor::setPos(g->viewport()->mapToGlobal(Centre(3, 5)));
+    g->viewport()->setAttribute(Qt::WA_UnderMouse, true);
+    g->FocusCell(1, 1);
+    g->TimerTick();
+    EXPECT_EQ(g->Row(), 1);  // hovering is off
+    g->SetHovering(true);
+    g->TimerTick();
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(g->Row(), 5);
+    QCursor::setPos(g->viewport()->mapToGlobal(Centre(0, 7)));  // a fixed cell: nothing
+    g->TimerTick();
+    EXPECT_EQ(g->Row(), 5);
+}
+
 TEST_F(GridInputTest, SynchWithGridScalesTheColumnWidthsWithTheGrid) {
     g->SetColCount(2);
     g->SetColWidths(0, 64);
