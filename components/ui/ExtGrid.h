@@ -1081,6 +1081,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A cursor set by anyone but the grid ends the hover mode.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void WmLButtonDown(TShiftState shift, int x, int y);

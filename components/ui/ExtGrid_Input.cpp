@@ -108,6 +108,11 @@ void TExtStringGrid::SetHoverMode(int mode) {
     hoverModeByGrid_ = false;
 }
 
+bool TExtStringGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::CursorChange && !hoverModeByGrid_) hoverMode_ = 0;
+    return TBaseGrid::viewportEvent(event);
+}
+
 // ---- keys ----
 
 void TExtStringGrid::ControlCellByKey(int key) {

@@ -667,6 +667,10 @@ TEST_F(GridInputTest, HoverModesShowTheirCursorsOnTheWindow) {
     EXPECT_EQ(g->viewport()->cursor().hotSpot(), QPoint(16, 16));
     g->SetHoverMode(0);
     EXPECT_EQ(g->viewport()->cursor().shape(), Qt::ArrowCursor);
+    // A cursor set by someone else ends the mode.
+    g->SetHoverMode(3);
+    g->viewport()->setCursor(Qt::IBeamCursor);
+    EXPECT_EQ(g->HoverMode(), 0);
 }
 
 // ---- the hint window ----
