@@ -669,6 +669,11 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
         navigation_.AlwaysEdit = false;
         TBaseGrid::MouseDown(TMouseButton::mbLeft, shift, x, y);
         navigation_.AlwaysEdit = alwaysEdit;
+        // A press on the partly shown last row or column does not start a scrolling selection.
+        const TRect cr = CellRect(c, r);
+        if (mouseActions_.NoAutoRangeScroll && State() == TGridState::gsSelecting &&
+            (cr.Right > ClientWidth() || cr.Bottom > ClientHeight()))
+            data_.State = TGridState::gsNormal;
     }
     if ((Options() & goRowSelect) && navigation_.KeepHorizScroll) SetLeftCol(oldLeft);
     if (OnClickCell) OnClickCell(this, r, c);
@@ -686,6 +691,11 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     if (mouseActions_.DirectEdit && editable && !IsControlCell(realCol, r)) {
         const TRect cr = CellRect(c, r);
         if (x - cr.Left > 3 && cr.Right - x > 3) ShowEditor();
+    }
+    // With CaretPositioning an editor the press opened puts its caret at the press.
+    if (mouseActions_.CaretPositioning && EditorMode() && InplaceEditor()) {
+        TInplaceEdit* editor = InplaceEditor();
+        editor->setTextCursor(editor->cursorForPosition(editor->viewport()->mapFrom(viewport(), QPoint(x, y))));
     }
 }
 

@@ -546,6 +546,25 @@ TEST_F(GridInputTest, ASecondPressOnACurrentMergedBlockOpensItsEditor) {
     EXPECT_TRUE(g->EditorMode());
 }
 
+TEST_F(GridInputTest, DirectEditOpensTheEditorWithTheCaretAtThePress) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    g->SetOptions(g->Options() | goEditing);
+    g->MouseActions().DirectEdit = true;
+    g->MouseActions().CaretPositioning = true;
+    g->SetCells(2, 3, "abcdefgh");
+    const TRect cr = g->CellRect(2, 3);
+    Mouse(g->viewport(), QEvent::MouseButtonPress, {cr.Right - 5, cr.Top + 8});
+    ASSERT_TRUE(g->EditorMode());
+    const int atEnd = g->InplaceEditor()->textCursor().position();
+    g->HideEditor();
+    Mouse(g->viewport(), QEvent::MouseButtonRelease, {cr.Right - 5, cr.Top + 8});
+    Mouse(g->viewport(), QEvent::MouseButtonPress, {cr.Left + 6, cr.Top + 8});
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_LT(g->InplaceEditor()->textCursor().position(), atEnd);
+    Mouse(g->viewport(), QEvent::MouseButtonRelease, {cr.Left + 6, cr.Top + 8});
+}
+
 TEST_F(GridInputTest, RightClicksSelectAndReport) {
     g->MouseActions().SelectOnRigthClick = true;
     std::vector<std::pair<int, int>> clicks;
