@@ -1035,6 +1035,10 @@ public:
     // The cell of a pressed HTML "BUTTON" control, (-1, -1) when none.
     TPoint PressedFormButton() const { return pressedFormButton_; }
     bool AnchorPressed() const { return anchorPressed_; }
+    // The fixed cell drawn pressed while the button is down (FixedAsButtons), (-1, -1) when none.
+    TPoint PressedFixedCell() const { return pressedFixedCell_; }
+    // Draws the pressed fixed cell sunken over the painted grid.
+    void PaintPressedFixedCell(TCanvas& canvas);
     bool FixedColSizing() const { return fixedColSizing_; }
     void SetFixedColSizing(bool on) { fixedColSizing_ = on; }
     bool BlinkOn() const { return blinkOn_; }
@@ -1129,6 +1133,7 @@ private:
     bool anchorPressed_ = false;
     TPoint anchorCell_{-1, -1};
     TPoint pressedFormButton_{-1, -1};
+    TPoint pressedFixedCell_{-1, -1};
     // ==== end of selection, navigation and input ====
 public:
 

@@ -16,6 +16,7 @@
 #include "qt_text.h"
 #include "regional.h"
 #include "EsgHTMLE.h"
+#include "draw_edge.h"
 #include "ExtGrid.h"
 
 namespace components {
@@ -537,6 +538,10 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     const bool fixed = c < FixedCols() || r < FixedRows() || DrawAsFixedCell(c, r);
     // 6.
     if (fixed) CloseInplaceEditor();
+    if (fixed && FixedAsButtons() && (Options() & goFixedVertLine) && (Options() & goFixedHorzLine)) {
+        pressedFixedCell_ = {c, r};
+        RepaintCellAt(c, r);
+    }
     // 7. Tree nodes and radio groups.
     if (c == 0 && r >= FixedRows() && nodeCount_ > 0 && IsNodeRow(r) && IsOnNodeGlyph(r, x)) {
         const int real = DisplayToRealRow(r);
@@ -760,6 +765,10 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
     if (anchorPressed_) {
         anchorPressed_ = false;
         RepaintCellAt(anchorCell_.X, anchorCell_.Y);
+    }
+    if (pressedFixedCell_.X >= 0) {
+        RepaintCellAt(pressedFixedCell_.X, pressedFixedCell_.Y);
+        pressedFixedCell_ = {-1, -1};
     }
     // The drop-position arrows of row and column moving.
     for (int d = 0; d < 4; ++d)
@@ -1051,6 +1060,13 @@ void TExtStringGrid::focusOutEvent(QFocusEvent* event) {
             RepaintCellAt(anchorCell_.X, anchorCell_.Y);
         }
     });
+}
+
+void TExtStringGrid::PaintPressedFixedCell(TCanvas& canvas) {
+    if (pressedFixedCell_.X < 0) return;
+    TRect r = CellRect(pressedFixedCell_.X, pressedFixedCell_.Y);
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    DrawEdge(canvas.Painter(), r, BDR_SUNKENINNER, BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM);
 }
 
 // ---- the grid timer ----

@@ -1421,6 +1421,7 @@ void TExtStringGrid::Paint() {
     TCanvas& cv = Canvas();
     cv.Pen.Style = TPenStyle::psSolid;
     TBaseGrid::Paint();
+    PaintPressedFixedCell(cv);
     if (editing_ && HasCurrentCell()) {
         const TGridOptions o = Options();
         cv.Pen.Color = GridLineWidth() < 1 || !(o & (goHorzLine | goVertLine)) ? Color() : GridLineColor();

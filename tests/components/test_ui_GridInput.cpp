@@ -565,6 +565,23 @@ TEST_F(GridInputTest, DirectEditOpensTheEditorWithTheCaretAtThePress) {
     Mouse(g->viewport(), QEvent::MouseButtonRelease, {cr.Left + 6, cr.Top + 8});
 }
 
+TEST_F(GridInputTest, AFixedCellIsDrawnPressedWhileTheButtonIsDownWithFixedAsButtons) {
+    g->SetFixedAsButtons(true);
+    const TRect cr = g->CellRect(3, 0);
+    const auto edge = [&] {
+        QImage image(400, 300, QImage::Format_RGB32);
+        g->PaintTo(&image);
+        return image.pixelColor(cr.Left, cr.Top + cr.Height() / 2);
+    };
+    const QColor raised = edge();
+    Mouse(g->viewport(), QEvent::MouseButtonPress, Centre(3, 0));
+    EXPECT_EQ(g->PressedFixedCell(), (TPoint{3, 0}));
+    EXPECT_NE(edge(), raised);
+    Mouse(g->viewport(), QEvent::MouseButtonRelease, Centre(3, 0));
+    EXPECT_EQ(g->PressedFixedCell(), (TPoint{-1, -1}));
+    EXPECT_EQ(edge(), raised);
+}
+
 TEST_F(GridInputTest, RightClicksSelectAndReport) {
     g->MouseActions().SelectOnRigthClick = true;
     std::vector<std::pair<int, int>> clicks;
