@@ -1035,6 +1035,8 @@ public:
     // The cell of a pressed HTML "BUTTON" control, (-1, -1) when none.
     TPoint PressedFormButton() const { return pressedFormButton_; }
     bool AnchorPressed() const { return anchorPressed_; }
+    // The state of the header's node glyph (NodeAllExpandContract).
+    bool HeaderNodeContracted() const { return headerNodeContracted_; }
     // The fixed cell drawn pressed while the button is down (FixedAsButtons), (-1, -1) when none.
     TPoint PressedFixedCell() const { return pressedFixedCell_; }
     // Draws the pressed fixed cell sunken over the painted grid.
@@ -1134,6 +1136,7 @@ private:
     TPoint anchorCell_{-1, -1};
     TPoint pressedFormButton_{-1, -1};
     TPoint pressedFixedCell_{-1, -1};
+    bool headerNodeContracted_ = false;
     // ==== end of selection, navigation and input ====
 public:
 

@@ -542,7 +542,19 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
         pressedFixedCell_ = {c, r};
         RepaintCellAt(c, r);
     }
-    // 7. Tree nodes and radio groups.
+    // 7. Tree nodes and radio groups; the header's node glyph expands or contracts them all.
+    if (c == 0 && r < FixedRows() && nodeCount_ > 0 && mouseActions_.NodeAllExpandContract) {
+        const int dx = x - CellRect(c, r).Left;
+        if (dx > 0 && dx < cellNode_.NodeIndent()) {
+            if (headerNodeContracted_)
+                ExpandAllNodes();
+            else
+                ContractAllNodes();
+            headerNodeContracted_ = !headerNodeContracted_;
+            RepaintCellAt(c, r);
+            return;
+        }
+    }
     if (c == 0 && r >= FixedRows() && nodeCount_ > 0 && IsNodeRow(r) && IsOnNodeGlyph(r, x)) {
         const int real = DisplayToRealRow(r);
         bool allow = true;

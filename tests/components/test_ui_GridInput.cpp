@@ -609,6 +609,25 @@ TEST_F(GridInputTest, HeaderClicksInATreeGridSortTheChildRowsEachTime) {
     EXPECT_EQ(g->SortSettings().Column, 1);
 }
 
+TEST_F(GridInputTest, NodeGlyphsExpandAndContractOneNodeOrAll) {
+    g->SetRowCount(9);
+    g->AddNode(1, 3);
+    g->AddNode(4, 3);
+    std::vector<int> contracted;
+    g->OnContractNode = [&](TExtStringGrid*, int row, int) { contracted.push_back(row); };
+    const TRect node = g->CellRect(0, 4);
+    Click({node.Left + g->CellNode().NodeIndent() / 2, node.Top + 5});
+    EXPECT_EQ(contracted, std::vector<int>{4});
+    EXPECT_EQ(g->RowCount(), 7);
+    g->MouseActions().NodeAllExpandContract = true;
+    const TRect head = g->CellRect(0, 0);
+    Click({head.Left + g->CellNode().NodeIndent() / 2, head.Top + 5});
+    EXPECT_TRUE(g->HeaderNodeContracted());
+    EXPECT_EQ(g->RowCount(), 5);
+    Click({head.Left + g->CellNode().NodeIndent() / 2, head.Top + 5});
+    EXPECT_EQ(g->RowCount(), 9);
+}
+
 TEST_F(GridInputTest, SizingAFixedColumnEndsAtTheRelease) {
     std::vector<int> ended;
     g->OnEndColumnSize = [&](TExtStringGrid*, int col) { ended.push_back(col); };
