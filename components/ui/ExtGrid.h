@@ -1182,13 +1182,13 @@ protected:
     void GridShowOverlayEdit(int col, int row, const TRect& rect, const std::string& text);
     bool GridOverlayEditVisible();
     bool GridFinishOverlayEdit();
-    // Clipboard and footer operations of later parts.
-    virtual void GridCutToClipboard() {}
-    virtual void GridCopyToClipboard() {}
-    virtual void GridPasteFromClipboard() {}
-    virtual void GridCopySelectionToClipboard() {}
-    virtual void GridPasteSelectionFromClipboard() {}
-    virtual void GridAutoSizeCol(int col) { (void)col; }
+    // The clipboard operations and the column auto-size the keys and clicks call (overridable).
+    virtual void GridCutToClipboard() { CutSelectionToClipboard(); }
+    virtual void GridCopyToClipboard() { CopySelectionToClipboard(); }
+    virtual void GridPasteFromClipboard() { PasteSelectionFromClipboard(); }
+    virtual void GridCopySelectionToClipboard() { CopySelectionToClipboard(); }
+    virtual void GridPasteSelectionFromClipboard() { PasteSelectionFromClipboard(); }
+    virtual void GridAutoSizeCol(int col) { AutoSizeCol(col); }
 
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -332,6 +333,24 @@ TEST_F(GridInputTest, ClipboardShortcutsFireTheirEventsAndActOnlyWhenAllowed) {
     g->Navigation().AllowClipboardShortCuts = false;
     Key(g, Qt::Key_C, Qt::ControlModifier, "c");
     EXPECT_EQ(asked, 2);
+}
+
+TEST(GridInputClipboard, CtrlCAndCtrlVCopyAndPasteTheSelection) {
+    App();
+    TExtStringGrid g;
+    g.SetColCount(4);
+    g.SetRowCount(5);
+    g.Navigation().AllowClipboardShortCuts = true;
+    g.Navigation().AllowClipboardAlways = true;
+    g.SetCells(1, 1, "a");
+    g.SetCells(2, 1, "b");
+    g.SetSelection({1, 1, 2, 1});
+    Key(&g, Qt::Key_C, Qt::ControlModifier, "c");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "a\tb");
+    g.SetSelection({1, 3, 1, 3});
+    Key(&g, Qt::Key_V, Qt::ControlModifier, "v");
+    EXPECT_EQ(g.Cells(1, 3), "a");
+    EXPECT_EQ(g.Cells(2, 3), "b");
 }
 
 TEST_F(GridInputTest, HomeEndByRowAndCtrlA) {
