@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,10 @@ const char* const kHilfe =
     "  --seed N           seed of the random faults (default 1): the same seed, the same faults\n"
     "  --fault-delay MS   how late a late answer comes (default 2000)\n"
     "  --dump FILE        on ending, write the memory of every device, the controller's lock\n"
-    "                     state and the counts of requests, answers and random faults to FILE\n"
+    "                     state, the counts of requests, answers and random faults, and whether\n"
+    "                     the link was lost (dropped, and no request came after that) to FILE\n"
+    "  --load FILE        preset the memory of the devices from a dump written by --dump (devices\n"
+    "                     of the dump that are not on the simulated bus are left out)\n"
     "\n"
     "Once listening, prints exactly one line \"READY tcp PORT\" or \"READY pty PATH\" and serves\n"
     "until ended by a signal.\n";
@@ -149,11 +153,35 @@ struct Einstellungen {
     bool zerstueckeln = false;
     std::string log;
     std::string dump;
+    std::string laden;
     Steuerungseinstellungen steuerung;
     bool steuerungGewaehlt = false;  // an option of the controller's behaviour was given
     std::unique_ptr<Steuerungsverhalten> verhalten;
     Ereignisringeinstellungen ereignisring;
 };
+
+// Presets device memory from a dump: the "sw" lines of every "device" that the bus holds.
+void DumpLaden(const std::string& datei, Bus& bus) {
+    std::FILE* f = std::fopen(datei.c_str(), "r");
+    if (!f) Abbruch("cannot read the dump file \"" + datei + "\": " + std::strerror(errno));
+    Geraet* geraet = nullptr;
+    std::string zeile;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        if (c != '\n') {
+            zeile += static_cast<char>(c);
+            continue;
+        }
+        const auto t = Teile(zeile, ' ', 3);
+        zeile.clear();
+        if (t[0] == "device" && t.size() == 3) {
+            geraet = bus.Suchen(static_cast<uint8_t>(Zahl(t[1], "--load", 255)));
+        } else if (t[0] == "sw" && t.size() == 3 && geraet) {
+            const auto swNr = static_cast<uint16_t>(Zahl(t[1], "--load", 65535));
+            geraet->speicher[swNr] = HexBytes(t[2], "--load");
+        }
+    }
+    std::fclose(f);
+}
 
 Einstellungen Lesen(int argc, char** argv) {
     Einstellungen e;
@@ -226,6 +254,8 @@ Einstellungen Lesen(int argc, char** argv) {
             e.log = wert;
         } else if (opt == "--dump") {
             e.dump = wert;
+        } else if (opt == "--load") {
+            e.laden = wert;
         } else if (opt == "--fault-rate") {
             char* ende = nullptr;
             errno = 0;
@@ -261,6 +291,7 @@ Einstellungen Lesen(int argc, char** argv) {
     } else {
         e.verhalten->Vorbelegen(e.bus);
     }
+    if (!e.laden.empty()) DumpLaden(e.laden, e.bus);
     for (const Poke& p : e.pokes) {
         Geraet* g = e.bus.Suchen(p.adresse);
         if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
@@ -306,10 +337,11 @@ const char* ArtText(Geraeteart art) {
 }
 
 // The dump: every device with its memory by softwire number, the controller's locks, the counts.
-bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten* verhalten) {
+bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten* verhalten, bool verbindungVerloren) {
     std::FILE* f = std::fopen(datei.c_str(), "w");
     if (!f) return false;
     std::fprintf(f, "requests %u\nanswers %u\n", sim.Anfragen(), sim.Antworten());
+    std::fprintf(f, "link-lost %d\n", verbindungVerloren ? 1 : 0);
     const auto& z = sim.Zufallsfehler();
     std::fprintf(f, "random-faults lost %u corrupted %u busy %u late %u dropped %u\n", z[0], z[1], z[2], z[3], z[4]);
     for (int a = 1; a < 256; ++a) {
@@ -400,6 +432,8 @@ int main(int argc, char** argv) {
     Clock::time_point gehaltenSeit{};
     const auto umordnenFrist = std::chrono::milliseconds(100);
 
+    // Requests received when the simulator last dropped the connection (never: nullopt).
+    std::optional<unsigned> anfragenBeimTrennen;
     auto trennen = [&]() {
         if (e.pty) {
             g_ende = 1;
@@ -445,6 +479,7 @@ int main(int argc, char** argv) {
             Sendung s = std::move(plan.front().sendung);
             plan.pop_front();
             if (s.trennen) {
+                anfragenBeimTrennen = sim.Anfragen();
                 trennen();
                 break;
             }
@@ -523,7 +558,8 @@ int main(int argc, char** argv) {
     if (slave >= 0) ::close(slave);
     if (lauscher >= 0) ::close(lauscher);
     if (log) std::fclose(log);
-    if (!e.dump.empty() && !DumpSchreiben(e.dump, sim, e.verhalten.get())) {
+    const bool verloren = anfragenBeimTrennen && *anfragenBeimTrennen == sim.Anfragen();
+    if (!e.dump.empty() && !DumpSchreiben(e.dump, sim, e.verhalten.get(), verloren)) {
         std::fprintf(stderr, "krbsim: cannot write the dump file \"%s\"\n", e.dump.c_str());
         return 2;
     }
