@@ -39,6 +39,10 @@ function(krbsw_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # ThreadSanitizer slows the programs down several times.
+  if(KRBSW_TSAN)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+  endif()
   # Every test also carries the name of its folder (communication, application, ...) as a label, and
   # the folder's target "<folder>_test_programs" builds its test programs.
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)

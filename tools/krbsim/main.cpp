@@ -68,6 +68,9 @@ const char* const kHilfe =
     "  --reorder N        gateway: hold answers until N are due (or 100 ms passed), then send\n"
     "                     them in reverse order in one piece\n"
     "  --split            send answers in pieces of 1 to 3 bytes, 2 ms apart\n"
+    "  --baud N           pace the line as a serial line of N baud would (10 bits per byte, either\n"
+    "                     direction): a request counts as received once its bytes would have\n"
+    "                     arrived, and an answer is sent once its bytes would have gone out\n"
     "  --log FILE         write every request (>), answer (<) and fault (!) to FILE\n"
     "  --fault-rate P     each request independently meets a random fault with P percent total\n"
     "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
@@ -151,6 +154,7 @@ struct Einstellungen {
     unsigned verzoegerung = 0;
     unsigned umordnen = 0;
     bool zerstueckeln = false;
+    unsigned baud = 0;
     std::string log;
     std::string dump;
     std::string laden;
@@ -246,6 +250,9 @@ Einstellungen Lesen(int argc, char** argv) {
             e.fehler.trennenNach = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--noise") {
             e.fehler.rauschen = HexBytes(wert, o);
+        } else if (opt == "--baud") {
+            e.baud = static_cast<unsigned>(Zahl(wert, o, 10000000));
+            if (e.baud < 50) Abbruch("invalid value for --baud: \"" + wert + "\"");
         } else if (opt == "--reorder") {
             e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
         } else if (std::string fehler; EreignisringOptionLesen(opt, wert, e.ereignisring, fehler)) {
@@ -469,6 +476,11 @@ int main(int argc, char** argv) {
         if (!zusammen.bytes.empty()) einplanen(std::move(zusammen), Clock::now());
     };
 
+    // The serial line's pace: when the bytes received so far would have arrived, and when the line
+    // out is free again.
+    const auto byteZeit = std::chrono::nanoseconds(e.baud ? 10'000'000'000LL / e.baud : 0);
+    Clock::time_point empfangFertig{}, sendenFrei{};
+
     std::vector<uint8_t> puffer(65536);
     Clock::time_point letzterVerkehr{};
     while (!g_ende) {
@@ -490,14 +502,14 @@ int main(int argc, char** argv) {
 
         // A signal that arrives between the check of g_ende above and poll() would otherwise leave
         // poll() asleep for good: wake up now and then to look at it.
-        int warten = kSignalBlickMs;
+        // The wait runs to the nanosecond: a paced line's answers are due a few milliseconds apart.
+        auto warten = std::chrono::nanoseconds(std::chrono::milliseconds(kSignalBlickMs));
         auto naechst = Clock::time_point::max();
         if (!plan.empty()) naechst = plan.front().faellig;
         if (!gehalten.empty()) naechst = std::min(naechst, gehaltenSeit + umordnenFrist);
-        if (naechst != Clock::time_point::max()) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(naechst - Clock::now()).count();
-            warten = static_cast<int>(std::min<long long>(std::max<long long>(0, ms) + 1, kSignalBlickMs));
-        }
+        if (naechst != Clock::time_point::max())
+            warten = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(naechst - Clock::now()),
+                                std::chrono::nanoseconds(0), warten);
 
         pollfd fds[2];
         nfds_t anzahl = 0;
@@ -506,7 +518,10 @@ int main(int argc, char** argv) {
         if (verbindung >= 0) fds[anzahl++] = {verbindung, POLLIN, 0};
         // Shortly after an exchange the next request is near: look without sleeping for a moment.
         const bool eifrig = Clock::now() - letzterVerkehr < platform::SpinBudget();
-        const int r = ::poll(fds, anzahl, eifrig ? 0 : warten);
+        if (eifrig) warten = std::chrono::nanoseconds(0);
+        const timespec frist{static_cast<time_t>(warten.count() / 1'000'000'000),
+                             static_cast<long>(warten.count() % 1'000'000'000)};
+        const int r = ::ppoll(fds, anzahl, &frist, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             Abbruch(std::string("poll: ") + std::strerror(errno));
@@ -542,8 +557,18 @@ int main(int argc, char** argv) {
                 trennen();
                 continue;
             }
+            const auto eingetroffen = Clock::now();
+            if (e.baud) empfangFertig = std::max(empfangFertig, eingetroffen) + n * byteZeit;
             for (Sendung& s : sim.Empfangen(puffer.data(), static_cast<size_t>(n))) {
-                const auto wann = Clock::now() + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung);
+                auto wann = eingetroffen + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung);
+                if (e.baud && !s.trennen) {
+                    // The answer starts once the request is in, the controller has answered and the
+                    // line is free, and is sent when its last byte would have gone out.
+                    const auto start = std::max(empfangFertig + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung),
+                                                sendenFrei);
+                    sendenFrei = start + static_cast<long>(s.bytes.size()) * byteZeit;
+                    wann = std::chrono::time_point_cast<Clock::duration>(sendenFrei);
+                }
                 if (e.umordnen > 1 && !s.trennen) {
                     if (gehalten.empty()) gehaltenSeit = Clock::now();
                     gehalten.push_back(std::move(s));
