@@ -49,8 +49,12 @@ unsigned DaysInMonth(int year, unsigned month) {
     return days[month - 1];
 }
 
+double Today() { return std::floor(platform::LocalNowDateTime()); }
+
+}  // namespace
+
 // Number text in the fixed regional form: digits, an optional sign and DS; nothing else.
-bool ParseNumber(const std::string& text, double& value) {
+bool ParseSpinNumber(const std::string& text, double& value) {
     std::string s = text;
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return false;
@@ -64,7 +68,7 @@ bool ParseNumber(const std::string& text, double& value) {
     return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(value);
 }
 
-bool ParseInteger(const std::string& text, int32_t& value) {
+bool ParseSpinInteger(const std::string& text, int32_t& value) {
     std::string s = text;
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos) return false;
@@ -73,10 +77,6 @@ bool ParseInteger(const std::string& text, int32_t& value) {
     auto res = std::from_chars(s.data(), s.data() + s.size(), value);
     return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
-
-double Today() { return std::floor(platform::LocalNowDateTime()); }
-
-}  // namespace
 
 // ---- Dates and times -------------------------------------------------------------------------
 
@@ -164,18 +164,18 @@ double AddMonths(double date, int months) {
 
 ExtSpinModel::ExtSpinModel() = default;
 
-void ExtSpinModel::setText(const std::string& text) {
+void SpinText::setText(const std::string& text) {
     text_ = text;
     setSelection(selStart_, selLength_);
 }
 
-void ExtSpinModel::setSelection(int start, int length) {
+void SpinText::setSelection(int start, int length) {
     const int n = static_cast<int>(text_.size());
     selStart_ = std::clamp(start, 0, n);
     selLength_ = std::clamp(length, 0, n - selStart_);
 }
 
-void ExtSpinModel::writeKeepingCaret(const std::string& text) {
+void SpinText::writeKeepingCaret(const std::string& text) {
     const int caret = selStart_;
     text_ = text;
     setSelection(caret, 0);
@@ -201,7 +201,7 @@ double ExtSpinModel::clampDate(double value) const {
 
 int32_t ExtSpinModel::value() const {
     int32_t v = 0;
-    return ParseInteger(text_, v) ? v : MinValue;
+    return ParseSpinInteger(text_, v) ? v : MinValue;
 }
 
 void ExtSpinModel::setValue(int64_t value) {
@@ -213,7 +213,7 @@ void ExtSpinModel::setValue(int64_t value) {
 double ExtSpinModel::floatValue() const {
     double v = 0;
     // An unreadable text gives the number range's minimum.
-    return ParseNumber(text_, v) ? v : MinFloatValue;
+    return ParseSpinNumber(text_, v) ? v : MinFloatValue;
 }
 
 void ExtSpinModel::setFloatValue(double value) {

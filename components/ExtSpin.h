@@ -25,6 +25,10 @@ std::string FormatShortDate(double date);
 bool ParseShortDate(const std::string& text, double& date);
 std::string FormatSpinTime(double time, bool showSeconds);
 bool ParseTime(const std::string& text, double& time);
+// Integer and number texts in the fixed regional form (blanks around, an optional sign, the
+// regional decimal separator and nothing else); false when the text is no such number.
+bool ParseSpinInteger(const std::string& text, int32_t& value);
+bool ParseSpinNumber(const std::string& text, double& value);
 // True when the short date format has its first month field before its first day field.
 bool MonthBeforeDay();
 // Adds months (keeping the day within the new month) or years to a date.
@@ -41,7 +45,26 @@ struct SpinKeyOutcome {
     bool beep = false;
 };
 
-class ExtSpinModel {
+// The text and selection of a spin edit without its window.
+class SpinText {
+public:
+    const std::string& text() const { return text_; }
+    void setText(const std::string& text);
+    int selStart() const { return selStart_; }
+    int selLength() const { return selLength_; }
+    // Clamped into the text.
+    void setSelection(int start, int length);
+
+protected:
+    // Replaces the text; the caret stays where it was and nothing is selected.
+    void writeKeepingCaret(const std::string& text);
+
+    std::string text_ = "0";
+    int selStart_ = 0;
+    int selLength_ = 0;
+};
+
+class ExtSpinModel : public SpinText {
 public:
     ExtSpinModel();
 
@@ -69,11 +92,6 @@ public:
     bool AutoSelect = true;
     bool loading = false;
 
-    const std::string& text() const { return text_; }
-    void setText(const std::string& text);
-    int selStart() const { return selStart_; }
-    int selLength() const { return selLength_; }
-    void setSelection(int start, int length);
     bool modified() const { return modified_; }
     void setModified(bool value) { modified_ = value; }
 
@@ -109,15 +127,11 @@ private:
     bool stepKeepingCaret(int direction);
     void smartStep(int direction);
     void pageStep(int direction);
-    void writeKeepingCaret(const std::string& text);
     void insert(unsigned char ch);
 
     TExtSpinType spinType_ = TExtSpinType::sptNormal;
     int precision_ = 0;
     bool showSeconds_ = true;
-    std::string text_ = "0";
-    int selStart_ = 0;
-    int selLength_ = 0;
     bool modified_ = false;
     double storedDate_ = 0;
     double storedTime_ = 0;

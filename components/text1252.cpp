@@ -4,9 +4,7 @@
 
 namespace components {
 
-namespace {
-
-unsigned char Upper(unsigned char c) {
+unsigned char UpperChar1252(unsigned char c) {
     if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
     switch (c) {
@@ -18,10 +16,8 @@ unsigned char Upper(unsigned char c) {
     }
 }
 
-}  // namespace
-
 std::string UpperCase1252(std::string text) {
-    for (char& c : text) c = static_cast<char>(Upper(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(UpperChar1252(static_cast<unsigned char>(c)));
     return text;
 }
 

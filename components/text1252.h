@@ -6,6 +6,7 @@
 
 namespace components {
 
+unsigned char UpperChar1252(unsigned char c);
 std::string UpperCase1252(std::string text);
 std::string LowerCase1252(std::string text);
 

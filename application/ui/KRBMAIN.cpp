@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include "Programmeinstellungen.h"
 #include "Scanbus.h"
 #include "monitor.h"
+#include "form_ParamMonitor.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "obj_ParamInfo.h"
@@ -105,6 +107,7 @@ TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
 TForm1::~TForm1() {
     // Focus changes while the window's controls go away are no more the pages' concern.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    paramMonitor_.reset();
     FormDestroy();
     if (Form6 != nullptr && Form6->parent() == this) Form6 = nullptr;
     if (Form5 != nullptr && Form5->parent() == this) Form5 = nullptr;
@@ -137,6 +140,7 @@ void TForm1::ControlsAnlegen() {
     M_Monitor = monitore->menuAction();
     M_Monitor->setObjectName("M_Monitor");
     M_SchaltkanalMonitor = Eintrag(monitore, "M_SchaltkanalMonitor", "&Schaltkan\xE4le");
+    M_ParameterMonitor = Eintrag(monitore, "M_ParameterMonitor", "&Programmierbare Parameter");
     M_Drucken = MainMenu->addMenu(ToQString("D&rucken"));
     M_Drucken->setObjectName("M_Drucken");
     M_Ereignisprotokoll = Eintrag(M_Drucken, "M_Ereignisprotokoll", "&Ereignisprotokoll in Editor anzeigen");
@@ -252,6 +256,7 @@ void TForm1::ControlsAnlegen() {
     });
     GruppenseiteAnlegen();
     ScanbusseiteAnlegen();
+    ProgrammierseiteAnlegen();
     MonitorAnlegen();
     SchaltvorgangsseiteAnlegen();
     TagesprogrammseiteAnlegen();
@@ -572,9 +577,11 @@ void TForm1::B_OnlineClick() {
     if (Kommunikation && (Kommunikation->IstVerbunden() || Kommunikation->IstImAufbau())) {
         GeraetOnline = false;
         monitor_->MonitorTimer->stop();
+        if (paramMonitor_) paramMonitor_->Timer1->stop();
         Warten(500);
         // The link is still open: the monitor sets the controller's monitor mode back.
         MonitorSchliessen();
+        ParamMonitorSchliessen();
         Kommunikation->Schliessen();
     } else {
         Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
@@ -801,6 +808,7 @@ void TForm1::Timer1Timer() {
         B_Scan->setEnabled(GeraetOnline);
         B_Umbenennen->setEnabled(!LB_AlleKanaele->selectedItems().isEmpty());
     }
+    if (Seiten->currentWidget() == Programmierung) B_ProgGeraeteSuchen->setEnabled(GeraetOnline);
     // The controller page's bus-address controls work only on an identified controller.
     SE_MasterNr->setEnabled(GeraetOnline);
     B_writeBusadr->setEnabled(GeraetOnline);
@@ -863,8 +871,10 @@ bool TForm1::OffeneAenderungenAblegen(QObject* sender) {
     if (ergebnis.KnopfLoesen) {
         if (auto* knopf = qobject_cast<QToolButton*>(sender)) knopf->setChecked(false);
     }
-    // The settings page: changed options taken over or dropped.
+    // The settings page and the programming page: changed options or a pending selection taken over
+    // or dropped.
     EinstellungenAblegen();
+    AuswahlAblegen();
     return ergebnis.Weiter;
 }
 
@@ -964,6 +974,10 @@ void TForm1::FormCloseQuery(bool& canClose) {
                 form->monitor_->MonitorTimer->stop();
                 form->monitor_->close();
             }
+            if (schliessen && form->paramMonitor_ && form->paramMonitor_->isVisible()) {
+                Abbruch = true;
+                form->ParamMonitorSchliessen();
+            }
         }
     } zuletzt{this, canClose};
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
@@ -1017,6 +1031,12 @@ void TForm1::FormDestroy() {
         delete *t;
         *t = nullptr;
     }
+    // The tree's and the selection's descriptions go before the lists whose templates they show.
+    if (programmierseite_) {
+        programmierseite_->BaumLeeren();
+        programmierseite_->Auswahl.clear();
+    }
+    if (TV_Param) TV_Param->clear();
     ParameterlistenFreigeben();
     LogfensterAnmelden(nullptr);
     logfenster_.reset();
@@ -1165,6 +1185,7 @@ bool TForm1::M_SpeichernunterClick() {
 
 std::unique_ptr<TForm1> ProgrammStarten() {
     auto form = std::make_unique<TForm1>();
+    form->ParamMonitorAnlegen();
     if (!Abbruch) {
         if (Form6 == nullptr) Form6 = new TForm6(form.get());
         // Its creation switches the refresh tick on.

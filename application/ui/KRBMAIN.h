@@ -30,6 +30,8 @@
 
 #include "ui/ExtSpin.h"
 #include "objfrmBasis.h"
+#include "Gruppenparameter.h"
+#include "Programmierseite.h"
 
 // A file dialog of the main window: what it proposes, and (when not cancelled) the chosen name.
 struct TDateiDialog {
@@ -55,6 +57,11 @@ class TTagesprogrammseite;
 class TWochenprogrammseite;
 class TAusnahmeseite;
 class TForm5;
+class TF_ParamMonitor;
+class TProgrammierseite;
+class TGruppenparameter;
+class TObj_ParamInfo;
+class QTreeWidget;
 struct TSchaltvorgang;
 class QTableWidget;
 class QGroupBox;
@@ -217,6 +224,51 @@ public:
     void B_GruppebildenClick();
     void ZustandClick(QAction* item);
     void SG_GruppenKanaeleExit();
+    // The parameter tab of the group page (KRBMAIN_Gruppe.cpp).
+    void LB_ProgParamClick();
+    void LB_GruppenParamClick();
+    void LB_GruppenParamEnter();
+    void LB_ProgParamEnter();
+    void B_GruppenParamUebernehmenClick();
+    void B_ParamInGruppeEntfernenClick();
+    void B_ParameterloeschenClick();
+    TGruppenparameter& Gruppenparameter() { return *gruppenparameter_; }
+
+    // The programming page (KRBMAIN_Programmierung.cpp).
+    void B_ParameterErmittelnClick();
+    void B_ProgrammierungClick();
+    void ProgrammierungEnter();
+    void B_ProgrammierbareParameterAnzeigenClick();
+    void B_ProgGeraeteSuchenClick();
+    void B_BusScanAbbruchClick();
+    void TV_ParamChange();
+    void TV_ParamEnter();
+    void TV_ParamDblClick();
+    void B_ProgParamUebernehmenClick();
+    void LB_SelectedParamClick();
+    void B_ProgParamEntfernenClick();
+    void B_AuswahlUebernehmenClick();
+    // The save-changes prompt's step for a pending selection on the shown programming page.
+    bool AuswahlAblegen();
+    TProgrammierseite& Programmierseite() { return *programmierseite_; }
+    // The description of the tree's selected node, nullptr when none.
+    const TObj_ParamInfo* GewaehlterKnoten() const;
+    // Fills TV_Param from the page's tree.
+    void BaumZeigen();
+    QTreeWidget* TV_Param = nullptr;
+    QPushButton *B_ProgrammierbareParameterAnzeigen = nullptr, *B_ProgGeraeteSuchen = nullptr,
+                *B_BusScanAbbruch = nullptr, *B_ProgParamEntfernen = nullptr, *B_ProgParamUebernehmen = nullptr,
+                *B_AuswahlUebernehmen = nullptr, *B_ParameterErmitteln = nullptr, *B_Parameterloeschen = nullptr;
+    QListWidget* LB_SelectedParam = nullptr;
+    QLineEdit *E_Bezeichnung = nullptr, *E_BusAdr = nullptr, *E_SWNr = nullptr, *E_Offset = nullptr;
+    QLabel* L_Hinttext = nullptr;
+
+    // The parameter monitor (KRBMAIN_Monitor.cpp).
+    void M_ParameterMonitorClick();
+    void ParamMonitorSchliessen();
+    void ParamMonitorAnlegen();
+    TF_ParamMonitor& ParamMonitor() { return *paramMonitor_; }
+    QAction* M_ParameterMonitor = nullptr;
     // The channel monitor (KRBMAIN_Monitor.cpp): opening, and closing or pausing it around the
     // main window's own device operations.
     void M_SchaltkanalMonitorClick();
@@ -457,6 +509,15 @@ private:
     std::unique_ptr<TGruppenseite> gruppenseite_;
     std::unique_ptr<TScanbus> scanbus_;
     std::unique_ptr<TF_SchaltKanalMonitor> monitor_;
+    std::unique_ptr<TF_ParamMonitor> paramMonitor_;
+    std::unique_ptr<TProgrammierseite> programmierseite_;
+    std::unique_ptr<TGruppenparameter> gruppenparameter_;
+    void ProgrammierseiteAnlegen();
+    void AuswahlZeigen(int auswahl);
+    void ParamFelderSetzen(const TParamFelder& felder);
+    TParamFelder ParamFelder() const;
+    void ParameterwahlZeigen(const TParameterwahl& wahl);
+    bool WertTaste(QKeyEvent* event);
     void MonitorAnlegen();
     void ScanbusseiteAnlegen();
     void AlleKanaeleZeigen();

@@ -470,6 +470,7 @@ void TForm1::PC_Kanaele_ParamChange() {
         w->setVisible(!kanaele);
     const int zeilen = kanalseite_->Zeilenzahl() - TKanalseite::ErsteDatenzeile;
     if (SG_Kanaele->rowCount() != zeilen) SG_Kanaele->setRowCount(zeilen);
+    if (programmierseite_) programmierseite_->Auswahlbudget = static_cast<int32_t>(AnzahlKanaeleUndParameter());
 }
 
 // ---------------------------------------------------------------------------------------------------

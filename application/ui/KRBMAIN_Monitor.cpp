@@ -2,6 +2,8 @@
 // the main window scans the bus or disconnects.
 
 #include "KRBCOM.h"
+#include "Kanaltabelle.h"
+#include "form_ParamMonitor.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "KRBpnet.h"
@@ -25,6 +27,7 @@ void TForm1::MonitorAnlegen() {
     monitor_->KennzahlPruefen = [this] { return KennzahlPruefen(); };
     monitor_->HauptTimer = Timer1;
     connect(M_SchaltkanalMonitor, &QAction::triggered, this, [this] { M_SchaltkanalMonitorClick(); });
+    connect(M_ParameterMonitor, &QAction::triggered, this, [this] { M_ParameterMonitorClick(); });
 }
 
 void TForm1::MonitorSchliessen() {
@@ -64,4 +67,38 @@ void TForm1::M_SchaltkanalMonitorClick() {
     Panels[0]->clear();
     M_SchaltkanalMonitor->setEnabled(true);
     Timer1->start();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The parameter monitor
+
+void TForm1::ParamMonitorAnlegen() {
+    if (paramMonitor_) return;
+    paramMonitor_ = std::make_unique<TF_ParamMonitor>();
+    F_ParamMonitor = paramMonitor_.get();
+    paramMonitor_->KennzahlPruefen = [this] { return KennzahlPruefen(); };
+}
+
+void TForm1::ParamMonitorSchliessen() {
+    if (!paramMonitor_ || !paramMonitor_->isVisible()) return;
+    paramMonitor_->LesenAbbrechen = true;
+    paramMonitor_->Timer1->stop();
+    paramMonitor_->close();
+}
+
+void TForm1::M_ParameterMonitorClick() {
+    if (ParameterkanaeleZaehlen() == 0) {
+        MsgDlg.Zeigen(Tx("In der aktuell geladenen Konfiguration sind keine Parameterkan\xE4le definiert!"),
+                      mtInformation, 0, mbOK);
+        return;
+    }
+    ParamMonitorAnlegen();
+    M_ParameterMonitor->setEnabled(false);
+    if (paramMonitor_->isVisible()) {
+        paramMonitor_->raise();
+        paramMonitor_->activateWindow();
+    } else {
+        paramMonitor_->show();
+    }
+    M_ParameterMonitor->setEnabled(true);
 }

@@ -26,15 +26,6 @@ namespace {
 
 std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
-// Installs a filter on the object that hands its events to the function.
-void Filtern(QObject* ziel, std::function<bool(QEvent*)> f) {
-    ziel->installEventFilter(new TEreignisfilter(ziel, [f = std::move(f)](QObject*, QEvent* e) { return f(e); }));
-}
-
-bool Taste(QEvent* e, int taste) {
-    return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == taste;
-}
-
 }  // namespace
 
 void TForm1::ScanbusseiteAnlegen() {
@@ -165,6 +156,7 @@ void TForm1::B_KanaeleSuchenClick() {
 
 void TForm1::B_ScanClick() {
     MonitorSchliessen();
+    ParamMonitorSchliessen();
     B_Scan->setEnabled(false);
     B_ScanAbbrechen->setEnabled(true);
     Timer1->stop();

@@ -455,6 +455,7 @@ void TForm1::CB_FunkuhrAktivClick() {
 void TForm1::B_resetClick() {
     UhrLesenGesperrt = true;
     MonitorSchliessen();
+    ParamMonitorSchliessen();
     if (MsgDlg.Zeigen(Tx("ACHTUNG! Alle im KRB gespeicherten Daten werden gel\xF6" "scht!"), mtWarnung, 0,
                       mbOK | mbCancel) != idOK) {
         return;

@@ -1,5 +1,6 @@
 #include "Seitenhilfen.h"
 
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 #include "qt_text.h"
@@ -21,6 +22,25 @@ QLabel* SeitenBeschriftung(QWidget* parent, const char* name, const char* text) 
     auto* l = new QLabel(ToQString(text), parent);
     l->setObjectName(name);
     return l;
+}
+
+QScrollArea* ZeilenBereich(QWidget* parent, const char* name, int zeilenhoehe, QWidget*& flaeche) {
+    auto* bereich = new QScrollArea(parent);
+    bereich->setObjectName(name);
+    bereich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bereich->verticalScrollBar()->setSingleStep(zeilenhoehe);
+    flaeche = new QWidget;
+    flaeche->setObjectName("Zeilen");
+    bereich->setWidget(flaeche);
+    return bereich;
+}
+
+void Hintergrund(QWidget* w, const QColor& farbe) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, farbe);
+    p.setColor(QPalette::Base, farbe);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
 }
 
 QValidator::State T1252Pruefer::validate(QString& text, int&) const {
@@ -48,4 +68,12 @@ void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, in
     } else if (liste->currentRow() != auswahl || !liste->item(auswahl)->isSelected()) {
         liste->setCurrentRow(auswahl);
     }
+}
+
+void Filtern(QObject* ziel, std::function<bool(QEvent*)> f) {
+    ziel->installEventFilter(new TEreignisfilter(ziel, [f = std::move(f)](QObject*, QEvent* e) { return f(e); }));
+}
+
+bool Taste(QEvent* e, int taste) {
+    return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == taste;
 }

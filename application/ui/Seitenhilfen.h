@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QObject>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QValidator>
 #include <functional>
 #include <string>
@@ -29,6 +30,12 @@ public:
     State validate(QString& text, int&) const override;
 };
 
+// A scroll area of rows without a horizontal bar, one row per scroll step, with its row surface
+// "Zeilen" (returned in flaeche).
+QScrollArea* ZeilenBereich(QWidget* parent, const char* name, int zeilenhoehe, QWidget*& flaeche);
+// Fills the background of the widget (an edit's base too) with the colour.
+void Hintergrund(QWidget* w, const QColor& farbe);
+
 // Gives the list the texts; an unchanged list is left alone, and no signal is sent.
 void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte);
 // The same, then selects item auswahl (-1: none).
@@ -44,3 +51,8 @@ public:
 private:
     Funktion funktion_;
 };
+
+// Installs a filter on the object that hands its events to the function.
+void Filtern(QObject* ziel, std::function<bool(QEvent*)> f);
+// The event is a press of that key.
+bool Taste(QEvent* e, int taste);

@@ -15,6 +15,7 @@
 #include "KRSER32_Komp.h"
 #include "Monitor.h"
 #include "obj_msgdlg.h"
+#include "Seitenhilfen.h"
 #include "qt_text.h"
 #include "swtools10.h"
 
@@ -30,13 +31,6 @@ QString Qx(const char* text) { return ToQString(Tx(text)); }
 
 const QColor kGruen(0, 255, 0), kGelb(255, 255, 0), kRot(255, 0, 0), kHellblau(164, 210, 255);
 
-void Farbe(QWidget* w, const QColor& c) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 QLabel* Feld(QWidget* parent, const QString& name, QFrame::Shadow schatten) {
     auto* l = new QLabel(parent);
@@ -87,13 +81,7 @@ TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent
     L_ManuellSchalten->hide();
     layout->addWidget(Panel2);
 
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName("ScrollBox1");
-    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBox1->verticalScrollBar()->setSingleStep(Zeilenhoehe);
-    zeilenflaeche_ = new QWidget;
-    zeilenflaeche_->setObjectName("Zeilen");
-    ScrollBox1->setWidget(zeilenflaeche_);
+    ScrollBox1 = ZeilenBereich(this, "ScrollBox1", Zeilenhoehe, zeilenflaeche_);
     layout->addWidget(ScrollBox1, 1);
 
     L_MonitorStatus = new QLabel(this);
@@ -332,7 +320,7 @@ void TF_SchaltKanalMonitor::ZustandsanzeigeSetzen(int n) {
     const uint8_t art = MonitorKanalDerZeile(static_cast<std::size_t>(n)).Kanal.KRQNr;
     if (!ZustandsanzeigeBerechnen(ZustandDerZeile(static_cast<std::size_t>(n)).Zustand, art, a)) return;
     z.P_Zustand->setText(ToQString(a.Text));
-    Farbe(z.P_Zustand, a.Farbe == TZustandsfarbe::Gruen ? kGruen : a.Farbe == TZustandsfarbe::Gelb ? kGelb : kRot);
+    Hintergrund(z.P_Zustand, a.Farbe == TZustandsfarbe::Gruen ? kGruen : a.Farbe == TZustandsfarbe::Gelb ? kGelb : kRot);
 }
 
 void TF_SchaltKanalMonitor::ManuellzeileSetzen(int n) {
@@ -350,7 +338,7 @@ void TF_SchaltKanalMonitor::ManuellzeileSetzen(int n) {
     z.R_REG->setChecked(wahl == TSchaltwahl::Geregelt);
     for (QRadioButton* r : {z.R_EIN, z.R_AUS, z.R_REG}) r->setAutoExclusive(true);
     z.E_ZEIT->setValue(e.Restminuten);
-    Farbe(z.E_ZEIT, e.Restminuten == 0 ? QColor(Qt::white) : kHellblau);
+    Hintergrund(z.E_ZEIT, e.Restminuten == 0 ? QColor(Qt::white) : kHellblau);
     ZeilenWerdenGesetzt = vorher;
 }
 
@@ -402,7 +390,7 @@ void TF_SchaltKanalMonitor::MonitorTimerTimer() {
         MonitorBeschaeftigt = false;
         return;
     }
-    Farbe(P_lesen, kGruen);
+    Hintergrund(P_lesen, kGruen);
     P_lesen->repaint();
     Warten(static_cast<uint32_t>(LeuchteMs));
     if (!KanalzustaendeHolen(Kanalzustaende)) return lesefehler();

@@ -38,25 +38,35 @@ void FillAndRead(benchmark::State& state) {
 }
 BENCHMARK(FillAndRead)->Unit(benchmark::kMillisecond);
 
-void PaintPage(benchmark::State& state) {
-    App();
-    TExtStringGrid grid;
+// A shown grid without frame and scroll bars, of the given size.
+void SetUpPage(TExtStringGrid& grid, int cols, int rows, int width, int height) {
     grid.setFrameShape(QFrame::NoFrame);
     grid.SetScrollBars(TScrollStyle::ssNone);
-    grid.SetColCount(20);
-    grid.SetRowCount(10000);
-    grid.resize(15 * 64, 40 * 21);
+    grid.SetColCount(cols);
+    grid.SetRowCount(rows);
+    grid.resize(width, height);
     grid.show();
-    for (int r = 0; r < 10000; ++r)
-        for (int c = 0; c < 20; ++c) grid.SetCellText(c, r, std::to_string(c) + ":" + std::to_string(r));
-    for (int i = 0; i < 500; ++i) grid.MergeCellBlock(1 + (i % 6) * 3, 1 + i * 19, 2, 3);
-    grid.SetTopRow(20);
+}
+
+// Paints the page from the given top row into an image, once per iteration.
+void PaintFromRow(benchmark::State& state, TExtStringGrid& grid, int topRow) {
+    grid.SetTopRow(topRow);
     QImage image(grid.ClientWidth(), grid.ClientHeight(), QImage::Format_RGB32);
     for (auto _ : state) {
         grid.PaintTo(&image);
         benchmark::DoNotOptimize(image.bits());
     }
     state.counters["cells"] = static_cast<double>((grid.VisibleColCount() + 1) * (grid.VisibleRowCount() + 1));
+}
+
+void PaintPage(benchmark::State& state) {
+    App();
+    TExtStringGrid grid;
+    SetUpPage(grid, 20, 10000, 15 * 64, 40 * 21);
+    for (int r = 0; r < 10000; ++r)
+        for (int c = 0; c < 20; ++c) grid.SetCellText(c, r, std::to_string(c) + ":" + std::to_string(r));
+    for (int i = 0; i < 500; ++i) grid.MergeCellBlock(1 + (i % 6) * 3, 1 + i * 19, 2, 3);
+    PaintFromRow(state, grid, 20);
 }
 BENCHMARK(PaintPage)->Unit(benchmark::kMillisecond);
 
@@ -98,5 +108,32 @@ void HideAndRestore100k(benchmark::State& state) {
     }
 }
 BENCHMARK(HideAndRestore100k)->Unit(benchmark::kMillisecond);
+
+// One full paint of the visible page (about 40 rows x 12 columns) of a 10,000-row grid: plain
+// texts and numbers only, or a mixed page (every fifth row an HTML cell with bold text and an
+// anchor, a check-box column, tree nodes with lines, one merged block).
+void PaintVisiblePage(benchmark::State& state) {
+    App();
+    const bool mixed = state.range(0) != 0;
+    TExtStringGrid grid;
+    grid.SetDefaultColWidth(64);
+    grid.SetDefaultRowHeight(21);
+    SetUpPage(grid, 12, 10000, 12 * 64, 40 * 21);
+    for (int r = 1; r < 10000; ++r)
+        for (int c = 1; c < 12; ++c)
+            grid.SetCells(c, r, c % 2 ? "Text " + std::to_string(r) : std::to_string(r * 7 + c) + ",25");
+    if (mixed) {
+        for (int r = 1; r < 10000; ++r) {
+            if (r % 5 == 0) grid.SetCells(3, r, "<b>fett</b> und <a href=\"x\">Anker</a>");
+            TCellGraphic* box = grid.CreateCellGraphic(4, r);
+            box->CellType = TCellType::ctCheckBox;
+            box->CellBoolean = r % 2 == 0;
+        }
+        for (int r = 1; r + 10 < 10000; r += 10) grid.AddNode(r, 10);
+        grid.MergeCellBlock(6, 25, 3, 4);
+    }
+    PaintFromRow(state, grid, 20);
+}
+BENCHMARK(PaintVisiblePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,6 +42,11 @@
 #include "obj_msgdlg.h"
 #include "progress.h"
 #include "monitor.h"
+#include "Programmierseite.h"
+#include "qt_text.h"
+#include "Scanbus.h"
+#include "form_ParamMonitor.h"
+#include <QTreeWidget>
 #include "schltinf.h"
 
 namespace fs = std::filesystem;
@@ -318,18 +323,25 @@ void BM_WochenprogrammseiteLaden(benchmark::State& state) {
         state.SkipWithError("the page does not list every day program");
 }
 
-// One tick of the channel monitor over 250 switching channels: the states read from the simulator
-// over loopback and every row updated, with the reading light's pauses at 0.
-void BM_MonitorTakt(benchmark::State& state) {
-    Umgebung& u = Welt();
-    bench_krbsim::Simulator sim(u.ordner + "/monitor.log", {"--controller", "2", "--firmware", "2.18", "--descdir", u.ordner});
-    const std::string con = u.ordner + "/MONITOR.CON";
+// The main window connected to the simulator through a connection file of that name, once the
+// controller is identified (or ten seconds passed).
+std::unique_ptr<TForm1> Verbunden(Umgebung& u, const bench_krbsim::Simulator& sim, const std::string& name) {
+    const std::string con = u.ordner + "/" + name;
     std::ofstream(con) << "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
                        << "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" << sim.port << "\r\nReadWriteTimeout=300\r\n";
     auto fenster = u.Starten({"/CONNECTION:NAME=" + con + ",BUSADR=2"}, false);
     QElapsedTimer t;
     t.start();
     while (!GeraetOnline && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return fenster;
+}
+
+// One tick of the channel monitor over 250 switching channels: the states read from the simulator
+// over loopback and every row updated, with the reading light's pauses at 0.
+void BM_MonitorTakt(benchmark::State& state) {
+    Umgebung& u = Welt();
+    bench_krbsim::Simulator sim(u.ordner + "/monitor.log", {"--controller", "2", "--firmware", "2.18", "--descdir", u.ordner});
+    auto fenster = Verbunden(u, sim, "MONITOR.CON");
     static TKanaltabelle tabelle;
     tabelle = TKanaltabelle{};
     for (uint16_t i = 1; i <= MaxKanaele; ++i) {
@@ -368,8 +380,77 @@ void BM_MonitorTakt(benchmark::State& state) {
     TobjMsgDlg::AntwortgeberSetzen([](const MsgDlgAnfrage& a) { return a.Knoepfe.front(); });
 }
 
+// One read pass of the parameter monitor over 250 parameter rows (three parameters of each of 84
+// KRPs) against the simulator over loopback.
+void BM_ParamMonitorDurchgang(benchmark::State& state) {
+    Umgebung& u = Welt();
+    std::vector<std::string> args = {"--controller", "2", "--firmware", "2.18", "--descdir", u.ordner};
+    for (int a = 10; a < 94; ++a) {
+        args.push_back("--krp");
+        args.push_back(std::to_string(a));
+    }
+    bench_krbsim::Simulator sim(u.ordner + "/parammonitor.log", args);
+    auto fenster = Verbunden(u, sim, "PARAM.CON");
+    // The program's own descriptions, not the stand-ins of the other benchmarks.
+    fenster->ParameterlistenFreigeben();
+    fenster->ParameterlistenLaden();
+    KonfigurationLeeren(Konfiguration, true);
+    const std::pair<uint16_t, uint16_t> parameter[3] = {{400, 0}, {401, 2}, {402, 4}};
+    for (std::size_t i = 1; i <= MaxKanaele; ++i) {
+        TKanal& k = Konfiguration.Kanaele.nr(i);
+        k.BusAdr = static_cast<uint8_t>(10 + (i - 1) / 3);
+        k.KRQNr = KanalartParameter;
+        k.Kanal = 5;
+        k.Offs = parameter[(i - 1) % 3].second;
+        k.CSV_ID = GeraetecodeKRP;
+        k.ID = parameter[(i - 1) % 3].first;
+        k.Version = 218;
+        k.Name.set("Parameter " + std::to_string(i));
+    }
+    Konfiguration.Kanaele.Anzahl = static_cast<uint16_t>(MaxKanaele);
+    GeraetOnline = false;  // no identification reads for the hints
+    fenster->M_ParameterMonitorClick();
+    TF_ParamMonitor& monitor = fenster->ParamMonitor();
+    if (!monitor.isVisible() || monitor.ParamAnzeigen.size() != MaxKanaele ||
+        FromQString(monitor.ParamAnzeigen.back()->E_Wert->text()) == Sprache.Uebersetzen("KEIN ZUGRIFF!")) {
+        state.SkipWithError("the monitor did not read its rows");
+        return;
+    }
+    for (auto _ : state) monitor.Timer1Timer();
+    state.counters["interval_ms"] = monitor.Timer1->interval();
+    monitor.close();
+    fenster.reset();
+}
+
+// Filling the programming page's tree after a device search of 20 slaves (10 KRP, 10 KRQ), the
+// search itself excluded: the nodes with their description copies and the tree control.
+void BM_ProgrammierbaumFuellen(benchmark::State& state) {
+    Umgebung& u = Welt();
+    auto fenster = u.Starten({}, false);
+    fenster->ParameterlistenFreigeben();
+    fenster->ParameterlistenLaden();
+    std::vector<TGeraet> geraete;
+    for (int i = 0; i < 20; ++i) {
+        TGeraet g;
+        g.Modell = i < 10 ? "KRP7701" : "KRQ7701";
+        g.Name = g.Modell;
+        g.Typnummer = i < 10 ? 101 : 201;
+        g.BusAdr = static_cast<uint8_t>(10 + i);
+        g.Firmware = 218;
+        geraete.push_back(g);
+    }
+    for (auto _ : state) {
+        fenster->Programmierseite().GeraeteAnzeigen(geraete);
+        fenster->BaumZeigen();
+    }
+    state.counters["nodes"] = static_cast<double>(fenster->TV_Param->topLevelItemCount());
+    fenster.reset();
+}
+
 }  // namespace
 
+BENCHMARK(BM_ParamMonitorDurchgang)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ProgrammierbaumFuellen)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_AusnahmeseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AusnahmeUeberschreiben)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WochenprogrammseiteLaden)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -83,23 +83,27 @@ void TEditButton::resizeEvent(QResizeEvent* event) {
     layoutButton();
 }
 
-bool TEditButton::eventFilter(QObject* watched, QEvent* event) {
-    const bool mouseEvent = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
-    if (watched == button_ && mouseEvent) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) pressed_ = true;
-        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && pressed_) {
-            pressed_ = false;
-            // Released wherever: the click counts once the button was pressed.
-            try {
-                if (OnClick) OnClick();
-            } catch (const std::exception& e) {
-                ReportComponentError("button click", e.what());
-            }
-            if (FocusControl && FocusControl->focusPolicy() != Qt::NoFocus && !FocusControl->hasFocus())
-                FocusControl->setFocus(Qt::MouseFocusReason);
-        }
+void RouteEditButtonMouse(QObject* watched, QWidget* button, QEvent* event, bool& pressed,
+                          const std::function<void()>& onClick, QWidget* focusControl) {
+    if (watched != button) return;
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return;
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return;
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressed = true;
+        return;
     }
+    if (!pressed) return;
+    pressed = false;
+    // Released wherever: the click counts once the button was pressed.
+    GuardEvent("button click", [&] {
+        if (onClick) onClick();
+    });
+    if (focusControl && focusControl->focusPolicy() != Qt::NoFocus && !focusControl->hasFocus())
+        focusControl->setFocus(Qt::MouseFocusReason);
+}
+
+bool TEditButton::eventFilter(QObject* watched, QEvent* event) {
+    RouteEditButtonMouse(watched, button_, event, pressed_, OnClick, FocusControl);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -118,7 +122,9 @@ TExtEditBtn::TExtEditBtn(QWidget* parent) : TExtEdit(parent), button_(new TEditB
 void TExtEditBtn::ButtonClicked() { fireClickBtn(); }
 
 void TExtEditBtn::fireClickBtn() {
-    if (OnClickBtn) OnClickBtn(this);
+    GuardEvent("button click", [&] {
+        if (OnClickBtn) OnClickBtn(this);
+    });
 }
 
 void TExtEditBtn::setButtonWidth(int width) {

@@ -32,6 +32,11 @@ private:
     bool hot_ = false;
 };
 
+// The click of an edit's button part: a left press on the button and its release anywhere fire
+// onClick (an error of it is reported), then the focus goes to focusControl when it can take it.
+void RouteEditButtonMouse(QObject* watched, QWidget* button, QEvent* event, bool& pressed,
+                          const std::function<void()>& onClick, QWidget* focusControl);
+
 class TEditButton : public QWidget {
     Q_OBJECT
 public:

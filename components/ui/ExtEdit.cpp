@@ -21,8 +21,6 @@
 
 namespace components {
 
-namespace {
-
 EditKey ToEditKey(int key) {
     switch (key) {
         case Qt::Key_Return:
@@ -43,6 +41,8 @@ EditKey ToEditKey(int key) {
         default: return EditKey::Other;
     }
 }
+
+namespace {
 
 Qt::Alignment ToQtAlign(TEditAlign align) {
     switch (align) {
@@ -377,7 +377,7 @@ bool TExtEdit::listKey(int key) {
 void TExtEdit::applyOutcome(const KeyOutcome& out, QKeyEvent* event) {
     if (out.callKeyPress13 && OnKeyPress) {
         char key = '\r';
-        OnKeyPress(this, key);
+        GuardEvent("edit key press", [&] { OnKeyPress(this, key); });
     }
     if (out.refreshLookup) refreshLookup();
     if (out.postTab) focusNextChild();
@@ -436,7 +436,8 @@ void TExtEdit::keyPressEvent(QKeyEvent* event) {
 void TExtEdit::CopyToClipboard() {
     pullState();
     bool allow = true;
-    if (OnClipboardCopy) OnClipboardCopy(this, model_.selectedValueText(), allow);
+    if (OnClipboardCopy && !GuardEvent("clipboard copy", [&] { OnClipboardCopy(this, model_.selectedValueText(), allow); }))
+        allow = false;
     if (allow) copy();
 }
 
@@ -444,7 +445,8 @@ void TExtEdit::CutToClipboard() {
     if (!cutPasteAllowed()) return;
     pullState();
     bool allow = true;
-    if (OnClipboardCut) OnClipboardCut(this, model_.selectedValueText(), allow);
+    if (OnClipboardCut && !GuardEvent("clipboard cut", [&] { OnClipboardCut(this, model_.selectedValueText(), allow); }))
+        allow = false;
     if (!allow || !hasSelectedText()) return;
     copy();
     const bool before = model_.modifiedMirror();
@@ -464,7 +466,9 @@ void TExtEdit::PasteFromClipboard() {
     if (clip.empty()) return;
     pullState();
     bool allow = true;
-    if (OnClipboardPaste) OnClipboardPaste(this, model_.selectedValueText(), allow);
+    if (OnClipboardPaste &&
+        !GuardEvent("clipboard paste", [&] { OnClipboardPaste(this, model_.selectedValueText(), allow); }))
+        allow = false;
     if (!allow) return;
     const bool before = model_.modifiedMirror();
     if (model_.paste(clip)) modelChanged(before);
@@ -616,7 +620,7 @@ void TExtEdit::mousePressEvent(QMouseEvent* event) {
         }
         if (urlShown_ && hasFocus() && ShowURL) {
             bool allow = true;
-            if (OnURLClick) OnURLClick(this, Text(), allow);
+            if (OnURLClick && !GuardEvent("address click", [&] { OnURLClick(this, Text(), allow); })) allow = false;
             if (allow) OpenUrl(Text());
         }
     }

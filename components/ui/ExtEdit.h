@@ -29,6 +29,9 @@ using TURLClickEvent = std::function<void(TExtEdit* sender, const std::string& u
 using TNotifyEvent = std::function<void(QObject* sender)>;
 using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 
+// The edit keys of a Qt key code.
+EditKey ToEditKey(int qtKey);
+
 class TExtEdit : public QLineEdit, public platform::ComponentTexts {
     Q_OBJECT
 public:

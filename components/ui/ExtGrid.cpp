@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QResource>
 #include <QStyle>
 
 #include "../theme_binding.h"
@@ -11,12 +12,17 @@
 
 namespace components {
 
+// The grid's bitmaps ("ESGCHK01", "XPNODEC", ...) as a binary Qt resource (grid_bitmaps_data.cpp).
+extern const unsigned char kGridBitmapsResource[];
+
 int& AnchorCursor() {
     static int cursor = 8009;
     return cursor;
 }
 
 TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
+    static const bool bitmaps = QResource::registerResource(kGridBitmapsResource);
+    (void)bitmaps;
     // 2. The owned objects exist as members, in their order; their notifications are connected.
     columnHeaders_.OnChange = [this](TStringList*) {
         ColumnHeadersChanged();
@@ -234,11 +240,6 @@ void TExtStringGrid::EndUpdate() {
 void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
     TBaseGrid::SizeChanged(oldColCount, oldRowCount);
     model_.DisplTextRowLimit = RowCount();
-}
-
-void TExtStringGrid::Paint() {
-    if (updateCount_ > 0) return;
-    TBaseGrid::Paint();
 }
 
 // ---- life cycle ----

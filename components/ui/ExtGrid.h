@@ -241,6 +241,16 @@ private:
     bool progressXP_ = false;
 };
 
+// A bitmap or icon a cell graphic shows (the graphic's object or icon slot).
+class TGraphicBitmap : public TObject, public TPictureSize {
+public:
+    TGraphicBitmap() = default;
+    explicit TGraphicBitmap(const QImage& image) : Image(image.copy()) {}
+    int PictureWidth() const override { return Image.width(); }
+    int PictureHeight() const override { return Image.height(); }
+    QImage Image;
+};
+
 // ---- the grid ----
 
 // Cell borders: top, left, right, bottom.
@@ -467,8 +477,10 @@ public:
     EXTGRID_PROPERTY(TColor, ActiveCellColor, clGray)
     EXTGRID_PROPERTY(TColor, ActiveCellColorTo, clNone)
     EXTGRID_PROPERTY(bool, AnchorHint, false)
-    EXTGRID_PROPERTY(bool, AutoThemeAdapt, false)
 public:
+    bool AutoThemeAdapt() const { return autoThemeAdapt_; }
+    // Switched on: the theme colours are adapted and the grid repainted.
+    void SetAutoThemeAdapt(bool value);
     TBands& Bands() { return bands_; }
     EXTGRID_PROPERTY(bool, AutoNumAlign, false)
 public:
@@ -583,6 +595,59 @@ public:
     virtual void GetCheckFalseText(int col, int row, std::string& text);
     virtual bool ColumnHasFilterButton(int col);
 
+    // ---- painting ----
+    // The visual properties of a cell: fonts, records, bands, the fixed look, the cell colour
+    // query, the three kinds of disjunct selection, the normal selection and the alignment.
+    void QueryCellAppearance(int col, int row, TGridDrawState& state, bool print, bool select, bool remap, TBrush& brush,
+                             TColor& gradientTo, TFont& font, TAlignment& hAlign, TVAlignment& vAlign,
+                             uint8_t& spare) override;
+    // Footer rows, right fixed columns and what IsCellFixed calls fixed.
+    bool DrawAsFixedCell(int col, int row) override;
+    // 0: no theme is ever active here.
+    int DetectThemeColorScheme() const { return 0; }
+    void AdaptThemeColors();
+    void ResolveCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign);
+    // Width (X) and height (Y) the text of a cell needs; the column is a real column.
+    TPoint GetCellTextExtent(int realCol, int row, bool wordWrap);
+    // Whether a cell counts as selected (the disjunct flags, else the selection rectangle).
+    bool IsCellSelected(int col, int row);
+    std::u16string GetWideCell(int col, int row);
+    // Moves the rectangle's left and top to the origin of the text drawn at the angle.
+    void PlaceRotatedText(TCanvas& canvas, TRect& rect, int angle, TAlignment hAlign, TVAlignment vAlign,
+                          const std::string& text);
+    // The cell painter: every layer of a cell in its order.
+    void DrawCellContent(TCanvas& canvas, int col, int row, TRect rect, TGridDrawState state) override;
+    void DrawCellBorders(TCanvas& canvas, int realCol, int row, TRect rect);
+    void DrawCheckBox(TCanvas& canvas, TRect rect, bool checked, bool enabled, TControlStyle style);
+    void DrawRadioGroup(TCanvas& canvas, TRect rect, int count, int itemIndex, const TStringList* items, bool disabled,
+                        bool horizontal, const std::string& cellText, bool selected);
+    // The rich text of a cell onto any canvas, within the rectangle less the cell margins.
+    void DrawRichTextCell(int col, int row, TRect rect, TCanvas& canvas);
+    void DrawSortIndicator(TCanvas& canvas, int col, int y, int x);
+    // The border of the soft looks on the grid's frame (its whole window).
+    void DrawSoftBorder(TCanvas& canvas);
+    bool HasSoftBorder() const;
+    // Hooks of copying, pasting and the cell point; nothing here.
+    virtual void CopyProgress(int stage, int row) { (void)stage, (void)row; }
+    virtual void PasteProgress(int stage, int row) { (void)stage, (void)row; }
+    virtual void CellPointHook(const std::string& text, TPoint point) { (void)text, (void)point; }
+    using TDrawCellEvent = std::function<void(G*, int col, int row, TRect rect, TGridDrawState state)>;
+    TDrawCellEvent OnDrawCell;
+    TGridNotifyEvent AfterPaintEvent;
+    // The zoom step added to every cell font's size (-10..10).
+    int ZoomLevel() const { return zoomLevel_; }
+    void SetZoomLevel(int value) { zoomLevel_ = value; }
+    // Set by the mouse handling while a range is being selected over disjunct flags.
+    bool RangeSelectedState() const { return rangeSelectedState_; }
+    void SetRangeSelectedState(bool value) { rangeSelectedState_ = value; }
+    TColor SelectionRectangleColor() const { return selectionRectangleColor_; }
+    void SetSelectionRectangleColor(TColor value) { selectionRectangleColor_ = value; }
+    // An edit is in progress (the editors set it).
+    bool Editing() const { return editing_; }
+    void SetEditing(bool value) { editing_ = value; }
+    // The text width (+ 2) the last painted text handed to the graphic step.
+    int LastTextWidth() const { return lastTextWidth_; }
+
     // ---- hidden rows and columns ----
     int RealToDisplayRow(int row) const { return hiddenRows_.RealToDisplayRow(row); }
     int DisplayToRealRow(int row) const { return hiddenRows_.DisplayToRealRow(row); }
@@ -606,6 +671,41 @@ public:
     void RestoreSelection();
     bool SelectionHidden() const { return selectionHidden_; }
     const TGridRect& SavedSelection() const { return savedSelection_; }
+    // The whole cell area of range operations: with IncludeFixedCells every cell, else the body
+    // without the fixed rows and columns on either side.
+    int FirstRangeCol() const { return IncludeFixedCells() ? 0 : FixedCols(); }
+    int FirstRangeRow() const { return IncludeFixedCells() ? 0 : FixedRows(); }
+    int LastRangeCol() const { return IncludeFixedCells() ? ColCount() - 1 : ColCount() - FixedRightCols() - 1; }
+    int LastRangeRow() const { return IncludeFixedCells() ? RowCount() - 1 : RowCount() - FixedFooters() - 1; }
+    EXTGRID_PROPERTY(bool, IncludeFixedCells, true)
+public:
+
+    // ---- disjunct selection flags ----
+    // One entry per row, non-zero while the row is selected by disjunct row selection; the entries
+    // are per display row, or per real row with MouseActions.RowSelectPersistent. One entry per
+    // column likewise. An entry beyond a list counts as clear; the lists grow on demand. Row
+    // insertions, removals and swaps keep the row entries in step with their rows.
+    std::vector<int32_t>& RowSelectFlags() { return rowSelectFlags_; }
+    std::vector<int32_t>& ColSelectFlags() { return colSelectFlags_; }
+    // The disjunct selected cells: the column in the low 16 bits, the row in the high 16 bits.
+    std::vector<int32_t>& SelectedCellList() { return selectedCells_; }
+    // The flag of a display row (read at its real row under RowSelectPersistent) or column.
+    bool RowFlagSet(int displayRow) const;
+    bool ColFlagSet(int col) const;
+
+    // ---- controls embedded in cells ----
+    // A control placed over a cell (display column and row); row insertions and removals move it
+    // with its row, a removal of its row frees it.
+    struct TCellControlEntry {
+        int Col = 0;
+        int Row = 0;
+        TObject* Control = nullptr;
+    };
+    // The grid owns the control from here on.
+    void AddCellControl(int col, int row, TObject* control);
+    const std::vector<TCellControlEntry>& CellControls() const { return cellControls_; }
+    // Places every embedded control over its cell after rows moved (the window handling fills it).
+    virtual void PlaceCellControls() {}
 
     // ---- inserting, removing and clearing rows and columns ----
     // Row indexes are display rows, column indexes display columns.
@@ -779,6 +879,13 @@ public:
     int WheelMessage() const { return wheelMessage_; }
     int WheelScrollLines() const { return wheelScrollLines_; }
     bool ColumnVisible(int col) const { return col >= 0 && col <= 512 ? columnVisible_[static_cast<std::size_t>(col)] : true; }
+    // The horizontal and vertical margins of cell texts.
+    TPoint XYOffset() const { return {cellMarginX_, cellMarginY_}; }
+    void SetXYOffset(TPoint value) {
+        cellMarginX_ = value.X;
+        cellMarginY_ = value.Y;
+        Invalidate();
+    }
     int XYOffsetX() const { return cellMarginX_; }
     int XYOffsetY() const { return cellMarginY_; }
     TPoint MouseDownCell() const { return mouseDownCell_; }
@@ -812,7 +919,10 @@ public:
     std::string rowHeader(std::size_t i) const override { return rowHeaders_.Strings(static_cast<int>(i)); }
     void setRowHeader(std::size_t i, const std::string& t) override { rowHeaders_.Put(static_cast<int>(i), t); }
 
+    // The base painting, the frame around the edited cell, then AfterPaintEvent.
     void Paint() override;
+    // A cell's painting; what it raises is reported and the other cells are painted.
+    void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
     // The display-text events reach every row: the limit follows the row count.
     void SizeChanged(int oldColCount, int oldRowCount) override;
 
@@ -825,7 +935,7 @@ protected:
     virtual void SaveColumnWidths() {}
     virtual void LoadColumnWidths() {}
     virtual void ApplyDropTargetAccept() {}
-    virtual void AdaptToTheme() {}
+    virtual void AdaptToTheme() { AdaptThemeColors(); }
     virtual void PaintBorder() {}
     virtual void TimerTick() {}
     virtual void CellListChanged(int col, int row) { (void)col, (void)row; }
@@ -855,6 +965,7 @@ protected:
     int groupColumnWidth_ = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -887,9 +998,34 @@ private:
     TBackGround backGround_{this};
     TControlList controlList_;
     THiddenRowStore hiddenRows_;
+    std::vector<int32_t> rowSelectFlags_, colSelectFlags_, selectedCells_;
+    std::vector<TCellControlEntry> cellControls_;
+    // The index of a display row in the row-selection flags.
+    int RowFlagIndex(int displayRow) const;
+    // Keeps the flags and the embedded controls in step with an insertion or removal of rows.
+    void RowsInserted(int flagIndex, int row, int count);
+    void RowsRemoved(const std::vector<int>& flagIndexes, int row, int count);
     int hiddenColCount_ = 0;
     TGridRect savedSelection_{0, 0, 0, 0};
     bool selectionHidden_ = false;
+    bool autoThemeAdapt_ = false;
+    int zoomLevel_ = 0;
+    bool rangeSelectedState_ = false;
+    TColor selectionRectangleColor_ = clBlack;
+    bool editing_ = false;
+    int lastTextWidth_ = 0;
+    // The painting layers (Paint.cpp).
+    struct TCellPaint;
+    int PaintCellText(TCanvas& canvas, TCellPaint& cell);
+    void PaintCellGraphic(TCanvas& canvas, TCellPaint& cell);
+    void PaintNode(TCanvas& canvas, const TCellPaint& cell, const TRect& gr);
+    void PaintButton(TCanvas& canvas, TCellPaint& cell, const TRect& gr);
+    void PaintBackgroundPicture(TCanvas& canvas, const TRect& rect, bool fixed);
+    void PaintSortGlyph(TCanvas& canvas, int col, int row, const TRect& cellRect, int x, int y);
+    bool SortGlyphShown(int col, int row);
+    void PaintFixedLook(TCanvas& canvas, int col, int row, TRect rect, bool fixed);
+    void PaintTreeLines(TCanvas& canvas, int row, const TRect& rect);
+    void CellSelectionColours(TGridDrawState& state, TBrush& brush, TFont& font);
     THiddenRowsContext HiddenContext() { return {data_, hiddenRows_, hiddenColCount_}; }
     // Runs an operation that moves whole rows (true when it changed the grid), then refreshes.
     template <class F>

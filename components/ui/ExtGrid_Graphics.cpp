@@ -402,7 +402,6 @@ TPoint TExtStringGrid::GetCellGraphicPrintSize(int col, int row, double scale, i
     switch (g->CellType) {
         case TCellType::ctBitmap: return pictureSize(g->GraphicObject);
         case TCellType::ctIcon: return pictureSize(g->Icon);
-        case TCellType::ctImageList:
         case TCellType::ctDataImage:
             if (const TImageList* images = GridImages()) return {images->Width(), images->Height()};
             return {0, 0};
@@ -415,7 +414,8 @@ TPoint TExtStringGrid::GetCellGraphicPrintSize(int col, int row, double scale, i
         case TCellType::ctButton:
         case TCellType::ctBitButton: return {g->CellIndex & 0xFFFF, (g->CellIndex >> 16) & 0xFFFF};
         case TCellType::ctProgressPie: return {20, 20};
-        // Check boxes, radio groups and image lists print at their screen size.
+        // Check boxes, radio groups and image-list images print at their screen size.
+        case TCellType::ctImageList:
         case TCellType::ctCheckBox:
         case TCellType::ctDataCheckBox:
         case TCellType::ctVirtCheckBox:

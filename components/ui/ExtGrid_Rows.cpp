@@ -115,14 +115,66 @@ void TExtStringGrid::SplitBlocksAcrossCols(int col, int count) {
     }
 }
 
+int TExtStringGrid::RowFlagIndex(int displayRow) const {
+    return mouseActions_.RowSelectPersistent ? DisplayToRealRow(displayRow) : displayRow;
+}
+
+bool TExtStringGrid::RowFlagSet(int displayRow) const {
+    const int i = RowFlagIndex(displayRow);
+    return i >= 0 && i < static_cast<int>(rowSelectFlags_.size()) && rowSelectFlags_[static_cast<std::size_t>(i)] != 0;
+}
+
+bool TExtStringGrid::ColFlagSet(int col) const {
+    return col >= 0 && col < static_cast<int>(colSelectFlags_.size()) && colSelectFlags_[static_cast<std::size_t>(col)] != 0;
+}
+
+void TExtStringGrid::AddCellControl(int col, int row, TObject* control) {
+    if (!control) return;
+    controlList_.Add(control);
+    cellControls_.push_back({col, row, control});
+}
+
+void TExtStringGrid::RowsInserted(int flagIndex, int row, int count) {
+    if (flagIndex >= 0 && flagIndex < static_cast<int>(rowSelectFlags_.size()))
+        rowSelectFlags_.insert(rowSelectFlags_.begin() + flagIndex, static_cast<std::size_t>(count), 0);
+    for (TCellControlEntry& entry : cellControls_)
+        if (entry.Row >= row) entry.Row += count;
+    if (!cellControls_.empty()) PlaceCellControls();
+}
+
+void TExtStringGrid::RowsRemoved(const std::vector<int>& flagIndexes, int row, int count) {
+    // Descending, so that each erase leaves the indexes still to come in place.
+    std::vector<int> indexes(flagIndexes.begin(), flagIndexes.begin() + count);
+    std::sort(indexes.rbegin(), indexes.rend());
+    for (int i : indexes)
+        if (i >= 0 && i < static_cast<int>(rowSelectFlags_.size())) rowSelectFlags_.erase(rowSelectFlags_.begin() + i);
+    if (cellControls_.empty()) return;
+    for (auto it = cellControls_.begin(); it != cellControls_.end();) {
+        if (it->Row >= row && it->Row < row + count) {
+            for (int k = 0; k < controlList_.Count(); ++k)
+                if (controlList_.ControlAt(k) == it->Control) {
+                    controlList_.FreeControl(k);
+                    break;
+                }
+            it = cellControls_.erase(it);
+            continue;
+        }
+        if (it->Row >= row + count) it->Row -= count;
+        ++it;
+    }
+    PlaceCellControls();
+}
+
 void TExtStringGrid::InsertRows(int row, int count) {
     if (count <= 0 || row < 0) return;
     row = std::min(row, RowCount());
+    const int flagIndex = RowFlagIndex(row);
     SplitBlocksAcrossRows(row, 0);
     MoveWholeRows([&](THiddenRowsContext ctx) {
         InsertGridRows(ctx, row, count);
         return true;
     });
+    RowsInserted(flagIndex, row, count);
     CellsChanged({0, row, ColCount() - 1, RowCount() - 1});
 }
 
@@ -139,7 +191,10 @@ void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
     const int oldCols = ColCount(), oldRows = RowCount();
     const int top = TopRow(), current = Row(), col = Col();
     SplitBlocksAcrossRows(row, std::min(count, RowCount() - row));
+    std::vector<int> flagIndexes;
+    for (int d = row; d < std::min(row + count, RowCount()); ++d) flagIndexes.push_back(RowFlagIndex(d));
     const int removed = RemoveGridRows(HiddenContext(), row, count, adjustHidden);
+    RowsRemoved(flagIndexes, row, removed);
     model_.DisplTextRowLimit = RowCount();
     const int bodyEnd = RowCount() - FixedFooters();
     if (current < bodyEnd) {
@@ -226,6 +281,12 @@ void TExtStringGrid::SwapRows(int a, int b) {
         data_.Cells.SwapCells(sortSettings_.Column, a, b);
     } else {
         data_.Cells.SwapRows(a, b);
+        if (mouseActions_.DisjunctRowSelect && navigation_.MoveRowOnSort) {
+            const auto fa = static_cast<std::size_t>(RowFlagIndex(a)), fb = static_cast<std::size_t>(RowFlagIndex(b));
+            if (rowSelectFlags_.size() <= std::max(fa, fb) && (RowFlagSet(a) || RowFlagSet(b)))
+                rowSelectFlags_.resize(std::max(fa, fb) + 1, 0);
+            if (std::max(fa, fb) < rowSelectFlags_.size()) std::swap(rowSelectFlags_[fa], rowSelectFlags_[fb]);
+        }
         const int ha = RowHeights(a), hb = RowHeights(b);
         if (ha != hb) {
             data_.Rows.SetSize(a, hb);

@@ -42,16 +42,11 @@ void TExtTimerSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
 void TExtTimerSpeedButton::tick() {
     timer_->setInterval(RepeatIntervalMs);
     if (!isDown()) return;
-    try {
-        if (onRepeat) onRepeat();
-    } catch (const std::exception& e) {
-        // An error of the click ends the repeat; it is reported, never raised out of the timer.
+    // An error of the click ends the repeat; it is reported, never raised out of the timer.
+    if (!GuardEvent("spin button", [&] {
+            if (onRepeat) onRepeat();
+        }))
         timer_->stop();
-        ReportComponentError("spin button", e.what());
-    } catch (...) {
-        timer_->stop();
-        ReportComponentError("spin button", "unknown error");
-    }
 }
 
 void TExtTimerSpeedButton::enterEvent(QEnterEvent* event) {
@@ -75,12 +70,23 @@ void TExtTimerSpeedButton::paintEvent(QPaintEvent*) {
     if (flat) option.features |= QStyleOptionButton::Flat;
     if (!transparent && !(flat && !isDown() && !hot_))
         style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
-    static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowRight,
-                                                      QStyle::PE_IndicatorArrowUp, QStyle::PE_IndicatorArrowDown};
-    QStyleOption arrow;
-    arrow.initFrom(this);
-    arrow.rect = rect().adjusted(2, 1, -2, -1).translated(isDown() ? 1 : 0, isDown() ? 1 : 0);
-    style()->drawPrimitive(arrows[std::clamp(arrowKind, 0, 3)], &arrow, &painter, this);
+    if (!glyph.isNull() && arrowKind >= 2) {
+        const int pieces = std::clamp(numGlyphs, 1, 4);
+        const int w = glyph.width() / pieces;
+        int piece = 0;
+        if (!isEnabled() && pieces >= 2) piece = 1;
+        else if (isDown() && pieces >= 3) piece = 2;
+        const QImage picture = glyph.copy(piece * w, 0, w, glyph.height());
+        const int shift = isDown() ? 1 : 0;
+        painter.drawImage((width() - picture.width()) / 2 + shift, (height() - picture.height()) / 2 + shift, picture);
+    } else {
+        static const QStyle::PrimitiveElement arrows[] = {QStyle::PE_IndicatorArrowLeft, QStyle::PE_IndicatorArrowRight,
+                                                          QStyle::PE_IndicatorArrowUp, QStyle::PE_IndicatorArrowDown};
+        QStyleOption arrow;
+        arrow.initFrom(this);
+        arrow.rect = rect().adjusted(2, 1, -2, -1).translated(isDown() ? 1 : 0, isDown() ? 1 : 0);
+        style()->drawPrimitive(arrows[std::clamp(arrowKind, 0, 3)], &arrow, &painter, this);
+    }
     if (focusMark) {
         painter.setPen(Qt::DotLine);
         painter.drawRect(rect().adjusted(2, 2, -3, -3));
@@ -93,7 +99,7 @@ TExtSpinButton::TExtSpinButton(QWidget* parent)
     : QWidget(parent), up_(new TExtTimerSpeedButton(2, this)), down_(new TExtTimerSpeedButton(3, this)), focused_(up_) {
     setFocusPolicy(Qt::NoFocus);
     for (auto* b : {up_, down_}) {
-        connect(b, &QAbstractButton::clicked, this, [this, b] { route(b); });
+        connect(b, &QAbstractButton::clicked, this, [this, b] { GuardEvent("spin button", [&] { route(b); }); });
         connect(b, &QAbstractButton::pressed, this, [this, b] { pressed(b); });
         b->onRepeat = [this, b] { route(b); };
     }
@@ -124,16 +130,14 @@ void TExtSpinButton::setFocusedButton(TExtTimerSpeedButton* button) {
 }
 
 void TExtSpinButton::keyPressEvent(QKeyEvent* event) {
-    try {
+    GuardEvent("spin button", [&] {
         switch (event->key()) {
             case Qt::Key_Space: route(focused_); break;
             case Qt::Key_Up: setFocusedButton(up_); route(up_); break;
             case Qt::Key_Down: setFocusedButton(down_); route(down_); break;
             default: QWidget::keyPressEvent(event); return;
         }
-    } catch (const std::exception& e) {
-        ReportComponentError("spin button", e.what());
-    }
+    });
 }
 
 void TExtSpinButton::focusInEvent(QFocusEvent* event) {
@@ -217,19 +221,27 @@ void TExtSpinEdit::setLabelFont(const QFont& f) {
     label_->place(true, false);
 }
 
+void PullSpinText(const QLineEdit& edit, SpinText& model) {
+    model.setText(FromQString(edit.text()));
+    if (edit.hasSelectedText()) model.setSelection(edit.selectionStart(), static_cast<int>(edit.selectedText().size()));
+    else model.setSelection(edit.cursorPosition(), 0);
+}
+
+void PushSpinText(QLineEdit& edit, const SpinText& model) {
+    const QString t = ToQString(model.text());
+    if (edit.text() != t) edit.setText(t);
+    if (model.selLength() > 0) edit.setSelection(model.selStart(), model.selLength());
+    else edit.setCursorPosition(model.selStart());
+}
+
 void TExtSpinEdit::pull() {
     model_.ReadOnly = isReadOnly();
-    model_.setText(FromQString(text()));
-    if (hasSelectedText()) model_.setSelection(selectionStart(), static_cast<int>(selectedText().size()));
-    else model_.setSelection(cursorPosition(), 0);
+    PullSpinText(*this, model_);
 }
 
 void TExtSpinEdit::push() {
     syncing_ = true;
-    const QString t = ToQString(model_.text());
-    if (text() != t) setText(t);
-    if (model_.selLength() > 0) setSelection(model_.selStart(), model_.selLength());
-    else setCursorPosition(model_.selStart());
+    PushSpinText(*this, model_);
     setModified(model_.modified());
     syncing_ = false;
 }
@@ -266,6 +278,10 @@ void TExtSpinEdit::StepDown() {
 }
 
 void TExtSpinEdit::keyPressEvent(QKeyEvent* event) {
+    GuardEvent("spin key", [&] { keyPress(event); });
+}
+
+void TExtSpinEdit::keyPress(QKeyEvent* event) {
     pull();
     KeyMods mods;
     mods.shift = event->modifiers() & Qt::ShiftModifier;

@@ -3,6 +3,7 @@
 // a pair of auto-repeating spin buttons (TExtSpinButton) at its right edge and an attached label.
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 #include <functional>
@@ -26,6 +27,12 @@ public:
     bool focusMark = false;
     bool flat = false;
     bool transparent = false;
+    // The up and down arrows as pictures (NumGlyphs of them side by side: up, disabled, down); the
+    // drawn arrow when there is none.
+    QImage glyph;
+    int numGlyphs = 1;
+    // Stored for the owner; there is no visual-styles library, so the button paints unthemed.
+    bool winXPLook = false;
     QTimer* repeatTimer() const { return timer_; }
     QSize sizeHint() const override { return {15, 12}; }
 
@@ -77,6 +84,10 @@ private:
     TExtTimerSpeedButton* down_;
     TExtTimerSpeedButton* focused_;
 };
+
+// Copies an edit's text and selection into a spin model, and the model's back into the edit.
+void PullSpinText(const QLineEdit& edit, SpinText& model);
+void PushSpinText(QLineEdit& edit, const SpinText& model);
 
 class TExtSpinEdit : public QLineEdit, public platform::ComponentTexts {
     Q_OBJECT
@@ -136,6 +147,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
 
 private:
+    void keyPress(QKeyEvent* event);
     void pull();
     void push();
     void layoutSpin();

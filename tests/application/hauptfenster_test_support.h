@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QTableWidget>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,16 @@ inline std::unique_ptr<TForm1> Starten(const char* sprache = "/LANGUAGE:GERMAN")
     auto f = ProgrammStarten();
     f->StartTimer->stop();
     return f;
+}
+
+// The group page with a new group of one channel and no name, edited.
+inline void UnbenannteGruppe(TForm1& f) {
+    f.B_GruppeClick(f.B_Gruppe);
+    f.B_GruppeCLRClick();
+    f.SG_Kanaele->setCurrentCell(0, 0);
+    f.B_KanaeleUebernehmenClick();
+    ASSERT_EQ(GruppenPuffer.Anzahl.get(), 1);
+    ASSERT_TRUE(GruppeGeaendert);
 }
 
 // The window started for each test: message boxes answered by boxen, modal windows cancelled, file

@@ -95,14 +95,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     }
     // The group page with a new group of one channel and no name, edited.
-    void UnbenannteGruppe() {
-        f->B_GruppeClick(f->B_Gruppe);
-        f->B_GruppeCLRClick();
-        f->SG_Kanaele->setCurrentCell(0, 0);
-        f->B_KanaeleUebernehmenClick();
-        ASSERT_EQ(GruppenPuffer.Anzahl.get(), 1);
-        ASSERT_TRUE(GruppeGeaendert);
-    }
+    void UnbenannteGruppe() { hauptfenster_test::UnbenannteGruppe(*f); }
     bool Gefragt(const std::string& teil) const { return boxen.Gefragt(teil); }
 
     std::unique_ptr<TForm1> f;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ExtDirectoryEdit.h"
+#include "component_errors.h"
 #include "gui_app.h"
 #include "test_support.h"
 
@@ -110,4 +111,16 @@ TEST_F(ExtEditBtnWidget, DirectoryEditChecksTheFolder) {
         });
     EXPECT_NO_THROW(edit->BrowseForFolder());
     EXPECT_EQ(edit->Text(), dir.path().string());
+}
+
+TEST_F(ExtEditBtnWidget, AThrowingClickHandlerIsReported) {
+    auto* edit = new TExtEditBtn(window.get());
+    std::vector<std::string> reported;
+    SetComponentErrorReporter([&](const std::string&, const std::string& m) { reported.push_back(m); });
+    edit->OnClickBtn = [](QObject*) { throw std::runtime_error("click failed"); };
+    Key(edit, Qt::Key_F4);
+    krbsw_test::MousePress(edit->button()->speedButton());
+    krbsw_test::MouseRelease(edit->button()->speedButton());
+    SetComponentErrorReporter(nullptr);
+    EXPECT_EQ(reported, (std::vector<std::string>{"click failed", "click failed"}));
 }

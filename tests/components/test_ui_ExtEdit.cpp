@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ExtEdit.h"
+#include "component_errors.h"
 #include "gui_app.h"
 #include "test_support.h"
 
@@ -220,4 +221,19 @@ TEST_F(ExtEditWidget, DropsTakeTheFirstLineAndNeverEatTheirOwnSelection) {
     edit->setSelection(0, 1);
     EXPECT_TRUE(edit->drop(QStringLiteral("a"), QPoint(190, 12)));
     EXPECT_EQ(edit->Text(), "bcxa");
+}
+
+TEST_F(ExtEditWidget, ThrowingHandlersAreReportedAndNothingIsPasted) {
+    auto* edit = new TExtEdit(window.get());
+    std::vector<std::string> reported;
+    SetComponentErrorReporter([&](const std::string&, const std::string& m) { reported.push_back(m); });
+    edit->OnKeyPress = [](QObject*, char&) { throw std::runtime_error("key failed"); };
+    edit->OnClipboardPaste = [](TExtEdit*, const std::string&, bool&) { throw std::runtime_error("paste failed"); };
+    Type(edit, "ab");
+    Key(edit, Qt::Key_Return);
+    QApplication::clipboard()->setText(QStringLiteral("zz"));
+    edit->PasteFromClipboard();
+    SetComponentErrorReporter(nullptr);
+    EXPECT_EQ(reported, (std::vector<std::string>{"key failed", "paste failed"}));
+    EXPECT_EQ(edit->Text(), "ab");  // a failed paste handler pastes nothing
 }

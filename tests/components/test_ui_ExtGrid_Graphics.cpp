@@ -293,4 +293,49 @@ TEST_F(ExtGridGraphicsTest, PrintSizesAndLayout) {
     EXPECT_EQ(g->GetCellGraphicPrintSize(4, 1, 1.0, 10, 10), (TPoint{0, 0}));
 }
 
+TEST_F(ExtGridGraphicsTest, ImageListGraphicSizes) {
+    TImageList images(16, 12);
+    QImage picture(16, 12, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    for (int i = 0; i < 3; ++i) images.Add(picture);
+    g->SetGridImages(&images);
+    auto* three = new TIntList(1, 1);
+    for (int i : {0, 1, 2}) three->AddValue(i);
+    struct Case {
+        const char* name;
+        TCellType type;
+        std::string text;
+        TCellHAlign h;
+        bool flag;
+        TPoint size;
+        TPoint printSize;
+    };
+    const std::vector<Case> cases = {
+        {"image alone", TCellType::ctImageList, "", TCellHAlign::haLeft, false, {16, 12}, {16, 12}},
+        {"image over text", TCellType::ctImageList, "t", TCellHAlign::haLeft, false, {0, 12}, {0, 12}},
+        {"image before text", TCellType::ctImageList, "t", TCellHAlign::haBeforeText, false, {16, 12}, {16, 12}},
+        {"image after text", TCellType::ctImageList, "t", TCellHAlign::haAfterText, false, {16, 12}, {16, 12}},
+        {"data image", TCellType::ctDataImage, "1", TCellHAlign::haLeft, false, {0, 12}, {16, 12}},
+        {"data image before text", TCellType::ctDataImage, "1", TCellHAlign::haBeforeText, false, {16, 12}, {16, 12}},
+        {"images stacked", TCellType::ctImages, "", TCellHAlign::haLeft, false, {16, 36}, {16, 36}},
+        {"images side by side", TCellType::ctImages, "", TCellHAlign::haLeft, true, {48, 12}, {48, 12}},
+    };
+    for (const Case& c : cases) {
+        TCellGraphic* graphic = Make(1, 1, c.type);
+        graphic->CellHAlign = c.h;
+        graphic->CellBoolean = c.flag;
+        // An index outside the list does not change the size: it depends on the list only.
+        graphic->CellIndex = 7;
+        if (c.type == TCellType::ctImages) graphic->GraphicObject = three;
+        g->SetCells(1, 1, c.text);
+        EXPECT_EQ(g->GetCellGraphicSize(1, 1), c.size) << c.name;
+        EXPECT_EQ(g->GetCellGraphicPrintSize(1, 1, 1.0, 100, 100), c.printSize) << c.name;
+        graphic->GraphicObject = nullptr;
+    }
+    delete three;
+    g->SetGridImages(nullptr);
+    Make(1, 1, TCellType::ctImageList);
+    EXPECT_EQ(g->GetCellGraphicSize(1, 1), (TPoint{0, 0}));
+}
+
 }  // namespace

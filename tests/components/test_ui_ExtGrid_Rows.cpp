@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ExtGrid.h"
 #include "gui_app.h"
 
@@ -304,6 +306,104 @@ TEST_F(ExtGridRowsTest, ScreenPointToCell) {
     g->ScreenToCell({global.x(), global.y()}, col, row);
     EXPECT_EQ(col, 2);
     EXPECT_EQ(row, 3);
+}
+
+// The number a row was filled with ("c:N"), -1 for an empty row.
+int OriginOf(TExtStringGrid& g, int displayRow) {
+    const std::string text = g.Cells(0, displayRow);
+    return text.empty() ? -1 : std::stoi(text.substr(text.find(':') + 1));
+}
+
+TEST_F(ExtGridRowsTest, SelectionFlagsStayWithTheirRowsInEveryFlagMode) {
+    struct Case {
+        const char* name;
+        bool disjunct, persistent;
+    };
+    const std::vector<int> flagged = {2, 3, 4, 6, 8};
+    for (const Case& c : std::vector<Case>{{"no disjunct selection", false, false},
+                                            {"disjunct rows", true, false},
+                                            {"persistent per real row", true, true}}) {
+        g = std::make_unique<TExtStringGrid>();
+        Fill(10, 2);
+        g->MouseActions().DisjunctRowSelect = c.disjunct;
+        g->MouseActions().RowSelectPersistent = c.persistent;
+        // Row 3 is hidden; persistent flags are kept per real row, so the hidden row has its own.
+        g->HideRowRange(3, 3);
+        auto& flags = g->RowSelectFlags();
+        flags.assign(10, 0);
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (std::find(flagged.begin(), flagged.end(), OriginOf(*g, r)) != flagged.end())
+                flags[static_cast<std::size_t>(c.persistent ? g->DisplayToRealRow(r) : r)] = 1;
+        if (c.persistent) flags[3] = 1;
+        auto check = [&](const char* step) {
+            for (int r = 0; r < g->RowCount(); ++r) {
+                const bool expected = std::find(flagged.begin(), flagged.end(), OriginOf(*g, r)) != flagged.end();
+                EXPECT_EQ(g->RowFlagSet(r), expected) << c.name << ", " << step << ", row " << r;
+            }
+        };
+        // Display rows 3 and 4 are real rows 4 and 5.
+        g->RemoveRows(3, 2);
+        ASSERT_EQ(g->Cells(0, 3), "0:6") << c.name;
+        check("after the removal");
+        g->InsertRows(2, 1);
+        check("after the insertion");
+        g->Navigation().MoveRowOnSort = true;
+        g->SortSettings().Column = 1;
+        g->SortSettings().Direction = TSortDirection::sdDescending;
+        g->SortRows();
+        if (c.disjunct) check("after a sort");
+        g->RemoveRows(1, 1);
+        if (c.disjunct) check("after removing the first body row");
+        g->RestoreAllRows();
+        ASSERT_EQ(g->RowCount(), 8) << c.name;
+        if (c.persistent) check("with the hidden row shown again");
+    }
+}
+
+TEST_F(ExtGridRowsTest, EmbeddedControlsMoveWithTheirRows) {
+    struct Control : TObject {
+        explicit Control(int& alive) : alive_(alive) { ++alive_; }
+        ~Control() override { --alive_; }
+        int& alive_;
+    };
+    int alive = 0;
+    Fill(10, 3);
+    g->AddCellControl(1, 5, new Control(alive));
+    g->AddCellControl(2, 7, new Control(alive));
+    g->InsertRows(2, 2);
+    EXPECT_EQ(g->CellControls().at(0).Row, 7);
+    EXPECT_EQ(g->CellControls().at(1).Row, 9);
+    g->InsertRows(9, 1);
+    EXPECT_EQ(g->CellControls().at(1).Row, 10);
+    g->RemoveRows(3, 2);
+    EXPECT_EQ(g->CellControls().at(0).Row, 5);
+    EXPECT_EQ(g->CellControls().at(0).Col, 1);
+    // The removal of a control's row frees the control.
+    g->RemoveRows(5, 1);
+    ASSERT_EQ(g->CellControls().size(), 1u);
+    EXPECT_EQ(g->CellControls().at(0).Row, 7);
+    EXPECT_EQ(alive, 1);
+    g.reset();
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(ExtGridRowsTest, RangeQueries) {
+    Fill(10, 6);
+    g->SetFixedCols(1);
+    g->SetFixedRightCols(2);
+    g->SetFixedFooters(1);
+    struct Case {
+        bool include;
+        int firstCol, firstRow, lastCol, lastRow;
+    };
+    for (const Case& c : std::vector<Case>{{true, 0, 0, 5, 9}, {false, 1, 1, 3, 8}}) {
+        g->SetIncludeFixedCells(c.include);
+        EXPECT_EQ(g->FirstRangeCol(), c.firstCol) << c.include;
+        EXPECT_EQ(g->FirstRangeRow(), c.firstRow) << c.include;
+        EXPECT_EQ(g->LastRangeCol(), c.lastCol) << c.include;
+        EXPECT_EQ(g->LastRangeRow(), c.lastRow) << c.include;
+    }
+    EXPECT_TRUE(TExtStringGrid().IncludeFixedCells());
 }
 
 }  // namespace

@@ -191,4 +191,68 @@ TEST_F(ExtGridTreeTest, NodeRowsSortInsideExpandedNodesOnly) {
     EXPECT_EQ(Column(1), (Texts{"", "N1", "1", "2", "3", "N2", "9", "7", "8"}));
 }
 
+TEST_F(ExtGridTreeTest, ExpandOneContractsTheOtherNodes) {
+    g->SetColCount(3);
+    g->SetRowCount(10);
+    for (int r = 0; r < 10; ++r) g->SetCells(1, r, "r" + std::to_string(r));
+    g->AddNode(1, 3);  // rows 1..3
+    g->AddNode(4, 3);  // rows 4..6
+    g->AddNode(7, 3);  // rows 7..9
+    g->ContractAllNodes();
+    ASSERT_EQ(g->RowCount(), 4);
+    g->CellNode().ExpandOne = true;
+    g->ExpandNode(4);
+    EXPECT_EQ(Column(1), (Texts{"r0", "r1", "r4", "r5", "r6", "r7"}));
+    g->ExpandNode(7);
+    EXPECT_EQ(Column(1), (Texts{"r0", "r1", "r4", "r7", "r8", "r9"}));
+    EXPECT_TRUE(g->IsNodeContracted(2));
+    EXPECT_FALSE(g->IsNodeContracted(3));
+    // Expanding the expanded node again keeps it open and the others closed.
+    g->ExpandNode(7);
+    EXPECT_EQ(g->RowCount(), 6);
+    EXPECT_FALSE(g->IsNodeContracted(3));
+    // Without ExpandOne, open nodes stay open.
+    g->CellNode().ExpandOne = false;
+    g->ExpandNode(1);
+    EXPECT_EQ(g->RowCount(), 8);
+    EXPECT_FALSE(g->IsNodeContracted(1));
+    EXPECT_FALSE(g->IsNodeContracted(5));
+}
+
+TEST_F(ExtGridTreeTest, MergedGroupHeadersAndSummaries) {
+    Values({"A", "B", "A"});
+    g->Grouping().MergeHeader = true;
+    g->Grouping().MergeSummary = true;
+    g->Grouping().Summary = true;
+    g->Grouping().HeaderColor = clRed;
+    g->Grouping().HeaderColorTo = clYellow;
+    g->Grouping().HeaderTextColor = clWhite;
+    g->Grouping().SummaryColor = clGreen;
+    g->GroupByColumn(2);
+    // Header A, r1, r3, summary, header B, r2, summary.
+    ASSERT_EQ(g->RowCount(), 8);
+    EXPECT_EQ(Column(1), (Texts{"H1", "A", "r1", "r3", "", "B", "r2", ""}));
+    for (int header : {1, 5}) {
+        EXPECT_EQ(g->BlockSpan(1, header).X, g->ColCount() - 2) << header;
+        EXPECT_TRUE(g->InMergedBlock(2, header)) << header;
+        TCellProperties* p = g->GetCellProperties(1, header);
+        EXPECT_EQ(p->BrushColor(), ColorToRGB(clRed)) << header;
+        EXPECT_EQ(p->BrushColorTo(), ColorToRGB(clYellow)) << header;
+        EXPECT_EQ(p->FontColor, ColorToRGB(clWhite)) << header;
+    }
+    for (int summary : {4, 7}) {
+        EXPECT_TRUE(g->IsSummaryRow(summary)) << summary;
+        EXPECT_TRUE(g->InMergedBlock(2, summary)) << summary;
+        EXPECT_EQ(g->GetCellProperties(1, summary)->BrushColor(), ColorToRGB(clGreen)) << summary;
+        // Colours left at clNone are not stored.
+        EXPECT_EQ(g->GetCellProperties(1, summary)->FontColor, clNone) << summary;
+    }
+    EXPECT_FALSE(g->InMergedBlock(2, 2));
+    g->Ungroup();
+    ASSERT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(Column(2), (Texts{"H2", "A", "A", "B"}));
+    for (int r = 1; r < 4; ++r)
+        for (int c = 1; c < 4; ++c) EXPECT_FALSE(g->InMergedBlock(c, r)) << c << " " << r;
+}
+
 }  // namespace

@@ -123,3 +123,18 @@ TEST_F(ExtSpinWidget, HorizontalPair) {
     EXPECT_EQ(pair->upButton()->arrowKind, 1);
     EXPECT_EQ(pair->downButton()->arrowKind, 0);
 }
+
+TEST_F(ExtSpinWidget, ThrowingClickAndKeyHandlersAreReported) {
+    auto* spin = new TExtSpinEdit(window.get());
+    std::vector<std::string> reported;
+    SetComponentErrorReporter([&](const std::string&, const std::string& m) { reported.push_back(m); });
+    spin->OnKeyPress = [](QObject*, char&) { throw std::runtime_error("key failed"); };
+    Key(spin, Qt::Key_Return);
+    spin->spinButton()->OnUpClick = [] { throw std::runtime_error("click failed"); };
+    krbsw_test::MousePress(spin->spinButton()->upButton());
+    krbsw_test::MouseRelease(spin->spinButton()->upButton());
+    EXPECT_EQ(reported, (std::vector<std::string>{"key failed", "click failed"}));
+    spin->spinButton()->OnUpClick = [spin] { spin->StepUp(); };
+    Key(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->Value(), 1);
+}

@@ -143,6 +143,17 @@ TEST_F(SimSteuerung, RefusedParameterWrite) {
     EXPECT_EQ(Wert(100), (Bytes{0x55, 0x55}));
 }
 
+TEST_F(SimSteuerung, ClearingThePendingJobsEmptiesTheirCount) {
+    Starten();
+    EXPECT_EQ(Setzen(306, {0, 7}), 0);
+    EXPECT_EQ(Wert(306), (Bytes{0, 7}));
+    // The synchronisation parameters are plain memory.
+    EXPECT_EQ(Setzen(301, {5, 0, 19, 0, 2, 0, 2, 1}), 0);
+    EXPECT_EQ(Wert(301), (Bytes{5, 0, 19, 0, 2, 0, 2, 1}));
+    EXPECT_EQ(Setzen(305, {1}), 0);
+    EXPECT_EQ(Wert(306), (Bytes{0, 0}));
+}
+
 TEST_F(SimSteuerung, ManualCommandsAndProfilesOnTheOutputHandshake) {
     Starten();
     EXPECT_EQ(Setzen(140, {16, 0, 0, 30}, 2), 0);

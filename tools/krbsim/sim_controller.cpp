@@ -30,6 +30,8 @@ constexpr int kKanalzustand = 130;
 constexpr int kHandschaltung = 140;
 constexpr int kAktivesProfil = 150;
 constexpr int kProfilbefehl = 151;
+constexpr int kAuftraegeLoeschen = 305;
+constexpr int kOffeneAuftraege = 306;
 // KRP parameters.
 constexpr int kKrpModule = 121;
 constexpr int kKrpZeitmaster = 128;
@@ -451,6 +453,9 @@ bool Steuerungsverhalten::Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergeb
     if (const auto s = stelle(kAusgabequittung); Trifft(a, s) && Wort(g, *s) == kGesperrt)
         Planen(g.adresse, kAusgabequittung);
     if (Trifft(a, stelle(kProfilbefehl))) profilOffen_ = true;
+    // Clearing the pending parametrising jobs leaves none.
+    if (const auto offen = stelle(kOffeneAuftraege); Trifft(a, stelle(kAuftraegeLoeschen)) && offen)
+        WortSetzen(g, *offen, 0);
     if (const auto erste = Adresse(Geraeteart::Steuerung, kHandschaltung, 0),
         zweite = Adresse(Geraeteart::Steuerung, kHandschaltung, 1);
         erste && zweite && a.swNr == erste->swNr && zweite->offset > erste->offset) {

@@ -1,0 +1,1449 @@
+// TExtStringGrid: cell appearance, alignment and text extent, and the cell painter with its
+// layers (fixed looks, text and background, borders, tree lines, the cell graphic, the drawing
+// events and the focus rectangle), rich-text cells, sort indicators and the soft border.
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QEvent>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "../grid_values.h"
+#include "../rich_text.h"
+#include "ExtGrid.h"
+#include "ExtUtil.h"
+#include "EsgHTMLE.h"
+#include "codepages.h"
+#include "qt_colour.h"
+
+namespace components {
+
+namespace {
+
+unsigned HorizontalFormat(TAlignment a) {
+    switch (a) {
+    case TAlignment::taRightJustify: return DT_RIGHT;
+    case TAlignment::taCenter: return DT_CENTER;
+    default: return DT_LEFT;
+    }
+}
+
+unsigned VerticalFormat(TVAlignment a) {
+    switch (a) {
+    case TVAlignment::vtaCenter: return DT_VCENTER;
+    case TVAlignment::vtaBottom: return DT_BOTTOM;
+    default: return 0;
+    }
+}
+
+// The picture a bitmap, icon or picture slot holds; null for anything else.
+const QImage* ImageOf(TObject* o) {
+    if (auto* b = dynamic_cast<TGraphicBitmap*>(o)) return &b->Image;
+    if (auto* p = dynamic_cast<THTMLPicture*>(o); p && p->HasImage()) return &p->Image();
+    return nullptr;
+}
+
+// Fills r and frames it: the light colour on the left and top, the dark one on the right and
+// bottom.
+void FramedBox(TCanvas& cv, const TRect& r, TColor fill, TColor light, TColor dark) {
+    cv.Brush.Color = fill;
+    cv.Brush.Style = TBrushStyle::bsSolid;
+    cv.FillRect(r);
+    cv.Pen.Width = 1;
+    cv.Pen.Color = light;
+    cv.MoveTo(r.Left, r.Bottom - 1);
+    cv.LineTo(r.Left, r.Top);
+    cv.LineTo(r.Right - 1, r.Top);
+    cv.Pen.Color = dark;
+    cv.LineTo(r.Right - 1, r.Bottom - 1);
+    cv.LineTo(r.Left, r.Bottom - 1);
+}
+
+// A font of the canvas for Qt's text layout.
+QFont QtFontOf(const TFont& font) { return font.ToQFont(); }
+
+}  // namespace
+
+// ---- appearance ----
+
+void TExtStringGrid::SetAutoThemeAdapt(bool value) {
+    autoThemeAdapt_ = value;
+    if (value) {
+        AdaptThemeColors();
+        Invalidate();
+    }
+}
+
+void TExtStringGrid::AdaptThemeColors() {
+    switch (DetectThemeColorScheme()) {
+    case 1:
+        fixedGradFrom_ = 0xFCE1CB;
+        fixedGradTo_ = 0xE0A57D;
+        break;
+    case 2:
+        fixedGradFrom_ = 0xCFF0EA;
+        fixedGradTo_ = 0x8CC0B1;
+        break;
+    case 3:
+        fixedGradFrom_ = 0xECE2E1;
+        fixedGradTo_ = 0xB39698;
+        break;
+    default:
+        fixedGradFrom_ = 0xFFFFFF;
+        fixedGradTo_ = clBtnFace;
+        SetActiveCellColor(0xFFFFFF);
+        SetActiveCellColorTo(0xFFD9B3);
+        return;
+    }
+    SetActiveCellColor(0x94E6FB);
+    SetActiveCellColorTo(0x1595EE);
+}
+
+bool TExtStringGrid::DrawAsFixedCell(int col, int row) {
+    const TPoint b = BaseCellOf(col, row);
+    if (b.Y >= RowCount() - FixedFooters()) return true;
+    if (DisplayToRealCol(b.X) >= ColCount() - FixedRightCols() + hiddenColCount_) return true;
+    bool fixed = false;
+    IsCellFixed(b.X, b.Y, fixed);
+    return fixed;
+}
+
+bool TExtStringGrid::IsCellSelected(int col, int row) {
+    if (row < FixedRows() || col < FixedCols()) return false;
+    if (mouseActions_.DisjunctRowSelect) return RowFlagSet(row);
+    if (mouseActions_.DisjunctColSelect) return ColFlagSet(col);
+    return InGridRect(Selection(), col, row);
+}
+
+void TExtStringGrid::CellSelectionColours(TGridDrawState& state, TBrush& brush, TFont& font) {
+    state |= gdSelected;
+    brush.Color = SelectionColor();
+    if (SelectionTextColor() != clNone) font.Color = SelectionTextColor();
+}
+
+void TExtStringGrid::QueryCellAppearance(int col, int row, TGridDrawState& state, bool print, bool select, bool remap,
+                                         TBrush& brush, TColor& gradientTo, TFont& font, TAlignment& hAlign,
+                                         TVAlignment& vAlign, uint8_t&) {
+    // 1.
+    const bool fixedArea = col < FixedCols() || row < FixedRows();
+    font = fixedArea ? fixedFont_ : Font();
+    if (print && !printSettings_.UseDisplayFont) font = fixedArea ? printSettings_.FixedFont() : printSettings_.Font();
+    // 2.
+    const int dc = remap ? DisplayToRealCol(col) : col;
+    // 3. and 4.
+    brush.Color = clNone;
+    brush.Style = TBrushStyle::bsSolid;
+    gradientTo = clNone;
+    if (const TCellProperties* p = model_.CellProperties(dc, row)) {
+        if (p->BrushColor() != clNone) brush.Color = p->BrushColor();
+        if (p->FontColor != clNone) font.Color = p->FontColor;
+        if (p->FontStyle != 0) font.Style = p->FontStyle;
+        if (p->FontSize != 0) font.SetSize(p->FontSize);
+        if (!p->FontName.empty()) font.Name = p->FontName;
+        gradientTo = p->BrushColorTo();
+    }
+    // 5.
+    if (brush.Color == clNone) {
+        brush.Color = Color();
+        const bool body = col >= FixedCols() && col < ColCount() - FixedRightCols() + hiddenColCount_ &&
+                          row >= FixedRows() && row < RowCount() - FixedFooters();
+        if (bands_.Active() && (!print || bands_.Print) && body) {
+            const int total = bands_.TotalLength();
+            if (total < 1)
+                brush.Color = Color();
+            else if ((row - FixedRows()) % total < bands_.PrimaryLength())
+                brush.Color = bands_.PrimaryColor();
+            else
+                brush.Color = bands_.SecondaryColor();
+        }
+    }
+    // 6.
+    const bool fixedLook = DrawAsFixedCell(col, row) || fixedArea;
+    if (fixedLook && !print) {
+        brush.Color = FixedColor();
+        font.Color = fixedFont_.Color;
+        state |= gdFixed;
+    }
+    // 7.
+    if (print)
+        GetCellPrintColor(dc, row, state, brush, font);
+    else
+        GetCellColor(dc, row, state, brush, font);
+    const bool body = !fixedLook && !print && select && ShowSelection();
+    // 8.
+    if (body && mouseActions_.DisjunctRowSelect) {
+        const bool flag = RowFlagSet(row);
+        if (((!rangeSelectedState_ || row != Row()) && flag) || (rangeSelectedState_ && !flag && (state & gdSelected)))
+            CellSelectionColours(state, brush, font);
+    }
+    // 9.
+    if (body && mouseActions_.DisjunctColSelect) {
+        const bool flag = ColFlagSet(col);
+        if (((!rangeSelectedState_ || col != Col()) && flag) || (rangeSelectedState_ && !flag && (state & gdSelected)))
+            CellSelectionColours(state, brush, font);
+    }
+    // 10.
+    if ((body && IsCellSelected(col, row) && !mouseActions_.DisjunctRowSelect && !mouseActions_.DisjunctColSelect) ||
+        ((state & gdSelected) && rangeSelectedState_))
+        CellSelectionColours(state, brush, font);
+    // 11.
+    if (mouseActions_.DisjunctCellSelect) {
+        const int32_t packed = (col & 0xFFFF) | (row << 16);
+        if (std::find(selectedCells_.begin(), selectedCells_.end(), packed) != selectedCells_.end()) {
+            CellSelectionColours(state, brush, font);
+        } else if (col == Col() && row == Row()) {
+            state &= static_cast<TGridDrawState>(~gdSelected);
+            brush.Color = Color();
+            font.Color = Font().Color;
+        }
+    }
+    // 12.
+    ResolveCellAlignment(dc, row, hAlign, vAlign);
+}
+
+// ---- alignment and extent ----
+
+void TExtStringGrid::ResolveCellAlignment(int col, int row, TAlignment& hAlign, TVAlignment& vAlign) {
+    hAlign = TAlignment::taLeftJustify;
+    vAlign = VAlignment();
+    if (AutoNumAlign()) {
+        std::string text = GetDisplayText(col, row);
+        if (!text.empty() && text[0] == '=') GetCalcText(col, row, text);
+        if (NumberTextKind(text) < 2) hAlign = TAlignment::taRightJustify;
+    }
+    if (const TCellProperties* p = model_.CellProperties(col, row)) hAlign = p->Alignment;
+    GetCellAlignment(col, row, hAlign, vAlign);
+}
+
+std::u16string TExtStringGrid::GetWideCell(int col, int row) { return WideFromCellText(GetDisplayText(col, row)); }
+
+TPoint TExtStringGrid::GetCellTextExtent(int realCol, int row, bool wordWrap) {
+    const int mx = cellMarginX_, my = cellMarginY_;
+    std::string text = GetDisplayText(realCol, row);
+    const int kind = CellTextKind(text, EnableHTML());
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    TCanvas cv(&scratch);
+    const int dcol = RealToDisplayCol(realCol);
+    TGridDrawState state = gdSelected;
+    TColor to = clNone;
+    TAlignment ha{};
+    TVAlignment va{};
+    uint8_t spare = 0;
+    QueryCellAppearance(dcol, row, state, false, true, false, cv.Brush, to, cv.Font, ha, va, spare);
+    const TRect cell{0, 0, ColWidths(dcol), RowHeights(row)};
+    if (kind == 3) GetCalcText(realCol, row, text);
+    if (kind == 1) {
+        TMarkupRender m;
+        m.Markup = text;
+        m.LayoutRect = {cell.Left + mx, cell.Top + my, wordWrap ? cell.Right - mx : 65535, 65535};
+        m.MeasureOnly = true;
+        m.WordWrap = wordWrap;
+        m.AnchorColor = URLColor();
+        m.ImageList = GridImages();
+        m.Pictures = PictureContainer();
+        m.PictureCache = &pictureCache_;
+        RenderMarkupText(cv, m);
+        return {m.ExtentX + 2 * mx + 2, m.ExtentY + 2 * my + 2};
+    }
+    if (kind == 5) {
+        // Measured through Qt on every system, so the height is known too.
+        const QString wide = QString::fromStdU16String(GetWideCell(realCol, row));
+        const QFontMetrics fm(QtFontOf(cv.Font));
+        const int flags = Qt::TextExpandTabs | ((WordWrap() || Multilinecells()) ? Qt::TextWordWrap : Qt::TextSingleLine);
+        const QRect r = fm.boundingRect(QRect(0, 0, cell.Width(), 65535), flags, wide);
+        return {r.width() + 2 * mx, r.height()};
+    }
+    TRichText rich;
+    const bool isRich = kind == 2;
+    if (isRich) {
+        ReadRichText(text, rich);
+        if (!rich.Runs.empty()) {
+            const TRichRun& first = rich.Runs.front();
+            if (!first.FontName.empty()) cv.Font.Name = first.FontName;
+            cv.Font.SetSize(first.HalfPoints / 2 > 0 ? first.HalfPoints / 2 : cv.Font.Size());
+            cv.Font.Style = (first.Bold ? fsBold : 0) | (first.Italic ? fsItalic : 0);
+        }
+        text = platform::Utf16ToWindows1252(RichTextToPlain(text));
+    }
+    TPoint size;
+    if (wordWrap) {
+        TRect r{cell.Left + mx + 2, cell.Top + my + 2, cell.Right - mx - 2, cell.Bottom - my - 2};
+        if (EditorMode() && Col() == dcol && Row() == row && !text.empty() && text.back() == '\n') text += "w";
+        cv.DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+        size = {r.Width() + 2 * mx, r.Height() + 2 * my};
+    } else {
+        int lines = 0, widest = 0;
+        std::string rest = text;
+        do {
+            std::string line;
+            if (Multilinecells())
+                TakeFirstLine(rest, true, line);
+            else {
+                line = rest;
+                rest.clear();
+            }
+            if (kind == 0 && URLShow() && !URLFull()) StripURLScheme(line);
+            widest = std::max(widest, cv.TextWidth(line) + 2 * mx);
+            ++lines;
+        } while (!rest.empty());
+        size = {widest, lines * cv.TextHeight("gh") + 2 * my};
+    }
+    int angle = 0;
+    if (GetRotation(realCol, row, angle)) {
+        const double a = angle * M_PI / 180.0;
+        const int A = std::abs(static_cast<int>(std::cos(a) * size.X));
+        const int B = std::abs(static_cast<int>(std::sin(a) * size.Y));
+        const int C = std::abs(static_cast<int>(std::sin(a) * size.X));
+        const int D = std::abs(static_cast<int>(std::cos(a) * size.Y));
+        size = {std::abs(B - A) + 12, std::abs(D - C) + 12};
+    }
+    if (isRich) {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        for (const TRichRun& run : rich.Runs) {
+            QTextCharFormat f;
+            f.setFont(QtFontOf(cv.Font));
+            if (!run.FontName.empty()) f.setFontFamilies({QString::fromLatin1(run.FontName.c_str())});
+            f.setFontPointSize(std::max(1, run.HalfPoints) / 2.0);
+            f.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
+            f.setFontItalic(run.Italic);
+            cursor.insertText(QString::fromStdU16String(run.Text).replace(u'\n', QChar::ParagraphSeparator).replace(u'\v', QChar::LineSeparator), f);
+        }
+        doc.setDocumentMargin(0);
+        doc.setTextWidth(std::max(1, size.X));
+        size = {static_cast<int>(std::ceil(doc.idealWidth())) + 2 * mx, static_cast<int>(std::ceil(doc.size().height())) + 2 * my};
+    }
+    return size;
+}
+
+void TExtStringGrid::PlaceRotatedText(TCanvas& canvas, TRect& rect, int angle, TAlignment hAlign, TVAlignment vAlign,
+                                      const std::string& text) {
+    TFont upright = canvas.Font;
+    const TFont saved = canvas.Font;
+    upright.Escapement = 0;
+    canvas.Font = upright;
+    const int W = canvas.TextWidth(text), H = canvas.TextHeight(text);
+    canvas.Font = saved;
+    const int L = rect.Left + 2, T = rect.Top + 2, R = rect.Right - 2, B = rect.Bottom - 2;
+    const double a = angle * M_PI / 180.0;
+    const int WC = static_cast<int>(std::lround(std::abs(W * std::cos(a))));
+    const int WS = static_cast<int>(std::lround(std::abs(W * std::sin(a))));
+    const int HC = static_cast<int>(std::lround(std::abs(H * std::cos(a))));
+    const int HS = static_cast<int>(std::lround(std::abs(H * std::sin(a))));
+    const int q = angle <= 90 ? 1 : angle <= 180 ? 2 : angle <= 270 ? 3 : 4;
+    const int h = hAlign == TAlignment::taRightJustify ? 1 : hAlign == TAlignment::taCenter ? 2 : 0;
+    const int left[4][3] = {{L, R - WC - HS, L + (R - L - HS - WC) / 2},
+                            {L + WC, R - HS, R - (R - L + HS - WC) / 2},
+                            {L + HS + WC, R, R - (R - L - HS - WC) / 2},
+                            {L + HS, R - WC, L + (R - L + HS - WC) / 2}};
+    const int M = (T - B + HC + WS) / 2;
+    const int v = vAlign == TVAlignment::vtaCenter ? 1 : vAlign == TVAlignment::vtaBottom ? 2 : 0;
+    const int top[4][3] = {{T + WS, T - M + WS, B - HC},
+                           {T + WS + HC, T - M + WS + HC, B},
+                           {T + HC, T - M + HC, B - WS},
+                           {T, T - M, B - HC - WS}};
+    rect.Left = left[q - 1][h];
+    rect.Top = top[q - 1][v];
+}
+
+// ---- the cell painter ----
+
+struct TExtStringGrid::TCellPaint {
+    int Col = 0, RealCol = 0, Row = 0;
+    TRect Rect;
+    TGridDrawState State = 0;
+    TAlignment HAlign = TAlignment::taLeftJustify;
+    TVAlignment VAlign = TVAlignment::vtaTop;
+    TColor NormalBrush = clWindow, NormalFont = clWindowText;
+    TCellGraphic* Graphic = nullptr;
+    int GraphicWidth = 0, GraphicHeight = 0;
+    int TextWidth = 0;
+    bool Fixed = false;
+    bool Focused = false;
+};
+
+void TExtStringGrid::DrawCellContent(TCanvas& cv, int col, int row, TRect rect, TGridDrawState state) {
+    try {
+        const int handedLeft = rect.Left;
+        TCellPaint c;
+        c.Col = col;
+        c.Row = row;
+        c.Focused = hasFocus() || (InplaceEditor() && InplaceEditor()->hasFocus());
+        // 2. and 3.
+        c.RealCol = DisplayToRealCol(col);
+        TColor gradientTo = clNone;
+        uint8_t spare = 0;
+        QueryCellAppearance(col, row, state, false, true, true, cv.Brush, gradientTo, cv.Font, c.HAlign, c.VAlign, spare);
+        const TGraphicLayout layout = GetCellGraphicLayout(c.RealCol, row);
+        c.Graphic = layout.Graphic;
+        c.GraphicWidth = layout.Width;
+        c.GraphicHeight = layout.Height;
+        c.State = state;
+        // 4.
+        if ((state & gdSelected) && !(state & gdFocused) && SelectionColor() == clNone) cv.Brush.Color = clHighlight;
+        if (zoomLevel_ != 0) cv.Font.SetSize(cv.Font.Size() + zoomLevel_);
+        // 5. The row indicator.
+        int indicator = 0;
+        if (c.RealCol == 0 && row == Row() && FixedCols() > 0 && !rowIndicator_.isNull()) {
+            DrawTransparentBitmap(cv, rowIndicator_, FixedColor(), rect);
+            indicator = rowIndicator_.width();
+            rect.Left += indicator;
+        }
+        // 6.
+        const bool indented = c.RealCol == 0 && FirstColumnIndent(row) > 0;
+        if (indented) rect.Left += 4;
+        // 7.
+        c.NormalBrush = cv.Brush.Color;
+        c.NormalFont = cv.Font.Color;
+        // 8.
+        c.Fixed = (state & gdFixed) || col < FixedCols() || row < FixedRows() || DrawAsFixedCell(col, row);
+        PaintFixedLook(cv, col, row, rect, c.Fixed);
+        // 9. The drop-down button.
+        const int right = rect.Right;
+        if (!c.Fixed && controlLook_.DropDownAlwaysVisible() && CellHasComboBox(c.RealCol, row)) {
+            DrawComboDropButton(cv, this, rect, false);
+            rect.Right -= 16;
+        }
+        // 10.
+        c.Rect = rect;
+        c.TextWidth = PaintCellText(cv, c);
+        lastTextWidth_ = c.TextWidth;
+        // 11.
+        rect.Right = right;
+        cv.Brush.Color = c.NormalBrush;
+        cv.Font.Color = c.NormalFont;
+        TRect outer{rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1};
+        // 12.
+        DrawCellBorders(cv, c.RealCol, row, outer);
+        // 13.
+        outer.Left -= indicator;
+        // 14. Fixed-cell frames.
+        const TGridOptions o = Options();
+        if (c.Fixed && !Flat()) {
+            TRect r = outer;
+            const TColor shade = HalfIntensityColor(ColorToRGB(FixedColor()));
+            auto line = [&](TColor colour, int x1, int y1, int x2, int y2) {
+                cv.Pen.Color = colour;
+                cv.Pen.Width = 1;
+                cv.MoveTo(x1, y1);
+                cv.LineTo(x2, y2);
+            };
+            switch (Look()) {
+            case TGridLook::glClassic:
+                line(clWhite, r.Left, r.Bottom - 1, r.Left, r.Top);
+                line(clWhite, r.Left, r.Top, r.Right - 1, r.Top);
+                line(clGray, r.Right - 2, r.Top + 1, r.Right - 2, r.Bottom - 2);
+                line(clGray, r.Right - 2, r.Bottom - 2, r.Left, r.Bottom - 2);
+                line(clBlack, r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1);
+                line(clBlack, r.Right - 1, r.Bottom - 1, r.Left - 1, r.Bottom - 1);
+                break;
+            case TGridLook::glStudio:
+            case TGridLook::glXP:
+                r = {r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom};
+                line(shade, r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+                line(clWhite, r.Right, r.Top + 1, r.Left + 1, r.Top + 1);
+                line(clWhite, r.Left + 1, r.Top + 1, r.Left + 1, r.Bottom - 1);
+                break;
+            case TGridLook::glSoft:
+                r = {r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom};
+                if (o & goFixedHorzLine) {
+                    line(shade, r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+                    line(clWhite, r.Right, r.Top + 1, r.Left + 1, r.Top + 1);
+                    line(clWhite, r.Left + 1, r.Top + 1, r.Left + 1, r.Bottom - 1);
+                }
+                if (o & goFixedVertLine) {
+                    line(shade, r.Right - 2, r.Top, r.Right - 2, r.Bottom - 1);
+                    line(clWhite, r.Right - 1, r.Top, r.Right - 1, r.Bottom - 1);
+                }
+                break;
+            default: break;
+            }
+        }
+        // 15. Right fixed columns of a flat grid.
+        if (Flat() && FixedRightCols() > 0 && c.RealCol >= ColCount() + hiddenColCount_ - FixedRightCols()) {
+            cv.Pen.Color = clGray;
+            cv.Pen.Width = 1;
+            if (o & goFixedHorzLine) {
+                cv.MoveTo(outer.Left - 1, outer.Top - 1);
+                cv.LineTo(outer.Right + 1, outer.Top - 1);
+                cv.MoveTo(outer.Left - 1, outer.Bottom);
+                cv.LineTo(outer.Right + 1, outer.Bottom);
+            }
+            if (o & goFixedVertLine) {
+                cv.MoveTo(outer.Left - 1, outer.Top - 1);
+                cv.LineTo(outer.Left - 1, outer.Bottom + 1);
+                cv.MoveTo(outer.Right, outer.Top - 1);
+                cv.LineTo(outer.Right, outer.Bottom + 1);
+            }
+        }
+        // 16. Tree lines.
+        if (c.RealCol == 0 && nodeCount_ > 0 && cellNode_.ShowTree() && row >= FixedRows() && row < RowCount() - FixedFooters()) {
+            PaintTreeLines(cv, row, {handedLeft, outer.Top, outer.Right, outer.Bottom});
+        }
+        // 17. The cell graphic.
+        if (c.Graphic) {
+            c.Rect = rect;
+            PaintCellGraphic(cv, c);
+        }
+        // 18.
+        if (OnDrawCell) {
+            const int w = GridLineWidth();
+            OnDrawCell(this, c.RealCol, row, {outer.Left + 1, outer.Top + 1, outer.Right - w, outer.Bottom - w}, state);
+        }
+        // 19.
+        if (OnCustomCellDraw) OnCustomCellDraw(this, cv, c.RealCol, row, state, outer, false);
+        // 20. The focus rectangle.
+        if (!HideFocusRect() && !(o & goRowSelect) && c.Focused) {
+            const TPoint b = BaseCellOf(col, row);
+            if (b.X == Col() && b.Y == Row() && b.X == col && b.Y == row) {
+                const int g = GridLineWidth() - 1;
+                const TRect f{outer.Left - g, outer.Top - g, outer.Right + g - 1, outer.Bottom + g - 1};
+                cv.DrawFocusRect(f);
+            }
+        }
+    } catch (const std::exception& e) {
+        ReportComponentError("grid cell painting", e.what());
+    } catch (...) {
+        ReportComponentError("grid cell painting", "unknown error");
+    }
+}
+
+void TExtStringGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
+    try {
+        TBaseGrid::DrawCell(col, row, rect, state);
+    } catch (const std::exception& e) {
+        ReportComponentError("grid cell painting", e.what());
+        Canvas().RemoveClip();
+    } catch (...) {
+        ReportComponentError("grid cell painting", "unknown error");
+        Canvas().RemoveClip();
+    }
+}
+
+void TExtStringGrid::PaintFixedLook(TCanvas& cv, int col, int row, TRect rect, bool fixed) {
+    if (!fixed || Flat()) return;
+    const TGridLook look = Look();
+    if (look == TGridLook::glStudio || look == TGridLook::glXP) {
+        const bool active = ActiveCellShow() && ((col == 0 && row == Row() && FixedCols() > 0) ||
+                                                 (row == 0 && col == Col() && FixedRows() > 0));
+        if (active)
+            DrawGradient(cv, ActiveCellColor(), ActiveCellColorTo(), false, rect, 10);
+        else
+            DrawGradient(cv, fixedGradFrom_, fixedGradTo_, false, rect, 10);
+    } else if (look == TGridLook::glListView) {
+        // Without a theme: a button-face rectangle with a white pen.
+        cv.Brush.Color = clBtnFace;
+        cv.Pen.Color = clWhite;
+        cv.Pen.Width = 1;
+        cv.Rectangle(rect);
+    }
+}
+
+void TExtStringGrid::DrawCellBorders(TCanvas& cv, int realCol, int row, TRect r) {
+    const TPen saved = cv.Pen;
+    TCellBorders borders = 0;
+    GetCellBorder(realCol, row, cv.Pen, borders);
+    TPen left = cv.Pen, top = cv.Pen, right = cv.Pen, bottom = cv.Pen;
+    if (OnGetCellBorderProp) OnGetCellBorderProp(this, row, realCol, left, top, right, bottom);
+    if (borders != 0) {
+        const int w = (cv.Pen.Width + 1) / 2;
+        if (Options() & goVertLine) {
+            r.Left += w;
+            r.Right -= w;
+        }
+        if (Options() & goHorzLine) {
+            r.Top += w;
+            r.Bottom -= w;
+        }
+        auto side = [&](const TPen& pen, int x1, int y1, int x2, int y2) {
+            cv.Pen = pen;
+            cv.MoveTo(x1, y1);
+            cv.LineTo(x2, y2);
+        };
+        if (borders & cbLeft) side(left, r.Left, r.Top, r.Left, r.Bottom);
+        if (borders & cbRight) side(right, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+        if (borders & cbTop) side(top, r.Left, r.Top, r.Right, r.Top);
+        if (borders & cbBottom) side(bottom, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+    }
+    cv.Pen = saved;
+}
+
+void TExtStringGrid::PaintTreeLines(TCanvas& cv, int row, const TRect& r) {
+    const TPen saved = cv.Pen;
+    cv.Pen.Color = cellNode_.TreeColor();
+    cv.Pen.Width = 1;
+    const int indent = cellNode_.NodeIndent();
+    const int xm = r.Left - indent / 2, ym = r.Top + (r.Bottom - r.Top) / 2;
+    const int level = HasCellProperties(0, row) ? GetCellProperties(0, row)->NodeLevel : 0;
+    if (level > 0) {
+        cv.MoveTo(xm, ym);
+        cv.LineTo(cellNode_.ShowTreeFull() ? r.Right : r.Left + 4, ym);
+    }
+    if (!IsNodeRow(row)) {
+        const bool last = row >= RowCount() - FixedFooters() - 1 || !HasCellProperties(0, row + 1) ||
+                          GetCellProperties(0, row + 1)->NodeLevel < level;
+        cv.MoveTo(xm, r.Top);
+        cv.LineTo(xm, last ? ym : r.Bottom + 4);
+    }
+    for (int k = 1; k <= level; ++k) {
+        cv.MoveTo(xm - indent * k, r.Top);
+        cv.LineTo(xm - indent * k, r.Bottom + 4);
+    }
+    cv.Pen = saved;
+    cv.Pen.Style = TPenStyle::psSolid;
+}
+
+// ---- text and background ----
+
+bool TExtStringGrid::SortGlyphShown(int col, int row) {
+    if (row != sortSettings_.Row() || RowCount() <= 2 || !sortSettings_.Show() || FixedRows() <= 0) return false;
+    const int pos = sortIndexes_.SortColumnPos(col);
+    if (col != sortSettings_.Column && pos < 0) return false;
+    if (col < FixedCols() && !sortSettings_.FixedCols) return false;
+    return pos <= 0 || sortSettings_.IndexShow;
+}
+
+void TExtStringGrid::PaintSortGlyph(TCanvas& cv, int col, int row, const TRect& r, int x, int y) {
+    (void)row;
+    (void)r;
+    DrawSortIndicator(cv, col, y, x);
+}
+
+void TExtStringGrid::PaintBackgroundPicture(TCanvas& cv, const TRect& rect, bool fixed) {
+    const QImage& picture = backGround_.Bitmap();
+    if (picture.isNull()) return;
+    const TBackGroundCells cells = backGround_.Cells();
+    if (fixed ? cells == TBackGroundCells::bcNormal : cells == TBackGroundCells::bcFixed) return;
+    cv.SetClipRect(rect);
+    if (backGround_.Display() == TBackGroundDisplay::bdFixed) {
+        cv.Draw(backGround_.Left(), backGround_.Top(), picture);
+    } else {
+        const bool normal = cells == TBackGroundCells::bcNormal;
+        const int c0 = normal ? FixedCols() : 0, r0 = normal ? FixedRows() : 0;
+        int ox = 0, oy = 0;
+        // The offset of the cell from the tiling's start, in cell sizes.
+        int col = -1, row = -1;
+        MouseToCell(rect.Left + 1, rect.Top + 1, col, row);
+        for (int c = c0; c < col; ++c) ox += ColWidths(c);
+        for (int r = r0; r < row; ++r) oy += RowHeights(r);
+        ox %= picture.width();
+        oy %= picture.height();
+        for (int y = rect.Top - 1 - oy; y < rect.Bottom; y += picture.height())
+            for (int x = rect.Left - 1 - ox; x < rect.Right; x += picture.width()) cv.Draw(x, y, picture);
+    }
+    cv.RemoveClip();
+}
+
+int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
+    const TGridOptions o = Options();
+    TColor url = URLColor();
+    const TColor filled = cv.Brush.Color;
+    // 1.
+    const bool rowFlag = mouseActions_.DisjunctRowSelect && (o & goRowSelect) && c.Col >= FixedCols() && RowFlagSet(c.Row);
+    const bool selected = (c.State & gdSelected) || rowFlag;
+    const bool hasCheck = c.Graphic && (c.Graphic->CellType == TCellType::ctCheckBox ||
+                                        c.Graphic->CellType == TCellType::ctDataCheckBox ||
+                                        c.Graphic->CellType == TCellType::ctVirtCheckBox);
+    if (selected && (!(c.State & gdFocused) || (o & goDrawFocusSelected))) {
+        if (ShowSelection()) {
+            if (SelectionColor() != clNone) cv.Brush.Color = SelectionColor();
+            if (SelectionTextColor() != clNone) {
+                cv.Font.Color = SelectionTextColor();
+                url = SelectionTextColor();
+            }
+        } else if (!c.Focused || hasCheck) {
+            cv.Brush.Color = c.NormalBrush;
+            cv.Font.Color = c.NormalFont;
+            url = URLColor();
+        }
+    }
+    // 2.
+    std::string text;
+    GetFormattedText(c.RealCol, c.Row, text);
+    const int kind = CellTextKind(text, EnableHTML());
+    if (kind == 3) GetCalcText(c.RealCol, c.Row, text);
+    int errFrom = 0, errLen = 0;
+    if (c.Graphic) {
+        errFrom = c.Graphic->CellErrFrom;
+        errLen = c.Graphic->CellErrLen;
+    }
+    bool password = false;
+    IsCellPassword(c.RealCol, c.Row, password);
+    if (password) FillWithChar(text, passwordChar_);
+    TRect r = c.Rect;
+    // 3. The filter button.
+    const bool filterButton = c.Row == 0 && ColumnHasFilterButton(c.RealCol);
+    if (filterButton)
+        DrawTransparentResourceBitmap(cv, FixedColor(), {r.Right - 16, r.Top, r.Right, r.Bottom}, "ESGFILT");
+    // 4.
+    const bool bodyCell = c.Col >= FixedCols() && c.Row >= FixedRows();
+    if (bodyCell && State() != TGridState::gsSelecting &&
+        ((mouseActions_.DisjunctRowSelect && !RowFlagSet(c.Row)) ||
+         (!mouseActions_.DisjunctRowSelect && mouseActions_.DisjunctColSelect && !ColFlagSet(c.Col)))) {
+        cv.Brush.Color = Color();
+        cv.Font.Color = Font().Color;
+        url = URLColor();
+        GetCellColor(c.RealCol, c.Row, c.State, cv.Brush, cv.Font);
+    }
+    if (cv.Brush.Color != filled && cv.Brush.Color != clNone) {
+        cv.Brush.Style = TBrushStyle::bsSolid;
+        cv.FillRect(r);
+    }
+    // 5. The background picture, in cells without a colour of their own.
+    const TCellProperties* props = model_.CellProperties(c.RealCol, c.Row);
+    const bool ownColour = props && props->BrushColor() != clNone;
+    const bool shownSelected = (c.State & gdSelected) && (!(c.State & gdFocused) || (o & goDrawFocusSelected));
+    if (!backGround_.Bitmap().isNull() && !ownColour && (!ShowSelection() || !shownSelected))
+        PaintBackgroundPicture(cv, c.Rect, c.Fixed);
+    // 6. The selection outline.
+    if (SelectionRectangle() && InGridRect(Selection(), c.Col, c.Row)) {
+        const TPen saved = cv.Pen;
+        cv.Pen.Color = selectionRectangleColor_;
+        cv.Pen.Width = 2;
+        const TGridRect& s = Selection();
+        const int g = GridLineWidth();
+        const TRect e{r.Left - g, r.Top - g, r.Right, r.Bottom};
+        if (c.Col == s.Left) {
+            cv.MoveTo(e.Left + 1, e.Top);
+            cv.LineTo(e.Left + 1, e.Bottom + 1);
+        }
+        if (c.Col == s.Right) {
+            cv.MoveTo(e.Right - 1, e.Top);
+            cv.LineTo(e.Right - 1, e.Bottom + 1);
+        }
+        if (c.Row == s.Top) {
+            cv.MoveTo(e.Left, e.Top + 1);
+            cv.LineTo(e.Right + 1, e.Top + 1);
+        }
+        if (c.Row == s.Bottom) {
+            cv.MoveTo(e.Left, e.Bottom - 1);
+            cv.LineTo(e.Right + 1, e.Bottom - 1);
+        }
+        if (SelectionResizer() && c.Col == s.Right && c.Row == s.Bottom) {
+            cv.Brush.Color = selectionRectangleColor_;
+            cv.FillRect({e.Right - 4, e.Bottom - 4, e.Right, e.Bottom});
+        }
+        cv.Pen = saved;
+        cv.Pen.Width = 1;
+    }
+    // 7.
+    if (c.Graphic) {
+        switch (c.Graphic->CellType) {
+        case TCellType::ctRotated:
+        case TCellType::ctRadio:
+        case TCellType::ctProgress:
+        case TCellType::ctDataCheckBox:
+        case TCellType::ctVirtCheckBox:
+        case TCellType::ctDataImage: return 0;
+        default: break;
+        }
+    }
+    const int mx = cellMarginX_, my = cellMarginY_;
+    r = {r.Left + mx, r.Top + my, r.Right - mx, r.Bottom};
+    int glyphOffset = 0;
+    if (c.Graphic) {
+        switch (c.Graphic->CellHAlign) {
+        case TCellHAlign::haBeforeText:
+            r.Left += c.GraphicWidth;
+            if (c.HAlign == TAlignment::taLeftJustify) glyphOffset = c.GraphicWidth;
+            break;
+        case TCellHAlign::haLeft: glyphOffset = c.GraphicWidth; break;
+        case TCellHAlign::haAfterText: r.Right -= c.GraphicWidth; break;
+        default: break;
+        }
+        if (c.Graphic->CellVAlign == TCellVAlign::vaAboveText) r.Top += c.GraphicHeight;
+        if (c.Graphic->CellVAlign == TCellVAlign::vaUnderText) r.Bottom -= c.GraphicHeight;
+    }
+    const bool glyph = SortGlyphShown(c.Col, c.Row);
+    auto glyphY = [&](const TRect& box) {
+        switch (c.VAlign) {
+        case TVAlignment::vtaCenter: return box.Top + (box.Bottom - box.Top) / 2;
+        case TVAlignment::vtaBottom: return box.Bottom - 8;
+        default: return box.Top + 8;
+        }
+    };
+    int handed = 0;
+    cv.SetBkMode(true);
+    if (kind == 0 || kind == 3) {
+        // 8. Plain text.
+        if (c.Row == sortSettings_.Row() && sortSettings_.Show() && c.Col == sortSettings_.Column &&
+            c.HAlign == TAlignment::taCenter)
+            r.Left += 10;
+        if (c.Row == 0 && sortSettings_.Show() && c.Col == sortSettings_.Column) {
+            if (c.HAlign == TAlignment::taLeftJustify)
+                r.Right -= 14;
+            else
+                r.Left += 14;
+        }
+        const bool link = URLShow() && IsURLText(text);
+        if (link) {
+            cv.Font.Style |= fsUnderline;
+            cv.Font.Color = url;
+            if (!URLFull()) StripURLScheme(text);
+        }
+        unsigned format = DT_NOPREFIX | DT_EXPANDTABS | HorizontalFormat(c.HAlign) | VerticalFormat(c.VAlign);
+        std::string shown = text;
+        if (LineCountOf(text, Multilinecells()) == 1 && !WordWrap()) {
+            std::string rest = text;
+            TakeFirstLine(rest, false, shown);
+            format |= DT_SINGLELINE;
+            if (EnhTextSize()) format |= DT_END_ELLIPSIS;
+        } else {
+            format |= DT_EDITCONTROL;
+            if (WordWrap()) format |= DT_WORDBREAK;
+            if (WordWrap() && !Multilinecells() && EnhTextSize()) format |= DT_END_ELLIPSIS;
+        }
+        if (filterButton) r.Right -= 16;
+        int textWidth = 0;
+        if (c.Graphic || glyph) {
+            TRect m = r;
+            cv.DrawText(shown, m, format | DT_CALCRECT);
+            textWidth = m.Width();
+        }
+        if (c.Graphic) handed = textWidth + 2;
+        TRect drawn = r;
+        cv.DrawText(shown, drawn, format);
+        if (errLen > 0) DrawEditRangeUnderline(cv, shown, errLen, errFrom, 0, r);
+        if (glyph) {
+            const TRect& box = c.Rect;
+            const int p = std::max(0, std::min(textWidth, box.Width() - 16));
+            int x = box.Left + 8;
+            if (c.HAlign == TAlignment::taLeftJustify) x = box.Left + p + glyphOffset + 10;
+            if (c.HAlign == TAlignment::taRightJustify) x = box.Right - p - 10;
+            if (filterButton) x -= 16;
+            PaintSortGlyph(cv, c.Col, c.Row, box, x, glyphY(box));
+        }
+        if (link) cv.Font.Style &= static_cast<TFontStyles>(~fsUnderline);
+    } else if (kind == 1) {
+        // 9. HTML.
+        if (filterButton) r.Right -= 18;
+        r.Left -= 1;
+        if (glyph) r.Right -= 10;
+        TMarkupRender m;
+        m.Markup = text;
+        m.LayoutRect = r;
+        m.ImageList = GridImages();
+        m.Pictures = PictureContainer();
+        m.PictureCache = &pictureCache_;
+        m.AnchorColor = url;
+        m.ShadowColor = clGray;
+        m.WordWrap = WordWrap();
+        m.Selected = (c.State & gdSelected) != 0;
+        m.OwnerWindow = this;
+        RenderMarkupText(cv, m);
+        handed = m.ExtentX + 2;
+        if (glyph) PaintSortGlyph(cv, c.Col, c.Row, c.Rect, r.Right + 2, glyphY(r));
+    } else if (kind == 2) {
+        // 10. Rich text.
+        cv.Pen.Color = cv.Brush.Color;
+        if (!(shownSelected && SelectionColor() == clNone)) {
+            cv.Brush.Style = TBrushStyle::bsSolid;
+            cv.FillRect(c.Rect);
+        }
+        DrawRichTextCell(c.RealCol, c.Row, c.Rect, cv);
+        cv.Font.Color = clBlack;
+    } else if (kind == 5) {
+        // 11. Wide text, through Qt on every system.
+        const QString wide = QString::fromStdU16String(GetWideCell(c.RealCol, c.Row));
+        if (glyph) {
+            r.Right -= 10;
+            PaintSortGlyph(cv, c.Col, c.Row, c.Rect, r.Right + 3, glyphY(r));
+        }
+        if (!(shownSelected && SelectionColor() == clNone) && !c.Fixed) {
+            cv.Brush.Style = TBrushStyle::bsSolid;
+            cv.FillRect(c.Rect);
+        }
+        int flags = 0;
+        flags |= c.HAlign == TAlignment::taRightJustify ? Qt::AlignRight
+                 : c.HAlign == TAlignment::taCenter     ? Qt::AlignHCenter
+                                                        : Qt::AlignLeft;
+        flags |= c.VAlign == TVAlignment::vtaCenter ? Qt::AlignVCenter
+                 : c.VAlign == TVAlignment::vtaBottom ? Qt::AlignBottom
+                                                      : Qt::AlignTop;
+        QPainter& p = cv.Painter();
+        p.save();
+        p.setFont(QtFontOf(cv.Font));
+        p.setPen(ToQColor(cv.Font.Color));
+        p.setClipRect(QRect(c.Rect.Left, c.Rect.Top, c.Rect.Width(), c.Rect.Height()), Qt::IntersectClip);
+        const QRect box(r.Left, r.Top, r.Width(), r.Height());
+        if (WordWrap() || Multilinecells()) {
+            p.drawText(box, flags | Qt::TextWordWrap, wide);
+        } else {
+            const QFontMetrics fm(p.font());
+            p.drawText(box, flags | Qt::TextSingleLine, fm.elidedText(wide, Qt::ElideRight, box.width()));
+        }
+        p.restore();
+    }
+    return handed;
+}
+
+// ---- cell graphics ----
+
+void TExtStringGrid::PaintCellGraphic(TCanvas& cv, TCellPaint& c) {
+    TCellGraphic* g = c.Graphic;
+    const TRect cell = c.Rect;
+    const int L = cell.Left, T = cell.Top, R = cell.Right, B = cell.Bottom;
+    const int w = c.GraphicWidth, h = c.GraphicHeight;
+    const int tw = c.TextWidth > 0 ? c.TextWidth + 2 : 0;
+    // 1. The graphic's rectangle.
+    TRect gr{L + 1, T + 1, L + 1 + w, T + 1 + h};
+    switch (g->CellHAlign) {
+    case TCellHAlign::haLeft: gr.Left = L + 1; break;
+    case TCellHAlign::haRight: gr.Left = R - 1 - w; break;
+    case TCellHAlign::haCenter: gr.Left = w < R - L ? L + (R - L - w) / 2 : L + 1; break;
+    case TCellHAlign::haBeforeText:
+        gr.Left = c.HAlign != TAlignment::taLeftJustify ? std::max(L + 1, R - tw - w) : L + 1;
+        break;
+    case TCellHAlign::haAfterText: gr.Left = c.HAlign == TAlignment::taRightJustify ? R - 1 - w : L + tw; break;
+    case TCellHAlign::haFull: gr.Left = L; break;
+    }
+    gr.Right = g->CellHAlign == TCellHAlign::haFull ? R : gr.Left + w;
+    switch (g->CellVAlign) {
+    case TCellVAlign::vaBottom: gr.Top = B - 1 - h; break;
+    case TCellVAlign::vaCenter: gr.Top = h < B - T ? T + (B - T - h) / 2 : T + 1; break;
+    case TCellVAlign::vaUnderText: gr.Top = B - h; break;
+    case TCellVAlign::vaFull: gr.Top = T; break;
+    default: gr.Top = T + 1; break;
+    }
+    gr.Bottom = g->CellVAlign == TCellVAlign::vaFull ? B : gr.Top + h;
+    const bool selected = (c.State & gdSelected) && !(c.State & gdFocused);
+    bool editable = true;
+    GetCellEditable(c.RealCol, c.Row, editable);
+    // A text that is no integer counts as 0 here: painting raises nothing.
+    auto intValue = [&] {
+        int64_t v = 0;
+        if (!CellTextToInt(Cells(c.RealCol, c.Row), v)) v = 0;
+        return v;
+    };
+    auto drawImage = [&](int index, int x, int y) {
+        const TImageList* images = GridImages();
+        if (images && index >= 0 && index < images->Count()) images->Draw(cv, x, y, index);
+    };
+    switch (g->CellType) {
+    case TCellType::ctBitmap:
+        if (const QImage* image = ImageOf(g->GraphicObject)) {
+            if (g->CellTransparent) {
+                const bool rowSelected = mouseActions_.DisjunctRowSelect && (Options() & goRowSelect) &&
+                                         c.Col >= FixedCols() && RowFlagSet(c.Row);
+                const TColor back = selected || rowSelected ? SelectionColor() : cv.Brush.Color;
+                DrawTransparentBitmap(cv, *image, back, gr);
+            } else {
+                cv.Draw(gr.Left, gr.Top, *image);
+            }
+        }
+        break;
+    case TCellType::ctIcon:
+        if (const QImage* image = ImageOf(g->Icon)) cv.Draw(gr.Left, gr.Top, *image);
+        break;
+    case TCellType::ctImageList: drawImage(g->CellIndex, gr.Left, gr.Top); break;
+    case TCellType::ctDataImage: {
+        const int64_t index = intValue() + g->CellIndex;
+        if (index >= 0 && index <= INT32_MAX) drawImage(static_cast<int>(index), gr.Left, gr.Top);
+        break;
+    }
+    case TCellType::ctImages:
+        if (const auto* list = dynamic_cast<const TIntList*>(g->GraphicObject); list && GridImages()) {
+            int x = gr.Left, y = gr.Top;
+            for (int i = 0; i < list->Count(); ++i) {
+                drawImage(list->Items(i), x, y);
+                if (g->CellBoolean)
+                    x += GridImages()->Width();
+                else
+                    y += GridImages()->Height();
+            }
+        }
+        break;
+    case TCellType::ctPicture:
+        if (auto* picture = dynamic_cast<THTMLPicture*>(g->GraphicObject)) {
+            if (g->CellAngle != 0)
+                cv.StretchDraw(gr, picture->Image());
+            else
+                cv.Draw(gr.Left, gr.Top, picture->Image());
+        } else if (const QImage* image = ImageOf(g->GraphicObject)) {
+            cv.Draw(gr.Left, gr.Top, *image);
+        }
+        break;
+    case TCellType::ctFilePicture:
+        if (auto* picture = dynamic_cast<TFilePicture*>(g->GraphicObject)) picture->PaintInto(cv, gr);
+        break;
+    case TCellType::ctCheckBox:
+    case TCellType::ctDataCheckBox:
+    case TCellType::ctVirtCheckBox: {
+        const bool plain = g->CellType == TCellType::ctCheckBox;
+        int x = L + 1;
+        if (c.HAlign == TAlignment::taRightJustify) x = plain ? R - tw - 1 - w : R - 1 - w;
+        if (c.HAlign == TAlignment::taCenter) {
+            if (!plain || tw < 1)
+                x = L + std::max(0, R - w - L) / 2;
+            else
+                x = L + std::max(0, R - tw - L) / 2 - w;
+        }
+        x = std::max(x, L + 1);
+        bool checked = g->CellBoolean;
+        if (!plain) {
+            std::string yes;
+            GetCheckTrueText(c.RealCol, c.Row, yes);
+            checked = GetDisplayText(c.RealCol, c.Row) == yes;
+        }
+        DrawCheckBox(cv, {x, gr.Top, x + w, gr.Top + h}, checked, editable, controlLook_.ControlStyle());
+        break;
+    }
+    case TCellType::ctRadio: {
+        const auto* items = dynamic_cast<const TStringList*>(g->GraphicObject);
+        DrawRadioGroup(cv, gr, items ? items->Count() : 0, g->CellIndex, items, !editable, g->CellBoolean,
+                       GetDisplayText(c.RealCol, c.Row), (c.State & gdSelected) != 0);
+        break;
+    }
+    case TCellType::ctRotated: {
+        const std::string text = GetDisplayText(c.RealCol, c.Row);
+        TRect origin = cell;
+        const TFont saved = cv.Font;
+        PlaceRotatedText(cv, origin, g->CellAngle, c.HAlign, c.VAlign, text);
+        cv.Font.Escapement = g->CellAngle * 10;
+        cv.SetClipRect({L + 2, T + 2, R - 2, B - 2});
+        cv.SetBkMode(true);
+        cv.TextOut(origin.Left, origin.Top, text);
+        cv.RemoveClip();
+        cv.Font = saved;
+        break;
+    }
+    case TCellType::ctNode: PaintNode(cv, c, gr); break;
+    case TCellType::ctProgress: {
+        const int value = static_cast<int>(std::clamp<int64_t>(intValue(), INT32_MIN, INT32_MAX));
+        const TColor fill = g->ProgressColor, back = g->ProgressBackColor;
+        const TColor fillText = g->CellBoolean ? static_cast<TColor>(g->CellAngle) : (ColorToRGB(back) ^ 0xFFFFFF);
+        const TColor backText = g->CellBoolean ? static_cast<TColor>(g->CellIndex) : (ColorToRGB(fill) ^ 0xFFFFFF);
+        DrawProgressBar(cv, {L + 2, T + 2, R - 2, B - 2}, fill, fillText, back, backText, value,
+                        controlLook_.ProgressMarginX(), controlLook_.ProgressMarginY());
+        break;
+    }
+    case TCellType::ctProgressPie:
+        DrawPieChart(cv, {gr.Left, gr.Top, gr.Left + 20, gr.Top + 20}, g->ProgressColor, g->CellAngle);
+        break;
+    case TCellType::ctComment:
+        if (controlLook_.CommentColor() != clNone) {
+            const TColor own = static_cast<TColor>(g->CellAngle);
+            cv.Brush.Color = own != clNone ? own : controlLook_.CommentColor();
+            cv.Pen.Color = cv.Brush.Color;
+            cv.Polygon({{R - 7, T + 1}, {R - 2, T + 1}, {R - 2, T + 6}});
+            cv.Brush.Color = Color();
+        }
+        break;
+    case TCellType::ctButton:
+    case TCellType::ctBitButton: PaintButton(cv, c, gr); break;
+    default: break;
+    }
+}
+
+void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr) {
+    (void)gr;
+    const TCellGraphic* g = c.Graphic;
+    const int T = c.Rect.Top, B = c.Rect.Bottom, R = c.Rect.Right;
+    // The node area, from the left of the cell.
+    const TRect cellRect = CellRect(c.Col, c.Row);
+    const int cellLeft = cellRect.Right > cellRect.Left ? cellRect.Left : 0;
+    int x0 = cellLeft + FirstColumnIndent(c.Row) - cellNode_.NodeIndent();
+    const bool contracted = g->CellBoolean;
+    // Tree lines of the node.
+    if (cellNode_.ShowTree() && c.Row >= FixedRows()) {
+        const TPen saved = cv.Pen;
+        cv.Pen.Color = cellNode_.TreeColor();
+        cv.Pen.Width = 1;
+        int lx = x0;
+        const TGridLook look = Look();
+        if (c.Col < FixedCols() && !Flat() &&
+            (look == TGridLook::glSoft || look == TGridLook::glStudio || look == TGridLook::glXP || look == TGridLook::glListView))
+            --lx;
+        const int xm = lx + cellNode_.NodeIndent() / 2;
+        if (FirstColumnIndent(c.Row + 1) > 0) {
+            cv.MoveTo(xm, T + 6);
+            cv.LineTo(xm, B);
+        }
+        if (c.Row > 0 && FirstColumnIndent(c.Row - 1) == FirstColumnIndent(c.Row)) {
+            cv.MoveTo(xm, T);
+            cv.LineTo(xm, T + 6);
+        }
+        cv.Pen = saved;
+    }
+    const TColor back = cv.Brush.Color;
+    switch (cellNode_.NodeType()) {
+    case TNodeType::cnLeaf:
+        DrawTransparentResourceBitmap(cv, back, {x0, T + 2, x0 + 16, T + 18}, contracted ? "ESGLEAFCLOSE" : "ESGLEAFOPEN");
+        return;
+    case TNodeType::cnXP:
+        DrawTransparentResourceBitmap(cv, back, {x0 + 4, T + 6, x0 + 13, T + 15}, contracted ? "XPNODEC" : "XPNODEO");
+        return;
+    case TNodeType::cnGlyph:
+        if (!cellNode_.ExpandGlyph().isNull() && !cellNode_.ContractGlyph().isNull()) {
+            DrawTransparentBitmap(cv, contracted ? cellNode_.ContractGlyph() : cellNode_.ExpandGlyph(), back,
+                                  {x0, T, R, B});
+            return;
+        }
+        break;
+    case TNodeType::cn3D: FramedBox(cv, {x0, T, R, B}, cellNode_.Color, clWhite, clGray); break;
+    default: break;
+    }
+    // The 8 x 8 box.
+    const int x = x0 + 4, y = T + std::max(0, B - T - 8) / 2;
+    cv.Brush.Color = cellNode_.Color;
+    cv.Brush.Style = TBrushStyle::bsSolid;
+    if (cellNode_.NodeType() == TNodeType::cnFlat) {
+        cv.Pen.Color = cellNode_.NodeColor;
+        cv.Pen.Width = 1;
+        cv.Rectangle(x - 1, y - 1, x + 9, y + 9);
+        cv.MoveTo(x + 1, y + 3);
+        cv.LineTo(x + 6, y + 3);
+        if (contracted) {
+            cv.MoveTo(x + 3, y + 1);
+            cv.LineTo(x + 3, y + 6);
+        }
+    } else {
+        // Raised when contracted, sunken when expanded.
+        FramedBox(cv, {x, y, x + 8, y + 8}, cellNode_.Color, contracted ? clWhite : clGray, contracted ? clGray : clWhite);
+    }
+    cv.Brush.Color = back;
+}
+
+void TExtStringGrid::PaintButton(TCanvas& cv, TCellPaint& c, const TRect& gr) {
+    TCellGraphic* g = c.Graphic;
+    // The offset from the cell's rectangle as the mouse handling sees it (grid lines included).
+    TRect cell = CellRect(c.Col, c.Row);
+    if (cell.Right <= cell.Left) cell = c.Rect;
+    g->CellValue = static_cast<double>(((gr.Top - cell.Top) << 16) | ((gr.Left - cell.Left) & 0xFFFF));
+    bool enabled = true;
+    if (!controlLook_.NoDisabledButtonLook()) GetCellEditable(c.RealCol, c.Row, enabled);
+    const bool pressed = g->CellBoolean;
+    unsigned state = DFCS_BUTTONPUSH;
+    if (controlLook_.FlatButton()) state |= DFCS_FLAT;
+    if (pressed) state |= DFCS_PUSHED;
+    if (!enabled) state |= DFCS_INACTIVE;
+    cv.DrawFrameControl(gr, DFC_BUTTON, state);
+    const int shrink = pressed ? 3 : 2;
+    TRect caption{gr.Left + shrink, gr.Top + shrink, gr.Right - shrink, gr.Bottom - shrink};
+    if (g->CellType == TCellType::ctBitButton)
+        if (const QImage* glyph = ImageOf(g->GraphicObject); glyph && !glyph->isNull()) {
+            DrawTransparentBitmap(cv, *glyph, clBtnFace, caption);
+            caption.Left += glyph->width() + 2;
+        }
+    cv.SetBkMode(true);
+    const TColor font = cv.Font.Color;
+    if (!enabled) cv.Font.Color = clGrayText;
+    cv.DrawText(g->CellText, caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    cv.Font.Color = font;
+}
+
+void TExtStringGrid::DrawCheckBox(TCanvas& cv, TRect r, bool checked, bool enabled, TControlStyle style) {
+    if (controlLook_.NoDisabledCheckRadioLook()) enabled = true;
+    const int size = controlLook_.CheckSize();
+    switch (style) {
+    case TControlStyle::csClassic:
+    case TControlStyle::csFlat: {
+        const int x = r.Left + (r.Width() - size) / 2, y = r.Top + (r.Height() - size) / 2;
+        unsigned state = DFCS_BUTTONCHECK;
+        if (checked) state |= DFCS_CHECKED;
+        if (style == TControlStyle::csFlat) state |= DFCS_FLAT;
+        if (!enabled) state |= DFCS_INACTIVE;
+        cv.DrawFrameControl({x, y, x + size, y + size}, DFC_BUTTON, state);
+        break;
+    }
+    case TControlStyle::csWinXP:
+    case TControlStyle::csStudio: {
+        const int first = style == TControlStyle::csStudio ? 1 : 5;
+        const int n = first + (checked ? 0 : 1) + (enabled ? 0 : 2);
+        DrawTransparentResourceBitmap(cv, cv.Brush.Color, r, "ESGCHK0" + std::to_string(n));
+        break;
+    }
+    case TControlStyle::csBorland: {
+        const int L = r.Left, T = r.Top, R = r.Left + size, B = r.Top + size;
+        FramedBox(cv, {L, T, R, B}, enabled ? clBtnFace : clBtnShadow, clBtnHighlight, clBtnShadow);
+        if (checked) {
+            const int s = size / 2;
+            cv.Pen.Color = enabled ? controlLook_.Color() : static_cast<TColor>(0x808080);
+            cv.MoveTo(L + 2, T + s);
+            cv.LineTo(L + 2, B - 2);
+            cv.MoveTo(L + 3, T + s - 1);
+            cv.LineTo(L + 3, B - 3);
+            cv.MoveTo(L + 2, B - 2);
+            cv.LineTo(R - 2, T + 2);
+            cv.MoveTo(L + 3, B - 2);
+            cv.LineTo(R - 1, T + 2);
+        }
+        break;
+    }
+    case TControlStyle::csGlyph: {
+        const QImage& glyph = checked ? controlLook_.CheckedGlyph() : controlLook_.UnCheckedGlyph();
+        if (!glyph.isNull()) DrawTransparentBitmap(cv, glyph, cv.Brush.Color, r);
+        break;
+    }
+    case TControlStyle::csTheme:
+        // Only drawn with a theme, which is never active here.
+        break;
+    }
+}
+
+void TExtStringGrid::DrawRadioGroup(TCanvas& cv, TRect r, int count, int itemIndex, const TStringList* items,
+                                    bool disabled, bool horizontal, const std::string& cellText, bool selected) {
+    if (controlLook_.NoDisabledCheckRadioLook()) disabled = false;
+    const TControlStyle style = controlLook_.ControlStyle();
+    if (style == TControlStyle::csTheme) return;
+    cv.SetBkMode(true);
+    const TColor fontColour = cv.Font.Color;
+    if (selected && ShowSelection() && SelectionTextColor() != clNone) cv.Font.Color = SelectionTextColor();
+    const bool classic = style == TControlStyle::csClassic || style == TControlStyle::csFlat;
+    const bool bitmaps = style == TControlStyle::csWinXP || style == TControlStyle::csStudio || style == TControlStyle::csGlyph;
+    const int RS = controlLook_.RadioSize();
+    const int S = classic ? RS : 16;
+    int H = cv.TextHeight("gh");
+    if (!classic) H = std::max(H, 16);
+    int W = 0;
+    const bool texts = items && items->Count() > 0;
+    for (int i = 1; i <= count; ++i) {
+        const std::string text = items && i - 1 < items->Count() ? items->Strings(i - 1) : std::string();
+        const bool on = i == itemIndex + 1 || (itemIndex == -1 && text == cellText);
+        int bx = 0, by = 0;
+        if (horizontal) {
+            bx = r.Left + W + (i - 1) * S + 2;
+            by = r.Top + (r.Height() - S) / 2;
+            if (bitmaps)
+                cv.TextOut(bx + 16, by + 1, text);
+            else
+                cv.TextOut(bx + S, by - 2, text);
+            W += cv.TextWidth(text);
+        } else if (texts) {
+            bx = r.Left + 2;
+            by = r.Top + (i - 1) * H + 2;
+            if (classic)
+                cv.TextOut(r.Left + 2 + RS + 4, r.Top + (i - 1) * H, text);
+            else if (style == TControlStyle::csBorland)
+                cv.TextOut(r.Left + 20, r.Top + (i - 1) * H, text);
+            else
+                cv.TextOut(r.Left + 18, by + 1, text);
+        } else {
+            bx = r.Left + (r.Width() - S) / 2;
+            by = r.Top + (i - 1) * H + 2;
+        }
+        switch (style) {
+        case TControlStyle::csClassic:
+        case TControlStyle::csFlat: {
+            const int side = style == TControlStyle::csFlat ? RS + 2 : RS;
+            unsigned state = DFCS_BUTTONRADIO;
+            if (on) state |= DFCS_CHECKED;
+            if (style == TControlStyle::csFlat) state |= DFCS_FLAT;
+            if (disabled) state |= DFCS_INACTIVE;
+            cv.DrawFrameControl({bx, by, bx + side, by + side}, DFC_BUTTON, state);
+            break;
+        }
+        case TControlStyle::csBorland: {
+            const TColor brush = cv.Brush.Color;
+            cv.Brush.Color = clBtnFace;
+            cv.Pen.Color = clBtnFace;
+            cv.Polygon({{bx + 2, by + 8}, {bx + 8, by + 2}, {bx + 14, by + 8}, {bx + 8, by + 14}});
+            cv.Pen.Color = on ? clWhite : clGray;
+            cv.MoveTo(bx + 8, by + 14);
+            cv.LineTo(bx + 2, by + 8);
+            cv.LineTo(bx + 8, by + 2);
+            cv.Pen.Color = on ? clGray : clWhite;
+            cv.LineTo(bx + 14, by + 8);
+            cv.LineTo(bx + 8, by + 14);
+            if (on) {
+                cv.Brush.Color = controlLook_.Color();
+                cv.Pen.Color = controlLook_.Color();
+                cv.Polygon({{bx + 6, by + 8}, {bx + 8, by + 6}, {bx + 10, by + 8}, {bx + 8, by + 10}});
+            }
+            cv.Brush.Color = brush;
+            break;
+        }
+        case TControlStyle::csWinXP:
+        case TControlStyle::csStudio: {
+            const int first = style == TControlStyle::csStudio ? 1 : 5;
+            const int n = first + (on ? 0 : 1) + (disabled ? 2 : 0);
+            DrawTransparentResourceBitmap(cv, cv.Brush.Color, {bx, by, bx + 16, by + 16}, "ESGRAD0" + std::to_string(n));
+            break;
+        }
+        case TControlStyle::csGlyph: {
+            const QImage& glyph = on ? controlLook_.RadioOnGlyph() : controlLook_.RadioOffGlyph();
+            if (!glyph.isNull()) DrawTransparentBitmap(cv, glyph, cv.Brush.Color, {bx, by, bx + 16, by + 16});
+            break;
+        }
+        case TControlStyle::csTheme: break;
+        }
+    }
+    cv.Font.Color = fontColour;
+}
+
+// ---- rich text, sort indicators, the soft border, the paint ----
+
+void TExtStringGrid::DrawRichTextCell(int col, int row, TRect rect, TCanvas& canvas) {
+    const std::string text = GetDisplayText(col, row);
+    TRichText rich;
+    if (!ReadRichText(text, rich)) {
+        rich.Runs.clear();
+        TRichRun plain;
+        plain.HalfPoints = 0;
+        rich.Append(plain, platform::Windows1252ToUtf16(text));
+    }
+    // 2. Selected cells are recoloured.
+    const bool focusedCurrent = col == Col() && row == Row() && hasFocus() && !(Options() & goDrawFocusSelected);
+    bool selected = false;
+    if (!mouseActions_.DisjunctRowSelect && InGridRect(Selection(), col, row) && !focusedCurrent) selected = true;
+    if (mouseActions_.DisjunctRowSelect && RowFlagSet(row)) selected = true;
+    if (mouseActions_.DisjunctColSelect && ColFlagSet(col)) selected = true;
+    const bool recolour = selected && !SelectionRTFKeep();
+    // 3. and 4. Margins in device pixels.
+    const int dpiX = canvas.PixelsPerInchX(), dpiY = canvas.PixelsPerInchY();
+    const int marginX = cellMarginX_ * dpiX / 96, marginY = cellMarginY_ * dpiY / 96;
+    const QRectF box(rect.Left + marginX, rect.Top + marginY, rect.Width() - 2 * marginX, rect.Height() - 2 * marginY);
+    if (box.width() <= 0 || box.height() <= 0) return;
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(canvas.Painter().device());
+    doc.setDocumentMargin(0);
+    QFont base = QtFontOf(canvas.Font);
+    doc.setDefaultFont(base);
+    QTextCursor cursor(&doc);
+    for (const TRichRun& run : rich.Runs) {
+        QTextCharFormat f;
+        f.setFont(base);
+        if (!run.FontName.empty()) f.setFontFamilies({QString::fromLatin1(run.FontName.c_str())});
+        if (run.HalfPoints > 0) f.setFontPointSize(run.HalfPoints / 2.0);
+        f.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(run.Italic);
+        f.setFontUnderline(run.Underline);
+        f.setFontStrikeOut(run.StrikeOut);
+        TColor colour = run.Color == clNone ? clBlack : run.Color;
+        if (recolour) colour = SelectionTextColor();
+        f.setForeground(ToQColor(colour));
+        QString t = QString::fromStdU16String(run.Text);
+        t.replace(u'\n', QChar::ParagraphSeparator).replace(u'\v', QChar::LineSeparator);
+        cursor.insertText(t, f);
+    }
+    doc.setTextWidth(box.width());
+    QPainter& p = canvas.Painter();
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+    p.translate(box.topLeft());
+    doc.drawContents(&p, QRectF(0, 0, box.width(), box.height()));
+    p.restore();
+}
+
+void TExtStringGrid::DrawSortIndicator(TCanvas& cv, int col, int y, int x) {
+    if (sortSettings_.IndexShow) {
+        const int i = sortIndexes_.SortColumnPos(col);
+        if (i < 0) return;
+        const TBrush brush = cv.Brush;
+        const TFont font = cv.Font;
+        cv.Brush.Color = sortSettings_.IndexColor;
+        cv.Pen.Color = clBlack;
+        cv.Font.Color = clBlack;
+        cv.Font.SetSize(6);
+        const bool descending = !sortIndexes_.SortAscending(i);
+        if (descending) {
+            if (sortSettings_.IndexUpGlyph().isNull())
+                cv.Polygon({{x - 7, y - 5}, {x + 7, y - 5}, {x, y + 8}});
+            else
+                DrawTransparentBitmap(cv, sortSettings_.IndexUpGlyph(), FixedColor(), {x - 7, y - 7, x + 9, y + 9});
+            cv.SetBkMode(true);
+            cv.TextOut(x - 2, y - 4, std::to_string(i + 1));
+        } else {
+            if (sortSettings_.IndexDownGlyph().isNull())
+                cv.Polygon({{x - 6, y + 8}, {x + 6, y + 8}, {x, y - 4}});
+            else
+                DrawTransparentBitmap(cv, sortSettings_.IndexDownGlyph(), FixedColor(), {x - 7, y - 7, x + 9, y + 9});
+            cv.SetBkMode(true);
+            cv.TextOut(x - 2, y - 2, std::to_string(i + 1));
+        }
+        cv.Brush = brush;
+        cv.Font = font;
+        return;
+    }
+    const bool glyphs = !sortSettings_.UpGlyph().isNull() && !sortSettings_.DownGlyph().isNull();
+    const TPen pen = cv.Pen;
+    cv.Pen.Width = 1;
+    if (sortSettings_.Direction == TSortDirection::sdDescending) {
+        if (!glyphs) {
+            cv.Pen.Color = clWhite;
+            cv.MoveTo(x + 4, y - 4);
+            cv.LineTo(x, y + 4);
+            cv.Pen.Color = 0x808080;
+            cv.LineTo(x - 4, y - 4);
+            cv.LineTo(x + 4, y - 4);
+        } else {
+            DrawTransparentBitmap(cv, sortSettings_.DownGlyph(), FixedColor(), {x - 4, y - 4, x + 12, y + 12});
+        }
+    } else {
+        if (!glyphs) {
+            cv.Pen.Color = clWhite;
+            cv.MoveTo(x - 4, y + 4);
+            cv.LineTo(x + 4, y + 4);
+            cv.LineTo(x, y - 4);
+            cv.Pen.Color = 0x808080;
+            cv.LineTo(x - 4, y + 4);
+        } else {
+            DrawTransparentBitmap(cv, sortSettings_.UpGlyph(), FixedColor(), {x - 4, y - 4, x + 12, y + 12});
+        }
+    }
+    cv.Pen = pen;
+    cv.Pen.Color = clBlack;
+}
+
+bool TExtStringGrid::HasSoftBorder() const {
+    const TGridLook look = Look();
+    return (look == TGridLook::glSoft || look == TGridLook::glStudio || look == TGridLook::glXP ||
+            look == TGridLook::glListView) &&
+           BorderStyle() == TBorderStyle::bsSingle && !Flat();
+}
+
+void TExtStringGrid::DrawSoftBorder(TCanvas& cv) {
+    if (!HasSoftBorder()) return;
+    const int w = width(), h = height();
+    cv.Pen.Width = 1;
+    cv.Pen.Color = themed_ ? static_cast<TColor>(0xB99D7F) : static_cast<TColor>(0x808080);
+    cv.MoveTo(1, h);
+    cv.LineTo(1, 1);
+    cv.LineTo(w - 2, 1);
+    cv.LineTo(w - 2, h - 2);
+    cv.LineTo(1, h - 2);
+    if (parentWidget()) {
+        const QColor parent = parentWidget()->palette().color(parentWidget()->backgroundRole());
+        cv.Pen.Color = static_cast<TColor>(parent.red() | (parent.green() << 8) | (parent.blue() << 16));
+        cv.MoveTo(0, h);
+        cv.LineTo(0, 0);
+        cv.LineTo(w - 1, 0);
+        cv.LineTo(w - 1, h - 1);
+        cv.LineTo(0, h - 1);
+    }
+}
+
+void TExtStringGrid::Paint() {
+    if (updateCount_ > 0) return;
+    TCanvas& cv = Canvas();
+    cv.Pen.Style = TPenStyle::psSolid;
+    TBaseGrid::Paint();
+    if (editing_ && HasCurrentCell()) {
+        const TGridOptions o = Options();
+        cv.Pen.Color = GridLineWidth() < 1 || !(o & (goHorzLine | goVertLine)) ? Color() : GridLineColor();
+        cv.Pen.Width = 1;
+        cv.Brush.Style = TBrushStyle::bsClear;
+        const TRect r = CellRect(Col(), Row());
+        cv.Rectangle(r);
+        cv.Brush.Style = TBrushStyle::bsSolid;
+    }
+    cv.Pen.Color = clBlack;
+    if (AfterPaintEvent) AfterPaintEvent(this);
+}
+
+bool TExtStringGrid::event(QEvent* event) {
+    const bool result = TBaseGrid::event(event);
+    if (event->type() == QEvent::Paint && updateCount_ == 0 && HasSoftBorder()) {
+        // The soft border lies on the grid's frame, outside the viewport.
+        Guarded("grid border", [&] {
+            QPainter painter(this);
+            TCanvas cv(&painter);
+            DrawSoftBorder(cv);
+        });
+    }
+    return result;
+}
+
+}  // namespace components
