@@ -348,9 +348,9 @@ bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten
     std::FILE* f = std::fopen(datei.c_str(), "w");
     if (!f) return false;
     std::fprintf(f, "requests %u\nanswers %u\n", sim.Anfragen(), sim.Antworten());
-    std::fprintf(f, "link-lost %d\n", verbindungVerloren ? 1 : 0);
     const auto& z = sim.Zufallsfehler();
     std::fprintf(f, "random-faults lost %u corrupted %u busy %u late %u dropped %u\n", z[0], z[1], z[2], z[3], z[4]);
+    std::fprintf(f, "link-lost %d\n", verbindungVerloren ? 1 : 0);
     for (int a = 1; a < 256; ++a) {
         Geraet* g = sim.Geraete().Suchen(static_cast<uint8_t>(a));
         if (!g) continue;
