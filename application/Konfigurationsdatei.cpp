@@ -13,7 +13,7 @@
 #include "clock.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
-#include "texte.h"
+#include "config_file_library/texte.h"
 #include "swtools10.h"
 
 std::string DateiendungGross(const std::string& dateiname) {

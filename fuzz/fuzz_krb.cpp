@@ -13,7 +13,7 @@
 #include <string>
 
 #include "KRBDISK.h"
-#include "KRBDISK_Versionen.h"
+#include "config_file_library/KRBDISK_Versionen.h"
 #include "fuzz_support.h"
 
 namespace {

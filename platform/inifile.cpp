@@ -132,15 +132,17 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-int IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    if (!validName(section) || section.find(']') != std::string::npos) return EINVAL;
-    if (!validName(key) || key.find('=') != std::string::npos || key.front() == '[' || key.front() == ';')
-        return EINVAL;
-    if (hasLineBreak(value)) return EINVAL;
-    if (IsReadOnly()) return EACCES;
-    std::string content;
-    if (int err = ReadFileBytes(fileName_, content); err != 0 && err != ENOENT) return err;
-    auto all = SplitTextLines(content);
+namespace {
+
+bool validKey(const std::string& key) {
+    return validName(key) && key.find('=') == std::string::npos && key.front() != '[' && key.front() != ';';
+}
+
+bool validSection(const std::string& section) { return validName(section) && section.find(']') == std::string::npos; }
+
+// Puts "key=value" into the lines: in place of the key's line, at the end of its section or in a
+// new section at the end. False when the line was there already.
+bool placeLine(std::vector<std::string>& all, const std::string& section, const std::string& key, const std::string& value) {
     const std::string line = key + "=" + value;
     const Range r = findSection(all, section);
     if (r.header == std::string::npos) {
@@ -148,13 +150,40 @@ int IniFile::WriteString(const std::string& section, const std::string& key, con
         all.push_back("[" + section + "]");
         all.push_back(line);
     } else if (const auto i = findKey(all, r, key); i != std::string::npos) {
-        if (all[i] == line) return 0;
+        if (all[i] == line) return false;
         all[i] = line;
     } else {
         std::size_t at = r.end;
         while (at > r.header + 1 && trimmed(all[at - 1]).empty()) --at;
         all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), line);
     }
+    return true;
+}
+
+}  // namespace
+
+int IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    if (!validSection(section) || !validKey(key) || hasLineBreak(value)) return EINVAL;
+    if (IsReadOnly()) return EACCES;
+    std::string content;
+    if (int err = ReadFileBytes(fileName_, content); err != 0 && err != ENOENT) return err;
+    auto all = SplitTextLines(content);
+    if (!placeLine(all, section, key, value)) return 0;
+    return WriteFileSafely(fileName_, JoinCrLfLines(all));
+}
+
+int IniFile::WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
+    if (!validSection(section)) return EINVAL;
+    for (const auto& [key, value] : values)
+        if (!validKey(key) || hasLineBreak(value)) return EINVAL;
+    if (values.empty()) return 0;
+    if (IsReadOnly()) return EACCES;
+    std::string content;
+    if (int err = ReadFileBytes(fileName_, content); err != 0 && err != ENOENT) return err;
+    auto all = SplitTextLines(content);
+    bool changed = false;
+    for (const auto& [key, value] : values) changed = placeLine(all, section, key, value) || changed;
+    if (!changed) return 0;
     return WriteFileSafely(fileName_, JoinCrLfLines(all));
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -29,6 +30,9 @@ public:
     // Writes return 0 on success, else an errno value: EACCES for a write-protected file, EINVAL
     // for a section, key or value that a line cannot hold (line breaks; "=" or "[" in a key...).
     virtual int WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Several values of one section in one safe replacement of the file: all or none are written
+    // (EINVAL when any key or value cannot be held, before the file is touched).
+    int WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
     int WriteInteger(const std::string& section, const std::string& key, int32_t value);
     int WriteBool(const std::string& section, const std::string& key, bool value);  // "1" or "0"
     int DeleteKey(const std::string& section, const std::string& key);

@@ -6,9 +6,9 @@ KRBSW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KRBSW_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libasio-dev zlib1g-dev libcurl4-openssl-dev libdw-dev
+  libasio-dev zlib1g-dev libcurl4-openssl-dev libdw-dev libfreexl-dev liborcus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb socat poppler-utils python3 binutils qt6-translations-l10n
+  fonts-dejavu-core fonts-liberation2 xvfb socat poppler-utils python3 binutils qt6-translations-l10n
 )
 
 # What scripts/fuzz needs beyond that: clang with the libFuzzer and sanitizer runtimes.

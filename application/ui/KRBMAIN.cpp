@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QTimeEdit>
@@ -57,6 +58,8 @@
 #include "qt_text.h"
 #include "swtools10.h"
 #include "texte.h"
+#include "drucker.h"
+#include "Form_TagProgDruckAuswahl.h"
 
 int TForm1::StartPauseMs = 100;
 int TForm1::BeendenPauseMs = 5000;
@@ -100,6 +103,7 @@ void TForm1::DateiDialogSetzen(TDateiDialogAnzeige anzeige) { g_dateiDialog = st
 TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("Form1");
     setWindowTitle(ToQString("System Timer-Konfigurationssoftware"));
+    FortschrittHinweiseHookSetzen([] { FortschrittHinweiseZuweisen(); });
     ControlsAnlegen();
     FormCreate();
 }
@@ -111,6 +115,7 @@ TForm1::~TForm1() {
     FormDestroy();
     if (Form6 != nullptr && Form6->parent() == this) Form6 = nullptr;
     if (Form5 != nullptr && Form5->parent() == this) Form5 = nullptr;
+    if (F_TagProgDruckAuswahl != nullptr && F_TagProgDruckAuswahl->parent() == this) F_TagProgDruckAuswahl = nullptr;
 }
 
 void TForm1::ControlsAnlegen() {
@@ -143,6 +148,7 @@ void TForm1::ControlsAnlegen() {
     M_ParameterMonitor = Eintrag(monitore, "M_ParameterMonitor", "&Programmierbare Parameter");
     M_Drucken = MainMenu->addMenu(ToQString("D&rucken"));
     M_Drucken->setObjectName("M_Drucken");
+    DruckmenueAnlegen();
     M_Ereignisprotokoll = Eintrag(M_Drucken, "M_Ereignisprotokoll", "&Ereignisprotokoll in Editor anzeigen");
     M_Einstellungen = MainMenu->addMenu(ToQString("&Einstellungen"));
     M_Einstellungen->setObjectName("M_Einstellungen");
@@ -814,8 +820,11 @@ void TForm1::Timer1Timer() {
     B_writeBusadr->setEnabled(GeraetOnline);
     B_Einstellungen_uebernehmen->setEnabled(EinstellungenGeaendert);
     UhrseiteAktualisieren();
-    Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
-    Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+    // A running print job keeps its status texts.
+    if (!DruckLaeuft()) {
+        Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
+        Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+    }
     ZaehlerZeigen();
     PlanZaehlerZeigen();
     StatusBeschaeftigt = false;
@@ -1188,6 +1197,7 @@ std::unique_ptr<TForm1> ProgrammStarten() {
     form->ParamMonitorAnlegen();
     if (!Abbruch) {
         if (Form6 == nullptr) Form6 = new TForm6(form.get());
+        if (F_TagProgDruckAuswahl == nullptr) F_TagProgDruckAuswahl = new TF_TagProgDruckAuswahl(form.get());
         // Its creation switches the refresh tick on.
         if (Form5 == nullptr) Form5 = new TForm5(form.get());
     }

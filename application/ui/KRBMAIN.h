@@ -73,6 +73,11 @@ class QLineEdit;
 class QDateEdit;
 class QComboBox;
 class QDragMoveEvent;
+class QPrinter;
+class TF_TagProgDruckAuswahl;
+
+// The print dialog of the main window: sets up the printer; false when cancelled.
+using TDruckDialogAnzeige = std::function<bool(QPrinter&)>;
 
 class TForm1 : public TfrmBasis {
     Q_OBJECT
@@ -132,6 +137,26 @@ public:
     TF_Start* Startfenster() const { return startfenster_.get(); }
     // The help file of the application and of this window.
     std::string Hilfedatei;
+
+    // The printouts (menu "D&rucken").
+    void M_KanallisteDruckenClick();
+    void M_ListeDerProgrammierbarenParameterdruckenClick();
+    void M_GruppenllisteDruckenClick();
+    void M_SchaltvorgangslistedruckenClick();
+    // Both day-program items; the item that sent the click decides whether the channels are printed.
+    void M_TagesprogrammlistedruckenClick(QObject* sender);
+    void M_WochenprogrammlistedruckenClick();
+    void M_AusnahmenlistedruckenClick();
+    void M_AllesDruckenClick();
+    // The print dialog (tests install their own; an empty function restores the window's).
+    static void DruckDialogSetzen(TDruckDialogAnzeige anzeige);
+    // The selection window of the day-program list with channels (made here when the program block
+    // made none).
+    TF_TagProgDruckAuswahl& Druckauswahl();
+    QAction *M_KanallisteDrucken = nullptr, *M_ListeDerProgrammierbarenParameterdrucken = nullptr,
+            *M_GruppenllisteDrucken = nullptr, *M_Schaltvorgangslistedrucken = nullptr,
+            *M_Tagesprogrammlistedrucken = nullptr, *M_TagesprogrammlisteMitKanaelendrucken = nullptr,
+            *M_Wochenprogrammlistedrucken = nullptr, *M_Ausnahmenlistedrucken = nullptr, *M_AllesDrucken = nullptr;
 
     // The settings page.
     void M_ProgrammClick();
@@ -520,6 +545,11 @@ private:
     bool WertTaste(QKeyEvent* event);
     void MonitorAnlegen();
     void ScanbusseiteAnlegen();
+    void DruckmenueAnlegen();
+    // Steps 3 to 5 of a print command: the print dialog, the job with its status texts, the lists.
+    void Drucken(const std::string& status, const std::function<void()>& listen);
+    // The printer of the print dialog; it keeps the user's choices from one printout to the next.
+    std::unique_ptr<QPrinter> drucker_;
     void AlleKanaeleZeigen();
     void GewaehlteKanaeleZeigen(int auswahl);
     void SchaltvorgangsseiteAnlegen();

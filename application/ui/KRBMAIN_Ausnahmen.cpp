@@ -62,7 +62,7 @@ void TForm1::AusnahmeseiteAnlegen() {
 
     auto* seite = new QVBoxLayout(Ausnahmen);
     auto* oben = new QHBoxLayout;
-    auto* zeitBox = SeitenBox(Ausnahmen, "GB_Zeitbereich", "Wochenprogramm gilt nicht");
+    auto* zeitBox = SeitenBox(Ausnahmen, "GB_wochenprogrammGiltNicht", "Wochenprogramm gilt nicht");
     auto* zeitLayout = new QGridLayout(zeitBox);
     DT_von = Datumsfeld(zeitBox, "DT_von");
     DT_bis = Datumsfeld(zeitBox, "DT_bis");
@@ -72,7 +72,7 @@ void TForm1::AusnahmeseiteAnlegen() {
     zeitLayout->addWidget(DT_bis, 1, 1);
     oben->addWidget(zeitBox, 3);
     auto* rechts = new QVBoxLayout;
-    auto* tpBox = SeitenBox(Ausnahmen, "GB_AusnahmeTagesprogramm", "Im Zeitbereich g\xFCltiges Tagesprogramm");
+    auto* tpBox = SeitenBox(Ausnahmen, "GB_gueltigesTagesprogramm", "Im Zeitbereich g\xFCltiges Tagesprogramm");
     auto* tpLayout = new QVBoxLayout(tpBox);
     CB_Tagesprogramme = new QComboBox(tpBox);
     CB_Tagesprogramme->setObjectName("CB_Tagesprogramme");

@@ -51,27 +51,35 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
 
     // The operation being edited, above the lists.
     auto* links = new QHBoxLayout;
-    auto* kopf = SeitenBox(Schaltvorgang, "GB_Schaltvorgang", "Schaltvorgang");
-    auto* kopfLayout = new QGridLayout(kopf);
-    E_Schaltvorgang = new QLineEdit(kopf);
+    // Name, time and action of the operation, each in a box of its own.
+    auto* kopf = new QWidget(Schaltvorgang);
+    kopf->setObjectName("P_Schaltvorgang");
+    auto* kopfLayout = new QHBoxLayout(kopf);
+    kopfLayout->setContentsMargins(0, 0, 0, 0);
+    auto* namensBox = SeitenBox(kopf, "GB_SchaltvorgangsName", "Schaltvorgangsname");
+    E_Schaltvorgang = new QLineEdit(namensBox);
     E_Schaltvorgang->setObjectName("E_Schaltvorgang");
     E_Schaltvorgang->setValidator(new T1252Pruefer(E_Schaltvorgang));
     // Room for a name of 40 characters.
     E_Schaltvorgang->setMinimumWidth(E_Schaltvorgang->fontMetrics().averageCharWidth() * 42);
-    DT_Schaltvorgang = new QTimeEdit(kopf);
+    (new QVBoxLayout(namensBox))->addWidget(E_Schaltvorgang);
+    auto* zeitBox = SeitenBox(kopf, "GB_Schaltzeit", "Uhrzeit");
+    DT_Schaltvorgang = new QTimeEdit(zeitBox);
     DT_Schaltvorgang->setObjectName("DT_Schaltvorgang");
     DT_Schaltvorgang->setDisplayFormat("HH:mm:ss");
-    kopfLayout->addWidget(SeitenBeschriftung(kopf, "L_Schaltvorgangname", "Name"), 0, 0);
-    kopfLayout->addWidget(E_Schaltvorgang, 0, 1);
-    kopfLayout->addWidget(SeitenBeschriftung(kopf, "L_Schaltvorgangzeit", "Uhrzeit"), 1, 0);
-    kopfLayout->addWidget(DT_Schaltvorgang, 1, 1, Qt::AlignLeft);
-    R_Gruppen = new QRadioButton(ToQString("Aktion ausf\xFChren"), kopf);
+    (new QVBoxLayout(zeitBox))->addWidget(DT_Schaltvorgang);
+    auto* aktionBox = SeitenBox(kopf, "GB_Aktion", "Aktion");
+    auto* aktionLayout = new QVBoxLayout(aktionBox);
+    R_Gruppen = new QRadioButton(ToQString("Aktion ausf\xFChren"), aktionBox);
     R_Gruppen->setObjectName("R_Gruppen");
     R_Gruppen->setChecked(true);
-    R_Profil = new QRadioButton(ToQString("Profil aktivieren"), kopf);
+    R_Profil = new QRadioButton(ToQString("Profil aktivieren"), aktionBox);
     R_Profil->setObjectName("R_Profil");
-    kopfLayout->addWidget(R_Gruppen, 0, 2);
-    kopfLayout->addWidget(R_Profil, 1, 2);
+    aktionLayout->addWidget(R_Gruppen);
+    aktionLayout->addWidget(R_Profil);
+    kopfLayout->addWidget(namensBox);
+    kopfLayout->addWidget(zeitBox);
+    kopfLayout->addWidget(aktionBox);
     links->addWidget(kopf);
     GB_Profil = SeitenBox(Schaltvorgang, "GB_Profil", "Neues Profil");
     auto* profilLayout = new QHBoxLayout(GB_Profil);

@@ -49,7 +49,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     E_Tagesprogrammname->setValidator(new T1252Pruefer(E_Tagesprogrammname));
     namensLayout->addWidget(E_Tagesprogrammname);
     links->addWidget(namensBox);
-    auto* tagBox = SeitenBox(Tagesprogramm, "GB_Schaltvorgaenge_am_Tag", "Schaltvorg\xE4nge w\xE4hrend des Tages");
+    auto* tagBox = SeitenBox(Tagesprogramm, "GB_TagesSchaltvorgaenge", "Schaltvorg\xE4nge w\xE4hrend des Tages");
     auto* tagLayout = new QVBoxLayout(tagBox);
     LB_Schaltvorgaenge_am_Tag = new QListWidget(tagBox);
     LB_Schaltvorgaenge_am_Tag->setObjectName("LB_Schaltvorgaenge_am_Tag");
@@ -68,7 +68,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     seite->addLayout(links, 3);
 
     // The stored operations.
-    auto* vorgangBox = SeitenBox(Tagesprogramm, "GB_defSchaltvorgaenge", "Definierte Schaltvorg\xE4nge");
+    auto* vorgangBox = SeitenBox(Tagesprogramm, "GB_Schaltvorgaenge2", "Definierte Schaltvorg\xE4nge");
     auto* vorgangLayout = new QVBoxLayout(vorgangBox);
     LB_defSchaltvorgaenge = new QListWidget(vorgangBox);
     LB_defSchaltvorgaenge->setObjectName("LB_defSchaltvorgaenge");
@@ -79,7 +79,7 @@ void TForm1::TagesprogrammseiteAnlegen() {
     seite->addWidget(vorgangBox, 3);
 
     // The stored day programs.
-    auto* tageBox = SeitenBox(Tagesprogramm, "GB_Tagesprogramme", "Definierte Tagesprogramme");
+    auto* tageBox = SeitenBox(Tagesprogramm, "GB_Tagesprogr", "Definierte Tagesprogramme");
     auto* tageLayout = new QVBoxLayout(tageBox);
     LB_Tagesprogramme = new QListWidget(tageBox);
     LB_Tagesprogramme->setObjectName("LB_Tagesprogramme");

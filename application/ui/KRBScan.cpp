@@ -9,6 +9,7 @@
 #include "Modal.h"
 #include "log_hook.h"
 #include "qt_text.h"
+#include "texte.h"
 #include "swtools10.h"
 
 TKRBScanForm::TKRBScanForm(QWidget* parent) : TfrmBasis(parent) {
@@ -28,6 +29,7 @@ TKRBScanForm::TKRBScanForm(QWidget* parent) : TfrmBasis(parent) {
     layout->addWidget(B_OK);
     connect(B_OK, &QPushButton::clicked, this, [this] { accept(); });
     connect(LB_foundKRBs, &QListWidget::itemDoubleClicked, this, [this] { LB_foundKRBsDblClick(); });
+    ScanHinweiseZuweisen();
 }
 
 void TKRBScanForm::LB_foundKRBsDblClick() { accept(); }

@@ -6,6 +6,7 @@
 #include "KRBVAR.h"
 #include "swtools10.h"
 #include "qt_text.h"
+#include "texte.h"
 
 TForm4::TForm4(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("Form4");
@@ -33,6 +34,7 @@ TForm4::TForm4(QWidget* parent) : TfrmBasis(parent) {
     connect(B_OK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(B_Abbruch, &QPushButton::clicked, this, [this] { B_AbbruchClick(); });
     FormCreate();
+    KennzahlHinweiseZuweisen();
 }
 
 void TForm4::FormShow() { E_Kennzahl->setFocus(); }

@@ -17,6 +17,7 @@
 #include "obj_msgdlg.h"
 #include "Seitenhilfen.h"
 #include "qt_text.h"
+#include "texte.h"
 #include "swtools10.h"
 
 TF_SchaltKanalMonitor* F_SchaltKanalMonitor = nullptr;
@@ -157,6 +158,7 @@ TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent
     });
     resize(BreiteNormal, 420);
     setFixedWidth(BreiteNormal);
+    MonitorHinweiseZuweisen();
 }
 
 TF_SchaltKanalMonitor::~TF_SchaltKanalMonitor() {

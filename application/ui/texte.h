@@ -1,10 +1,20 @@
 #pragma once
 // The explanatory hints of the windows, assigned by code: one routine per window, each translating
-// the German hint of every control of its window and storing it. A routine whose window does not
-// exist (yet) assigns nothing.
+// the German hint of every control of its window and storing it as the control's tool tip. A
+// routine addresses every window of its kind that exists; without one it assigns nothing. Where a
+// group box and the control inside it explain the same thing, both get the same text.
 
+// The main window (and two of its captions).
 void HauptfensterHinweiseZuweisen();
+// The transfer progress window.
 void FortschrittHinweiseZuweisen();
+// The channel monitor.
 void MonitorHinweiseZuweisen();
+// The access-code prompt.
 void KennzahlHinweiseZuweisen();
+// The channel window of a switching operation.
 void SchaltinfoHinweiseZuweisen();
+// The consumer-name dialog (only at its creation).
+void VerbraucherHinweiseZuweisen();
+// The controller choice of the bus-address search: it has no hints.
+void ScanHinweiseZuweisen();

@@ -5,6 +5,7 @@
 
 #include "KRBVAR.h"
 #include "qt_text.h"
+#include "texte.h"
 #include "swtools10.h"
 
 TForm6* Form6 = nullptr;
@@ -36,6 +37,7 @@ TForm6::TForm6(QWidget* parent) : TfrmBasis(parent) {
     connect(B_OK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(B_Abbruch, &QPushButton::clicked, this, [this] { B_AbbruchClick(); });
     FormCreate();
+    VerbraucherHinweiseZuweisen();
 }
 
 void TForm6::FormShow() { E_Verbrname->setFocus(); }

@@ -32,7 +32,11 @@ QColor Farbe(TStatusfarbe f) {
 
 QString tr2(const char* text) { return ToQString(Sprache.Uebersetzen(text)); }
 
+std::function<void()> g_hinweise;
+
 }  // namespace
+
+void FortschrittHinweiseHookSetzen(std::function<void()> hook) { g_hinweise = std::move(hook); }
 
 TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("Form2");
@@ -67,6 +71,7 @@ TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     connect(AktionsTimer, &QTimer::timeout, this, &TForm2::AktionsTimerTimer);
     connect(B_Abbrechen, &QPushButton::clicked, this, &TForm2::B_AbbrechenClick);
     FormCreate();
+    if (g_hinweise) g_hinweise();
 }
 
 TForm2::~TForm2() {

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include "Datenuebertragung.h"
 #include "objfrmBasis.h"
@@ -47,6 +48,10 @@ protected:
 private:
     void StatusSetzen(const QString& text, const QColor& farbe);
 };
+
+// The hints of the window, assigned by the program when a window is created (its hint routine lives
+// in the program; without a hook the window has none).
+void FortschrittHinweiseHookSetzen(std::function<void()> hook);
 
 // The progress window of the program.
 extern TForm2* Form2;

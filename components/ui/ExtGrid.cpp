@@ -76,6 +76,8 @@ TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
 
     timer_.setInterval(500);
     connect(&timer_, &QTimer::timeout, this, [this] { Guarded("grid timer", [&] { TimerTick(); }); });
+    // 11. The editor controls, hidden and disabled.
+    CreateEditorControls();
 }
 
 TExtStringGrid::~TExtStringGrid() {
@@ -324,6 +326,7 @@ void TExtStringGrid::SetBounds(int left, int top, int width, int height) {
 
 bool TExtStringGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == form_ && event->type() == QEvent::Resize) Guarded("grid form resize", [&] { FormResized(); });
+    if (LinkEvent(watched, event)) return true;
     return TBaseGrid::eventFilter(watched, event);
 }
 

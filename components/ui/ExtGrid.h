@@ -5,7 +5,11 @@
 // colours, header lists, the timer's work) is reached through virtual members that do nothing
 // here.
 
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QImage>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <array>
@@ -23,6 +27,10 @@
 #include "ExtObj.h"
 #include "PictureContainer.h"
 #include "component_texts.h"
+#include "EsgUni.h"
+#include "ESGEdit.h"
+#include "esgcombo.h"
+#include "esgspin.h"
 
 namespace components {
 
@@ -265,6 +273,20 @@ enum class TBorderStyle { bsNone, bsSingle };
 
 class TEditLink;
 class TExtStringGrid;
+class TExtInplaceEdit;
+class TGridCheckBox;
+class TGridSpin;
+class TGridUniEdit;
+class TGridUniCombo;
+class TGridCombo;
+class TGridDatePicker;
+class TGridEditBtn;
+class TGridUnitEditBtn;
+class TGridButton;
+class TExtRichEdit;
+class TControlEdit;
+class TControlCombo;
+class TGridTransEdit;
 
 // The grid's version: 2.8.7.4 of January 2005.
 inline constexpr uint32_t kExtStringGridVersion = 0x02080704;
@@ -926,6 +948,133 @@ public:
     // The display-text events reach every row: the limit follows the row count.
     void SizeChanged(int oldColCount, int oldRowCount) override;
 
+    // ---- in-cell editing ----
+    // The editor kinds the text inplace editor serves; every other kind has its own control.
+    static bool IsTextEditorKind(TEditorType kind);
+    TEditorType ActiveEditorType() const { return activeEditorType_; }
+    bool EditorShown() const { return editorShown_; }
+    // The control now used as editor; none for the text editor and the check box.
+    QWidget* ActiveEditorControl() const { return activeEditorControl_; }
+    const std::string& EditStartText() const { return editStartText_; }
+    void SetEditStartText(const std::string& text) { editStartText_ = text; }
+    // The character that opened the editor; handed to it as a key press once it is placed.
+    char PendingKey() const { return pendingKey_; }
+    void SetPendingKey(char key) { pendingKey_ = key; }
+    bool UsesTextEditor() const { return usesTextEditor_; }
+    EXTGRID_PROPERTY(int, ComboDefaultIndex, -1)
+    EXTGRID_PROPERTY(bool, SuppressEditor, false)
+    EXTGRID_PROPERTY(int, MinAutoColWidth, 0)
+    EXTGRID_PROPERTY(int, MaxAutoColWidth, 0)
+    EXTGRID_PROPERTY(int, MinAutoRowHeight, 0)
+    EXTGRID_PROPERTY(int, MaxAutoRowHeight, 0)
+    EXTGRID_PROPERTY(bool, AutoSizeOnlyGrow, false)
+public:
+    TPoint AutoSizePadding{2, 2};
+    // Set by the mouse handling when a click opened the editor; the editors put the caret under
+    // the mouse and clear it.
+    bool EditorOpenedByClick = false;
+    // The popup of a custom editor link closed because it lost the activation.
+    bool PopupDeactivated() const { return popupDeactivated_; }
+    // The custom editor link of edCustom cells (not owned).
+    TEditLink* EditLink() const { return editLink_; }
+    void SetEditLink(TEditLink* link) { editLink_ = link; }
+
+    // Decides whether the base grid shows its text editor; places the cell's own editor otherwise.
+    bool CanEditShow() override;
+    TInplaceEdit* CreateEditor() override;
+    // The edit text: markup removed unless EditWithTags ("<BR>" and "<HR>" become CR LF).
+    std::string GetEditText(int col, int row) override;
+    void SetEditText(int col, int row, const std::string& value) override;
+    void PlaceCellEditor(int col, int row);
+    void CloseCellEditor(int col, int row);
+    // The current cell gets back the text it had when editing began.
+    void RestoreEditText();
+    virtual void StoreEditText(int realCol, int row, const std::string& text);
+    bool IsCellEditable(int col, int row);
+    bool IsPasswordCell(int col, int row);
+    virtual std::string GetCurrentCellRaw();
+    virtual void SetCurrentCellRaw(const std::string& text);
+    void SetWideCell(int col, int row, const std::u16string& text);
+    // Whether the cell's stored text is in the wide-text form.
+    bool IsWideTextCell(int col, int row) const;
+    void LoadRichTextIntoEdit(int col, int row, TExtRichEdit* edit);
+    std::string SaveRichTextFromEdit(TExtRichEdit* edit);
+    // Fires OnComboChange and OnComboObjectChange for the current cell with the combo's selection.
+    void ComboChanged(int index, const std::string& text, TObject* object);
+
+    // ---- end of editing, validation, change notification ----
+    virtual void RememberEditCell(int col, int row);
+    virtual bool ValidateEdit(const std::string& newText);
+    virtual bool ValidateEditWide(const std::u16string& newText);
+    virtual void CellChanged(int col, int row);
+    virtual void RecalcFooters();
+    void Click() override;
+    // The cell whose edit ValidateEdit checks next (display column and row).
+    TPoint EditCell() const { return {editCol_, editRow_}; }
+    // Set when an editor of a cell was used; ValidateEdit checks only then.
+    bool EditPending() const { return editPending_; }
+    void SetEditPending(bool value) { editPending_ = value; }
+
+    // ---- moving on after editing ----
+    void AdvanceAfterEdit(int col, int row, bool continuing, bool forward, bool showEditor, bool force);
+    void SetRowNotify(int row);
+    virtual void QueryCanAddRow(bool& canAdd);
+    virtual void QueryCanInsertRow(int row, bool& canInsert);
+    void FocusCellControl(int col, int row, const std::string& controlID);
+    // Adds a row at the end (above the footer row while the floating footer shows).
+    void AddRow();
+    void TabNavigate(bool backward);
+    void KeyPress(char& key) override;
+    int LastUpdateRow() const { return lastUpdateRow_; }
+    bool SuppressCellChanging() const { return suppressCellChanging_; }
+
+    // ---- auto-size ----
+    void AutoSizeCol(int col) { AutoSizeColumn(col, AutoSizeOnlyGrow()); }
+    void AutoSizeColumn(int col, bool onlyGrow);
+    void AutoSizeRow(int row) { AutoSizeRowEx(row, AutoSizeOnlyGrow()); }
+    void AutoSizeRowEx(int row, bool onlyGrow);
+    int MaxLinesInRow(int row);
+    void SetRowHeightForLines(int row, int lines, int extra);
+    // Called by the text editor with 1 while its text starts with "=", else 0; does nothing here.
+    virtual void RowHook(int row) { (void)row; }
+
+    // ---- editor visibility ----
+    void ShowEditorIfAllowed();
+    void HideInplaceEditor();
+    void EditorKeyExit(int key, TShiftState shift);
+    void FireEditingDone();
+    virtual std::string EllipsClick(const std::string& text);
+
+    // ---- form controls inside HTML cells ----
+    void StartFormControlEdit(const std::string& cellText, const std::string& ctrlType, int row, int realCol, int col,
+                              TRect rect, const std::string& ctrlVal, const std::string& ctrlID);
+    void EndFormControlEdit();
+    bool FormControlEditOpen() const { return formEditOpen_; }
+
+    // ---- custom editor link ----
+    void StoreLinkValue(const std::string& text);
+    void RestoreLinkControl();
+    void EndLinkEdit();
+    void CloseLinkPopup();
+    void LinkPopupDeactivate();
+
+    // ---- the editor controls (created hidden with the grid) ----
+    TExtInplaceEdit* TextEditor() const;
+    TGridSpin* SpinEditor() const { return spinEdit_; }
+    TGridCombo* ComboEditor() const { return combo_; }
+    TGridCheckBox* CheckEditor() const { return checkBox_; }
+    TGridEditBtn* EditBtnEditor() const { return editBtn_; }
+    TGridUnitEditBtn* UnitEditor() const { return unitEditBtn_; }
+    TGridDatePicker* DateEditor() const { return datePicker_; }
+    TGridButton* ButtonEditor() const { return button_; }
+    TExtRichEdit* RichEditor() const { return richEdit_; }
+    TExtRichEdit* RichMeasure() const { return richMeasure_; }
+    TGridUniEdit* UniEditor() const { return uniEdit_; }
+    TGridUniCombo* UniComboEditor() const { return uniCombo_; }
+    TControlEdit* FormControlEdit() const { return controlEdit_; }
+    TControlCombo* FormControlCombo() const { return controlCombo_; }
+    TGridTransEdit* TransEdit() const { return transEdit_; }
+
 protected:
     // What later parts fill; nothing here.
     virtual void ColumnHeadersChanged() {}
@@ -940,11 +1089,11 @@ protected:
     virtual void TimerTick() {}
     virtual void CellListChanged(int col, int row) { (void)col, (void)row; }
     // Closes an open inplace editor, keeping its value (the editors fill it).
-    virtual void CloseInplaceEditor() {}
+    virtual void CloseInplaceEditor();
     // The floating footer's values are calculated again (the footer fills it).
     virtual void RecalcFooter() {}
     // The cells of the rectangle changed (the cells-changed report and the footer follow it).
-    virtual void CellsChanged(TRect r) { (void)r; }
+    virtual void CellsChanged(TRect r);
     bool sorting_ = false;
     int swapCount_ = 0;
     std::vector<int> homeIndexes_;
@@ -1074,6 +1223,52 @@ private:
     bool skipNextInvalidate_ = false;
     bool windowCreated_ = false;
     QTimer timer_;
+
+    // In-cell editing.
+    void CreateEditorControls();
+    void EditorPlaced(QWidget* control);
+    void PostKeyF4(QWidget* control);
+    // The popup's deactivation and the leaving keys of a custom editor link's control.
+    bool LinkEvent(QObject* watched, QEvent* event);
+    TEditorType activeEditorType_ = TEditorType::edNormal;
+    bool editorShown_ = false;
+    QWidget* activeEditorControl_ = nullptr;
+    std::string editStartText_;
+    char pendingKey_ = 0;
+    bool usesTextEditor_ = false;
+    bool popupDeactivated_ = false;
+    TEditLink* editLink_ = nullptr;
+    bool hidingEditor_ = false;
+    int editCol_ = -1;
+    int editRow_ = -1;
+    std::string editText_;
+    std::u16string editWideText_;
+    bool editPending_ = false;
+    bool validating_ = false;
+    int lastUpdateRow_ = -1;
+    bool suppressCellChanging_ = false;
+    TPoint advanceOrigin_{-1, -1};
+    std::string lookupText_;
+    int formEditCol_ = -1;
+    int formEditRow_ = -1;
+    std::string formEditID_;
+    std::string formEditType_;
+    bool formEditOpen_ = false;
+    TGridSpin* spinEdit_ = nullptr;
+    TGridCombo* combo_ = nullptr;
+    TGridCheckBox* checkBox_ = nullptr;
+    TGridEditBtn* editBtn_ = nullptr;
+    TGridUnitEditBtn* unitEditBtn_ = nullptr;
+    TGridDatePicker* datePicker_ = nullptr;
+    TGridButton* button_ = nullptr;
+    TExtRichEdit* richEdit_ = nullptr;
+    TExtRichEdit* richMeasure_ = nullptr;
+    TGridUniEdit* uniEdit_ = nullptr;
+    TGridUniCombo* uniCombo_ = nullptr;
+    TControlEdit* controlEdit_ = nullptr;
+    TControlCombo* controlCombo_ = nullptr;
+    TGridTransEdit* transEdit_ = nullptr;
+    QWidget* linkPopup_ = nullptr;
 };
 
 #undef EXTGRID_PROPERTY
@@ -1081,5 +1276,356 @@ private:
 
 // The unit-wide cursor shown over anchors.
 int& AnchorCursor();
+
+// ---- the grid's in-cell editors ----
+// Each control keeps a reference to its grid (not owned); leaving it hands its value to the cell
+// (HideInplaceEditor). All of them claim Enter, and Tab while goTabs is in the grid's options, so
+// that Qt's focus chain does not take those keys.
+
+// The text inplace editor of the text-like editor kinds.
+class TExtInplaceEdit : public TInplaceEdit {
+    Q_OBJECT
+public:
+    explicit TExtInplaceEdit(TExtStringGrid* grid);
+    TExtStringGrid* ExtGrid() const { return grid_; }
+    // The text; for a password cell the typed characters, not the password characters shown.
+    std::string EditText() const;
+    void SetEditText(const std::string& text);
+    bool IsPassword() const { return password_; }
+    // Maximum text length; 0 or less means none.
+    int16_t LengthLimit = 0;
+    bool VAlign() const { return vAlign_; }
+    void SetVAlign(bool value);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool value);
+    bool LookupEnabled() const { return lookup_; }
+    // Window parameters, contents and bounds as the grid asks for them when it shows the editor.
+    void CreateParams();
+    void UpdateContents();
+    void BoundsChanged();
+    // The clipboard operations with their events.
+    void Copy();
+    void Cut();
+    void Paste();
+    int SelStart() const;
+    int SelLength() const;
+    void SetSel(int start, int length);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    bool WmKeyDown(int key, TShiftState shift);
+    bool KeyDownStep(int& key, TShiftState shift);
+    bool WmChar(char& ch, bool keypad);
+    bool KeyPressStep(char& key);
+    void KeyUpStep(int key, TShiftState shift);
+    void Lookup();
+    void CaretAfterFailure();
+    void ReplaceSelection(const std::string& text);
+    bool CaretOnFirstLine() const;
+    bool CaretOnLastLine() const;
+    void Changed();
+    TExtStringGrid* grid_;
+    bool vAlign_ = false;
+    bool wordWrap_ = true;
+    bool lookup_ = true;
+    bool password_ = false;
+    std::string secret_;
+};
+
+// Leaving an editor control hands its value to the cell; focus that goes to a popup, to the
+// control's own children or away with the window is no leaving.
+void LeaveGridControl(TExtStringGrid* grid, QWidget* control, QFocusEvent* event);
+
+// What every editor control adds to its base: the grid, Tab kept from Qt's focus chain while goTabs
+// is set, and leaving.
+template <class Base>
+class TGridControl : public Base {
+public:
+    explicit TGridControl(TExtStringGrid* grid) : Base(grid->viewport()), grid_(grid) {}
+    TExtStringGrid* Grid() const { return grid_; }
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        if (grid_->Options() & goTabs) return false;
+        return Base::focusNextPrevChild(next);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        Base::focusOutEvent(event);
+        LeaveGridControl(grid_, this, event);
+    }
+    TExtStringGrid* grid_;
+};
+
+class TGridCheckBox : public TGridControl<QCheckBox> {
+    Q_OBJECT
+public:
+    explicit TGridCheckBox(TExtStringGrid* grid) : TGridControl(grid) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // The check box claims no special key.
+    bool focusNextPrevChild(bool next) override { return QCheckBox::focusNextPrevChild(next); }
+};
+
+class TGridSpin : public TGridControl<TEsgSpinEdit> {
+    Q_OBJECT
+public:
+    explicit TGridSpin(TExtStringGrid* grid);
+    void StepUp() override;
+    void StepDown() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void SpinNotify(bool up);
+};
+
+class TGridUniEdit : public TGridControl<TEsgUniEdit> {
+    Q_OBJECT
+public:
+    explicit TGridUniEdit(TExtStringGrid* grid) : TGridControl(grid) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+// The combo editors: the lookup completion after every key, the history on leaving, the caret
+// under the mouse after a click, the drop-down width and the wheel.
+template <class Base>
+class TGridComboControl : public TGridControl<Base> {
+public:
+    explicit TGridComboControl(TExtStringGrid* grid) : TGridControl<Base>(grid) { this->setButtonWidth(16); }
+    bool LookupEnabled() const { return lookup_; }
+    // Sizes the drop-down list to the widest item (measured in the grid's font).
+    void SizeDropDownWidth();
+    // The lookup completion after a key.
+    virtual void Lookup() = 0;
+    TKeyPressEvent OnReturnKey;
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // The start of a key: the lookup flag, the keys that do not leave (false: done with), Enter's
+    // event and Esc's restored text; then the history.
+    bool LeavingKeyStart(QKeyEvent* event, int key, TShiftState shift, const std::string& restored);
+    bool lookup_ = true;
+};
+
+class TGridCombo : public TGridComboControl<TESGComboBox> {
+    Q_OBJECT
+public:
+    explicit TGridCombo(TExtStringGrid* grid) : TGridComboControl(grid) {}
+    // From the items, then from the grid's LookupItems.
+    void Lookup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TGridUniCombo : public TGridComboControl<TESGUniComboBox> {
+    Q_OBJECT
+public:
+    explicit TGridUniCombo(TExtStringGrid* grid) : TGridComboControl(grid) {}
+    void Lookup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TGridDatePicker : public TGridControl<QDateTimeEdit> {
+    Q_OBJECT
+public:
+    explicit TGridDatePicker(TExtStringGrid* grid);
+    bool DroppedDown() const { return droppedDown_; }
+    bool ShowCheckbox() const { return showCheckbox_; }
+    void SetShowCheckbox(bool value);
+    bool Checked() const;
+    void SetChecked(bool value);
+    bool UpDown() const { return !calendarPopup(); }
+    void SetUpDown(bool value);
+    bool TimeKind() const { return timeKind_; }
+    // A date kind or a time kind; the display follows the short date or the time format.
+    void SetTimeKind(bool value);
+    double DateValue() const;
+    void SetDateValue(double value);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool droppedDown_ = false;
+    bool showCheckbox_ = false;
+    bool timeKind_ = false;
+    QCheckBox* check_ = nullptr;
+    QObject* watchedPopup_ = nullptr;
+};
+
+class TGridEditBtn : public TGridControl<TEsgEditBtn> {
+    Q_OBJECT
+public:
+    explicit TGridEditBtn(TExtStringGrid* grid);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // False when the character is dropped.
+    bool FilterChar(char ch);
+};
+
+class TGridUnitEditBtn : public TGridControl<TEsgUnitEditBtn> {
+    Q_OBJECT
+public:
+    explicit TGridUnitEditBtn(TExtStringGrid* grid) : TGridControl(grid) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TGridButton : public TGridControl<QPushButton> {
+    Q_OBJECT
+public:
+    explicit TGridButton(TExtStringGrid* grid) : TGridControl(grid) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // The button claims no special key.
+    bool focusNextPrevChild(bool next) override { return QPushButton::focusNextPrevChild(next); }
+};
+
+// A rich-text edit of the grid: the inplace editor of edRichEdit cells, or the measuring one that
+// is never shown. The inplace one grows its row while the user types (SizeWhileTyping.Height).
+class TExtRichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    TExtRichEdit(TExtStringGrid* grid, bool measuring);
+    TExtStringGrid* Grid() const { return grid_; }
+    bool Measuring() const { return measuring_; }
+    bool NoResize = false;
+    int RequestedWidth() const { return reqWidth_; }
+    int RequestedHeight() const { return reqHeight_; }
+    // The document's needed size changed: the measuring edit notes it, the inplace one grows the row.
+    void RequestResize(int width, int height);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    TExtStringGrid* grid_;
+    bool measuring_;
+    int reqWidth_ = 0;
+    int reqHeight_ = 0;
+};
+
+// The editors over the form controls of HTML cells: Tab is theirs, Enter ends the edit, Tab ends
+// it and moves on (to the next cell with AdvanceAuto, else to the cell's next form control).
+template <class Base>
+class TFormControlEditor : public Base {
+public:
+    explicit TFormControlEditor(TExtStringGrid* grid) : Base(grid->viewport()), grid_(grid) {}
+    TExtStringGrid* Grid() const { return grid_; }
+    // The completion callback.
+    std::function<void()> OnDone;
+    // Ends the edit once.
+    void DoExit();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+    TExtStringGrid* grid_;
+    bool exiting_ = false;
+};
+
+// The edit over an EDIT, PASSWORD or MASK form control.
+class TControlEdit : public TFormControlEditor<QLineEdit> {
+    Q_OBJECT
+public:
+    explicit TControlEdit(TExtStringGrid* grid) : TFormControlEditor(grid) {}
+};
+
+// The combo box over a COMBO form control.
+class TControlCombo : public TFormControlEditor<TESGComboBox> {
+    Q_OBJECT
+public:
+    explicit TControlCombo(TExtStringGrid* grid) : TFormControlEditor(grid) {}
+};
+
+// An edit placed over a cell to edit its text directly; the text is validated when it is left.
+class TGridTransEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TGridTransEdit(TExtStringGrid* grid);
+    TExtStringGrid* Grid() const { return grid_; }
+    int Col = 0;
+    int Row = 0;
+    // Validates and stores the text; false when it was refused (the edit stays, focused).
+    bool EndEdit();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    TExtStringGrid* grid_;
+    bool ending_ = false;
+};
+
+enum class TEditStyle { esInplace, esPopup };
+
+// The custom editor link of edCustom cells. The application derives from it and supplies the
+// editor; the grid calls these operations in the order of its editor placement.
+class TEditLink {
+public:
+    explicit TEditLink(TExtStringGrid* grid = nullptr) : Grid(grid) {}
+    virtual ~TEditLink() = default;
+    TExtStringGrid* Grid = nullptr;
+    TEditStyle EditStyle = TEditStyle::esInplace;
+    int PopupWidth = 100;
+    int PopupHeight = 80;
+    bool PopupKeepOpen = false;
+    bool AutoPopupWidth = false;
+    int EditCol = -1;
+    int EditRow = -1;
+    // The popup form, created by the grid once and kept.
+    QWidget* PopupForm = nullptr;
+    virtual QWidget* GetEditControl() = 0;
+    virtual void CreateEditor(QWidget* parent) = 0;
+    virtual void HideEditor() {}
+    virtual void SetRect(TRect r) {
+        if (QWidget* w = GetEditControl()) w->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+    }
+    virtual void SetVisible(bool visible) {
+        if (QWidget* w = GetEditControl()) w->setVisible(visible);
+    }
+    virtual void SetColor(TColor) {}
+    virtual void SetFont(const TFont&) {}
+    virtual void SetProperties() {}
+    virtual void SetFocus(bool focus) {
+        if (QWidget* w = GetEditControl(); w && focus) w->setFocus();
+    }
+    virtual std::string GetEditorValue() = 0;
+    virtual void SetEditorValue(const std::string& value) = 0;
+};
 
 }  // namespace components

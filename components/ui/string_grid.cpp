@@ -360,8 +360,9 @@ void TStringGrid::ShowEditor() {
     if (!editor_) editor_ = CreateEditor();
     editStartText_ = GetEditText(data_.Col, data_.Row);
     editor_->SetText(editStartText_);
-    PlaceEditor();
+    editor_->UpdateContents();
     editor_->show();
+    PlaceEditor();
     editor_->setFocus();
     editor_->SelectAll();
 }
@@ -382,6 +383,7 @@ void TStringGrid::PlaceEditor() {
         return;
     }
     editor_->setGeometry(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1));
+    editor_->BoundsChanged();
 }
 
 void TStringGrid::EditorTextChanged() {

@@ -75,6 +75,9 @@ public:
     void SetLines(int lines);
     // Selects the whole text and puts the caret at its end.
     void SelectAll();
+    // Called after the grid filled the editor from the cell, and after it placed it over the cell.
+    virtual void UpdateContents() {}
+    virtual void BoundsChanged() {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -640,13 +640,14 @@ TEST_F(Hauptfenster, HintsFollowTheSettings) {
     auto f = ProgrammStarten();
     f->show();
     f->M_ProgrammClick();
+    // The button's own hint, which the take-over assigns again.
     QWidget* ziel = f->B_Einstellungen_uebernehmen;
-    ziel->setToolTip("Hinweis");
+    ASSERT_FALSE(ziel->toolTip().isEmpty());
     auto zeigen = [&] {
         QToolTip::hideText();
         QHelpEvent hilfe(QEvent::ToolTip, QPoint(2, 2), ziel->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(ziel, &hilfe);
-        return QToolTip::isVisible() && QToolTip::text() == "Hinweis";
+        return QToolTip::isVisible() && QToolTip::text() == ziel->toolTip();
     };
     EXPECT_FALSE(HinweiseAktiv());
     EXPECT_FALSE(zeigen());

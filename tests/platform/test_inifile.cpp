@@ -66,6 +66,20 @@ TEST(IniFile, WriteKeepsOtherLinesInPlace) {
     EXPECT_EQ(content(path), "; head\r\n[A]\r\nX=10\r\n; note\r\nnew=n\r\n\r\n[C]\r\nk=-5\r\n");
 }
 
+TEST(IniFile, SeveralValuesInOneReplacement) {
+    krbsw_test::TempDir dir;
+    const auto path = dir.file("w.INI");
+    krbsw_test::writeFile(path, std::string("[Grid]\nCol1=50\n\n[Other]\nx=1\n"));
+    IniFile ini(path);
+    ASSERT_EQ(ini.WriteStrings("grid", {{"Col0", "20"}, {"Col1", "64"}, {"Col2", "80"}}), 0);
+    EXPECT_EQ(content(path), "[Grid]\r\nCol1=64\r\nCol0=20\r\nCol2=80\r\n\r\n[Other]\r\nx=1\r\n");
+    // One bad value: nothing is written.
+    EXPECT_EQ(ini.WriteStrings("Grid", {{"Col0", "1"}, {"Col=1", "2"}}), EINVAL);
+    EXPECT_EQ(ini.ReadInteger("Grid", "Col0", 0), 20);
+    EXPECT_EQ(ini.WriteStrings("New", {{"a", "1"}, {"b", "2"}}), 0);
+    EXPECT_EQ(ini.ReadSection("New"), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(IniFile, MissingFileIsCreatedOnWrite) {
     krbsw_test::TempDir dir;
     IniFile ini(dir.file("new.INI"));

@@ -1,0 +1,46 @@
+// "Alles drucken" of a configuration at capacity into a PDF file through the printer's canvas.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
+#include <QPrinter>
+
+#include "drucker.h"
+#include "../drucker_konfiguration.h"
+#include "print_canvas_qt.h"
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "bench_drucker_pdf";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+}  // namespace
+
+static void BM_AllesDruckenPdf(benchmark::State& state) {
+    App();
+    KapazitaetsKonfigurationFuellen(Konfiguration);
+    const QString datei = QDir::temp().filePath(QStringLiteral("krbsw_bench_drucker.pdf"));
+    int seiten = 0;
+    for (auto _ : state) {
+        QPrinter drucker(QPrinter::HighResolution);
+        drucker.setOutputFormat(QPrinter::PdfFormat);
+        drucker.setOutputFileName(datei);
+        drucker.setPageSize(QPageSize(QPageSize::A4));
+        platform::QtPrintCanvas flaeche(drucker);
+        DruckBeginnen(flaeche);
+        KonfigurationDrucken(Konfiguration);
+        seiten = Seitennummer();
+        DruckBeenden();
+    }
+    QFile::remove(datei);
+    state.counters["pages"] = seiten;
+}
+BENCHMARK(BM_AllesDruckenPdf)->Unit(benchmark::kMillisecond)->Iterations(3);

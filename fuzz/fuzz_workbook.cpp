@@ -1,0 +1,33 @@
+// The spreadsheet readers (.xls, .xlsx, .ods) chosen by the content.
+//
+// Input: the file. Invariants: a workbook that reads has cells inside the sheet limits, an active
+// sheet that exists or none, and every cell's text is found without error; one that does not read
+// leaves an empty workbook.
+
+#include <string>
+
+#include "fuzz_support.h"
+#include "workbook.h"
+
+using namespace components;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    TWorkbook wb;
+    if (!ReadWorkbookBytes(bytes, wb)) {
+        FUZZ_CHECK(wb.Sheets.empty());
+        return 0;
+    }
+    FUZZ_CHECK(wb.ActiveSheet >= -1 && wb.ActiveSheet < static_cast<int>(wb.Sheets.size()));
+    std::string text;
+    for (const TWorkbookSheet& s : wb.Sheets) {
+        for (const TWorkbookCell& c : s.Cells) {
+            FUZZ_CHECK(c.Row >= 0 && c.Row < 1048576 && c.Col >= 0 && c.Col < 16384);
+            (void)WorkbookCellText(c, text);
+        }
+        int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+        ParseRangeAddress(UsedRangeAddress(s), c1, r1, c2, r2);
+        FUZZ_CHECK(c1 >= 1 && r1 >= 1 && c2 >= c1 && r2 >= r1);
+    }
+    return 0;
+}

@@ -1,0 +1,192 @@
+// Spreadsheet workbooks into the grid: the same table as .xls, .xlsx and .ods, active and named
+// sheets, errors, used-range addresses and column letters. The fixtures are made by
+// fixtures/make_workbooks.py.
+
+#include <gtest/gtest.h>
+
+#include "ExtGrid.h"
+#include "workbook.h"
+#include "windowless_grid.h"
+
+using namespace components;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(KRBSW_SOURCE_DIR) + "/tests/components/fixtures/" + name; }
+
+struct Sink : TModelImportGrid {
+    using TModelImportGrid::TModelImportGrid;
+    int cursor = 0;
+    int changed = 0;
+    int footer = 0;
+    void BeginWaitCursor() override { ++cursor; }
+    void EndWaitCursor() override { --cursor; }
+    void CellsChanged(const TRect&) override { ++changed; }
+    void UpdateFooter() override { ++footer; }
+};
+
+struct Grid : TWindowlessGrid {
+    Sink sink{Data, Model};
+    Grid() { sink.SetIncludeFixedCells(false); }
+    std::string At(int c, int r) const { return Data.Cells.Text(c, r); }
+};
+
+}  // namespace
+
+TEST(Workbook, TheSameTableInEveryFormatGivesTheSameGrid) {
+    for (const char* file : {"table.xls", "table.xlsx", "table.ods"}) {
+        SCOPED_TRACE(file);
+        Grid g;
+        for (auto [c, r] : {std::pair{1, 4}, std::pair{4, 4}, std::pair{5, 3}}) g.Data.Cells.SetText(c, r, "was");
+        ImportExcelSheet(g.sink, Fixture(file), "Daten");
+        EXPECT_EQ(g.Data.Cols.Count(), 6);
+        EXPECT_EQ(g.Data.Rows.Count(), 5);
+        EXPECT_EQ(g.Data.Cols.Fixed(), 1);
+        EXPECT_EQ(g.Data.Rows.Fixed(), 1);
+        const char* expected[4][5] = {
+            {"Name", "Menge", "Preis", "Datum", "Zeit"},
+            {"M\xFCller", "3", "2,5", "12.05.2024", "13:45:30"},
+            {"Gr\xF6\xDF" "e", "-7", "0,1", "02.01.2024 08:09:10", "was"},
+            {"was", "1234567", "0,333333333333333", "was", "\xC4rger & \x80"},
+        };
+        // libfreexl tells an error cell of an .xls from a number by nothing: it reports the record's
+        // error flag, 1, as an integer.
+        if (std::string(file) == "table.xls") expected[3][3] = "1";
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 5; ++c) EXPECT_EQ(g.At(c + 1, r + 1), expected[r][c]) << c + 1 << "/" << r + 1;
+        EXPECT_EQ(g.sink.cursor, 0);
+        EXPECT_EQ(g.sink.changed, 1);
+        EXPECT_EQ(g.sink.footer, 1);
+    }
+}
+
+TEST(Workbook, ActiveNamedAndMissingSheets) {
+    // The active sheet where the format tells one; the first sheet of an .xls.
+    for (auto [file, first] : {std::pair{"table.xlsx", "Name"}, std::pair{"table.ods", "Name"}, std::pair{"table.xls", "erste"}}) {
+        Grid g;
+        ImportExcelFile(g.sink, Fixture(file));
+        EXPECT_EQ(g.At(1, 1), first) << file;
+    }
+    Grid g;
+    ImportExcelSheet(g.sink, Fixture("table.xlsx"), "Erste");
+    EXPECT_EQ(g.At(1, 1), "erste");
+    EXPECT_EQ(g.Data.Cols.Count(), 2);
+    EXPECT_EQ(g.Data.Rows.Count(), 2);
+
+    g.Data.Cells.SetText(1, 1, "keep");
+    try {
+        ImportExcelSheet(g.sink, Fixture("table.ods"), "Fehlt");
+        FAIL() << "no error";
+    } catch (const EExtGridError& e) {
+        EXPECT_EQ(std::string(e.what()), "Excel worksheet Fehlt not found");
+    }
+    EXPECT_EQ(g.At(1, 1), "keep");
+    EXPECT_EQ(g.sink.cursor, 0);
+    EXPECT_EQ(g.sink.changed, 2);
+
+    const std::string text = Fixture("not_a_workbook.xls");
+    try {
+        ImportExcelFile(g.sink, text);
+        FAIL() << "no error";
+    } catch (const EExtGridError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + text);
+    }
+    EXPECT_EQ(g.sink.cursor, 0);
+    EXPECT_EQ(g.sink.footer, 3);
+    EXPECT_THROW(ImportExcelFile(g.sink, Fixture("no_such_file.xlsx")), EExtGridError);
+
+    // With the fixed cells included the table starts at (0, 0).
+    Grid f;
+    f.sink.SetIncludeFixedCells(true);
+    ImportExcelSheet(f.sink, Fixture("table.xls"), "Daten");
+    EXPECT_EQ(f.At(0, 0), "Name");
+    EXPECT_EQ(f.Data.Cols.Count(), 5);
+    EXPECT_EQ(f.Data.Rows.Count(), 4);
+}
+
+TEST(Workbook, AddressesAndColumnLetters) {
+    struct Letters {
+        int col;
+        const char* letters;
+    };
+    for (const Letters& l : {Letters{1, "A"}, Letters{26, "Z"}, Letters{27, "AA"}, Letters{52, "AZ"}, Letters{702, "ZZ"},
+                             Letters{703, "AAA"}, Letters{16384, "XFD"}}) {
+        EXPECT_EQ(ColumnLetters(l.col), l.letters);
+        EXPECT_EQ(ColumnFromLetters(l.letters), l.col);
+    }
+    EXPECT_EQ(ColumnFromLetters("xfd"), 16384);
+    EXPECT_EQ(ColumnFromLetters("A1"), 0);
+    EXPECT_EQ(ColumnLetters(0), "");
+
+    struct Address {
+        const char* text;
+        int c1, r1, c2, r2;
+    };
+    for (const Address& a : {Address{"$A$1:$D$20", 1, 1, 4, 20}, Address{"$C$5", 3, 5, 3, 5}, Address{"$1:$10", 1, 1, 256, 10},
+                             Address{"$A$1", 1, 1, 1, 1}, Address{"$AA$3:$XFD$1048576", 27, 3, 16384, 1048576},
+                             Address{"$A$x:$B$2", 1, -1, 2, 2}}) {
+        int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+        ParseRangeAddress(a.text, c1, r1, c2, r2);
+        EXPECT_EQ((std::vector<int>{c1, r1, c2, r2}), (std::vector<int>{a.c1, a.r1, a.c2, a.r2})) << a.text;
+    }
+    EXPECT_EQ(RangeAddress(2, 2, 6, 5), "$B$2:$F$5");
+    EXPECT_EQ(RangeAddress(3, 5, 3, 5), "$C$5");
+    TWorkbookSheet sheet;
+    EXPECT_EQ(UsedRangeAddress(sheet), "$A$1");
+    sheet.Cells.push_back({4, 2, TWorkbookCell::Kind::wcNumber, 1, ""});
+    sheet.Cells.push_back({1, 27, TWorkbookCell::Kind::wcError, 0, ""});
+    EXPECT_EQ(UsedRangeAddress(sheet), "$C$2:$AB$5");
+}
+
+TEST(Workbook, ValuesFollowTheGermanConventions) {
+    using K = TWorkbookCell::Kind;
+    struct Case {
+        K kind;
+        double number;
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : {Case{K::wcNumber, 42, "", "42"}, Case{K::wcNumber, -0.5, "", "-0,5"},
+                          Case{K::wcNumber, 1e20, "", "1E20"}, Case{K::wcBoolean, 1, "", "True"},
+                          Case{K::wcBoolean, 0, "", "False"}, Case{K::wcDate, 45424, "", "12.05.2024"},
+                          Case{K::wcTime, 0.5, "", "12:00:00"}, Case{K::wcDateTime, 45424.75, "", "12.05.2024 18:00:00"},
+                          Case{K::wcText, 0, "\xE4", "\xE4"}}) {
+        TWorkbookCell cell;
+        cell.Type = c.kind;
+        cell.Number = c.number;
+        cell.Text = c.text;
+        std::string text;
+        EXPECT_TRUE(WorkbookCellText(cell, text));
+        EXPECT_EQ(text, c.expected);
+    }
+    std::string text = "x";
+    TWorkbookCell err;
+    err.Type = K::wcError;
+    EXPECT_FALSE(WorkbookCellText(err, text));
+    TWorkbook wb;
+    EXPECT_FALSE(ReadWorkbookBytes("PK\x03\x04 not really a zip", wb));
+    EXPECT_FALSE(ReadWorkbookBytes(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "broken", wb));
+    EXPECT_TRUE(wb.Sheets.empty());
+}
+
+TEST(Workbook, AHandMadeXlsxWithTheFormsOtherWritersUse) {
+    Grid g;
+    g.sink.SetIncludeFixedCells(true);
+    g.Data.Cells.SetText(2, 2, "was");
+    g.Data.Cells.SetText(3, 2, "was");
+    ImportExcelFile(g.sink, Fixture("handmade.xlsx"));
+    EXPECT_EQ(g.Data.Cols.Count(), 4);
+    EXPECT_EQ(g.Data.Rows.Count(), 3);
+    const char* expected[3][4] = {
+        {"plain", "rich ", "\xC4\x80<>", ""},
+        {"True", "formula text", "12.05.2024", "a<b>"},
+        {"12.05.2024 06:00:00", "12:00:00", "was", "was"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(g.At(c, r), expected[r][c]) << c << "/" << r;
+    TWorkbook wb;
+    ASSERT_TRUE(ReadWorkbookFile(Fixture("handmade.xlsx"), wb));
+    ASSERT_EQ(wb.Sheets.size(), 1u);
+    EXPECT_EQ(wb.Sheets[0].Name, "Hand & made");
+    EXPECT_EQ(wb.ActiveSheet, 0);
+}
