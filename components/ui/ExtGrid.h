@@ -23,6 +23,8 @@
 #include "../esgcheck.h"
 #include "../grid_sort.h"
 #include "../hidden_rows.h"
+#include "../cell_stream.h"
+#include "../clipboard_text.h"
 #include "BaseGrid.h"
 #include "ExtObj.h"
 #include "PictureContainer.h"
@@ -925,6 +927,110 @@ public:
     TSortIndexList& SortIndexes() { return sortIndexes_; }
     TOwnedRecords& OwnedRecords() { return model_.Records(); }
 
+    // ---- imports, clipboard, drag and drop, column widths ----
+    // The CSV settings: #0 detects the delimiter for each import; "~" as line break inside fields.
+    EXTGRID_PROPERTY(char, CsvDelimiter, '\0')
+    EXTGRID_PROPERTY(bool, CsvTildeLineBreaks, false)
+    // Multi-line cells are copied with VT line breaks.
+    EXTGRID_PROPERTY(bool, ClipboardLineBreaksAsVT, false)
+public:
+    // Reads a delimited text file into the grid (below the rows there are with append). Raises
+    // EExtGridError "Cannot open file " + name when it cannot be opened (the grid unchanged).
+    void ImportCsvFile(const std::string& fileName, bool append);
+    void LoadFromCSV(const std::string& fileName) { ImportCsvFile(fileName, false); }
+    // Reads a workbook's sheet (by name; empty: the active sheet) into the grid.
+    void ImportExcelFile(const std::string& fileName) { ImportExcelSheet(fileName, ""); }
+    void ImportExcelSheet(const std::string& fileName, const std::string& sheetName);
+
+private:
+    class TImportSink;
+    friend class TImportSink;
+public:
+    // The cell stream of a range (appended to out) and its placing with the first cell at (col,
+    // row); a full-grid stream places every cell at its own position.
+    void WriteCellStream(const TGridRect& range, std::string& out);
+    TCellStreamResult ReadCellStream(int col, int row, const std::string& stream);
+    // This grid's identifier in the streams it writes.
+    int32_t StreamID() const { return streamID_; }
+    // The clipboard: text/plain (Windows-1252 converted at the boundary), text/rtf and the private
+    // format of cell streams. The forms added by the RTF and stream copies keep what is there.
+    void CopyCellStreamToClipboard(const TGridRect& range);
+    void CopyRtfCellToClipboard(int col, int row);
+    void CopyRangeToClipboard(const TGridRect& range, bool disjunct);
+    void CopySelectionToClipboard();
+    void CutSelectionToClipboard();
+    void ExtendSelectionOverMergedCells();
+    // Pastes the best form the clipboard holds with its top-left at the cell; the fields counted.
+    int PasteFromClipboardAt(int col, int row);
+    int PasteTextAt(int col, int row, const std::string& text);
+    void PasteSelectionFromClipboard();
+    void MeasureClipboardText(const std::string& text, int& cols, int& rows);
+    // Stores one pasted value at the real column of the display column.
+    virtual void PasteCellText(int col, int row, const std::string& text);
+    // Called after every pasted block: the copy origin ((-1, -1) for a stream of another grid),
+    // the range pasted, whether the last clipboard action was a copy.
+    virtual void AfterPaste(TPoint origin, TGridRect range, bool wasCopy) { (void)origin, (void)range, (void)wasCopy; }
+    TPoint CopyOrigin() const { return copyOrigin_; }
+    bool LastClipboardActionCopy() const { return lastClipboardCopy_; }
+
+    // ---- drag and drop ----
+    // The selection's text as a drag carries it.
+    std::string BuildDragText();
+    // The left button went down inside the selection at (x, y) of the viewport: a movement may
+    // start a drag.
+    void ArmOleDrag(int x, int y);
+    bool OleDragArmed() const { return oleDragArmed_; }
+    // The drag start of the mouse movement, at (x, y) of the viewport over a cell; true when it
+    // took the movement (a drag ran, was refused by OnOleDrag, or the grid entered selecting).
+    bool OleDragStart(int x, int y);
+    const TGridRect& DragSourceRect() const { return dragSourceRect_; }
+    bool DropTargetRegistered() const { return dropTargetRegistered_; }
+    // TGridSettingsHost: registration as drop target and the rich-text switch.
+    void SetOleDropTarget(bool on) override;
+    void SetAllowRichTextDrops(bool on) override;
+    // The selection resizer's handle is under the point (the mouse handling fills it).
+    virtual bool OnSelectionResizer(int x, int y) { (void)x, (void)y; return false; }
+    // A column is being sized (the mouse handling fills it).
+    virtual bool SizingColumn() const { return false; }
+    // Removes the rows selected by disjunct row selection (the row operations fill it).
+    virtual void RemoveSelectedRowsForDrag();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class TStreamSink;
+    class TPasteSink;
+    class TGridDropTarget;
+    class TGridDropSource;
+    friend class TStreamSink;
+    friend class TPasteSink;
+    friend class TGridDropTarget;
+    friend class TGridDropSource;
+    // A paste at the cell and what it pasted (for the smart fill).
+    int PasteAt(int col, int row, int& fields, int& rows, int& cols);
+    void AddClipboardForm(const QString& mimeType, const QByteArray& bytes);
+    void HideDropArrows();
+    void DragFeedback(QPoint screen, bool& allow, bool columnDrag);
+    void DropTextAt(QPoint screen, const std::string& text);
+    int32_t streamID_ = NewGridStreamID();
+    TPoint copyOrigin_{0, 0};
+    TPastedBlock lastPaste_;
+    bool lastClipboardCopy_ = true;
+    std::shared_ptr<TGridDropTarget> dropTarget_;
+    bool dropTargetRegistered_ = false;
+    TGridRect dragSourceRect_{0, 0, -1, -1};
+    // A drop of this grid's own drag: where it wrote (the move's clear skips it).
+    bool ownDragRunning_ = false;
+    bool ownDropped_ = false;
+    TGridRect ownDropArea_{0, 0, -1, -1};
+    bool oleDragArmed_ = false;
+    TPoint olePressPos_{0, 0};
+public:
+
     // TGridSettingsHost.
     int GridFixedRows() const override { return FixedRows(); }
     bool HasParentWindow() const override { return TBaseGrid::HasParentWindow(); }
@@ -1081,9 +1187,9 @@ protected:
     virtual void RowHeadersChanged() {}
     virtual void CopyHeadersToFixedCells() {}
     virtual void FormResized() {}
-    virtual void SaveColumnWidths() {}
-    virtual void LoadColumnWidths() {}
-    virtual void ApplyDropTargetAccept() {}
+    virtual void SaveColumnWidths();
+    virtual void LoadColumnWidths();
+    virtual void ApplyDropTargetAccept();
     virtual void AdaptToTheme() { AdaptThemeColors(); }
     virtual void PaintBorder() {}
     virtual void TimerTick() {}
