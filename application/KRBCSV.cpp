@@ -1,6 +1,7 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -334,6 +335,8 @@ public:
     int Fehler() const { return fehler_; }
     // Every line rejected with a message, whether the error count counts it or not.
     int Abgelehnt() const { return abgelehnt_; }
+    // Whether an accepted line filled the exception day with this number.
+    bool AusnahmetagGelesen(std::size_t nr) const { return ausnahmetagGelesen_[nr]; }
 
 private:
     bool Naechste(CsvZeile& z);
@@ -966,6 +969,19 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // address; they go, and the later channels move up with their group references.
     for (std::size_t i = arbeit->Kanaele.anzahl(); i >= 1; --i)
         if (arbeit->Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, *arbeit);
+
+    // Exception days below the count that no line filled (gaps in the numbering, rejected lines) stay
+    // as the clearing left them, and the file written from the record holds a line for each. That line
+    // must read back to the same entry: the file carries the day of a date only, and a day program 1
+    // that the file does not define would have the line rejected.
+    const bool tagesprogramm1 = arbeit->Tagesprogramme.anzahl() >= 1 && !arbeit->Tagesprogramme.nr(1).Name.empty();
+    for (std::size_t i = 1; i <= arbeit->Ausnahmetage.anzahl(); ++i) {
+        if (leser.AusnahmetagGelesen(i)) continue;
+        TAusnahmetag& a = arbeit->Ausnahmetage.nr(i);
+        a.ErsterTag = std::floor(a.ErsterTag.get());
+        a.LetzterTag = std::floor(a.LetzterTag.get());
+        if (!tagesprogramm1) a.Tagesprogramm = 0;
+    }
 
     std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
     const int fehler = leser.Fehler();

@@ -25,7 +25,7 @@ function(krbsw_ui_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} Qt6::Widgets)
 endfunction()
 
-# krbsw_test(<name> SOURCES files... [LINKS targets...] [LABELS labels...])
+# krbsw_test(<name> SOURCES files... [LINKS targets...] [LABELS labels...] [TIMEOUT seconds])
 # One GoogleTest executable; each test case becomes one CTest test carrying the labels.
 # The shared test main gives every test executable a private program folder and registry.
 function(krbsw_test name)
@@ -39,9 +39,27 @@ function(krbsw_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+  # ThreadSanitizer slows the programs down several times.
+  if(KRBSW_TSAN)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+  endif()
+  # Every test also carries the name of its folder (communication, application, ...) as a label, and
+  # the folder's target "<folder>_test_programs" builds its test programs.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  list(APPEND ARG_LABELS ${folder})
+  if(NOT TARGET ${folder}_test_programs)
+    add_custom_target(${folder}_test_programs)
+  endif()
+  add_dependencies(${folder}_test_programs ${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # The discovered tests get their labels and time-out from a file CTest reads after the discovery's
+  # own (the discovery's PROPERTIES would take a list of labels apart).
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\" TIMEOUT ${ARG_TIMEOUT})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
 # krbsw_benchmark(<name> SOURCES files... [LINKS targets...])

@@ -236,8 +236,12 @@ bool TAuftragsVerwaltung::WaitForJobs(const std::atomic<bool>& stop) {
         // The next job of a running transfer follows at once: look for it a moment before sleeping.
         const uint64_t seit = stand_.load(std::memory_order_relaxed);
         lock.unlock();
-        platform::SpinUntil([&] { return stop || stand_.load(std::memory_order_acquire) != seit; });
+        const bool gekommen = arbeitSpin_.Until([&] { return stop || stand_.load(std::memory_order_acquire) != seit; });
         lock.lock();
+        if (!gekommen) {
+            arbeit_.wait(lock, [&] { return stop || !liste_.empty(); });
+            arbeitSpin_.Woken();
+        }
     }
     arbeit_.wait(lock, [&] { return stop || !liste_.empty(); });
     return !stop;
@@ -261,9 +265,9 @@ void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens, uint64_t s
         (ende == Pausenende::Aufraeumen && BeendeterAuftragGelistet()))
         return;
     lock.unlock();
-    if (platform::SpinUntil([&] { return stand_.load(std::memory_order_acquire) != seit; }, frist)) return;
+    if (ruheSpin_.Until([&] { return stand_.load(std::memory_order_acquire) != seit; }, frist)) return;
     lock.lock();
-    auftragGeaendert_.wait_until(lock, frist, vorbei);
+    if (auftragGeaendert_.wait_until(lock, frist, vorbei)) ruheSpin_.Woken();
 }
 
 void TAuftragsVerwaltung::WakeWorker() {

@@ -130,7 +130,7 @@ public:
         uint64_t gesehen = stand_.load(std::memory_order_relaxed);
         lock.unlock();
         bool ja = false;
-        platform::SpinUntil(
+        antwortSpin_.Until(
             [&] {
                 if (stand_.load(std::memory_order_acquire) == gesehen) return false;
                 std::lock_guard nochmal(sperre_);
@@ -143,9 +143,12 @@ public:
         lock.lock();
         if (deadline == std::chrono::steady_clock::time_point::max()) {
             auftragGeaendert_.wait(lock, erfuellt);
+            antwortSpin_.Woken();
             return true;
         }
-        return auftragGeaendert_.wait_until(lock, deadline, erfuellt);
+        const bool erreicht = auftragGeaendert_.wait_until(lock, deadline, erfuellt);
+        if (erreicht) antwortSpin_.Woken();
+        return erreicht;
     }
     // Waits until the job is no longer listed or the deadline has passed; true when it has left.
     bool WaitUntilUnlisted(const TAuftrag& job, std::chrono::steady_clock::time_point deadline);
@@ -184,6 +187,8 @@ private:
     std::condition_variable listeGeaendert_;  // a job left the list or a dispatch ended
     std::condition_variable auftragGeaendert_;  // a listed job changed its state or left the list
     std::atomic<uint64_t> stand_{0};             // changes announced through auftragGeaendert_
+    // Where the waits spin: a caller waiting for its job, the worker waiting for jobs and resting.
+    platform::SpinPlace antwortSpin_, arbeitSpin_, ruheSpin_;
     std::vector<TAuftrag*> liste_;
     std::atomic<JobProtocol*> protokoll_{nullptr};
     uint16_t gesendet_ = 0;

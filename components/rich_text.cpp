@@ -127,7 +127,8 @@ private:
             if (byte == ';') {
                 fonts_[state_.FontIndex] = fontName_;
                 fontName_.clear();
-            } else {
+            } else if (static_cast<unsigned char>(byte) >= 0x20) {
+                // Paragraph marks, tabs and line breaks inside the table are no part of a name.
                 fontName_ += byte;
             }
             break;

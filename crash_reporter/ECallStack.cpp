@@ -193,9 +193,10 @@ struct DwflSession {
 
 // The session the handling thread keeps from start-up on: the modules' symbol tables and debug
 // information it has read stay loaded, so a report need not read them again. Only the handling
-// thread uses it.
+// thread uses it. Its walk state is never destroyed: the handling thread runs on while the program's
+// static objects go at exit.
 Dwfl* g_kept = nullptr;
-WalkState g_keptState;
+WalkState& g_keptState = *new WalkState;
 bool g_keptAttached = false;
 pid_t g_keptOwner = 0;
 

@@ -119,10 +119,12 @@ public:
     // a moment, so the answer to what was just sent, or the next request, does not wait for a wake-up.
     void Run() {
         while (io.run_one() > 0) {
-            while (platform::SpinUntil([this] { return io.poll() > 0; })) {
+            spin.Woken();
+            while (spin.Until([this] { return io.poll() > 0; })) {
             }
         }
     }
+    platform::SpinPlace spin;
 
     // Calls the callback of the event on the library's thread, or keeps the event for later.
     void Raise(int handle, int bit) {

@@ -67,4 +67,36 @@ bool SpinUntil(Done done, std::chrono::steady_clock::time_point deadline = std::
     }
 }
 
+// Whether spinning pays at one place of waiting. It pays while the events waited for there come
+// within the spin window (loopback, a fast link); over a slow line, or while a device is silent,
+// every spin would run its whole budget for nothing. After kSpinMisses spins in a row that ended
+// empty the place sleeps at once, until a wait that slept ends within the window again.
+class SpinPlace {
+public:
+    static constexpr int kSpinMisses = 2;
+
+    // Spins like SpinUntil while it pays here; otherwise only looks once. Its last value.
+    template <class Done>
+    bool Until(Done done, std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
+        start_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        if (misses_.load(std::memory_order_relaxed) >= kSpinMisses) return done();
+        const bool ok = SpinUntil(done, deadline);
+        if (ok) misses_.store(0, std::memory_order_relaxed);
+        else misses_.fetch_add(1, std::memory_order_relaxed);
+        return ok;
+    }
+    // Called when the sleep that followed Until ended with the event: an event within the window
+    // makes spinning pay again.
+    void Woken() {
+        const auto start = std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(start_.load(std::memory_order_relaxed)));
+        if (std::chrono::steady_clock::now() - start <= SpinBudget()) misses_.store(0, std::memory_order_relaxed);
+    }
+    bool Spinning() const { return misses_.load(std::memory_order_relaxed) < kSpinMisses; }
+
+private:
+    std::atomic<int> misses_{0};
+    std::atomic<std::chrono::steady_clock::rep> start_{0};
+};
+
 }  // namespace platform

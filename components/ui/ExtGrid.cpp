@@ -311,7 +311,10 @@ void TExtStringGrid::Resize() {
 
 void TExtStringGrid::resizeEvent(QResizeEvent* event) {
     TBaseGrid::resizeEvent(event);
-    Guarded("grid resize", [&] { Resize(); });
+    Guarded("grid resize", [&] {
+        SizeReaction(contentsRect().width());
+        Resize();
+    });
 }
 
 void TExtStringGrid::SetBounds(int left, int top, int width, int height) {

@@ -6,6 +6,7 @@
 // here.
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QDateTimeEdit>
 #include <QImage>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "../cell_stream.h"
 #include "../clipboard_text.h"
 #include "BaseGrid.h"
+#include "EsgHTMLE.h"
 #include "ExtObj.h"
 #include "PictureContainer.h"
 #include "component_texts.h"
@@ -590,7 +592,6 @@ public:
     void SetFixedFont(const TFont& value);
     EXTGRID_PROPERTY(bool, FixedAsButtons, false)
     EXTGRID_TEXT_PROPERTY(FloatFormat, "%.2f")
-    EXTGRID_PROPERTY(bool, IntegralHeight, false)
     EXTGRID_REPAINT_PROPERTY(bool, WordWrap, true, false, (ApplyEditorWordWrap(value), UpdateCount() == 0 ? Invalidate() : void()))
 public:
     TStringList& ColumnHeaders() { return columnHeaders_; }
@@ -810,7 +811,6 @@ private:
     bool scrollProportional_ = false;
     bool gridHintShown_ = false;
     QWidget* scrollHint_ = nullptr;
-    bool stretchIdle_ = true;
     bool colWidthsDirty_ = false;
     int maxEditLength_ = 0;
     bool scrollBarsLinked_ = LinkScrollBars();
@@ -1282,6 +1282,197 @@ public:
     // The display-text events reach every row: the limit follows the row count.
     void SizeChanged(int oldColCount, int oldRowCount) override;
 
+    // ==== cell selection, navigation, row and column operations, keys, mouse, messages ====
+    // (ExtGrid_Selection.cpp, ExtGrid_Rows.cpp, ExtGrid_Input.cpp)
+public:
+    // The control's own events: keys the grid consumes, characters, clicks and presses.
+    using TKeyEvent = std::function<void(G*, int& key, TShiftState shift)>;
+    using TKeyPressEvent = std::function<void(G*, char& key)>;
+    using TMouseEvent = std::function<void(G*, TMouseButton button, TShiftState shift, int x, int y)>;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TGridNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    // The cell-selection rules: footer row, changing events, the per-cell editing switch, the
+    // check of an edit open in an editor without the focus, decorations that follow the cell.
+    bool SelectCell(int col, int row) override;
+    // The flags of disjunct selection by real row (EExtGridError "Invalid row accessed" outside
+    // 0 .. RowCount + hidden rows - 1) and by column ("Invalid column accessed").
+    bool GetRowSelected(int realRow);
+    void SetRowSelected(int realRow, bool value);
+    bool GetColSelected(int col);
+    void SetColSelected(int col, bool value);
+    void SelectionToRowFlags(bool all);
+    void SelectionToColFlags(bool all);
+    void RepaintCellAt(int col, int row);
+    void RepaintRow(int row);
+    void RepaintCol(int col);
+    void RepaintRange(const TGridRect& range);
+    void RepaintCellRange(const TGridRect& range);
+    void RepaintSelectedRows();
+    void RepaintSelectedCols();
+    void RepaintActiveHeaders(int oldCol, int oldRow, int newRow, int newCol);
+    void ScrollCellIntoView(int col, int row);
+    virtual void AutoInsertRow(int row);
+    virtual void AutoDeleteRow(int row);
+    virtual void SelectionChanged(int left, int top, int right, int bottom);
+    TInplaceEdit* InplaceEditor() const { return TStringGrid::InplaceEditor(); }
+    const std::string& LookupText() const { return lookupText_; }
+    bool EditingSwitchedOff() const { return editingSwitchedOff_; }
+    void SetSuppressCellChanging(bool value) { suppressCellChanging_ = value; }
+    // Stretches a column over the client width that the others leave (-1: the last column);
+    // "Stretch column index out of range" for an index it cannot use.
+    void StretchColumn(int col);
+    void ApplyColumnStretch() override;
+
+    // ---- more row and column operations ----
+    virtual void RemoveRowsAndControls(int row, int count);
+    virtual void ShiftRemoveRows(int row, int count);
+    // Removes exactly the rows whose selection flag is set (without disjunct row selection,
+    // the rows of the selection).
+    void RemoveSelectedRows();
+    void ClearAll();
+    void SplitColumnCells(int col);
+    void MergeEqualColumnCells(int col, bool ignoreOtherMerges);
+    void RowMoved(int fromIndex, int toIndex) override;
+    void ColumnMoved(int fromIndex, int toIndex) override;
+    // A row or column move happened since the last press (the release then clicks nothing).
+    bool MoveHappened() const { return moveHappened_; }
+
+    // ---- per-cell accessors ----
+    std::string GetPlainCellText(int col, int row);
+    TColor GetCellBrushColor(int col, int row);
+    void SetCellBrushColor(int col, int row, TColor color);
+    void SetCellBrushColorTo(int col, int row, TColor color);
+    void SetCellFontColor(int col, int row, TColor color);
+    bool GetCellReadOnly(int col, int row);
+    TObject* GetCellControl(int col, int row);
+    bool IntegralHeight() const { return integralHeight_; }
+    // Stores the value and applies the current bounds again (fitted to whole rows when on).
+    void SetIntegralHeight(bool value);
+
+    // ---- keys, mouse and messages ----
+    void KeyDown(int& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // Picks the radio item at a point relative to the cell's top left.
+    void RadioClickAt(int col, int row, int y, int x);
+    // Opens the overlay edit over a fixed cell.
+    void EditFixedCell(int col, int row);
+    // The hover cursor mode (0 none, 1 column, 2 row, 3 all, 5 selection resize).
+    int HoverMode() const { return hoverMode_; }
+    // The mouse-move handling sets it; the window shows the mode's cursor at once.
+    void SetHoverMode(int mode);
+    // The cursor the window shows now (Qt's shape, or the grid's own for the hover modes).
+    QCursor CurrentCursor() const;
+    // The cell of a pressed HTML "BUTTON" control, (-1, -1) when none.
+    TPoint PressedFormButton() const { return pressedFormButton_; }
+    bool AnchorPressed() const { return anchorPressed_; }
+    // The state of the header's node glyph (NodeAllExpandContract).
+    bool HeaderNodeContracted() const { return headerNodeContracted_; }
+    // The fixed cell drawn pressed while the button is down (FixedAsButtons), (-1, -1) when none.
+    TPoint PressedFixedCell() const { return pressedFixedCell_; }
+    // Draws the pressed fixed cell sunken over the painted grid.
+    void PaintPressedFixedCell(TCanvas& canvas);
+    bool FixedColSizing() const { return fixedColSizing_; }
+    void SetFixedColSizing(bool on) { fixedColSizing_ = on; }
+    bool BlinkOn() const { return blinkOn_; }
+    // The cells the last blink tick repainted.
+    const std::vector<TPoint>& LastBlinkCells() const { return lastBlinkCells_; }
+    // The grid timer's work: hover selection and blinking cells.
+    virtual void TimerTick();
+    // The size reaction: stretch, SynchWithGrid scaling, scroll bars by rule.
+    void SizeReaction(int newWidth);
+    // Empty: a descendant handles a press itself while the press-hook switch is on.
+    virtual void CellPressHook(int col, int row) { (void)col, (void)row; }
+    bool PressHook() const { return pressHook_; }
+    void SetPressHook(bool on) { pressHook_ = on; }
+    // The edit limit of the inplace editor.
+    int EditLimit() const { return MaxEditLength(); }
+
+protected:
+    // Operations of the inplace editing that this part calls.
+    void GridRowNotify(int row) { SetRowNotify(row); }
+    void GridAdvanceAfterEdit(int col, int row, bool continuing, bool forward, bool showEditor, bool force) {
+        AdvanceAfterEdit(col, row, continuing, forward, showEditor, force);
+    }
+    void GridTabNavigate(bool backward) { TabNavigate(backward); }
+    // The edit of the cell being left, open in an editor without the focus, is validated.
+    bool GridValidateOpenEdit(int col, int row);
+    void GridRememberEditCell() { RememberEditCell(Col(), Row()); }
+    void GridFocusCellControl(int col, int row, const std::string& controlID) { FocusCellControl(col, row, controlID); }
+    void GridStartControlEdit(int col, int row, const TRect& rect, const std::string& controlID,
+                              const std::string& controlType, const std::string& controlValue);
+    void GridCloseControlEdit() { EndFormControlEdit(); }
+    // The transparent overlay edit over a fixed cell: open, visible, asked to finish (false when
+    // its text was refused).
+    void GridShowOverlayEdit(int col, int row, const TRect& rect, const std::string& text);
+    bool GridOverlayEditVisible();
+    bool GridFinishOverlayEdit();
+    // The clipboard operations and the column auto-size the keys and clicks call (overridable).
+    virtual void GridCutToClipboard() { CutSelectionToClipboard(); }
+    virtual void GridCopyToClipboard() { CopySelectionToClipboard(); }
+    virtual void GridPasteFromClipboard() { PasteSelectionFromClipboard(); }
+    virtual void GridCopySelectionToClipboard() { CopySelectionToClipboard(); }
+    virtual void GridPasteSelectionFromClipboard() { PasteSelectionFromClipboard(); }
+    virtual void GridAutoSizeCol(int col) { AutoSizeCol(col); }
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // A cursor set by anyone but the grid ends the hover mode.
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void WmLButtonDown(TShiftState shift, int x, int y);
+    void WmLButtonUp(TShiftState shift, int x, int y);
+    void WmLButtonDblClk(TShiftState shift, int x, int y);
+    void WmRButtonDown(TShiftState shift, int x, int y);
+    void WmSetFocus();
+    void WmChar(char ch, TShiftState shift, bool keypad);
+    // The cell's control (check box, radio, button) reacts to Return or Space.
+    void ControlCellByKey(int key);
+    void HeaderClickSort(int col, TShiftState shift);
+    bool HandleAnchorOrControl(int col, int row, int x, int y);
+    void FollowAnchor(const std::string& anchor);
+    bool SkipFixedCellsKey(int key);
+    void DisjunctKeySelection(int key, TShiftState shift);
+    void EnsureRowFlag(int index);
+    void EnsureColFlag(int index);
+    // Removes the display rows of an ascending list in one pass, as DeleteRowRange does a range.
+    void DeleteRowSet(const std::vector<int>& rows);
+    bool editingSwitchedOff_ = false;
+    bool editingSwitchedByGrid_ = false;
+    bool moveHappened_ = false;
+    int hoverMode_ = 0;
+    bool hoverModeByGrid_ = false;
+    bool fixedColSizing_ = false;
+    int fixedColSized_ = -1;
+    bool blinkOn_ = false;
+    bool stretchIdle_ = true;
+    bool inSizeReaction_ = false;
+    int lastClientWidth_ = 0;
+    bool pressHook_ = false;
+    bool integralHeight_ = false;
+    TPoint pressedButton_{-1, -1};
+    TPoint pressCell_{-1, -1};
+    int moveStartCol_ = -1;
+    int moveStartRow_ = -1;
+    int unselectAtRelease_ = -1;
+    int unselectColAtRelease_ = -1;
+    bool pendingClick_ = false;
+    bool selectionResizing_ = false;
+    TGridRect selectionBeforeResize_{};
+    std::vector<TPoint> lastBlinkCells_;
+    bool dblClickSizing_ = false;
+    bool anchorPressed_ = false;
+    TPoint anchorCell_{-1, -1};
+    TPoint pressedFormButton_{-1, -1};
+    TPoint pressedFixedCell_{-1, -1};
+    bool headerNodeContracted_ = false;
+    // ==== end of selection, navigation and input ====
+public:
+
     // ---- in-cell editing ----
     // The editor kinds the text inplace editor serves; every other kind has its own control.
     static bool IsTextEditorKind(TEditorType kind);
@@ -1422,7 +1613,6 @@ protected:
     virtual void ApplyDropTargetAccept();
     virtual void AdaptToTheme() { AdaptThemeColors(); }
     virtual void PaintBorder() {}
-    virtual void TimerTick() {}
     virtual void CellListChanged(int col, int row) { (void)col, (void)row; }
     // Closes an open inplace editor, keeping its value (the editors fill it).
     virtual void CloseInplaceEditor();
@@ -1490,6 +1680,10 @@ private:
     // Keeps the flags and the embedded controls in step with an insertion or removal of rows.
     void RowsInserted(int flagIndex, int row, int count);
     void RowsRemoved(const std::vector<int>& flagIndexes, int row, int count);
+    // The same for the ascending removed rows of a set; the flag indexes in any order.
+    void RowSetRemoved(std::vector<int> flagIndexes, const std::vector<int>& rows);
+    // The current cell, top row and shape after rows went; ends the update the removal began.
+    void SettleAfterRowRemoval(int oldCols, int oldRows, int top, int current, int col);
     int hiddenColCount_ = 0;
     TGridRect savedSelection_{0, 0, 0, 0};
     bool selectionHidden_ = false;
@@ -1613,6 +1807,37 @@ private:
 
 // The unit-wide cursor shown over anchors.
 int& AnchorCursor();
+
+// ==== the hint window of HTML hints ====
+// A frameless tool-tip window that never takes the focus: the hint measured and painted by the
+// markup renderer (at most 1008 pixels wide), a light 3D frame, kept inside its screen.
+class THTMLHintWindow : public QWidget {
+public:
+    explicit THTMLHintWindow(QWidget* parent = nullptr);
+    TColor Color = clInfoBk;
+    TFont Font;
+    // (0, 0, width, height) of the hint wrapped at the width.
+    TRect CalcHintRect(int maxWidth, const std::string& hint);
+    // Shows the hint at the rectangle's left and top, sized to it and moved inside the screen.
+    void ActivateHint(TRect rect, const std::string& hint);
+    const std::string& Caption() const { return caption_; }
+    // Repaints only.
+    void SetCaption(const std::string& text);
+    int TextWidth() const { return textWidth_; }
+    int TextHeight() const { return textHeight_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TMarkupRender Renderer(const std::string& text, TRect rect, bool measure);
+    std::string caption_;
+    int textWidth_ = 0;
+    int textHeight_ = 0;
+};
+
+// The grid's cursors 8010 (row selection), 8011 (column selection) and 8012 (select all).
+QCursor GridCursor(int id);
 
 // ---- the grid's in-cell editors ----
 // Each control keeps a reference to its grid (not owned); leaving it hands its value to the cell

@@ -293,16 +293,7 @@ void TExtStringGrid::ColumnSizeUpdate(int col, int& width) {
 }
 
 void TExtStringGrid::ColWidthsChanged() {
-    if (stretchIdle_ && columnSize_.Stretch()) {
-        stretchIdle_ = false;
-        try {
-            ApplyColumnStretch();
-        } catch (...) {
-            stretchIdle_ = true;
-            throw;
-        }
-        stretchIdle_ = true;
-    }
+    if (stretchIdle_ && columnSize_.Stretch()) ApplyColumnStretch();
     TBaseGrid::ColWidthsChanged();
     colWidthsDirty_ = true;
     if (ColSizing && mouseActions_.AllColumnSize && SizedColStartWidth > 0 && SizedCol >= 0 && SizedCol < ColCount()) {

@@ -832,6 +832,7 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         m.WordWrap = WordWrap();
         m.Selected = (c.State & gdSelected) != 0;
         m.OwnerWindow = this;
+        m.BlinkOn = blinkOn_;
         RenderMarkupText(cv, m);
         handed = m.ExtentX + 2;
         if (glyph) PaintSortGlyph(cv, c.Col, c.Row, c.Rect, r.Right + 2, glyphY(r));
@@ -1420,6 +1421,7 @@ void TExtStringGrid::Paint() {
     TCanvas& cv = Canvas();
     cv.Pen.Style = TPenStyle::psSolid;
     TBaseGrid::Paint();
+    PaintPressedFixedCell(cv);
     if (editing_ && HasCurrentCell()) {
         const TGridOptions o = Options();
         cv.Pen.Color = GridLineWidth() < 1 || !(o & (goHorzLine | goVertLine)) ? Color() : GridLineColor();

@@ -1,8 +1,10 @@
-// TExtStringGrid: hidden rows and columns, the saved selection and the header lists.
+// TExtStringGrid: hidden rows and columns, the saved selection, the header lists and the row and
+// column operations.
 
 #include <algorithm>
 
 #include "../ExtUtil.h"
+#include "../grid_index_moves.h"
 #include "ExtGrid.h"
 
 namespace components {
@@ -143,14 +145,17 @@ void TExtStringGrid::RowsInserted(int flagIndex, int row, int count) {
 }
 
 void TExtStringGrid::RowsRemoved(const std::vector<int>& flagIndexes, int row, int count) {
-    // Descending, so that each erase leaves the indexes still to come in place.
-    std::vector<int> indexes(flagIndexes.begin(), flagIndexes.begin() + count);
-    std::sort(indexes.rbegin(), indexes.rend());
-    for (int i : indexes)
-        if (i >= 0 && i < static_cast<int>(rowSelectFlags_.size())) rowSelectFlags_.erase(rowSelectFlags_.begin() + i);
+    std::vector<int> rows;
+    for (int d = row; d < row + count; ++d) rows.push_back(d);
+    RowSetRemoved(std::vector<int>(flagIndexes.begin(), flagIndexes.begin() + count), rows);
+}
+
+void TExtStringGrid::RowSetRemoved(std::vector<int> flagIndexes, const std::vector<int>& rows) {
+    std::sort(flagIndexes.begin(), flagIndexes.end());
+    EraseIndexes(rowSelectFlags_, flagIndexes);
     if (cellControls_.empty()) return;
     for (auto it = cellControls_.begin(); it != cellControls_.end();) {
-        if (it->Row >= row && it->Row < row + count) {
+        if (std::binary_search(rows.begin(), rows.end(), it->Row)) {
             for (int k = 0; k < controlList_.Count(); ++k)
                 if (controlList_.ControlAt(k) == it->Control) {
                     controlList_.FreeControl(k);
@@ -159,7 +164,7 @@ void TExtStringGrid::RowsRemoved(const std::vector<int>& flagIndexes, int row, i
             it = cellControls_.erase(it);
             continue;
         }
-        if (it->Row >= row + count) it->Row -= count;
+        it->Row -= static_cast<int>(std::lower_bound(rows.begin(), rows.end(), it->Row) - rows.begin());
         ++it;
     }
     PlaceCellControls();
@@ -185,16 +190,7 @@ void TExtStringGrid::RemoveRows(int row, int count) {
     DeleteRowRange(row, count, true);
 }
 
-void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
-    if (row < 0 || row >= RowCount() || count <= 0) return;
-    BeginUpdate();
-    const int oldCols = ColCount(), oldRows = RowCount();
-    const int top = TopRow(), current = Row(), col = Col();
-    SplitBlocksAcrossRows(row, std::min(count, RowCount() - row));
-    std::vector<int> flagIndexes;
-    for (int d = row; d < std::min(row + count, RowCount()); ++d) flagIndexes.push_back(RowFlagIndex(d));
-    const int removed = RemoveGridRows(HiddenContext(), row, count, adjustHidden);
-    RowsRemoved(flagIndexes, row, removed);
+void TExtStringGrid::SettleAfterRowRemoval(int oldCols, int oldRows, int top, int current, int col) {
     model_.DisplTextRowLimit = RowCount();
     const int bodyEnd = RowCount() - FixedFooters();
     if (current < bodyEnd) {
@@ -212,6 +208,19 @@ void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
     }
     if (TopRow() >= RowCount() - 1) data_.Rows.SetFirst(std::max(RowCount() - 1, FixedRows()));
     EndUpdate();
+}
+
+void TExtStringGrid::DeleteRowRange(int row, int count, bool adjustHidden) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    BeginUpdate();
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int top = TopRow(), current = Row(), col = Col();
+    SplitBlocksAcrossRows(row, std::min(count, RowCount() - row));
+    std::vector<int> flagIndexes;
+    for (int d = row; d < std::min(row + count, RowCount()); ++d) flagIndexes.push_back(RowFlagIndex(d));
+    const int removed = RemoveGridRows(HiddenContext(), row, count, adjustHidden);
+    RowsRemoved(flagIndexes, row, removed);
+    SettleAfterRowRemoval(oldCols, oldRows, top, current, col);
     if (removed > 0) CellsChanged({0, row, ColCount() - 1, row + removed});
 }
 
@@ -314,6 +323,137 @@ void TExtStringGrid::SetRowFontColor(int row, TColor color) {
     for (int c = FixedCols(); c < ColCount() + hiddenColCount_; ++c)
         if (color != clNone || HasCellProperties(c, row)) GetCellProperties(c, row)->FontColor = color;
     InvalidateGrid();
+}
+
+}  // namespace components
+
+// ---- removals of selected rows, merging and splitting down a column, moves ----
+
+namespace components {
+
+void TExtStringGrid::RemoveRowsAndControls(int row, int count) {
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    count = std::min(count, RowCount() - row);
+    const int footers = FixedFooters();
+    BeginUpdate();
+    // The removal moves the embedded controls of later rows up and frees those of the rows.
+    RemoveRows(row, count);
+    SetFixedFooters(footers);
+    EndUpdate();
+    if (!cellControls_.empty()) PlaceCellControls();
+}
+
+void TExtStringGrid::ShiftRemoveRows(int row, int count) {
+    // Exactly count rows go in every state; the records of the rows stay the grid's.
+    if (row < 0 || row >= RowCount() || count <= 0) return;
+    DeleteRowRange(row, std::min(count, RowCount() - row), true);
+}
+
+void TExtStringGrid::DeleteRowSet(const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    BeginUpdate();
+    const int oldCols = ColCount(), oldRows = RowCount();
+    const int top = TopRow(), current = Row(), col = Col();
+    for (int r : rows) SplitBlocksAcrossRows(r, 1);
+    // The flags' indexes are taken before the removal (real rows under persistence).
+    std::vector<int> flagIndexes;
+    for (int r : rows) flagIndexes.push_back(RowFlagIndex(r));
+    const std::vector<int> removed = RemoveGridRowSet(HiddenContext(), rows, true);
+    flagIndexes.resize(std::min(flagIndexes.size(), removed.size()));
+    RowSetRemoved(flagIndexes, removed);
+    SettleAfterRowRemoval(oldCols, oldRows, top, current, col);
+    if (!removed.empty()) CellsChanged({0, removed.front(), ColCount() - 1, std::max(removed.front(), RowCount() - 1)});
+}
+
+void TExtStringGrid::RemoveSelectedRows() {
+    BeginUpdate();
+    if (!mouseActions_.DisjunctRowSelect) SelectionToRowFlags(true);
+    // The rows are collected before any removal, so that each flagged row goes once; their
+    // records are freed and all of them removed in one pass.
+    const std::vector<int> rows =
+        CollectFlaggedRows(FixedRows(), RowCount() - FixedFooters(), [this](int r) { return RowFlagSet(r); });
+    const int full = ColCount() + hiddenColCount_;
+    for (int r : rows) FreeCellPropertiesRange(0, r, full - 1, r);
+    DeleteRowSet(rows);
+    EndUpdate();
+}
+
+void TExtStringGrid::ClearAll() {
+    if (nodeCount_ > 0) RemoveAllNodes();
+    if (ColCount() + hiddenColCount_ > 0 && RowCount() > 0) ClearRect(0, 0, ColCount() + hiddenColCount_ - 1, RowCount() - 1);
+}
+
+void TExtStringGrid::SplitColumnCells(int col) {
+    for (int r = 0; r <= RowCount() - FixedFooters() - 2;) {
+        int bc = 0, br = 0;
+        if (InMergedBlock(col, r) && ResolveBaseCell(col, r, bc, br)) {
+            const int extraRows = std::max(0, BlockSpan(bc, br).Y);
+            SplitCellBlock(bc, br);
+            r = br + extraRows + 1;
+        } else {
+            ++r;
+        }
+    }
+}
+
+void TExtStringGrid::MergeEqualColumnCells(int col, bool ignoreOtherMerges) {
+    int start = FixedRows(), n = 1;
+    const auto mergeRun = [&] {
+        if (n > 1) MergeCellBlock(col, start, 1, n);
+    };
+    for (int j = FixedRows() + 1; j <= RowCount() - FixedFooters() - 1; ++j) {
+        if (GetDisplayText(col, j) != GetDisplayText(col, j - 1)) {
+            mergeRun();
+            start = j;
+            n = 1;
+        } else if (ignoreOtherMerges || RowsShareMergedBlocks(j, j - 1)) {
+            ++n;
+        } else {
+            mergeRun();
+            start = j;
+            n = 1;
+        }
+    }
+    mergeRun();
+}
+
+void TExtStringGrid::RowMoved(int fromIndex, int toIndex) {
+    if (floatingFooter_.Visible() && floatingFooter_.FooterStyle() == TFooterStyle::fsFixedLastRow &&
+        toIndex == RowCount() - 1) {
+        // The footer row keeps its place: the base grid's move is taken back.
+        data_.Cells.MoveRow(toIndex, fromIndex);
+        data_.Rows.MoveSize(toIndex, fromIndex);
+        return;
+    }
+    // The base grid has moved the cells and the heights.
+    if (EnhRowColMove()) moveHappened_ = true;
+    TBaseGrid::RowMoved(fromIndex, toIndex);
+    CellsChanged({0, std::min(fromIndex, toIndex), ColCount() - 1, std::max(fromIndex, toIndex)});
+}
+
+void TExtStringGrid::ColumnMoved(int fromIndex, int toIndex) {
+    const int rFrom = DisplayToRealCol(fromIndex), rTo = DisplayToRealCol(toIndex);
+    // The base grid has moved the cells and the widths; the visibility entries follow.
+    if (EnhRowColMove()) moveHappened_ = true;
+    if (hiddenColCount_ > 0 && rFrom != rTo && rFrom >= 0 && rTo >= 0 && rFrom < 512 && rTo < 512) {
+        auto first = columnVisible_.begin();
+        if (rFrom < rTo)
+            std::rotate(first + rFrom, first + rFrom + 1, first + rTo + 1);
+        else
+            std::rotate(first + rTo, first + rFrom, first + rFrom + 1);
+    }
+    MoveHiddenRowTexts(hiddenRows_, fromIndex, toIndex);
+    sortSettings_.Column = MovedIndex(sortSettings_.Column, rFrom, rTo);
+    if (sortSettings_.IndexShow) MoveSortIndexColumns(sortIndexes_, rFrom, rTo);
+    const int col = MovedIndex(Col(), fromIndex, toIndex);
+    if (col != Col()) {
+        data_.Col = data_.AnchorCol = col;
+        data_.Selection.Left = std::min(data_.Selection.Left, col);
+        data_.Selection.Right = std::max(data_.Selection.Right, col);
+        if (!(Options() & goRowSelect)) data_.Selection = {col, Row(), col, Row()};
+    }
+    TBaseGrid::ColumnMoved(fromIndex, toIndex);
+    CellsChanged({std::min(fromIndex, toIndex), 0, std::max(fromIndex, toIndex), RowCount() - 1});
 }
 
 }  // namespace components

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -586,6 +587,42 @@ TEST_F(Csv, GapsAndRepeatedNumbersLoseNoAcceptedEntry) {
     EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 2);
     ASSERT_EQ(k->Ausnahmetage.anzahl(), 3u);
     EXPECT_EQ(k->Ausnahmetage.nr(3).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+}
+
+TEST_F(Csv, ExceptionDaysNoLineFilledReadBackTheSame) {
+    // Exception days 1 and 2 are a gap; the day program 1 is defined in one file and not in the other.
+    struct Fall {
+        const char* name;
+        const char* tagesprogramme;
+        uint16_t tagesprogramm;  // of the gap entries
+    };
+    for (const Fall& f : {Fall{"day program 1 undefined", " 2 ; T ;\r\n ; 1 ;\r\n", 0},
+                          Fall{"day program 1 defined", " 1 ; E ;\r\n ; 1 ;\r\n 2 ; T ;\r\n ; 1 ;\r\n", 1}}) {
+        SCOPED_TRACE(f.name);
+        const std::string text = kHead +
+                                 "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n"
+                                 "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 6:30 ; 255 ;\r\n ; 1 ;\r\n"
+                                 "[TAGESPROGRAMME]\r\n" + f.tagesprogramme +
+                                 "[AUSNAMETAGE]\r\n 3 ; A ; 1.5.24 ; 02.05.2024 ; 2 ;\r\n";
+        auto first = csv_test::ClearedRecord();
+        int errors = -1;
+        ASSERT_TRUE(Read(text, *first, errors));
+        ASSERT_EQ(first->Ausnahmetage.anzahl(), 3u);
+        for (std::size_t i = 1; i <= 2; ++i) {
+            const TAusnahmetag& a = first->Ausnahmetage.nr(i);
+            EXPECT_EQ(a.ErsterTag.get(), std::floor(a.ErsterTag.get())) << "a time of day the file cannot hold";
+            EXPECT_EQ(a.Tagesprogramm, f.tagesprogramm);
+        }
+        EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+        ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("back.csv"), *first));
+        csv_test::Log::Clear();
+        auto second = csv_test::ClearedRecord();
+        ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("back.csv"), *second, &errors));
+        EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+        EXPECT_FALSE(csv_test::Log::Contains("Zeile wird ignoriert")) << ::testing::PrintToString(csv_test::Log::Lines());
+        ASSERT_EQ(second->Ausnahmetage.anzahl(), 3u);
+        EXPECT_EQ(std::memcmp(&first->Ausnahmetage.nr(1), &second->Ausnahmetage.nr(1), 3 * sizeof(TAusnahmetag)), 0);
+    }
 }
 
 TEST_F(Csv, ItemListOverflowFailsTheImportAndKeepsTheRecord) {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "batch_process.h"
 #include "krbsim_process.h"
 #include "lock_file.h"
 #include "test_support.h"
@@ -30,80 +31,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using batch_process::Lesen;
+using batch_process::Programmordner;
+using batch_process::Prozess;
+using batch_process::Zeilen;
+
 constexpr auto kGrenze = std::chrono::seconds(90);
 
-std::string Lesen(const fs::path& datei) {
-    if (!fs::exists(datei)) return {};
-    const auto b = krbsw_test::readFile(datei.string());
-    return std::string(b.begin(), b.end());
-}
-
-bool WartenAuf(const std::function<bool()>& bedingung) {
-    const auto ende = std::chrono::steady_clock::now() + kGrenze;
-    while (!bedingung()) {
-        if (std::chrono::steady_clock::now() >= ende) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// A process started with its standard error (and output) in a file.
-class Prozess {
-public:
-    Prozess(const std::string& programm, const std::vector<std::string>& argumente, const fs::path& ausgabe,
-            const std::string& programmordner = {}) : ausgabe_(ausgabe) {
-        std::vector<std::string> umgebung;
-        for (char** e = environ; *e; ++e) {
-            const std::string eintrag = *e;
-            if (!programmordner.empty() && eintrag.rfind("KRBSW_HOME=", 0) == 0) continue;
-            umgebung.push_back(eintrag);
-        }
-        if (!programmordner.empty()) umgebung.push_back("KRBSW_HOME=" + programmordner);
-        std::vector<char*> argv{const_cast<char*>(programm.c_str())};
-        for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : umgebung) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        posix_spawn_file_actions_addopen(&aktionen, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
-        if (posix_spawn(&pid_, programm.c_str(), &aktionen, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&aktionen);
-    }
-    ~Prozess() {
-        if (Laeuft()) ::kill(pid_, SIGKILL);
-        if (pid_ > 0 && status_ < 0) ::waitpid(pid_, nullptr, 0);
-    }
-    Prozess(const Prozess&) = delete;
-    Prozess& operator=(const Prozess&) = delete;
-
-    pid_t pid() const { return pid_; }
-    bool Laeuft() {
-        if (pid_ <= 0 || status_ >= 0) return false;
-        int s = 0;
-        if (::waitpid(pid_, &s, WNOHANG) != pid_) return true;
-        status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        return false;
-    }
-    // The exit status, waiting for the end (at most kGrenze); -1 when it did not end.
-    int Ende() {
-        WartenAuf([&] { return !Laeuft(); });
-        return status_;
-    }
-    std::string Ausgabe() const { return Lesen(ausgabe_); }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-    fs::path ausgabe_;
-};
+bool WartenAuf(const std::function<bool()>& bedingung) { return batch_process::WartenAuf(bedingung, kGrenze); }
 
 std::unique_ptr<Prozess> Krbsw(const std::vector<std::string>& argumente, const fs::path& ausgabe,
                                const std::string& programmordner = {}) {
-    return std::make_unique<Prozess>((krbsw_test::buildBinFolder() / "krbsw").string(), argumente, ausgabe,
-                                     programmordner);
+    return batch_process::Krbsw(argumente, ausgabe, programmordner);
 }
 
 // How often text occurs in s.
@@ -156,26 +95,6 @@ private:
     std::vector<std::string> namen_;
     std::vector<std::unique_ptr<krbsw_test::KrbsimProcess>> sims_;
 };
-
-// A program folder of its own: the data files of the test's program folder.
-std::string Programmordner(const fs::path& ordner) {
-    fs::create_directories(ordner);
-    for (const auto& e : fs::directory_iterator(krbsw_test::programFolder())) {
-        const std::string name = e.path().filename().string();
-        if (e.is_regular_file() && (name.ends_with(".CSV") || name.rfind("krbsw.", 0) == 0) &&
-            name != "krbsw.LOG" && name != "krbsw.ERG" && name != "krbsw.LCK")
-            fs::copy_file(e.path(), ordner / name, fs::copy_options::overwrite_existing);
-    }
-    return ordner.string();
-}
-
-// The lines of a result file.
-std::vector<std::string> Zeilen(const std::string& text) {
-    std::vector<std::string> z;
-    size_t a = 0;
-    for (size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2) z.push_back(text.substr(a, e - a));
-    return z;
-}
 
 std::vector<std::string> Lauf(const Steuerungen& s, size_t i, const fs::path& konfigurationen) {
     return {"/CONNECTION:NAME=" + s.Con(i) + ",BUSADR=2,READ", "/SETTIME:NOW",

@@ -91,6 +91,20 @@ TEST(RichText, FormatsFromTheTables) {
     EXPECT_FALSE(rich.Runs[3].Bold);
 }
 
+TEST(RichText, BreaksInsideTheFontTableAreNoPartOfAName) {
+    // A paragraph mark or tab inside a font name would be written out as a raw line break, which a
+    // reader passes over: the name, and with it the run's format, would change on the way back.
+    const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Ar\\par i\\tab al;}}\\f0 x}";
+    TRichText rich;
+    ASSERT_TRUE(ReadRichText(rtf, rich));
+    ASSERT_EQ(rich.Runs.size(), 1u);
+    EXPECT_EQ(rich.Runs[0].FontName, "Arial");
+    TRichText back;
+    ASSERT_TRUE(ReadRichText(WriteRichText(rich), back));
+    ASSERT_EQ(back.Runs.size(), 1u);
+    EXPECT_TRUE(back.Runs[0].SameFormat(rich.Runs[0]));
+}
+
 TEST(RichText, DamagedTextsAreRefusedAndReadAsTheirCharacters) {
     for (const std::string& bad : std::vector<std::string>{"{\\rtf1 open", "{\\rtf1 a\\", "{\\rtf1 \\'4", "{\\rtf1 \\'zz}", "plain",
                                   std::string(5000, '{') + "\\rtf1"}) {

@@ -176,10 +176,56 @@ TEST(KrbsimProgram, DumpHoldsTheMemoryAndTheLockStateOnEnding) {
     EXPECT_EQ(sim.stop(), 0);
     const auto b = krbsw_test::readFile(dump);
     const std::string text(b.begin(), b.end());
-    EXPECT_EQ(text.rfind("requests 1\nanswers 1\nrandom-faults lost 0 corrupted 0 busy 0 late 0 dropped 0\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("requests 1\nanswers 1\nrandom-faults lost 0 corrupted 0 busy 0 late 0 dropped 0\nlink-lost 0\n", 0), 0u)
+        << text;
     EXPECT_NE(text.find("device 2 controller\nlock 18193\nread-lock 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nsw 9 4711"), std::string::npos);
     EXPECT_NE(text.find("device 5 krp\n"), std::string::npos);
     EXPECT_NE(text.find("\nsw 7 CAFE"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "end\n");
+
+    // A simulator preset from the dump holds the same memory; its devices not in the dump stay as
+    // they start.
+    KrbsimProcess geladen({"--framing", "gateway", "--tcp", "0", "--descdir", krbsw_test::programFolder().string(),
+                           "--controller", "2", "--krq", "6", "--load", dump});
+    ASSERT_TRUE(geladen.ready()) << geladen.readyLine();
+    const int fd2 = krbsw_test::connectLoopback(geladen.port());
+    ASSERT_GE(fd2, 0);
+    const Bytes lesen = {0x00, 0x02, 0x00, 0x10, 0x00, 0x09, 0x02, 0x02, 0x12, 0x00, 0x09, 0x00, 0x00, 0x00, 0x02};
+    ASSERT_EQ(::write(fd2, lesen.data(), lesen.size()), static_cast<ssize_t>(lesen.size()));
+    EXPECT_EQ(Lesen(fd2, 9), (Bytes{0x00, 0x02, 0x00, 0x10, 0x00, 0x03, 0x00, 0x47, 0x11}));
+    ::close(fd2);
+}
+
+TEST(KrbsimProgram, BaudPacesRequestAndAnswer) {
+    // 15 request bytes and 7 answer bytes at 1200 baud: 10 bits a byte, 22 bytes, 183 ms at least.
+    KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--baud", "1200"});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const int fd = krbsw_test::connectLoopback(sim.port());
+    ASSERT_GE(fd, 0);
+    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x02, 0x02, 0x11, 0x00, 0x09, 0x00, 0x00, 0x47, 0x11};
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), static_cast<ssize_t>(anfrage.size()));
+    EXPECT_EQ(Lesen(fd, 7), (Bytes{0x00, 0x01, 0x00, 0x10, 0x00, 0x01, 0x00}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(22 * 10 * 1000000 / 1200));
+    ::close(fd);
+}
+
+TEST(KrbsimProgram, DumpTellsALinkLostAfterADrop) {
+    krbsw_test::TempDir dir;
+    const std::string dump = dir.file("dump.txt");
+    KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--drop-after", "1", "--dump", dump});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const int fd = krbsw_test::connectLoopback(sim.port());
+    ASSERT_GE(fd, 0);
+    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x02, 0x02, 0x11, 0x00, 0x09, 0x00, 0x00, 0x47, 0x11};
+    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), static_cast<ssize_t>(anfrage.size()));
+    EXPECT_EQ(Lesen(fd, 7).size(), 7u);
+    // The drop follows the answer; nothing comes after it.
+    uint8_t b;
+    EXPECT_LE(::read(fd, &b, 1), 0);
+    ::close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+    const auto t = krbsw_test::readFile(dump);
+    EXPECT_NE(std::string(t.begin(), t.end()).find("\nlink-lost 1\n"), std::string::npos);
 }

@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ const char* const kHilfe =
     "  --reorder N        gateway: hold answers until N are due (or 100 ms passed), then send\n"
     "                     them in reverse order in one piece\n"
     "  --split            send answers in pieces of 1 to 3 bytes, 2 ms apart\n"
+    "  --baud N           pace the line as a serial line of N baud would (10 bits per byte, either\n"
+    "                     direction): a request counts as received once its bytes would have\n"
+    "                     arrived, and an answer is sent once its bytes would have gone out\n"
     "  --log FILE         write every request (>), answer (<) and fault (!) to FILE\n"
     "  --fault-rate P     each request independently meets a random fault with P percent total\n"
     "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
@@ -74,7 +78,10 @@ const char* const kHilfe =
     "  --seed N           seed of the random faults (default 1): the same seed, the same faults\n"
     "  --fault-delay MS   how late a late answer comes (default 2000)\n"
     "  --dump FILE        on ending, write the memory of every device, the controller's lock\n"
-    "                     state and the counts of requests, answers and random faults to FILE\n"
+    "                     state, the counts of requests, answers and random faults, and whether\n"
+    "                     the link was lost (dropped, and no request came after that) to FILE\n"
+    "  --load FILE        preset the memory of the devices from a dump written by --dump (devices\n"
+    "                     of the dump that are not on the simulated bus are left out)\n"
     "\n"
     "Once listening, prints exactly one line \"READY tcp PORT\" or \"READY pty PATH\" and serves\n"
     "until ended by a signal.\n";
@@ -147,13 +154,38 @@ struct Einstellungen {
     unsigned verzoegerung = 0;
     unsigned umordnen = 0;
     bool zerstueckeln = false;
+    unsigned baud = 0;
     std::string log;
     std::string dump;
+    std::string laden;
     Steuerungseinstellungen steuerung;
     bool steuerungGewaehlt = false;  // an option of the controller's behaviour was given
     std::unique_ptr<Steuerungsverhalten> verhalten;
     Ereignisringeinstellungen ereignisring;
 };
+
+// Presets device memory from a dump: the "sw" lines of every "device" that the bus holds.
+void DumpLaden(const std::string& datei, Bus& bus) {
+    std::FILE* f = std::fopen(datei.c_str(), "r");
+    if (!f) Abbruch("cannot read the dump file \"" + datei + "\": " + std::strerror(errno));
+    Geraet* geraet = nullptr;
+    std::string zeile;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        if (c != '\n') {
+            zeile += static_cast<char>(c);
+            continue;
+        }
+        const auto t = Teile(zeile, ' ', 3);
+        zeile.clear();
+        if (t[0] == "device" && t.size() == 3) {
+            geraet = bus.Suchen(static_cast<uint8_t>(Zahl(t[1], "--load", 255)));
+        } else if (t[0] == "sw" && t.size() == 3 && geraet) {
+            const auto swNr = static_cast<uint16_t>(Zahl(t[1], "--load", 65535));
+            geraet->speicher[swNr] = HexBytes(t[2], "--load");
+        }
+    }
+    std::fclose(f);
+}
 
 Einstellungen Lesen(int argc, char** argv) {
     Einstellungen e;
@@ -218,6 +250,9 @@ Einstellungen Lesen(int argc, char** argv) {
             e.fehler.trennenNach = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--noise") {
             e.fehler.rauschen = HexBytes(wert, o);
+        } else if (opt == "--baud") {
+            e.baud = static_cast<unsigned>(Zahl(wert, o, 10000000));
+            if (e.baud < 50) Abbruch("invalid value for --baud: \"" + wert + "\"");
         } else if (opt == "--reorder") {
             e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
         } else if (std::string fehler; EreignisringOptionLesen(opt, wert, e.ereignisring, fehler)) {
@@ -226,6 +261,8 @@ Einstellungen Lesen(int argc, char** argv) {
             e.log = wert;
         } else if (opt == "--dump") {
             e.dump = wert;
+        } else if (opt == "--load") {
+            e.laden = wert;
         } else if (opt == "--fault-rate") {
             char* ende = nullptr;
             errno = 0;
@@ -261,6 +298,7 @@ Einstellungen Lesen(int argc, char** argv) {
     } else {
         e.verhalten->Vorbelegen(e.bus);
     }
+    if (!e.laden.empty()) DumpLaden(e.laden, e.bus);
     for (const Poke& p : e.pokes) {
         Geraet* g = e.bus.Suchen(p.adresse);
         if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
@@ -306,12 +344,13 @@ const char* ArtText(Geraeteart art) {
 }
 
 // The dump: every device with its memory by softwire number, the controller's locks, the counts.
-bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten* verhalten) {
+bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten* verhalten, bool verbindungVerloren) {
     std::FILE* f = std::fopen(datei.c_str(), "w");
     if (!f) return false;
     std::fprintf(f, "requests %u\nanswers %u\n", sim.Anfragen(), sim.Antworten());
     const auto& z = sim.Zufallsfehler();
     std::fprintf(f, "random-faults lost %u corrupted %u busy %u late %u dropped %u\n", z[0], z[1], z[2], z[3], z[4]);
+    std::fprintf(f, "link-lost %d\n", verbindungVerloren ? 1 : 0);
     for (int a = 1; a < 256; ++a) {
         Geraet* g = sim.Geraete().Suchen(static_cast<uint8_t>(a));
         if (!g) continue;
@@ -400,6 +439,8 @@ int main(int argc, char** argv) {
     Clock::time_point gehaltenSeit{};
     const auto umordnenFrist = std::chrono::milliseconds(100);
 
+    // Requests received when the simulator last dropped the connection (never: nullopt).
+    std::optional<unsigned> anfragenBeimTrennen;
     auto trennen = [&]() {
         if (e.pty) {
             g_ende = 1;
@@ -435,6 +476,11 @@ int main(int argc, char** argv) {
         if (!zusammen.bytes.empty()) einplanen(std::move(zusammen), Clock::now());
     };
 
+    // The serial line's pace: when the bytes received so far would have arrived, and when the line
+    // out is free again.
+    const auto byteZeit = std::chrono::nanoseconds(e.baud ? 10'000'000'000LL / e.baud : 0);
+    Clock::time_point empfangFertig{}, sendenFrei{};
+
     std::vector<uint8_t> puffer(65536);
     Clock::time_point letzterVerkehr{};
     while (!g_ende) {
@@ -445,6 +491,7 @@ int main(int argc, char** argv) {
             Sendung s = std::move(plan.front().sendung);
             plan.pop_front();
             if (s.trennen) {
+                anfragenBeimTrennen = sim.Anfragen();
                 trennen();
                 break;
             }
@@ -455,14 +502,14 @@ int main(int argc, char** argv) {
 
         // A signal that arrives between the check of g_ende above and poll() would otherwise leave
         // poll() asleep for good: wake up now and then to look at it.
-        int warten = kSignalBlickMs;
+        // The wait runs to the nanosecond: a paced line's answers are due a few milliseconds apart.
+        auto warten = std::chrono::nanoseconds(std::chrono::milliseconds(kSignalBlickMs));
         auto naechst = Clock::time_point::max();
         if (!plan.empty()) naechst = plan.front().faellig;
         if (!gehalten.empty()) naechst = std::min(naechst, gehaltenSeit + umordnenFrist);
-        if (naechst != Clock::time_point::max()) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(naechst - Clock::now()).count();
-            warten = static_cast<int>(std::min<long long>(std::max<long long>(0, ms) + 1, kSignalBlickMs));
-        }
+        if (naechst != Clock::time_point::max())
+            warten = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(naechst - Clock::now()),
+                                std::chrono::nanoseconds(0), warten);
 
         pollfd fds[2];
         nfds_t anzahl = 0;
@@ -471,7 +518,10 @@ int main(int argc, char** argv) {
         if (verbindung >= 0) fds[anzahl++] = {verbindung, POLLIN, 0};
         // Shortly after an exchange the next request is near: look without sleeping for a moment.
         const bool eifrig = Clock::now() - letzterVerkehr < platform::SpinBudget();
-        const int r = ::poll(fds, anzahl, eifrig ? 0 : warten);
+        if (eifrig) warten = std::chrono::nanoseconds(0);
+        const timespec frist{static_cast<time_t>(warten.count() / 1'000'000'000),
+                             static_cast<long>(warten.count() % 1'000'000'000)};
+        const int r = ::ppoll(fds, anzahl, &frist, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             Abbruch(std::string("poll: ") + std::strerror(errno));
@@ -507,8 +557,18 @@ int main(int argc, char** argv) {
                 trennen();
                 continue;
             }
+            const auto eingetroffen = Clock::now();
+            if (e.baud) empfangFertig = std::max(empfangFertig, eingetroffen) + n * byteZeit;
             for (Sendung& s : sim.Empfangen(puffer.data(), static_cast<size_t>(n))) {
-                const auto wann = Clock::now() + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung);
+                auto wann = eingetroffen + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung);
+                if (e.baud && !s.trennen) {
+                    // The answer starts once the request is in, the controller has answered and the
+                    // line is free, and is sent when its last byte would have gone out.
+                    const auto start = std::max(empfangFertig + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung),
+                                                sendenFrei);
+                    sendenFrei = start + static_cast<long>(s.bytes.size()) * byteZeit;
+                    wann = std::chrono::time_point_cast<Clock::duration>(sendenFrei);
+                }
                 if (e.umordnen > 1 && !s.trennen) {
                     if (gehalten.empty()) gehaltenSeit = Clock::now();
                     gehalten.push_back(std::move(s));
@@ -523,7 +583,8 @@ int main(int argc, char** argv) {
     if (slave >= 0) ::close(slave);
     if (lauscher >= 0) ::close(lauscher);
     if (log) std::fclose(log);
-    if (!e.dump.empty() && !DumpSchreiben(e.dump, sim, e.verhalten.get())) {
+    const bool verloren = anfragenBeimTrennen && *anfragenBeimTrennen == sim.Anfragen();
+    if (!e.dump.empty() && !DumpSchreiben(e.dump, sim, e.verhalten.get(), verloren)) {
         std::fprintf(stderr, "krbsim: cannot write the dump file \"%s\"\n", e.dump.c_str());
         return 2;
     }

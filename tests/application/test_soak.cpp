@@ -1,0 +1,385 @@
+// The program in batch runs under random wire faults: a full-capacity configuration written into the
+// simulated controller (/LOAD:...,WRITEKRB=YES) or read from it (/CONNECTION:...,READ), over each of
+// the four framings, the simulator dealing lost, corrupted, busy, late answers and dropped
+// connections from a seed. After every run:
+//   - a run that reports success left the controller's memory exactly as a run without faults leaves
+//     it, or stored exactly the controller's tables;
+//   - a run that did not succeed says so (negative result code, "FEHLER: ") and claims nothing;
+//   - the controller is not left locked while the link still carried requests; a run whose link was
+//     gone while it held the lock reported failure (counted apart);
+//   - every run ends within its bound and the sanitizers report nothing.
+// The short form here runs a fixed list of seeds; KRBSW_SOAK_RUNS=N (scripts/soak) runs the long form
+// and prints the table per framing.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KRBCSV.h"
+#include "Konfiguration.h"
+#include "Konfigurationsdatei.h"
+#include "batch_process.h"
+#include "csv_test_support.h"
+#include "demo_konfiguration.h"
+#include "krbsim_process.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using batch_process::Lesen;
+using batch_process::Zeilen;
+
+namespace {
+
+struct Framing {
+    const char* name;        // krbsim's name
+    const char* geraetetyp;  // Devicetype of the connection file
+    bool seriell;            // on a pseudo-terminal
+};
+
+const Framing kFramings[] = {
+    {"rs232", "KR232", true}, {"krh", "KRH", true}, {"krj", "KRJ", true}, {"gateway", "KRNPN", false}};
+
+// The channels' KRP slaves, all on the bus.
+const int kSlaves[] = {3, 4, 5, 6};
+constexpr int kAntwortzeitMs = 250;  // ReadWriteTimeout of the connection
+constexpr int kVerspaetungMs = 400;  // how late a late answer comes: beyond the time-out
+// Every run ends within this; the faults of one run cost a few time-outs each.
+constexpr auto kGrenze = std::chrono::minutes(4);
+const char* const kSeriennummer = "123456";
+
+enum class Art { Schreiben, Lesen };
+
+struct Ergebnis {
+    bool beendet = false;          // ended within the bound
+    int code = 0;                  // result code of the result file
+    std::string meldung;           // its message
+    bool erfolg = false;           // the run reported success
+    bool gemeldet = false;         // a failure that says so
+    bool falscherErfolg = false;   // reported success, but the controller or the file says otherwise
+    bool gesperrt = false;         // the controller's lock or read lock stands at the end
+    bool verbindungWeg = false;    // the link was dropped and carried no request after that
+    std::string sanitizer;         // what a sanitizer reported
+    std::string fehlerarten;       // the simulator's counts of random faults
+    std::string beschreibung;      // what went wrong, for the failure message
+};
+
+// The full-capacity configuration of the demonstration, its channels on the four KRP slaves.
+void Konfiguration(TKonfiguration& k) {
+    DemoKonfigurationFuellen(k);
+    for (std::size_t i = 1; i <= MaxKanaele; ++i)
+        k.Kanaele.nr(i).BusAdr = static_cast<uint8_t>(kSlaves[i % std::size(kSlaves)]);
+}
+
+// The memory lines of a dump ("device" and "sw"), and the values of its other lines by name.
+struct Dump {
+    std::string speicher;
+    std::map<std::string, std::string> werte;
+};
+
+Dump DumpLesen(const std::string& datei) {
+    Dump d;
+    std::istringstream in(Lesen(datei));
+    for (std::string zeile; std::getline(in, zeile);) {
+        const std::string name = zeile.substr(0, zeile.find(' '));
+        if (name == "device" || name == "sw")
+            d.speicher += zeile + "\n";
+        else
+            d.werte[name] = zeile.size() > name.size() ? zeile.substr(name.size() + 1) : "";
+    }
+    return d;
+}
+
+std::string SanitizerMeldung(const std::string& ausgabe) {
+    for (const char* zeichen : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer"}) {
+        const size_t p = ausgabe.find(zeichen);
+        if (p != std::string::npos) return ausgabe.substr(p, 400);
+    }
+    return {};
+}
+
+// Whether the run keeps the four rules; what it broke otherwise.
+std::string Verstoesse(const Ergebnis& e);
+
+// Keeps the folder of a run that broke a rule in KRBSW_SOAK_KEEP, when that is set.
+// The dump of the run without faults goes beside it.
+template <class R>
+void Aufheben(const fs::path& ordner, const std::string& name, const R* referenz) {
+    const char* ziel = std::getenv("KRBSW_SOAK_KEEP");
+    if (!ziel) return;
+    std::error_code f;
+    fs::create_directories(ziel, f);
+    fs::copy(ordner, fs::path(ziel) / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing, f);
+    if (referenz) fs::copy_file(referenz->datei, fs::path(ziel) / (name + ".referenz.dump"), fs::copy_options::overwrite_existing, f);
+}
+
+// One soak: its folder, the configuration files and the memory a run without faults leaves.
+class Soak {
+public:
+    Soak() {
+        Konfiguration(*konfiguration_);
+        krb_ = dir_.file("Voll.KRB");
+        referenzFehler_ = "the configuration files could not be written";
+        if (!KonfigurationsdateiSpeichern(krb_, *konfiguration_)) return;
+        // The CSV file a read stores holds what the file's configuration holds.
+        auto geladen = std::make_unique<TKonfiguration>();
+        if (!KonfigurationsdateiLaden(krb_, *geladen)) return;
+        if (!CsvKonfigurationSchreiben(dir_.file("erwartet.csv"), *geladen)) return;
+        referenzFehler_.clear();
+        erwartetCsv_ = Lesen(dir_.file("erwartet.csv"));
+    }
+
+    // The memory a write without faults leaves, by framing (the RS232 adapter reaches the controller
+    // alone, so the slaves' writes land there); false when that write failed.
+    bool Referenz(const Framing& f) {
+        std::lock_guard<std::mutex> l(referenzSperre_);
+        if (erwartetCsv_.empty()) return false;
+        if (referenzen_.count(f.name)) return !referenzen_[f.name].speicher.empty();
+        Referenzlauf& r = referenzen_[f.name];
+        const std::string name = std::string("referenz-") + f.name;
+        r.datei = (dir_.path() / name / (name + ".dump")).string();
+        const Ergebnis e = Lauf(f, Art::Schreiben, 0, 0, name);
+        if (e.erfolg && !e.gesperrt && Verstoesse(e).empty()) r.speicher = DumpLesen(r.datei).speicher;
+        else referenzFehler_ = "code " + std::to_string(e.code) + " \"" + e.meldung + "\" " + Verstoesse(e);
+        return !r.speicher.empty();
+    }
+    const std::string& Fehler() const { return referenzFehler_; }
+
+    // One batch run against a simulator dealing faults at this rate (percent) from this seed.
+    Ergebnis Lauf(const Framing& f, Art art, double rate, unsigned seed, const std::string& name) {
+        Ergebnis e;
+        const fs::path ordner = dir_.path() / name;
+        const std::string programm = batch_process::Programmordner(ordner / "program");
+        const std::string dump = (ordner / (name + ".dump")).string();
+        std::vector<std::string> simArgs{"--framing", f.name, "--controller", "2"};
+        if (f.seriell) simArgs.push_back("--pty");
+        else simArgs.insert(simArgs.end(), {"--tcp", "0"});
+        for (int s : kSlaves) simArgs.insert(simArgs.end(), {"--krp", std::to_string(s)});
+        simArgs.insert(simArgs.end(), {"--serial", kSeriennummer, "--dump", dump});
+        if (rate > 0)
+            simArgs.insert(simArgs.end(), {"--fault-rate", std::to_string(rate), "--seed", std::to_string(seed),
+                                           "--fault-delay", std::to_string(kVerspaetungMs)});
+        const Referenzlauf* referenz = referenzen_.count(f.name) ? &referenzen_.at(f.name) : nullptr;
+        if (art == Art::Lesen && referenz) simArgs.insert(simArgs.end(), {"--load", referenz->datei});
+        auto sim = std::make_unique<krbsw_test::KrbsimProcess>(simArgs);
+        if (!sim->ready()) {
+            e.beschreibung = "simulator: " + sim->readyLine();
+            return e;
+        }
+        std::string con = "[KRKOM-CONFIGURATION]\r\nDevicetype=" + std::string(f.geraetetyp) + "\r\n";
+        if (f.seriell) {
+            con += "Connectiontype=RS232\r\nRS232_ComNo=1\r\n";
+            krbsw_test::writeFile((fs::path(programm) / "krbsw.INI").string(), "[COMPORTS]\r\nCOM1=" + sim->ptyPath() + "\r\n");
+        } else {
+            con += "Connectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(sim->port()) + "\r\n";
+        }
+        con += "ReadWriteTimeout=" + std::to_string(kAntwortzeitMs) + "\r\n";
+        const std::string conDatei = (fs::path(programm) / "SOAK.CON").string();
+        krbsw_test::writeFile(conDatei, con);
+        const fs::path ablage = ordner / "configs";
+        fs::create_directories(ablage);
+        std::vector<std::string> argumente{"/CONNECTION:NAME=" + conDatei + ",BUSADR=2"};
+        if (art == Art::Schreiben) argumente.push_back("/LOAD:FILE=" + krb_ + ",SERNO=" + kSeriennummer + ",WRITEKRB=YES");
+        // A read alone leaves the configuration to the user; with the clock job the batch run stores it.
+        else argumente = {"/CONNECTION:NAME=" + conDatei + ",BUSADR=2,READ", "/SETTIME:NOW",
+                          "/DEFAULT:DIRECTORY=" + ablage.string() + "/"};
+
+        batch_process::Prozess lauf((krbsw_test::buildBinFolder() / "krbsw").string(), argumente, ordner / "run.out",
+                                    {"KRBSW_HOME=" + programm, "KRBSW_REGISTRY=" + (ordner / "registry").string(),
+                                     "XDG_CONFIG_HOME=" + ordner.string(), "QT_QPA_PLATFORM=offscreen"});
+        const int status = lauf.Ende(std::chrono::duration_cast<std::chrono::milliseconds>(kGrenze));
+        e.beendet = status >= 0;
+        sim->stop();
+        const std::string ausgabe = lauf.Ausgabe();
+        e.sanitizer = SanitizerMeldung(ausgabe);
+        if (!e.beendet) {
+            e.beschreibung = "the run did not end within its bound";
+            Aufheben(ordner, name + "-" + f.name + "-" + std::to_string(seed), referenz);
+            return e;
+        }
+        const auto erg = Zeilen(Lesen(fs::path(programm) / "krbsw.ERG"));
+        if (erg.size() < 7) {
+            e.beschreibung = "no result file (exit status " + std::to_string(status) + "): " + ausgabe.substr(0, 400);
+            return e;
+        }
+        e.code = std::atoi(erg[3].c_str());
+        e.meldung = erg[6];
+        const std::string log = Lesen(fs::path(programm) / "krbsw.LOG");
+        const Dump d = DumpLesen(dump);
+        e.fehlerarten = d.werte.count("random-faults") ? d.werte.at("random-faults") : "";
+        e.gesperrt = (d.werte.count("lock") && d.werte.at("lock") != "0") ||
+                     (d.werte.count("read-lock") && d.werte.at("read-lock") != "0");
+        e.verbindungWeg = d.werte.count("link-lost") && d.werte.at("link-lost") == "1";
+        const std::string gespeichert = Lesen(ablage / (std::string("KRB-SIM SN") + kSeriennummer + ".CSV"));
+        const bool okZeile = e.meldung.rfind("OK: ", 0) == 0 || log.find("OK: ") != std::string::npos;
+        if (e.code >= 0 && e.code <= 1 && okZeile && status == 0) {
+            e.erfolg = true;
+            if (art == Art::Schreiben && referenz && !referenz->speicher.empty() && d.speicher != referenz->speicher) {
+                e.falscherErfolg = true;
+                e.beschreibung = "reported success, but the controller's memory differs from the configuration";
+            }
+            if (art == Art::Lesen && gespeichert != erwartetCsv_) {
+                e.falscherErfolg = true;
+                e.beschreibung = "reported success, but the stored file differs from the controller's tables";
+            }
+        } else {
+            e.gemeldet = e.code < 0 && e.meldung.rfind("FEHLER: ", 0) == 0 && status == 1 &&
+                         log.find("OK: Daten") == std::string::npos;
+            if (!e.gemeldet) e.beschreibung = "a failure not reported as one (exit status " + std::to_string(status) + ")";
+            // The read may have succeeded and the clock job failed: what it stored are the tables.
+            if (art == Art::Lesen && !gespeichert.empty() && gespeichert != erwartetCsv_) {
+                e.falscherErfolg = true;
+                e.beschreibung = "a failed run stored a file that differs from the controller's tables";
+            }
+        }
+        if (!Verstoesse(e).empty()) Aufheben(ordner, name + "-" + f.name + "-" + std::to_string(seed), referenz);
+        return e;
+    }
+
+private:
+    krbsw_test::TempDir dir_;
+    std::unique_ptr<TKonfiguration> konfiguration_ = std::make_unique<TKonfiguration>();
+    struct Referenzlauf {
+        std::string datei, speicher;
+    };
+    std::string krb_, erwartetCsv_, referenzFehler_;
+    std::mutex referenzSperre_;
+    std::map<std::string, Referenzlauf> referenzen_;
+};
+
+std::string Verstoesse(const Ergebnis& e) {
+    std::string v;
+    if (!e.beendet) v += "no end within the bound; ";
+    if (!e.sanitizer.empty()) v += "sanitizer: " + e.sanitizer + "; ";
+    if (e.falscherErfolg) v += "false success; ";
+    if (e.beendet && !e.erfolg && !e.gemeldet) v += "failure not reported; ";
+    if (e.gesperrt && !e.verbindungWeg) v += "left locked with a working link; ";
+    if (e.gesperrt && e.verbindungWeg && e.erfolg) v += "reported success with the lock held; ";
+    if (!v.empty()) v += "(" + e.beschreibung + "; code " + std::to_string(e.code) + ": " + e.meldung + ")";
+    return v;
+}
+
+struct Fall {
+    int framing;  // index into kFramings
+    Art art;
+    unsigned seed;
+};
+
+// The rate of the short form: a few faults per full transfer (about 11,000 requests).
+constexpr double kRate = 0.03;
+
+// The short form: ten seeded runs over the four framings, writes and reads.
+const Fall kFaelle[] = {
+    {0, Art::Schreiben, 11}, {1, Art::Schreiben, 12}, {2, Art::Schreiben, 13}, {3, Art::Schreiben, 14},
+    {0, Art::Lesen, 15},     {1, Art::Lesen, 16},     {2, Art::Lesen, 17},     {3, Art::Lesen, 18},
+    {3, Art::Schreiben, 19}, {2, Art::Schreiben, 20},
+};
+
+Soak& Gemeinsam() {
+    static Soak s;
+    return s;
+}
+
+class SoakRun : public ::testing::TestWithParam<Fall> {};
+
+TEST_P(SoakRun, KeepsTheRulesUnderRandomFaults) {
+    Soak& s = Gemeinsam();
+    const Fall f = GetParam();
+    ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, kRate, f.seed, "lauf");
+    SCOPED_TRACE(std::string(kFramings[f.framing].name) + (f.art == Art::Schreiben ? " write" : " read") +
+                 " seed " + std::to_string(f.seed) + ", faults " + e.fehlerarten);
+    EXPECT_EQ(Verstoesse(e), "");
+    std::printf("%s %s seed %u: code %d, faults %s%s\n", kFramings[f.framing].name,
+                f.art == Art::Schreiben ? "write" : "read", f.seed, e.code, e.fehlerarten.c_str(),
+                e.gesperrt ? ", lock held with the link lost" : "");
+}
+
+std::string FallName(const ::testing::TestParamInfo<Fall>& i) {
+    return std::string(kFramings[i.param.framing].name) + (i.param.art == Art::Schreiben ? "Write" : "Read") +
+           "Seed" + std::to_string(i.param.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Short, SoakRun, ::testing::ValuesIn(kFaelle), FallName);
+
+// The long form: KRBSW_SOAK_RUNS runs, seeds 1..N, framings and kinds in turn, KRBSW_SOAK_JOBS at
+// once (default 2); KRBSW_SOAK_RATE overrides the fault rate. Prints the table.
+TEST(SoakLong, TableOverManyRuns) {
+    const char* runs = std::getenv("KRBSW_SOAK_RUNS");
+    if (!runs) GTEST_SKIP() << "the long form runs with KRBSW_SOAK_RUNS=N (scripts/soak)";
+    const unsigned n = static_cast<unsigned>(std::atoi(runs));
+    const unsigned jobs = std::getenv("KRBSW_SOAK_JOBS") ? static_cast<unsigned>(std::atoi(std::getenv("KRBSW_SOAK_JOBS"))) : 2;
+    const double rate = std::getenv("KRBSW_SOAK_RATE") ? std::atof(std::getenv("KRBSW_SOAK_RATE")) : kRate;
+    Soak& s = Gemeinsam();
+    for (const Framing& f : kFramings) ASSERT_TRUE(s.Referenz(f)) << "the run without faults failed: " << s.Fehler();
+
+    struct Zeile {
+        unsigned laeufe = 0, erfolge = 0, gemeldet = 0, falsch = 0, gesperrt = 0, wegGesperrt = 0, andere = 0;
+    };
+    std::map<std::string, Zeile> tabelle;
+    std::vector<std::string> verstoesse;
+    std::mutex m;
+    unsigned naechster = 1;
+    auto arbeiter = [&] {
+        for (;;) {
+            unsigned seed;
+            {
+                std::lock_guard<std::mutex> l(m);
+                if (naechster > n) return;
+                seed = naechster++;
+            }
+            const Framing& f = kFramings[seed % 4];
+            const Art art = (seed / 4) % 2 ? Art::Lesen : Art::Schreiben;
+            const Ergebnis e = s.Lauf(f, art, rate, seed, "lauf" + std::to_string(seed));
+            const std::string v = Verstoesse(e);
+            std::lock_guard<std::mutex> l(m);
+            Zeile& z = tabelle[f.name];
+            ++z.laeufe;
+            if (e.erfolg && !e.falscherErfolg) ++z.erfolge;
+            if (!e.erfolg && e.gemeldet) ++z.gemeldet;
+            if (e.falscherErfolg) ++z.falsch;
+            if (e.gesperrt && !e.verbindungWeg) ++z.gesperrt;
+            if (e.gesperrt && e.verbindungWeg) ++z.wegGesperrt;
+            if (!v.empty()) {
+                ++z.andere;
+                verstoesse.push_back(std::string(f.name) + (art == Art::Schreiben ? " write" : " read") + " seed " +
+                                     std::to_string(seed) + ": " + v);
+            }
+            std::printf("%s %s seed %u: code %d, faults %s\n", f.name, art == Art::Schreiben ? "write" : "read", seed,
+                        e.code, e.fehlerarten.c_str());
+            std::fflush(stdout);
+        }
+    };
+    std::vector<std::thread> t;
+    for (unsigned i = 0; i < std::max(1u, jobs); ++i) t.emplace_back(arbeiter);
+    for (auto& x : t) x.join();
+    std::printf("\n| framing | runs | successes | failures reported as failures | false successes | "
+                "left locked with a working link | link lost while locked | runs breaking a rule |\n"
+                "|---|---|---|---|---|---|---|---|\n");
+    Zeile summe;
+    for (const auto& [name, z] : tabelle) {
+        std::printf("| %s | %u | %u | %u | %u | %u | %u | %u |\n", name.c_str(), z.laeufe, z.erfolge, z.gemeldet, z.falsch,
+                    z.gesperrt, z.wegGesperrt, z.andere);
+        summe.laeufe += z.laeufe;
+        summe.erfolge += z.erfolge;
+        summe.gemeldet += z.gemeldet;
+        summe.falsch += z.falsch;
+        summe.gesperrt += z.gesperrt;
+        summe.wegGesperrt += z.wegGesperrt;
+        summe.andere += z.andere;
+    }
+    std::printf("| all | %u | %u | %u | %u | %u | %u | %u |\n", summe.laeufe, summe.erfolge, summe.gemeldet, summe.falsch,
+                summe.gesperrt, summe.wegGesperrt, summe.andere);
+    for (const auto& v : verstoesse) ADD_FAILURE() << v;
+}
+
+}  // namespace
