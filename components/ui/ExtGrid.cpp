@@ -240,8 +240,11 @@ void TExtStringGrid::EndUpdate() {
 }
 
 void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
+    const bool placed = HasParentWindow();
+    if (placed && columnSize_.Stretch()) ApplyColumnStretch();
     TBaseGrid::SizeChanged(oldColCount, oldRowCount);
     model_.DisplTextRowLimit = RowCount();
+    if (placed) ScrollBarsAfterSizeChange();
 }
 
 // ---- life cycle ----

@@ -23,6 +23,7 @@
 #include "../ExtObj.h"
 #include "../esgcheck.h"
 #include "../grid_sort.h"
+#include "../column_calc.h"
 #include "../hidden_rows.h"
 #include "../cell_stream.h"
 #include "../clipboard_text.h"
@@ -276,6 +277,7 @@ using TSortStyle = uint8_t;
 enum class TBorderStyle { bsNone, bsSingle };
 
 class TEditLink;
+class TFooterPanel;
 class TExtStringGrid;
 class TExtInplaceEdit;
 class TGridCheckBox;
@@ -311,6 +313,20 @@ public:                                                                      \
                                                                              \
 private:                                                                     \
     std::string Name##_ = Init;
+
+// Published properties whose write repaints: onlyChanged skips a write of the current value;
+// after runs once the value is stored.
+#define EXTGRID_REPAINT_PROPERTY(Type, Name, Init, onlyChanged, after) \
+public:                                                               \
+    Type Name() const { return Name##_; }                             \
+    void Set##Name(Type value) {                                      \
+        if ((onlyChanged) && value == Name##_) return;                \
+        Name##_ = value;                                              \
+        after;                                                        \
+    }                                                                 \
+                                                                      \
+private:                                                              \
+    Type Name##_ = Init;
 
 class TExtStringGrid : public TBaseGrid, public TGridSettingsHost, public platform::ComponentTexts {
     Q_OBJECT
@@ -496,12 +512,12 @@ public:
     void SetDefaultRowHeight(int height) override;
     TScrollStyle ScrollBars() const { return scrollBarsValue_; }
     void SetScrollBars(TScrollStyle value);
-    EXTGRID_PROPERTY(bool, ActiveCellShow, false)
+    EXTGRID_REPAINT_PROPERTY(bool, ActiveCellShow, false, false, Invalidate())
 public:
     const TFont& ActiveCellFont() const { return activeCellFont_; }
     void SetActiveCellFont(const TFont& value);
-    EXTGRID_PROPERTY(TColor, ActiveCellColor, clGray)
-    EXTGRID_PROPERTY(TColor, ActiveCellColorTo, clNone)
+    EXTGRID_REPAINT_PROPERTY(TColor, ActiveCellColor, clGray, false, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(TColor, ActiveCellColorTo, clNone, false, Invalidate())
     EXTGRID_PROPERTY(bool, AnchorHint, false)
 public:
     bool AutoThemeAdapt() const { return autoThemeAdapt_; }
@@ -511,8 +527,9 @@ public:
     EXTGRID_PROPERTY(bool, AutoNumAlign, false)
 public:
     bool AutoSize() const { return autoSize_; }
-    void SetAutoSize(bool value) { autoSize_ = value; }
-    EXTGRID_PROPERTY(TVAlignment, VAlignment, TVAlignment::vtaTop)
+    // Switched on, every column is sized to its content with 10 pixels more.
+    void SetAutoSize(bool value);
+    EXTGRID_REPAINT_PROPERTY(TVAlignment, VAlignment, TVAlignment::vtaTop, false, if (UpdateCount() == 0) Invalidate())
     EXTGRID_PROPERTY(bool, EnhTextSize, false)
     EXTGRID_PROPERTY(bool, EditWithTags, false)
     EXTGRID_PROPERTY(bool, EnhRowColMove, true)
@@ -527,13 +544,13 @@ public:
     EXTGRID_PROPERTY(bool, EnableHTML, true)
     EXTGRID_PROPERTY(bool, EnableWheel, true)
     EXTGRID_PROPERTY(bool, ExcelStyleDecimalSeparator, false)
-    EXTGRID_PROPERTY(bool, Flat, false)
-    EXTGRID_PROPERTY(TGridLook, Look, TGridLook::glXP)
+    EXTGRID_REPAINT_PROPERTY(bool, Flat, false, false, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(TGridLook, Look, TGridLook::glXP, true, (Invalidate(), InvalidateFooterPanel()))
     EXTGRID_PROPERTY(TColor, HintColor, clInfoBk)
-    EXTGRID_PROPERTY(TColor, SelectionColor, 0xEACAB6)
-    EXTGRID_PROPERTY(TColor, SelectionTextColor, clBlack)
-    EXTGRID_PROPERTY(bool, SelectionRectangle, false)
-    EXTGRID_PROPERTY(bool, SelectionResizer, false)
+    EXTGRID_REPAINT_PROPERTY(TColor, SelectionColor, 0xEACAB6, true, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(TColor, SelectionTextColor, clBlack, true, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, SelectionRectangle, false, true, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, SelectionResizer, false, true, Invalidate())
     EXTGRID_PROPERTY(bool, SelectionRTFKeep, false)
     EXTGRID_PROPERTY(bool, HintShowCells, false)
     EXTGRID_PROPERTY(bool, HintShowLargeText, false)
@@ -546,32 +563,28 @@ public:
     TColumnSize& ColumnSize() { return columnSize_; }
     TCellNode& CellNode() { return cellNode_; }
     TSizeWhileTyping& SizeWhileTyping() { return sizeWhileTyping_; }
-    EXTGRID_PROPERTY(int, MaxEditLength, 0)
 public:
     TMouseActions& MouseActions() { return mouseActions_; }
     TGrouping& Grouping() { return grouping_; }
     EXTGRID_PROPERTY(TImageList*, GridImages, nullptr)
     EXTGRID_PROPERTY(TIntelliPan, IntelliPan, TIntelliPan::ipVertical)
     EXTGRID_PROPERTY(bool, IntelliZoom, true)
-    EXTGRID_PROPERTY(TColor, URLColor, clBlue)
-    EXTGRID_PROPERTY(bool, URLShow, false)
-    EXTGRID_PROPERTY(bool, URLFull, false)
+    EXTGRID_REPAINT_PROPERTY(TColor, URLColor, clBlue, false, if (URLShow()) Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, URLShow, false, false, Invalidate())
+    EXTGRID_REPAINT_PROPERTY(bool, URLFull, false, false, if (URLShow()) Invalidate())
     EXTGRID_PROPERTY(bool, URLEdit, false)
     EXTGRID_PROPERTY(TPictureContainer*, PictureContainer, nullptr)
     EXTGRID_PROPERTY(TExtStringGridCheck*, CellChecker, nullptr)
-    EXTGRID_PROPERTY(TScrollType, ScrollType, TScrollType::ssNormal)
-    EXTGRID_PROPERTY(TColor, ScrollColor, clNone)
-    EXTGRID_PROPERTY(int, ScrollWidth, 0)
     EXTGRID_PROPERTY(bool, ScrollSynch, false)
-    EXTGRID_PROPERTY(bool, ScrollProportional, false)
     EXTGRID_PROPERTY(TScrollHintType, ScrollHints, TScrollHintType::shNone)
     EXTGRID_PROPERTY(bool, OemConvert, false)
 public:
     int FixedFooters() const { return fixedFooters_; }
-    void SetFixedFooters(int count) override { fixedFooters_ = count; }
-    EXTGRID_PROPERTY(int, FixedRightCols, 0)
-    EXTGRID_PROPERTY(int, FixedColWidth, 0)
-    EXTGRID_PROPERTY(int, FixedRowHeight, 0)
+    void SetFixedFooters(int count) override {
+        fixedFooters_ = count;
+        Invalidate();
+    }
+    EXTGRID_REPAINT_PROPERTY(int, FixedRightCols, 0, false, Invalidate())
     EXTGRID_PROPERTY(bool, FixedRowAlways, false)
     EXTGRID_PROPERTY(bool, FixedColAlways, false)
 public:
@@ -579,7 +592,7 @@ public:
     void SetFixedFont(const TFont& value);
     EXTGRID_PROPERTY(bool, FixedAsButtons, false)
     EXTGRID_TEXT_PROPERTY(FloatFormat, "%.2f")
-    EXTGRID_PROPERTY(bool, WordWrap, true)
+    EXTGRID_REPAINT_PROPERTY(bool, WordWrap, true, false, (ApplyEditorWordWrap(value), UpdateCount() == 0 ? Invalidate() : void()))
 public:
     TStringList& ColumnHeaders() { return columnHeaders_; }
     TStringList& RowHeaders() { return rowHeaders_; }
@@ -587,16 +600,230 @@ public:
     EXTGRID_PROPERTY(bool, Lookup, false)
     EXTGRID_PROPERTY(bool, LookupCaseSensitive, false)
     EXTGRID_PROPERTY(bool, LookupHistory, false)
-    EXTGRID_PROPERTY(bool, ShowSelection, true)
+    EXTGRID_REPAINT_PROPERTY(bool, ShowSelection, true, true, Invalidate())
     EXTGRID_PROPERTY(bool, HideFocusRect, false)
 public:
     const QImage& RowIndicator() const { return rowIndicator_; }
-    void SetRowIndicator(const QImage& value) { rowIndicator_ = value.copy(); }
+    // Takes a copy; the indicator cell of the current row is repainted.
+    void SetRowIndicator(const QImage& value) {
+        rowIndicator_ = value.copy();
+        InvalidateCell(0, Row());
+    }
     TBackGround& BackGround() { return backGround_; }
     EXTGRID_PROPERTY(bool, Hovering, false)
 public:
     TFilter& Filter() { return filter_; }
-    EXTGRID_PROPERTY(bool, FilterActive, false)
+
+    // ---- column calculations, zoom, row filter, floating footer ----
+    // Over display rows; a range reaching past RowCount counts real rows, hidden ones included.
+    // Node and summary rows of a grouped grid, covered cells and texts that are no number are
+    // skipped; the average divides by the counted cells.
+    double ColumnSum(int col, int fromRow, int toRow);
+    double ColumnAvg(int col, int fromRow, int toRow);
+    double ColumnMin(int col, int fromRow, int toRow);
+    double ColumnMax(int col, int fromRow, int toRow);
+    // Every column from 0 (from FixedCols without includeFixed) sized to its content, then widened
+    // by the extra width within the column limits.
+    void AutoSizeColumns(bool includeFixed, int extraWidth);
+    // Moves ZoomLevel by the step within -10..10 and every column width and row height with it.
+    void ZoomBy(int step);
+    // Visible and hidden columns.
+    int TotalColCount() const { return ColCount() + GetHiddenColCount(); }
+    // The saved texts of a hidden real row; none for a shown row.
+    const TStringList* HiddenRowItems(int realRow) const;
+    // Switched on, the body rows the filter refuses are hidden; switched off, every hidden row is
+    // shown again. The footer is recalculated on every write.
+    bool FilterActive() const { return filterActive_; }
+    void SetFilterActive(bool value);
+    int FilterFixedRows() const { return filterFixedRows_; }
+    // Whether a display row passes the filter.
+    virtual bool RowMatchesFilter(int row);
+    // Hides every body row that does not pass the filter.
+    void ApplyFilter();
+    // The calculated footer cells of a column (-1: of every column) written again.
+    virtual void CalcFooter(int col);
+    virtual void UpdateFooter(int col) { CalcFooter(col); }
+    // The calculation kind of a footer cell (0 for a cell without properties); a cell gets
+    // properties when a kind is set.
+    uint8_t GetCellFooterKind(int col, int row);
+    void SetCellFooterKind(int col, int row, uint8_t kind);
+    // The footer template with every "<#n>" replaced by column n of the current row.
+    std::string ExpandFooterTemplate(const std::string& text);
+    TFooterPanel* FooterPanel() const { return footerPanel_; }
+    void InvalidateFooterPanel();
+    void FooterPanelShow(bool visible, int height) override;
+    void FooterPanelRepaint() override { InvalidateFooterPanel(); }
+    void FooterRowTextChanged() override;
+    // The panel's picture in its style on a canvas of the panel's size.
+    void PaintFooterPanel(TCanvas& canvas, const TRect& client);
+    // The width the columns occupy as scrolled: fixed columns, then from LeftCol on.
+    int FooterDataWidth() const;
+
+    // ---- scroll bars, sizing and property accessors ----
+    // The flat scroll bar functions of the window system; the default finds none, so the flat
+    // bars stay off and every flat call does nothing. Bars: 0 horizontal, 1 vertical.
+    class TFlatScrollBarApi {
+    public:
+        virtual ~TFlatScrollBarApi() = default;
+        virtual bool Initialize(TExtStringGrid* grid) { return (void)grid, false; }
+        virtual void Uninitialize(TExtStringGrid* grid) { (void)grid; }
+        virtual void SetScrollInfo(TExtStringGrid* grid, int bar, const TScrollThumb& info, bool redraw) {
+            (void)grid, (void)bar, (void)info, (void)redraw;
+        }
+        virtual void SetScrollProp(TExtStringGrid* grid, int property, int value, bool redraw) {
+            (void)grid, (void)property, (void)value, (void)redraw;
+        }
+        virtual void ShowScrollBar(TExtStringGrid* grid, int bar, bool show) { (void)grid, (void)bar, (void)show; }
+    };
+    // Installs the flat scroll bar functions (not owned; nullptr: the default without any).
+    static void SetFlatScrollBarApi(TFlatScrollBarApi* api);
+    bool FlatScrollBarsOn() const { return flatScrollBarsOn_; }
+    void InitFlatScrollBars();
+    void DoneFlatScrollBars();
+    void FlatSetScrollInfo(int bar, const TScrollThumb& info, bool redraw);
+    void FlatSetScrollProp(int property, int value);
+    void FlatShowScrollBar(int bar, bool show);
+    void ApplyFlatScrollStyle();
+    void ApplyFlatScrollColor();
+    void ApplyFlatScrollWidth();
+    void SyncFlatHScroll();
+    void SyncFlatVScroll();
+    void UpdateFlatScrollBars();
+    TScrollType ScrollType() const { return scrollType_; }
+    void SetScrollType(TScrollType value);
+    TColor ScrollColor() const { return scrollColor_; }
+    void SetScrollColor(TColor value);
+    int ScrollWidth() const { return scrollWidth_; }
+    void SetScrollWidth(int value);
+    bool ScrollProportional() const { return scrollProportional_; }
+    void SetScrollProportional(bool value);
+    // Thumbs whose size shows the visible part of the columns (rows): the scroll bars keep their
+    // 0..127 range and change their page; nothing when everything fits.
+    void UpdateProportionalHScroll();
+    void UpdateProportionalVScroll();
+    // A scroll thumb dragged to a position of 0..127: the scroll hint "Col : " n / "Row : " n
+    // (OnScrollHint may change it) beside the pointer, with ScrollHints for the bar.
+    void ThumbTrack(bool horizontal, int position);
+    // The end of scrolling: the hint goes; the footer panel follows a horizontal scroll.
+    void EndScroll(bool horizontal);
+    bool GridHintShown() const { return gridHintShown_; }
+    QWidget* ScrollHintWindow() const { return scrollHint_; }
+    // The sizing drag of the mouse handling: a column (row) border is being dragged.
+    bool ColSizing = false;
+    bool RowSizing = false;
+    int SizedCol = -1;
+    int SizedRow = -1;
+    int SizedColStartWidth = 0;
+    int SizedRowStartHeight = 0;
+    // False while a column stretch runs; set whenever column widths change.
+    bool StretchIdle() const { return stretchIdle_; }
+    bool ColWidthsDirty() const { return colWidthsDirty_; }
+    void ColWidthsChanged() override;
+    void RowHeightsChanged() override;
+    // After a change of the counts: the flat bars shown as needed; with footer rows or right fixed
+    // columns a repaint.
+    void ScrollBarsAfterSizeChange();
+    // OnUpdateColumnSize (sender, column, in/out width).
+    virtual void ColumnSizeUpdate(int col, int& width);
+    // Whether a point (client coordinates) lies within 3 pixels of a sizable border of a fixed cell.
+    bool IsOnSizingBorder(int x, int y);
+    // Reads 1 for no fixed row (column) with FixedRowAlways (FixedColAlways).
+    int FixedRows() const;
+    int FixedCols() const;
+    // Remembers the wanted fixed-row count.
+    void SetFixedRows(int count);
+    void SetFixedCols(int count) { TBaseGrid::SetFixedCols(count); }
+    // The count with the FixedRowAlways (FixedColAlways) rules, the footer panel and the
+    // proportional thumbs following.
+    void SetRowCount(int count);
+    void SetColCount(int count);
+    virtual void IncRowCount() { SetRowCount(RowCount() + 1); }
+    // The width of column 0; writes act only at design time, never here.
+    int FixedColWidth() const { return ColWidths(0); }
+    void SetFixedColWidth(int value) { (void)value; }
+    // The remembered fixed-row height; writes only remember it here.
+    int FixedRowHeight() const { return rowHeightRemembered_; }
+    void SetFixedRowHeight(int value) { rowHeightRemembered_ = value; }
+    int MaxEditLength() const { return maxEditLength_; }
+    void SetMaxEditLength(int value);
+    // The list takes over the given one; nothing for none.
+    void SetLookupItems(const TStringList* value);
+    // Takes over the given background settings; the grid is repainted.
+    void SetBackGround(const TBackGround& value);
+    void FontChanged() { Invalidate(); }
+    void RichEditSelectionChanged() {
+        if (OnRichEditSelectionChange) OnRichEditSelectionChange(this);
+    }
+    void NotifyColumnMoved(int fromIndex, int toIndex) { ColumnMoved(fromIndex, toIndex); }
+    void NotifyRowMoved(int fromIndex, int toIndex) { RowMoved(fromIndex, toIndex); }
+    // One wheel notch: with Ctrl and IntelliZoom a zoom by the wheel's scroll lines (in towards the
+    // user), else with EnableWheel the current row moves by them within the body rows.
+    void WheelTurned(bool towardsUser, TShiftState shift);
+    bool DoMouseWheelDown(TShiftState shift, int x, int y) override;
+    bool DoMouseWheelUp(TShiftState shift, int x, int y) override;
+    // Middle-button panning: a middle click (IntelliPan not ipNone, body rows present) starts it
+    // at the click point, any mouse button or key ends it; every 10 ms the current cell steps
+    // towards the pointer where it lies more than 5 pixels away. The cursors 8000..8008 show the
+    // direction, the glyph (vertical, horizontal or both) marks the origin.
+    bool Panning() const { return panning_; }
+    void StartPanning(int x, int y);
+    void EndPanning();
+    // One step of panning for a pointer position (viewport coordinates).
+    void PanStep(int x, int y);
+    // 8000 none, 8001 down, 8002 left, 8003 right, 8004 up, 8005 up-right, 8006 up-left,
+    // 8007 down-right, 8008 down-left.
+    int PanCursorId() const { return panCursorId_; }
+    QWidget* PanGlyph() const { return panGlyph_; }
+    // Page keys, End, arrows, Insert and Delete end the incremental search; with AlwaysEdit an
+    // arrow (Tab with goTabs) shows the editor.
+    void KeyUp(int& key, TShiftState shift) override;
+    // A column (row) sizing found by the base grid asks OnColumnSize (OnRowSize) for the column
+    // (row) whose border is dragged; a refusal cancels it.
+    void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) override;
+    // The hint of the cell under a point (viewport coordinates), as the tool-tip event shows it:
+    // the grid's hint text, an anchor's with AnchorHint, a comment, the cell text with
+    // HintShowCells or HintShowLargeText, then OnGridHint. place is where the hint goes (viewport
+    // coordinates); false outside the cells.
+    bool CellHintAt(int x, int y, std::string& hint, TPoint& place);
+    // After a scroll: the fixed background picture repainted, an open editor control hidden, the
+    // flat bars, the footer panel and the embedded controls following.
+    void TopLeftChanged() override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    // Moves an open editor control of the grid over the current cell after widths changed (the
+    // editors fill it); the base grid places its own text editor itself.
+    virtual void PlaceOpenEditor() {}
+    // The editor of a check-box cell goes when the cell moves under it.
+    void HideCheckBoxEditor();
+    // An open text editor follows WordWrap.
+    void ApplyEditorWordWrap(bool on);
+
+private:
+    TFooterPanel* CreateFooterPanel();
+    bool filterActive_ = false;
+    int filterFixedRows_ = 0;
+    TFooterPanel* footerPanel_ = CreateFooterPanel();
+    bool flatScrollBarsOn_ = false;
+    TScrollType scrollType_ = TScrollType::ssNormal;
+    TColor scrollColor_ = clNone;
+    int scrollWidth_ = 0;
+    bool scrollProportional_ = false;
+    bool gridHintShown_ = false;
+    QWidget* scrollHint_ = nullptr;
+    bool colWidthsDirty_ = false;
+    int maxEditLength_ = 0;
+    bool scrollBarsLinked_ = LinkScrollBars();
+    bool LinkScrollBars();
+    bool panning_ = false;
+    int panOriginX_ = 0;
+    int panOriginY_ = 0;
+    int panCursorId_ = 8000;
+    QTimer* panTimer_ = nullptr;
+    QWidget* panGlyph_ = nullptr;
+    QObject* windowWatcher_ = CreateWindowWatcher();
+    QObject* CreateWindowWatcher();
+
 public:
     std::string Version() const;
     void SetVersion(const std::string&) {}
@@ -730,7 +957,7 @@ public:
     void AddCellControl(int col, int row, TObject* control);
     const std::vector<TCellControlEntry>& CellControls() const { return cellControls_; }
     // Places every embedded control over its cell after rows moved (the window handling fills it).
-    virtual void PlaceCellControls() {}
+    virtual void PlaceCellControls();
 
     // ---- inserting, removing and clearing rows and columns ----
     // Row indexes are display rows, column indexes display columns.
@@ -1378,7 +1605,9 @@ protected:
     virtual void ColumnHeadersChanged() {}
     virtual void RowHeadersChanged() {}
     virtual void CopyHeadersToFixedCells() {}
-    virtual void FormResized() {}
+    // The owner form was resized: with SizeWithForm the grid follows its change of size; the
+    // stretch column is stretched again.
+    virtual void FormResized();
     virtual void SaveColumnWidths();
     virtual void LoadColumnWidths();
     virtual void ApplyDropTargetAccept();
@@ -1388,7 +1617,7 @@ protected:
     // Closes an open inplace editor, keeping its value (the editors fill it).
     virtual void CloseInplaceEditor();
     // The floating footer's values are calculated again (the footer fills it).
-    virtual void RecalcFooter() {}
+    virtual void RecalcFooter();
     // The cells of the rectangle changed (the cells-changed report and the footer follow it).
     virtual void CellsChanged(TRect r);
     bool sorting_ = false;
@@ -1574,6 +1803,7 @@ private:
 
 #undef EXTGRID_PROPERTY
 #undef EXTGRID_TEXT_PROPERTY
+#undef EXTGRID_REPAINT_PROPERTY
 
 // The unit-wide cursor shown over anchors.
 int& AnchorCursor();

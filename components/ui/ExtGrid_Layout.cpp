@@ -1,0 +1,421 @@
+// TExtStringGrid: column calculations, auto-sizing all columns, zoom, the hidden-row accessors,
+// the scroll bars (flat functions, proportional thumbs, scroll hints), the reaction to changed
+// column widths and row heights, and the property accessors with behaviour of their own.
+
+#include <QCursor>
+#include <QLabel>
+#include <QScrollBar>
+#include <cmath>
+
+#include "ExtGrid.h"
+#include "../ExtUtil.h"
+#include "ExtGrid_Footer.h"
+#include "qt_colour.h"
+#include "qt_text.h"
+
+namespace components {
+
+int TGridCalcSource::RowCount() const { return g_.RowCount(); }
+bool TGridCalcSource::Grouped() const { return g_.GroupColumn() != -1; }
+int TGridCalcSource::RealToDisplayRow(int realRow) const { return g_.RealToDisplayRow(realRow); }
+bool TGridCalcSource::IsNodeOrSummaryRow(int row) const { return g_.IsNodeRow(row) || g_.IsSummaryRow(row); }
+bool TGridCalcSource::IsCoveredCell(int col, int row) const { return g_.InMergedBlock(col, row) && !g_.CellIsBase(col, row); }
+std::string TGridCalcSource::DisplayText(int col, int row) {
+    std::string text;
+    g_.GetCalcText(col, row, text);
+    return text;
+}
+std::string TGridCalcSource::GetCellTextInRealRow(int col, int realRow) { return g_.GetCellTextInRealRow(col, realRow); }
+
+double TExtStringGrid::ColumnSum(int col, int fromRow, int toRow) {
+    TGridCalcSource source(*this);
+    return components::ColumnSum(source, col, fromRow, toRow);
+}
+
+double TExtStringGrid::ColumnAvg(int col, int fromRow, int toRow) {
+    TGridCalcSource source(*this);
+    return components::ColumnAvg(source, col, fromRow, toRow);
+}
+
+double TExtStringGrid::ColumnMin(int col, int fromRow, int toRow) {
+    TGridCalcSource source(*this);
+    return components::ColumnMin(source, col, fromRow, toRow);
+}
+
+double TExtStringGrid::ColumnMax(int col, int fromRow, int toRow) {
+    TGridCalcSource source(*this);
+    return components::ColumnMax(source, col, fromRow, toRow);
+}
+
+void TExtStringGrid::AutoSizeColumns(bool includeFixed, int extraWidth) {
+    for (int c = includeFixed ? 0 : FixedCols(); c < ColCount(); ++c) {
+        AutoSizeCol(c);
+        if (extraWidth != 0) SetColWidths(c, ClampToLimits(ColWidths(c) + extraWidth, MinAutoColWidth(), MaxAutoColWidth()));
+    }
+}
+
+void TExtStringGrid::ZoomBy(int step) {
+    if (!ZoomAxes(zoomLevel_, step, data_.Cols, data_.Rows)) return;
+    UpdateScrollBars();
+    ColWidthsChanged();
+    RowHeightsChanged();
+    PlaceEditor();
+    InvalidateGrid();
+}
+
+const TStringList* TExtStringGrid::HiddenRowItems(int realRow) const {
+    const int k = hiddenRows_.CountBelow(realRow);
+    if (k < hiddenRows_.Count() && hiddenRows_.Items(k).Idx == realRow) return &hiddenRows_.Items(k).Items();
+    return nullptr;
+}
+
+// ---- flat scroll bars ----
+
+namespace {
+TExtStringGrid::TFlatScrollBarApi& NoFlatScrollBars() {
+    static TExtStringGrid::TFlatScrollBarApi none;
+    return none;
+}
+TExtStringGrid::TFlatScrollBarApi*& FlatApi() {
+    static TExtStringGrid::TFlatScrollBarApi* api = &NoFlatScrollBars();
+    return api;
+}
+constexpr int kFlatVStyle = 0x100, kFlatHStyle = 0x200, kFlatVBackground = 0x40, kFlatHBackground = 0x80,
+              kFlatVWidth = 8, kFlatHHeight = 4;
+}  // namespace
+
+void TExtStringGrid::SetFlatScrollBarApi(TFlatScrollBarApi* api) { FlatApi() = api ? api : &NoFlatScrollBars(); }
+
+void TExtStringGrid::InitFlatScrollBars() { flatScrollBarsOn_ = FlatApi()->Initialize(this); }
+
+void TExtStringGrid::DoneFlatScrollBars() {
+    flatScrollBarsOn_ = false;
+    FlatApi()->Uninitialize(this);
+}
+
+void TExtStringGrid::FlatSetScrollInfo(int bar, const TScrollThumb& info, bool redraw) {
+    FlatApi()->SetScrollInfo(this, bar, info, redraw);
+}
+
+void TExtStringGrid::FlatSetScrollProp(int property, int value) {
+    if (flatScrollBarsOn_) FlatApi()->SetScrollProp(this, property, value, true);
+}
+
+void TExtStringGrid::FlatShowScrollBar(int bar, bool show) {
+    if (!flatScrollBarsOn_) return;
+    const TScrollStyle s = ScrollBars();
+    const bool allowed = bar == 0 ? (s == TScrollStyle::ssHorizontal || s == TScrollStyle::ssBoth)
+                                  : (s == TScrollStyle::ssVertical || s == TScrollStyle::ssBoth);
+    if (allowed) FlatApi()->ShowScrollBar(this, bar, show);
+}
+
+void TExtStringGrid::ApplyFlatScrollStyle() {
+    const int style = scrollType_ == TScrollType::ssFlat ? 2 : scrollType_ == TScrollType::ssEncarta ? 1 : 0;
+    FlatSetScrollProp(kFlatVStyle, style);
+    FlatSetScrollProp(kFlatHStyle, style);
+}
+
+void TExtStringGrid::ApplyFlatScrollColor() {
+    if (scrollColor_ == clNone) return;
+    FlatSetScrollProp(kFlatVBackground, static_cast<int>(scrollColor_));
+    FlatSetScrollProp(kFlatHBackground, static_cast<int>(scrollColor_));
+}
+
+void TExtStringGrid::ApplyFlatScrollWidth() {
+    FlatSetScrollProp(kFlatVWidth, scrollWidth_);
+    FlatSetScrollProp(kFlatHHeight, scrollWidth_);
+}
+
+namespace {
+// A scroll bar's state as range 0..Max with a page.
+TScrollThumb ThumbOf(const QScrollBar* bar) {
+    TScrollThumb t;
+    t.Page = bar->pageStep();
+    t.Max = bar->maximum() + std::max(0, t.Page - 1);
+    t.Position = bar->value();
+    return t;
+}
+}  // namespace
+
+void TExtStringGrid::SyncFlatHScroll() {
+    const TScrollStyle s = ScrollBars();
+    if (!flatScrollBarsOn_ || !(s == TScrollStyle::ssHorizontal || s == TScrollStyle::ssBoth)) return;
+    FlatSetScrollInfo(0, ThumbOf(horizontalScrollBar()), true);
+}
+
+void TExtStringGrid::SyncFlatVScroll() {
+    const TScrollStyle s = ScrollBars();
+    if (!flatScrollBarsOn_ || !(s == TScrollStyle::ssVertical || s == TScrollStyle::ssBoth)) return;
+    FlatSetScrollInfo(1, ThumbOf(verticalScrollBar()), true);
+}
+
+void TExtStringGrid::UpdateFlatScrollBars() {
+    ApplyFlatScrollStyle();
+    ApplyFlatScrollColor();
+    ApplyFlatScrollWidth();
+    ScrollBarsAfterSizeChange();
+}
+
+void TExtStringGrid::SetScrollType(TScrollType value) {
+    if (value != scrollType_) {
+        scrollType_ = value;
+        if (value == TScrollType::ssNormal) {
+            DoneFlatScrollBars();
+        } else {
+            InitFlatScrollBars();
+            UpdateFlatScrollBars();
+        }
+    }
+    ApplyFlatScrollStyle();
+}
+
+void TExtStringGrid::SetScrollColor(TColor value) {
+    scrollColor_ = value;
+    ApplyFlatScrollColor();
+}
+
+void TExtStringGrid::SetScrollWidth(int value) {
+    scrollWidth_ = value;
+    ApplyFlatScrollWidth();
+}
+
+void TExtStringGrid::SetScrollProportional(bool value) {
+    scrollProportional_ = value;
+    if (value) {
+        UpdateProportionalHScroll();
+        UpdateProportionalVScroll();
+        return;
+    }
+    if (flatScrollBarsOn_ && scrollType_ == TScrollType::ssNormal) DoneFlatScrollBars();
+    UpdateScrollBars();
+}
+
+// ---- proportional thumbs ----
+
+void TExtStringGrid::UpdateProportionalHScroll() {
+    if (!scrollProportional_) return;
+    std::vector<int> sizes;
+    for (int c = 0; c < ColCount(); ++c) sizes.push_back(ColWidths(c));
+    QScrollBar* bar = horizontalScrollBar();
+    TScrollThumb thumb;
+    if (!ProportionalThumb(sizes, FixedCols(), LeftCol(), ClientWidth(), GridLineWidth(), bar->value(), thumb)) return;
+    bar->setPageStep(std::max(1, thumb.Page));
+    SyncFlatHScroll();
+}
+
+void TExtStringGrid::UpdateProportionalVScroll() {
+    if (!scrollProportional_) return;
+    std::vector<int> sizes;
+    for (int r = 0; r < RowCount(); ++r) sizes.push_back(RowHeights(r));
+    QScrollBar* bar = verticalScrollBar();
+    TScrollThumb thumb;
+    if (!ProportionalThumb(sizes, FixedRows(), TopRow(), ClientHeight(), GridLineWidth(), 127, thumb)) return;
+    bar->setPageStep(std::max(1, thumb.Page));
+    SyncFlatVScroll();
+}
+
+// ---- scroll hints ----
+
+bool TExtStringGrid::LinkScrollBars() {
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    QObject::connect(h, &QScrollBar::sliderMoved, this, [this](int p) { Guarded("grid scroll hint", [&] { ThumbTrack(true, p); }); });
+    QObject::connect(v, &QScrollBar::sliderMoved, this, [this](int p) { Guarded("grid scroll hint", [&] { ThumbTrack(false, p); }); });
+    QObject::connect(h, &QScrollBar::sliderReleased, this, [this] { Guarded("grid scroll end", [&] { EndScroll(true); }); });
+    QObject::connect(v, &QScrollBar::sliderReleased, this, [this] { Guarded("grid scroll end", [&] { EndScroll(false); }); });
+    QObject::connect(h, &QScrollBar::valueChanged, this, [this] { InvalidateFooterPanel(); });
+    return true;
+}
+
+void TExtStringGrid::ThumbTrack(bool horizontal, int position) {
+    const TScrollHintType hints = ScrollHints();
+    const bool shows = hints == TScrollHintType::shBoth ||
+                       hints == (horizontal ? TScrollHintType::shHorizontal : TScrollHintType::shVertical);
+    const int cell = horizontal ? ThumbToCell(position, ColCount(), VisibleColCount(), FixedCols())
+                                : ThumbToCell(position, RowCount(), VisibleRowCount(), FixedRows());
+    if (shows) {
+        std::string text = ScrollHintText(horizontal, cell);
+        if (OnScrollHint) OnScrollHint(this, cell, text);
+        if (!scrollHint_) {
+            auto* label = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+            label->setFrameShape(QFrame::Box);
+            label->setAutoFillBackground(true);
+            label->setMargin(2);
+            scrollHint_ = label;
+        }
+        auto* label = static_cast<QLabel*>(scrollHint_);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, ToQColor(HintColor()));
+        label->setPalette(palette);
+        label->setText(ToQString(text));
+        label->setMaximumWidth(100);
+        label->adjustSize();
+        label->move(QCursor::pos() + QPoint(10, 0));
+        label->show();
+        gridHintShown_ = true;
+    }
+    if (ScrollSynch()) {
+        if (horizontal)
+            SetLeftCol(std::clamp(cell, FixedCols(), std::max(FixedCols(), ColCount() - 1)));
+        else
+            SetTopRow(std::clamp(cell, FixedRows(), std::max(FixedRows(), RowCount() - 1)));
+    }
+}
+
+void TExtStringGrid::EndScroll(bool horizontal) {
+    if (scrollHint_) scrollHint_->hide();
+    gridHintShown_ = false;
+    SyncFlatHScroll();
+    SyncFlatVScroll();
+    HideCheckBoxEditor();
+    if (horizontal) {
+        UpdateProportionalHScroll();
+        InvalidateFooterPanel();
+    } else {
+        UpdateProportionalVScroll();
+    }
+}
+
+// ---- changed column widths and row heights ----
+
+void TExtStringGrid::ScrollBarsAfterSizeChange() {
+    const bool rowsHidden = VisibleRowCount() + FixedRows() < RowCount();
+    FlatShowScrollBar(1, rowsHidden);
+    if (rowsHidden) SyncFlatVScroll();
+    const bool colsHidden = VisibleColCount() + FixedCols() < ColCount();
+    FlatShowScrollBar(0, colsHidden);
+    if (colsHidden) SyncFlatHScroll();
+    if (FixedFooters() > 0 || FixedRightCols() > 0) Invalidate();
+}
+
+void TExtStringGrid::ColumnSizeUpdate(int col, int& width) {
+    if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, width);
+}
+
+void TExtStringGrid::ColWidthsChanged() {
+    if (stretchIdle_ && columnSize_.Stretch()) ApplyColumnStretch();
+    TBaseGrid::ColWidthsChanged();
+    colWidthsDirty_ = true;
+    if (ColSizing && mouseActions_.AllColumnSize && SizedColStartWidth > 0 && SizedCol >= 0 && SizedCol < ColCount()) {
+        const double factor = static_cast<double>(ColWidths(SizedCol)) / SizedColStartWidth;
+        ColSizing = false;
+        for (int c = FixedCols(); c < ColCount(); ++c)
+            if (c != SizedCol) SetColWidths(c, static_cast<int>(std::lround(ColWidths(c) * factor)));
+        ColSizing = true;
+    }
+    if (ColSizing) {
+        if (OnEndColumnSize) OnEndColumnSize(this, SizedCol);
+        if (SizedCol >= 0 && SizedCol < ColCount()) {
+            int width = ColWidths(SizedCol);
+            ColumnSizeUpdate(SizedCol, width);
+            if (width != ColWidths(SizedCol)) {
+                ColSizing = false;
+                SetColWidths(SizedCol, width);
+            }
+        }
+        SizedCol = -1;
+        SizedRow = -1;
+    }
+    PlaceOpenEditor();
+    ColSizing = false;
+    HideCheckBoxEditor();
+    InvalidateFooterPanel();
+    PlaceCellControls();
+    UpdateProportionalHScroll();
+}
+
+void TExtStringGrid::RowHeightsChanged() {
+    TBaseGrid::RowHeightsChanged();
+    if (RowSizing && mouseActions_.AllRowSize && SizedRowStartHeight > 0 && SizedRow >= 0 && SizedRow < RowCount()) {
+        const double factor = static_cast<double>(RowHeights(SizedRow)) / SizedRowStartHeight;
+        RowSizing = false;
+        for (int r = FixedRows(); r < RowCount(); ++r)
+            if (r != SizedRow) SetRowHeights(r, static_cast<int>(std::lround(RowHeights(r) * factor)));
+        RowSizing = true;
+    }
+    if (RowSizing && OnEndRowSize) OnEndRowSize(this, SizedRow);
+    SizedCol = -1;
+    SizedRow = -1;
+    RowSizing = false;
+    HideCheckBoxEditor();
+    UpdateProportionalVScroll();
+    Invalidate();
+}
+
+bool TExtStringGrid::IsOnSizingBorder(int x, int y) {
+    int col = -1, row = -1;
+    MouseToCell(x, y, col, row);
+    if (col < 0 || row < 0) return false;
+    const TRect r = CellRect(col, row);
+    bool result = false;
+    if (row <= FixedRows() && (Options() & goColSizing)) result = std::abs(x - r.Left) <= 3 || std::abs(x - r.Right) <= 3;
+    if (col <= FixedCols() && (Options() & goRowSizing)) result = std::abs(y - r.Top) <= 3 || std::abs(y - r.Bottom) <= 3;
+    return result;
+}
+
+// ---- property accessors ----
+
+int TExtStringGrid::FixedRows() const {
+    const int n = TBaseGrid::FixedRows();
+    return n == 0 && FixedRowAlways() ? 1 : n;
+}
+
+int TExtStringGrid::FixedCols() const {
+    const int n = TBaseGrid::FixedCols();
+    return n == 0 && FixedColAlways() ? 1 : n;
+}
+
+void TExtStringGrid::SetFixedRows(int count) {
+    TBaseGrid::SetFixedRows(count);
+    fixedRowsRemembered_ = count;
+}
+
+void TExtStringGrid::SetRowCount(int count) {
+    if (RowCount() == FixedRows() && FixedRowAlways()) RestoreSelection();
+    TBaseGrid::SetRowCount(count);
+    if (FixedRowAlways() && fixedRowsRemembered_ < count) TBaseGrid::SetFixedRows(fixedRowsRemembered_);
+    InvalidateFooterPanel();
+    UpdateProportionalVScroll();
+    UpdateProportionalHScroll();
+}
+
+void TExtStringGrid::SetColCount(int count) {
+    TBaseGrid::SetColCount(count);
+    if (count > 1 && FixedColAlways()) TBaseGrid::SetFixedCols(1);
+    InvalidateFooterPanel();
+    UpdateProportionalHScroll();
+    UpdateProportionalVScroll();
+}
+
+void TExtStringGrid::SetAutoSize(bool value) {
+    autoSize_ = value;
+    if (value) AutoSizeColumns(true, 10);
+}
+
+void TExtStringGrid::SetMaxEditLength(int value) {
+    maxEditLength_ = value;
+    if (TExtInplaceEdit* editor = TextEditor()) editor->LengthLimit = static_cast<int16_t>(value);
+}
+
+void TExtStringGrid::ApplyEditorWordWrap(bool on) {
+    if (TExtInplaceEdit* editor = TextEditor()) editor->SetWordWrap(on);
+}
+
+void TExtStringGrid::HideCheckBoxEditor() {
+    if (HasCurrentCell() && HasCheckBox(CurrentRealCol(), Row())) HideInplaceEditor();
+}
+
+void TExtStringGrid::SetLookupItems(const TStringList* value) {
+    if (value) lookupItems_.Assign(*value);
+}
+
+void TExtStringGrid::SetBackGround(const TBackGround& value) {
+    backGround_.SetTop(value.Top());
+    backGround_.SetLeft(value.Left());
+    backGround_.SetDisplay(value.Display());
+    backGround_.SetCells(value.Cells());
+    backGround_.SetBitmap(value.Bitmap());
+    Invalidate();
+}
+
+}  // namespace components
