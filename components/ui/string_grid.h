@@ -284,7 +284,7 @@ private:
 
 }  // namespace components
 
-#include <exception>
+#include <utility>
 
 #include "../component_errors.h"
 
@@ -292,13 +292,7 @@ namespace components {
 
 template <class F>
 void TStringGrid::Guarded(const char* where, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        ReportComponentError(where, e.what());
-    } catch (...) {
-        ReportComponentError(where, "unknown error");
-    }
+    GuardEvent(where, std::forward<F>(body));
 }
 
 }  // namespace components
