@@ -274,11 +274,30 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
+    if (points.empty()) return;
     QPolygon polygon;
-    for (const TPoint& p : points) polygon << QPoint(MapX(p.X), p.Y);
+    for (const TPoint& p : points) polygon << QPoint(shifting_ ? p.X + shift_ : p.X, p.Y);
     UsePen();
     UseBrush();
-    painter_->drawPolygon(polygon, Qt::WindingFill);
+    if (shifting_ || mirrorWidth_ <= 0) {
+        painter_->drawPolygon(polygon, Qt::WindingFill);
+        return;
+    }
+    // Mirrored pixel for pixel: drawn as it would be left to right, then flipped into place.
+    const int reach = std::max(1, Pen.Width) + 1;
+    const QRect bounds = polygon.boundingRect().adjusted(-reach, -reach, reach, reach);
+    QImage piece(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    piece.fill(Qt::transparent);
+    {
+        QPainter p(&piece);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(painter_->pen());
+        p.setBrush(painter_->brush());
+        p.translate(-bounds.left(), -bounds.top());
+        p.drawPolygon(polygon, Qt::WindingFill);
+    }
+    const int right = bounds.left() + bounds.width();
+    painter_->drawImage(QPoint(mirrorWidth_ - right, bounds.top()), piece.mirrored(true, false));
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <functional>
 
 #include "BaseGrid.h"
 #include "ExtGrid.h"
@@ -352,4 +353,176 @@ TEST_F(RightToLeftTest, EditorsCoverTheMirroredCell) {
     EXPECT_EQ(control->geometry().width(), block.Width() - 1);
     g->HideInplaceEditor();
     g->setParent(nullptr);
+}
+
+// ---- the canvas ----
+
+TEST(RightToLeftCanvas, ShapesMirrorWhileTextsPicturesAndControlsKeepTheirLook) {
+    App();
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(0, 0, qRgb(255, 0, 0));  // a red corner at the top left
+    struct Case {
+        const char* what;
+        std::function<void(TCanvas&)> draw;
+        bool keepsLook;  // drawn unmirrored at its mirrored place
+    };
+    const Case cases[] = {
+        {"fill", [](TCanvas& c) { c.Brush.Color = clRed; c.FillRect({3, 2, 17, 9}); }, false},
+        {"rectangle", [](TCanvas& c) { c.Pen.Color = clBlue; c.Rectangle(5, 1, 30, 12); }, false},
+        {"thin lines", [](TCanvas& c) { c.MoveTo(2, 1); c.LineTo(25, 11); c.LineTo(40, 3); }, false},
+        {"polygon", [](TCanvas& c) { c.Brush.Color = clLime; c.Polygon({{4, 2}, {20, 2}, {9, 12}}); }, false},
+        {"clip", [](TCanvas& c) { c.SetClipRect({0, 0, 10, 20}); c.Brush.Color = clRed; c.FillRect({0, 0, 60, 20}); }, false},
+        {"text", [](TCanvas& c) { c.Font = TestFont(11); c.TextOut(7, 2, "Abc"); }, true},
+        {"picture", [&](TCanvas& c) { c.Draw(9, 5, picture); }, true},
+        {"check box", [](TCanvas& c) { c.DrawFrameControl({12, 3, 25, 16}, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED); }, true},
+        {"unmirrored tick", [](TCanvas& c) {
+             const TCanvas::TUnmirrored keep(c, {10, 2, 24, 16});
+             c.MoveTo(11, 8);
+             c.LineTo(15, 13);
+             c.LineTo(23, 3);
+         }, true},
+    };
+    for (const Case& k : cases) {
+        QImage plain = WhiteImage(60, 20), mirrored = WhiteImage(60, 20);
+        {
+            TCanvas c(&plain);
+            k.draw(c);
+        }
+        {
+            TCanvas c(&mirrored);
+            c.SetMirrorWidth(60);
+            k.draw(c);
+        }
+        if (!k.keepsLook) {
+            const QImage expected = plain.mirrored(true, false);
+            int differ = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 60; ++x)
+                    if (mirrored.pixel(x, y) != expected.pixel(x, y)) ++differ;
+            EXPECT_EQ(differ, 0) << k.what;
+            continue;
+        }
+        // The same pixels, moved as a whole to the mirrored box.
+        const TRect a = InkBox(plain, {0, 0, 60, 20});
+        const TRect b = InkBox(mirrored, {0, 0, 60, 20});
+        const TRect boxA{a.Left, 0, a.Right, 20}, boxB{b.Left, 0, b.Right, 20};
+        EXPECT_NE(b.Left, a.Left) << k.what;
+        EXPECT_EQ(Crop(mirrored, boxB), Crop(plain, boxA)) << k.what;
+    }
+    // The picture's red corner stays at its top left, at the mirrored place of its box.
+    QImage image = WhiteImage(60, 20);
+    TCanvas c(&image);
+    c.SetMirrorWidth(60);
+    c.Draw(9, 5, picture);
+    EXPECT_EQ(image.pixel(60 - 9 - 6, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(c.MapRect({9, 5, 15, 9}), (TRect{45, 5, 51, 9}));
+    EXPECT_EQ(c.MapX(0), 59);
+    EXPECT_EQ(c.UnmapRect(c.MapRect({1, 2, 3, 4})), (TRect{1, 2, 3, 4}));
+}
+
+TEST(RightToLeftCanvas, RightToLeftReadingMovesNeutralCharactersToTheLineStart) {
+    App();
+    auto draw = [](const std::string& text, unsigned extra) {
+        QImage image = WhiteImage(80, 20);
+        TCanvas c(&image);
+        c.Font = TestFont(13);
+        TRect r{2, 2, 78, 18};
+        c.DrawText(text, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | extra);
+        return image;
+    };
+    // Read right to left, "ab!" shows as "!ab" does left to right: the same width, the mark first.
+    const QImage rtl = draw("ab!", DT_RTLREADING);
+    EXPECT_NE(rtl, draw("ab!", 0));
+    EXPECT_EQ(InkBox(rtl, {0, 0, 80, 20}), InkBox(draw("!ab", 0), {0, 0, 80, 20}));
+    EXPECT_EQ(draw("abc", DT_RTLREADING), draw("abc", 0));
+}
+
+// ---- cell graphics that mirror element by element ----
+
+TEST_F(RightToLeftTest, RadioItemsButtonsAndPiesTakeTheMirroredPlaces) {
+    g->SetColWidths(2, 200);
+    g->ControlLook().SetControlStyle(TControlStyle::csBorland);
+    g->ControlLook().SetColor(clRed);
+    g->SetOptions(g->Options() | goEditing);
+    auto* items = new TStringList;
+    for (const char* t : {"eins", "zwei"}) items->Add(t);
+    TCellGraphic* radio = g->CreateCellGraphic(2, 1);
+    radio->CellType = TCellType::ctRadio;
+    radio->GraphicObject = items;
+    radio->CellIndex = 0;  // the first item is on
+    radio->CellBoolean = true;
+    TCellGraphic* button = g->CreateCellGraphic(1, 2);
+    button->CellType = TCellType::ctButton;
+    button->CellIndex = (14 << 16) | 40;
+    button->CellText = "OK";
+    button->CellHAlign = TCellHAlign::haLeft;
+    TCellGraphic* pie = g->CreateCellGraphic(3, 3);
+    pie->CellType = TCellType::ctProgressPie;
+    pie->ProgressColor = clBlue;
+    pie->CellAngle = 25;
+    auto redCentre = [](const QImage& image, const TRect& r) {
+        int sum = 0, n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (image.pixel(x, y) == qRgb(255, 0, 0)) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? sum / n : -1;
+    };
+    const QImage ltr = PaintIn(Qt::LeftToRight);
+    TRect buttonLtr{};
+    ASSERT_TRUE(g->GetButtonRect(1, 2, buttonLtr));
+    const QImage rtl = PaintIn(Qt::RightToLeft);
+    // The radio group: the first item's button at the cell's left, right to left at its right.
+    const TRect cellL = g->CellDrawRect(2, 1), cellR = g->CellRect(2, 1);
+    const int onL = redCentre(ltr, cellL), onR = redCentre(rtl, cellR);
+    ASSERT_GE(onL, 0);
+    ASSERT_GE(onR, 0);
+    EXPECT_LT(onL - cellL.Left, 30);
+    EXPECT_LT(cellR.Right - onR, 30);
+    // The button: found by the mouse where it is drawn.
+    TRect buttonRtl{};
+    ASSERT_TRUE(g->GetButtonRect(1, 2, buttonRtl));
+    EXPECT_EQ(buttonRtl, Mirror(buttonLtr));
+    EXPECT_GT(InkIn(rtl, buttonRtl.Left, buttonRtl.Top, buttonRtl.Right, buttonRtl.Bottom), 10);
+    const TRect inButton = InkBox(rtl, buttonRtl);
+    const TRect inButtonLtr = InkBox(ltr, buttonLtr);
+    EXPECT_EQ(Crop(rtl, inButton), Crop(ltr, inButtonLtr));  // its frame and caption read normally
+    // The pie keeps its look at the mirrored place.
+    const TRect pieL = InkBox(ltr, g->CellDrawRect(3, 3)), pieR = InkBox(rtl, g->CellRect(3, 3));
+    ASSERT_GT(pieL.Width(), 0);
+    EXPECT_EQ(Crop(rtl, pieR), Crop(ltr, pieL));
+    EXPECT_NEAR(pieR.Right, W() - pieL.Left, 1);
+    radio->GraphicObject = nullptr;
+    delete items;
+}
+
+TEST_F(RightToLeftTest, NodeBoxesStandInTheMirroredFirstColumnAndAreHitThere) {
+    g->AddNode(1, 2);
+    g->CellNode().SetNodeType(TNodeType::cnFlat);
+    g->CellNode().Color = clLime;
+    auto limeBox = [](const QImage& image, const TRect& r) {
+        TRect box{INT32_MAX, 0, INT32_MIN, 0};
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (image.pixel(x, y) == qRgb(0, 255, 0)) {
+                    box.Left = std::min(box.Left, x);
+                    box.Right = std::max(box.Right, x + 1);
+                }
+        return box;
+    };
+    const QImage ltr = PaintIn(Qt::LeftToRight);
+    const QImage rtl = PaintIn(Qt::RightToLeft);
+    const TRect inL = limeBox(ltr, g->CellDrawRect(0, 1)), inR = limeBox(rtl, g->CellRect(0, 1));
+    ASSERT_GT(inL.Right, inL.Left);
+    EXPECT_EQ(inR.Width(), inL.Width());
+    EXPECT_NEAR(inR.Right, W() - inL.Left, 1);
+    // The box at the right edge of the grid is the node glyph the mouse finds.
+    const int x = (inR.Left + inR.Right) / 2;
+    EXPECT_TRUE(g->IsOnNodeGlyph(1, x));
+    EXPECT_FALSE(g->IsOnNodeGlyph(1, W() - 1 - x + 40));
+    g->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_TRUE(g->IsOnNodeGlyph(1, (inL.Left + inL.Right) / 2));
 }
