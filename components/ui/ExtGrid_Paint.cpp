@@ -831,7 +831,7 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         TMarkupRender m;
         m.Markup = text;
         // Right to left the text block takes the mirrored rectangle and is laid out in it as
-        // it reads, on an unmirrored canvas.
+        // it reads, on an unmirrored canvas (flat, below).
         m.LayoutRect = cv.MapRect(r);
         m.ImageList = GridImages();
         m.Pictures = PictureContainer();
@@ -839,19 +839,13 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         m.AnchorColor = url;
         m.ShadowColor = clGray;
         m.WordWrap = WordWrap();
+        TCanvas::TMirrorSuspended flat(cv);
         m.Selected = (c.State & gdSelected) != 0;
         m.OwnerWindow = this;
         m.BlinkOn = blinkOn_;
-        const int mirrorWidth = cv.MirrorWidth();
-        cv.SetMirrorWidth(0);
-        try {
-            RenderMarkupText(cv, m);
-        } catch (...) {
-            cv.SetMirrorWidth(mirrorWidth);
-            throw;
-        }
-        cv.SetMirrorWidth(mirrorWidth);
+        RenderMarkupText(cv, m);
         handed = m.ExtentX + 2;
+        flat.Restore();
         if (glyph) PaintSortGlyph(cv, c.Col, c.Row, c.Rect, r.Right + 2, glyphY(r));
     } else if (kind == 2) {
         // 10. Rich text.

@@ -163,6 +163,25 @@ public:
 
     // While it lives, what is drawn is moved as a whole to the mirrored place of box instead of
     // being mirrored: a check box or a chart keeps its look in a right-to-left grid.
+    // While it lives (or until Restore), the canvas does not mirror.
+    class TMirrorSuspended {
+    public:
+        explicit TMirrorSuspended(TCanvas& canvas) : canvas_(canvas), width_(canvas.mirrorWidth_) {
+            canvas.SetMirrorWidth(0);
+        }
+        ~TMirrorSuspended() { Restore(); }
+        void Restore() {
+            if (width_ > 0) canvas_.SetMirrorWidth(width_);
+            width_ = 0;
+        }
+        TMirrorSuspended(const TMirrorSuspended&) = delete;
+        TMirrorSuspended& operator=(const TMirrorSuspended&) = delete;
+
+    private:
+        TCanvas& canvas_;
+        int width_;
+    };
+
     class TUnmirrored {
     public:
         TUnmirrored(TCanvas& canvas, const TRect& box);

@@ -849,8 +849,8 @@ void TStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     pressed_ = true;
 }
 
-void TStringGrid::MouseMove(TShiftState, int clientX, int y) {
-    const int x = MirrorX(clientX);
+void TStringGrid::MouseMove(TShiftState, int x, int y) {
+    x = MirrorX(x);  // drawing coordinates from here on
     switch (data_.State) {
     case TGridState::gsColSizing: {
         const int left = static_cast<int>(data_.Cols.ViewPos(dragIndex_));
@@ -881,7 +881,7 @@ void TStringGrid::MouseMove(TShiftState, int clientX, int y) {
     default: {
         TGridState state;
         int index, pos, ofs;
-        CalcSizingState(clientX, y, state, index, pos, ofs);
+        CalcSizingState(MirrorX(x), y, state, index, pos, ofs);
         viewport()->setCursor(state == TGridState::gsColSizing   ? Qt::SplitHCursor
                               : state == TGridState::gsRowSizing ? Qt::SplitVCursor
                                                                  : Qt::ArrowCursor);
