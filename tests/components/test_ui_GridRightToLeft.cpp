@@ -165,6 +165,10 @@ TEST_F(RightToLeftTest, BackgroundsLinesAndFixedLooksAreMirroredExactly) {
         g->GetCellProperties(1, 1)->SetBrushColor(clRed);
         g->GetCellProperties(3, 2)->SetBrushColor(clLime);
         g->MergeCellBlock(2, 3, 2, 1);
+        // The selection's outline and its resizer handle.
+        g->SetSelectionRectangle(true);
+        g->SetSelectionResizer(true);
+        g->SetSelection({2, 1, 3, 2});
         const QImage ltr = PaintIn(Qt::LeftToRight);
         const QImage rtl = PaintIn(Qt::RightToLeft);
         const QImage mirrored = ltr.mirrored(true, false);
@@ -203,6 +207,10 @@ TEST_F(RightToLeftTest, TextsTakeTheMirroredPlaceAndReadNormally) {
         g->GetCellProperties(c.col, c.row)->Alignment = c.align;
     }
     g->SetWideCell(4, 2, u"Breit");
+    g->SetCells(4, 3, "hoch");
+    TCellGraphic* rotated = g->CreateCellGraphic(4, 3);
+    rotated->CellType = TCellType::ctRotated;
+    rotated->CellAngle = 90;
     const QImage ltr = PaintIn(Qt::LeftToRight);
     const QImage rtl = PaintIn(Qt::RightToLeft);
     // The ink inside the cell's lines, left to right and where the cell is shown right to left.
@@ -241,6 +249,8 @@ TEST_F(RightToLeftTest, TextsTakeTheMirroredPlaceAndReadNormally) {
             EXPECT_LE(inRtl.Right, cell.Right) << c.what;
         }
     }
+    // Rotated text keeps its turn and its glyphs.
+    check("rotated", 4, 3, true);
     // Wide text is right-aligned right to left.
     const auto [wideLtr, wideRtl] = check("wide", 4, 2, false);
     EXPECT_NEAR(wideRtl.Right, W() - wideLtr.Left, 2);
