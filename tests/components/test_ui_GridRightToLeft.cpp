@@ -536,3 +536,29 @@ TEST_F(RightToLeftTest, NodeBoxesStandInTheMirroredFirstColumnAndAreHitThere) {
     g->setLayoutDirection(Qt::LeftToRight);
     EXPECT_TRUE(g->IsOnNodeGlyph(1, (inL.Left + inL.Right) / 2));
 }
+
+TEST_F(RightToLeftTest, AClickOnTheDrawnCheckBoxTogglesIt) {
+    g->ControlLook().SetControlStyle(TControlStyle::csBorland);
+    g->MouseActions().PreciseCheckBoxCheck = true;
+    g->SetOptions(g->Options() | goEditing);
+    TCellGraphic* box = g->CreateCellGraphic(2, 2);
+    box->CellType = TCellType::ctCheckBox;
+    box->CellBoolean = true;  // the tick gives ink
+    const QImage rtl = PaintIn(Qt::RightToLeft);
+    const TRect ink = InkBox(rtl, g->CellRect(2, 2));
+    ASSERT_GT(ink.Width(), 0);
+    auto click = [&](int x, int y) {
+        const QPoint p(x, y);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(p), g->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(g->viewport(), &e);
+        }
+    };
+    // Where the box stands left to right nothing toggles; on the drawn box it does.
+    const TRect ltrPlace = Mirror(ink);
+    click((ltrPlace.Left + ltrPlace.Right) / 2, (ink.Top + ink.Bottom) / 2);
+    EXPECT_TRUE(box->CellBoolean);
+    click((ink.Left + ink.Right) / 2, (ink.Top + ink.Bottom) / 2);
+    EXPECT_FALSE(box->CellBoolean);
+}
