@@ -512,10 +512,10 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
     } else if (!left) {
         fixedColToSize_ = -1;
         if (c >= 0 && r >= 0 && mouseActions_.SizeFixedCol) {
-            int right = 0;
             for (int i = 0; i < FixedCols(); ++i) {
-                right += ColWidths(i);
-                if (std::abs(x - right) < 3) {
+                // The right edge as the cell is painted in the pointer's row.
+                const TRect fixedCell = CellRect(i, r);
+                if (fixedCell.Width() > 0 && std::abs(x - fixedCell.Right) < 3) {
                     fixedColToSize_ = i;
                     break;
                 }

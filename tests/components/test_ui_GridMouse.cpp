@@ -152,6 +152,7 @@ TEST_F(GridMouseTest, DraggingAColumnBorderShowsTheWidthAsASizingHint) {
     EXPECT_TRUE(g->SizingHintShown());
     EXPECT_TRUE(g->SizingHint()->isVisible());
     EXPECT_EQ(g->SizingHint()->Caption(), "cw=<b>64</b>");
+    EXPECT_EQ(g->SizingHint()->pos(), V()->mapToGlobal(QPoint(h.Left, h.Top)));  // at the sized cell
     DragTo({h.Right + 19, 10});
     EXPECT_EQ(g->SizingHint()->Caption(), "cw=<b>84</b>");
     EXPECT_EQ(g->ColWidths(2), 64);  // the width changes at the release
@@ -313,7 +314,37 @@ TEST_F(GridMouseTest, DraggingFromARowHeaderSelectsWholeRows) {
     Press(Centre(0, 3));
     DragTo({10, g->ClientHeight() - 2});
     EXPECT_EQ(g->TopRow(), 2);
-    Release({10, g->ClientHeight() - 2});
+    // And up again over the fixed row.
+    DragTo({10, 5});
+    EXPECT_EQ(g->TopRow(), 1);
+    DragTo({10, 5});
+    EXPECT_EQ(g->TopRow(), 1);
+    Release({10, 5});
+}
+
+TEST_F(GridMouseTest, KeepHorizScrollKeepsTheLeftColumnWhileARowSelectionIsDragged) {
+    g->SetColCount(20);
+    g->SetRowCount(30);
+    g->SetOptions(g->Options() | goRowSelect | goRangeSelect);
+    g->Navigation().KeepHorizScroll = true;
+    for (int c = 1; c < 20; ++c) g->SetColWidths(c, 70);
+    g->SetLeftCol(6);
+    const QPoint edge{g->ClientWidth() - 1, Centre(7, 8).y()};  // over a partly shown column
+    int c = -1, r = -1;
+    g->MouseToCell(edge.x(), edge.y(), c, r);
+    ASSERT_GT(g->CellRect(c, r).Right, g->ClientWidth());
+    Press(Centre(7, 3));
+    DragTo(edge);
+    EXPECT_EQ(g->LeftCol(), 6);
+    EXPECT_EQ(g->Selection().Bottom, 8);
+    Release(edge);
+    EXPECT_EQ(g->LeftCol(), 6);
+    // Without it the drag scrolls the column into view.
+    g->Navigation().KeepHorizScroll = false;
+    Press(Centre(7, 3));
+    DragTo(edge);
+    EXPECT_GT(g->LeftCol(), 6);
+    Release(edge);
 }
 
 TEST_F(GridMouseTest, DraggingFromAColumnHeaderSelectsWholeColumns) {
