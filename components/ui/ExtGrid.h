@@ -1530,6 +1530,8 @@ private:
     void HoverAnchor(int col, int row, int x, int y, bool& special, Qt::CursorShape& shape);
     void ShowSizingHint(int x, int y);
     void DrawRowSizingLine(int y);
+    // The drag button in the look's colours: the fixed cells' gradient for glStudio and glXP.
+    void ApplyDragButtonLook(TPopupButton* button);
     TPoint hotCell_{-1, -1};
     TPoint hintCell_{-1, -1};
     std::string hoveredAnchor_;

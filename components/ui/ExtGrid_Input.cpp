@@ -854,9 +854,12 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
         (State() == TGridState::gsColMoving || State() == TGridState::gsRowMoving)) {
         const bool columns = State() == TGridState::gsColMoving;
         EndEnhancedMove(x, y);
-        if (columns && movedCol >= FixedCols() && c >= FixedCols() && c < ColCount() && c != movedCol)
+        if (columns && movedCol >= FixedCols() && c >= FixedCols() && c < ColCount() - FixedRightCols() && c != movedCol)
             MoveColumn(movedCol, c);
-        if (!columns && movedRow >= FixedRows() && r >= FixedRows() && r < RowCount() && r != movedRow)
+        const bool footerRow = floatingFooter_.Visible() &&
+                               floatingFooter_.FooterStyle() == TFooterStyle::fsFixedLastRow && r == RowCount() - 1;
+        if (!columns && movedRow >= FixedRows() && r >= FixedRows() && r < RowCount() - FixedFooters() && !footerRow &&
+            r != movedRow)
             MoveRow(movedRow, r);
         moveHappened_ = true;
     }

@@ -334,14 +334,7 @@ void TExtStringGrid::EnhancedMoveFeedback(int x, int y) {
         button->SetCaption(columns ? GetDisplayText(realCol, 0) : GetDisplayText(realCol, moving));
         button->resize(std::max(1, columns ? ColWidths(moving) : ColWidths(0)),
                        std::max(1, columns ? RowHeights(0) : RowHeights(moving)));
-        if (Look() == TGridLook::glStudio || Look() == TGridLook::glXP) {
-            button->GradFrom = fixedGradFrom_;
-            button->GradTo = fixedGradTo_;
-        } else {
-            button->GradFrom = clNone;
-            button->GradTo = clNone;
-        }
-        button->ImageList = GridImages();
+        ApplyDragButtonLook(button);
         button->setEnabled(true);
         button->show();
         if (QWidget* parent = parentWidget()) parent->setFocus();
@@ -349,6 +342,13 @@ void TExtStringGrid::EnhancedMoveFeedback(int x, int y) {
     }
     button->move(viewport()->mapToGlobal(QPoint(x - pressOffset_.X, y - pressOffset_.Y)));
     button->raise();
+}
+
+void TExtStringGrid::ApplyDragButtonLook(TPopupButton* button) {
+    const bool gradient = Look() == TGridLook::glStudio || Look() == TGridLook::glXP;
+    button->GradFrom = gradient ? fixedGradFrom_ : clNone;
+    button->GradTo = gradient ? fixedGradTo_ : clNone;
+    button->ImageList = GridImages();
 }
 
 void TExtStringGrid::EndEnhancedMove(int x, int y) {

@@ -19,12 +19,6 @@ using namespace krbsw_test;
 
 namespace {
 
-void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
-}
-
 // A shown grid of 6 columns and 12 rows (one fixed row and column, 64 x 21 pixel cells) in
 // 400 x 300 pixels.
 struct GridMouseTest : ::testing::Test {
@@ -56,13 +50,13 @@ struct GridMouseTest : ::testing::Test {
         const TRect cr = g->CellRect(c, r);
         return {(cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2};
     }
-    void Hover(QPoint p) { Send(V(), QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
+    void Hover(QPoint p) { SendMouse(V(), QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
     void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier) {
-        Send(V(), QEvent::MouseButtonPress, p, b, b, m);
+        SendMouse(V(), QEvent::MouseButtonPress, p, b, b, m);
     }
-    void DragTo(QPoint p) { Send(V(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+    void DragTo(QPoint p) { SendMouse(V(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
     void Release(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier) {
-        Send(V(), QEvent::MouseButtonRelease, p, b, Qt::NoButton, m);
+        SendMouse(V(), QEvent::MouseButtonRelease, p, b, Qt::NoButton, m);
     }
     void Click(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier) {
         Press(p, b, m);
