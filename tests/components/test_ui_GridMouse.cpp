@@ -12,6 +12,7 @@
 #include "ExtGrid.h"
 #include "component_errors.h"
 #include "esgdd.h"
+#include "grid_test_support.h"
 #include "gui_app.h"
 
 using namespace components;
@@ -26,12 +27,7 @@ struct GridMouseTest : ::testing::Test {
         App();
         host = std::make_unique<QWidget>();
         host->resize(400, 300);
-        g = new TExtStringGrid(host.get());
-        g->setFrameShape(QFrame::NoFrame);
-        g->setGeometry(0, 0, 400, 300);
-        g->SetColCount(6);
-        g->SetRowCount(12);
-        g->Loaded();
+        g = PlaceTestGrid(host.get());
         host->show();
         for (int c = 0; c < g->ColCount(); ++c)
             for (int r = 0; r < g->RowCount(); ++r) g->SetCells(c, r, std::to_string(c) + ":" + std::to_string(r));
