@@ -589,3 +589,45 @@ TEST_F(GridMouseTest, AGridRegisteredAsDropTargetIsDestroyedCleanly) {
     delete grid;
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(GridMouseTest, APressedFormButtonIsPaintedPushedUntilTheRelease) {
+    g->SetRowHeights(3, 50);
+    g->SetColWidths(2, 90);
+    g->SetCells(2, 3, "<P><CONTROL TYPE=\"BUTTON\" ID=\"b\" VALUE=\"Go\" WIDTH=\"60\"></P>");
+    std::vector<std::string> clicked;
+    g->OnControlClick = [&](TExtStringGrid*, int, int, const std::string& id, const std::string&, const std::string&) {
+        clicked.push_back(id);
+    };
+    const TRect cr = g->CellRect(2, 3);
+    // The first point down the cell where the click's layout finds the button.
+    QPoint on{-1, -1};
+    for (int y = cr.Top; y < cr.Bottom && on.x() < 0; ++y) {
+        TMarkupRender probe;
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        TCanvas cv(&scratch);
+        cv.Font = g->Font();
+        probe.Markup = g->Cells(2, 3);
+        probe.LayoutRect = {cr.Left + g->XYOffsetX() + 1, cr.Top + g->XYOffsetY() + 1, cr.Right, cr.Bottom};
+        probe.MouseX = cr.Left + 20;
+        probe.MouseY = y;
+        if (RenderMarkupText(cv, probe)) on = {cr.Left + 20, y};
+    }
+    ASSERT_GE(on.x(), 0);
+    auto shot = [&] {
+        QImage image(400, 300, QImage::Format_RGB32);
+        g->PaintTo(&image);
+        return image.copy(cr.Left, cr.Top, cr.Width(), cr.Height());
+    };
+    const QImage before = shot();
+    Press(on);
+    ASSERT_EQ(clicked, std::vector<std::string>{"b"});
+    ASSERT_EQ(g->PressedFormButton(), (TPoint{2, 3}));
+    TMarkupRender m;
+    g->AnchorStateFor(2, 3, m);
+    EXPECT_TRUE(m.MouseDown);
+    EXPECT_EQ(m.MouseX, on.x());
+    const QImage pressed = shot();
+    EXPECT_NE(pressed, before);
+    Release(on);
+    EXPECT_EQ(shot(), before);
+}
