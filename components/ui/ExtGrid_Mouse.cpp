@@ -423,23 +423,23 @@ void TExtStringGrid::AnchorStateFor(int col, int row, TMarkupRender& m) const {
 void TExtStringGrid::ShowSizingHint(int x, int y) {
     std::string text;
     TRect cell;
-    int row = -1, col = -1;
-    MouseToCell(x, y, col, row);
+    // The sized cell lies in the row (column) of the press.
+    const int row = std::max(0, pressCell_.Y), col = std::max(0, pressCell_.X);
     if (fixedColSized_ >= 0) {
         int left = 0;
         for (int c = 0; c < fixedColSized_; ++c) left += ColWidths(c);
         text = "cw=<b>" + std::to_string(std::max(0, sizingLineX_ - left)) + "</b>";
-        cell = CellRect(fixedColSized_, std::max(0, row));
+        cell = CellRect(fixedColSized_, row);
     } else if (State() == TGridState::gsColSizing) {
         const int sized = SizingIndex() >= 0 ? SizingIndex() : ColCount() - 1;
         const int left = static_cast<int>(data_.Cols.ViewPos(sized));
         text = "cw=<b>" + std::to_string(std::max(0, x + SizingOffset() - left)) + "</b>";
-        cell = CellRect(sized, std::max(0, row));
+        cell = CellRect(sized, row);
     } else if (State() == TGridState::gsRowSizing) {
         const int sized = SizingIndex() >= 0 ? SizingIndex() : RowCount() - 1;
         const int top = static_cast<int>(data_.Rows.ViewPos(sized));
         text = "rh=<b>" + std::to_string(std::max(0, y + SizingOffset() - top)) + "</b>";
-        cell = CellRect(std::max(0, col), sized);
+        cell = CellRect(col, sized);
     } else {
         return;
     }

@@ -157,6 +157,7 @@ TEST_F(GridMouseTest, DraggingAColumnBorderShowsTheWidthAsASizingHint) {
     Press({10, f.Bottom - 1});
     DragTo({10, f.Bottom + 9});
     EXPECT_EQ(g->SizingHint()->Caption(), "rh=<b>31</b>");
+    EXPECT_EQ(g->SizingHint()->pos(), V()->mapToGlobal(QPoint(f.Left, f.Top)));
     EXPECT_EQ(g->SizingLineY(), f.Bottom + 9);
     Release({10, f.Bottom + 9});
     EXPECT_EQ(g->RowHeights(3), 31);
