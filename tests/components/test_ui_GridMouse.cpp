@@ -195,6 +195,24 @@ TEST_F(GridMouseTest, DraggingABorderWithAllColumnSizeScalesTheOtherColumnsOnce)
     EXPECT_EQ(g->ColWidths(4), 100);
 }
 
+TEST_F(GridMouseTest, DraggingARowBorderWithAllRowSizeScalesTheOtherBodyRows) {
+    g->SetOptions(g->Options() | goRowSizing);
+    for (int r = 0; r < 12; ++r) g->SetRowHeights(r, 20);
+    g->MouseActions().AllRowSize = true;
+    std::vector<int> ended;
+    g->OnEndRowSize = [&](TExtStringGrid*, int row) { ended.push_back(row); };
+    const TRect f = g->CellRect(0, 2);
+    Press({10, f.Bottom});
+    DragTo({10, f.Bottom + 20});
+    EXPECT_EQ(g->RowHeights(2), 20);
+    Release({10, f.Bottom + 20});
+    EXPECT_EQ(g->RowHeights(2), 40);
+    EXPECT_EQ(g->RowHeights(5), 40);
+    EXPECT_EQ(g->RowHeights(0), 20);  // fixed
+    EXPECT_EQ(ended, std::vector<int>{2});
+    EXPECT_FALSE(g->RowSizing);
+}
+
 TEST_F(GridMouseTest, ASizingEndingRightOfTheGridSizesNothing) {
     g->SetOptions(g->Options() | goColSizing);
     std::vector<int> ended;
