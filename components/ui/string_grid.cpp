@@ -946,7 +946,7 @@ void TStringGrid::TimedScroll() {
         KillScrollTimer();
         return;
     }
-    const int x = lastMouse_.x(), y = lastMouse_.y();
+    const int x = MirrorX(lastMouse_.x()), y = lastMouse_.y();  // x in drawing coordinates
     const bool rows = state != TGridState::gsColMoving;
     const bool cols = state != TGridState::gsRowMoving;
     if (rows) {

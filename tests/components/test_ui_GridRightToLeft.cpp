@@ -562,3 +562,31 @@ TEST_F(RightToLeftTest, AClickOnTheDrawnCheckBoxTogglesIt) {
     click((ink.Left + ink.Right) / 2, (ink.Top + ink.Bottom) / 2);
     EXPECT_FALSE(box->CellBoolean);
 }
+
+TEST_F(RightToLeftTest, ASelectionDraggedPastTheLeftEdgeScrollsTowardsTheLastColumns) {
+    TBaseGrid b;
+    b.setFrameShape(QFrame::NoFrame);
+    b.SetScrollBars(TScrollStyle::ssNone);
+    b.SetColCount(20);
+    b.SetRowCount(5);
+    b.SetOptions(b.Options() | goRangeSelect);
+    b.resize(400, 150);
+    b.setLayoutDirection(Qt::RightToLeft);
+    b.show();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), b.viewport()->mapToGlobal(QPointF(p)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(b.viewport(), &e);
+    };
+    const TRect start = b.CellRect(2, 1);
+    send(QEvent::MouseButtonPress, {(start.Left + start.Right) / 2, 30}, Qt::LeftButton);
+    // Right to left the columns beyond the view lie past the left edge.
+    send(QEvent::MouseMove, {-20, 30}, Qt::LeftButton);
+    const int left = b.LeftCol();
+    const int right = b.Selection().Right;
+    b.TimedScroll();
+    EXPECT_GT(b.LeftCol(), left);
+    EXPECT_GT(b.Selection().Right, right);
+    EXPECT_EQ(b.Selection().Left, 2);
+    send(QEvent::MouseButtonRelease, {-20, 30}, Qt::NoButton);
+}
