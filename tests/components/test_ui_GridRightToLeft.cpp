@@ -38,6 +38,31 @@ TRect InkBox(const QImage& image, const TRect& r) {
 
 QImage Crop(const QImage& image, const TRect& r) { return image.copy(r.Left, r.Top, r.Width(), r.Height()); }
 
+// A left-button event at a viewport point (held while pressed and moving).
+void SendMouse(QAbstractScrollArea& w, QEvent::Type type, QPoint p) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(p), w.viewport()->mapToGlobal(QPointF(p)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w.viewport(), &e);
+}
+
+void Click(QAbstractScrollArea& w, QPoint p) {
+    SendMouse(w, QEvent::MouseButtonPress, p);
+    SendMouse(w, QEvent::MouseButtonRelease, p);
+}
+
+// A bare base grid of default cells without scroll bars, right to left and shown.
+void PlaceBaseGrid(TBaseGrid& b, int cols, int rows, TGridOptions extra, int width, int height) {
+    b.setFrameShape(QFrame::NoFrame);
+    b.SetScrollBars(TScrollStyle::ssNone);
+    b.SetColCount(cols);
+    b.SetRowCount(rows);
+    b.SetOptions(b.Options() | extra);
+    b.resize(width, height);
+    b.setLayoutDirection(Qt::RightToLeft);
+    b.show();
+}
+
 // A 5 x 4 grid of 80 x 24 cells in a 450-pixel wide client: 50 pixels stay empty beside them.
 struct RightToLeftTest : ::testing::Test {
     RightToLeftTest() {
@@ -121,39 +146,20 @@ TEST_F(RightToLeftTest, AClickSelectsTheCellDrawnUnderIt) {
     g->setLayoutDirection(Qt::RightToLeft);
     const TRect r = g->CellRect(3, 2);
     ASSERT_EQ(r.Left, W() - 320);  // column 3 is drawn towards the left edge
-    const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), g->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(g->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), g->viewport()->mapToGlobal(QPointF(p)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(g->viewport(), &release);
+    Click(*g, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
     EXPECT_EQ(g->Col(), 3);
     EXPECT_EQ(g->Row(), 2);
 }
 
 TEST_F(RightToLeftTest, ColumnBordersAreDraggedWhereTheyAreShown) {
     TBaseGrid b;
-    b.setFrameShape(QFrame::NoFrame);
-    b.SetScrollBars(TScrollStyle::ssNone);
-    b.SetColCount(4);
-    b.SetRowCount(3);
-    b.SetOptions(b.Options() | goColSizing);
-    b.resize(400, 100);
-    b.setLayoutDirection(Qt::RightToLeft);
-    b.show();
+    PlaceBaseGrid(b, 4, 3, goColSizing, 400, 100);
     const int before = b.ColWidths(1);
     // Right to left the border after column 1 is the left edge of its shown rectangle.
     const int x = b.CellRect(1, 0).Left;
-    auto send = [&](QEvent::Type type, int at, Qt::MouseButtons buttons) {
-        const QPoint p(at, 5);
-        QMouseEvent e(type, QPointF(p), b.viewport()->mapToGlobal(QPointF(p)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(b.viewport(), &e);
-    };
-    send(QEvent::MouseButtonPress, x, Qt::LeftButton);
-    send(QEvent::MouseMove, x - 20, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, x - 20, Qt::NoButton);
+    SendMouse(b, QEvent::MouseButtonPress, {x, 5});
+    SendMouse(b, QEvent::MouseMove, {x - 20, 5});
+    SendMouse(b, QEvent::MouseButtonRelease, {x - 20, 5});
     EXPECT_EQ(b.ColWidths(1), before + 20);
 }
 
@@ -547,46 +553,26 @@ TEST_F(RightToLeftTest, AClickOnTheDrawnCheckBoxTogglesIt) {
     const QImage rtl = PaintIn(Qt::RightToLeft);
     const TRect ink = InkBox(rtl, g->CellRect(2, 2));
     ASSERT_GT(ink.Width(), 0);
-    auto click = [&](int x, int y) {
-        const QPoint p(x, y);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, QPointF(p), g->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(g->viewport(), &e);
-        }
-    };
     // Where the box stands left to right nothing toggles; on the drawn box it does.
     const TRect ltrPlace = Mirror(ink);
-    click((ltrPlace.Left + ltrPlace.Right) / 2, (ink.Top + ink.Bottom) / 2);
+    Click(*g, {(ltrPlace.Left + ltrPlace.Right) / 2, (ink.Top + ink.Bottom) / 2});
     EXPECT_TRUE(box->CellBoolean);
-    click((ink.Left + ink.Right) / 2, (ink.Top + ink.Bottom) / 2);
+    Click(*g, {(ink.Left + ink.Right) / 2, (ink.Top + ink.Bottom) / 2});
     EXPECT_FALSE(box->CellBoolean);
 }
 
 TEST_F(RightToLeftTest, ASelectionDraggedPastTheLeftEdgeScrollsTowardsTheLastColumns) {
     TBaseGrid b;
-    b.setFrameShape(QFrame::NoFrame);
-    b.SetScrollBars(TScrollStyle::ssNone);
-    b.SetColCount(20);
-    b.SetRowCount(5);
-    b.SetOptions(b.Options() | goRangeSelect);
-    b.resize(400, 150);
-    b.setLayoutDirection(Qt::RightToLeft);
-    b.show();
-    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(p), b.viewport()->mapToGlobal(QPointF(p)),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(b.viewport(), &e);
-    };
+    PlaceBaseGrid(b, 20, 5, goRangeSelect, 400, 150);
     const TRect start = b.CellRect(2, 1);
-    send(QEvent::MouseButtonPress, {(start.Left + start.Right) / 2, 30}, Qt::LeftButton);
+    SendMouse(b, QEvent::MouseButtonPress, {(start.Left + start.Right) / 2, 30});
     // Right to left the columns beyond the view lie past the left edge.
-    send(QEvent::MouseMove, {-20, 30}, Qt::LeftButton);
+    SendMouse(b, QEvent::MouseMove, {-20, 30});
     const int left = b.LeftCol();
     const int right = b.Selection().Right;
     b.TimedScroll();
     EXPECT_GT(b.LeftCol(), left);
     EXPECT_GT(b.Selection().Right, right);
     EXPECT_EQ(b.Selection().Left, 2);
-    send(QEvent::MouseButtonRelease, {-20, 30}, Qt::NoButton);
+    SendMouse(b, QEvent::MouseButtonRelease, {-20, 30});
 }
