@@ -363,9 +363,10 @@ void TExtStringGrid::WmChar(char ch, TShiftState shift, bool keypad) {
             SetOptions(Options() | goEditing);
             rangeEditing_ = true;
             ScrollCellIntoView(Col(), Row());
-            const TRect r = CellRect(Col(), Row());
-            WmLButtonDown(0, r.Left + 2, r.Top + 2);
-            WmLButtonUp(0, r.Left + 2, r.Top + 2);
+            // A press just inside the cell's drawn left edge.
+            const TRect r = CellDrawRect(Col(), Row());
+            WmLButtonDown(0, MirrorX(r.Left + 2), r.Top + 2);
+            WmLButtonUp(0, MirrorX(r.Left + 2), r.Top + 2);
             KeyPress(ch);
             return;
         }
@@ -677,12 +678,13 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     const bool merged = InMergedBlock(realCol, r);
     const bool baseWasCurrent = RealToDisplayCol(base.X) == Col() && base.Y == Row();
     if (!selectionHidden_) {
+        // A press on the partly shown last row or column does not start a scrolling selection;
+        // the cell as drawn before the press scrolls it into view.
+        const TRect cr = CellDrawRect(c, r);
         const bool alwaysEdit = navigation_.AlwaysEdit;
         navigation_.AlwaysEdit = false;
         MouseDown(TMouseButton::mbLeft, shift, x, y);
         navigation_.AlwaysEdit = alwaysEdit;
-        // A press on the partly shown last row or column does not start a scrolling selection.
-        const TRect cr = CellDrawRect(c, r);
         if (mouseActions_.NoAutoRangeScroll && State() == TGridState::gsSelecting &&
             (cr.Right > ClientWidth() || cr.Bottom > ClientHeight()))
             data_.State = TGridState::gsNormal;
@@ -947,8 +949,8 @@ void TExtStringGrid::WmLButtonDblClk(TShiftState shift, int x, int y) {
             SetOptions(Options() | goEditing);
             rangeEditing_ = true;
             const TPoint b = BaseCellOf(c, r);
-            const TRect br = CellRect(b.X, b.Y);
-            WmLButtonDown(0, br.Left + 4, br.Top + 4);
+            const TRect br = CellDrawRect(b.X, b.Y);
+            WmLButtonDown(0, MirrorX(br.Left + 4), br.Top + 4);
         }
     }
     if ((r < FixedRows() && mouseActions_.FixedRowsEdit == TGridFixedCellEdit::fceDblClick) ||

@@ -789,3 +789,40 @@ TEST_F(RightToLeftTest, TheFixedLastRowStripIsMirrored) {
     EXPECT_EQ(QColor(ltr.pixel(W() - 10, y)), Q(ColorToRGB(g->Color())));
     EXPECT_EQ(QColor(rtl.pixel(10, y)), Q(ColorToRGB(g->Color())));
 }
+
+TEST_F(RightToLeftTest, ThePartlyShownLastColumnAndTheFixedColumnAreFoundAtTheLeftAndRight) {
+    // A press on the partly shown last column starts no scrolling selection (also left to right:
+    // the cell is taken as it was shown before the press scrolled it into view).
+    g->SetOptions(g->Options() | goRangeSelect);
+    g->MouseActions().NoAutoRangeScroll = true;
+    g->SetColWidths(4, 150);
+    for (Qt::LayoutDirection d : {Qt::LeftToRight, Qt::RightToLeft}) {
+        g->setLayoutDirection(d);
+        g->SetLeftCol(1);
+        const int cut = g->MirrorX(400);  // inside the shown part of column 4
+        ASSERT_GT(g->CellDrawRect(4, 2).Right, W());
+        SendMouse(*g, QEvent::MouseButtonPress, {cut, 60});
+        EXPECT_EQ(g->Col(), 4);
+        EXPECT_EQ(g->State(), TGridState::gsNormal) << d;
+        SendMouse(*g, QEvent::MouseButtonRelease, {cut, 60});
+        const int inside = g->MirrorX(200);
+        SendMouse(*g, QEvent::MouseButtonPress, {inside, 60});
+        EXPECT_EQ(g->State(), TGridState::gsSelecting) << d;
+        SendMouse(*g, QEvent::MouseButtonRelease, {inside, 60});
+    }
+    g->setLayoutDirection(Qt::RightToLeft);
+    // An enhanced column move scrolls back while the pointer is over the fixed column, at the right.
+    g->SetColWidths(4, 80);
+    g->SetColCount(12);
+    g->SetOptions(g->Options() | goColMoving);
+    g->SetEnhRowColMove(true);
+    g->SetLeftCol(4);
+    ASSERT_EQ(g->LeftCol(), 4);
+    const TRect moving = g->CellRect(5, 0);
+    SendMouse(*g, QEvent::MouseButtonPress, {(moving.Left + moving.Right) / 2, 10});
+    SendMouse(*g, QEvent::MouseMove, {30, 10});  // over a scrolled column at the left: no scrolling
+    EXPECT_EQ(g->LeftCol(), 4);
+    SendMouse(*g, QEvent::MouseMove, {W() - 30, 10});
+    EXPECT_EQ(g->LeftCol(), 3);
+    SendMouse(*g, QEvent::MouseButtonRelease, {W() - 30, 10});
+}
