@@ -295,7 +295,9 @@ void TExtStringGrid::PanStep(int x, int y) {
     if (lastRow >= firstRow && lastCol >= firstCol) {
         int row = std::max(firstRow, std::min(Row(), lastRow));
         int col = std::max(firstCol, std::min(Col(), lastCol));
-        if (col + dx >= firstCol && col + dx <= lastCol) col += dx;
+        // Towards the pointer: right to left the columns before lie to the right.
+        const int step = UseRightToLeftAlignment() ? -dx : dx;
+        if (col + step >= firstCol && col + step <= lastCol) col += step;
         if (row + dy >= firstRow && row + dy <= lastRow) row += dy;
         if (row != Row() || col != Col()) FocusCell(col, row, true);
     }

@@ -826,3 +826,29 @@ TEST_F(RightToLeftTest, ThePartlyShownLastColumnAndTheFixedColumnAreFoundAtTheLe
     EXPECT_EQ(g->LeftCol(), 3);
     SendMouse(*g, QEvent::MouseButtonRelease, {W() - 30, 10});
 }
+
+TEST_F(RightToLeftTest, PanningMovesTheCurrentCellTowardsThePointer) {
+    g->SetIntelliPan(TIntelliPan::ipBoth);
+    g->SetColCount(8);
+    g->SetRowCount(8);
+    struct Case {
+        Qt::LayoutDirection direction;
+        int dx;  // the pointer's move from where panning started
+        int cursor, col;
+    };
+    for (const Case& c : {Case{Qt::LeftToRight, 50, 8003, 3}, Case{Qt::LeftToRight, -50, 8002, 1},
+                          Case{Qt::RightToLeft, 50, 8003, 1}, Case{Qt::RightToLeft, -50, 8002, 3}}) {
+        g->setLayoutDirection(c.direction);
+        g->FocusCell(2, 2, true);
+        const QPoint origin(200, 50);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(origin), g->viewport()->mapToGlobal(QPointF(origin)),
+                          Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &press);
+        ASSERT_TRUE(g->Panning());
+        g->PanStep(origin.x() + c.dx, origin.y());
+        EXPECT_EQ(g->PanCursorId(), c.cursor);  // the pointer's direction as shown
+        EXPECT_EQ(g->Col(), c.col) << c.direction << " " << c.dx;
+        Click(*g, {10, 10});  // ends the panning
+        ASSERT_FALSE(g->Panning());
+    }
+}
