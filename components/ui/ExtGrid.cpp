@@ -105,6 +105,7 @@ void TExtStringGrid::SetDefaultRowHeight(int height) {
 void TExtStringGrid::SetScrollBars(TScrollStyle value) {
     scrollBarsValue_ = value;
     TBaseGrid::SetScrollBars(value);
+    ShowScrollBarsForCells();
 }
 
 void TExtStringGrid::SetActiveCellFont(const TFont& value) {

@@ -511,7 +511,8 @@ public:
     void SetCursor(int value) { cursor_ = value; }
     void SetDefaultRowHeight(int height) override;
     TScrollStyle ScrollBars() const { return scrollBarsValue_; }
-    void SetScrollBars(TScrollStyle value);
+    // The bars follow the style at once, shown by the cells outside the view.
+    void SetScrollBars(TScrollStyle value) override;
     EXTGRID_REPAINT_PROPERTY(bool, ActiveCellShow, false, false, Invalidate())
 public:
     const TFont& ActiveCellFont() const { return activeCellFont_; }

@@ -164,7 +164,7 @@ public:
     bool DefaultDrawing() const { return defaultDrawing_; }
     void SetDefaultDrawing(bool on) { defaultDrawing_ = on; }
     TScrollStyle ScrollBars() const { return scrollBars_; }
-    void SetScrollBars(TScrollStyle style);
+    virtual void SetScrollBars(TScrollStyle style);
     TGridState State() const { return data_.State; }
     TColor Color() const { return color_; }
     void SetColor(TColor color);

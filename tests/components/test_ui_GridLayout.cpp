@@ -866,7 +866,13 @@ TEST_F(GridLayoutTest, ScrollBarsAreShownByTheCellsOutsideTheView) {
         grid->resize(300, 200);
         EXPECT_EQ(bars(), std::pair(c.h, c.v)) << c.cols << " " << c.rows << " " << static_cast<int>(c.style);
     }
-    // The counts and the widths keep the bars by the same rule.
+    // The style, the counts and the widths keep the bars by the same rule.
+    grid->SetScrollBars(TScrollStyle::ssBoth);
+    EXPECT_EQ(bars(), std::pair(true, true));
+    TStringGrid& base = *grid;
+    base.SetScrollBars(TScrollStyle::ssVertical);
+    EXPECT_EQ(grid->ScrollBars(), TScrollStyle::ssVertical);
+    EXPECT_EQ(bars(), std::pair(false, true));
     grid->SetScrollBars(TScrollStyle::ssBoth);
     grid->SetColCount(2);
     grid->SetRowCount(2);
