@@ -755,6 +755,7 @@ public:
         if (OnRichEditSelectionChange) OnRichEditSelectionChange(this);
     }
     void NotifyColumnMoved(int fromIndex, int toIndex) { ColumnMoved(fromIndex, toIndex); }
+    void NotifyRowMoved(int fromIndex, int toIndex) { RowMoved(fromIndex, toIndex); }
 
     // ---- merge columns, thumb positions, scroll bars by rule ----
     // The columns whose runs of equal texts are merged: every change splits the merged cells of
@@ -771,7 +772,7 @@ public:
     void ShowScrollBarsByRule(bool horizontal, bool vertical);
     // The rule of a settled size: a bar wherever columns (rows) lie outside the visible ones.
     void ShowScrollBarsForCells();
-    void NotifyRowMoved(int fromIndex, int toIndex) { RowMoved(fromIndex, toIndex); }
+
     // One wheel notch: with Ctrl and IntelliZoom a zoom by the wheel's scroll lines (in towards the
     // user), else with EnableWheel the current row moves by them within the body rows.
     void WheelTurned(bool towardsUser, TShiftState shift);

@@ -321,7 +321,7 @@ void TExtStringGrid::ShowScrollBarsByRule(bool horizontal, bool vertical) {
 
 void TExtStringGrid::ShowScrollBarsForCells() {
     // A bar shown or hidden changes the room of the other axis: settle within a few rounds.
-    for (int round = 0; round < 3; ++round) {
+    for (int pass = 0; pass < 3; ++pass) {
         const bool h = VisibleColCount() + FixedCols() < ColCount();
         const bool v = VisibleRowCount() + FixedRows() < RowCount();
         const Qt::ScrollBarPolicy hp = horizontalScrollBarPolicy(), vp = verticalScrollBarPolicy();
