@@ -249,7 +249,10 @@ void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
     if (placed && columnSize_.Stretch()) ApplyColumnStretch();
     TBaseGrid::SizeChanged(oldColCount, oldRowCount);
     model_.DisplTextRowLimit = RowCount();
-    if (placed) ScrollBarsAfterSizeChange();
+    if (placed)
+        ScrollBarsAfterSizeChange();
+    else
+        ShowScrollBarsForCells();  // a grid shown as a window of its own keeps its bars by the rule too
 }
 
 // ---- life cycle ----

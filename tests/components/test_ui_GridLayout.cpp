@@ -882,6 +882,19 @@ TEST_F(GridLayoutTest, ScrollBarsAreShownByTheCellsOutsideTheView) {
     EXPECT_EQ(bars(), std::pair(true, false));
 }
 
+TEST_F(GridLayoutTest, AGridOfItsOwnWindowKeepsItsBarsByTheRule) {
+    g->resize(300, 200);
+    g->show();
+    g->SetColCount(2);
+    g->SetRowCount(2);
+    QApplication::processEvents();
+    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    g->SetColCount(20);
+    g->SetRowCount(50);
+    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
 TEST_F(GridLayoutTest, AStretchedColumnShowsNoHorizontalBar) {
     auto* grid = Shown(300, 200);
     grid->SetColCount(3);
