@@ -333,7 +333,8 @@ void TExtStringGrid::ShowScrollBarsForCells() {
 void TExtStringGrid::PlaceOpenEditor() {
     if (!editing_ || !HasCurrentCell()) return;
     const TPoint b = BaseCellOf(CurrentRealCol(), Row());
-    const TRect rect = CellRectMerged(b.X, b.Y);
+    // Where the cell is shown (mirrored right to left), as when the editor opened.
+    const TRect rect = MirrorRect(CellRectMerged(b.X, b.Y));
     const int w = rect.Right - rect.Left - 1, h = rect.Bottom - rect.Top - 1;
     const auto place = [](QWidget* control, int left, int top, int width, int height) {
         if (control && control->isVisible()) control->setGeometry(left, top, width, height);

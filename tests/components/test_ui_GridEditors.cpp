@@ -1075,3 +1075,23 @@ TEST_F(GridEditorsTest, AnOpenEditorFollowsItsCellWhenColumnWidthsChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, RightToLeftAnOpenEditorFollowsItsMirroredCell) {
+    g->setLayoutDirection(Qt::RightToLeft);
+    for (int c = 0; c < g->ColCount(); ++c) g->SetColWidths(c, 64);
+    EditorKind(TEditorType::edSpinEdit);
+    Open(2, 2);
+    QWidget* control = g->ActiveEditorControl();
+    ASSERT_NE(control, nullptr);
+    const QRect before = control->geometry();
+    // Wider columns at the cell's right edge and of the cell itself move it to the left.
+    g->SetColWidths(1, 84);
+    EXPECT_EQ(control->geometry(), before.translated(-20, 0));
+    g->SetColWidths(2, 100);
+    EXPECT_EQ(control->geometry(), before.translated(-56, 0).adjusted(0, 0, 36, 0));
+    g->HideInplaceEditor();
+}
+
+}  // namespace
