@@ -215,7 +215,7 @@ void TStringGrid::SetTopRow(int row) {
     row = std::clamp(row, FixedRows(), std::max(FixedRows(), std::min(maxTop, RowCount() - 1)));
     if (row == TopRow()) return;
     data_.Rows.SetFirst(row);
-    UpdateScrollBars();
+    UpdateScrollPositions();
     PlaceEditor();
     InvalidateGrid();
     TopLeftChanged();
@@ -226,7 +226,7 @@ void TStringGrid::SetLeftCol(int col) {
     col = std::clamp(col, FixedCols(), std::max(FixedCols(), std::min(maxLeft, ColCount() - 1)));
     if (col == LeftCol()) return;
     data_.Cols.SetFirst(col);
-    UpdateScrollBars();
+    UpdateScrollPositions();
     PlaceEditor();
     InvalidateGrid();
     TopLeftChanged();
@@ -1064,6 +1064,22 @@ void TStringGrid::UpdateScrollBars() {
     } else {
         h->setRange(0, 0);
     }
+    syncingBars_ = false;
+}
+
+void TStringGrid::UpdateScrollPositions() {
+    // A scroll moves the thumbs only: their ranges and pages stay as the last layout set them.
+    const int maxTop = data_.Rows.MaxFirst(ClientHeight());
+    const int maxLeft = data_.Cols.MaxFirst(ClientWidth());
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    if ((maxTop > FixedRows()) != (v->maximum() > 0) || (maxLeft > FixedCols()) != (h->maximum() > 0)) {
+        UpdateScrollBars();
+        return;
+    }
+    syncingBars_ = true;
+    if (maxTop > FixedRows()) v->setValue(MulDivRound(TopRow() - FixedRows(), kScrollRange, maxTop - FixedRows()));
+    if (maxLeft > FixedCols()) h->setValue(MulDivRound(LeftCol() - FixedCols(), kScrollRange, maxLeft - FixedCols()));
     syncingBars_ = false;
 }
 

@@ -119,14 +119,14 @@ public:
 
     // ---- geometry ----
     int ColCount() const { return data_.Cols.Count(); }
-    void SetColCount(int count);
+    virtual void SetColCount(int count);
     // Lowering the count drops the rows beyond it without freeing what their slots refer to.
     int RowCount() const { return data_.Rows.Count(); }
-    void SetRowCount(int count);
+    virtual void SetRowCount(int count);
     int FixedCols() const { return data_.Cols.Fixed(); }
-    void SetFixedCols(int count);
+    virtual void SetFixedCols(int count);
     int FixedRows() const { return data_.Rows.Fixed(); }
-    void SetFixedRows(int count);
+    virtual void SetFixedRows(int count);
     int ColWidths(int col) const { return data_.Cols.Size(col); }
     void SetColWidths(int col, int width);
     int RowHeights(int row) const { return data_.Rows.Size(row); }
@@ -165,7 +165,7 @@ public:
     bool DefaultDrawing() const { return defaultDrawing_; }
     void SetDefaultDrawing(bool on) { defaultDrawing_ = on; }
     TScrollStyle ScrollBars() const { return scrollBars_; }
-    void SetScrollBars(TScrollStyle style);
+    virtual void SetScrollBars(TScrollStyle style);
     TGridState State() const { return data_.State; }
     TColor Color() const { return color_; }
     void SetColor(TColor color);
@@ -285,6 +285,8 @@ protected:
     void MoveByKey(int key, TShiftState shift);
     void ScrollInView(int col, int row);
     void UpdateScrollBars();
+    // The thumbs' positions after a scroll, ranges and pages kept.
+    void UpdateScrollPositions();
     void EditorTextChanged();
     void EditorKey(QKeyEvent* event);
     void RestoreEditText();
