@@ -327,6 +327,17 @@ struct CsvZeile {
     }
 };
 
+// Whether an entry of the table holds the number nr in its list of numbers.
+template <typename Tabelle, typename Eintrag, std::size_t N>
+bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr) {
+    for (std::size_t i = 1; i <= begrenzteAnzahl(tabelle); ++i) {
+        const Eintrag& e = tabelle.nr(i);
+        for (std::size_t j = 0; j < begrenzteAnzahl(e.Anzahl, e.*liste); ++j)
+            if ((e.*liste)[j].get() == nr) return true;
+    }
+    return false;
+}
+
 class CsvLeser {
 public:
     CsvLeser(const std::string& inhalt, TKonfiguration& k) : inhalt_(inhalt), k_(k) {}
@@ -352,8 +363,10 @@ private:
 
     // Whether an entry read so far refers to the entry with this number.
     bool KanalVerwendet(std::size_t nr) const;
-    bool GruppeVerwendet(std::size_t nr) const;
-    bool SchaltvorgangVerwendet(std::size_t nr) const;
+    bool GruppeVerwendet(std::size_t nr) const { return InListen(k_.Schaltvorgaenge, &TSchaltvorgang::Gruppen, nr); }
+    bool SchaltvorgangVerwendet(std::size_t nr) const {
+        return InListen(k_.Tagesprogramme, &TTagesprogramm::Schaltvorgaenge, nr);
+    }
     bool TagesprogrammVerwendet(std::size_t nr) const;
 
     void Kanaele();
@@ -412,24 +425,6 @@ bool CsvLeser::KanalVerwendet(std::size_t nr) const {
         const TGruppe& gruppe = k_.Gruppen.nr(g);
         for (std::size_t e = 1; e <= begrenzteAnzahl(gruppe.Anzahl, gruppe.Eintraege); ++e)
             if (gruppe.nr(e).Kanal == nr) return true;
-    }
-    return false;
-}
-
-bool CsvLeser::GruppeVerwendet(std::size_t nr) const {
-    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Schaltvorgaenge); ++i) {
-        const TSchaltvorgang& s = k_.Schaltvorgaenge.nr(i);
-        for (std::size_t e = 0; e < begrenzteAnzahl(s.Anzahl, s.Gruppen); ++e)
-            if (s.Gruppen[e].get() == nr) return true;
-    }
-    return false;
-}
-
-bool CsvLeser::SchaltvorgangVerwendet(std::size_t nr) const {
-    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Tagesprogramme); ++i) {
-        const TTagesprogramm& t = k_.Tagesprogramme.nr(i);
-        for (std::size_t e = 0; e < begrenzteAnzahl(t.Anzahl, t.Schaltvorgaenge); ++e)
-            if (t.Schaltvorgaenge[e].get() == nr) return true;
     }
     return false;
 }

@@ -20,21 +20,10 @@ namespace {
 
 void Ignore(const std::string&) {}
 
-// The records are kept from one input to the next: allocating and filling records of the whole
-// configuration's size afresh for every input cost far more than reading the input.
+// Kept from one input to the next (fuzz::KeptRecords).
 struct Records {
     TKonfiguration pattern, first, second, third;
 };
-
-Records& R() {
-    static Records* r = [] {
-        auto* n = new Records;
-        auto* p = reinterpret_cast<uint8_t*>(&n->pattern);
-        for (std::size_t i = 0; i < sizeof(TKonfiguration); ++i) p[i] = static_cast<uint8_t>(i * 131 + 7);
-        return n;
-    }();
-    return *r;
-}
 
 bool Same(const TKonfiguration& a, const TKonfiguration& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -66,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Prepare();
     const std::string path = fuzz::WriteFile("input.CSV", data, size);
 
-    Records& r = R();
+    Records& r = fuzz::KeptRecords<Records>();
     std::memcpy(&r.first, &r.pattern, sizeof(TKonfiguration));
     if (!CsvKonfigurationLesen(path, r.first)) {
         FUZZ_CHECK(Same(r.first, r.pattern));

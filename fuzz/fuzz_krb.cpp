@@ -19,21 +19,10 @@ namespace {
 
 void Ignore(int, const char*) {}
 
-// The records are kept from one input to the next: allocating and filling records of the whole
-// configuration's size afresh for every input cost far more than loading the input.
+// Kept from one input to the next (fuzz::KeptRecords).
 struct Records {
     TKonfiguration pattern, record, again;
 };
-
-Records& R() {
-    static Records* r = [] {
-        auto* n = new Records;
-        auto* p = reinterpret_cast<uint8_t*>(&n->pattern);
-        for (std::size_t i = 0; i < sizeof(TKonfiguration); ++i) p[i] = static_cast<uint8_t>(i * 131 + 7);
-        return n;
-    }();
-    return *r;
-}
 
 std::string BuildFile(const uint8_t* data, std::size_t size) {
     if (size >= 5 && std::memcmp(data, "\x05" "0000", 5) == 0)
@@ -64,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string file = BuildFile(data, size);
     const std::string path = fuzz::WriteFile("input.KRB", file);
 
-    Records& r = R();
+    Records& r = fuzz::KeptRecords<Records>();
     std::memcpy(&r.record, &r.pattern, sizeof(TKonfiguration));
     if (!load_KRB(path.c_str(), &r.record)) {
         FUZZ_CHECK(std::memcmp(&r.record, &r.pattern, sizeof(TKonfiguration)) == 0);
