@@ -81,7 +81,11 @@ TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
 }
 
 TExtStringGrid::~TExtStringGrid() {
+    // The window goes: no drop target any more, no timer, no move or sizing feedback.
     timer_.stop();
+    if (dropTargetRegistered_) SetOleDropTarget(false);
+    KillScrollTimer();
+    if (sizingHint_) sizingHint_->hide();
     // 1. The form gets its own resize handling back.
     if (form_) form_->removeEventFilter(this);
     // 2.

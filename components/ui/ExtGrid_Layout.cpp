@@ -334,8 +334,12 @@ void TExtStringGrid::RowHeightsChanged() {
         RowSizing = true;
     }
     if (RowSizing && OnEndRowSize) OnEndRowSize(this, SizedRow);
-    SizedCol = -1;
-    SizedRow = -1;
+    // Only the sizing's own change forgets the sized row: the scaling's changes above come back
+    // here and must neither scale the sized row again nor lose it for OnEndRowSize.
+    if (RowSizing) {
+        SizedCol = -1;
+        SizedRow = -1;
+    }
     RowSizing = false;
     HideCheckBoxEditor();
     UpdateProportionalVScroll();

@@ -833,6 +833,7 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         m.Selected = (c.State & gdSelected) != 0;
         m.OwnerWindow = this;
         m.BlinkOn = blinkOn_;
+        AnchorStateFor(c.Col, c.Row, m);
         RenderMarkupText(cv, m);
         handed = m.ExtentX + 2;
         if (glyph) PaintSortGlyph(cv, c.Col, c.Row, c.Rect, r.Right + 2, glyphY(r));

@@ -809,29 +809,38 @@ void TStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         HideEditor();
         data_.State = TGridState::gsColMoving;
         dragIndex_ = dragTarget_ = c;
+        StartScrollTimer();
         return;
     }
     if (c < FixedCols() && r >= FixedRows() && (data_.Options & goRowMoving)) {
         HideEditor();
         data_.State = TGridState::gsRowMoving;
         dragIndex_ = dragTarget_ = r;
+        StartScrollTimer();
         return;
     }
     if (c < FixedCols() || r < FixedRows()) return;
     const bool extend = (shift & ssShift) && (data_.Options & goRangeSelect);
     FocusCell(c, r, !extend);
-    if (data_.Options & goRangeSelect) data_.State = TGridState::gsSelecting;
+    if (data_.Options & goRangeSelect) {
+        data_.State = TGridState::gsSelecting;
+        StartScrollTimer();
+    }
     pressed_ = true;
 }
 
 void TStringGrid::MouseMove(TShiftState, int x, int y) {
     switch (data_.State) {
     case TGridState::gsColSizing: {
+        sizingPos_ = x;
+        if (!LiveSizing()) break;
         const int left = static_cast<int>(data_.Cols.ViewPos(dragIndex_));
         SetColWidths(dragIndex_, std::max(0, x + sizingOfs_ - left));
         break;
     }
     case TGridState::gsRowSizing: {
+        sizingPos_ = y;
+        if (!LiveSizing()) break;
         const int top = static_cast<int>(data_.Rows.ViewPos(dragIndex_));
         SetRowHeights(dragIndex_, std::max(0, y + sizingOfs_ - top));
         break;
@@ -867,11 +876,77 @@ void TStringGrid::MouseMove(TShiftState, int x, int y) {
 void TStringGrid::MouseUp(TMouseButton, TShiftState, int, int) {
     const TGridState state = data_.State;
     data_.State = TGridState::gsNormal;
+    KillScrollTimer();
+    if (!LiveSizing() && dragIndex_ >= 0) {
+        if (state == TGridState::gsColSizing && dragIndex_ < ColCount()) {
+            const int left = static_cast<int>(data_.Cols.ViewPos(dragIndex_));
+            SetColWidths(dragIndex_, std::max(0, sizingPos_ + sizingOfs_ - left));
+        } else if (state == TGridState::gsRowSizing && dragIndex_ < RowCount()) {
+            const int top = static_cast<int>(data_.Rows.ViewPos(dragIndex_));
+            SetRowHeights(dragIndex_, std::max(0, sizingPos_ + sizingOfs_ - top));
+        }
+    }
     if (state == TGridState::gsRowMoving && dragTarget_ != dragIndex_) MoveRow(dragIndex_, dragTarget_);
     if (state == TGridState::gsColMoving && dragTarget_ != dragIndex_) MoveColumn(dragIndex_, dragTarget_);
     if (pressed_ && (state == TGridState::gsNormal || state == TGridState::gsSelecting)) Click();
     pressed_ = false;
     dragIndex_ = dragTarget_ = -1;
+}
+
+void TStringGrid::ResetGridState() {
+    data_.State = TGridState::gsNormal;
+    dragIndex_ = dragTarget_ = -1;
+    pressed_ = false;
+    KillScrollTimer();
+}
+
+void TStringGrid::StartScrollTimer() {
+    if (!scrollTimer_) {
+        scrollTimer_ = new QTimer(this);
+        connect(scrollTimer_, &QTimer::timeout, this, [this] { Guarded("grid scroll timer", [&] { TimedScroll(); }); });
+    }
+    scrollTimer_->start(ScrollTimerInterval);
+}
+
+bool TStringGrid::ScrollTimerActive() const { return scrollTimer_ && scrollTimer_->isActive(); }
+
+void TStringGrid::KillScrollTimer() {
+    if (scrollTimer_) scrollTimer_->stop();
+}
+
+void TStringGrid::TimedScroll() {
+    const TGridState state = data_.State;
+    if (state != TGridState::gsSelecting && state != TGridState::gsColMoving && state != TGridState::gsRowMoving) {
+        KillScrollTimer();
+        return;
+    }
+    const int x = lastMouse_.x(), y = lastMouse_.y();
+    const bool rows = state != TGridState::gsColMoving;
+    const bool cols = state != TGridState::gsRowMoving;
+    if (rows) {
+        if (y < data_.Rows.FixedExtent() && TopRow() > FixedRows())
+            SetTopRow(TopRow() - 1);
+        else if (y >= ClientHeight() && TopRow() + VisibleRowCount() < RowCount())
+            SetTopRow(TopRow() + 1);
+    }
+    if (cols) {
+        if (x < data_.Cols.FixedExtent() && LeftCol() > FixedCols())
+            SetLeftCol(LeftCol() - 1);
+        else if (x >= ClientWidth() && LeftCol() + VisibleColCount() < ColCount())
+            SetLeftCol(LeftCol() + 1);
+    }
+    // The drag follows to the edge cell now under the pointer.
+    const int cx = std::clamp(x, data_.Cols.FixedExtent(), std::max(data_.Cols.FixedExtent(), ClientWidth() - 1));
+    const int cy = std::clamp(y, data_.Rows.FixedExtent(), std::max(data_.Rows.FixedExtent(), ClientHeight() - 1));
+    const int c = data_.Cols.EntryAt(cx, true);
+    const int r = data_.Rows.EntryAt(cy, true);
+    if (state == TGridState::gsSelecting) {
+        if (c >= FixedCols() && r >= FixedRows() && (c != data_.Col || r != data_.Row)) FocusCell(c, r, false);
+    } else if (state == TGridState::gsColMoving) {
+        if (c >= FixedCols()) dragTarget_ = c;
+    } else if (r >= FixedRows()) {
+        dragTarget_ = r;
+    }
 }
 
 void TStringGrid::Click() {}
@@ -901,6 +976,7 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
     Guarded("grid mouse", [&] {
         const QPoint p = event->position().toPoint();
+        lastMouse_ = p;
         MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
     });
 }

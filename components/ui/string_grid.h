@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -227,7 +228,26 @@ public:
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
 
+    // The drag in progress: the column or row being sized or moved (-1 for none), the pointer
+    // position of a sizing, the distance from the pointer to the sized border, the move target.
+    int SizingIndex() const { return dragIndex_; }
+    int SizingPos() const { return sizingPos_; }
+    int SizingOffset() const { return sizingOfs_; }
+    int MoveTarget() const { return dragTarget_; }
+    // While a selection or a move is dragged, the scroll timer scrolls one row or column towards
+    // a pointer outside the cells at every tick.
+    static inline int ScrollTimerInterval = 60;
+    bool ScrollTimerActive() const;
+    void KillScrollTimer();
+    // One tick: scrolls towards the last pointer position and extends the drag there.
+    void TimedScroll();
+
 protected:
+    // Sizing by dragging changes the width (height) at every movement; without live sizing the
+    // sizing position follows the pointer and the size changes once, at the release.
+    virtual bool LiveSizing() const { return true; }
+    // Ends any drag: the grid state back to normal, the scroll timer stopped.
+    void ResetGridState();
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -279,6 +299,9 @@ private:
     int sizingPos_ = 0;
     int sizingOfs_ = 0;
     bool pressed_ = false;
+    QTimer* scrollTimer_ = nullptr;
+    QPoint lastMouse_;
+    void StartScrollTimer();
     friend class TInplaceEdit;
 };
 

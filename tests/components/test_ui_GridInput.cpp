@@ -17,6 +17,7 @@
 
 #include "ExtGrid.h"
 #include "component_errors.h"
+#include "grid_test_support.h"
 #include "gui_app.h"
 #include "test_support.h"
 #include "url_open.h"
@@ -53,12 +54,7 @@ struct GridInputTest : ::testing::Test {
         App();
         host = std::make_unique<QWidget>();
         host->resize(400, 300);
-        g = new RecordingGrid(host.get());
-        g->setFrameShape(QFrame::NoFrame);
-        g->setGeometry(0, 0, 400, 300);
-        g->SetColCount(6);
-        g->SetRowCount(12);
-        g->Loaded();
+        g = PlaceTestGrid<RecordingGrid>(host.get());
         host->show();
         for (int r = 0; r < g->RowCount(); ++r) g->SetCells(1, r, "r" + std::to_string(r));
         SetComponentErrorReporter([this](const std::string& where, const std::string& m) { errors.push_back(where + ": " + m); });

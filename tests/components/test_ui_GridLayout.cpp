@@ -419,6 +419,7 @@ TEST_F(GridLayoutTest, AllRowSizeWithAStartHeightOfZeroSizesNothingElse) {
     g->SizedRowStartHeight = 20;
     g->SetRowHeights(1, 30);
     EXPECT_EQ(g->RowHeights(0), 20);  // fixed
+    EXPECT_EQ(g->RowHeights(1), 30);  // the sized row is not scaled again
     EXPECT_EQ(g->RowHeights(2), 30);
     EXPECT_EQ(g->RowHeights(3), 30);
 }
