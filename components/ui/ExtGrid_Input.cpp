@@ -456,7 +456,8 @@ bool TExtStringGrid::HandleAnchorOrControl(int c, int r, int x, int y) {
             RepaintCellAt(c, r);
         }
         if (OnControlClick) OnControlClick(this, r, c, ctrlID, type, ctrlValue);
-        if (type == "EDIT" || type == "COMBO") GridStartControlEdit(c, r, ctrlRect, ctrlID, type, ctrlValue);
+        if (type == "EDIT" || type == "PASSWORD" || type == "MASK" || type == "COMBO")
+            GridStartControlEdit(c, r, ctrlRect, ctrlID, type, ctrlValue);
         return true;
     }
     anchorPressed_ = true;

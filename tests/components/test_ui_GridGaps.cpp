@@ -1,0 +1,390 @@
+// The grid's combo notifications, form controls opened by a click, the auto-size minimum of a
+// loaded grid, the move feedback, the fixed-column sizing hint, the edit's start text, stretching
+// with a floating footer, and the cell and scroll hints in the grid's own hint window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QImage>
+#include <QLineEdit>
+#include <QToolTip>
+#include <memory>
+
+#include "EsgHTMLE.h"
+#include "ExtGrid.h"
+#include "ExtGrid_Footer.h"
+#include "component_errors.h"
+#include "grid_test_support.h"
+#include "gui_app.h"
+#include "qt_colour.h"
+#include "qt_text.h"
+
+using namespace components;
+using namespace krbsw_test;
+
+namespace {
+
+// A custom editor link whose control is a combo box.
+class ComboLink : public TEditLink {
+public:
+    using TEditLink::TEditLink;
+    ~ComboLink() override { delete combo; }
+    QWidget* GetEditControl() override { return combo; }
+    void CreateEditor(QWidget* parent) override {
+        if (combo) return;
+        combo = new QComboBox(parent);
+        for (const char* item : {"eins", "zwei", "drei"}) combo->addItem(item);
+    }
+    std::string GetEditorValue() override { return combo ? FromQString(combo->currentText()) : std::string(); }
+    void SetEditorValue(const std::string& value) override {
+        if (combo) combo->setCurrentIndex(combo->findText(ToQString(value)));
+    }
+    QComboBox* combo = nullptr;
+};
+
+struct ComboEvent {
+    int col, row, index;
+    std::string text;
+    bool operator==(const ComboEvent&) const = default;
+};
+
+// A shown grid of 6 columns and 12 rows (one fixed row and column, 64 x 21 pixel cells), editable.
+struct GridGapsTest : ::testing::Test {
+    GridGapsTest() {
+        App();
+        host = std::make_unique<QWidget>();
+        host->resize(400, 300);
+        g = PlaceTestGrid(host.get());
+        g->SetOptions(g->Options() | goEditing);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        g->setFocus();
+        QApplication::processEvents();
+        SetComponentErrorReporter([this](const std::string& where, const std::string& m) { errors.push_back(where + ": " + m); });
+        g->OnComboChange = [this](TExtStringGrid*, int col, int row, int index, const std::string& text) {
+            combos.push_back({col, row, index, text});
+        };
+    }
+    ~GridGapsTest() override { SetComponentErrorReporter(nullptr); }
+
+    QWidget* V() const { return g->viewport(); }
+    QPoint Centre(int c, int r) const {
+        const TRect cr = g->CellRect(c, r);
+        return {(cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2};
+    }
+    void Hover(QPoint p) { SendMouse(V(), QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
+    void Press(QPoint p) { SendMouse(V(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
+    void DragTo(QPoint p) { SendMouse(V(), QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+    void Release(QPoint p) { SendMouse(V(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+    void Click(QPoint p) {
+        Press(p);
+        Release(p);
+    }
+    void EditorKind(TEditorType kind) {
+        g->OnGetEditorType = [kind](TExtStringGrid*, int, int, TEditorType& e) { e = kind; };
+    }
+    void Open(int col, int row) {
+        g->FocusCell(col, row, true);
+        g->ShowEditor();
+        QApplication::processEvents();
+    }
+    // The first point of the cell where the click's layout finds a form control.
+    QPoint FormControlPoint(int c, int r) const {
+        const TRect cr = g->CellRect(c, r);
+        for (int y = cr.Top; y < cr.Bottom; ++y)
+            for (int x = cr.Left + 4; x < cr.Right; x += 4) {
+                TMarkupRender probe;
+                QImage scratch(1, 1, QImage::Format_RGB32);
+                TCanvas cv(&scratch);
+                cv.Font = g->Font();
+                probe.Markup = g->Cells(c, r);
+                probe.LayoutRect = {cr.Left + g->XYOffsetX() + 1, cr.Top + g->XYOffsetY() + 1, cr.Right, cr.Bottom};
+                probe.MouseX = x;
+                probe.MouseY = y;
+                if (RenderMarkupText(cv, probe) && !probe.ControlID.empty()) return {x, y};
+            }
+        return {-1, -1};
+    }
+
+    std::unique_ptr<QWidget> host;
+    TExtStringGrid* g = nullptr;
+    std::vector<std::string> errors;
+    std::vector<ComboEvent> combos;
+};
+
+// ---- combo notifications ----
+
+TEST_F(GridGapsTest, ClosingTheComboEditorsListFiresOnComboCloseUpOnce) {
+    for (const char* item : {"rot", "gruen"}) {
+        g->ComboEditor()->AddItem(item);
+        g->UniComboEditor()->addItem(item);
+    }
+    for (TEditorType kind : {TEditorType::edComboList, TEditorType::edUniComboList}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::vector<std::pair<int, int>> closed;
+        g->OnComboCloseUp = [&](TExtStringGrid*, int row, int col) { closed.emplace_back(row, col); };
+        EditorKind(kind);
+        Open(2, 3);
+        QComboBox* combo = kind == TEditorType::edComboList ? static_cast<QComboBox*>(g->ComboEditor())
+                                                            : static_cast<QComboBox*>(g->UniComboEditor());
+        ASSERT_TRUE(combo->isVisible());
+        combo->hidePopup();  // a list that was not open closes nothing
+        EXPECT_TRUE(closed.empty());
+        combo->showPopup();
+        combo->hidePopup();
+        EXPECT_EQ(closed, (std::vector<std::pair<int, int>>{{3, 2}}));
+        g->HideInplaceEditor();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GridGapsTest, TextTypedIntoTheComboEditorFiresOnComboChangeWithIndexMinusOne) {
+    for (const char* item : {"Berlin", "Bonn"}) g->ComboEditor()->AddItem(item);
+    g->SetCells(2, 3, "Bonn");
+    EditorKind(TEditorType::edComboEdit);
+    Open(2, 3);
+    TGridCombo* combo = g->ComboEditor();
+    ASSERT_TRUE(combo->isVisible());
+    EXPECT_TRUE(combos.empty());  // the cell's text put into the editor is no change
+    combo->lineEdit()->selectAll();
+    Type(combo->lineEdit(), "xy");
+    ASSERT_FALSE(combos.empty());
+    EXPECT_EQ(combos.back(), (ComboEvent{2, 3, -1, "xy"}));
+    for (const ComboEvent& e : combos) EXPECT_EQ(e.index, -1);
+    // A selection reports its item, not a typed text.
+    combos.clear();
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(combos, (std::vector<ComboEvent>{{2, 3, 1, "Bonn"}}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GridGapsTest, AComboAsTheCustomEditorReportsItsSelection) {
+    ComboLink link(g);
+    g->SetEditLink(&link);
+    g->SetCells(2, 3, "zwei");
+    EditorKind(TEditorType::edCustom);
+    Open(2, 3);
+    ASSERT_NE(link.combo, nullptr);
+    ASSERT_TRUE(link.combo->isVisible());
+    EXPECT_TRUE(combos.empty());  // the cell's value given to the control is no change
+    link.combo->setCurrentIndex(2);
+    link.combo->setCurrentIndex(-1);
+    EXPECT_EQ(combos, (std::vector<ComboEvent>{{2, 3, 2, "drei"}, {2, 3, -1, ""}}));
+    // Hidden with the end of the edit, it reports nothing.
+    g->EndLinkEdit();
+    link.combo->setCurrentIndex(0);
+    EXPECT_EQ(combos.size(), 2u);
+    g->SetEditLink(nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- form controls opened by a click ----
+
+TEST_F(GridGapsTest, ClickingAnEditPasswordMaskOrComboControlOpensItsEditor) {
+    g->SetRowHeights(3, 40);
+    g->SetColWidths(2, 120);
+    struct Case {
+        const char* type;
+        bool combo;
+        QLineEdit::EchoMode echo;
+        const char* mask;
+    };
+    const std::vector<Case> cases = {
+        {"EDIT", false, QLineEdit::Normal, ""},
+        {"PASSWORD", false, QLineEdit::Password, ""},
+        {"MASK", false, QLineEdit::Normal, "99-99"},
+        {"COMBO", true, QLineEdit::Normal, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        g->SetCells(2, 3, std::string("<P><CONTROL TYPE=\"") + c.type + "\" ID=\"f\" VALUE=\"12\" WIDTH=\"80\" PROP=\"" +
+                              c.mask + "\"></P>");
+        const QPoint on = FormControlPoint(2, 3);
+        ASSERT_GE(on.x(), 0);
+        Click(on);
+        EXPECT_TRUE(g->FormControlEditOpen());
+        if (c.combo) {
+            EXPECT_TRUE(g->FormControlCombo()->isVisible());
+            g->FormControlCombo()->hidePopup();
+        } else {
+            QLineEdit* e = g->FormControlEdit();
+            EXPECT_TRUE(e->isVisible());
+            EXPECT_EQ(e->echoMode(), c.echo);
+            EXPECT_EQ(e->inputMask().left(5), QString(c.mask));
+        }
+        g->EndFormControlEdit();
+        EXPECT_FALSE(g->FormControlEditOpen());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- auto-size limits of a loaded grid ----
+
+TEST_F(GridGapsTest, ALoadedGridSizesNoColumnBelowTenPixelsAndNoRowBelowItsDefaultHeight) {
+    auto* fresh = new TExtStringGrid(host.get());
+    fresh->SetColCount(3);
+    fresh->SetRowCount(3);
+    fresh->AutoSizePadding = {0, 0};
+    EXPECT_EQ(fresh->MinAutoColWidth(), 0);
+    EXPECT_EQ(fresh->MinAutoRowHeight(), 0);
+    fresh->AutoSizeColumn(1, false);  // an empty column
+    EXPECT_LT(fresh->ColWidths(1), 10);
+    fresh->Loaded();
+    EXPECT_EQ(fresh->MinAutoColWidth(), 10);
+    EXPECT_EQ(fresh->MinAutoRowHeight(), fresh->DefaultRowHeight());
+    fresh->AutoSizeColumn(1, false);
+    EXPECT_EQ(fresh->ColWidths(1), 10);
+    fresh->AutoSizeRow(1);
+    EXPECT_EQ(fresh->RowHeights(1), fresh->DefaultRowHeight());
+    // Limits the form set before loading stay.
+    auto* set = new TExtStringGrid(host.get());
+    set->SetMinAutoColWidth(30);
+    set->SetMinAutoRowHeight(5);
+    set->Loaded();
+    EXPECT_EQ(set->MinAutoColWidth(), 30);
+    EXPECT_EQ(set->MinAutoRowHeight(), 5);
+    delete fresh;
+    delete set;
+}
+
+// ---- the mouse movement's end ----
+
+TEST_F(GridGapsTest, WithEnhancedMovesEveryMovementRepaintsAtOnce) {
+    int paints = 0;
+    g->AfterPaintEvent = [&](TExtStringGrid*) { ++paints; };
+    QApplication::processEvents();
+    for (bool enhanced : {false, true}) {
+        g->SetEnhRowColMove(enhanced);
+        paints = 0;
+        Hover(Centre(2, 2));
+        Hover(Centre(3, 4));
+        // Without it the repaint waits for the event loop.
+        EXPECT_EQ(paints > 0, enhanced);
+        QApplication::processEvents();
+    }
+    // Not under an update count.
+    g->BeginUpdate();
+    paints = 0;
+    Hover(Centre(2, 5));
+    EXPECT_EQ(paints, 0);
+    g->EndUpdate();
+}
+
+TEST_F(GridGapsTest, TheSizingHintOfASecondFixedColumnShowsTheWidthItWillGet) {
+    g->SetFixedCols(2);
+    g->MouseActions().SizeFixedCol = true;
+    g->SetHintShowSizing(true);
+    const int edge = g->CellRect(1, 5).Right;
+    const int y = Centre(3, 5).y();
+    Hover({edge + 1, y});
+    ASSERT_EQ(g->FixedColToSize(), 1);
+    Press({edge + 1, y});
+    DragTo({edge + 20, y});
+    ASSERT_NE(g->SizingHint(), nullptr);
+    const int left = g->ColWidths(0);
+    EXPECT_EQ(g->SizingHint()->Caption(), "cw=<b>" + std::to_string(edge + 20 - left) + "</b>");
+    Release({edge + 20, y});
+    EXPECT_EQ(g->ColWidths(1), edge + 20 - left);
+}
+
+// ---- the edit's start text ----
+
+TEST_F(GridGapsTest, SelectingACellTakesItsTextAsTheEditStartText) {
+    g->SetCells(2, 3, "alt");
+    g->SetCells(3, 4, "<b>neu</b>");
+    g->FocusCell(2, 3, true);
+    EXPECT_EQ(g->EditStartText(), "alt");
+    g->FocusCell(3, 4, true);
+    EXPECT_EQ(g->EditStartText(), "<b>neu</b>");
+    // A refused move keeps the text of the cell that stays current.
+    g->OnCellChanging = [](TExtStringGrid*, int, int, int, int, bool& allow) { allow = false; };
+    g->FocusCell(2, 3, true);
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(g->EditStartText(), "<b>neu</b>");
+    g->OnCellChanging = nullptr;
+    g->FocusCell(2, 3, true);
+    EXPECT_EQ(g->EditStartText(), "alt");
+}
+
+// ---- stretching ----
+
+TEST_F(GridGapsTest, StretchingPutsAVisibleFloatingFootersPanelBackAtTheBottom) {
+    g->ColumnSize().SetStretch(true);
+    g->FloatingFooter().SetFooterStyle(TFooterStyle::fsColumnPreview);
+    g->FloatingFooter().SetVisible(true);
+    TFooterPanel* panel = g->FooterPanel();
+    ASSERT_TRUE(panel->isVisible());
+    const int height = panel->height();
+    ASSERT_GT(height, 0);
+    panel->setGeometry(0, 0, 10, 5);  // moved away, as a layout of the window might
+    g->StretchColumn(-1);
+    const QRect area = V()->geometry();
+    EXPECT_EQ(panel->geometry(), QRect(area.left(), area.bottom() + 1 - height, area.width(), height));
+    EXPECT_EQ(g->ColWidths(5), g->ClientWidth() - 5 * 64 - 1);
+    // Out of range raises; a grid going away stretches nothing.
+    EXPECT_THROW(g->StretchColumn(6), std::runtime_error);
+    EXPECT_FALSE(g->Destroying());
+}
+
+// ---- hints in the grid's hint window ----
+
+TEST_F(GridGapsTest, CellHintsShowMarkupInTheGridsHintWindowOnlyWithHTMLHint) {
+    g->SetHintShowCells(true);
+    g->SetCells(2, 3, "a <b>fett</b> Text");
+    g->SetHintColor(clYellow);
+    const QPoint p = Centre(2, 3);
+    // HTMLHint: the markup goes to the grid's renderer in its hint window.
+    g->SetHTMLHint(true);
+    ASSERT_TRUE(g->ShowCellHint(p.x(), p.y()));
+    ASSERT_NE(g->CellHintWindow(), nullptr);
+    EXPECT_TRUE(g->CellHintWindow()->isVisible());
+    EXPECT_EQ(g->CellHintWindow()->Caption(), "a <b>fett</b> Text");
+    EXPECT_EQ(g->CellHintWindow()->Color, clYellow);
+    const TRect cell = g->CellRect(2, 3);
+    EXPECT_EQ(g->CellHintWindow()->geometry().topLeft(), V()->mapToGlobal(QPoint(cell.Left, cell.Top)));
+    // Painted by the hint window: its frame and colour.
+    const QImage shot = g->CellHintWindow()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 1), ToQColor(cl3DDkShadow));
+    // Moving to another cell takes it away.
+    Hover(Centre(4, 6));
+    EXPECT_FALSE(g->CellHintWindow()->isVisible());
+    // Plain text without HTMLHint: a tool tip showing the text without its markup, never read as markup.
+    g->SetHTMLHint(false);
+    ASSERT_TRUE(g->ShowCellHint(p.x(), p.y()));
+    EXPECT_FALSE(g->CellHintWindow()->isVisible());
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText("a fett Text", Qt::WhiteSpaceNormal));
+    g->SetCells(2, 3, "x < y");
+    ASSERT_TRUE(g->ShowCellHint(p.x(), p.y()));
+    EXPECT_TRUE(QToolTip::text().contains("&lt;")) << FromQString(QToolTip::text());
+    // No cell: nothing shows.
+    EXPECT_FALSE(g->ShowCellHint(399, 299));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GridGapsTest, TheScrollHintIsTheGridsHintWindowAtThePointer) {
+    g->SetColCount(20);
+    g->SetScrollHints(TScrollHintType::shHorizontal);
+    g->SetHintColor(clAqua);
+    g->OnScrollHint = [](TExtStringGrid*, int, std::string& hint) { hint = "<b>" + hint + "</b>"; };
+    g->ThumbTrack(true, 127);
+    THTMLHintWindow* hint = g->ScrollHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->Caption().substr(0, 9), "<b>Col : ");
+    EXPECT_EQ(hint->Color, clAqua);
+    const QPoint at = QCursor::pos() + QPoint(10, 0);
+    EXPECT_EQ(hint->geometry().left(), std::min(at.x(), hint->geometry().left()));
+    EXPECT_EQ(hint->geometry().top(), std::min(at.y(), hint->geometry().top()));
+    // The bold markup is measured by the renderer: wider than the plain text.
+    const int boldWidth = hint->TextWidth();
+    g->OnScrollHint = nullptr;
+    g->ThumbTrack(true, 127);
+    EXPECT_GT(boldWidth, hint->TextWidth());
+    g->EndScroll(true);
+    EXPECT_FALSE(hint->isVisible());
+}
+
+}  // namespace
