@@ -388,3 +388,156 @@ TEST_F(GridGapsTest, TheScrollHintIsTheGridsHintWindowAtThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- filter, moves, wheel, sizing, scrolling and hints ----
+
+TEST_F(GridGapsTest, SwitchingTheFilterOffRestoresTheFixedRowsItNoted) {
+    g->SetFixedRows(2);
+    for (int r = 2; r < g->RowCount(); ++r) g->SetCells(1, r, r % 2 ? "ja" : "nein");
+    TFilterData item;
+    item.Column = 1;
+    item.Condition = "ja";
+    g->Filter().Add() = item;
+    g->SetFilterActive(true);
+    EXPECT_EQ(g->FilterFixedRows(), 2);
+    EXPECT_EQ(g->RowCount(), 2 + 5);
+    g->SetFixedRows(1);  // changed while the filter is on
+    g->SetFilterActive(false);
+    EXPECT_EQ(g->FixedRows(), 2);
+    EXPECT_EQ(g->RowCount(), 12);
+}
+
+// The notifications after a move the base grid made: what the grid keeps beside the cells follows.
+TEST_F(GridGapsTest, NotifiedMovesCarryTheSortColumnAndTheCurrentColumnAndReportTheCells) {
+    std::vector<TRect> changed;
+    g->OnCellsChanged = [&](TExtStringGrid*, TRect r) { changed.push_back(r); };
+    g->SortSettings().Column = 2;
+    g->FocusCell(2, 3, true);
+    g->NotifyColumnMoved(2, 4);
+    EXPECT_EQ(g->SortSettings().Column, 4);
+    EXPECT_EQ(g->Col(), 4);
+    g->NotifyColumnMoved(5, 1);
+    EXPECT_EQ(g->SortSettings().Column, 5);
+    EXPECT_EQ(g->Col(), 5);
+    changed.clear();
+    g->NotifyRowMoved(5, 2);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], (TRect{0, 2, 5, 5}));
+}
+
+TEST_F(GridGapsTest, TheWheelWithRowSelectAndKeepHorizScrollKeepsTheLeftColumn) {
+    g->SetColCount(20);
+    g->SetOptions((g->Options() | goRowSelect) & ~goEditing);
+    struct Case {
+        bool keep;
+        bool leftKept;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.keep);
+        g->Navigation().KeepHorizScroll = c.keep;
+        g->FocusCell(1, 2, true);
+        g->SetLeftCol(8);
+        ASSERT_EQ(g->LeftCol(), 8);
+        g->DoMouseWheelDown(0, 10, 10);
+        EXPECT_EQ(g->Row(), 3);
+        EXPECT_EQ(g->LeftCol() == 8, c.leftKept);
+        g->SetLeftCol(8);
+        g->DoMouseWheelUp(0, 10, 10);
+        EXPECT_EQ(g->Row(), 2);
+        EXPECT_EQ(g->LeftCol() == 8, c.leftKept);
+    }
+}
+
+TEST_F(GridGapsTest, AUserSizedColumnGoesThroughOnUpdateColumnSize) {
+    g->SetOptions(g->Options() | goColSizing);
+    std::vector<std::pair<int, int>> asked;
+    std::vector<int> ended;
+    g->OnUpdateColumnSize = [&](TExtStringGrid*, int col, int& width) {
+        asked.emplace_back(col, width);
+        width = 100;
+    };
+    g->OnEndColumnSize = [&](TExtStringGrid*, int col) { ended.push_back(col); };
+    const int edge = g->CellRect(2, 0).Right;
+    const int y = Centre(2, 0).y();
+    Hover({edge - 1, y});
+    Press({edge - 1, y});
+    DragTo({edge + 19, y});
+    Release({edge + 19, y});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, 2);
+    EXPECT_EQ(asked[0].second, 84);
+    EXPECT_EQ(g->ColWidths(2), 100);
+    EXPECT_EQ(ended, (std::vector<int>{2}));
+}
+
+TEST_F(GridGapsTest, ScrollSynchFollowsTheThumbWhileItIsDragged) {
+    g->SetColCount(20);
+    for (bool synch : {false, true}) {
+        SCOPED_TRACE(synch);
+        g->SetLeftCol(1);
+        g->SetScrollSynch(synch);
+        g->ThumbTrack(true, 127);
+        EXPECT_EQ(g->LeftCol(), synch ? 20 - g->VisibleColCount() : 1);
+        g->EndScroll(true);
+    }
+}
+
+TEST_F(GridGapsTest, HintsOfAnchorsAndComments) {
+    g->SetColWidths(2, 150);
+    g->SetCells(2, 3, "<P>vor <A HREF=\"ziel\">Verweis</A> nach</P>");
+    g->SetCells(3, 3, "Notiz hier");
+    TCellGraphic* comment = g->CreateCellGraphic(3, 3);
+    comment->CellType = TCellType::ctComment;
+    comment->CellText = "die Notiz";
+    g->SetHintShowCells(false);
+    // The anchor's point, as the hint's hit test lays the cell out.
+    const TRect cr = g->CellRect(2, 3);
+    QPoint on{-1, -1};
+    for (int x = cr.Left; x < cr.Right && on.x() < 0; ++x) {
+        TMarkupRender probe;
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        TCanvas cv(&scratch);
+        cv.Font = g->Font();
+        probe.Markup = g->Cells(2, 3);
+        probe.LayoutRect = {cr.Left + g->XYOffsetX(), cr.Top + g->XYOffsetY(), cr.Right, cr.Bottom};
+        probe.MouseX = x;
+        probe.MouseY = (cr.Top + cr.Bottom) / 2;
+        probe.HitTestOnly = true;
+        if (RenderMarkupText(cv, probe) && !probe.HitAnchor.empty()) on = {x + 2, probe.MouseY};
+    }
+    ASSERT_GE(on.x(), 0);
+    std::vector<std::string> asked;
+    g->OnAnchorHint = [&](TExtStringGrid*, int row, int col, std::string& anchor) {
+        EXPECT_EQ(row, 3);
+        EXPECT_EQ(col, 2);
+        asked.push_back(anchor);
+        anchor = "Ziel: " + anchor;
+    };
+    g->setHintText("Gitter");
+    struct Case {
+        bool anchorHint;
+        const char* hint;
+    };
+    for (const Case& c : {Case{false, "Gitter"}, Case{true, "Ziel: ziel"}}) {
+        g->SetAnchorHint(c.anchorHint);
+        std::string hint;
+        TPoint place;
+        ASSERT_TRUE(g->CellHintAt(on.x(), on.y(), hint, place));
+        EXPECT_EQ(hint, c.hint);
+        EXPECT_EQ(place.X, cr.Left);
+        EXPECT_EQ(place.Y, cr.Bottom + 6);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"ziel"}));
+    // A comment supplies the hint at the cell's top-right corner.
+    std::string hint;
+    TPoint place;
+    const QPoint p = Centre(3, 3);
+    ASSERT_TRUE(g->CellHintAt(p.x(), p.y(), hint, place));
+    EXPECT_EQ(hint, "die Notiz");
+    EXPECT_EQ(place.X, g->CellRect(3, 3).Right);
+    EXPECT_EQ(place.Y, g->CellRect(3, 3).Top);
+}
+
+}  // namespace
