@@ -541,3 +541,123 @@ TEST_F(GridGapsTest, HintsOfAnchorsAndComments) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- mouse buttons and keys ----
+
+TEST_F(GridGapsTest, InsertAsksQueryCanInsertRowWithTheCurrentRow) {
+    g->Navigation().AllowInsertRow = true;
+    g->SetOptions(g->Options() & ~goEditing);
+    std::vector<int> asked;
+    bool allow = false;
+    g->OnCanInsertRow = [&](TExtStringGrid*, int row, bool& canInsert) {
+        asked.push_back(row);
+        canInsert = allow;
+    };
+    g->FocusCell(2, 4, true);
+    Key(g, Qt::Key_Insert);
+    EXPECT_EQ(g->RowCount(), 12);
+    allow = true;
+    Key(g, Qt::Key_Insert);
+    EXPECT_EQ(g->RowCount(), 13);
+    EXPECT_EQ(asked, (std::vector<int>{4, 4}));
+}
+
+TEST_F(GridGapsTest, ReleasingOverACheckBoxOrRadioReportsItsState) {
+    TCellGraphic* box = g->CreateCellGraphic(2, 3);
+    box->CellType = TCellType::ctCheckBox;
+    TCellGraphic* radio = g->CreateCellGraphic(3, 5);
+    radio->CellType = TCellType::ctRadio;
+    auto* items = new TStringList;
+    for (const char* s : {"a", "b", "c"}) items->Add(s);
+    radio->GraphicObject = items;
+    radio->CellCreated = true;
+    radio->CellIndex = 1;
+    std::vector<std::tuple<int, int, bool>> boxes;
+    std::vector<std::tuple<int, int, int>> radios;
+    g->OnCheckBoxMouseUp = [&](TExtStringGrid*, int col, int row, bool state) { boxes.emplace_back(col, row, state); };
+    g->OnRadioMouseUp = [&](TExtStringGrid*, int col, int row, int index) { radios.emplace_back(col, row, index); };
+    Click(Centre(2, 3));
+    EXPECT_EQ(boxes, (std::vector<std::tuple<int, int, bool>>{{2, 3, true}}));
+    Click(Centre(3, 5));
+    ASSERT_EQ(radios.size(), 1u);
+    EXPECT_EQ(std::get<0>(radios[0]), 3);
+    EXPECT_EQ(std::get<1>(radios[0]), 5);
+    EXPECT_EQ(std::get<2>(radios[0]), radio->CellIndex);
+    Click(Centre(4, 6));  // neither
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(radios.size(), 1u);
+}
+
+TEST_F(GridGapsTest, TheHeadersCheckBoxWithCheckAllCheckSetsTheWholeColumn) {
+    for (int r = 0; r < g->RowCount(); ++r) g->CreateCellGraphic(2, r)->CellType = TCellType::ctCheckBox;
+    struct Case {
+        bool checkAll;
+        bool columnSet;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.checkAll);
+        for (int r = 0; r < g->RowCount(); ++r) g->SetCheckState(2, r, false);
+        g->MouseActions().CheckAllCheck = c.checkAll;
+        Click(Centre(2, 0));
+        bool header = false, body = false;
+        g->GetCheckState(2, 0, header);
+        g->GetCheckState(2, 7, body);
+        EXPECT_EQ(header, c.checkAll);
+        EXPECT_EQ(body, c.columnSet);
+    }
+}
+
+// A grid whose press hook records the cells pressed.
+class HookGrid : public TExtStringGrid {
+public:
+    using TExtStringGrid::TExtStringGrid;
+    std::vector<std::pair<int, int>> hooked;
+
+protected:
+    void CellPressHook(int col, int row) override { hooked.emplace_back(col, row); }
+};
+
+TEST_F(GridGapsTest, ThePressHookSwitchHandsPressesToCellPressHookAlone) {
+    auto* hg = PlaceTestGrid<HookGrid>(host.get());
+    hg->show();
+    hg->FocusCell(1, 1, true);
+    const TRect cr = hg->CellRect(3, 4);
+    const QPoint p{(cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2};
+    SendMouse(hg->viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(hg->viewport(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(hg->hooked.empty());
+    EXPECT_EQ(hg->Col(), 3);
+    hg->FocusCell(1, 1, true);
+    hg->SetPressHook(true);
+    SendMouse(hg->viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(hg->viewport(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(hg->hooked, (std::vector<std::pair<int, int>>{{3, 4}}));
+    EXPECT_EQ(hg->Col(), 1);  // nothing else happened
+    EXPECT_EQ(hg->Row(), 1);
+    delete hg;
+}
+
+TEST_F(GridGapsTest, DraggingTheSelectionResizerReportsBothSelections) {
+    g->SetOptions((g->Options() | goRangeSelect) & ~goEditing);
+    g->SetSelectionResizer(true);
+    g->SetSelectionRectangle(true);
+    g->FocusCell(2, 2, true);
+    g->SetSelection({2, 2, 3, 3});
+    std::vector<std::pair<TGridRect, TGridRect>> resized;
+    g->OnSelectionResize = [&](TExtStringGrid*, TGridRect before, TGridRect after) { resized.emplace_back(before, after); };
+    const TRect corner = g->CellRect(3, 3);
+    const QPoint grip{corner.Right - 2, corner.Bottom - 2};
+    Hover(grip);
+    ASSERT_TRUE(g->OnSelectionResizer(grip.x(), grip.y()));
+    Press(grip);
+    DragTo(Centre(4, 5));
+    Release(Centre(4, 5));
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].first, (TGridRect{2, 2, 3, 3}));
+    EXPECT_EQ(resized[0].second, (TGridRect{2, 2, 4, 5}));
+    EXPECT_EQ(g->Selection(), (TGridRect{2, 2, 4, 5}));
+}
+
+}  // namespace
