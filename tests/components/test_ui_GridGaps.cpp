@@ -20,6 +20,7 @@
 #include "gui_app.h"
 #include "qt_colour.h"
 #include "qt_text.h"
+#include "ui_paint_support.h"
 
 using namespace components;
 using namespace krbsw_test;
@@ -658,6 +659,113 @@ TEST_F(GridGapsTest, DraggingTheSelectionResizerReportsBothSelections) {
     EXPECT_EQ(resized[0].first, (TGridRect{2, 2, 3, 3}));
     EXPECT_EQ(resized[0].second, (TGridRect{2, 2, 4, 5}));
     EXPECT_EQ(g->Selection(), (TGridRect{2, 2, 4, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- painting through the grid ----
+
+struct GridGapsPaintTest : ::testing::Test {
+    GridGapsPaintTest() {
+        App();
+        g = std::make_unique<TExtStringGrid>();
+        g->setFrameShape(QFrame::NoFrame);
+        g->SetScrollBars(TScrollStyle::ssNone);
+        g->Font() = TestFont(11);
+        g->SetColCount(5);
+        g->SetRowCount(8);
+        g->SetDefaultColWidth(80);
+        g->SetDefaultRowHeight(24);
+        g->SetLook(TGridLook::glStandard);
+        g->resize(400, 192);
+        g->SetSelection({g->ColCount(), g->RowCount(), g->ColCount(), g->RowCount()});
+        SetComponentErrorReporter([this](const std::string& where, const std::string& m) { errors.push_back(where + ": " + m); });
+    }
+    ~GridGapsPaintTest() override { SetComponentErrorReporter(nullptr); }
+    void Paint() {
+        image = WhiteImage(g->ClientWidth(), g->ClientHeight());
+        g->PaintTo(&image);
+    }
+    static QColor Q(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+    int CountIn(const TRect& r, QColor colour) const {
+        int n = 0;
+        for (int y = std::max(0, r.Top); y < std::min(image.height(), r.Bottom); ++y)
+            for (int x = std::max(0, r.Left); x < std::min(image.width(), r.Right); ++x)
+                if (At(image, x, y) == colour) ++n;
+        return n;
+    }
+    std::unique_ptr<TExtStringGrid> g;
+    QImage image;
+    std::vector<std::string> errors;
+};
+
+TEST_F(GridGapsPaintTest, ProgressValuesOutsideTheRangeFillTheBarOrLeaveItEmpty) {
+    TCellGraphic* bar = g->CreateCellGraphic(1, 1);
+    bar->CellType = TCellType::ctProgress;
+    bar->ProgressColor = clRed;
+    bar->ProgressBackColor = clWhite;
+    struct Case {
+        const char* text;
+        bool full;
+        bool empty;
+    };
+    const TRect r = g->CellRect(1, 1);
+    for (const Case& c : {Case{"150", true, false}, Case{"-20", false, true}, Case{"50", false, false}}) {
+        SCOPED_TRACE(c.text);
+        g->SetCells(1, 1, c.text);
+        Paint();
+        int red = 0;
+        for (int x = r.Left + 6; x < r.Right - 6; ++x)
+            if (At(image, x, r.Top + 5) == Q(clRed)) ++red;
+        if (c.full) EXPECT_GT(red, r.Right - r.Left - 20);
+        if (c.empty) EXPECT_EQ(red, 0);
+        if (!c.full && !c.empty) {
+            EXPECT_GT(red, 10);
+            EXPECT_LT(red, r.Right - r.Left - 20);
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GridGapsPaintTest, CustomCellDrawPaintsLastOverTheCell) {
+    std::vector<std::tuple<int, int, bool>> drawn;
+    g->SetCells(2, 3, "Text");
+    g->OnCustomCellDraw = [&](TExtStringGrid*, TCanvas& cv, int col, int row, TGridDrawState, TRect rect, bool printing) {
+        drawn.emplace_back(col, row, printing);
+        if (col != 2 || row != 3) return;
+        cv.Brush.Color = clLime;
+        cv.FillRect({rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2});
+    };
+    Paint();
+    const TRect r = g->CellRect(2, 3);
+    EXPECT_EQ(CountIn({r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2}, Q(clLime)), (r.Width() - 4) * (r.Height() - 4));
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::make_tuple(2, 3, false)), drawn.end());
+    EXPECT_EQ(CountIn(g->CellRect(1, 3), Q(clLime)), 0);
+}
+
+TEST_F(GridGapsPaintTest, BorderPropertiesGiveEachSideItsOwnPen) {
+    g->OnGetCellBorder = [](TExtStringGrid*, int row, int col, TPen& pen, TCellBorders& borders) {
+        if (row != 3 || col != 2) return;
+        pen.Width = 1;
+        pen.Color = clBlack;
+        borders = cbLeft | cbRight | cbTop | cbBottom;
+    };
+    g->OnGetCellBorderProp = [](TExtStringGrid*, int row, int col, TPen& left, TPen&, TPen& right, TPen& bottom) {
+        if (row != 3 || col != 2) return;
+        left.Color = clRed;
+        right.Color = clBlue;
+        bottom.Color = clLime;
+    };
+    Paint();
+    const TRect r = g->CellRect(2, 3);
+    const int midY = (r.Top + r.Bottom) / 2, midX = (r.Left + r.Right) / 2;
+    EXPECT_GT(CountIn({r.Left, midY - 2, r.Left + 3, midY + 2}, Q(clRed)), 0);
+    EXPECT_GT(CountIn({r.Right - 4, midY - 2, r.Right, midY + 2}, Q(clBlue)), 0);
+    EXPECT_GT(CountIn({midX - 2, r.Bottom - 4, midX + 2, r.Bottom}, Q(clLime)), 0);
+    EXPECT_GT(CountIn({midX - 2, r.Top, midX + 2, r.Top + 3}, Q(clBlack)), 0);
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
