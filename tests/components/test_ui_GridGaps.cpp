@@ -15,6 +15,7 @@
 #include "EsgHTMLE.h"
 #include "ExtGrid.h"
 #include "ExtGrid_Footer.h"
+#include "ExtUtil.h"
 #include "component_errors.h"
 #include "grid_test_support.h"
 #include "gui_app.h"
@@ -765,6 +766,90 @@ TEST_F(GridGapsPaintTest, BorderPropertiesGiveEachSideItsOwnPen) {
     EXPECT_GT(CountIn({r.Right - 4, midY - 2, r.Right, midY + 2}, Q(clBlue)), 0);
     EXPECT_GT(CountIn({midX - 2, r.Bottom - 4, midX + 2, r.Bottom}, Q(clLime)), 0);
     EXPECT_GT(CountIn({midX - 2, r.Top, midX + 2, r.Top + 3}, Q(clBlack)), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GridGapsPaintTest, ImagesSideBySideOrOneBelowTheOther) {
+    g->SetDefaultRowHeight(40);
+    TImageList images(10, 10);
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    images.Add(red);
+    g->SetGridImages(&images);
+    TCellGraphic* list = g->CreateCellGraphic(2, 1);
+    list->CellType = TCellType::ctImages;
+    auto* indexes = new TIntList(2, 1);
+    for (int i : {0, 0}) indexes->AddValue(i);
+    list->GraphicObject = indexes;
+    for (bool sideBySide : {true, false}) {
+        SCOPED_TRACE(sideBySide);
+        list->CellBoolean = sideBySide;
+        Paint();
+        const TRect r = g->CellRect(2, 1);
+        TRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (At(image, x, y) == QColor(Qt::red)) {
+                    ++n;
+                    box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
+                }
+        EXPECT_EQ(n, 200);
+        EXPECT_EQ(box.Right - box.Left, sideBySide ? 20 : 10);
+        EXPECT_EQ(box.Bottom - box.Top, sideBySide ? 10 : 20);
+    }
+    list->GraphicObject = nullptr;
+    delete indexes;
+    g->SetGridImages(nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GridGapsPaintTest, FlatAndGlyphCheckBoxes) {
+    g->SetOptions(g->Options() | goEditing);
+    TCellGraphic* box = g->CreateCellGraphic(1, 1);
+    box->CellType = TCellType::ctCheckBox;
+    const TRect r = g->CellRect(1, 1);
+    auto darkIn = [&] {
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom - 1; ++y)
+            for (int x = r.Left; x < r.Right - 1; ++x)
+                if (At(image, x, y).lightness() < 60) ++n;
+        return n;
+    };
+    // Flat: drawn where the mouse handling finds the box; the tick adds ink.
+    g->ControlLook().SetControlStyle(TControlStyle::csFlat);
+    box->CellBoolean = false;
+    Paint();
+    const int unticked = darkIn();
+    int inside = 0, outside = 0;
+    for (int y = r.Top; y < r.Bottom - 1; ++y)
+        for (int x = r.Left; x < r.Right - 1; ++x) {
+            if (At(image, x, y) == Q(ColorToRGB(clWindow))) continue;
+            (g->IsOnCheckBox(1, 1, x, y) ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_LT(outside, 10);
+    box->CellBoolean = true;
+    Paint();
+    EXPECT_GT(darkIn(), unticked);
+    // Glyph: the glyph of the state at the box's place; nothing without one.
+    g->ControlLook().SetControlStyle(TControlStyle::csGlyph);
+    QImage on(12, 12, QImage::Format_RGB32), off(12, 12, QImage::Format_RGB32);
+    on.fill(Qt::green);
+    off.fill(Qt::blue);
+    on.setPixel(0, 0, qRgb(255, 255, 255));  // the transparent colour
+    off.setPixel(0, 0, qRgb(255, 255, 255));
+    g->ControlLook().SetCheckedGlyph(on);
+    g->ControlLook().SetUnCheckedGlyph(off);
+    for (bool ticked : {true, false}) {
+        box->CellBoolean = ticked;
+        Paint();
+        EXPECT_EQ(CountIn(r, QColor(Qt::green)) > 100, ticked);
+        EXPECT_EQ(CountIn(r, QColor(Qt::blue)) > 100, !ticked);
+    }
+    g->ControlLook().SetUnCheckedGlyph(QImage());
+    Paint();
+    EXPECT_EQ(CountIn(r, QColor(Qt::blue)), 0);
     EXPECT_TRUE(errors.empty());
 }
 
