@@ -854,3 +854,29 @@ TEST_F(GridGapsPaintTest, FlatAndGlyphCheckBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridGapsTest, ANodeClickMovesTheCurrentRowOnlyWithMoveRowOnNodeClick) {
+    g->AddNode(3, 3);
+    ASSERT_TRUE(g->IsNodeRow(3));
+    const TRect cr = g->CellRect(0, 3);
+    int glyphX = -1;
+    for (int x = cr.Left; x < cr.Right && glyphX < 0; ++x)
+        if (g->IsOnNodeGlyph(3, x)) glyphX = x;
+    ASSERT_GE(glyphX, 0);
+    const QPoint p{glyphX, (cr.Top + cr.Bottom) / 2};
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move);
+        g->FocusCell(2, 2, true);  // above the node: its rows keep their places
+        g->MouseActions().MoveRowOnNodeClick = move;
+        const bool contracted = g->IsNodeContracted(3);
+        Click(p);
+        EXPECT_NE(g->IsNodeContracted(3), contracted);  // the click toggled the node
+        EXPECT_EQ(g->Row(), move ? 3 : 2);
+        EXPECT_EQ(g->Col(), 2);
+        if (g->IsNodeContracted(3)) g->ExpandNode(g->DisplayToRealRow(3));
+    }
+}
+
+}  // namespace
