@@ -880,3 +880,33 @@ TEST_F(GridGapsTest, ANodeClickMovesTheCurrentRowOnlyWithMoveRowOnNodeClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridGapsTest, ARightClickOnAnAddressOpensItsEditorWithURLEdit) {
+    g->SetURLShow(true);
+    g->SetCells(2, 3, "http://example.org");
+    g->SetCells(3, 3, "kein Verweis");
+    struct Case {
+        bool urlEdit;
+        int col;
+        bool edits;
+    };
+    for (const Case& c : {Case{false, 2, false}, Case{true, 3, false}, Case{true, 2, true}}) {
+        SCOPED_TRACE(std::to_string(c.urlEdit) + " " + std::to_string(c.col));
+        g->HideInplaceEditor();
+        g->HideEditor();
+        g->FocusCell(1, 1, true);
+        g->SetURLEdit(c.urlEdit);
+        const QPoint p = Centre(c.col, 3);
+        SendMouse(V(), QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
+        SendMouse(V(), QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
+        EXPECT_EQ(g->EditorMode(), c.edits);
+        if (c.edits) {
+            EXPECT_EQ(g->Col(), 2);
+            EXPECT_EQ(g->Row(), 3);
+        }
+    }
+}
+
+}  // namespace
