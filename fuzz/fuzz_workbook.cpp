@@ -4,12 +4,30 @@
 // sheet that exists or none, and every cell's text is found without error; one that does not read
 // leaves an empty workbook.
 
+#include <pthread.h>
+
 #include <string>
 
 #include "fuzz_support.h"
 #include "workbook.h"
 
 using namespace components;
+
+// Present only in sanitizer builds.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace {
+
+// The .xls reader runs in a forked child, so that a fault of the outside library ends that child
+// alone and the file counts as unreadable. The child inherits the fuzzer's death callback, which
+// would save the input as a finding of this process; a child reports its own end to the parent only.
+void ForgetDeathCallback() {
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
+}
+
+const bool kChildQuiet = (pthread_atfork(nullptr, nullptr, &ForgetDeathCallback), true);
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -110,6 +110,7 @@ void TExtStringGrid::SetDefaultRowHeight(int height) {
 void TExtStringGrid::SetScrollBars(TScrollStyle value) {
     scrollBarsValue_ = value;
     TBaseGrid::SetScrollBars(value);
+    ShowScrollBarsForCells();
 }
 
 void TExtStringGrid::SetActiveCellFont(const TFont& value) {
@@ -249,7 +250,10 @@ void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
     if (placed && columnSize_.Stretch()) ApplyColumnStretch();
     TBaseGrid::SizeChanged(oldColCount, oldRowCount);
     model_.DisplTextRowLimit = RowCount();
-    if (placed) ScrollBarsAfterSizeChange();
+    if (placed)
+        ScrollBarsAfterSizeChange();
+    else
+        ShowScrollBarsForCells();  // a grid shown as a window of its own keeps its bars by the rule too
 }
 
 // ---- life cycle ----

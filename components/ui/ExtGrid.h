@@ -514,7 +514,8 @@ public:
     void SetCursor(int value);
     void SetDefaultRowHeight(int height) override;
     TScrollStyle ScrollBars() const { return scrollBarsValue_; }
-    void SetScrollBars(TScrollStyle value);
+    // The bars follow the style at once, shown by the cells outside the view.
+    void SetScrollBars(TScrollStyle value) override;
     EXTGRID_REPAINT_PROPERTY(bool, ActiveCellShow, false, false, Invalidate())
 public:
     const TFont& ActiveCellFont() const { return activeCellFont_; }
@@ -734,12 +735,11 @@ public:
     int FixedRows() const;
     int FixedCols() const;
     // Remembers the wanted fixed-row count.
-    void SetFixedRows(int count);
-    void SetFixedCols(int count) { TBaseGrid::SetFixedCols(count); }
+    void SetFixedRows(int count) override;
     // The count with the FixedRowAlways (FixedColAlways) rules, the footer panel and the
     // proportional thumbs following.
-    void SetRowCount(int count);
-    void SetColCount(int count);
+    void SetRowCount(int count) override;
+    void SetColCount(int count) override;
     virtual void IncRowCount() { SetRowCount(RowCount() + 1); }
     // The width of column 0; writes act only at design time, never here.
     int FixedColWidth() const { return ColWidths(0); }
@@ -759,6 +759,23 @@ public:
     }
     void NotifyColumnMoved(int fromIndex, int toIndex) { ColumnMoved(fromIndex, toIndex); }
     void NotifyRowMoved(int fromIndex, int toIndex) { RowMoved(fromIndex, toIndex); }
+
+    // ---- merge columns, thumb positions, scroll bars by rule ----
+    // The columns whose runs of equal texts are merged: every change splits the merged cells of
+    // all columns and merges the listed ones again, the first on equal texts alone, the others
+    // within the merges of the earlier ones. A header-click sort with AutoColumnMerge merges
+    // them again after the sort.
+    TIntList& MergeColumns() { return mergeColumns_; }
+    void MergeColumnsChanged();
+    void MergeListedColumns();
+    // The thumb let go at a position of 0..127: with flat scroll bars the horizontal position is
+    // converted to the flat bar's scale before the grid scrolls to it.
+    void ThumbPosition(bool horizontal, int position);
+    // Shows each scroll bar the style allows exactly when the rule asks for it (else hides it).
+    void ShowScrollBarsByRule(bool horizontal, bool vertical);
+    // The rule of a settled size: a bar wherever columns (rows) lie outside the visible ones.
+    void ShowScrollBarsForCells();
+
     // One wheel notch: with Ctrl and IntelliZoom a zoom by the wheel's scroll lines (in towards the
     // user), else with EnableWheel the current row moves by them within the body rows.
     void WheelTurned(bool towardsUser, TShiftState shift);
@@ -796,7 +813,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     // Moves an open editor control of the grid over the current cell after widths changed (the
     // editors fill it); the base grid places its own text editor itself.
-    virtual void PlaceOpenEditor() {}
+    virtual void PlaceOpenEditor();
     // The editor of a check-box cell goes when the cell moves under it.
     void HideCheckBoxEditor();
     // An open text editor follows WordWrap.
@@ -826,6 +843,9 @@ private:
     QWidget* panGlyph_ = nullptr;
     QObject* windowWatcher_ = CreateWindowWatcher();
     QObject* CreateWindowWatcher();
+    TIntList mergeColumns_{0, 0};
+    bool mergeColumnsLinked_ = LinkMergeColumns();
+    bool LinkMergeColumns();
 
 public:
     std::string Version() const;

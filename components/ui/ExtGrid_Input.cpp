@@ -768,6 +768,7 @@ void TExtStringGrid::HeaderClickSort(int col, TShiftState shift) {
         }
     }
     if ((Options() & goRowSelect) && navigation_.KeepHorizScroll) SetLeftCol(oldLeft);
+    if (sortSettings_.AutoColumnMerge) MergeListedColumns();
     if (OnClickSort) OnClickSort(this, sortSettings_.Column);
 }
 
@@ -1147,17 +1148,20 @@ void TExtStringGrid::TimerTick() {
 // ---- the size reaction ----
 
 void TExtStringGrid::SizeReaction(int newWidth) {
+    // A bar shown or hidden below resizes the viewport again: that resize changes nothing more.
+    if (inSizeReaction_) return;
     if (columnSize_.Stretch()) {
         const int s = columnSize_.StretchColumn == -1 ? ColCount() - 1 : columnSize_.StretchColumn;
         // A stretch column left beyond the columns stretches nothing.
-        if (s < 0 || s >= ColCount()) return;
         int others = 0;
         for (int c = 0; c < ColCount(); ++c)
             if (c != s) others += ColWidths(c);
-        if (others < newWidth) ApplyColumnStretch();
-        return;
+        if (s >= 0 && s < ColCount() && others < newWidth) {
+            ApplyColumnStretch();
+            ShowScrollBarsByRule(ClientWidth() < others + ColWidths(s), VisibleRowCount() < RowCount() - FixedRows());
+            return;
+        }
     }
-    if (inSizeReaction_) return;
     inSizeReaction_ = true;
     if (lastClientWidth_ > 0 && columnSize_.SynchWithGrid && newWidth != lastClientWidth_) {
         CloseInplaceEditor();
@@ -1165,6 +1169,7 @@ void TExtStringGrid::SizeReaction(int newWidth) {
             SetColWidths(c, static_cast<int>(std::lround(static_cast<double>(ColWidths(c)) * newWidth / lastClientWidth_)));
     }
     lastClientWidth_ = newWidth;
+    ShowScrollBarsForCells();
     inSizeReaction_ = false;
 }
 
@@ -1172,6 +1177,9 @@ void TExtStringGrid::SizeReaction(int newWidth) {
 
 THTMLHintWindow::THTMLHintWindow(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    // No border of the window system; the drop shadow is the one it gives tool-tip windows, which
+    // the hint never opts out of.
+    setWindowFlag(Qt::NoDropShadowWindowHint, false);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 }

@@ -215,7 +215,7 @@ void TStringGrid::SetTopRow(int row) {
     row = std::clamp(row, FixedRows(), std::max(FixedRows(), std::min(maxTop, RowCount() - 1)));
     if (row == TopRow()) return;
     data_.Rows.SetFirst(row);
-    UpdateScrollBars();
+    UpdateScrollPositions();
     PlaceEditor();
     InvalidateGrid();
     TopLeftChanged();
@@ -226,7 +226,7 @@ void TStringGrid::SetLeftCol(int col) {
     col = std::clamp(col, FixedCols(), std::max(FixedCols(), std::min(maxLeft, ColCount() - 1)));
     if (col == LeftCol()) return;
     data_.Cols.SetFirst(col);
-    UpdateScrollBars();
+    UpdateScrollPositions();
     PlaceEditor();
     InvalidateGrid();
     TopLeftChanged();
@@ -312,13 +312,24 @@ void TStringGrid::SetFixedColor(TColor color) {
     InvalidateGrid();
 }
 
+TRect TStringGrid::MirrorRect(const TRect& r) const {
+    if (!UseRightToLeftAlignment()) return r;
+    const int w = ClientWidth();
+    return {w - r.Right, r.Top, w - r.Left, r.Bottom};
+}
+
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
-    col = data_.Cols.EntryAt(x, false);
+    col = data_.Cols.EntryAt(MirrorX(x), false);
     row = data_.Rows.EntryAt(y, false);
     if (col < 0 || row < 0) col = row = -1;
 }
 
 TRect TStringGrid::CellRect(int col, int row) const {
+    const TRect r = CellDrawRect(col, row);
+    return r.Right > r.Left ? MirrorRect(r) : r;
+}
+
+TRect TStringGrid::CellDrawRect(int col, int row) const {
     if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};
     if ((col >= FixedCols() && col < LeftCol()) || (row >= FixedRows() && row < TopRow())) return {};
     const int64_t x = data_.Cols.ViewPos(col);
@@ -492,6 +503,7 @@ void TStringGrid::RowHeightsChanged() {}
 
 void TStringGrid::PaintTo(QPaintDevice* device) {
     TCanvas canvas(device);
+    if (UseRightToLeftAlignment()) canvas.SetMirrorWidth(ClientWidth());
     TCanvas* previous = canvas_;
     canvas_ = &canvas;
     try {
@@ -506,6 +518,7 @@ void TStringGrid::PaintTo(QPaintDevice* device) {
 void TStringGrid::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     TCanvas canvas(&painter);
+    if (UseRightToLeftAlignment()) canvas.SetMirrorWidth(ClientWidth());
     canvas_ = &canvas;
     Guarded("grid paint", [&] { Paint(); });
     canvas_ = nullptr;
@@ -746,6 +759,16 @@ void TStringGrid::focusInEvent(QFocusEvent* event) {
     InvalidateCell(data_.Col, data_.Row);
 }
 
+void TStringGrid::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() != QEvent::LayoutDirectionChange) return;
+    Guarded("grid direction", [&] {
+        UpdateScrollBars();
+        PlaceEditor();
+        InvalidateGrid();
+    });
+}
+
 void TStringGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     InvalidateCell(data_.Col, data_.Row);
@@ -754,6 +777,8 @@ void TStringGrid::focusOutEvent(QFocusEvent* event) {
 // ---- mouse ----
 
 void TStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) {
+    // The borders are found in drawing coordinates; sizingPos is one too.
+    x = MirrorX(x);
     state = TGridState::gsNormal;
     index = -1;
     if (y < data_.Rows.FixedExtent() && (data_.Options & goColSizing)) {
@@ -830,6 +855,7 @@ void TStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 }
 
 void TStringGrid::MouseMove(TShiftState, int x, int y) {
+    x = MirrorX(x);  // drawing coordinates from here on
     switch (data_.State) {
     case TGridState::gsColSizing: {
         sizingPos_ = x;
@@ -864,7 +890,7 @@ void TStringGrid::MouseMove(TShiftState, int x, int y) {
     default: {
         TGridState state;
         int index, pos, ofs;
-        CalcSizingState(x, y, state, index, pos, ofs);
+        CalcSizingState(MirrorX(x), y, state, index, pos, ofs);
         viewport()->setCursor(state == TGridState::gsColSizing   ? Qt::SplitHCursor
                               : state == TGridState::gsRowSizing ? Qt::SplitVCursor
                                                                  : Qt::ArrowCursor);
@@ -920,7 +946,7 @@ void TStringGrid::TimedScroll() {
         KillScrollTimer();
         return;
     }
-    const int x = lastMouse_.x(), y = lastMouse_.y();
+    const int x = MirrorX(lastMouse_.x()), y = lastMouse_.y();  // x in drawing coordinates
     const bool rows = state != TGridState::gsColMoving;
     const bool cols = state != TGridState::gsRowMoving;
     if (rows) {
@@ -1038,6 +1064,22 @@ void TStringGrid::UpdateScrollBars() {
     } else {
         h->setRange(0, 0);
     }
+    syncingBars_ = false;
+}
+
+void TStringGrid::UpdateScrollPositions() {
+    // A scroll moves the thumbs only: their ranges and pages stay as the last layout set them.
+    const int maxTop = data_.Rows.MaxFirst(ClientHeight());
+    const int maxLeft = data_.Cols.MaxFirst(ClientWidth());
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    if ((maxTop > FixedRows()) != (v->maximum() > 0) || (maxLeft > FixedCols()) != (h->maximum() > 0)) {
+        UpdateScrollBars();
+        return;
+    }
+    syncingBars_ = true;
+    if (maxTop > FixedRows()) v->setValue(MulDivRound(TopRow() - FixedRows(), kScrollRange, maxTop - FixedRows()));
+    if (maxLeft > FixedCols()) h->setValue(MulDivRound(LeftCol() - FixedCols(), kScrollRange, maxLeft - FixedCols()));
     syncingBars_ = false;
 }
 
