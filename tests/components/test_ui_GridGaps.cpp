@@ -9,12 +9,14 @@
 #include <QCursor>
 #include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <memory>
 
 #include "EsgHTMLE.h"
 #include "ExtGrid.h"
 #include "ExtGrid_Footer.h"
+#include "ExtObj.h"
 #include "ExtUtil.h"
 #include "component_errors.h"
 #include "grid_test_support.h"
@@ -894,6 +896,44 @@ TEST_F(GridGapsTest, ARightClickOnAnAddressOpensItsEditorWithURLEdit) {
             EXPECT_EQ(g->Row(), 3);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridGapsPaintTest, BitButtonsShowTheirGlyphAndFilePicturesDrawThemselves) {
+    g->SetDefaultRowHeight(40);
+    g->SetOptions(g->Options() | goEditing);
+    QImage glyph(10, 10, QImage::Format_RGB32);
+    glyph.fill(Qt::red);
+    glyph.setPixel(0, 0, qRgb(255, 255, 255));  // the transparent colour
+    TGraphicBitmap bitmap(glyph);
+    TCellGraphic* button = g->CreateCellGraphic(1, 1);
+    button->CellType = TCellType::ctBitButton;
+    button->CellIndex = (30 << 16) | 60;
+    button->CellText = "Los";
+    button->GraphicObject = &bitmap;
+    // A file picture of 12 x 12 green pixels.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bild.png");
+    QImage green(12, 12, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(file));
+    TFilePicture picture;
+    picture.SetFilename(FromQString(file));
+    TCellGraphic* pictureCell = g->CreateCellGraphic(2, 1);
+    pictureCell->CellType = TCellType::ctFilePicture;
+    pictureCell->GraphicObject = &picture;
+    Paint();
+    TRect rect{};
+    ASSERT_TRUE(g->GetButtonRect(1, 1, rect));
+    EXPECT_EQ(rect.Width(), 60);
+    EXPECT_EQ(CountIn(rect, QColor(Qt::red)), 99);  // the glyph inside the button
+    EXPECT_EQ(CountIn(g->CellRect(2, 1), QColor(Qt::green)), 144);
+    button->GraphicObject = nullptr;
+    pictureCell->GraphicObject = nullptr;
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
