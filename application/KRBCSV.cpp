@@ -327,6 +327,17 @@ struct CsvZeile {
     }
 };
 
+// Whether an entry of the table holds the number nr in its list of numbers.
+template <typename Tabelle, typename Eintrag, std::size_t N>
+bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr) {
+    for (std::size_t i = 1; i <= begrenzteAnzahl(tabelle); ++i) {
+        const Eintrag& e = tabelle.nr(i);
+        for (std::size_t j = 0; j < begrenzteAnzahl(e.Anzahl, e.*liste); ++j)
+            if ((e.*liste)[j].get() == nr) return true;
+    }
+    return false;
+}
+
 class CsvLeser {
 public:
     CsvLeser(const std::string& inhalt, TKonfiguration& k) : inhalt_(inhalt), k_(k) {}
@@ -346,6 +357,17 @@ private:
     // A warning: logged with the line number only.
     void Warnen(const std::string& text);
     void Ersetzt(const char* abschnitt, long long nr);
+    // A repeated line that would take the name of an entry which a line read before refers to: the
+    // written file would lose that reference (an entry without a name counts as not there).
+    void OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen = true);
+
+    // Whether an entry read so far refers to the entry with this number.
+    bool KanalVerwendet(std::size_t nr) const;
+    bool GruppeVerwendet(std::size_t nr) const { return InListen(k_.Schaltvorgaenge, &TSchaltvorgang::Gruppen, nr); }
+    bool SchaltvorgangVerwendet(std::size_t nr) const {
+        return InListen(k_.Tagesprogramme, &TTagesprogramm::Schaltvorgaenge, nr);
+    }
+    bool TagesprogrammVerwendet(std::size_t nr) const;
 
     void Kanaele();
     void Gruppen();
@@ -389,6 +411,29 @@ void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
                      "here Eintrag wird "
                      "ersetzt!"),
                   abschnitt, nr));
+}
+
+void CsvLeser::OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen) {
+    Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDer Eintrag wird bereits verwendet und braucht einen "
+                     "Namen!\nZeile wird ignoriert!"),
+                  abschnitt, nr, z.text),
+           zaehlen);
+}
+
+bool CsvLeser::KanalVerwendet(std::size_t nr) const {
+    for (std::size_t g = 1; g <= begrenzteAnzahl(k_.Gruppen); ++g) {
+        const TGruppe& gruppe = k_.Gruppen.nr(g);
+        for (std::size_t e = 1; e <= begrenzteAnzahl(gruppe.Anzahl, gruppe.Eintraege); ++e)
+            if (gruppe.nr(e).Kanal == nr) return true;
+    }
+    return false;
+}
+
+// The exception days need no look: their section runs to the end of the file.
+bool CsvLeser::TagesprogrammVerwendet(std::size_t nr) const {
+    for (const TWord& tp : k_.Wochenprogramme.nr(1).Tagesprogramme)
+        if (tp.get() == nr) return true;
+    return false;
 }
 
 // The next line that carries data: a section line, or a line whose first field is a number, or
@@ -526,9 +571,21 @@ void CsvLeser::Kanaele() {
             continue;
         }
 
+        TKanal& eintrag = k_.Kanaele.nr(nr);
+        // A channel that a group refers to keeps its kind and its parameter: the group's values are
+        // written and read by them.
+        if (kanalGelesen_[nr] &&
+            (IstParameterkanal(eintrag.KRQNr) != parameter ||
+             (parameter && (eintrag.CSV_ID != csvId || eintrag.ID != id || eintrag.Version != version))) &&
+            KanalVerwendet(static_cast<std::size_t>(nr))) {
+            fehler(nr, z,
+                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
+                   "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
+                   "wird ignoriert!");
+            continue;
+        }
         if (kanalGelesen_[nr]) Ersetzt("[KANALDEFINITION]", nr);
         kanalGelesen_[nr] = true;
-        TKanal& eintrag = k_.Kanaele.nr(nr);
         std::memset(&eintrag, 0, sizeof eintrag);
         eintrag.BusAdr = static_cast<uint8_t>(bus);
         eintrag.KRQNr = static_cast<uint8_t>(art);
@@ -642,6 +699,10 @@ void CsvLeser::Gruppen() {
                 ungueltig(z);
                 continue;
             }
+            if (z.feld(1).empty() && GruppeVerwendet(static_cast<std::size_t>(nr))) {
+                OhneNamenVerwendet("[GRUPPENPARAMETER]", nr, z);
+                continue;
+            }
             if (gruppeGelesen_[nr]) Ersetzt("[GRUPPENPARAMETER]", nr);
             gruppeGelesen_[nr] = true;
             TGruppe& g = k_.Gruppen.nr(nr);
@@ -700,6 +761,10 @@ void CsvLeser::Schaltvorgaenge() {
                                  "Spalte Profil!\nZeile wird ignoriert!"),
                               nr),
                        false);
+                gueltig = false;
+            }
+            if (gueltig && z.feld(1).empty() && SchaltvorgangVerwendet(static_cast<std::size_t>(nr))) {
+                OhneNamenVerwendet("[SCHALTVORGANGSPARAMETER]", nr, z, false);
                 gueltig = false;
             }
             if (!gueltig) {
@@ -781,6 +846,10 @@ void CsvLeser::Tagesprogramme() {
             long long nr;
             if (!ZahlImBereich(z.feld(0), 1, MaxTagesprogramme, nr)) {
                 ungueltig(z);
+                continue;
+            }
+            if (z.feld(1).empty() && TagesprogrammVerwendet(static_cast<std::size_t>(nr))) {
+                OhneNamenVerwendet("[TAGESPROGRAMME]", nr, z);
                 continue;
             }
             if (tagesprogrammGelesen_[nr]) Ersetzt("[TAGESPROGRAMME]", nr);

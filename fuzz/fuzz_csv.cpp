@@ -20,33 +20,22 @@ namespace {
 
 void Ignore(const std::string&) {}
 
-std::unique_ptr<TKonfiguration> Pattern() {
-    auto k = std::make_unique<TKonfiguration>();
-    auto* p = reinterpret_cast<uint8_t*>(k.get());
-    for (std::size_t i = 0; i < sizeof(TKonfiguration); ++i) p[i] = static_cast<uint8_t>(i * 131 + 7);
-    return k;
-}
-
-std::unique_ptr<TKonfiguration> Cleared() {
-    auto k = std::make_unique<TKonfiguration>();
-    std::memset(k.get(), 0, sizeof(TKonfiguration));
-    KonfigurationLeeren(*k, true);
-    return k;
-}
+// Kept from one input to the next (fuzz::KeptRecords).
+struct Records {
+    TKonfiguration pattern, first, second, third;
+};
 
 bool Same(const TKonfiguration& a, const TKonfiguration& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Clearing dates the week programs and the unused exception days with the moment of the clearing;
-// the file holds neither.
-bool SameContent(const TKonfiguration& a, const TKonfiguration& b) {
-    auto x = std::make_unique<TKonfiguration>(a);
-    auto y = std::make_unique<TKonfiguration>(b);
-    for (auto* k : {x.get(), y.get()}) {
+// the file holds neither. Both records are scratch: they are compared without those dates.
+bool SameContent(TKonfiguration& a, TKonfiguration& b) {
+    for (auto* k : {&a, &b}) {
         for (TWochenprogramm& w : k->Wochenprogramme.Eintraege) w.GueltigAb = 0;
         for (std::size_t i = k->Ausnahmetage.anzahl() + 1; i <= MaxAusnahmetage; ++i)
             k->Ausnahmetage.nr(i).ErsterTag = k->Ausnahmetage.nr(i).LetzterTag = 0;
     }
-    return Same(*x, *y);
+    return Same(a, b);
 }
 
 void Prepare() {
@@ -66,20 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Prepare();
     const std::string path = fuzz::WriteFile("input.CSV", data, size);
 
-    auto first = Pattern();
-    const auto before = Pattern();
-    if (!CsvKonfigurationLesen(path, *first)) {
-        FUZZ_CHECK(Same(*first, *before));
+    Records& r = fuzz::KeptRecords<Records>();
+    std::memcpy(&r.first, &r.pattern, sizeof(TKonfiguration));
+    if (!CsvKonfigurationLesen(path, r.first)) {
+        FUZZ_CHECK(Same(r.first, r.pattern));
         return 0;
     }
     const std::string w1 = fuzz::File("round1.CSV"), w2 = fuzz::File("round2.CSV");
-    FUZZ_CHECK(CsvKonfigurationSchreiben(w1, *first));
-    auto second = Cleared();
-    FUZZ_CHECK(CsvKonfigurationLesen(w1, *second));
-    FUZZ_CHECK(CsvKonfigurationSchreiben(w2, *second));
-    auto third = Cleared();
-    FUZZ_CHECK(CsvKonfigurationLesen(w2, *third));
+    FUZZ_CHECK(CsvKonfigurationSchreiben(w1, r.first));
+    // The reader fills the whole record, so what the second and third record held before is of no account.
+    FUZZ_CHECK(CsvKonfigurationLesen(w1, r.second));
+    FUZZ_CHECK(CsvKonfigurationSchreiben(w2, r.second));
+    FUZZ_CHECK(CsvKonfigurationLesen(w2, r.third));
     FUZZ_CHECK(fuzz::ReadFile(w1) == fuzz::ReadFile(w2));
-    FUZZ_CHECK(SameContent(*second, *third));
+    FUZZ_CHECK(SameContent(r.second, r.third));
     return 0;
 }

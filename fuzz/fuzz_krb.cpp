@@ -9,7 +9,6 @@
 // and the saved file loads again to the same record.
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "KRBDISK.h"
@@ -20,12 +19,10 @@ namespace {
 
 void Ignore(int, const char*) {}
 
-std::unique_ptr<TKonfiguration> Pattern() {
-    auto k = std::make_unique<TKonfiguration>();
-    auto* p = reinterpret_cast<uint8_t*>(k.get());
-    for (std::size_t i = 0; i < sizeof(TKonfiguration); ++i) p[i] = static_cast<uint8_t>(i * 131 + 7);
-    return k;
-}
+// Kept from one input to the next (fuzz::KeptRecords).
+struct Records {
+    TKonfiguration pattern, record, again;
+};
 
 std::string BuildFile(const uint8_t* data, std::size_t size) {
     if (size >= 5 && std::memcmp(data, "\x05" "0000", 5) == 0)
@@ -56,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string file = BuildFile(data, size);
     const std::string path = fuzz::WriteFile("input.KRB", file);
 
-    auto record = Pattern();
-    const auto before = Pattern();
-    if (!load_KRB(path.c_str(), record.get())) {
-        FUZZ_CHECK(std::memcmp(record.get(), before.get(), sizeof(TKonfiguration)) == 0);
+    Records& r = fuzz::KeptRecords<Records>();
+    std::memcpy(&r.record, &r.pattern, sizeof(TKonfiguration));
+    if (!load_KRB(path.c_str(), &r.record)) {
+        FUZZ_CHECK(std::memcmp(&r.record, &r.pattern, sizeof(TKonfiguration)) == 0);
         return 0;
     }
     const std::string saved = fuzz::File("saved.KRB");
-    FUZZ_CHECK(Save_KRB(saved.c_str(), record.get()));
-    auto again = Pattern();
-    FUZZ_CHECK(load_KRB(saved.c_str(), again.get()));
-    FUZZ_CHECK(std::memcmp(record.get(), again.get(), sizeof(TKonfiguration)) == 0);
+    FUZZ_CHECK(Save_KRB(saved.c_str(), &r.record));
+    std::memcpy(&r.again, &r.pattern, sizeof(TKonfiguration));
+    FUZZ_CHECK(load_KRB(saved.c_str(), &r.again));
+    FUZZ_CHECK(std::memcmp(&r.record, &r.again, sizeof(TKonfiguration)) == 0);
     return 0;
 }

@@ -71,6 +71,11 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void FillPattern(void* data, std::size_t size) {
+    auto* p = static_cast<uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(i * 131 + 7);
+}
+
 void Broken(const char* what, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: invariant broken: %s\n", file, line, what);
     std::fflush(stderr);

@@ -25,6 +25,23 @@ std::string WriteFile(const std::string& name, std::string_view text);
 void WriteFileAt(const std::string& path, const void* data, std::size_t size);
 std::string ReadFile(const std::string& path);
 
+// Fills the bytes with a fixed pattern that no reader writes, so that a record a failed load must
+// leave alone can be told from one it touched.
+void FillPattern(void* data, std::size_t size);
+
+// The records of a target, kept from one input to the next (created once, never freed): records of
+// the whole configuration's size cost more to allocate and fill afresh for every input than the
+// parsing itself. Its member pattern is filled with FillPattern.
+template <typename Records>
+Records& KeptRecords() {
+    static Records* r = [] {
+        auto* n = new Records;
+        FillPattern(&n->pattern, sizeof n->pattern);
+        return n;
+    }();
+    return *r;
+}
+
 // An invariant of a target: reports what broke and aborts, so both libFuzzer and the replay stop
 // with the input that showed it.
 [[noreturn]] void Broken(const char* what, const char* file, int line);

@@ -1528,6 +1528,10 @@ public:
     bool DragCursorShown() const { return dragCursorShown_; }
     // The hover and press state of the anchor in a cell, handed to the HTML painting.
     void AnchorStateFor(int col, int row, TMarkupRender& m) const;
+    // Where the markup of a shown cell is laid out for hit tests: the cell as drawn, moved by dx and
+    // dy at its drawn left and top, in client coordinates. Right to left it keeps the text margin
+    // at the drawn right, as the painting does, so the text starts where it is drawn.
+    TRect MarkupHitRect(int col, int row, int dx, int dy) const;
     // The pixel distance around the press point within which an enhanced move shows nothing.
     static inline int EnhancedMoveSlack = 0;
 

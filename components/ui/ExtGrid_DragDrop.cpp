@@ -138,7 +138,7 @@ void TExtStringGrid::ApplyDropTargetAccept() {
 }
 
 void TExtStringGrid::HideDropArrows() {
-    for (int d = 0; d < 3; ++d) ArrowWindow(d)->hide();
+    for (int d = 0; d < 4; ++d) ArrowWindow(d)->hide();
 }
 
 // ---- Qt's drag events ----
@@ -196,14 +196,20 @@ void TExtStringGrid::DragFeedback(QPoint screen, bool& allow, bool columnDrag) {
         a->show();
     };
     if (allow && columnDrag) {
+        // At the column's drawn left edge: its right edge where it is shown right to left.
         const TRect r = CellRect(col, row);
-        place(1, r.Left, r.Top - 8);
-        place(0, r.Left, r.Bottom);
+        const int edge = UseRightToLeftAlignment() ? r.Right : r.Left;
+        place(1, edge, r.Top - 8);
+        place(0, edge, r.Bottom);
     } else if (allow) {
         int shownRow = row == 0 && FixedRowAlways() ? 1 : row;
         const int shownCol = dragDropSettings_.OleEntireRows ? FixedCols() : col;
         const TRect r = CellRect(shownCol, shownRow);
-        place(2, r.Left - 10, r.Top);
+        // Before the row's first cell, pointing at it: right to left from its right.
+        if (UseRightToLeftAlignment())
+            place(3, r.Right, r.Top);
+        else
+            place(2, r.Left - 10, r.Top);
     } else {
         HideDropArrows();
     }
@@ -240,14 +246,12 @@ void TExtStringGrid::DropTextAt(QPoint screen, const std::string& text) {
             ownDropped_ = true;
             ownDropArea_ = area;
         }
-        ArrowWindow(1)->hide();
-        ArrowWindow(2)->hide();
+        HideDropArrows();
         PopupButton()->hide();
         if (OnOleDropped) OnOleDropped(this, area);
         return;
     }
-    ArrowWindow(1)->hide();
-    ArrowWindow(2)->hide();
+    HideDropArrows();
     PopupButton()->hide();
 }
 

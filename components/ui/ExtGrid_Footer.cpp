@@ -42,6 +42,8 @@ bool TFooterPanel::eventFilter(QObject* watched, QEvent* event) {
 void TFooterPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     TCanvas canvas(&painter);
+    // Right to left the strip mirrors as the grid's own paint does.
+    if (grid_->UseRightToLeftAlignment()) canvas.SetMirrorWidth(width());
     try {
         grid_->PaintFooterPanel(canvas, TRect{0, 0, width(), height()});
     } catch (const std::exception& e) {
@@ -56,6 +58,7 @@ QImage TFooterPanel::Render() {
     image.fill(Qt::white);
     {
         TCanvas canvas(&image);
+        if (grid_->UseRightToLeftAlignment()) canvas.SetMirrorWidth(width());
         grid_->PaintFooterPanel(canvas, TRect{0, 0, width(), height()});
     }
     return image;
@@ -225,7 +228,9 @@ void TExtStringGrid::PaintFooterPanel(TCanvas& canvas, const TRect& client) {
             SelectionTextColor_ = 0;
             TMarkupRender m;
             m.Markup = ExpandFooterTemplate(floatingFooter_.CustomTemplate());
-            m.LayoutRect = TRect{client.Left, client.Top + 2, w, client.Bottom + 2};
+            // Laid out as it reads in the mirrored rectangle, as the cells' markup is.
+            m.LayoutRect = canvas.MapRect(TRect{client.Left, client.Top + 2, w, client.Bottom + 2});
+            const TCanvas::TMirrorSuspended flat(canvas);
             m.ImageList = GridImages();
             m.Pictures = PictureContainer();
             m.PictureCache = &PictureCache();

@@ -363,9 +363,10 @@ void TExtStringGrid::WmChar(char ch, TShiftState shift, bool keypad) {
             SetOptions(Options() | goEditing);
             rangeEditing_ = true;
             ScrollCellIntoView(Col(), Row());
-            const TRect r = CellRect(Col(), Row());
-            WmLButtonDown(0, r.Left + 2, r.Top + 2);
-            WmLButtonUp(0, r.Left + 2, r.Top + 2);
+            // A press just inside the cell's drawn left edge.
+            const TRect r = CellDrawRect(Col(), Row());
+            WmLButtonDown(0, MirrorX(r.Left + 2), r.Top + 2);
+            WmLButtonUp(0, MirrorX(r.Left + 2), r.Top + 2);
             KeyPress(ch);
             return;
         }
@@ -418,14 +419,13 @@ bool TExtStringGrid::HandleAnchorOrControl(int c, int r, int x, int y) {
         if (text.find("://") == std::string::npos && text.find("mailto:") == std::string::npos) return false;
         anchor = text;
     } else {
-        const TRect cr = CellRect(c, r);
         QImage probe(1, 1, QImage::Format_RGB32);
         TCanvas cv(&probe);
         cv.Font = Font();
         TMarkupRender m;
         m.Markup = text;
         const int dx = XYOffsetX() + 1 + (HasCheckBox(realCol, r) ? controlLook_.CheckSize() : 0);
-        m.LayoutRect = {cr.Left + dx, cr.Top + XYOffsetY() + 1, cr.Right, cr.Bottom};
+        m.LayoutRect = MarkupHitRect(c, r, dx, XYOffsetY() + 1);
         m.MouseX = x;
         m.MouseY = y;
         m.WordWrap = WordWrap();
@@ -542,7 +542,7 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     }
     // 7. Tree nodes and radio groups; the header's node glyph expands or contracts them all.
     if (c == 0 && r < FixedRows() && nodeCount_ > 0 && mouseActions_.NodeAllExpandContract) {
-        const int dx = x - CellRect(c, r).Left;
+        const int dx = MirrorX(x) - CellDrawRect(c, r).Left;
         if (dx > 0 && dx < cellNode_.NodeIndent()) {
             if (headerNodeContracted_)
                 ExpandAllNodes();
@@ -577,8 +577,9 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
         GetCellEditable(realCol, r, canEdit);
         if (canEdit) {
             CloseInplaceEditor();
-            const TRect cr = CellRect(c, r);
-            RadioClickAt(c, r, y - cr.Top, x - cr.Left);
+            // The items stand from the cell's drawn left: from its right, right to left.
+            const TRect cr = CellDrawRect(c, r);
+            RadioClickAt(c, r, y - cr.Top, MirrorX(x) - cr.Left);
             return;
         }
     }
@@ -687,12 +688,13 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     const bool merged = InMergedBlock(realCol, r);
     const bool baseWasCurrent = RealToDisplayCol(base.X) == Col() && base.Y == Row();
     if (!selectionHidden_) {
+        // A press on the partly shown last row or column does not start a scrolling selection;
+        // the cell as drawn before the press scrolls it into view.
+        const TRect cr = CellDrawRect(c, r);
         const bool alwaysEdit = navigation_.AlwaysEdit;
         navigation_.AlwaysEdit = false;
         MouseDown(TMouseButton::mbLeft, shift, x, y);
         navigation_.AlwaysEdit = alwaysEdit;
-        // A press on the partly shown last row or column does not start a scrolling selection.
-        const TRect cr = CellRect(c, r);
         if (mouseActions_.NoAutoRangeScroll && State() == TGridState::gsSelecting &&
             (cr.Right > ClientWidth() || cr.Bottom > ClientHeight()))
             data_.State = TGridState::gsNormal;
@@ -807,7 +809,7 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
         DrawSizingLine(-1);
         int left = 0;
         for (int c = 0; c < col; ++c) left += ColWidths(c);
-        SetColWidths(col, std::max(0, x - left));
+        SetColWidths(col, std::max(0, MirrorX(x) - left));
         if (OnEndColumnSize) OnEndColumnSize(this, col);
         int width = ColWidths(col);
         if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, width);
@@ -916,9 +918,10 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
         dblClickSizing_ = false;
         return;
     }
-    const TRect cr = CellRect(c, r);
-    if (r == 0 && (Options() & goColSizing) && (x - cr.Left <= 4 || cr.Right - x <= 4)) return;
-    if (ColumnHasFilterButton(realCol) && cr.Right - x <= 16) return;
+    const TRect cr = CellDrawRect(c, r);
+    const int drawX = MirrorX(x);
+    if (r == 0 && (Options() & goColSizing) && (drawX - cr.Left <= 4 || cr.Right - drawX <= 4)) return;
+    if (ColumnHasFilterButton(realCol) && cr.Right - drawX <= 16) return;
     if (r == pressRow && r == sortSettings_.Row() && FixedRows() > 0 && sortSettings_.Show() && RowCount() > 2)
         HeaderClickSort(c, shift);
 }
@@ -933,10 +936,12 @@ void TExtStringGrid::WmLButtonDblClk(TShiftState shift, int x, int y) {
     }
     if (c < 0 || r < 0) return;
     if (r < FixedRows() && (Options() & goColSizing)) {
-        const TRect cr = CellRect(c, r);
+        // The border with the previous column is the cell's drawn left edge.
+        const TRect cr = CellDrawRect(c, r);
+        const int drawX = MirrorX(x);
         int sized = -1;
-        if (x - cr.Left <= 4 && c > FixedCols()) sized = c - 1;
-        if (cr.Right - x <= 4) sized = c;
+        if (drawX - cr.Left <= 4 && c > FixedCols()) sized = c - 1;
+        if (cr.Right - drawX <= 4) sized = c;
         if (sized >= 0) {
             bool allow = true;
             if (OnColumnSize) OnColumnSize(this, sized, allow);
@@ -955,8 +960,8 @@ void TExtStringGrid::WmLButtonDblClk(TShiftState shift, int x, int y) {
             SetOptions(Options() | goEditing);
             rangeEditing_ = true;
             const TPoint b = BaseCellOf(c, r);
-            const TRect br = CellRect(b.X, b.Y);
-            WmLButtonDown(0, br.Left + 4, br.Top + 4);
+            const TRect br = CellDrawRect(b.X, b.Y);
+            WmLButtonDown(0, MirrorX(br.Left + 4), br.Top + 4);
         }
     }
     if ((r < FixedRows() && mouseActions_.FixedRowsEdit == TGridFixedCellEdit::fceDblClick) ||

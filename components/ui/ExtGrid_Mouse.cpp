@@ -56,15 +56,14 @@ int32_t PackCell(int col, int row) { return (col & 0xFFFF) | (row << 16); }
 // Hit-tests the markup of a cell at a point, in the cell rectangle moved by the text margins (and
 // by the check box); the same layout the click on an anchor uses.
 bool HitMarkup(TExtStringGrid& grid, int col, int row, const std::string& text, int x, int y, TMarkupRender& m) {
-    const TRect cr = grid.CellRect(col, row);
-    if (cr.Width() <= 0 || cr.Height() <= 0) return false;
+    if (grid.CellDrawRect(col, row).Width() <= 0 || grid.CellDrawRect(col, row).Height() <= 0) return false;
     QImage probe(1, 1, QImage::Format_RGB32);
     TCanvas cv(&probe);
     cv.Font = grid.Font();
     m.Markup = text;
     const int dx = grid.XYOffsetX() + 1 +
                    (grid.HasCheckBox(grid.DisplayToRealCol(col), row) ? grid.ControlLook().CheckSize() : 0);
-    m.LayoutRect = {cr.Left + dx, cr.Top + grid.XYOffsetY() + 1, cr.Right, cr.Bottom};
+    m.LayoutRect = grid.MarkupHitRect(col, row, dx, grid.XYOffsetY() + 1);
     m.MouseX = x;
     m.MouseY = y;
     m.WordWrap = grid.WordWrap();
@@ -237,8 +236,10 @@ void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 bool TExtStringGrid::OnSelectionResizer(int x, int y) {
     if (!SelectionResizer() || !SelectionRectangle()) return false;
     const TGridRect& s = Selection();
-    const TRect e = CellRect(s.Right, s.Bottom);
+    // The handle is drawn at the bottom right of the last cell as drawn.
+    const TRect e = CellDrawRect(s.Right, s.Bottom);
     if (e.Width() <= 0 || e.Height() <= 0) return false;
+    x = MirrorX(x);
     return x >= e.Right - 4 && x < e.Right && y >= e.Bottom - 4 && y < e.Bottom;
 }
 
@@ -284,9 +285,10 @@ void TExtStringGrid::EnhancedMoveFeedback(int x, int y) {
     if (moving < 0) return;
     // Scrolling towards a pointer over the fixed cells or beyond the edge.
     if (columns) {
-        if (x < FixedColsWidth() && LeftCol() > FixedCols())
+        const int drawX = MirrorX(x);
+        if (drawX < FixedColsWidth() && LeftCol() > FixedCols())
             SetLeftCol(LeftCol() - 1);
-        else if (x > ClientWidth() && LeftCol() + VisibleColCount() < ColCount())
+        else if (drawX > ClientWidth() && LeftCol() + VisibleColCount() < ColCount())
             SetLeftCol(LeftCol() + 1);
     } else {
         if (y < FixedRowsHeight() && TopRow() > FixedRows())
@@ -304,9 +306,11 @@ void TExtStringGrid::EnhancedMoveFeedback(int x, int y) {
         a->raise();
     };
     if (columns) {
-        const TRect h = tc >= FixedCols() ? CellRect(tc, 0) : TRect{};
+        const TRect h = tc >= FixedCols() ? CellDrawRect(tc, 0) : TRect{};
         if (h.Width() > 0) {
-            const int edge = tc < moving ? h.Left : h.Left + ColWidths(tc);
+            // The border the column goes to, where it is shown.
+            const int drawn = tc < moving ? h.Left : h.Left + ColWidths(tc);
+            const int edge = MirrorRect({drawn, 0, drawn, 0}).Left;
             place(1, edge - 5, h.Top - 8);
             place(0, edge - 5, h.Bottom);
         } else {
@@ -409,6 +413,12 @@ void TExtStringGrid::HoverAnchor(int col, int row, int x, int y, bool& special, 
     }
 }
 
+TRect TExtStringGrid::MarkupHitRect(int col, int row, int dx, int dy) const {
+    const TRect d = CellDrawRect(col, row);
+    const int margin = UseRightToLeftAlignment() ? XYOffsetX() : 0;
+    return MirrorRect({d.Left + dx, d.Top + dy, d.Right - margin, d.Bottom});
+}
+
 void TExtStringGrid::AnchorStateFor(int col, int row, TMarkupRender& m) const {
     const bool pressed = (anchorPressed_ && anchorCell_.X == col && anchorCell_.Y == row) ||
                          (pressedFormButton_.X == col && pressedFormButton_.Y == row);
@@ -428,12 +438,12 @@ void TExtStringGrid::ShowSizingHint(int x, int y) {
     if (fixedColSized_ >= 0) {
         int left = 0;
         for (int c = 0; c < fixedColSized_; ++c) left += ColWidths(c);
-        text = "cw=<b>" + std::to_string(std::max(0, sizingLineX_ - left)) + "</b>";
+        text = "cw=<b>" + std::to_string(std::max(0, MirrorX(sizingLineX_) - left)) + "</b>";
         cell = CellRect(fixedColSized_, row);
     } else if (State() == TGridState::gsColSizing) {
         const int sized = SizingIndex() >= 0 ? SizingIndex() : ColCount() - 1;
         const int left = static_cast<int>(data_.Cols.ViewPos(sized));
-        text = "cw=<b>" + std::to_string(std::max(0, x + SizingOffset() - left)) + "</b>";
+        text = "cw=<b>" + std::to_string(std::max(0, MirrorX(x) + SizingOffset() - left)) + "</b>";
         cell = CellRect(sized, row);
     } else if (State() == TGridState::gsRowSizing) {
         const int sized = SizingIndex() >= 0 ? SizingIndex() : RowCount() - 1;
@@ -514,8 +524,8 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
         if (c >= 0 && r >= 0 && mouseActions_.SizeFixedCol) {
             for (int i = 0; i < FixedCols(); ++i) {
                 // The right edge as the cell is painted in the pointer's row.
-                const TRect fixedCell = CellRect(i, r);
-                if (fixedCell.Width() > 0 && std::abs(x - fixedCell.Right) < 3) {
+                const TRect fixedCell = CellDrawRect(i, r);
+                if (fixedCell.Width() > 0 && std::abs(MirrorX(x) - fixedCell.Right) < 3) {
                     fixedColToSize_ = i;
                     break;
                 }

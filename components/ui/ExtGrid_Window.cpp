@@ -97,7 +97,7 @@ void TExtStringGrid::TopLeftChanged() {
     const bool fixedPicture = !picture.isNull() && backGround_.Display() == TBackGroundDisplay::bdFixed;
     const TRect pictureRect{backGround_.Left(), backGround_.Top(), backGround_.Left() + picture.width(),
                             backGround_.Top() + picture.height()};
-    if (fixedPicture) InvalidateRect(pictureRect);
+    if (fixedPicture) InvalidateRect(MirrorRect(pictureRect));
     TBaseGrid::TopLeftChanged();
     if (Editing() && ActiveEditorControl() && ActiveEditorControl()->isVisible()) HideInplaceEditor();
     SyncFlatVScroll();
@@ -288,7 +288,9 @@ void TExtStringGrid::PanStep(int x, int y) {
     if (lastRow >= firstRow && lastCol >= firstCol) {
         int row = std::max(firstRow, std::min(Row(), lastRow));
         int col = std::max(firstCol, std::min(Col(), lastCol));
-        if (col + dx >= firstCol && col + dx <= lastCol) col += dx;
+        // Towards the pointer: right to left the columns before lie to the right.
+        const int step = UseRightToLeftAlignment() ? -dx : dx;
+        if (col + step >= firstCol && col + step <= lastCol) col += step;
         if (row + dy >= firstRow && row + dy <= lastRow) row += dy;
         if (row != Row() || col != Col()) FocusCell(col, row, true);
     }
@@ -311,7 +313,8 @@ void TExtStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index
     constexpr int kBorderReach = 6;
     int col = -1, row = -1;
     if (state == TGridState::gsColSizing && OnColumnSize) {
-        MouseToCell(x - kBorderReach, y, col, row);
+        // The column before the border: to its left, right to left to its right.
+        MouseToCell(UseRightToLeftAlignment() ? x + kBorderReach : x - kBorderReach, y, col, row);
         if (row >= 0 && row < FixedRows() && col >= 0) {
             bool allow = true;
             OnColumnSize(this, col, allow);
@@ -359,7 +362,7 @@ bool TExtStringGrid::CellHintAt(int x, int y, std::string& hint, TPoint& place) 
         canvas.Font = Font();
         TMarkupRender m;
         m.Markup = text;
-        m.LayoutRect = TRect{r.Left + XYOffsetX(), r.Top + XYOffsetY(), r.Right, r.Bottom};
+        m.LayoutRect = MarkupHitRect(col, row, XYOffsetX(), XYOffsetY());
         m.MouseX = x;
         m.MouseY = y;
         m.HitTestOnly = true;

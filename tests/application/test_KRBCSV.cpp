@@ -589,6 +589,79 @@ TEST_F(Csv, GapsAndRepeatedNumbersLoseNoAcceptedEntry) {
     EXPECT_EQ(k->Ausnahmetage.nr(3).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
 }
 
+// A repeated line may not take away what a line read before refers to: an entry without a name
+// counts as not there, and a group's values are written by the kind of their channel. Such a line is
+// refused, so that the file written from the record reads back to the same record.
+TEST_F(Csv, RepeatedLinesKeepWhatEarlierLinesReferTo) {
+    const std::string basis = kHead +
+                              "[KANALDEFINITION]\r\n 1 ; K ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                              "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n 2 ; Frei ;\r\n"
+                              "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 6:30 ; 255 ;\r\n ; 1 ;\r\n"
+                              "[TAGESPROGRAMME]\r\n 1 ; T ;\r\n ; 1 ;\r\n"
+                              "[WOCHENPROGRAMME]\r\n 2 ; 1 ;\r\n";
+    struct Fall {
+        const char* name;
+        const char* nachtrag;  // the repeated section
+        const char* meldung;
+        int fehler;
+    };
+    for (const Fall& f : {
+             Fall{"group emptied", "[GRUPPENPARAMETER]\r\n 1;; 02.05.101 ; 2 ;\r\n ; 1 ; 1 ; 2 ;\r\n",
+                  "0019: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" 1;; 02.05.101 ; 2 ;\"\nDer Eintrag wird "
+                  "bereits verwendet und braucht einen Namen!\nZeile wird ignoriert!",
+                  2},
+             Fall{"operation emptied", "[SCHALTVORGANGSPARAMETER]\r\n 1 ; ; 7:00 ; 255 ;\r\n",
+                  "0019: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\n\" 1 ; ; 7:00 ; 255 ;\"\nDer Eintrag "
+                  "wird bereits verwendet und braucht einen Namen!\nZeile wird ignoriert!",
+                  1},
+             Fall{"day program emptied", "[TAGESPROGRAMME]\r\n 1 ;  ;\r\n",
+                  "0019: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\" 1 ;  ;\"\nDer Eintrag wird bereits "
+                  "verwendet und braucht einen Namen!\nZeile wird ignoriert!",
+                  1},
+             Fall{"channel made a parameter channel", "[KANALDEFINITION]\r\n 1 ; P ; 2 ; 254 ; 3 ; 1 ; 36 ; 128 ; 214 ;\r\n",
+                  "0019: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; P ; 2 ; 254 ; 3 ; 1 ; 36 ; 128 ; 214 "
+                  ";\"\nDer Kanal ist bereits einer Gruppe zugeordnet, seine Art und Parameterinformation k\xF6nnen "
+                  "nicht mehr ge\xE4ndert werden!\nZeile wird ignoriert!",
+                  0},
+         }) {
+        SCOPED_TRACE(f.name);
+        auto first = csv_test::ClearedRecord();
+        int errors = -1;
+        ASSERT_TRUE(Read(basis + f.nachtrag, *first, errors));
+        EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
+        EXPECT_EQ(errors, f.fehler) << ::testing::PrintToString(csv_test::Log::Lines());
+        EXPECT_EQ(first->Kanaele.nr(1).Name.str(), "K");
+        EXPECT_EQ(first->Gruppen.nr(1).Name.str(), "G");
+        ASSERT_EQ(first->Gruppen.nr(1).Anzahl.get(), 1);
+        EXPECT_EQ(first->Gruppen.nr(1).nr(1).Wert[0], 1);
+        EXPECT_EQ(first->Schaltvorgaenge.nr(1).Name.str(), "S");
+        EXPECT_EQ(first->Schaltvorgaenge.nr(1).Anzahl.get(), 1);
+        EXPECT_EQ(first->Tagesprogramme.nr(1).Name.str(), "T");
+        EXPECT_EQ(first->Tagesprogramme.nr(1).Anzahl.get(), 1);
+        EXPECT_EQ(first->Wochenprogramme.nr(1).Tagesprogramme[1].get(), 1);
+
+        // The written file reads back without a rejected line, to a record that writes the same file.
+        ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("a.csv"), *first));
+        csv_test::Log::Clear();
+        auto second = csv_test::ClearedRecord();
+        ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("a.csv"), *second, &errors));
+        EXPECT_FALSE(csv_test::Log::Contains("Zeile wird ignoriert")) << ::testing::PrintToString(csv_test::Log::Lines());
+        ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("b.csv"), *second));
+        EXPECT_EQ(ReadText(dir_.file("a.csv")), ReadText(dir_.file("b.csv")));
+    }
+
+    // What nothing refers to may still lose its name, and a channel may be replaced by one of its kind.
+    auto k = csv_test::ClearedRecord();
+    int errors = -1;
+    ASSERT_TRUE(Read(basis +
+                         "[KANALDEFINITION]\r\n 1 ; Neu ; 6 ; 255 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                         "[GRUPPENPARAMETER]\r\n 2 ; ;\r\n",
+                     *k, errors));
+    EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    EXPECT_EQ(k->Kanaele.nr(1).Name.str(), "Neu");
+    EXPECT_TRUE(k->Gruppen.nr(2).Name.empty());
+}
+
 TEST_F(Csv, ExceptionDaysNoLineFilledReadBackTheSame) {
     // Exception days 1 and 2 are a gap; the day program 1 is defined in one file and not in the other.
     struct Fall {

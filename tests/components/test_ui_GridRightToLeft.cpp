@@ -6,12 +6,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <functional>
 
 #include "BaseGrid.h"
 #include "ExtGrid.h"
+#include "ExtGrid_Footer.h"
 #include "component_errors.h"
+#include "esgdd.h"
 #include "ui_paint_support.h"
 
 using namespace components;
@@ -43,6 +48,19 @@ void SendMouse(QAbstractScrollArea& w, QEvent::Type type, QPoint p) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, QPointF(p), w.viewport()->mapToGlobal(QPointF(p)),
                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w.viewport(), &e);
+}
+
+// The pointer moved with no button held.
+void Hover(QAbstractScrollArea& w, QPoint p) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), w.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w.viewport(), &e);
+}
+
+void DoubleClick(QAbstractScrollArea& w, QPoint p) {
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(p), w.viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.viewport(), &e);
 }
 
@@ -575,4 +593,262 @@ TEST_F(RightToLeftTest, ASelectionDraggedPastTheLeftEdgeScrollsTowardsTheLastCol
     EXPECT_GT(b.Selection().Right, right);
     EXPECT_EQ(b.Selection().Left, 2);
     SendMouse(b, QEvent::MouseButtonRelease, {-20, 30});
+}
+
+// ---- the mouse inside cells and on their borders ----
+
+TEST_F(RightToLeftTest, TheHeaderNodeGlyphAndRadioItemsAreHitWhereTheyAreDrawn) {
+    g->SetOptions(g->Options() | goEditing);
+    g->setLayoutDirection(Qt::RightToLeft);
+    // The header's node glyph stands at the cell's drawn left: at its right where it is shown.
+    g->AddNode(1, 2);
+    g->MouseActions().NodeAllExpandContract = true;
+    const TRect head = g->CellRect(0, 0);
+    const int half = g->CellNode().NodeIndent() / 2;
+    Click(*g, {head.Left + half, head.Top + 5});
+    EXPECT_FALSE(g->HeaderNodeContracted());
+    Click(*g, {head.Right - 1 - half, head.Top + 5});
+    EXPECT_TRUE(g->HeaderNodeContracted());
+    Click(*g, {head.Right - 1 - half, head.Top + 5});
+    EXPECT_FALSE(g->HeaderNodeContracted());
+    // Radio items side by side: the first one is drawn rightmost.
+    g->SetColWidths(2, 200);
+    auto* items = new TStringList;
+    for (const char* t : {"eins", "zwei"}) items->Add(t);
+    TCellGraphic* radio = g->CreateCellGraphic(2, 1);
+    radio->CellType = TCellType::ctRadio;
+    radio->GraphicObject = items;
+    radio->CellIndex = 1;
+    radio->CellBoolean = true;
+    std::vector<int> picked;
+    g->OnRadioClick = [&](TExtStringGrid*, int, int, int index) { picked.push_back(index); };
+    const TRect cell = g->CellRect(2, 1);
+    const int firstEnd = QFontMetrics(g->Font().ToQFont()).horizontalAdvance("eins") + 16;
+    Click(*g, {cell.Right - 1 - 4, cell.Top + 5});
+    Click(*g, {cell.Right - 1 - (firstEnd + 5), cell.Top + 5});
+    EXPECT_EQ(picked, (std::vector<int>{0, 1}));
+    radio->GraphicObject = nullptr;
+    delete items;
+}
+
+TEST_F(RightToLeftTest, HeaderBordersSizeAndAutoSizeTheColumnDrawnBeforeThem) {
+    g->SetOptions(g->Options() | goColSizing);
+    g->SetHintShowSizing(true);
+    g->setLayoutDirection(Qt::RightToLeft);
+    std::vector<int> asked;
+    g->OnColumnSize = [&](TExtStringGrid*, int col, bool&) { asked.push_back(col); };
+    // The border after column 2 is shown at the left edge of its cell.
+    const TRect h = g->CellRect(2, 0);
+    SendMouse(*g, QEvent::MouseButtonPress, {h.Left, 10});
+    EXPECT_EQ(g->State(), TGridState::gsColSizing);
+    EXPECT_EQ(asked, std::vector<int>{2});
+    SendMouse(*g, QEvent::MouseMove, {h.Left, 10});
+    ASSERT_NE(g->SizingHint(), nullptr);
+    EXPECT_EQ(g->SizingHint()->Caption(), "cw=<b>80</b>");
+    SendMouse(*g, QEvent::MouseMove, {h.Left - 20, 10});
+    EXPECT_EQ(g->SizingHint()->Caption(), "cw=<b>100</b>");
+    SendMouse(*g, QEvent::MouseButtonRelease, {h.Left - 20, 10});
+    EXPECT_EQ(g->ColWidths(2), 100);
+    // A double click on a border auto-sizes the column drawn before it: the right edge of a
+    // shown cell borders the previous column, its left edge the cell's own.
+    struct Case {
+        int x;  // from the shown cell's right edge when negative, else from its left
+        int sized;
+    };
+    for (const Case& c : {Case{-2, 2}, Case{1, 3}}) {
+        // Where the cell is now: each double click sizes a column.
+        const TRect c3 = g->CellRect(3, 0);
+        const int x = c.x < 0 ? c3.Right + c.x : c3.Left + c.x;
+        asked.clear();
+        DoubleClick(*g, {x, 10});
+        EXPECT_EQ(asked, std::vector<int>{c.sized}) << x;
+        SendMouse(*g, QEvent::MouseButtonRelease, {x, 10});
+    }
+}
+
+TEST_F(RightToLeftTest, AFixedColumnIsSizedAtItsShownBorder) {
+    g->MouseActions().SizeFixedCol = true;
+    g->SetHintShowSizing(true);
+    g->setLayoutDirection(Qt::RightToLeft);
+    // Column 0 is shown at the right; its border with column 1 is the pixel left of it.
+    const int border = g->CellRect(0, 1).Left - 1;
+    Hover(*g, {g->CellRect(0, 1).Right - 2, 36});
+    EXPECT_FALSE(g->FixedColSizing());
+    Hover(*g, {border, 36});
+    EXPECT_TRUE(g->FixedColSizing());
+    EXPECT_EQ(g->FixedColToSize(), 0);
+    SendMouse(*g, QEvent::MouseButtonPress, {border, 36});
+    SendMouse(*g, QEvent::MouseMove, {border - 20, 36});
+    EXPECT_EQ(g->SizingLineX(), border - 20);
+    ASSERT_NE(g->SizingHint(), nullptr);
+    EXPECT_EQ(g->SizingHint()->Caption(), "cw=<b>100</b>");
+    SendMouse(*g, QEvent::MouseButtonRelease, {border - 20, 36});
+    EXPECT_EQ(g->ColWidths(0), 100);
+    EXPECT_EQ(g->CellRect(0, 1).Left, border - 20 + 1);
+}
+
+TEST_F(RightToLeftTest, TheSelectionResizerHandleIsFoundAtItsDrawnCorner) {
+    g->SetSelectionRectangle(true);
+    g->SetSelectionResizer(true);
+    g->SetSelection({2, 1, 3, 2});
+    g->setLayoutDirection(Qt::RightToLeft);
+    // Drawn at the bottom right of cell (3, 2): shown at its bottom left.
+    const TRect last = g->CellRect(3, 2);
+    Hover(*g, {last.Right - 2, last.Bottom - 2});
+    EXPECT_NE(g->HoverMode(), 5);
+    Hover(*g, {last.Left + 1, last.Bottom - 2});
+    EXPECT_EQ(g->HoverMode(), 5);
+}
+
+TEST_F(RightToLeftTest, MoveAndDropArrowsMarkTheShownBorders) {
+    g->SetOptions(g->Options() | goColMoving);
+    g->SetEnhRowColMove(true);
+    g->setLayoutDirection(Qt::RightToLeft);
+    auto centre = [&](int c, int r) {
+        const TRect cr = g->CellRect(c, r);
+        return QPoint((cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2);
+    };
+    QWidget* vp = g->viewport();
+    // An enhanced column move: behind the moving column the target's drawn right edge (its
+    // shown left), before it the target's drawn left edge (its shown right).
+    SendMouse(*g, QEvent::MouseButtonPress, centre(2, 0));
+    SendMouse(*g, QEvent::MouseMove, centre(4, 0));
+    const TRect t = g->CellRect(4, 0);
+    EXPECT_EQ(g->ArrowWindow(1)->pos(), vp->mapToGlobal(QPoint(t.Left - 5, t.Top - 8)));
+    EXPECT_EQ(g->ArrowWindow(0)->pos(), vp->mapToGlobal(QPoint(t.Left - 5, t.Bottom)));
+    SendMouse(*g, QEvent::MouseMove, centre(1, 0));
+    const TRect t1 = g->CellRect(1, 0);
+    EXPECT_EQ(g->ArrowWindow(1)->pos(), vp->mapToGlobal(QPoint(t1.Right - 5, t1.Top - 8)));
+    SendMouse(*g, QEvent::MouseButtonRelease, centre(2, 0));
+    // A text dragged over a row: the arrow beside the row's first cell points at it from its right.
+    g->DragDropSettings().SetOleDropTarget(true);
+    std::unique_ptr<QMimeData> mime(new QMimeData);
+    mime->setText("x");
+    const auto over = [&](QPoint p, const QMimeData* data) {
+        QDragEnterEvent enter(p, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        QDragMoveEvent move(p, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    };
+    over(centre(2, 2), mime.get());
+    const TRect first = g->CellRect(2, 2);
+    EXPECT_FALSE(g->ArrowWindow(2)->isVisible());
+    EXPECT_TRUE(g->ArrowWindow(3)->isVisible());
+    EXPECT_EQ(g->ArrowWindow(3)->pos(), vp->mapToGlobal(QPoint(first.Right, first.Top)));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(vp, &leave);
+    EXPECT_FALSE(g->ArrowWindow(3)->isVisible());
+    // A column over a header cell: above and below its drawn left edge.
+    TSourceDataObject column("", 1, "");
+    over(centre(3, 0), &column);
+    const TRect head = g->CellRect(3, 0);
+    EXPECT_EQ(g->ArrowWindow(1)->pos(), vp->mapToGlobal(QPoint(head.Right, head.Top - 8)));
+    EXPECT_EQ(g->ArrowWindow(0)->pos(), vp->mapToGlobal(QPoint(head.Right, head.Bottom)));
+    QApplication::sendEvent(vp, &leave);
+}
+
+TEST_F(RightToLeftTest, AnAnchorIsHoveredWhereItIsDrawn) {
+    g->SetEnableHTML(true);
+    g->SetColWidths(2, 120);
+    g->SetCells(2, 1, "<a href=\"http://example.org\">Verweis</a>");
+    // The check box at the cell's drawn left stands at its right; the text starts at its left.
+    TCellGraphic* box = g->CreateCellGraphic(2, 1);
+    box->CellType = TCellType::ctCheckBox;
+    std::string hovered;
+    g->OnAnchorEnter = [&](TExtStringGrid*, int, int, const std::string& a) { hovered = a; };
+    g->OnAnchorExit = [&](TExtStringGrid*, int, int, const std::string&) { hovered.clear(); };
+    const QImage rtl = PaintIn(Qt::RightToLeft);
+    const TRect cell = g->CellRect(2, 1);
+    const TRect text = InkBox(rtl, {cell.Left + 1, cell.Top + 1, cell.Right - 20, cell.Bottom - 1});
+    ASSERT_GT(text.Width(), 20);
+    int first = INT32_MAX, last = INT32_MIN;
+    for (int x = cell.Left; x < cell.Right; ++x) {
+        Hover(*g, {x, (text.Top + text.Bottom) / 2});
+        if (hovered == "http://example.org") first = std::min(first, x), last = std::max(last, x);
+        Hover(*g, {x, 90});
+        EXPECT_TRUE(hovered.empty());
+    }
+    EXPECT_NEAR(first, text.Left, 1);
+    EXPECT_NEAR(last, text.Right - 1, 1);
+}
+
+TEST_F(RightToLeftTest, TheFixedLastRowStripIsMirrored) {
+    g->SetFlat(true);
+    g->FloatingFooter().SetVisible(true);
+    const int f = g->RowCount() - 1;
+    g->GetCellProperties(1, f)->SetBrushColor(clRed);
+    g->setLayoutDirection(Qt::LeftToRight);
+    const QImage ltr = g->FooterPanel()->Render();
+    g->setLayoutDirection(Qt::RightToLeft);
+    const QImage rtl = g->FooterPanel()->Render();
+    ASSERT_EQ(rtl.width(), W());
+    const int y = rtl.height() / 2;
+    EXPECT_EQ(QColor(ltr.pixel(120, y)), Q(clRed));
+    EXPECT_EQ(QColor(rtl.pixel(W() - 1 - 120, y)), Q(clRed));
+    // The strip beside the columns is at the left, as in the grid.
+    EXPECT_EQ(QColor(ltr.pixel(W() - 10, y)), Q(ColorToRGB(g->Color())));
+    EXPECT_EQ(QColor(rtl.pixel(10, y)), Q(ColorToRGB(g->Color())));
+}
+
+TEST_F(RightToLeftTest, ThePartlyShownLastColumnAndTheFixedColumnAreFoundAtTheLeftAndRight) {
+    // A press on the partly shown last column starts no scrolling selection (also left to right:
+    // the cell is taken as it was shown before the press scrolled it into view).
+    g->SetOptions(g->Options() | goRangeSelect);
+    g->MouseActions().NoAutoRangeScroll = true;
+    g->SetColWidths(4, 150);
+    for (Qt::LayoutDirection d : {Qt::LeftToRight, Qt::RightToLeft}) {
+        g->setLayoutDirection(d);
+        g->SetLeftCol(1);
+        const int cut = g->MirrorX(400);  // inside the shown part of column 4
+        ASSERT_GT(g->CellDrawRect(4, 2).Right, W());
+        SendMouse(*g, QEvent::MouseButtonPress, {cut, 60});
+        EXPECT_EQ(g->Col(), 4);
+        EXPECT_EQ(g->State(), TGridState::gsNormal) << d;
+        SendMouse(*g, QEvent::MouseButtonRelease, {cut, 60});
+        const int inside = g->MirrorX(200);
+        SendMouse(*g, QEvent::MouseButtonPress, {inside, 60});
+        EXPECT_EQ(g->State(), TGridState::gsSelecting) << d;
+        SendMouse(*g, QEvent::MouseButtonRelease, {inside, 60});
+    }
+    g->setLayoutDirection(Qt::RightToLeft);
+    // An enhanced column move scrolls back while the pointer is over the fixed column, at the right.
+    g->SetColWidths(4, 80);
+    g->SetColCount(12);
+    g->SetOptions(g->Options() | goColMoving);
+    g->SetEnhRowColMove(true);
+    g->SetLeftCol(4);
+    ASSERT_EQ(g->LeftCol(), 4);
+    const TRect moving = g->CellRect(5, 0);
+    SendMouse(*g, QEvent::MouseButtonPress, {(moving.Left + moving.Right) / 2, 10});
+    SendMouse(*g, QEvent::MouseMove, {30, 10});  // over a scrolled column at the left: no scrolling
+    EXPECT_EQ(g->LeftCol(), 4);
+    SendMouse(*g, QEvent::MouseMove, {W() - 30, 10});
+    EXPECT_EQ(g->LeftCol(), 3);
+    SendMouse(*g, QEvent::MouseButtonRelease, {W() - 30, 10});
+}
+
+TEST_F(RightToLeftTest, PanningMovesTheCurrentCellTowardsThePointer) {
+    g->SetIntelliPan(TIntelliPan::ipBoth);
+    g->SetColCount(8);
+    g->SetRowCount(8);
+    struct Case {
+        Qt::LayoutDirection direction;
+        int dx;  // the pointer's move from where panning started
+        int cursor, col;
+    };
+    for (const Case& c : {Case{Qt::LeftToRight, 50, 8003, 3}, Case{Qt::LeftToRight, -50, 8002, 1},
+                          Case{Qt::RightToLeft, 50, 8003, 1}, Case{Qt::RightToLeft, -50, 8002, 3}}) {
+        g->setLayoutDirection(c.direction);
+        g->FocusCell(2, 2, true);
+        const QPoint origin(200, 50);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(origin), g->viewport()->mapToGlobal(QPointF(origin)),
+                          Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &press);
+        ASSERT_TRUE(g->Panning());
+        g->PanStep(origin.x() + c.dx, origin.y());
+        EXPECT_EQ(g->PanCursorId(), c.cursor);  // the pointer's direction as shown
+        EXPECT_EQ(g->Col(), c.col) << c.direction << " " << c.dx;
+        Click(*g, {10, 10});  // ends the panning
+        ASSERT_FALSE(g->Panning());
+    }
 }

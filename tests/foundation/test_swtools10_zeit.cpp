@@ -172,9 +172,9 @@ TEST_F(Waits, WartenRunsItsTime) {
 std::chrono::steady_clock::time_point g_outerStart;
 bool g_nestedDone = false;
 void NestedWaitRound() {
-    if (!g_nestedDone && std::chrono::steady_clock::now() - g_outerStart >= std::chrono::milliseconds(60)) {
+    if (!g_nestedDone && std::chrono::steady_clock::now() - g_outerStart >= std::chrono::milliseconds(240)) {
         g_nestedDone = true;
-        Warten(10);
+        Warten(40);
     }
 }
 
@@ -182,11 +182,12 @@ TEST_F(Waits, NestedWaitsKeepTheirOwnDeadline) {
     g_nestedDone = false;
     platform::SetProcessMessagesHook(NestedWaitRound);
     g_outerStart = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Warten(100));
+    EXPECT_TRUE(Warten(400));
     const auto elapsed = std::chrono::steady_clock::now() - g_outerStart;
     EXPECT_TRUE(g_nestedDone);
-    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(145));  // one shared deadline would run about 160 ms
+    EXPECT_GE(elapsed, std::chrono::milliseconds(400));
+    // One shared deadline would run about 640 ms; the margin leaves room for a loaded machine.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(560));
 }
 
 TEST_F(Waits, WartenBlockierendDoesNotProcessMessages) {
