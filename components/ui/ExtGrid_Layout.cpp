@@ -3,7 +3,6 @@
 // column widths and row heights, and the property accessors with behaviour of their own.
 
 #include <QCursor>
-#include <QLabel>
 #include <QScrollBar>
 #include <cmath>
 
