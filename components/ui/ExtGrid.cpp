@@ -81,6 +81,7 @@ TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
 }
 
 TExtStringGrid::~TExtStringGrid() {
+    destroying_ = true;
     // The window goes: no drop target any more, no timer, no move or sizing feedback.
     timer_.stop();
     if (dropTargetRegistered_) SetOleDropTarget(false);
@@ -278,7 +279,9 @@ void TExtStringGrid::Loaded() {
     // 7.
     fixedRowsRemembered_ = FixedRows();
     rowHeightRemembered_ = DefaultRowHeight();
-    minSize_ = 10;
+    // The auto-size limits of a loaded grid, unless the form set its own.
+    if (MinAutoColWidth() == 0) SetMinAutoColWidth(10);
+    if (MinAutoRowHeight() == 0) SetMinAutoRowHeight(DefaultRowHeight());
     // 8.
     if (Options() & goAlwaysShowEditor) {
         navigation_.AlwaysEdit = true;

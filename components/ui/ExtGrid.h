@@ -711,7 +711,7 @@ public:
     // The end of scrolling: the hint goes; the footer panel follows a horizontal scroll.
     void EndScroll(bool horizontal);
     bool GridHintShown() const { return gridHintShown_; }
-    QWidget* ScrollHintWindow() const { return scrollHint_; }
+    THTMLHintWindow* ScrollHintWindow() const { return scrollHint_; }
     // The sizing drag of the mouse handling: a column (row) border is being dragged.
     bool ColSizing = false;
     bool RowSizing = false;
@@ -830,7 +830,7 @@ private:
     int scrollWidth_ = 0;
     bool scrollProportional_ = false;
     bool gridHintShown_ = false;
-    QWidget* scrollHint_ = nullptr;
+    THTMLHintWindow* scrollHint_ = nullptr;
     bool colWidthsDirty_ = false;
     int maxEditLength_ = 0;
     bool scrollBarsLinked_ = LinkScrollBars();
@@ -1857,7 +1857,6 @@ private:
     TPoint scrollPos_{0, 0};
     int fixedRowsRemembered_ = 0;
     int rowHeightRemembered_ = 0;
-    int minSize_ = 0;
     bool editStartFlag_ = false;
     int updateCount_ = 0;
     bool skipNextInvalidate_ = false;
@@ -1909,6 +1908,26 @@ private:
     TControlCombo* controlCombo_ = nullptr;
     TGridTransEdit* transEdit_ = nullptr;
     QWidget* linkPopup_ = nullptr;
+
+    // ---- combo notifications, the cell hint window, the end of the grid ----
+public:
+    // The combo editor closed its list: OnComboCloseUp for the current cell.
+    void ComboClosedUp();
+    // Text typed into the combo editor: OnComboChange with index -1 and the combo's text.
+    void ComboTextEdited(const std::string& text);
+    // The window of a cell hint with HTMLHint (created with the first such hint).
+    THTMLHintWindow* CellHintWindow() const { return cellHint_; }
+    // Shows the cell hint for a point of the cell area: the HTML hint window with HTMLHint, else a
+    // plain tool tip; hides both where no cell or no hint is. The answer: whether a hint shows.
+    bool ShowCellHint(int x, int y);
+    void HideCellHint();
+    // While the grid is destroyed nothing is stretched any more.
+    bool Destroying() const { return destroying_; }
+
+private:
+    QMetaObject::Connection linkComboConnection_;
+    THTMLHintWindow* cellHint_ = nullptr;
+    bool destroying_ = false;
 };
 
 #undef EXTGRID_PROPERTY
@@ -2085,6 +2104,8 @@ public:
     // The lookup completion after a key.
     virtual void Lookup() = 0;
     TKeyPressEvent OnReturnKey;
+    // Closing the list tells the grid (OnComboCloseUp).
+    void hidePopup() override;
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -3,6 +3,8 @@
 // controls of HTML cells.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QScopeGuard>
 #include <QTextBlock>
@@ -77,6 +79,13 @@ void TExtStringGrid::CreateEditorControls() {
             ComboChanged(index, index >= 0 ? FromQString(uniCombo_->itemText(index)) : std::string(), nullptr);
         });
     });
+    // Only what the user types: a text set by a selection or by the grid leaves the edit unmodified.
+    for (QComboBox* combo : std::initializer_list<QComboBox*>{combo_, uniCombo_}) {
+        connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString& text) {
+            if (!combo->isVisible() || !combo->lineEdit() || !combo->lineEdit()->isModified()) return;
+            GuardEvent("grid combo change", [&] { ComboTextEdited(FromQString(text)); });
+        });
+    }
 }
 
 // ---- the editor's text ----
@@ -136,6 +145,14 @@ bool TExtStringGrid::IsPasswordCell(int col, int row) {
     bool password = false;
     IsCellPassword(col, row, password);
     return password;
+}
+
+void TExtStringGrid::ComboClosedUp() {
+    if (OnComboCloseUp) OnComboCloseUp(this, Row(), CurrentRealCol());
+}
+
+void TExtStringGrid::ComboTextEdited(const std::string& text) {
+    if (OnComboChange) OnComboChange(this, CurrentRealCol(), Row(), -1, text);
 }
 
 void TExtStringGrid::ComboChanged(int index, const std::string& text, TObject* object) {
@@ -418,6 +435,18 @@ void TExtStringGrid::PlaceCellEditor(int c, int r) {
         link->SetEditorValue(editText);
         link->SetFocus(true);
         if (QWidget* ctl = link->GetEditControl()) {
+            // A combo as the link's control reports its selection changes as the combo editor does.
+            QObject::disconnect(linkComboConnection_);
+            if (auto* cb = qobject_cast<QComboBox*>(ctl)) {
+                linkComboConnection_ = connect(cb, &QComboBox::currentIndexChanged, this, [this, cb](int index) {
+                    if (!editLink_ || editLink_->GetEditControl() != cb || !cb->isVisible()) return;
+                    Guarded("grid editor link", [&] {
+                        if (OnComboChange)
+                            OnComboChange(this, CurrentRealCol(), Row(), index,
+                                          index >= 0 ? FromQString(cb->itemText(index)) : std::string());
+                    });
+                });
+            }
             PostKey(ctl, pendingKey_);
             ctl->installEventFilter(this);
             activeEditorControl_ = ctl;

@@ -847,6 +847,13 @@ void TGridComboControl<Base>::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+template <class Base>
+void TGridComboControl<Base>::hidePopup() {
+    const bool closing = this->droppedDown();
+    Base::hidePopup();
+    if (closing && this->isVisible()) GuardEvent("grid combo close-up", [&] { this->grid_->ComboClosedUp(); });
+}
+
 template class TGridComboControl<TESGComboBox>;
 template class TGridComboControl<TESGUniComboBox>;
 

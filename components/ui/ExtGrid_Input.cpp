@@ -455,7 +455,8 @@ bool TExtStringGrid::HandleAnchorOrControl(int c, int r, int x, int y) {
             RepaintCellAt(c, r);
         }
         if (OnControlClick) OnControlClick(this, r, c, ctrlID, type, ctrlValue);
-        if (type == "EDIT" || type == "COMBO") GridStartControlEdit(c, r, ctrlRect, ctrlID, type, ctrlValue);
+        if (type == "EDIT" || type == "PASSWORD" || type == "MASK" || type == "COMBO")
+            GridStartControlEdit(c, r, ctrlRect, ctrlID, type, ctrlValue);
         return true;
     }
     anchorPressed_ = true;
@@ -494,7 +495,16 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
         selectionBeforeResize_ = Selection();
         selectionResizing_ = true;
         GridCopySelectionToClipboard();
-        if (!(Options() & goEditing)) MouseDown(TMouseButton::mbLeft, shift, x, y);
+        if (!(Options() & goEditing)) {
+            const int oldCol = Col(), oldRow = Row();
+            MouseDown(TMouseButton::mbLeft, shift, x, y);
+            // The press only starts the drag: the selection and the current cell stay, and the
+            // drag resizes the selection from the current cell.
+            data_.Selection = selectionBeforeResize_;
+            data_.Col = data_.AnchorCol = oldCol;
+            data_.Row = data_.AnchorRow = oldRow;
+        }
+        MouseMove(shift, x, y);
         return;
     }
     // 3.

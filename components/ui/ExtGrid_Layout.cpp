@@ -3,7 +3,6 @@
 // column widths and row heights, and the property accessors with behaviour of their own.
 
 #include <QCursor>
-#include <QLabel>
 #include <QScrollBar>
 #include <cmath>
 
@@ -246,22 +245,12 @@ void TExtStringGrid::ThumbTrack(bool horizontal, int position) {
     if (shows) {
         std::string text = ScrollHintText(horizontal, cell);
         if (OnScrollHint) OnScrollHint(this, cell, text);
-        if (!scrollHint_) {
-            auto* label = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
-            label->setFrameShape(QFrame::Box);
-            label->setAutoFillBackground(true);
-            label->setMargin(2);
-            scrollHint_ = label;
-        }
-        auto* label = static_cast<QLabel*>(scrollHint_);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::Window, ToQColor(HintColor()));
-        label->setPalette(palette);
-        label->setText(ToQString(text));
-        label->setMaximumWidth(100);
-        label->adjustSize();
-        label->move(QCursor::pos() + QPoint(10, 0));
-        label->show();
+        if (!scrollHint_) scrollHint_ = new THTMLHintWindow(this);
+        scrollHint_->Font = Font();
+        scrollHint_->Color = HintColor();
+        const TRect size = scrollHint_->CalcHintRect(100, text);
+        const QPoint at = QCursor::pos() + QPoint(10, 0);
+        scrollHint_->ActivateHint({at.x(), at.y(), at.x() + size.Right, at.y() + size.Bottom}, text);
         gridHintShown_ = true;
     }
     if (ScrollSynch()) {

@@ -605,7 +605,7 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
     HoverAnchor(c, r, x, y, special, shape);
     // 12. The tool-tip hint of another cell goes.
     if (hintCell_.X >= 0 && (c != hintCell_.X || r != hintCell_.Y)) {
-        QToolTip::hideText();
+        HideCellHint();
         hintCell_ = {-1, -1};
     }
     // 13. The selection rectangle follows a range selection.
@@ -634,7 +634,8 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
         ShowSizingHint(x, y);
     // 11. The user cursor where no cursor of the grid's own applies.
     ApplyMouseCursor(special, shape);
-    // 16.
+    // 16. The move's feedback shows at once.
+    if (EnhRowColMove() && updateCount_ == 0) viewport()->repaint();
     if (!(Selection() == selectionBefore)) {
         const TGridRect& s = Selection();
         SelectionChanged(s.Left, s.Top, s.Right, s.Bottom);
@@ -642,6 +643,7 @@ void TExtStringGrid::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TExtStringGrid::CMMouseLeave() {
+    HideCellHint();
     if (Look() != TGridLook::glListView || hotCell_.X < 0) return;
     const TPoint hot = hotCell_;
     hotCell_ = {-1, -1};

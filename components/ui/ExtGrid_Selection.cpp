@@ -50,6 +50,7 @@ bool TExtStringGrid::SelectCell(int c, int r) {
     // 5.
     const TGridRect oldSel = Selection();
     const int realCol = DisplayToRealCol(c);
+    std::string startText = GetRawCell(realCol, r);
     const bool editorFocus = InplaceEditor() && InplaceEditor()->hasFocus();
     // 6. The per-cell editing switch.
     if (IsControlCell(realCol, r)) {
@@ -70,9 +71,15 @@ bool TExtStringGrid::SelectCell(int c, int r) {
                 if (!Editing()) GridRememberEditCell();
                 SetOptions(Options() | goEditing);
             }
-            if (Editing()) CloseInplaceEditor();
+            if (Editing()) {
+                CloseInplaceEditor();
+                startText = GetRawCell(realCol, r);
+            }
         } else {
-            if (Editing()) CloseInplaceEditor();
+            if (Editing()) {
+                CloseInplaceEditor();
+                startText = GetRawCell(realCol, r);
+            }
             if (Options() & goEditing) {
                 editingSwitchedOff_ = true;
                 editingSwitchedByGrid_ = true;
@@ -101,6 +108,9 @@ bool TExtStringGrid::SelectCell(int c, int r) {
         OnRowUpdate(this, lastUpdateRow_, r);
         lastUpdateRow_ = r;
     }
+    // 12. The text an edit of the new cell starts from. An edit that stays open (its text refused,
+    // or the same cell selected again) keeps its own, which Esc puts back.
+    if (!(Editing() || EditorMode()) || (result && (c != oldCol || r != oldRow))) editStartText_ = startText;
     return result;
 }
 
@@ -258,6 +268,7 @@ void TExtStringGrid::SelectionChanged(int left, int top, int right, int bottom) 
 // ---- column stretching ----
 
 void TExtStringGrid::StretchColumn(int s) {
+    if (destroying_) return;
     if (s < -1 || s >= ColCount()) throw std::runtime_error("Stretch column index out of range");
     if (ColCount() == 0 || !columnSize_.Stretch()) return;
     if (s == -1) s = ColCount() - 1;
@@ -276,6 +287,7 @@ void TExtStringGrid::StretchColumn(int s) {
         }
     }
     stretchIdle_ = true;
+    if (floatingFooter_.Visible()) FooterPanelShow(true, floatingFooter_.FooterHeight() - 1);
 }
 
 void TExtStringGrid::ApplyColumnStretch() {

@@ -3,6 +3,9 @@
 // cells.
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextDocument>
 #include <QLabel>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -179,6 +182,7 @@ public:
         if (event->type() == QEvent::MouseButtonPress && watched == grid_->viewport()) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QPoint p = mouse->position().toPoint();
+            Guard([&] { grid_->HideCellHint(); });
             if (!grid_->Panning() && mouse->button() == Qt::MiddleButton && grid_->IntelliPan() != TIntelliPan::ipNone &&
                 grid_->RowCount() > grid_->FixedRows()) {
                 Guard([&] { grid_->StartPanning(p.x(), p.y()); });
@@ -188,18 +192,7 @@ public:
                 Guard([&] { grid_->EndPanning(); });
         } else if (event->type() == QEvent::ToolTip && watched == grid_->viewport()) {
             auto* help = static_cast<QHelpEvent*>(event);
-            Guard([&] {
-                std::string hint;
-                TPoint place;
-                if (grid_->CellHintAt(help->pos().x(), help->pos().y(), hint, place) && !hint.empty()) {
-                    QPalette palette = QToolTip::palette();
-                    palette.setColor(QPalette::ToolTipBase, ToQColor(grid_->HintColor()));
-                    QToolTip::setPalette(palette);
-                    QToolTip::showText(grid_->viewport()->mapToGlobal(QPoint(place.X, place.Y)), ToQString(hint), grid_->viewport());
-                } else {
-                    QToolTip::hideText();
-                }
-            });
+            Guard([&] { grid_->ShowCellHint(help->pos().x(), help->pos().y()); });
             return true;
         } else if (event->type() == QEvent::KeyPress && grid_->Panning()) {
             Guard([&] { grid_->EndPanning(); });
@@ -406,6 +399,41 @@ bool TExtStringGrid::CellHintAt(int x, int y, std::string& hint, TPoint& place) 
     }
     GetCellHint(col, row, hint);
     return true;
+}
+
+bool TExtStringGrid::ShowCellHint(int x, int y) {
+    std::string hint;
+    TPoint place;
+    if (!CellHintAt(x, y, hint, place) || hint.empty()) {
+        HideCellHint();
+        return false;
+    }
+    const QPoint at = viewport()->mapToGlobal(QPoint(place.X, place.Y));
+    if (HTMLHint()) {
+        // The markup drawn by the grid's own renderer in its hint window.
+        QToolTip::hideText();
+        if (!cellHint_) cellHint_ = new THTMLHintWindow(this);
+        cellHint_->Font = Font();
+        cellHint_->Color = HintColor();
+        const QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        const int maxWidth = screen ? screen->availableGeometry().width() : 1008;
+        const TRect size = cellHint_->CalcHintRect(maxWidth, hint);
+        cellHint_->ActivateHint({at.x(), at.y(), at.x() + size.Right, at.y() + size.Bottom}, hint);
+        return true;
+    }
+    // Plain text, shown as it stands: no markup is read from it.
+    if (cellHint_) cellHint_->hide();
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, ToQColor(HintColor()));
+    QToolTip::setPalette(palette);
+    QToolTip::showText(at, Qt::convertFromPlainText(ToQString(hint), Qt::WhiteSpaceNormal), viewport());
+    return true;
+}
+
+void TExtStringGrid::HideCellHint() {
+    if (cellHint_) cellHint_->hide();
+    QToolTip::hideText();
 }
 
 }  // namespace components

@@ -191,8 +191,12 @@ TEST_F(GridEditorsTest, EveryEditorKindOpenedAndClosedWithoutTypingLeavesTheText
         {TEditorType::edTimeEdit, "08:15:00", "08:15:00"},
         {TEditorType::edUniEdit, "breit", "breit"},
         {TEditorType::edUniComboList, "eins", "eins"},
+        {TEditorType::edUniComboEdit, "frei", "frei"},
+        {TEditorType::edFloatEditBtn, "1,5", "1,5"},
+        {TEditorType::edDateSpinEdit, "01.03.2025", "01.03.2025"},
         // The documented exceptions: unreadable text becomes the spin's minimum, a list-only combo
-        // writes the item it selects.
+        // writes the item it selects, the float spin writes its value in FloatFormat.
+        {TEditorType::edFloatSpinEdit, "2,5", "2,50"},
         {TEditorType::edSpinEdit, "abc", "0"},
         {TEditorType::edComboList, "fehlt", "eins"},
     };
@@ -202,7 +206,8 @@ TEST_F(GridEditorsTest, EveryEditorKindOpenedAndClosedWithoutTypingLeavesTheText
         Open(2, 2);
         EXPECT_TRUE(g->EditorShown()) << static_cast<int>(c.kind);
         g->HideInplaceEditor();
-        const std::string after = c.kind == TEditorType::edUniEdit || c.kind == TEditorType::edUniComboList
+        const std::string after = c.kind == TEditorType::edUniEdit || c.kind == TEditorType::edUniComboList ||
+                                          c.kind == TEditorType::edUniComboEdit
                                       ? FromQString(QString::fromStdU16String(g->GetWideCell(2, 2)))
                                       : g->Cells(2, 2);
         EXPECT_EQ(after, c.after) << static_cast<int>(c.kind);
@@ -918,6 +923,83 @@ TEST_F(GridEditorsTest, CustomEditorLinkEditsTheCellAndGivesItsControlBack) {
     Key(link.edit_, Qt::Key_Return);
     EXPECT_EQ(g->Cells(1, 2), "nachher");
     g->SetEditLink(nullptr);
+}
+
+TEST_F(GridEditorsTest, ALinksPopupFormStoresOnDeactivationClosesUnlessKeptOpenAndTheNextEditorClearsTheMark) {
+    struct Case {
+        bool keepOpen;
+        bool closed;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.keepOpen);
+        LineLink link;
+        link.EditStyle = TEditStyle::esPopup;
+        link.PopupKeepOpen = c.keepOpen;
+        link.PopupWidth = 120;
+        link.PopupHeight = 40;
+        g->SetEditLink(&link);
+        EditorKind(TEditorType::edCustom);
+        g->SetCells(1, 2, "vorher");
+        Open(1, 2);
+        ASSERT_NE(link.PopupForm, nullptr);
+        ASSERT_NE(link.edit_, nullptr);
+        EXPECT_TRUE(link.PopupForm->isVisible());
+        EXPECT_EQ(link.edit_->parentWidget(), link.PopupForm);
+        EXPECT_EQ(link.PopupForm->size(), QSize(120, 40));
+        link.edit_->setText("im Fenster");
+        g->LinkPopupDeactivate();
+        EXPECT_EQ(g->Cells(1, 2), "im Fenster");
+        EXPECT_EQ(link.PopupForm->isVisible(), !c.closed);
+        EXPECT_EQ(g->PopupDeactivated(), c.closed);
+        // The next editor shown clears the mark.
+        g->CloseLinkPopup();
+        EditorKind(TEditorType::edNormal);
+        Open(2, 3);
+        EXPECT_FALSE(g->PopupDeactivated());
+        g->HideInplaceEditor();
+        g->SetEditLink(nullptr);
+        delete link.PopupForm;  // with the edit, its child
+    }
+}
+
+TEST_F(GridEditorsTest, WideCellsAreValidatedThroughOnCellValidateWide) {
+    struct Case {
+        const char16_t* typed;
+        bool valid;
+        const char16_t* handlerValue;  // nullptr: the handler leaves the value
+        const char16_t* cell;          // after Enter
+        int validations;
+    };
+    const std::vector<Case> cases = {
+        {u"neu", true, nullptr, u"neu", 1},
+        {u"klein", true, u"KLEIN", u"KLEIN", 1},
+        {u"schlecht", false, nullptr, u"alt\u03a9", 1},
+        {u"alt\u03a9", true, nullptr, u"alt\u03a9", 0},  // unchanged: no validation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FromQString(QString::fromStdU16String(c.typed)));
+        int validations = 0;
+        g->OnCellValidateWide = [&](TExtStringGrid*, int col, int row, std::u16string& value, bool& valid) {
+            ++validations;
+            EXPECT_EQ(col, 1);
+            EXPECT_EQ(row, 2);
+            EXPECT_EQ(value, c.typed);
+            if (c.handlerValue) value = c.handlerValue;
+            valid = c.valid;
+        };
+        g->SetWideCell(1, 2, u"alt\u03a9");
+        ASSERT_TRUE(g->IsWideTextCell(1, 2));
+        EditorKind(TEditorType::edUniEdit);
+        Open(1, 2);
+        ASSERT_TRUE(g->UniEditor()->isVisible());
+        g->UniEditor()->SetText(c.typed);
+        Key(g->UniEditor(), Qt::Key_Return);
+        EXPECT_EQ(validations, c.validations);
+        EXPECT_EQ(g->GetWideCell(1, 2), c.cell);
+        g->HideInplaceEditor();
+    }
+    g->OnCellValidateWide = nullptr;
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(GridEditorsTest, LookupHistoryKeepsTypedTexts) {
