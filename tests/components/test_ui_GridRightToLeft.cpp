@@ -747,32 +747,7 @@ TEST_F(RightToLeftTest, MoveAndDropArrowsMarkTheShownBorders) {
     QApplication::sendEvent(vp, &leave);
 }
 
-TEST_F(RightToLeftTest, AnAnchorIsHoveredWhereItIsDrawn) {
-    g->SetEnableHTML(true);
-    g->SetColWidths(2, 120);
-    g->SetCells(2, 1, "<a href=\"http://example.org\">Verweis</a>");
-    // The check box at the cell's drawn left stands at its right; the text starts at its left.
-    TCellGraphic* box = g->CreateCellGraphic(2, 1);
-    box->CellType = TCellType::ctCheckBox;
-    std::string hovered;
-    g->OnAnchorEnter = [&](TExtStringGrid*, int, int, const std::string& a) { hovered = a; };
-    g->OnAnchorExit = [&](TExtStringGrid*, int, int, const std::string&) { hovered.clear(); };
-    const QImage rtl = PaintIn(Qt::RightToLeft);
-    const TRect cell = g->CellRect(2, 1);
-    const TRect text = InkBox(rtl, {cell.Left + 1, cell.Top + 1, cell.Right - 20, cell.Bottom - 1});
-    ASSERT_GT(text.Width(), 20);
-    int first = INT32_MAX, last = INT32_MIN;
-    for (int x = cell.Left; x < cell.Right; ++x) {
-        Hover(*g, {x, (text.Top + text.Bottom) / 2});
-        if (hovered == "http://example.org") first = std::min(first, x), last = std::max(last, x);
-        Hover(*g, {x, 90});
-        EXPECT_TRUE(hovered.empty());
-    }
-    EXPECT_NEAR(first, text.Left, 1);
-    EXPECT_NEAR(last, text.Right - 1, 1);
-}
-
-TEST_F(RightToLeftTest, ALinkBesideACheckBoxIsHitWhereItIsDrawnInBothDirections) {
+TEST_F(RightToLeftTest, AnAnchorBesideACheckBoxIsHoveredAndClickedWhereItIsDrawn) {
     g->SetEnableHTML(true);
     g->SetColWidths(2, 140);
     g->SetOptions(g->Options() | goEditing);
@@ -811,10 +786,13 @@ TEST_F(RightToLeftTest, ALinkBesideACheckBoxIsHitWhereItIsDrawnInBothDirections)
             for (int x = cell.Left; x < cell.Right; ++x) {
                 Hover(*g, {x, y});
                 if (hovered == "http://example.org") first = std::min(first, x), last = std::max(last, x);
+                Hover(*g, {x, 90});
+                EXPECT_TRUE(hovered.empty());
             }
-            Hover(*g, {cell.Left + 1, 90});
-            EXPECT_NEAR(first, text.Left, 2);
-            EXPECT_NEAR(last, text.Right - 1, 2);
+            // Left to right the hit layout starts two pixels further in than the painted text.
+            const int slack = d == Qt::LeftToRight ? 2 : 1;
+            EXPECT_NEAR(first, text.Left, slack);
+            EXPECT_NEAR(last, text.Right - 1, slack);
             clicked.clear();
             Click(*g, {(text.Left + text.Right) / 2, y});
             EXPECT_EQ(clicked, std::vector<std::string>{"http://example.org"});
