@@ -1529,9 +1529,11 @@ public:
     // The hover and press state of the anchor in a cell, handed to the HTML painting.
     void AnchorStateFor(int col, int row, TMarkupRender& m) const;
     // Where the markup of a shown cell is laid out for hit tests: the cell as drawn, moved by dx and
-    // dy at its drawn left and top, in client coordinates. Right to left it keeps the text margin
-    // at the drawn right, as the painting does, so the text starts where it is drawn.
-    TRect MarkupHitRect(int col, int row, int dx, int dy) const;
+    // dy at its drawn left and top, in client coordinates, and keeping clear of the room the
+    // painting keeps for a cell graphic before, after, above or under the text (a graphic at the
+    // cell's edge leaves the text where it is). Right to left it keeps the text margin at the
+    // drawn right, as the painting does, so the text starts where it is drawn.
+    TRect MarkupHitRect(int col, int row, int dx, int dy);
     // The pixel distance around the press point within which an enhanced move shows nothing.
     static inline int EnhancedMoveSlack = 0;
 

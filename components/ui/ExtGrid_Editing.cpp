@@ -1186,14 +1186,16 @@ void TExtStringGrid::FocusCellControl(int col, int row, const std::string& contr
         setFocus(Qt::OtherFocusReason);
         return;
     }
-    // The text as it is shown: right to left in the mirrored cell, the check box at its right.
+    // The text as it is shown: right to left in the mirrored cell, clear of a graphic drawn before
+    // it (at its right when mirrored).
     TRect r = MirrorRect(CellRectMerged(rc, row));
     int shift = cellMarginX_ + 1;
-    if (HasCheckBox(rc, row)) {
+    const TGraphicLayout graphic = GetCellGraphicLayout(rc, row);
+    if (graphic.Graphic && graphic.HAlign == TCellHAlign::haBeforeText) {
         if (UseRightToLeftAlignment())
-            r.Right -= controlLook_.CheckSize();
+            r.Right -= graphic.Width;
         else
-            shift += controlLook_.CheckSize();
+            shift += graphic.Width;
     }
     r.Left += shift;
     r.Top += cellMarginY_ + 1;

@@ -424,8 +424,7 @@ bool TExtStringGrid::HandleAnchorOrControl(int c, int r, int x, int y) {
         cv.Font = Font();
         TMarkupRender m;
         m.Markup = text;
-        const int dx = XYOffsetX() + 1 + (HasCheckBox(realCol, r) ? controlLook_.CheckSize() : 0);
-        m.LayoutRect = MarkupHitRect(c, r, dx, XYOffsetY() + 1);
+        m.LayoutRect = MarkupHitRect(c, r, XYOffsetX() + 1, XYOffsetY() + 1);
         m.MouseX = x;
         m.MouseY = y;
         m.WordWrap = WordWrap();

@@ -54,16 +54,14 @@ Qt::CursorShape AnchorShape() {
 int32_t PackCell(int col, int row) { return (col & 0xFFFF) | (row << 16); }
 
 // Hit-tests the markup of a cell at a point, in the cell rectangle moved by the text margins (and
-// by the check box); the same layout the click on an anchor uses.
+// clear of a graphic beside the text); the same layout the click on an anchor uses.
 bool HitMarkup(TExtStringGrid& grid, int col, int row, const std::string& text, int x, int y, TMarkupRender& m) {
     if (grid.CellDrawRect(col, row).Width() <= 0 || grid.CellDrawRect(col, row).Height() <= 0) return false;
     QImage probe(1, 1, QImage::Format_RGB32);
     TCanvas cv(&probe);
     cv.Font = grid.Font();
     m.Markup = text;
-    const int dx = grid.XYOffsetX() + 1 +
-                   (grid.HasCheckBox(grid.DisplayToRealCol(col), row) ? grid.ControlLook().CheckSize() : 0);
-    m.LayoutRect = grid.MarkupHitRect(col, row, dx, grid.XYOffsetY() + 1);
+    m.LayoutRect = grid.MarkupHitRect(col, row, grid.XYOffsetX() + 1, grid.XYOffsetY() + 1);
     m.MouseX = x;
     m.MouseY = y;
     m.WordWrap = grid.WordWrap();
@@ -413,10 +411,18 @@ void TExtStringGrid::HoverAnchor(int col, int row, int x, int y, bool& special, 
     }
 }
 
-TRect TExtStringGrid::MarkupHitRect(int col, int row, int dx, int dy) const {
+TRect TExtStringGrid::MarkupHitRect(int col, int row, int dx, int dy) {
     const TRect d = CellDrawRect(col, row);
     const int margin = UseRightToLeftAlignment() ? XYOffsetX() : 0;
-    return MirrorRect({d.Left + dx, d.Top + dy, d.Right - margin, d.Bottom});
+    TRect r{d.Left + dx, d.Top + dy, d.Right - margin, d.Bottom};
+    const TGraphicLayout g = GetCellGraphicLayout(DisplayToRealCol(col), row);
+    if (g.Graphic) {
+        if (g.HAlign == TCellHAlign::haBeforeText) r.Left += g.Width;
+        if (g.HAlign == TCellHAlign::haAfterText) r.Right -= g.Width;
+        if (g.VAlign == TCellVAlign::vaAboveText) r.Top += g.Height;
+        if (g.VAlign == TCellVAlign::vaUnderText) r.Bottom -= g.Height;
+    }
+    return MirrorRect(r);
 }
 
 void TExtStringGrid::AnchorStateFor(int col, int row, TMarkupRender& m) const {

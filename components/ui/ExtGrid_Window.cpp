@@ -377,8 +377,9 @@ bool TExtStringGrid::CellHintAt(int x, int y, std::string& hint, TPoint& place) 
     }
     std::string comment;
     if (GetCellComment(realCol, row, comment)) {
+        // Beside the comment corner: at the drawn right, mirrored at the left right to left.
         hint = comment;
-        place = {r.Right, r.Top};
+        place = {UseRightToLeftAlignment() ? r.Left : r.Right, r.Top};
     } else {
         place = {r.Left, r.Bottom + 6};
     }

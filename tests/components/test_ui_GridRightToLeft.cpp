@@ -747,29 +747,78 @@ TEST_F(RightToLeftTest, MoveAndDropArrowsMarkTheShownBorders) {
     QApplication::sendEvent(vp, &leave);
 }
 
-TEST_F(RightToLeftTest, AnAnchorIsHoveredWhereItIsDrawn) {
+TEST_F(RightToLeftTest, AnAnchorBesideACheckBoxIsHoveredAndClickedWhereItIsDrawn) {
     g->SetEnableHTML(true);
-    g->SetColWidths(2, 120);
+    g->SetColWidths(2, 140);
+    g->SetOptions(g->Options() | goEditing);
+    g->MouseActions().PreciseCheckBoxCheck = true;
+    // Boxes without glyphs give no ink, so the ink in the cell is the link text alone.
+    g->ControlLook().SetControlStyle(TControlStyle::csGlyph);
     g->SetCells(2, 1, "<a href=\"http://example.org\">Verweis</a>");
-    // The check box at the cell's drawn left stands at its right; the text starts at its left.
     TCellGraphic* box = g->CreateCellGraphic(2, 1);
     box->CellType = TCellType::ctCheckBox;
     std::string hovered;
     g->OnAnchorEnter = [&](TExtStringGrid*, int, int, const std::string& a) { hovered = a; };
     g->OnAnchorExit = [&](TExtStringGrid*, int, int, const std::string&) { hovered.clear(); };
-    const QImage rtl = PaintIn(Qt::RightToLeft);
-    const TRect cell = g->CellRect(2, 1);
-    const TRect text = InkBox(rtl, {cell.Left + 1, cell.Top + 1, cell.Right - 20, cell.Bottom - 1});
-    ASSERT_GT(text.Width(), 20);
-    int first = INT32_MAX, last = INT32_MIN;
-    for (int x = cell.Left; x < cell.Right; ++x) {
-        Hover(*g, {x, (text.Top + text.Bottom) / 2});
-        if (hovered == "http://example.org") first = std::min(first, x), last = std::max(last, x);
-        Hover(*g, {x, 90});
-        EXPECT_TRUE(hovered.empty());
+    std::vector<std::string> clicked;
+    g->OnAnchorClick = [&](TExtStringGrid*, int, int, const std::string& a, bool& open) {
+        clicked.push_back(a);
+        open = false;
+    };
+    const int size = g->ControlLook().CheckSize();
+    // A box at the cell's edge leaves the text where it is; one before the text moves it along.
+    for (TCellHAlign align : {TCellHAlign::haLeft, TCellHAlign::haBeforeText}) {
+        box->CellHAlign = align;
+        for (Qt::LayoutDirection d : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << "align " << static_cast<int>(align) << " direction " << d);
+            const QImage image = PaintIn(d);
+            const TRect cell = g->CellRect(2, 1);
+            const TRect text = InkBox(image, {cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1});
+            ASSERT_GT(text.Width(), 20);
+            // Right to left the text starts at the drawn left, clear of the box at the drawn right.
+            if (align == TCellHAlign::haBeforeText && d == Qt::LeftToRight)
+                EXPECT_GE(text.Left - cell.Left, size);
+            else
+                EXPECT_LT(text.Left - cell.Left, size);
+            if (d == Qt::RightToLeft) EXPECT_LE(text.Right, cell.Right - size);
+            int first = INT32_MAX, last = INT32_MIN;
+            const int y = (text.Top + text.Bottom) / 2;
+            for (int x = cell.Left; x < cell.Right; ++x) {
+                Hover(*g, {x, y});
+                if (hovered == "http://example.org") first = std::min(first, x), last = std::max(last, x);
+                Hover(*g, {x, 90});
+                EXPECT_TRUE(hovered.empty());
+            }
+            // Left to right the hit layout starts two pixels further in than the painted text.
+            const int slack = d == Qt::LeftToRight ? 2 : 1;
+            EXPECT_NEAR(first, text.Left, slack);
+            EXPECT_NEAR(last, text.Right - 1, slack);
+            clicked.clear();
+            Click(*g, {(text.Left + text.Right) / 2, y});
+            EXPECT_EQ(clicked, std::vector<std::string>{"http://example.org"});
+        }
     }
-    EXPECT_NEAR(first, text.Left, 1);
-    EXPECT_NEAR(last, text.Right - 1, 1);
+}
+
+TEST_F(RightToLeftTest, TheCommentHintStandsBesideTheCommentCorner) {
+    TCellGraphic* note = g->CreateCellGraphic(2, 2);
+    note->CellType = TCellType::ctComment;
+    note->CellText = "Anmerkung";
+    for (Qt::LayoutDirection d : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(d);
+        const QImage image = PaintIn(d);
+        const TRect cell = g->CellRect(2, 2);
+        // The corner is drawn at the cell's top right, mirrored at its top left.
+        const TRect corner = InkBox(image, {cell.Left, cell.Top, cell.Right, cell.Top + 8});
+        ASSERT_GT(corner.Width(), 0);
+        std::string hint;
+        TPoint place;
+        ASSERT_TRUE(g->CellHintAt((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2, hint, place));
+        EXPECT_EQ(hint, "Anmerkung");
+        const int side = d == Qt::LeftToRight ? cell.Right : cell.Left;
+        EXPECT_EQ(place, (TPoint{side, cell.Top}));
+        EXPECT_LE(std::abs(side - (d == Qt::LeftToRight ? corner.Right : corner.Left)), 8);
+    }
 }
 
 TEST_F(RightToLeftTest, TheFixedLastRowStripIsMirrored) {
