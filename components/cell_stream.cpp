@@ -559,8 +559,10 @@ void WriteCellStream(TCellStreamGrid& grid, const TGridRect& range, std::string&
     for (int r = range.Top; r <= range.Bottom; ++r) {
         grid.CopyProgress(1, r);
         for (int c = range.Left; c <= range.Right; ++c) {
-            const std::string text = grid.GetDisplayText(c, r);
-            TCellProperties* props = grid.CellProperties(c, r);
+            // The range counts shown columns; the cells are read from their real columns.
+            const int rc = grid.RealCol(c);
+            const std::string text = grid.GetDisplayText(rc, r);
+            TCellProperties* props = grid.CellProperties(rc, r);
             if (text.empty() && !props) continue;
             w.Begin("TGridCellIO");
             w.Integer("Col", static_cast<int16_t>(c));

@@ -152,6 +152,8 @@ public:
     // A range of all cells is a full grid with the fixed cells included, else without them.
     virtual bool IncludeFixedCells() const = 0;
 
+    // The store's column of a column as the grid shows it (they differ while columns are hidden).
+    virtual int RealCol(int col) const { return col; }
     virtual std::string GetDisplayText(int col, int row) = 0;
     virtual void SetCellText(int col, int row, const std::string& text) = 0;
     virtual TCellProperties* CellProperties(int col, int row) = 0;

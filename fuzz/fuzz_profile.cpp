@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "case_fold.h"
 #include "fuzz_support.h"
 #include "inifile.h"
 #include "obj_Param_COMSERVER.h"
@@ -24,12 +25,9 @@ namespace {
 
 using Values = std::map<std::pair<std::string, std::string>, std::string>;
 
-// Key names compare without regard to case and the first one wins: one entry per folded name.
-std::string Fold(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+// Section and key names compare without regard to case, accented capitals of the code page included,
+// and the first one wins: one entry per folded name.
+std::string Fold(const std::string& s) { return platform::FoldedCase1252(s); }
 
 Values AllValues(const platform::IniFile& ini) {
     Values v;

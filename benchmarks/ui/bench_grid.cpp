@@ -111,11 +111,13 @@ BENCHMARK(HideAndRestore100k)->Unit(benchmark::kMillisecond);
 
 // One full paint of the visible page (about 40 rows x 12 columns) of a 10,000-row grid: plain
 // texts and numbers only, or a mixed page (every fifth row an HTML cell with bold text and an
-// anchor, a check-box column, tree nodes with lines, one merged block).
-void PaintVisiblePage(benchmark::State& state) {
+// anchor, a check-box column, tree nodes with lines, one merged block); left to right or right to
+// left.
+void PaintVisiblePageIn(benchmark::State& state, Qt::LayoutDirection direction) {
     App();
     const bool mixed = state.range(0) != 0;
     TExtStringGrid grid;
+    grid.setLayoutDirection(direction);
     grid.SetDefaultColWidth(64);
     grid.SetDefaultRowHeight(21);
     SetUpPage(grid, 12, 10000, 12 * 64, 40 * 21);
@@ -134,6 +136,9 @@ void PaintVisiblePage(benchmark::State& state) {
     }
     PaintFromRow(state, grid, 20);
 }
+void PaintVisiblePage(benchmark::State& state) { PaintVisiblePageIn(state, Qt::LeftToRight); }
 BENCHMARK(PaintVisiblePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void PaintVisiblePageRightToLeft(benchmark::State& state) { PaintVisiblePageIn(state, Qt::RightToLeft); }
+BENCHMARK(PaintVisiblePageRightToLeft)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "BaseGrid.h"
 
-#include <QTransform>
-
 #include "ExtUtil.h"
 
 namespace components {
@@ -70,7 +68,7 @@ void TBaseGrid::MergeCellBlock(int col, int row, int colSpan, int rowSpan) {
 
 void TBaseGrid::SplitCellBlock(int col, int row) { model_.SplitCellBlock(col, row); }
 
-void TBaseGrid::RepaintCell(int col, int row) { InvalidateRect(CellRectMerged(col, row)); }
+void TBaseGrid::RepaintCell(int col, int row) { InvalidateRect(MirrorRect(CellRectMerged(col, row))); }
 
 void TBaseGrid::SnapToBaseCell() {
     if (!HasCellProperties(Col(), Row())) return;
@@ -81,9 +79,7 @@ void TBaseGrid::SnapToBaseCell() {
 
 void TBaseGrid::ApplyMirroring() {
     if (!Painting()) return;
-    QTransform t;
-    if (mirrored_) t = QTransform(-1, 0, 0, 1, ClientWidth(), 0);
-    Canvas().Painter().setWorldTransform(t);
+    Canvas().SetMirrorWidth(mirrored_ || UseRightToLeftAlignment() ? ClientWidth() : 0);
 }
 
 void TBaseGrid::SetCanvasMirroring(bool mirrored) {

@@ -85,7 +85,9 @@ public:
     void FreeCellProperties(int col, int row) { model_.FreeCellProperties(col, row); }
     void FreeCellPropertiesRange(int c1, int r1, int c2, int r2) { model_.FreeCellPropertiesRange(c1, r1, c2, r2); }
     void FreeAllCellProperties() { model_.FreeAllCellProperties(); }
-    // Maps the canvas for right-to-left drawing (now and for the paints that follow).
+    // Maps the canvas for right-to-left drawing (now and for the paints that follow); the paint
+    // of a right-to-left grid is mirrored whatever was set. CellRectAbsolute and CellRectMerged
+    // are drawing rectangles (MirrorRect gives their place in the viewport).
     void SetCanvasMirroring(bool mirrored);
 
     bool HasParentWindow() const override { return parentWidget() != nullptr; }

@@ -81,7 +81,11 @@ TExtStringGrid::TExtStringGrid(QWidget* parent) : TBaseGrid(parent) {
 }
 
 TExtStringGrid::~TExtStringGrid() {
+    // The window goes: no drop target any more, no timer, no move or sizing feedback.
     timer_.stop();
+    if (dropTargetRegistered_) SetOleDropTarget(false);
+    KillScrollTimer();
+    if (sizingHint_) sizingHint_->hide();
     // 1. The form gets its own resize handling back.
     if (form_) form_->removeEventFilter(this);
     // 2.
@@ -105,6 +109,7 @@ void TExtStringGrid::SetDefaultRowHeight(int height) {
 void TExtStringGrid::SetScrollBars(TScrollStyle value) {
     scrollBarsValue_ = value;
     TBaseGrid::SetScrollBars(value);
+    ShowScrollBarsForCells();
 }
 
 void TExtStringGrid::SetActiveCellFont(const TFont& value) {
@@ -244,7 +249,10 @@ void TExtStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
     if (placed && columnSize_.Stretch()) ApplyColumnStretch();
     TBaseGrid::SizeChanged(oldColCount, oldRowCount);
     model_.DisplTextRowLimit = RowCount();
-    if (placed) ScrollBarsAfterSizeChange();
+    if (placed)
+        ScrollBarsAfterSizeChange();
+    else
+        ShowScrollBarsForCells();  // a grid shown as a window of its own keeps its bars by the rule too
 }
 
 // ---- life cycle ----

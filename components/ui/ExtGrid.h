@@ -293,6 +293,7 @@ class TExtRichEdit;
 class TControlEdit;
 class TControlCombo;
 class TGridTransEdit;
+class THTMLHintWindow;
 
 // The grid's version: 2.8.7.4 of January 2005.
 inline constexpr uint32_t kExtStringGridVersion = 0x02080704;
@@ -507,11 +508,14 @@ public:
     TSelectionResizeEvent OnSelectionResize;
 
     // ---- the published properties besides the inherited ones ----
+    // The user cursor (crDefault 0, crHandPoint -21, ...): shown whenever no cursor of the grid's
+    // own applies.
     int Cursor() const { return cursor_; }
-    void SetCursor(int value) { cursor_ = value; }
+    void SetCursor(int value);
     void SetDefaultRowHeight(int height) override;
     TScrollStyle ScrollBars() const { return scrollBarsValue_; }
-    void SetScrollBars(TScrollStyle value);
+    // The bars follow the style at once, shown by the cells outside the view.
+    void SetScrollBars(TScrollStyle value) override;
     EXTGRID_REPAINT_PROPERTY(bool, ActiveCellShow, false, false, Invalidate())
 public:
     const TFont& ActiveCellFont() const { return activeCellFont_; }
@@ -731,12 +735,11 @@ public:
     int FixedRows() const;
     int FixedCols() const;
     // Remembers the wanted fixed-row count.
-    void SetFixedRows(int count);
-    void SetFixedCols(int count) { TBaseGrid::SetFixedCols(count); }
+    void SetFixedRows(int count) override;
     // The count with the FixedRowAlways (FixedColAlways) rules, the footer panel and the
     // proportional thumbs following.
-    void SetRowCount(int count);
-    void SetColCount(int count);
+    void SetRowCount(int count) override;
+    void SetColCount(int count) override;
     virtual void IncRowCount() { SetRowCount(RowCount() + 1); }
     // The width of column 0; writes act only at design time, never here.
     int FixedColWidth() const { return ColWidths(0); }
@@ -756,6 +759,23 @@ public:
     }
     void NotifyColumnMoved(int fromIndex, int toIndex) { ColumnMoved(fromIndex, toIndex); }
     void NotifyRowMoved(int fromIndex, int toIndex) { RowMoved(fromIndex, toIndex); }
+
+    // ---- merge columns, thumb positions, scroll bars by rule ----
+    // The columns whose runs of equal texts are merged: every change splits the merged cells of
+    // all columns and merges the listed ones again, the first on equal texts alone, the others
+    // within the merges of the earlier ones. A header-click sort with AutoColumnMerge merges
+    // them again after the sort.
+    TIntList& MergeColumns() { return mergeColumns_; }
+    void MergeColumnsChanged();
+    void MergeListedColumns();
+    // The thumb let go at a position of 0..127: with flat scroll bars the horizontal position is
+    // converted to the flat bar's scale before the grid scrolls to it.
+    void ThumbPosition(bool horizontal, int position);
+    // Shows each scroll bar the style allows exactly when the rule asks for it (else hides it).
+    void ShowScrollBarsByRule(bool horizontal, bool vertical);
+    // The rule of a settled size: a bar wherever columns (rows) lie outside the visible ones.
+    void ShowScrollBarsForCells();
+
     // One wheel notch: with Ctrl and IntelliZoom a zoom by the wheel's scroll lines (in towards the
     // user), else with EnableWheel the current row moves by them within the body rows.
     void WheelTurned(bool towardsUser, TShiftState shift);
@@ -793,7 +813,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     // Moves an open editor control of the grid over the current cell after widths changed (the
     // editors fill it); the base grid places its own text editor itself.
-    virtual void PlaceOpenEditor() {}
+    virtual void PlaceOpenEditor();
     // The editor of a check-box cell goes when the cell moves under it.
     void HideCheckBoxEditor();
     // An open text editor follows WordWrap.
@@ -823,6 +843,9 @@ private:
     QWidget* panGlyph_ = nullptr;
     QObject* windowWatcher_ = CreateWindowWatcher();
     QObject* CreateWindowWatcher();
+    TIntList mergeColumns_{0, 0};
+    bool mergeColumnsLinked_ = LinkMergeColumns();
+    bool LinkMergeColumns();
 
 public:
     std::string Version() const;
@@ -1216,10 +1239,12 @@ public:
     // TGridSettingsHost: registration as drop target and the rich-text switch.
     void SetOleDropTarget(bool on) override;
     void SetAllowRichTextDrops(bool on) override;
-    // The selection resizer's handle is under the point (the mouse handling fills it).
-    virtual bool OnSelectionResizer(int x, int y) { (void)x, (void)y; return false; }
-    // A column is being sized (the mouse handling fills it).
-    virtual bool SizingColumn() const { return false; }
+    // The selection resizer's handle is under the point: the 4 x 4 pixel square at the bottom
+    // right corner of the selection's bottom-right cell, with SelectionResizer and
+    // SelectionRectangle.
+    virtual bool OnSelectionResizer(int x, int y);
+    // A column is being sized (a border dragged, or a fixed column sized).
+    virtual bool SizingColumn() const;
     // Removes the rows selected by disjunct row selection (the row operations fill it).
     virtual void RemoveSelectedRowsForDrag();
 
@@ -1471,6 +1496,85 @@ private:
     TPoint pressedFixedCell_{-1, -1};
     bool headerNodeContracted_ = false;
     // ==== end of selection, navigation and input ====
+public:
+
+    // ==== mouse movement, sizing feedback and enhanced moves (ExtGrid_Mouse.cpp) ====
+    // Hot tracking, the row, column, all and resizer hover modes and their drags, fixed-column
+    // sizing, the drag start, enhanced row and column moves, anchor hovering, sizing hints.
+    void MouseMove(TShiftState shift, int x, int y) override;
+    // The pointer left the cell area: the hot header cell of glListView is repainted.
+    void CMMouseLeave();
+    // The window lost the mouse: an enhanced row or column move ends without moving anything.
+    void WmCancelMode();
+    // The fixed cell under the pointer for the glListView look; (-1, -1) for none.
+    TPoint HotCell() const { return hotCell_; }
+    // The cell whose tool-tip hint shows; (-1, -1) for none.
+    TPoint HintCell() const { return hintCell_; }
+    // The anchor under the pointer (empty for none) and its cell.
+    const std::string& HoveredAnchor() const { return hoveredAnchor_; }
+    TPoint HoveredAnchorCell() const { return hoveredAnchorCell_; }
+    // The fixed column whose border is under the pointer, armed for sizing with SizeFixedCol; -1.
+    int FixedColToSize() const { return fixedColToSize_; }
+    // The sizing line drawn while a border is dragged (viewport x; -1 for none): painted over the
+    // cells, a move repaints the strip it leaves.
+    void DrawSizingLine(int x);
+    int SizingLineX() const { return sizingLineX_; }
+    int SizingLineY() const { return sizingLineY_; }
+    // The hint window of the "cw=" and "rh=" sizing hints.
+    THTMLHintWindow* SizingHint() const { return sizingHint_; }
+    bool SizingHintShown() const { return sizingHintShown_; }
+    void ReleaseSizingHint();
+    // The drag cursor of an enhanced move shows.
+    bool DragCursorShown() const { return dragCursorShown_; }
+    // The hover and press state of the anchor in a cell, handed to the HTML painting.
+    void AnchorStateFor(int col, int row, TMarkupRender& m) const;
+    // The pixel distance around the press point within which an enhanced move shows nothing.
+    static inline int EnhancedMoveSlack = 0;
+
+protected:
+    bool LiveSizing() const override { return false; }
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void WmRButtonUp(TShiftState shift, int x, int y);
+    // The user cursor, or the cursor of the grid's own that applies now.
+    void ApplyMouseCursor(bool special, Qt::CursorShape shape);
+    void HotTrack(int col, int row);
+    void SelectDrag(int x, int y, int col, int row);
+    void EnhancedMoveFeedback(int x, int y);
+    void EndEnhancedMove(int x, int y);
+    void HideMoveFeedback();
+    void HoverAnchor(int col, int row, int x, int y, bool& special, Qt::CursorShape& shape);
+    void ShowSizingHint(int x, int y);
+    void DrawRowSizingLine(int y);
+    // The drag button in the look's colours: the fixed cells' gradient for glStudio and glXP.
+    void ApplyDragButtonLook(TPopupButton* button);
+    TPoint hotCell_{-1, -1};
+    TPoint hintCell_{-1, -1};
+    std::string hoveredAnchor_;
+    TPoint hoveredAnchorCell_{-1, -1};
+    int hoveredAnchorIndex_ = -1;
+    TPoint lastMouse_{-1, -1};
+    bool leftDown_ = false;
+    int selectAnchorRow_ = -1;
+    int selectAnchorCol_ = -1;
+    int fixedColToSize_ = -1;
+    int sizingLineX_ = -1;
+    int sizingLineY_ = -1;
+    THTMLHintWindow* sizingHint_ = nullptr;
+    bool sizingHintShown_ = false;
+    TGridRect lastDrawnSelection_{-1, -1, -1, -1};
+    int keepLeftCol_ = -1;
+    bool keepScroll_ = false;
+    bool rangeEditing_ = false;
+    TPoint pressPoint_{0, 0};
+    TPoint pressOffset_{0, 0};
+    bool dragCursorShown_ = false;
+    TPoint moveTargetCell_{-1, -1};
+    // ==== end of mouse movement ====
 public:
 
     // ---- in-cell editing ----

@@ -56,6 +56,7 @@ class TExtStringGrid::TStreamSink : public TModelCellStreamGrid {
 public:
     explicit TStreamSink(TExtStringGrid& grid)
         : TModelCellStreamGrid(grid.data_, grid.model_, grid.StreamID(), grid.IncludeFixedCells()), grid_(grid) {}
+    int RealCol(int col) const override { return grid_.DisplayToRealCol(col); }
     void SetColCount(int count) override { grid_.SetColCount(count); }
     void SetRowCount(int count) override { grid_.SetRowCount(count); }
     void SetColWidth(int col, int width) override { grid_.SetColWidths(col, width); }

@@ -324,14 +324,7 @@ bool TExtStringGrid::OleDragStart(int x, int y) {
             fixedGradFrom_ = clSilver;
             fixedGradTo_ = clWhite;
         }
-        if (Look() == TGridLook::glStudio || Look() == TGridLook::glXP) {
-            button->GradFrom = fixedGradFrom_;
-            button->GradTo = fixedGradTo_;
-        } else {
-            button->GradFrom = clNone;
-            button->GradTo = clNone;
-        }
-        button->ImageList = GridImages();
+        ApplyDragButtonLook(button);
         const QPixmap pixmap = button->grab();
         const Qt::DropAction effect =
             source.RunColumnDrag(this, realCol, Qt::CopyAction | Qt::MoveAction, cancelled, &pixmap);

@@ -232,7 +232,8 @@ double TextAsTime(const std::string& text) {
 
 void TExtStringGrid::PlaceCellEditor(int c, int r) {
     editing_ = true;
-    TRect rect = CellRectMerged(DisplayToRealCol(c), r);
+    // Right to left the editor covers the cell where it is shown: mirrored, of the same width.
+    TRect rect = MirrorRect(CellRectMerged(DisplayToRealCol(c), r));
     const int w = rect.Right - rect.Left - 1, h = rect.Bottom - rect.Top - 1;
     const int rc = DisplayToRealCol(c);
     const std::string editText = GetEditText(c, r);
@@ -1156,9 +1157,15 @@ void TExtStringGrid::FocusCellControl(int col, int row, const std::string& contr
         setFocus(Qt::OtherFocusReason);
         return;
     }
-    TRect r = CellRectMerged(rc, row);
+    // The text as it is shown: right to left in the mirrored cell, the check box at its right.
+    TRect r = MirrorRect(CellRectMerged(rc, row));
     int shift = cellMarginX_ + 1;
-    if (HasCheckBox(rc, row)) shift += controlLook_.CheckSize();
+    if (HasCheckBox(rc, row)) {
+        if (UseRightToLeftAlignment())
+            r.Right -= controlLook_.CheckSize();
+        else
+            shift += controlLook_.CheckSize();
+    }
     r.Left += shift;
     r.Top += cellMarginY_ + 1;
     QImage scratch(std::max(1, r.Right), std::max(1, r.Bottom), QImage::Format_RGB32);

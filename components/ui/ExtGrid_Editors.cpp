@@ -164,7 +164,8 @@ void TExtInplaceEdit::UpdateContents() {
 
 void TExtInplaceEdit::BoundsChanged() {
     if (!grid_->HasCurrentCell()) return;
-    const TRect r = grid_->CellRectMerged(grid_->CurrentRealCol(), grid_->Row());
+    // Right to left the editor covers the cell where it is shown: mirrored, of the same width.
+    const TRect r = grid_->MirrorRect(grid_->CellRectMerged(grid_->CurrentRealCol(), grid_->Row()));
     if (r.Width() <= 0 || r.Height() <= 0) return;
     const QRect want(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1));
     if (geometry() != want) setGeometry(want);

@@ -356,7 +356,9 @@ bool TExtStringGrid::IsOnCheckBox(int col, int row, int x, int y) {
         return false;
     if (!mouseActions_.PreciseCheckBoxCheck) return true;
     const int size = controlLook_.CheckSize();
-    const TRect r = CellRect(RealToDisplayCol(col), row);
+    // Compared where the box is drawn: in drawing coordinates.
+    x = MirrorX(x);
+    const TRect r = CellDrawRect(RealToDisplayCol(col), row);
     int top = r.Top + 2;
     if (g->CellVAlign == TCellVAlign::vaBottom) top = r.Bottom - size - 2;
     if (g->CellVAlign == TCellVAlign::vaCenter) top = r.Top + (r.Bottom - r.Top - size) / 2;
@@ -372,7 +374,7 @@ bool TExtStringGrid::IsOnCheckBox(int col, int row, int x, int y) {
 bool TExtStringGrid::GetButtonRect(int col, int row, TRect& rect) {
     const TCellGraphic* g = GetCellGraphic(DisplayToRealCol(col), row);
     if (!g || !(g->CellType == TCellType::ctButton || g->CellType == TCellType::ctBitButton)) return false;
-    const TRect r = CellRect(col, row);
+    const TRect r = CellDrawRect(col, row);
     const auto offsets = static_cast<int64_t>(std::llround(g->CellValue));
     const int x = static_cast<int>(offsets & 0xFFFF), y = static_cast<int>((offsets >> 16) & 0xFFFF);
     const int w = g->CellIndex & 0xFFFF, h = (g->CellIndex >> 16) & 0xFFFF;
@@ -385,6 +387,8 @@ bool TExtStringGrid::GetButtonRect(int col, int row, TRect& rect) {
         rect.Left = r.Left;
         rect.Right = r.Right;
     }
+    // Where the button is shown.
+    rect = MirrorRect(rect);
     return true;
 }
 

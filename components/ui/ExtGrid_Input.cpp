@@ -111,6 +111,10 @@ void TExtStringGrid::SetHoverMode(int mode) {
 
 bool TExtStringGrid::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::CursorChange && !hoverModeByGrid_) hoverMode_ = 0;
+    if (event->type() == QEvent::Leave) Guarded("grid mouse leave", [&] { CMMouseLeave(); });
+    if (event->type() == QEvent::UngrabMouse ||
+        (event->type() == QEvent::ActivationChange && !viewport()->isActiveWindow()))
+        Guarded("grid cancel mode", [&] { WmCancelMode(); });
     return TBaseGrid::viewportEvent(event);
 }
 
@@ -227,7 +231,10 @@ void TExtStringGrid::KeyDown(int& key, TShiftState shift) {
     const int firstCol = FixedCols() == 0 && nodeCount_ > 0 ? 1 : FixedCols();
     const int lastBody = RowCount() - FixedFooters() - 1;
     // 2.
-    if (key == VK_F2 && mouseActions_.RangeSelectAndEdit && !(Options() & goEditing)) SetOptions(Options() | goEditing);
+    if (key == VK_F2 && mouseActions_.RangeSelectAndEdit && !(Options() & goEditing)) {
+        SetOptions(Options() | goEditing);
+        rangeEditing_ = true;
+    }
     // 3. Check boxes, radio groups and buttons.
     if ((key == VK_RETURN || key == VK_SPACE) && HasCurrentCell() && IsControlCell(CurrentRealCol(), Row()))
         ControlCellByKey(key);
@@ -354,10 +361,11 @@ void TExtStringGrid::WmChar(char ch, TShiftState shift, bool keypad) {
         GetCellEditable(CurrentRealCol(), Row(), canEdit);
         if (canEdit) {
             SetOptions(Options() | goEditing);
+            rangeEditing_ = true;
             ScrollCellIntoView(Col(), Row());
             const TRect r = CellRect(Col(), Row());
-            MouseDown(TMouseButton::mbLeft, 0, r.Left + 2, r.Top + 2);
-            MouseUp(TMouseButton::mbLeft, 0, r.Left + 2, r.Top + 2);
+            WmLButtonDown(0, r.Left + 2, r.Top + 2);
+            WmLButtonUp(0, r.Left + 2, r.Top + 2);
             KeyPress(ch);
             return;
         }
@@ -398,32 +406,6 @@ void TExtStringGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 // ---- mouse buttons ----
-
-void TExtStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    if (button == TMouseButton::mbLeft && (shift & ssDouble)) {
-        WmLButtonDblClk(shift, x, y);
-        return;
-    }
-    if (button == TMouseButton::mbLeft) {
-        WmLButtonDown(shift, x, y);
-        return;
-    }
-    if (button == TMouseButton::mbRight) {
-        WmRButtonDown(shift, x, y);
-        return;
-    }
-    TBaseGrid::MouseDown(button, shift, x, y);
-}
-
-void TExtStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    if (button == TMouseButton::mbLeft) {
-        WmLButtonUp(shift, x, y);
-        return;
-    }
-    const bool moving = State() == TGridState::gsColMoving || State() == TGridState::gsRowMoving;
-    if (button == TMouseButton::mbRight && moving && EnhRowColMove()) return;
-    TBaseGrid::MouseUp(button, shift, x, y);
-}
 
 bool TExtStringGrid::HandleAnchorOrControl(int c, int r, int x, int y) {
     const int realCol = DisplayToRealCol(c);
@@ -501,6 +483,7 @@ void TExtStringGrid::FollowAnchor(const std::string& anchor) {
 }
 
 void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
+    leftDown_ = true;
     moveHappened_ = false;
     pendingClick_ = false;
     unselectAtRelease_ = unselectColAtRelease_ = -1;
@@ -512,17 +495,21 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
         selectionBeforeResize_ = Selection();
         selectionResizing_ = true;
         GridCopySelectionToClipboard();
-        if (!(Options() & goEditing)) TBaseGrid::MouseDown(TMouseButton::mbLeft, shift, x, y);
+        if (!(Options() & goEditing)) MouseDown(TMouseButton::mbLeft, shift, x, y);
         return;
     }
     // 3.
     lookupText_.clear();
     pressedButton_ = {-1, -1};
     const int oldLeft = LeftCol();
+    keepLeftCol_ = oldLeft;
+    keepScroll_ = (Options() & goRowSelect) && navigation_.KeepHorizScroll;
+    pressPoint_ = {x, y};
+    if (Look() == TGridLook::glListView && hotCell_.X >= 0) RepaintCellAt(hotCell_.X, hotCell_.Y);
     // 4.
     if (c < 0 || r < 0) {
         CloseInplaceEditor();
-        if (!FixedRowAlways()) TBaseGrid::MouseDown(TMouseButton::mbLeft, shift, x, y);
+        if (!FixedRowAlways()) MouseDown(TMouseButton::mbLeft, shift, x, y);
         return;
     }
     if (pressHook_) {
@@ -531,7 +518,8 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     }
     // 5.
     if (fixedColSizing_) {
-        fixedColSized_ = c;
+        fixedColSized_ = fixedColToSize_ >= 0 ? fixedColToSize_ : c;
+        DrawSizingLine(x);
         return;
     }
     const int realCol = DisplayToRealCol(c);
@@ -589,6 +577,7 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
         const TRect cr = CellRect(c, r);
         if (!(Options() & goColSizing) || (x - cr.Left > 3 && cr.Right - x > 3)) {
             pendingClick_ = true;
+            ArmOleDrag(x, y);
             if (OnClickCell) OnClickCell(this, r, c);
             return;
         }
@@ -635,6 +624,8 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
             setFocus();
             HideSelection();
             SetSelection(sel);
+            selectAnchorRow_ = hoverMode_ == 2 ? r : -1;
+            selectAnchorCol_ = hoverMode_ == 1 ? c : -1;
             if (ActiveCellShow()) RepaintActiveHeaders(Col(), Row(), r, c);
             return;
         }
@@ -642,6 +633,10 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     // The move start.
     moveStartCol_ = r < FixedRows() && c >= FixedCols() ? c : -1;
     moveStartRow_ = c < FixedCols() && r >= FixedRows() ? r : -1;
+    {
+        const TRect pressed = CellRect(c, r);
+        pressOffset_ = {x - pressed.Left, y - pressed.Top};
+    }
     // Check boxes.
     const bool checkRow = r >= FixedRows() || mouseActions_.CheckAllCheck;
     if (c >= FixedCols() && checkRow && HasCheckBox(realCol, r)) {
@@ -675,7 +670,7 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
                                floatingFooter_.FooterStyle() == TFooterStyle::fsFixedLastRow && r == RowCount() - 1;
         if (!footerRow && OnClickCell) OnClickCell(this, r, c);
         // Sizing and moving start in the fixed cells.
-        TBaseGrid::MouseDown(TMouseButton::mbLeft, shift, x, y);
+        MouseDown(TMouseButton::mbLeft, shift, x, y);
         return;
     }
     const TPoint base = BaseCellOf(realCol, r);
@@ -684,7 +679,7 @@ void TExtStringGrid::WmLButtonDown(TShiftState shift, int x, int y) {
     if (!selectionHidden_) {
         const bool alwaysEdit = navigation_.AlwaysEdit;
         navigation_.AlwaysEdit = false;
-        TBaseGrid::MouseDown(TMouseButton::mbLeft, shift, x, y);
+        MouseDown(TMouseButton::mbLeft, shift, x, y);
         navigation_.AlwaysEdit = alwaysEdit;
         // A press on the partly shown last row or column does not start a scrolling selection.
         const TRect cr = CellRect(c, r);
@@ -763,12 +758,18 @@ void TExtStringGrid::HeaderClickSort(int col, TShiftState shift) {
         }
     }
     if ((Options() & goRowSelect) && navigation_.KeepHorizScroll) SetLeftCol(oldLeft);
+    if (sortSettings_.AutoColumnMerge) MergeListedColumns();
     if (OnClickSort) OnClickSort(this, sortSettings_.Column);
 }
 
 void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
     // 1.
     const int pressRow = pressCell_.Y;
+    const int movedCol = moveStartCol_, movedRow = moveStartRow_;
+    leftDown_ = false;
+    keepScroll_ = false;
+    selectAnchorRow_ = selectAnchorCol_ = -1;
+    oleDragArmed_ = false;
     if (hoverMode_ != 0) SetHoverMode(0);
     if (pressedFormButton_.X >= 0) {
         RepaintCellAt(pressedFormButton_.X, pressedFormButton_.Y);
@@ -787,10 +788,13 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
         if (ArrowWindow(d)) ArrowWindow(d)->hide();
     moveStartCol_ = moveStartRow_ = -1;
     // 2. The end of sizing a fixed column.
+    if (sizingHintShown_) ReleaseSizingHint();
     if (fixedColSized_ >= 0) {
         const int col = fixedColSized_;
         fixedColSized_ = -1;
         fixedColSizing_ = false;
+        fixedColToSize_ = -1;
+        DrawSizingLine(-1);
         int left = 0;
         for (int c = 0; c < col; ++c) left += ColWidths(c);
         SetColWidths(col, std::max(0, x - left));
@@ -813,7 +817,7 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
         bool canEdit = true;
         GetCellEditable(b.X, b.Y, canEdit);
         if ((canEdit || controlLook_.NoDisabledButtonLook()) && OnButtonClick) OnButtonClick(this, pressed.X, pressed.Y);
-        TBaseGrid::MouseUp(TMouseButton::mbLeft, shift, x, y);
+        MouseUp(TMouseButton::mbLeft, shift, x, y);
         return;
     }
     pressedButton_ = {-1, -1};
@@ -821,7 +825,7 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
     if (c >= 0 && r >= 0 && IsButtonCell(DisplayToRealCol(c), r)) {
         TRect br;
         if (GetButtonRect(c, r, br) && Contains(br, x, y)) {
-            TBaseGrid::MouseUp(TMouseButton::mbLeft, shift, x, y);
+            MouseUp(TMouseButton::mbLeft, shift, x, y);
             return;
         }
     }
@@ -845,8 +849,23 @@ void TExtStringGrid::WmLButtonUp(TShiftState shift, int x, int y) {
         else
             SetSelection({c, r, c, r});
     }
+    // The end of an enhanced row or column move: the column (row) pressed moves to the one under
+    // the release point.
+    if (EnhRowColMove() && dragCursorShown_ &&
+        (State() == TGridState::gsColMoving || State() == TGridState::gsRowMoving)) {
+        const bool columns = State() == TGridState::gsColMoving;
+        EndEnhancedMove(x, y);
+        if (columns && movedCol >= FixedCols() && c >= FixedCols() && c < ColCount() - FixedRightCols() && c != movedCol)
+            MoveColumn(movedCol, c);
+        const bool footerRow = floatingFooter_.Visible() &&
+                               floatingFooter_.FooterStyle() == TFooterStyle::fsFixedLastRow && r == RowCount() - 1;
+        if (!columns && movedRow >= FixedRows() && r >= FixedRows() && r < RowCount() - FixedFooters() && !footerRow &&
+            r != movedRow)
+            MoveRow(movedRow, r);
+        moveHappened_ = true;
+    }
     // The base grid ends selecting, moves and sizing.
-    TBaseGrid::MouseUp(TMouseButton::mbLeft, shift, x, y);
+    MouseUp(TMouseButton::mbLeft, shift, x, y);
     if (mouseActions_.DisjunctRowSelect && !(c == 0 && nodeCount_ > 0)) {
         SelectionToRowFlags(false);
         if (unselectAtRelease_ >= FixedRows() && unselectAtRelease_ < RowCount()) {
@@ -916,7 +935,7 @@ void TExtStringGrid::WmLButtonDblClk(TShiftState shift, int x, int y) {
             return;
         }
     }
-    TBaseGrid::MouseDown(TMouseButton::mbLeft, shift, x, y);
+    MouseDown(TMouseButton::mbLeft, shift, x, y);
     if (OnDblClickCell) OnDblClickCell(this, r, c);
     const int realCol = DisplayToRealCol(c);
     if (mouseActions_.RangeSelectAndEdit && r >= FixedRows() && c >= FixedCols()) {
@@ -924,6 +943,7 @@ void TExtStringGrid::WmLButtonDblClk(TShiftState shift, int x, int y) {
         GetCellEditable(realCol, r, canEdit);
         if (canEdit) {
             SetOptions(Options() | goEditing);
+            rangeEditing_ = true;
             const TPoint b = BaseCellOf(c, r);
             const TRect br = CellRect(b.X, b.Y);
             WmLButtonDown(0, br.Left + 4, br.Top + 4);
@@ -935,7 +955,7 @@ void TExtStringGrid::WmLButtonDblClk(TShiftState shift, int x, int y) {
 }
 
 void TExtStringGrid::WmRButtonDown(TShiftState shift, int x, int y) {
-    TBaseGrid::MouseDown(TMouseButton::mbRight, shift, x, y);
+    MouseDown(TMouseButton::mbRight, shift, x, y);
     int c = -1, r = -1;
     MouseToCell(x, y, c, r);
     if (c < 0 || r < 0) return;
@@ -1118,17 +1138,20 @@ void TExtStringGrid::TimerTick() {
 // ---- the size reaction ----
 
 void TExtStringGrid::SizeReaction(int newWidth) {
+    // A bar shown or hidden below resizes the viewport again: that resize changes nothing more.
+    if (inSizeReaction_) return;
     if (columnSize_.Stretch()) {
         const int s = columnSize_.StretchColumn == -1 ? ColCount() - 1 : columnSize_.StretchColumn;
         // A stretch column left beyond the columns stretches nothing.
-        if (s < 0 || s >= ColCount()) return;
         int others = 0;
         for (int c = 0; c < ColCount(); ++c)
             if (c != s) others += ColWidths(c);
-        if (others < newWidth) ApplyColumnStretch();
-        return;
+        if (s >= 0 && s < ColCount() && others < newWidth) {
+            ApplyColumnStretch();
+            ShowScrollBarsByRule(ClientWidth() < others + ColWidths(s), VisibleRowCount() < RowCount() - FixedRows());
+            return;
+        }
     }
-    if (inSizeReaction_) return;
     inSizeReaction_ = true;
     if (lastClientWidth_ > 0 && columnSize_.SynchWithGrid && newWidth != lastClientWidth_) {
         CloseInplaceEditor();
@@ -1136,6 +1159,7 @@ void TExtStringGrid::SizeReaction(int newWidth) {
             SetColWidths(c, static_cast<int>(std::lround(static_cast<double>(ColWidths(c)) * newWidth / lastClientWidth_)));
     }
     lastClientWidth_ = newWidth;
+    ShowScrollBarsForCells();
     inSizeReaction_ = false;
 }
 
@@ -1143,6 +1167,9 @@ void TExtStringGrid::SizeReaction(int newWidth) {
 
 THTMLHintWindow::THTMLHintWindow(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    // No border of the window system; the drop shadow is the one it gives tool-tip windows, which
+    // the hint never opts out of.
+    setWindowFlag(Qt::NoDropShadowWindowHint, false);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 }

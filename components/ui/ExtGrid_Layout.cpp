@@ -221,8 +221,18 @@ bool TExtStringGrid::LinkScrollBars() {
     QScrollBar* v = verticalScrollBar();
     QObject::connect(h, &QScrollBar::sliderMoved, this, [this](int p) { Guarded("grid scroll hint", [&] { ThumbTrack(true, p); }); });
     QObject::connect(v, &QScrollBar::sliderMoved, this, [this](int p) { Guarded("grid scroll hint", [&] { ThumbTrack(false, p); }); });
-    QObject::connect(h, &QScrollBar::sliderReleased, this, [this] { Guarded("grid scroll end", [&] { EndScroll(true); }); });
-    QObject::connect(v, &QScrollBar::sliderReleased, this, [this] { Guarded("grid scroll end", [&] { EndScroll(false); }); });
+    QObject::connect(h, &QScrollBar::sliderReleased, this, [this, h] {
+        Guarded("grid scroll end", [&] {
+            ThumbPosition(true, h->sliderPosition());
+            EndScroll(true);
+        });
+    });
+    QObject::connect(v, &QScrollBar::sliderReleased, this, [this, v] {
+        Guarded("grid scroll end", [&] {
+            ThumbPosition(false, v->sliderPosition());
+            EndScroll(false);
+        });
+    });
     QObject::connect(h, &QScrollBar::valueChanged, this, [this] { InvalidateFooterPanel(); });
     return true;
 }
@@ -262,6 +272,12 @@ void TExtStringGrid::ThumbTrack(bool horizontal, int position) {
     }
 }
 
+void TExtStringGrid::ThumbPosition(bool horizontal, int position) {
+    QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
+    if (horizontal && flatScrollBarsOn_) position = FlatThumbPosition(position, VisibleColCount(), ColCount());
+    bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+}
+
 void TExtStringGrid::EndScroll(bool horizontal) {
     if (scrollHint_) scrollHint_->hide();
     gridHintShown_ = false;
@@ -279,6 +295,7 @@ void TExtStringGrid::EndScroll(bool horizontal) {
 // ---- changed column widths and row heights ----
 
 void TExtStringGrid::ScrollBarsAfterSizeChange() {
+    ShowScrollBarsForCells();
     const bool rowsHidden = VisibleRowCount() + FixedRows() < RowCount();
     FlatShowScrollBar(1, rowsHidden);
     if (rowsHidden) SyncFlatVScroll();
@@ -286,6 +303,81 @@ void TExtStringGrid::ScrollBarsAfterSizeChange() {
     FlatShowScrollBar(0, colsHidden);
     if (colsHidden) SyncFlatHScroll();
     if (FixedFooters() > 0 || FixedRightCols() > 0) Invalidate();
+}
+
+void TExtStringGrid::ShowScrollBarsByRule(bool horizontal, bool vertical) {
+    const TScrollStyle s = ScrollBars();
+    const bool hAllowed = s == TScrollStyle::ssHorizontal || s == TScrollStyle::ssBoth;
+    const bool vAllowed = s == TScrollStyle::ssVertical || s == TScrollStyle::ssBoth;
+    const Qt::ScrollBarPolicy h = horizontal && hAllowed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy v = vertical && vAllowed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    // A changed bar resizes the viewport; the size reaction that follows leaves the bars alone.
+    const bool outer = !inSizeReaction_;
+    inSizeReaction_ = true;
+    if (horizontalScrollBarPolicy() != h) setHorizontalScrollBarPolicy(h);
+    if (verticalScrollBarPolicy() != v) setVerticalScrollBarPolicy(v);
+    if (outer) inSizeReaction_ = false;
+}
+
+void TExtStringGrid::ShowScrollBarsForCells() {
+    // A bar shown or hidden changes the room of the other axis: settle within a few rounds.
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool h = VisibleColCount() + FixedCols() < ColCount();
+        const bool v = VisibleRowCount() + FixedRows() < RowCount();
+        const Qt::ScrollBarPolicy hp = horizontalScrollBarPolicy(), vp = verticalScrollBarPolicy();
+        ShowScrollBarsByRule(h, v);
+        if (hp == horizontalScrollBarPolicy() && vp == verticalScrollBarPolicy()) break;
+    }
+}
+
+void TExtStringGrid::PlaceOpenEditor() {
+    if (!editing_ || !HasCurrentCell()) return;
+    const TPoint b = BaseCellOf(CurrentRealCol(), Row());
+    // Where the cell is shown (mirrored right to left), as when the editor opened.
+    const TRect rect = MirrorRect(CellRectMerged(b.X, b.Y));
+    const int w = rect.Right - rect.Left - 1, h = rect.Bottom - rect.Top - 1;
+    const auto place = [](QWidget* control, int left, int top, int width, int height) {
+        if (control && control->isVisible()) control->setGeometry(left, top, width, height);
+    };
+    switch (activeEditorType_) {
+    case TEditorType::edSpinEdit:
+    case TEditorType::edFloatSpinEdit:
+    case TEditorType::edTimeSpinEdit:
+    case TEditorType::edDateSpinEdit: place(spinEdit_, rect.Left, rect.Top, w, h); break;
+    case TEditorType::edComboEdit:
+    case TEditorType::edComboList: place(combo_, rect.Left, rect.Top, w, h); break;
+    case TEditorType::edEditBtn:
+    case TEditorType::edNumericEditBtn:
+    case TEditorType::edFloatEditBtn: place(editBtn_, rect.Left, rect.Top, w, h); break;
+    case TEditorType::edCheckBox: place(checkBox_, rect.Left, rect.Top, w, h); break;
+    case TEditorType::edDateEdit:
+    case TEditorType::edDateEditUpDown:
+    case TEditorType::edTimeEdit: {
+        // The date picker keeps its own height unless the cell is lower.
+        const bool time = activeEditorType_ == TEditorType::edTimeEdit;
+        if (datePicker_)
+            place(datePicker_, rect.Left, rect.Top, w,
+                  time || h < datePicker_->sizeHint().height() ? h : datePicker_->height());
+        break;
+    }
+    case TEditorType::edButton: place(button_, rect.Left - 1, rect.Top - 1, w + 2, h + 2); break;
+    case TEditorType::edUnitEditBtn: place(unitEditBtn_, rect.Left, rect.Top, w, h); break;
+    case TEditorType::edRichEdit: place(richEdit_, rect.Left, rect.Top, w, h); break;
+    case TEditorType::edUniEdit: {
+        const int mx = cellMarginX_, my = cellMarginY_;
+        place(uniEdit_, rect.Left + mx + 2, rect.Top + my + 2, w - 2 * mx - 2, h - 2 * my - 2);
+        break;
+    }
+    case TEditorType::edUniComboEdit:
+    case TEditorType::edUniComboList: place(uniCombo_, rect.Left, rect.Top, w, h); break;
+    case TEditorType::edCustom:
+        // An in-place link follows its cell; a popup stays where it opened.
+        if (editLink_ && editLink_->EditStyle != TEditStyle::esPopup && editLink_->GetEditControl() &&
+            editLink_->GetEditControl()->isVisible())
+            editLink_->SetRect({rect.Left, rect.Top, rect.Left + w, rect.Top + h});
+        break;
+    default: break;
+    }
 }
 
 void TExtStringGrid::ColumnSizeUpdate(int col, int& width) {
@@ -321,6 +413,7 @@ void TExtStringGrid::ColWidthsChanged() {
     HideCheckBoxEditor();
     InvalidateFooterPanel();
     PlaceCellControls();
+    ShowScrollBarsForCells();
     UpdateProportionalHScroll();
 }
 
@@ -334,10 +427,15 @@ void TExtStringGrid::RowHeightsChanged() {
         RowSizing = true;
     }
     if (RowSizing && OnEndRowSize) OnEndRowSize(this, SizedRow);
-    SizedCol = -1;
-    SizedRow = -1;
+    // Only the sizing's own change forgets the sized row: the scaling's changes above come back
+    // here and must neither scale the sized row again nor lose it for OnEndRowSize.
+    if (RowSizing) {
+        SizedCol = -1;
+        SizedRow = -1;
+    }
     RowSizing = false;
     HideCheckBoxEditor();
+    ShowScrollBarsForCells();
     UpdateProportionalVScroll();
     Invalidate();
 }
@@ -385,6 +483,25 @@ void TExtStringGrid::SetColCount(int count) {
     InvalidateFooterPanel();
     UpdateProportionalHScroll();
     UpdateProportionalVScroll();
+}
+
+// ---- the merge columns ----
+
+bool TExtStringGrid::LinkMergeColumns() {
+    mergeColumns_.OnChange = [this](TIntList*, int, int) { MergeColumnsChanged(); };
+    return true;
+}
+
+void TExtStringGrid::MergeColumnsChanged() {
+    for (int c = 0; c < ColCount(); ++c) SplitColumnCells(c);
+    MergeListedColumns();
+}
+
+void TExtStringGrid::MergeListedColumns() {
+    for (int i = 0; i < mergeColumns_.Count(); ++i) {
+        const int col = mergeColumns_.Items(i);
+        if (col >= 0 && col < ColCount()) MergeEqualColumnCells(col, i == 0);
+    }
 }
 
 void TExtStringGrid::SetAutoSize(bool value) {

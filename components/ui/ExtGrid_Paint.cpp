@@ -625,7 +625,7 @@ void TExtStringGrid::PaintBackgroundPicture(TCanvas& cv, const TRect& rect, bool
         int ox = 0, oy = 0;
         // The offset of the cell from the tiling's start, in cell sizes.
         int col = -1, row = -1;
-        MouseToCell(rect.Left + 1, rect.Top + 1, col, row);
+        MouseToCell(MirrorX(rect.Left + 1), rect.Top + 1, col, row);
         for (int c = c0; c < col; ++c) ox += ColWidths(c);
         for (int r = r0; r < row; ++r) oy += RowHeights(r);
         ox %= picture.width();
@@ -784,6 +784,9 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
             if (!URLFull()) StripURLScheme(text);
         }
         unsigned format = DT_NOPREFIX | DT_EXPANDTABS | HorizontalFormat(c.HAlign) | VerticalFormat(c.VAlign);
+        // Right to left the canvas mirrors the rectangle and the line's place; the text reads
+        // right to left.
+        if (UseRightToLeftReading()) format |= DT_RTLREADING;
         std::string shown = text;
         if (LineCountOf(text, Multilinecells()) == 1 && !WordWrap()) {
             std::string rest = text;
@@ -805,7 +808,11 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         if (c.Graphic) handed = textWidth + 2;
         TRect drawn = r;
         cv.DrawText(shown, drawn, format);
-        if (errLen > 0) DrawEditRangeUnderline(cv, shown, errLen, errFrom, 0, r);
+        if (errLen > 0) {
+            // The underline follows the characters, which keep their order when mirrored.
+            const TCanvas::TUnmirrored keep(cv, {r.Left, r.Top, r.Left + cv.TextWidth(shown), r.Bottom});
+            DrawEditRangeUnderline(cv, shown, errLen, errFrom, 0, r);
+        }
         if (glyph) {
             const TRect& box = c.Rect;
             const int p = std::max(0, std::min(textWidth, box.Width() - 16));
@@ -823,18 +830,23 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         if (glyph) r.Right -= 10;
         TMarkupRender m;
         m.Markup = text;
-        m.LayoutRect = r;
+        // Right to left the text block takes the mirrored rectangle and is laid out in it as
+        // it reads, on an unmirrored canvas (flat, below).
+        m.LayoutRect = cv.MapRect(r);
         m.ImageList = GridImages();
         m.Pictures = PictureContainer();
         m.PictureCache = &pictureCache_;
         m.AnchorColor = url;
         m.ShadowColor = clGray;
         m.WordWrap = WordWrap();
+        TCanvas::TMirrorSuspended flat(cv);
         m.Selected = (c.State & gdSelected) != 0;
         m.OwnerWindow = this;
         m.BlinkOn = blinkOn_;
+        AnchorStateFor(c.Col, c.Row, m);
         RenderMarkupText(cv, m);
         handed = m.ExtentX + 2;
+        flat.Restore();
         if (glyph) PaintSortGlyph(cv, c.Col, c.Row, c.Rect, r.Right + 2, glyphY(r));
     } else if (kind == 2) {
         // 10. Rich text.
@@ -856,10 +868,15 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
             cv.Brush.Style = TBrushStyle::bsSolid;
             cv.FillRect(c.Rect);
         }
-        int flags = 0;
-        flags |= c.HAlign == TAlignment::taRightJustify ? Qt::AlignRight
-                 : c.HAlign == TAlignment::taCenter     ? Qt::AlignHCenter
-                                                        : Qt::AlignLeft;
+        // Right to left the rectangles and the alignment mirror, the text reads right to left.
+        const bool mirrored = cv.Mirrored();
+        TAlignment hAlign = c.HAlign;
+        if (mirrored && hAlign != TAlignment::taCenter)
+            hAlign = hAlign == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+        int flags = Qt::AlignAbsolute;
+        flags |= hAlign == TAlignment::taRightJustify ? Qt::AlignRight
+                 : hAlign == TAlignment::taCenter     ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft;
         flags |= c.VAlign == TVAlignment::vtaCenter ? Qt::AlignVCenter
                  : c.VAlign == TVAlignment::vtaBottom ? Qt::AlignBottom
                                                       : Qt::AlignTop;
@@ -867,8 +884,10 @@ int TExtStringGrid::PaintCellText(TCanvas& cv, TCellPaint& c) {
         p.save();
         p.setFont(QtFontOf(cv.Font));
         p.setPen(ToQColor(cv.Font.Color));
-        p.setClipRect(QRect(c.Rect.Left, c.Rect.Top, c.Rect.Width(), c.Rect.Height()), Qt::IntersectClip);
-        const QRect box(r.Left, r.Top, r.Width(), r.Height());
+        if (mirrored) p.setLayoutDirection(Qt::RightToLeft);
+        const TRect clip = cv.MapRect(c.Rect), shownBox = cv.MapRect(r);
+        p.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()), Qt::IntersectClip);
+        const QRect box(shownBox.Left, shownBox.Top, shownBox.Width(), shownBox.Height());
         if (WordWrap() || Multilinecells()) {
             p.drawText(box, flags | Qt::TextWordWrap, wide);
         } else {
@@ -1020,9 +1039,12 @@ void TExtStringGrid::PaintCellGraphic(TCanvas& cv, TCellPaint& c) {
                         controlLook_.ProgressMarginX(), controlLook_.ProgressMarginY());
         break;
     }
-    case TCellType::ctProgressPie:
-        DrawPieChart(cv, {gr.Left, gr.Top, gr.Left + 20, gr.Top + 20}, g->ProgressColor, g->CellAngle);
+    case TCellType::ctProgressPie: {
+        const TRect square{gr.Left, gr.Top, gr.Left + 20, gr.Top + 20};
+        const TCanvas::TUnmirrored keep(cv, square);
+        DrawPieChart(cv, square, g->ProgressColor, g->CellAngle);
         break;
+    }
     case TCellType::ctComment:
         if (controlLook_.CommentColor() != clNone) {
             const TColor own = static_cast<TColor>(g->CellAngle);
@@ -1043,7 +1065,7 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
     const TCellGraphic* g = c.Graphic;
     const int T = c.Rect.Top, B = c.Rect.Bottom, R = c.Rect.Right;
     // The node area, from the left of the cell.
-    const TRect cellRect = CellRect(c.Col, c.Row);
+    const TRect cellRect = CellDrawRect(c.Col, c.Row);
     const int cellLeft = cellRect.Right > cellRect.Left ? cellRect.Left : 0;
     int x0 = cellLeft + FirstColumnIndent(c.Row) - cellNode_.NodeIndent();
     const bool contracted = g->CellBoolean;
@@ -1083,11 +1105,16 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
             return;
         }
         break;
-    case TNodeType::cn3D: FramedBox(cv, {x0, T, R, B}, cellNode_.Color, clWhite, clGray); break;
+    case TNodeType::cn3D: {
+        const TCanvas::TUnmirrored keep(cv, {x0, T, R, B});
+        FramedBox(cv, {x0, T, R, B}, cellNode_.Color, clWhite, clGray);
+        break;
+    }
     default: break;
     }
-    // The 8 x 8 box.
+    // The 8 x 8 box, keeping its look right to left.
     const int x = x0 + 4, y = T + std::max(0, B - T - 8) / 2;
+    const TCanvas::TUnmirrored keep(cv, {x - 1, y - 1, x + 9, y + 9});
     cv.Brush.Color = cellNode_.Color;
     cv.Brush.Style = TBrushStyle::bsSolid;
     if (cellNode_.NodeType() == TNodeType::cnFlat) {
@@ -1110,7 +1137,7 @@ void TExtStringGrid::PaintNode(TCanvas& cv, const TCellPaint& c, const TRect& gr
 void TExtStringGrid::PaintButton(TCanvas& cv, TCellPaint& c, const TRect& gr) {
     TCellGraphic* g = c.Graphic;
     // The offset from the cell's rectangle as the mouse handling sees it (grid lines included).
-    TRect cell = CellRect(c.Col, c.Row);
+    TRect cell = CellDrawRect(c.Col, c.Row);
     if (cell.Right <= cell.Left) cell = c.Rect;
     g->CellValue = static_cast<double>(((gr.Top - cell.Top) << 16) | ((gr.Left - cell.Left) & 0xFFFF));
     bool enabled = true;
@@ -1137,6 +1164,8 @@ void TExtStringGrid::PaintButton(TCanvas& cv, TCellPaint& c, const TRect& gr) {
 
 void TExtStringGrid::DrawCheckBox(TCanvas& cv, TRect r, bool checked, bool enabled, TControlStyle style) {
     if (controlLook_.NoDisabledCheckRadioLook()) enabled = true;
+    // Right to left the box takes the mirrored place and keeps its look.
+    const TCanvas::TUnmirrored keep(cv, r);
     const int size = controlLook_.CheckSize();
     switch (style) {
     case TControlStyle::csClassic:
@@ -1295,6 +1324,8 @@ void TExtStringGrid::DrawRichTextCell(int col, int row, TRect rect, TCanvas& can
     // 3. and 4. Margins in device pixels.
     const int dpiX = canvas.PixelsPerInchX(), dpiY = canvas.PixelsPerInchY();
     const int marginX = cellMarginX_ * dpiX / 96, marginY = cellMarginY_ * dpiY / 96;
+    // Right to left the text takes the mirrored rectangle and reads right to left.
+    rect = canvas.MapRect(rect);
     const QRectF box(rect.Left + marginX, rect.Top + marginY, rect.Width() - 2 * marginX, rect.Height() - 2 * marginY);
     if (box.width() <= 0 || box.height() <= 0) return;
     QTextDocument doc;
@@ -1302,6 +1333,11 @@ void TExtStringGrid::DrawRichTextCell(int col, int row, TRect rect, TCanvas& can
     doc.setDocumentMargin(0);
     QFont base = QtFontOf(canvas.Font);
     doc.setDefaultFont(base);
+    if (canvas.Mirrored()) {
+        QTextOption option = doc.defaultTextOption();
+        option.setTextDirection(Qt::RightToLeft);
+        doc.setDefaultTextOption(option);
+    }
     QTextCursor cursor(&doc);
     for (const TRichRun& run : rich.Runs) {
         QTextCharFormat f;
@@ -1427,8 +1463,7 @@ void TExtStringGrid::Paint() {
         cv.Pen.Color = GridLineWidth() < 1 || !(o & (goHorzLine | goVertLine)) ? Color() : GridLineColor();
         cv.Pen.Width = 1;
         cv.Brush.Style = TBrushStyle::bsClear;
-        const TRect r = CellRect(Col(), Row());
-        cv.Rectangle(r);
+        cv.Rectangle(CellDrawRect(Col(), Row()));
         cv.Brush.Style = TBrushStyle::bsSolid;
     }
     cv.Pen.Color = clBlack;

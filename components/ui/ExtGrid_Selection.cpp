@@ -29,8 +29,10 @@ bool TExtStringGrid::SelectCell(int c, int r) {
         if (floatingFooter_.FooterStyle() == TFooterStyle::fsFixedLastRow) {
             if (r == RowCount() - 1) return false;
             if (!IsEmpty(cell) && cell.Bottom > line && r < RowCount() - 1) SetTopRow(TopRow() + 1);
-        } else if (!IsEmpty(cell) && cell.Bottom > line && r < RowCount()) {
-            SetTopRow(TopRow() + 1);
+        } else {
+            // The preview styles show the current row: the panel follows every move.
+            InvalidateFooterPanel();
+            if (!IsEmpty(cell) && cell.Bottom > line && r < RowCount()) SetTopRow(TopRow() + 1);
         }
     }
     // 2.

@@ -156,6 +156,7 @@ int TExtStringGrid::GetTreeLineKind(int displayRow) {
 }
 
 bool TExtStringGrid::IsOnNodeGlyph(int displayRow, int x) {
+    x = MirrorX(x);
     const int level = GetNodeLevel(displayRow);
     const int indent = cellNode_.NodeIndent();
     return (level - 1) * indent < x && x < level * indent;

@@ -355,6 +355,7 @@ bool TExtStringGrid::CellHintAt(int x, int y, std::string& hint, TPoint& place) 
     int col = -1, row = -1;
     MouseToCell(x, y, col, row);
     if (col < 0 || row < 0) return false;
+    hintCell_ = {col, row};
     hint = hintText();
     const TRect r = CellRect(col, row);
     const int realCol = DisplayToRealCol(col);

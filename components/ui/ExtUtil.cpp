@@ -55,7 +55,8 @@ void DrawProgressBar(TCanvas& canvas, const TRect& rect, TColor doneColor, TColo
         FillWith(canvas, fill, p);
         QPainter& painter = canvas.Painter();
         painter.save();
-        const QRect clip(p.Left, p.Top, p.Width(), p.Height());
+        const TRect shown = canvas.MapRect(p);
+        const QRect clip(shown.Left, shown.Top, shown.Width(), shown.Height());
         if (painter.hasClipping()) painter.setClipRect(clip, Qt::IntersectClip);
         else painter.setClipRect(clip);
         canvas.SetBkMode(true);

@@ -3,6 +3,10 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPolygon>
+#include <QTextOption>
+#include <QTransform>
+#include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 
@@ -138,13 +142,60 @@ bool TCanvas::Transparent() {
     return transparent_;
 }
 
-void TCanvas::FillRect(const TRect& r) {
-    if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-    if (Brush.Style == TBrushStyle::bsClear || Brush.Color == clNone) return;
-    painter_->fillRect(ToQRect(r), QBrush(ToQColor(Brush.Color), QtBrushStyle(Brush.Style)));
+// ---- Mirroring -------------------------------------------------------------------------------
+
+void TCanvas::SetMirrorWidth(int width) {
+    mirrorWidth_ = std::max(0, width);
+    shifting_ = false;
+    shift_ = 0;
 }
 
-void TCanvas::FrameRect(const TRect& r) {
+TRect TCanvas::MapRect(const TRect& r) const {
+    if (shifting_) return {r.Left + shift_, r.Top, r.Right + shift_, r.Bottom};
+    if (mirrorWidth_ > 0) return {mirrorWidth_ - r.Right, r.Top, mirrorWidth_ - r.Left, r.Bottom};
+    return r;
+}
+
+int TCanvas::MapX(int x) const {
+    if (shifting_) return x + shift_;
+    if (mirrorWidth_ > 0) return mirrorWidth_ - 1 - x;
+    return x;
+}
+
+TRect TCanvas::UnmapRect(const TRect& r) const {
+    if (shifting_) return {r.Left - shift_, r.Top, r.Right - shift_, r.Bottom};
+    return MapRect(r);
+}
+
+int TCanvas::ContentShift(int left, int right) const {
+    if (shifting_) return shift_;
+    if (mirrorWidth_ > 0) return mirrorWidth_ - right - left;
+    return 0;
+}
+
+TCanvas::TUnmirrored::TUnmirrored(TCanvas& canvas, const TRect& box)
+    : canvas_(canvas), savedShift_(canvas.shift_), savedShifting_(canvas.shifting_) {
+    if (!canvas.shifting_ && canvas.mirrorWidth_ > 0) {
+        canvas.shift_ = canvas.ContentShift(box.Left, box.Right);
+        canvas.shifting_ = true;
+    }
+}
+
+TCanvas::TUnmirrored::~TUnmirrored() {
+    canvas_.shift_ = savedShift_;
+    canvas_.shifting_ = savedShifting_;
+}
+
+// ---- Shapes ----------------------------------------------------------------------------------
+
+void TCanvas::FillRect(const TRect& rect) {
+    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+    if (Brush.Style == TBrushStyle::bsClear || Brush.Color == clNone) return;
+    painter_->fillRect(ToQRect(MapRect(rect)), QBrush(ToQColor(Brush.Color), QtBrushStyle(Brush.Style)));
+}
+
+void TCanvas::FrameRect(const TRect& rect) {
+    const TRect r = MapRect(rect);
     if (r.Right <= r.Left || r.Bottom <= r.Top || Brush.Color == clNone) return;
     const QColor c = ToQColor(Brush.Color);
     painter_->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
@@ -153,9 +204,11 @@ void TCanvas::FrameRect(const TRect& r) {
     painter_->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
 }
 
-void TCanvas::Rectangle(int left, int top, int right, int bottom) {
-    if (right <= left || bottom <= top) return;
-    FillRect({left, top, right, bottom});
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    if (x2 <= x1 || y2 <= y1) return;
+    FillRect({x1, y1, x2, y2});
+    const TRect m = MapRect({x1, y1, x2, y2});
+    const int left = m.Left, top = m.Top, right = m.Right, bottom = m.Bottom;
     if (Pen.Style == TPenStyle::psClear || Pen.Color == clNone) return;
     if (Pen.Style == TPenStyle::psSolid && Pen.Width <= 1) {
         const QColor c = ToQColor(Pen.Color);
@@ -211,19 +264,40 @@ void TCanvas::LineTo(int x, int y) {
     PenPos = {x, y};
     if (Pen.Style == TPenStyle::psClear || Pen.Color == clNone) return;
     if (Pen.Style == TPenStyle::psSolid && Pen.Width <= 1) {
-        PixelLine(from.X, from.Y, x, y, ToQColor(Pen.Color));
+        PixelLine(MapX(from.X), from.Y, MapX(x), y, ToQColor(Pen.Color));
         return;
     }
     UsePen();
-    painter_->drawLine(from.X, from.Y, x, y);
+    // A wide pen is centred on its coordinates: they mirror as edges do.
+    auto edge = [&](int v) { return shifting_ ? v + shift_ : mirrorWidth_ > 0 ? mirrorWidth_ - v : v; };
+    painter_->drawLine(edge(from.X), from.Y, edge(x), y);
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
+    if (points.empty()) return;
     QPolygon polygon;
-    for (const TPoint& p : points) polygon << QPoint(p.X, p.Y);
+    for (const TPoint& p : points) polygon << QPoint(shifting_ ? p.X + shift_ : p.X, p.Y);
     UsePen();
     UseBrush();
-    painter_->drawPolygon(polygon, Qt::WindingFill);
+    if (shifting_ || mirrorWidth_ <= 0) {
+        painter_->drawPolygon(polygon, Qt::WindingFill);
+        return;
+    }
+    // Mirrored pixel for pixel: drawn as it would be left to right, then flipped into place.
+    const int reach = std::max(1, Pen.Width) + 1;
+    const QRect bounds = polygon.boundingRect().adjusted(-reach, -reach, reach, reach);
+    QImage piece(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    piece.fill(Qt::transparent);
+    {
+        QPainter p(&piece);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(painter_->pen());
+        p.setBrush(painter_->brush());
+        p.translate(-bounds.left(), -bounds.top());
+        p.drawPolygon(polygon, Qt::WindingFill);
+    }
+    const int right = bounds.left() + bounds.width();
+    painter_->drawImage(QPoint(mirrorWidth_ - right, bounds.top()), piece.mirrored(true, false));
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
@@ -232,13 +306,26 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     for (std::size_t i = 1; i < points.size(); ++i) LineTo(points[i].X, points[i].Y);
 }
 
-void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+    const TRect m = MapRect({x1, y1, x2, y2});
     UsePen();
     UseBrush();
-    painter_->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    painter_->drawEllipse(QRect(m.Left, m.Top, m.Right - m.Left - 1, m.Bottom - m.Top - 1));
 }
 
-void TCanvas::Pie(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) {
+void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    const TRect m = MapRect({x1, y1, x2, y2});
+    const int left = m.Left, top = m.Top, right = m.Right, bottom = m.Bottom;
+    if (shifting_) {
+        x3 += shift_;
+        x4 += shift_;
+    } else if (mirrorWidth_ > 0) {
+        // Mirrored, the counter-clockwise wedge runs from the second radial to the first.
+        const int mx3 = MapX(x3), mx4 = MapX(x4);
+        x3 = mx4;
+        x4 = mx3;
+        std::swap(y3, y4);
+    }
     const double cx = (left + right) / 2.0;
     const double cy = (top + bottom) / 2.0;
     const double a1 = std::atan2(-(y3 - cy), x3 - cx) * 180.0 / M_PI;
@@ -254,17 +341,38 @@ void TCanvas::Pie(int left, int top, int right, int bottom, int x3, int y3, int 
 
 // ---- Text ------------------------------------------------------------------------------------
 
-void TCanvas::DrawTextLine(int x, int top, const QString& text, int underlineIndex) {
+void TCanvas::DrawTextLine(int x, int top, const QString& text, int underlineIndex, bool rightToLeft) {
     const QFont font = QtFont();
     const QFontMetrics& fm = QtMetrics();
     painter_->setFont(font);
     painter_->save();
+    const int advance = fm.horizontalAdvance(text);
+    if (mirrorWidth_ > 0 || shifting_) {
+        // The line keeps its look; its box (rotated with the font) moves to its place.
+        int low = 0, high = advance;
+        if (Font.Escapement != 0) {
+            QTransform turn;
+            turn.rotate(-Font.Escapement / 10.0);
+            const QRect box = turn.mapRect(QRect(0, 0, advance, fm.height()));
+            low = box.left();
+            high = box.left() + box.width();
+        }
+        x += ContentShift(x + low, x + high);
+    }
     painter_->translate(x, top);
     if (Font.Escapement != 0) painter_->rotate(-Font.Escapement / 10.0);
-    if (!Transparent()) painter_->fillRect(QRect(0, 0, fm.horizontalAdvance(text), fm.height()), ToQColor(Brush.Color));
+    if (!Transparent()) painter_->fillRect(QRect(0, 0, advance, fm.height()), ToQColor(Brush.Color));
     const QColor colour = Font.Color == clNone ? QColor(Qt::black) : ToQColor(Font.Color);
     painter_->setPen(QPen(colour, 0));
-    painter_->drawText(QPoint(0, fm.ascent()), text);
+    if (rightToLeft) {
+        // Right-to-left reading order inside the line's own box.
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
+        option.setTextDirection(Qt::RightToLeft);
+        option.setWrapMode(QTextOption::NoWrap);
+        painter_->drawText(QRectF(0, 0, advance, fm.height()), text, option);
+    } else {
+        painter_->drawText(QPoint(0, fm.ascent()), text);
+    }
     if (underlineIndex >= 0 && underlineIndex < text.size()) {
         const int ux = fm.horizontalAdvance(text.left(underlineIndex));
         const int uw = fm.horizontalAdvance(text.mid(underlineIndex, 1));
@@ -368,8 +476,9 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
     const bool clip = !(format & DT_NOCLIP);
     painter_->save();
     if (clip) {
-        if (painter_->hasClipping()) painter_->setClipRect(ToQRect(r), Qt::IntersectClip);
-        else painter_->setClipRect(ToQRect(r));
+        const QRect device = ToQRect(MapRect(r));
+        if (painter_->hasClipping()) painter_->setClipRect(device, Qt::IntersectClip);
+        else painter_->setClipRect(device);
     }
     int top = r.Top;
     if (format & DT_SINGLELINE) {
@@ -387,7 +496,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
         int x = r.Left;
         if (format & DT_CENTER) x = r.Left + (r.Width() - w) / 2;
         else if (format & DT_RIGHT) x = r.Right - w;
-        DrawTextLine(x, top, t, u);
+        DrawTextLine(x, top, t, u, (format & DT_RTLREADING) != 0);
         top += lineHeight;
     }
     painter_->restore();
@@ -396,19 +505,30 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
 
 // ---- Clipping --------------------------------------------------------------------------------
 
-void TCanvas::SetClipRect(const TRect& r) { painter_->setClipRect(ToQRect(r)); }
-void TCanvas::SetClipRegion(const QRegion& region) { painter_->setClipRegion(region); }
+void TCanvas::SetClipRect(const TRect& r) { painter_->setClipRect(ToQRect(MapRect(r))); }
+
+void TCanvas::SetClipRegion(const QRegion& region) {
+    if (mirrorWidth_ <= 0 && !shifting_) {
+        painter_->setClipRegion(region);
+        return;
+    }
+    QRegion device;
+    for (const QRect& q : region) device += ToQRect(MapRect({q.left(), q.top(), q.left() + q.width(), q.top() + q.height()}));
+    painter_->setClipRegion(device);
+}
+
 void TCanvas::RemoveClip() { painter_->setClipping(false); }
 bool TCanvas::HasClip() const { return painter_->hasClipping(); }
 
 TRect TCanvas::ClipRect() const {
     const QRect c = painter_->clipBoundingRect().toAlignedRect();
-    return {c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};
+    return UnmapRect({c.left(), c.top(), c.left() + c.width(), c.top() + c.height()});
 }
 
 // ---- Focus rectangle and frame controls ------------------------------------------------------
 
-void TCanvas::DrawFocusRect(const TRect& r) {
+void TCanvas::DrawFocusRect(const TRect& rect) {
+    const TRect r = MapRect(rect);
     if (r.Right <= r.Left || r.Bottom <= r.Top) return;
     QPolygon dots;
     int k = 0;
@@ -435,7 +555,9 @@ void TCanvas::Bevel(const TRect& r, TColor topLeft, TColor bottomRight) {
     painter_->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), br);
 }
 
-void TCanvas::DrawFrameControl(const TRect& r, unsigned kind, unsigned state) {
+void TCanvas::DrawFrameControl(const TRect& rect, unsigned kind, unsigned state) {
+    // The control keeps its look at its rectangle's place.
+    const TRect r = MapRect(rect);
     if (r.Right <= r.Left || r.Bottom <= r.Top) return;
     const bool flat = state & DFCS_FLAT;
     const bool pushed = state & DFCS_PUSHED;
@@ -516,9 +638,11 @@ void TCanvas::DrawFrameControl(const TRect& r, unsigned kind, unsigned state) {
 
 // ---- Pictures --------------------------------------------------------------------------------
 
-void TCanvas::Draw(int x, int y, const QImage& image) { painter_->drawImage(QPoint(x, y), image); }
+void TCanvas::Draw(int x, int y, const QImage& image) {
+    painter_->drawImage(QPoint(x + ContentShift(x, x + image.width()), y), image);
+}
 
-void TCanvas::StretchDraw(const TRect& r, const QImage& image) { painter_->drawImage(ToQRect(r), image); }
+void TCanvas::StretchDraw(const TRect& r, const QImage& image) { painter_->drawImage(ToQRect(MapRect(r)), image); }
 
 int TImageList::Add(const QImage& image) {
     images_.push_back(image.size() == QSize(width_, height_)

@@ -35,6 +35,7 @@ inline constexpr unsigned DT_NOPREFIX = 0x800;
 inline constexpr unsigned DT_EDITCONTROL = 0x2000;
 inline constexpr unsigned DT_PATH_ELLIPSIS = 0x4000;
 inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+inline constexpr unsigned DT_RTLREADING = 0x20000;
 inline constexpr unsigned DT_WORD_ELLIPSIS = 0x40000;
 
 // Frame-control kinds and states.
@@ -146,11 +147,61 @@ public:
     void Draw(int x, int y, const QImage& image);
     void StretchDraw(const TRect& r, const QImage& image);
 
+    // Right-to-left drawing. With a mirror width W every position mirrors within W (the pixel at
+    // x is drawn at W - 1 - x, the rectangle [L, R) becomes [W - R, W - L)) while what is drawn
+    // inside a text line, a picture or a frame control keeps its look: it is placed at its box's
+    // mirrored place and reads normally. DrawText aligns each line in the mirrored rectangle
+    // accordingly (left becomes right). 0 switches mirroring off.
+    void SetMirrorWidth(int width);
+    int MirrorWidth() const { return mirrorWidth_; }
+    bool Mirrored() const { return mirrorWidth_ > 0; }
+    // Where a rectangle or a pixel column of the drawing lands on the device.
+    TRect MapRect(const TRect& r) const;
+    int MapX(int x) const;
+    // The device's rectangle back in drawing coordinates.
+    TRect UnmapRect(const TRect& r) const;
+
+    // While it lives, what is drawn is moved as a whole to the mirrored place of box instead of
+    // being mirrored: a check box or a chart keeps its look in a right-to-left grid.
+    // While it lives (or until Restore), the canvas does not mirror.
+    class TMirrorSuspended {
+    public:
+        explicit TMirrorSuspended(TCanvas& canvas) : canvas_(canvas), width_(canvas.mirrorWidth_) {
+            canvas.SetMirrorWidth(0);
+        }
+        ~TMirrorSuspended() { Restore(); }
+        void Restore() {
+            if (width_ > 0) canvas_.SetMirrorWidth(width_);
+            width_ = 0;
+        }
+        TMirrorSuspended(const TMirrorSuspended&) = delete;
+        TMirrorSuspended& operator=(const TMirrorSuspended&) = delete;
+
+    private:
+        TCanvas& canvas_;
+        int width_;
+    };
+
+    class TUnmirrored {
+    public:
+        TUnmirrored(TCanvas& canvas, const TRect& box);
+        ~TUnmirrored();
+        TUnmirrored(const TUnmirrored&) = delete;
+        TUnmirrored& operator=(const TUnmirrored&) = delete;
+
+    private:
+        TCanvas& canvas_;
+        int savedShift_;
+        bool savedShifting_;
+    };
+
 private:
     void Init();
+    // The horizontal offset that puts content drawn over [left, right) at its place on the device.
+    int ContentShift(int left, int right) const;
     void UsePen();
     void UseBrush();
-    void DrawTextLine(int x, int top, const QString& text, int underlineIndex);
+    void DrawTextLine(int x, int top, const QString& text, int underlineIndex, bool rightToLeft = false);
     void PixelLine(int x0, int y0, int x1, int y1, const QColor& colour);
     void Bevel(const TRect& r, TColor topLeft, TColor bottomRight);
 
@@ -167,6 +218,10 @@ private:
     int dpiY_ = 96;
     bool transparent_ = false;
     TBrush bkBrush_;
+    int mirrorWidth_ = 0;
+    // Inside a TUnmirrored: content moves by shift_ instead of mirroring.
+    bool shifting_ = false;
+    int shift_ = 0;
 };
 
 // Pictures of one size, drawn by index ("IDX:" sources, the grid's images).

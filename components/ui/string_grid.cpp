@@ -215,7 +215,7 @@ void TStringGrid::SetTopRow(int row) {
     row = std::clamp(row, FixedRows(), std::max(FixedRows(), std::min(maxTop, RowCount() - 1)));
     if (row == TopRow()) return;
     data_.Rows.SetFirst(row);
-    UpdateScrollBars();
+    UpdateScrollPositions();
     PlaceEditor();
     InvalidateGrid();
     TopLeftChanged();
@@ -226,7 +226,7 @@ void TStringGrid::SetLeftCol(int col) {
     col = std::clamp(col, FixedCols(), std::max(FixedCols(), std::min(maxLeft, ColCount() - 1)));
     if (col == LeftCol()) return;
     data_.Cols.SetFirst(col);
-    UpdateScrollBars();
+    UpdateScrollPositions();
     PlaceEditor();
     InvalidateGrid();
     TopLeftChanged();
@@ -312,13 +312,24 @@ void TStringGrid::SetFixedColor(TColor color) {
     InvalidateGrid();
 }
 
+TRect TStringGrid::MirrorRect(const TRect& r) const {
+    if (!UseRightToLeftAlignment()) return r;
+    const int w = ClientWidth();
+    return {w - r.Right, r.Top, w - r.Left, r.Bottom};
+}
+
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
-    col = data_.Cols.EntryAt(x, false);
+    col = data_.Cols.EntryAt(MirrorX(x), false);
     row = data_.Rows.EntryAt(y, false);
     if (col < 0 || row < 0) col = row = -1;
 }
 
 TRect TStringGrid::CellRect(int col, int row) const {
+    const TRect r = CellDrawRect(col, row);
+    return r.Right > r.Left ? MirrorRect(r) : r;
+}
+
+TRect TStringGrid::CellDrawRect(int col, int row) const {
     if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return {};
     if ((col >= FixedCols() && col < LeftCol()) || (row >= FixedRows() && row < TopRow())) return {};
     const int64_t x = data_.Cols.ViewPos(col);
@@ -492,6 +503,7 @@ void TStringGrid::RowHeightsChanged() {}
 
 void TStringGrid::PaintTo(QPaintDevice* device) {
     TCanvas canvas(device);
+    if (UseRightToLeftAlignment()) canvas.SetMirrorWidth(ClientWidth());
     TCanvas* previous = canvas_;
     canvas_ = &canvas;
     try {
@@ -506,6 +518,7 @@ void TStringGrid::PaintTo(QPaintDevice* device) {
 void TStringGrid::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     TCanvas canvas(&painter);
+    if (UseRightToLeftAlignment()) canvas.SetMirrorWidth(ClientWidth());
     canvas_ = &canvas;
     Guarded("grid paint", [&] { Paint(); });
     canvas_ = nullptr;
@@ -746,6 +759,16 @@ void TStringGrid::focusInEvent(QFocusEvent* event) {
     InvalidateCell(data_.Col, data_.Row);
 }
 
+void TStringGrid::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() != QEvent::LayoutDirectionChange) return;
+    Guarded("grid direction", [&] {
+        UpdateScrollBars();
+        PlaceEditor();
+        InvalidateGrid();
+    });
+}
+
 void TStringGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     InvalidateCell(data_.Col, data_.Row);
@@ -754,6 +777,8 @@ void TStringGrid::focusOutEvent(QFocusEvent* event) {
 // ---- mouse ----
 
 void TStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) {
+    // The borders are found in drawing coordinates; sizingPos is one too.
+    x = MirrorX(x);
     state = TGridState::gsNormal;
     index = -1;
     if (y < data_.Rows.FixedExtent() && (data_.Options & goColSizing)) {
@@ -809,29 +834,39 @@ void TStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         HideEditor();
         data_.State = TGridState::gsColMoving;
         dragIndex_ = dragTarget_ = c;
+        StartScrollTimer();
         return;
     }
     if (c < FixedCols() && r >= FixedRows() && (data_.Options & goRowMoving)) {
         HideEditor();
         data_.State = TGridState::gsRowMoving;
         dragIndex_ = dragTarget_ = r;
+        StartScrollTimer();
         return;
     }
     if (c < FixedCols() || r < FixedRows()) return;
     const bool extend = (shift & ssShift) && (data_.Options & goRangeSelect);
     FocusCell(c, r, !extend);
-    if (data_.Options & goRangeSelect) data_.State = TGridState::gsSelecting;
+    if (data_.Options & goRangeSelect) {
+        data_.State = TGridState::gsSelecting;
+        StartScrollTimer();
+    }
     pressed_ = true;
 }
 
 void TStringGrid::MouseMove(TShiftState, int x, int y) {
+    x = MirrorX(x);  // drawing coordinates from here on
     switch (data_.State) {
     case TGridState::gsColSizing: {
+        sizingPos_ = x;
+        if (!LiveSizing()) break;
         const int left = static_cast<int>(data_.Cols.ViewPos(dragIndex_));
         SetColWidths(dragIndex_, std::max(0, x + sizingOfs_ - left));
         break;
     }
     case TGridState::gsRowSizing: {
+        sizingPos_ = y;
+        if (!LiveSizing()) break;
         const int top = static_cast<int>(data_.Rows.ViewPos(dragIndex_));
         SetRowHeights(dragIndex_, std::max(0, y + sizingOfs_ - top));
         break;
@@ -855,7 +890,7 @@ void TStringGrid::MouseMove(TShiftState, int x, int y) {
     default: {
         TGridState state;
         int index, pos, ofs;
-        CalcSizingState(x, y, state, index, pos, ofs);
+        CalcSizingState(MirrorX(x), y, state, index, pos, ofs);
         viewport()->setCursor(state == TGridState::gsColSizing   ? Qt::SplitHCursor
                               : state == TGridState::gsRowSizing ? Qt::SplitVCursor
                                                                  : Qt::ArrowCursor);
@@ -867,11 +902,77 @@ void TStringGrid::MouseMove(TShiftState, int x, int y) {
 void TStringGrid::MouseUp(TMouseButton, TShiftState, int, int) {
     const TGridState state = data_.State;
     data_.State = TGridState::gsNormal;
+    KillScrollTimer();
+    if (!LiveSizing() && dragIndex_ >= 0) {
+        if (state == TGridState::gsColSizing && dragIndex_ < ColCount()) {
+            const int left = static_cast<int>(data_.Cols.ViewPos(dragIndex_));
+            SetColWidths(dragIndex_, std::max(0, sizingPos_ + sizingOfs_ - left));
+        } else if (state == TGridState::gsRowSizing && dragIndex_ < RowCount()) {
+            const int top = static_cast<int>(data_.Rows.ViewPos(dragIndex_));
+            SetRowHeights(dragIndex_, std::max(0, sizingPos_ + sizingOfs_ - top));
+        }
+    }
     if (state == TGridState::gsRowMoving && dragTarget_ != dragIndex_) MoveRow(dragIndex_, dragTarget_);
     if (state == TGridState::gsColMoving && dragTarget_ != dragIndex_) MoveColumn(dragIndex_, dragTarget_);
     if (pressed_ && (state == TGridState::gsNormal || state == TGridState::gsSelecting)) Click();
     pressed_ = false;
     dragIndex_ = dragTarget_ = -1;
+}
+
+void TStringGrid::ResetGridState() {
+    data_.State = TGridState::gsNormal;
+    dragIndex_ = dragTarget_ = -1;
+    pressed_ = false;
+    KillScrollTimer();
+}
+
+void TStringGrid::StartScrollTimer() {
+    if (!scrollTimer_) {
+        scrollTimer_ = new QTimer(this);
+        connect(scrollTimer_, &QTimer::timeout, this, [this] { Guarded("grid scroll timer", [&] { TimedScroll(); }); });
+    }
+    scrollTimer_->start(ScrollTimerInterval);
+}
+
+bool TStringGrid::ScrollTimerActive() const { return scrollTimer_ && scrollTimer_->isActive(); }
+
+void TStringGrid::KillScrollTimer() {
+    if (scrollTimer_) scrollTimer_->stop();
+}
+
+void TStringGrid::TimedScroll() {
+    const TGridState state = data_.State;
+    if (state != TGridState::gsSelecting && state != TGridState::gsColMoving && state != TGridState::gsRowMoving) {
+        KillScrollTimer();
+        return;
+    }
+    const int x = MirrorX(lastMouse_.x()), y = lastMouse_.y();  // x in drawing coordinates
+    const bool rows = state != TGridState::gsColMoving;
+    const bool cols = state != TGridState::gsRowMoving;
+    if (rows) {
+        if (y < data_.Rows.FixedExtent() && TopRow() > FixedRows())
+            SetTopRow(TopRow() - 1);
+        else if (y >= ClientHeight() && TopRow() + VisibleRowCount() < RowCount())
+            SetTopRow(TopRow() + 1);
+    }
+    if (cols) {
+        if (x < data_.Cols.FixedExtent() && LeftCol() > FixedCols())
+            SetLeftCol(LeftCol() - 1);
+        else if (x >= ClientWidth() && LeftCol() + VisibleColCount() < ColCount())
+            SetLeftCol(LeftCol() + 1);
+    }
+    // The drag follows to the edge cell now under the pointer.
+    const int cx = std::clamp(x, data_.Cols.FixedExtent(), std::max(data_.Cols.FixedExtent(), ClientWidth() - 1));
+    const int cy = std::clamp(y, data_.Rows.FixedExtent(), std::max(data_.Rows.FixedExtent(), ClientHeight() - 1));
+    const int c = data_.Cols.EntryAt(cx, true);
+    const int r = data_.Rows.EntryAt(cy, true);
+    if (state == TGridState::gsSelecting) {
+        if (c >= FixedCols() && r >= FixedRows() && (c != data_.Col || r != data_.Row)) FocusCell(c, r, false);
+    } else if (state == TGridState::gsColMoving) {
+        if (c >= FixedCols()) dragTarget_ = c;
+    } else if (r >= FixedRows()) {
+        dragTarget_ = r;
+    }
 }
 
 void TStringGrid::Click() {}
@@ -901,6 +1002,7 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
     Guarded("grid mouse", [&] {
         const QPoint p = event->position().toPoint();
+        lastMouse_ = p;
         MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
     });
 }
@@ -962,6 +1064,22 @@ void TStringGrid::UpdateScrollBars() {
     } else {
         h->setRange(0, 0);
     }
+    syncingBars_ = false;
+}
+
+void TStringGrid::UpdateScrollPositions() {
+    // A scroll moves the thumbs only: their ranges and pages stay as the last layout set them.
+    const int maxTop = data_.Rows.MaxFirst(ClientHeight());
+    const int maxLeft = data_.Cols.MaxFirst(ClientWidth());
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    if ((maxTop > FixedRows()) != (v->maximum() > 0) || (maxLeft > FixedCols()) != (h->maximum() > 0)) {
+        UpdateScrollBars();
+        return;
+    }
+    syncingBars_ = true;
+    if (maxTop > FixedRows()) v->setValue(MulDivRound(TopRow() - FixedRows(), kScrollRange, maxTop - FixedRows()));
+    if (maxLeft > FixedCols()) h->setValue(MulDivRound(LeftCol() - FixedCols(), kScrollRange, maxLeft - FixedCols()));
     syncingBars_ = false;
 }
 

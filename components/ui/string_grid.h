@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,14 +119,14 @@ public:
 
     // ---- geometry ----
     int ColCount() const { return data_.Cols.Count(); }
-    void SetColCount(int count);
+    virtual void SetColCount(int count);
     // Lowering the count drops the rows beyond it without freeing what their slots refer to.
     int RowCount() const { return data_.Rows.Count(); }
-    void SetRowCount(int count);
+    virtual void SetRowCount(int count);
     int FixedCols() const { return data_.Cols.Fixed(); }
-    void SetFixedCols(int count);
+    virtual void SetFixedCols(int count);
     int FixedRows() const { return data_.Rows.Fixed(); }
-    void SetFixedRows(int count);
+    virtual void SetFixedRows(int count);
     int ColWidths(int col) const { return data_.Cols.Size(col); }
     void SetColWidths(int col, int width);
     int RowHeights(int row) const { return data_.Rows.Size(row); }
@@ -164,7 +165,7 @@ public:
     bool DefaultDrawing() const { return defaultDrawing_; }
     void SetDefaultDrawing(bool on) { defaultDrawing_ = on; }
     TScrollStyle ScrollBars() const { return scrollBars_; }
-    void SetScrollBars(TScrollStyle style);
+    virtual void SetScrollBars(TScrollStyle style);
     TGridState State() const { return data_.State; }
     TColor Color() const { return color_; }
     void SetColor(TColor color);
@@ -173,10 +174,25 @@ public:
     TFont& Font() { return font_; }
     const TFont& Font() const { return font_; }
 
+    // Right-to-left: the layout direction of the widget (its own, else its parent's or the
+    // application's). The grid then lays its columns out from the right: the drawing keeps the
+    // left-to-right layout and the canvas mirrors it within the client width, so that every
+    // rectangle and position is mirrored while texts and pictures read normally.
+    bool UseRightToLeftAlignment() const { return layoutDirection() == Qt::RightToLeft; }
+    bool UseRightToLeftReading() const { return UseRightToLeftAlignment(); }
+    // Between client (viewport) coordinates and drawing coordinates: the identity left to right,
+    // the mirror within the client width right to left (a pixel column x becomes W - 1 - x, the
+    // rectangle [L, R) becomes [W - R, W - L)). Each is its own inverse.
+    int MirrorX(int x) const { return UseRightToLeftAlignment() ? ClientWidth() - 1 - x : x; }
+    TRect MirrorRect(const TRect& r) const;
+
     // The cell under a viewport point; (-1, -1) outside the cells.
     void MouseToCell(int x, int y, int& col, int& row) const;
-    // The cell's rectangle in the viewport; empty when the cell is not shown.
+    // The cell's rectangle in the viewport as it is shown (mirrored right to left); empty when
+    // the cell is not shown.
     TRect CellRect(int col, int row) const;
+    // The same in drawing coordinates, which the painting works in.
+    TRect CellDrawRect(int col, int row) const;
     void InvalidateCell(int col, int row);
     void InvalidateRect(const TRect& r);
     void InvalidateGrid();
@@ -227,7 +243,26 @@ public:
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
 
+    // The drag in progress: the column or row being sized or moved (-1 for none), the pointer
+    // position of a sizing, the distance from the pointer to the sized border, the move target.
+    int SizingIndex() const { return dragIndex_; }
+    int SizingPos() const { return sizingPos_; }
+    int SizingOffset() const { return sizingOfs_; }
+    int MoveTarget() const { return dragTarget_; }
+    // While a selection or a move is dragged, the scroll timer scrolls one row or column towards
+    // a pointer outside the cells at every tick.
+    static inline int ScrollTimerInterval = 60;
+    bool ScrollTimerActive() const;
+    void KillScrollTimer();
+    // One tick: scrolls towards the last pointer position and extends the drag there.
+    void TimedScroll();
+
 protected:
+    // Sizing by dragging changes the width (height) at every movement; without live sizing the
+    // sizing position follows the pointer and the size changes once, at the release.
+    virtual bool LiveSizing() const { return true; }
+    // Ends any drag: the grid state back to normal, the scroll timer stopped.
+    void ResetGridState();
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -241,6 +276,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     // Runs a handler's body; an exception is reported and the grid left as it is.
     template <class F>
@@ -249,6 +285,8 @@ protected:
     void MoveByKey(int key, TShiftState shift);
     void ScrollInView(int col, int row);
     void UpdateScrollBars();
+    // The thumbs' positions after a scroll, ranges and pages kept.
+    void UpdateScrollPositions();
     void EditorTextChanged();
     void EditorKey(QKeyEvent* event);
     void RestoreEditText();
@@ -279,6 +317,9 @@ private:
     int sizingPos_ = 0;
     int sizingOfs_ = 0;
     bool pressed_ = false;
+    QTimer* scrollTimer_ = nullptr;
+    QPoint lastMouse_;
+    void StartScrollTimer();
     friend class TInplaceEdit;
 };
 

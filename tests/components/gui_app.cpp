@@ -24,16 +24,18 @@ void Type(QWidget* widget, const std::string& text) {
     for (char c : text) Key(widget, QChar(c).toUpper().unicode(), Qt::NoModifier, QString(QChar(c)));
 }
 
-void MousePress(QWidget* widget, QPoint pos) {
-    QMouseEvent e(QEvent::MouseButtonPress, QPointF(pos), widget->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                  Qt::LeftButton, Qt::NoModifier);
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods) {
+    QMouseEvent e(type, QPointF(pos), widget->mapToGlobal(QPointF(pos)), button, buttons, mods);
     QApplication::sendEvent(widget, &e);
 }
 
+void MousePress(QWidget* widget, QPoint pos) {
+    SendMouse(widget, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+}
+
 void MouseRelease(QWidget* widget, QPoint pos) {
-    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(pos), widget->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                  Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &e);
+    SendMouse(widget, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
 }
 
 }  // namespace krbsw_test

@@ -5,6 +5,7 @@
 
 #include "ExtObj.h"
 #include "cell_stream.h"
+#include "hidden_rows.h"
 #include "windowless_grid.h"
 
 using namespace components;
@@ -315,6 +316,38 @@ TEST(CellStream, FullGridStreamsPlaceEveryCellAtItsOwnPosition) {
         EXPECT_EQ(t.data.Rows.Count(), 3) << includeFixed;
         EXPECT_EQ(t.data.Cols.Size(includeFixed ? 2 : 1), 90) << includeFixed;
     }
+}
+
+TEST(CellStream, TheCopyOfAGridWithHiddenColumnsReadsTheShownColumns) {
+    // Real column 1 is hidden: the shown columns 0, 1, 2 are the real columns 0, 2, 3.
+    struct HidingGrid : TestGrid {
+        using TestGrid::TestGrid;
+        TColumnVisibleMap visible = [] {
+            TColumnVisibleMap m;
+            m.fill(true);
+            m[1] = false;
+            return m;
+        }();
+        int RealCol(int col) const override { return DisplayToRealCol(visible, 1, col); }
+    };
+    TStringGridData data;
+    TWindowlessCellHost host;
+    TCellModel model{data, host};
+    HidingGrid source(data, model);
+    data.Cols.SetCount(3);
+    data.Rows.SetCount(2);
+    for (int c = 0; c < 4; ++c) data.Cells.SetText(c, 1, "real" + std::to_string(c));
+    model.GetCellProperties(2, 1)->SetBrushColor(clRed);
+    std::string s;
+    WriteCellStream(source, {1, 1, 2, 1}, s);
+
+    Grid t(4, 2);
+    ReadCellStream(t.stream, 0, 0, s);
+    EXPECT_EQ(t.data.Cells.Text(0, 0), "real2");
+    EXPECT_EQ(t.data.Cells.Text(1, 0), "real3");
+    ASSERT_NE(t.model.CellProperties(0, 0), nullptr);
+    EXPECT_EQ(t.model.CellProperties(0, 0)->BrushColor(), clRed);
+    EXPECT_EQ(t.model.CellProperties(1, 0), nullptr);
 }
 
 TEST(CellStream, MergedBlocksCutByThePastedRangeAreMended) {

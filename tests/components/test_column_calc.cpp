@@ -120,6 +120,9 @@ TEST(ColumnCalc, ScrollThumbs) {
     EXPECT_EQ(MulDiv(-5, 3, 2), -8);
     EXPECT_EQ(MulDiv(1, 1, 0), -1);
     EXPECT_EQ(FlatThumbPosition(64, 4, 16), 85);
+    // Every column visible (a full page) or none at all: the position stays, nothing divides by 0.
+    EXPECT_EQ(FlatThumbPosition(64, 16, 16), 64);
+    EXPECT_EQ(FlatThumbPosition(64, 0, 0), 64);
 
     TScrollThumb t;
     // All columns visible: nothing changes.

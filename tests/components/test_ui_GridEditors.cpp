@@ -1044,3 +1044,54 @@ TEST_F(GridEditorsTest, TabLeavesEveryOwnEditorWithGoTabs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, AnOpenEditorFollowsItsCellWhenColumnWidthsChange) {
+    for (TEditorType kind : {TEditorType::edSpinEdit, TEditorType::edComboEdit, TEditorType::edEditBtn,
+                             TEditorType::edUnitEditBtn, TEditorType::edButton, TEditorType::edUniEdit,
+                             TEditorType::edDateEdit, TEditorType::edCheckBox}) {
+        for (int c = 0; c < g->ColCount(); ++c) g->SetColWidths(c, 64);
+        EditorKind(kind);
+        Open(2, 2);
+        QWidget* control = kind == TEditorType::edCheckBox ? g->CheckEditor() : g->ActiveEditorControl();
+        ASSERT_NE(control, nullptr) << static_cast<int>(kind);
+        ASSERT_TRUE(control->isVisible()) << static_cast<int>(kind);
+        const QRect before = control->geometry();
+        // A wider column left of the cell moves the editor; its own column widens it; a column
+        // right of it changes nothing.
+        g->SetColWidths(1, 84);
+        EXPECT_EQ(control->geometry(), before.translated(20, 0)) << static_cast<int>(kind);
+        g->SetColWidths(2, 100);
+        EXPECT_EQ(control->geometry(), before.translated(20, 0).adjusted(0, 0, 36, 0)) << static_cast<int>(kind);
+        g->SetColWidths(3, 30);
+        EXPECT_EQ(control->geometry(), before.translated(20, 0).adjusted(0, 0, 36, 0)) << static_cast<int>(kind);
+        g->HideInplaceEditor();
+        // A closed editor stays where it was.
+        const QRect closed = control->geometry();
+        g->SetColWidths(1, 64);
+        EXPECT_EQ(control->geometry(), closed) << static_cast<int>(kind);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridEditorsTest, RightToLeftAnOpenEditorFollowsItsMirroredCell) {
+    g->setLayoutDirection(Qt::RightToLeft);
+    for (int c = 0; c < g->ColCount(); ++c) g->SetColWidths(c, 64);
+    EditorKind(TEditorType::edSpinEdit);
+    Open(2, 2);
+    QWidget* control = g->ActiveEditorControl();
+    ASSERT_NE(control, nullptr);
+    const QRect before = control->geometry();
+    // Wider columns at the cell's right edge and of the cell itself move it to the left.
+    g->SetColWidths(1, 84);
+    EXPECT_EQ(control->geometry(), before.translated(-20, 0));
+    g->SetColWidths(2, 100);
+    EXPECT_EQ(control->geometry(), before.translated(-56, 0).adjusted(0, 0, 36, 0));
+    g->HideInplaceEditor();
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 
 #include "ExtGrid.h"
@@ -260,6 +261,36 @@ TEST_F(GridFooterTest, TheCustomTemplateIsDrawnInTheStrip) {
     ASSERT_LT(w, image.width() - 5);
     EXPECT_EQ(image.pixel(w - 5, image.height() / 2), yellow);
     EXPECT_EQ(image.pixel(w + 5, image.height() / 2), ToQColor(g->Color()).rgb());
+}
+
+TEST_F(GridFooterTest, ThePreviewPanelIsRepaintedWhenTheCurrentCellMoves) {
+    OnWindow();
+    g->resize(300, 200);
+    g->SetColCount(3);
+    g->SetRowCount(5);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    for (TFooterStyle style : {TFooterStyle::fsColumnPreview, TFooterStyle::fsCustomPreview, TFooterStyle::fsFixedLastRow}) {
+        g->FloatingFooter().SetFooterStyle(style);
+        g->FloatingFooter().SetVisible(true);
+        g->FocusCell(1, 1, true);
+        QApplication::processEvents();
+        // The cell area's own repaints, which would repaint the panel over it, are held back.
+        g->viewport()->setUpdatesEnabled(false);
+        g->FooterPanel()->installEventFilter(&counter);
+        counter.paints = 0;
+        g->FocusCell(2, 2, true);
+        QApplication::processEvents();
+        g->FooterPanel()->removeEventFilter(&counter);
+        g->viewport()->setUpdatesEnabled(true);
+        // The preview styles follow the current row; the fixed last row does not show it.
+        EXPECT_EQ(counter.paints > 0, style != TFooterStyle::fsFixedLastRow) << static_cast<int>(style);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "ExtGrid.h"
 #include "component_errors.h"
+#include "grid_test_support.h"
 #include "gui_app.h"
 #include "test_support.h"
 #include "url_open.h"
@@ -53,12 +54,7 @@ struct GridInputTest : ::testing::Test {
         App();
         host = std::make_unique<QWidget>();
         host->resize(400, 300);
-        g = new RecordingGrid(host.get());
-        g->setFrameShape(QFrame::NoFrame);
-        g->setGeometry(0, 0, 400, 300);
-        g->SetColCount(6);
-        g->SetRowCount(12);
-        g->Loaded();
+        g = PlaceTestGrid<RecordingGrid>(host.get());
         host->show();
         for (int r = 0; r < g->RowCount(); ++r) g->SetCells(1, r, "r" + std::to_string(r));
         SetComponentErrorReporter([this](const std::string& where, const std::string& m) { errors.push_back(where + ": " + m); });
@@ -416,6 +412,19 @@ TEST_F(GridInputTest, ThreeHeaderClicksWithUndoSortGoUpDownAndHome) {
     EXPECT_EQ(col(), "cab");
 }
 
+TEST_F(GridInputTest, AHeaderSortWithAutoColumnMergeMergesTheListedColumnsAgain) {
+    g->SetRowCount(5);
+    for (int r = 1; r < 5; ++r) g->SetCells(1, r, std::string(1, "BABA"[r - 1]));
+    g->MergeColumns().AddValue(1);
+    for (int r = 1; r < 5; ++r) EXPECT_FALSE(g->InMergedBlock(1, r)) << r;
+    g->SortSettings().SetShow(true);
+    g->SortSettings().AutoColumnMerge = true;
+    Click(Centre(1, 0));
+    EXPECT_EQ(g->Cells(1, 1) + g->Cells(1, 2) + g->Cells(1, 3) + g->Cells(1, 4), "AABB");
+    EXPECT_EQ(g->BlockSpan(1, 1), (TPoint{0, 1}));
+    EXPECT_EQ(g->BlockSpan(1, 3), (TPoint{0, 1}));
+}
+
 TEST_F(GridInputTest, ShiftClicksBuildASortIndexAndAPlainClickReplacesIt) {
     g->SetRowCount(5);
     g->SortSettings().SetShow(true);
@@ -768,6 +777,10 @@ TEST(HTMLHintWindow, WrapsAt1008PixelsAndStaysInsideTheScreen) {
     EXPECT_EQ(hint.geometry().height(), hint.TextHeight() + 4);
     EXPECT_TRUE(hint.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(hint.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    // A tool-tip window without a border of the window system, with the shadow it gives them.
+    EXPECT_EQ(hint.windowType(), Qt::ToolTip);
+    EXPECT_TRUE(hint.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(hint.windowFlags() & Qt::NoDropShadowWindowHint);
     hint.ActivateHint({area.x() + 5, area.y() + area.height() - 3, 0, 0}, "low");
     EXPECT_EQ(hint.geometry().y() + hint.geometry().height(), area.y() + area.height() - 2);
     hint.ActivateHint({area.x() + 5, area.y() + 5, 0, 0}, text);

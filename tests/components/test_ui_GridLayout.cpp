@@ -419,6 +419,7 @@ TEST_F(GridLayoutTest, AllRowSizeWithAStartHeightOfZeroSizesNothingElse) {
     g->SizedRowStartHeight = 20;
     g->SetRowHeights(1, 30);
     EXPECT_EQ(g->RowHeights(0), 20);  // fixed
+    EXPECT_EQ(g->RowHeights(1), 30);  // the sized row is not scaled again
     EXPECT_EQ(g->RowHeights(2), 30);
     EXPECT_EQ(g->RowHeights(3), 30);
 }
@@ -786,6 +787,160 @@ TEST_F(GridLayoutTest, CellHints) {
     EXPECT_EQ(place.X, r.Left);
     EXPECT_EQ(place.Y, r.Bottom + 6);
     EXPECT_FALSE(grid->CellHintAt(399, 249, hint, place));
+}
+
+// ---- merge columns, flat thumb positions, scroll bars by rule ----
+
+TEST_F(GridLayoutTest, MergeColumnsMergeTheFirstAloneAndTheOthersWithinItsMerges) {
+    g->SetColCount(3);
+    g->SetRowCount(6);
+    const char* first[] = {"A", "A", "A", "B", "B"};
+    const char* second[] = {"x", "x", "y", "y", "y"};
+    for (int r = 1; r < 6; ++r) {
+        g->SetCells(1, r, first[r - 1]);
+        g->SetCells(2, r, second[r - 1]);
+    }
+    g->MergeColumns().AddValue(1);
+    EXPECT_EQ(g->BlockSpan(1, 1), (TPoint{0, 2}));
+    EXPECT_EQ(g->BlockSpan(1, 4), (TPoint{0, 1}));
+    g->MergeColumns().AddValue(2);
+    // Column 2 merges only inside column 1's blocks: row 3 ends the first block.
+    EXPECT_EQ(g->BlockSpan(2, 1), (TPoint{0, 1}));
+    EXPECT_FALSE(g->InMergedBlock(2, 3));
+    EXPECT_EQ(g->BlockSpan(2, 4), (TPoint{0, 1}));
+    // Column 2 first: it merges alone, column 1 is split.
+    g->MergeColumns().DeleteValue(0);
+    for (int r = 1; r < 6; ++r) EXPECT_FALSE(g->InMergedBlock(1, r)) << r;
+    EXPECT_EQ(g->BlockSpan(2, 1), (TPoint{0, 1}));
+    EXPECT_EQ(g->BlockSpan(2, 3), (TPoint{0, 2}));
+}
+
+TEST_F(GridLayoutTest, AFlatBarsThumbPositionIsConvertedBeforeTheGridScrolls) {
+    auto* grid = Shown(6 * 64 + 40, 200);  // one fixed and five scrolled columns of 64 pixels fit
+    grid->SetColCount(20);
+    grid->SetRowCount(50);
+    ASSERT_EQ(grid->VisibleColCount(), 5);
+    const int maxLeft = grid->Data().Cols.MaxFirst(grid->ClientWidth());
+    const int maxTop = grid->Data().Rows.MaxFirst(grid->ClientHeight());
+    // Without flat bars the position stands; with them page 32 of 128 turns 50 into 66.
+    grid->ThumbPosition(true, 50);
+    EXPECT_EQ(grid->LeftCol(), 1 + MulDiv(50, maxLeft - 1, 127));
+    RecordingFlatBars flat;
+    TExtStringGrid::SetFlatScrollBarApi(&flat);
+    grid->SetScrollType(TScrollType::ssFlat);
+    ASSERT_TRUE(grid->FlatScrollBarsOn());
+    grid->SetLeftCol(1);
+    ASSERT_EQ(FlatThumbPosition(50, 5, 20), 66);
+    grid->ThumbPosition(true, 50);
+    EXPECT_EQ(grid->LeftCol(), 1 + MulDiv(66, maxLeft - 1, 127));
+    grid->ThumbPosition(true, 127);  // beyond the range: the end
+    EXPECT_EQ(grid->LeftCol(), maxLeft);
+    // The vertical bar is never converted.
+    grid->ThumbPosition(false, 50);
+    EXPECT_EQ(grid->TopRow(), 1 + MulDiv(50, maxTop - 1, 127));
+    grid->SetScrollType(TScrollType::ssNormal);
+    TExtStringGrid::SetFlatScrollBarApi(nullptr);
+}
+
+TEST_F(GridLayoutTest, ScrollBarsAreShownByTheCellsOutsideTheView) {
+    auto* grid = Shown(300, 200);
+    const auto bars = [&] {
+        QApplication::processEvents();
+        return std::pair{grid->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn,
+                         grid->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn};
+    };
+    struct Case {
+        int cols, rows;
+        TScrollStyle style;
+        bool h, v;
+    } cases[] = {
+        {2, 2, TScrollStyle::ssBoth, false, false},   {20, 2, TScrollStyle::ssBoth, true, false},
+        {2, 50, TScrollStyle::ssBoth, false, true},   {20, 50, TScrollStyle::ssBoth, true, true},
+        {20, 50, TScrollStyle::ssVertical, false, true}, {20, 50, TScrollStyle::ssHorizontal, true, false},
+        {20, 50, TScrollStyle::ssNone, false, false},
+    };
+    for (const Case& c : cases) {
+        grid->SetScrollBars(c.style);
+        grid->SetColCount(c.cols);
+        grid->SetRowCount(c.rows);
+        grid->resize(301, 200);
+        grid->resize(300, 200);
+        EXPECT_EQ(bars(), std::pair(c.h, c.v)) << c.cols << " " << c.rows << " " << static_cast<int>(c.style);
+    }
+    // The style, the counts and the widths keep the bars by the same rule.
+    grid->SetScrollBars(TScrollStyle::ssBoth);
+    EXPECT_EQ(bars(), std::pair(true, true));
+    TStringGrid& base = *grid;
+    base.SetScrollBars(TScrollStyle::ssVertical);
+    EXPECT_EQ(grid->ScrollBars(), TScrollStyle::ssVertical);
+    EXPECT_EQ(bars(), std::pair(false, true));
+    grid->SetScrollBars(TScrollStyle::ssBoth);
+    grid->SetColCount(2);
+    grid->SetRowCount(2);
+    EXPECT_EQ(bars(), std::pair(false, false));
+    grid->SetColWidths(1, 600);
+    EXPECT_EQ(bars(), std::pair(true, false));
+}
+
+TEST_F(GridLayoutTest, AGridOfItsOwnWindowKeepsItsBarsByTheRule) {
+    g->resize(300, 200);
+    g->show();
+    g->SetColCount(2);
+    g->SetRowCount(2);
+    QApplication::processEvents();
+    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    g->SetColCount(20);
+    g->SetRowCount(50);
+    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(g->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(GridLayoutTest, AStretchedColumnShowsNoHorizontalBar) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(3);
+    grid->SetRowCount(50);
+    grid->ColumnSize().SetStretch(true);
+    grid->resize(420, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    int sum = 0;
+    for (int c = 0; c < grid->ColCount(); ++c) sum += grid->ColWidths(c);
+    EXPECT_EQ(sum, grid->ClientWidth() - 1);
+}
+
+TEST_F(GridLayoutTest, AScrollKeepsTheProportionalThumb) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(20);
+    grid->SetRowCount(3);
+    grid->SetScrollProportional(true);
+    QScrollBar* h = grid->horizontalScrollBar();
+    const int page = h->pageStep();
+    grid->SetLeftCol(5);
+    EXPECT_GT(h->value(), 0);
+    EXPECT_EQ(h->pageStep(), page);
+    grid->SetLeftCol(1);
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_EQ(h->pageStep(), page);
+}
+
+TEST_F(GridLayoutTest, CountWritesThroughTheBaseGridKeepTheGridsRules) {
+    g->SetFixedRowAlways(true);
+    g->SetColCount(3);
+    g->SetRowCount(5);
+    g->SetFixedRows(2);
+    TStringGrid& base = *g;
+    base.SetRowCount(2);
+    base.SetRowCount(6);
+    EXPECT_EQ(g->FixedRows(), 2);
+    g->SetFixedColAlways(true);
+    base.SetColCount(4);
+    EXPECT_EQ(g->FixedCols(), 1);
+    // The base grid's own row deletion runs through the grid's count too.
+    base.SetFixedRows(1);
+    EXPECT_EQ(g->FixedRows(), 1);
+    base.DeleteRow(3);
+    EXPECT_EQ(g->RowCount(), 5);
 }
 
 }  // namespace

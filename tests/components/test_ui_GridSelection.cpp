@@ -8,6 +8,7 @@
 
 #include "ExtGrid.h"
 #include "component_errors.h"
+#include "grid_test_support.h"
 #include "gui_app.h"
 
 using namespace components;
@@ -26,12 +27,7 @@ struct GridSelectionTest : ::testing::Test {
     }
     void Make() {
         delete g;
-        g = new TExtStringGrid(host.get());
-        g->setFrameShape(QFrame::NoFrame);
-        g->setGeometry(0, 0, 400, 300);
-        g->SetColCount(6);
-        g->SetRowCount(12);
-        g->Loaded();
+        g = PlaceTestGrid(host.get());
         g->show();
         for (int r = 0; r < g->RowCount(); ++r) g->SetCells(1, r, "r" + std::to_string(r));
     }
