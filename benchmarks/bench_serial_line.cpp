@@ -7,12 +7,13 @@
 // from a silent address for a while and reports the CPU that costs.
 //
 // Not part of scripts/test: at 19200 baud each transfer takes minutes (KRBSW_SERIAL_BAUD changes the
-// rate, for a quicker look).
+// rate; KRBSW_SERIAL_PERCENT keeps that share of every table's entries, for a quicker look).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -116,6 +117,28 @@ std::unique_ptr<TKonfiguration> Konfiguration() {
     auto k = std::make_unique<TKonfiguration>();
     DemoKonfigurationFuellen(*k);
     // No KRP slave on the bus: the time-master step is not part of the transfer measured here.
+    if (const char* p = std::getenv("KRBSW_SERIAL_PERCENT")) {
+        const int prozent = std::clamp(std::atoi(p), 1, 100);
+        auto kuerzen = [&](auto& tabelle) {
+            const int n = tabelle.Anzahl;
+            tabelle.Anzahl = static_cast<uint16_t>(std::max(1, n * prozent / 100));
+        };
+        kuerzen(k->Kanaele);
+        kuerzen(k->Gruppen);
+        kuerzen(k->Schaltvorgaenge);
+        kuerzen(k->Tagesprogramme);
+        kuerzen(k->Ausnahmetage);
+        // References stay within the shortened tables.
+        auto innerhalb = [](uint16_t nr, uint16_t anzahl) { return static_cast<uint16_t>(1 + (nr - 1) % anzahl); };
+        for (size_t i = 1; i <= k->Gruppen.Anzahl; ++i)
+            for (size_t e = 1; e <= k->Gruppen.nr(i).Anzahl; ++e)
+                k->Gruppen.nr(i).nr(e).Kanal = static_cast<uint8_t>(innerhalb(k->Gruppen.nr(i).nr(e).Kanal, k->Kanaele.Anzahl));
+        for (size_t i = 1; i <= k->Schaltvorgaenge.Anzahl; ++i)
+            for (auto& g : k->Schaltvorgaenge.nr(i).Gruppen) g = innerhalb(g, k->Gruppen.Anzahl);
+        for (size_t i = 1; i <= k->Tagesprogramme.Anzahl; ++i)
+            for (auto& s : k->Tagesprogramme.nr(i).Schaltvorgaenge) s = innerhalb(s, k->Schaltvorgaenge.Anzahl);
+        for (auto& t : k->Wochenprogramme.nr(1).Tagesprogramme) t = innerhalb(t, k->Tagesprogramme.Anzahl);
+    }
     return k;
 }
 

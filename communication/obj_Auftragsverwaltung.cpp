@@ -93,6 +93,7 @@ int TAuftragsVerwaltung::AuftragEinreihen(TAuftrag* job) {
 
 int TAuftragsVerwaltung::NaechstenSenden() {
     JobProtocol* p = protokoll_;
+    sendenAbgelehnt_ = false;
     if (!p) return -5;
     if (!p->IsReady()) {
         if (Clock::now() - nichtBereitSeit_ > BereitErzwingenNach) p->SetReady();
@@ -118,7 +119,10 @@ int TAuftragsVerwaltung::NaechstenSenden() {
         const uint8_t vorgabe = Knotenvorgabe;
         if (auto* pnet = dynamic_cast<TAuftrag_Pnet*>(job); pnet && vorgabe != 0) pnet->KnotenSetzen(vorgabe);
         p->TakeJob(job, this);
-        if (!p->Senden()) ergebnis = -5;
+        if (!p->Senden()) {
+            ergebnis = -5;
+            sendenAbgelehnt_ = true;
+        }
         {
             std::lock_guard lock(sperre_);
             inVergabe_ = nullptr;
@@ -270,6 +274,24 @@ void TAuftragsVerwaltung::Ruhen(std::chrono::milliseconds hoechstens, uint64_t s
     if (auftragGeaendert_.wait_until(lock, frist, vorbei)) ruheSpin_.Woken();
 }
 
+std::chrono::milliseconds TAuftragsVerwaltung::Ruhezeit() {
+    JobProtocol* p = protokoll_;
+    const auto jetzt = Clock::now();
+    auto faellig = jetzt + std::max(LangeRuhe, SchrittPause);
+    {
+        std::lock_guard lock(sperre_);
+        for (const TAuftrag* job : liste_) {
+            if (Wartet(job) || Beendet(job)) return SchrittPause;
+            if (job->Status == kAuftragGesendet)
+                faellig = std::min(faellig, job->Sendezeit + std::chrono::milliseconds(job->Zeitlimit));
+        }
+    }
+    if (p && !p->IsReady()) faellig = std::min(faellig, nichtBereitSeit_ + BereitErzwingenNach);
+    // The sweep counts a time-out once more than the time limit has passed.
+    const auto bis = std::chrono::ceil<std::chrono::milliseconds>(faellig - jetzt) + std::chrono::milliseconds(1);
+    return std::max(SchrittPause, bis);
+}
+
 void TAuftragsVerwaltung::WakeWorker() {
     { std::lock_guard lock(sperre_); }
     arbeit_.notify_all();
@@ -293,12 +315,14 @@ void TAuftragsThread::Schritt() {
         // Each pause ends at the first change after the count taken before the action it follows.
         using Ende = TAuftragsVerwaltung::Pausenende;
         uint64_t stand = queue_.Stand();
-        const int vergabe = queue_.NaechstenSenden();
-        queue_.Ruhen(kSchrittPause, stand, Ende::Aufraeumen);
+        queue_.NaechstenSenden();
+        queue_.Ruhen(queue_.Ruhezeit(), stand, Ende::Aufraeumen);
         stand = queue_.Stand();
         queue_.Aufraeumen();
-        // A job that could not be handed over (-5) is not tried again before the pause is over.
-        queue_.Ruhen(kSchrittPause, stand, vergabe != -5 ? Ende::Senden : Ende::Aenderung);
+        // A job that the protocol did not send is not tried again before the pause is over. A busy
+        // protocol took none: the next job goes out as soon as the protocol is ready for it, even
+        // when it was queued, and the answer before it came, before this pause began.
+        queue_.Ruhen(queue_.Ruhezeit(), stand, queue_.SendenAbgelehnt() ? Ende::Aenderung : Ende::Senden);
     } else {
         queue_.AlleAbbrechen();
     }

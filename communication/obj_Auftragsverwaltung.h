@@ -50,8 +50,11 @@ public:
 inline constexpr std::chrono::milliseconds kBereitErzwingenNach{10000};
 // How long AuftragFreigeben waits for a cancelled job to leave the list.
 inline constexpr std::chrono::milliseconds kFreigabeWartezeit{2000};
-// The worker's longest pause after dispatching and after sweeping (a change of a listed job ends it early).
+// The worker's pause after dispatching and after sweeping (a change of a listed job ends it early).
 inline constexpr std::chrono::milliseconds kSchrittPause{1};
+// While every listed job waits for its answer, nothing but a change or a time-out can give the worker
+// work: it then rests until the first time-out is due, but no longer than this.
+inline constexpr std::chrono::milliseconds kLangeRuhe{20};
 
 class TAuftragsVerwaltung {
 public:
@@ -75,6 +78,8 @@ public:
 
     std::chrono::milliseconds BereitErzwingenNach = kBereitErzwingenNach;
     std::chrono::milliseconds FreigabeWartezeit = kFreigabeWartezeit;
+    std::chrono::milliseconds SchrittPause = kSchrittPause;
+    std::chrono::milliseconds LangeRuhe = kLangeRuhe;
 
     // Jobs found sent (state 2) by the last sweep.
     uint16_t Gesendet() const;
@@ -86,6 +91,9 @@ public:
     int AuftragEinreihen(TAuftrag* job);
     // Hands the first waiting job to the protocol: its list index, -21 (none waiting) or -5.
     int NaechstenSenden();
+    // Whether the last NaechstenSenden handed a job to the protocol that the protocol did not send
+    // (a -5 of a busy protocol hands nothing over). Worker thread only.
+    bool SendenAbgelehnt() const { return sendenAbgelehnt_; }
     // The sweep: time-outs and retries, then finished and failed jobs leave the list.
     void Aufraeumen();
     // Cancels every listed job that has not ended yet (-23) and empties the list; an ended job keeps
@@ -118,19 +126,25 @@ public:
         auftragGeaendert_.notify_all();
     }
 
+    // What a caller waits for: that its job is sent, which follows the queueing at once, or its
+    // answer, which takes as long as the line and the device take. Each has its own place of
+    // spinning, so that a slow answer does not make the caller spin for it.
+    enum class Warteziel { Versand, Antwort };
     // For a caller waiting for its job: waits until condition(job) holds or the deadline has
     // passed; the condition's value. The condition is evaluated under the queue's lock, after
     // every change of a listed job's state, so no change is missed.
     template <class P>
-    bool WaitForJob(const TAuftrag& job, P condition, std::chrono::steady_clock::time_point deadline) {
+    bool WaitForJob(const TAuftrag& job, P condition, std::chrono::steady_clock::time_point deadline,
+                    Warteziel ziel = Warteziel::Antwort) {
+        platform::SpinPlace& spin = ziel == Warteziel::Versand ? versandSpin_ : antwortSpin_;
         std::unique_lock lock(sperre_);
         auto erfuellt = [&] { return condition(job); };
         if (erfuellt()) return true;
-        // The answer of a fast link is near: watch the change count for a moment before sleeping.
+        // What a fast link brings is near: watch the change count for a moment before sleeping.
         uint64_t gesehen = stand_.load(std::memory_order_relaxed);
         lock.unlock();
         bool ja = false;
-        antwortSpin_.Until(
+        spin.Until(
             [&] {
                 if (stand_.load(std::memory_order_acquire) == gesehen) return false;
                 std::lock_guard nochmal(sperre_);
@@ -143,11 +157,11 @@ public:
         lock.lock();
         if (deadline == std::chrono::steady_clock::time_point::max()) {
             auftragGeaendert_.wait(lock, erfuellt);
-            antwortSpin_.Woken();
+            spin.Woken();
             return true;
         }
         const bool erreicht = auftragGeaendert_.wait_until(lock, deadline, erfuellt);
-        if (erreicht) antwortSpin_.Woken();
+        if (erreicht) spin.Woken();
         return erreicht;
     }
     // Waits until the job is no longer listed or the deadline has passed; true when it has left.
@@ -170,6 +184,9 @@ public:
     // follows; so a job is sent, and an ended job leaves the list, as soon as it can, and without
     // changes the loop rests.
     void Ruhen(std::chrono::milliseconds hoechstens, uint64_t seit, Pausenende ende);
+    // How long the worker's next pause may last: SchrittPause, or up to LangeRuhe while no listed job
+    // waits to be sent and no time-out (a sent job's, or the busy protocol's) falls due sooner.
+    std::chrono::milliseconds Ruhezeit();
 
 private:
     bool Gelistet(const TAuftrag* job) const;  // lock held
@@ -187,13 +204,17 @@ private:
     std::condition_variable listeGeaendert_;  // a job left the list or a dispatch ended
     std::condition_variable auftragGeaendert_;  // a listed job changed its state or left the list
     std::atomic<uint64_t> stand_{0};             // changes announced through auftragGeaendert_
-    // Where the waits spin: a caller waiting for its job, the worker waiting for jobs and resting.
-    platform::SpinPlace antwortSpin_, arbeitSpin_, ruheSpin_;
+    // Where the waits spin: a caller waiting for its answer, and, only while answers come within
+    // the spin window, a caller waiting for its job to be sent and the worker waiting for jobs and
+    // resting.
+    platform::SpinPlace antwortSpin_;
+    platform::SpinPlace versandSpin_{&antwortSpin_}, arbeitSpin_{&antwortSpin_}, ruheSpin_{&antwortSpin_};
     std::vector<TAuftrag*> liste_;
     std::atomic<JobProtocol*> protokoll_{nullptr};
     uint16_t gesendet_ = 0;
     TAuftrag* inVergabe_ = nullptr;  // the job being handed to the protocol outside the lock
     std::chrono::steady_clock::time_point nichtBereitSeit_;  // worker thread only
+    bool sendenAbgelehnt_ = false;                           // worker thread only
 };
 
 // The worker thread of a queue. It waits until jobs are listed, then runs steps until the list is

@@ -303,7 +303,7 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
             const TAuftragsStatus s = j.Status;
             return s == kAuftragGesendet || s == kAuftragFertig || s < 0;
         };
-        if (!queue_->WaitForJob(job, gesendet, frist)) {
+        if (!queue_->WaitForJob(job, gesendet, frist, TAuftragsVerwaltung::Warteziel::Versand)) {
             // Not sent in time: the caller gives up; the sweep takes the job off the list.
             queue_->ModifyJob([&] {
                 if (job.Status == kAuftragEingereiht || job.Status == kAuftragNeu) job.Status = kAuftragKeineAntwort;

@@ -117,14 +117,23 @@ public:
 
     // The library's thread. Traffic comes in exchanges: after a handler the thread keeps polling for
     // a moment, so the answer to what was just sent, or the next request, does not wait for a wake-up.
+    // Waiting for an answer after a write is its own place of waiting: over a slow line it never pays
+    // and stops spinning, and with it the wait for the program's next request. Not spinning after a
+    // write matters beyond the processor time: on a pseudo-terminal the kernel hands the bytes just
+    // written to the other end on a worker that may have to wait for this very processor, so a spin
+    // after a write holds the request back for as long as it lasts.
     void Run() {
+        platform::SpinPlace* place = &afterOther_;
         while (io.run_one() > 0) {
-            spin.Woken();
-            while (spin.Until([this] { return io.poll() > 0; })) {
-            }
+            place->Woken();
+            do {
+                place = wrote_ ? &afterWrite_ : &afterOther_;
+                wrote_ = false;
+            } while (place->Until([this] { return io.poll() > 0; }));
         }
     }
-    platform::SpinPlace spin;
+    // Set by a handler that has finished handing bytes to a device (library thread only).
+    void Wrote() { wrote_ = true; }
 
     // Calls the callback of the event on the library's thread, or keeps the event for later.
     void Raise(int handle, int bit) {
@@ -174,6 +183,11 @@ public:
 
 private:
     asio::executor_work_guard<asio::io_context::executor_type> work_;
+    // Waiting for an answer after a write; waiting for the program's next step, only while answers
+    // come within the spin window.
+    platform::SpinPlace afterWrite_;
+    platform::SpinPlace afterOther_{&afterWrite_};
+    bool wrote_ = false;
     std::mutex tableMutex_;
     std::map<int, std::shared_ptr<Channel>> channels_;
     int nextHandle_ = 1;
@@ -305,6 +319,7 @@ void StartWrite(const std::shared_ptr<Channel>& ch) {
             more = !ec && !ch->tx.empty();
             if (!ec && !more) ch->writing = false;
         }
+        Lib().Wrote();
         if (ec) Fail(ch, kVFehlerAbgebrochen, ec.message());
         else if (more) StartWrite(ch);
         else Emit(ch, kVEventCANWRITE);

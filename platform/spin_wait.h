@@ -71,15 +71,27 @@ bool SpinUntil(Done done, std::chrono::steady_clock::time_point deadline = std::
 // within the spin window (loopback, a fast link); over a slow line, or while a device is silent,
 // every spin would run its whole budget for nothing. After kSpinMisses spins in a row that ended
 // empty the place sleeps at once, until a wait that slept ends within the window again.
+//
+// A place that waits for the program's own next step (the next job after an answer, the request
+// after the job) sees its event soon on any line, but spinning there pays only while the answers
+// come as fast: on a slow line the spin saves nothing worth its processor, and on a busy machine it
+// takes the processor from the very thread or kernel worker it waits for. Such a place follows the
+// place that waits for the answers, and spins only while that one does.
 class SpinPlace {
 public:
     static constexpr int kSpinMisses = 2;
+
+    SpinPlace() = default;
+    // A place that spins only while `folgt` does.
+    explicit SpinPlace(const SpinPlace* folgt) : folgt_(folgt) {}
+    SpinPlace(const SpinPlace&) = delete;
+    SpinPlace& operator=(const SpinPlace&) = delete;
 
     // Spins like SpinUntil while it pays here; otherwise only looks once. Its last value.
     template <class Done>
     bool Until(Done done, std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
         start_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-        if (misses_.load(std::memory_order_relaxed) >= kSpinMisses) return done();
+        if (misses_.load(std::memory_order_relaxed) >= kSpinMisses || (folgt_ && !folgt_->Spinning())) return done();
         const bool ok = SpinUntil(done, deadline);
         if (ok) misses_.store(0, std::memory_order_relaxed);
         else misses_.fetch_add(1, std::memory_order_relaxed);
@@ -95,6 +107,7 @@ public:
     bool Spinning() const { return misses_.load(std::memory_order_relaxed) < kSpinMisses; }
 
 private:
+    const SpinPlace* folgt_ = nullptr;
     std::atomic<int> misses_{0};
     std::atomic<std::chrono::steady_clock::rep> start_{0};
 };

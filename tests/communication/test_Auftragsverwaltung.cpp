@@ -376,6 +376,92 @@ TEST_F(QueueFixture, WorkersPauseEndsAtAChangeDuringIt) {
     });
 }
 
+// The caller takes its answer off the list and queues its next job before the worker, woken by
+// the answer, has looked: the worker, which found the protocol busy before its pause, sends the
+// next job as soon as the protocol takes it, not after its pause.
+TEST_F(QueueFixture, NextJobGoesOutAtOnceAfterTheAnswer) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPause = 400ms;
+    queue.SchrittPause = kPause;
+    queue.LangeRuhe = kPause;
+    protocol.answer = FakeProtocol::Answer::Never;
+    TAuftragsThread worker(queue);
+    for (int runde = 0; runde < 3; ++runde) {
+        auto erster = Job(), zweiter = Job();
+        erster->Zeitlimit = 60000;
+        const size_t vorher = protocol.sent().size();
+        ASSERT_GE(queue.AuftragEinreihen(erster.get()), 0);
+        ASSERT_TRUE(WaitUntil([&] { return protocol.sent().size() == vorher + 1; }));
+        // Long enough for the worker to find the protocol busy and begin a pause.
+        std::this_thread::sleep_for(kPause + 100ms);
+        // The answer, then what the waiting caller does at once.
+        protocol.ready = true;
+        queue.SetJobStatus(*erster, kAuftragFertig);
+        queue.Aufraeumen();
+        const auto start = Clock::now();
+        ASSERT_GE(queue.AuftragEinreihen(zweiter.get()), 0);
+        ASSERT_TRUE(WaitUntil([&] { return protocol.sent().size() == vorher + 2; }));
+        EXPECT_LT(Clock::now() - start, kPause / 2) << "round " << runde;
+        queue.SetJobStatus(*zweiter, kAuftragFertig);
+        protocol.ready = true;
+        ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; }));
+    }
+}
+
+// While every listed job waits for its answer the worker rests until the first time-out is due
+// (at most LangeRuhe); with work to do it keeps its short pause.
+TEST_F(QueueFixture, RestLastsUntilTheFirstTimeOut) {
+    using std::chrono::milliseconds;
+    queue.SchrittPause = 1ms;
+    queue.LangeRuhe = 20ms;
+    queue.BereitErzwingenNach = std::chrono::hours(1);
+    struct Fall {
+        const char* name;
+        TAuftragsStatus status;  // of the one listed job (0: none listed)
+        uint32_t zeitlimit;
+        bool bereit;
+        milliseconds mindestens, hoechstens;
+    };
+    const Fall faelle[] = {
+        {"nothing listed", 0, 0, true, 20ms, 21ms},
+        {"a sent job with a long time-out", kAuftragGesendet, 60000, false, 20ms, 21ms},
+        {"a sent job due in 5 ms", kAuftragGesendet, 5, false, 2ms, 6ms},
+        {"a sent job due now", kAuftragGesendet, 0, false, 1ms, 1ms},
+        {"a job waits to be sent", kAuftragEingereiht, 60000, true, 1ms, 1ms},
+        {"a job has ended", kAuftragFertig, 60000, true, 1ms, 1ms},
+    };
+    for (const Fall& f : faelle) {
+        protocol.ready = true;
+        auto job = Job();
+        if (f.status != 0) {
+            job->Zeitlimit = f.zeitlimit == 0 ? 1 : f.zeitlimit;
+            ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << f.name;
+            if (f.status == kAuftragGesendet) {
+                queue.MarkJobSent(*job, 1);
+                if (f.zeitlimit == 0) std::this_thread::sleep_for(3ms);
+            } else {
+                queue.SetJobStatus(*job, f.status);
+            }
+        }
+        protocol.ready = f.bereit;
+        const milliseconds ruhe = queue.Ruhezeit();
+        EXPECT_GE(ruhe, f.mindestens) << f.name;
+        EXPECT_LE(ruhe, f.hoechstens) << f.name;
+        queue.AlleAbbrechen();
+    }
+    // A busy protocol is declared ready on time.
+    queue.BereitErzwingenNach = 5ms;
+    protocol.ready = true;
+    EXPECT_EQ(queue.NaechstenSenden(), -21);  // starts the count of the busy time
+    auto job = Job();
+    job->Zeitlimit = 60000;
+    ASSERT_GE(queue.AuftragEinreihen(job.get()), 0);
+    queue.MarkJobSent(*job, 1);
+    protocol.ready = false;
+    EXPECT_LE(queue.Ruhezeit(), 6ms);
+    queue.AlleAbbrechen();
+}
+
 // A caller waiting for its job sleeps until the job's state changes, whichever way it changes.
 TEST_F(QueueFixture, WaitForJobWakesOnEveryKindOfChange) {
     using Clock = std::chrono::steady_clock;

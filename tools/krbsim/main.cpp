@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -477,7 +478,9 @@ int main(int argc, char** argv) {
     };
 
     // The serial line's pace: when the bytes received so far would have arrived, and when the line
-    // out is free again.
+    // out is free again. The kernel may wake a sleeper up to its timer slack late (50 us by
+    // default); a paced line keeps its time to the microsecond.
+    if (e.baud) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const auto byteZeit = std::chrono::nanoseconds(e.baud ? 10'000'000'000LL / e.baud : 0);
     Clock::time_point empfangFertig{}, sendenFrei{};
 
@@ -517,7 +520,9 @@ int main(int argc, char** argv) {
         const int verbindungIndex = verbindung >= 0 ? static_cast<int>(anzahl) : -1;
         if (verbindung >= 0) fds[anzahl++] = {verbindung, POLLIN, 0};
         // Shortly after an exchange the next request is near: look without sleeping for a moment.
-        const bool eifrig = Clock::now() - letzterVerkehr < platform::SpinBudget();
+        // Not on a paced line: nothing arrives there that soon, and the spin would only keep the
+        // processor from the peer's threads.
+        const bool eifrig = !e.baud && Clock::now() - letzterVerkehr < platform::SpinBudget();
         if (eifrig) warten = std::chrono::nanoseconds(0);
         const timespec frist{static_cast<time_t>(warten.count() / 1'000'000'000),
                              static_cast<long>(warten.count() % 1'000'000'000)};
