@@ -10,6 +10,7 @@
 #include "ExtGrid.h"
 #include "ExtUtil.h"
 #include "component_errors.h"
+#include "grid_test_support.h"
 #include "ui_paint_support.h"
 
 using namespace components;
@@ -21,18 +22,8 @@ struct ExtGridPaintTest : ::testing::Test {
     ExtGridPaintTest() {
         App();
         g = std::make_unique<TExtStringGrid>();
-        g->setFrameShape(QFrame::NoFrame);
-        g->SetScrollBars(TScrollStyle::ssNone);
-        g->Font() = TestFont(11);
-        TFont fixed = TestFont(11);
-        g->SetFixedFont(fixed);
-        g->SetColCount(5);
-        g->SetRowCount(8);
-        g->SetDefaultColWidth(80);
-        g->SetDefaultRowHeight(24);
-        g->SetLook(TGridLook::glStandard);
-        g->resize(400, 192);
-        g->SetSelection({g->ColCount(), g->RowCount(), g->ColCount(), g->RowCount()});
+        SetUpPaintGrid(*g, 5, 8, 400, 192);
+        SelectNoCell(*g);
     }
     std::unique_ptr<TExtStringGrid> g;
     QImage image;

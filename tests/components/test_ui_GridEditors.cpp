@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ExtGrid.h"
+#include "grid_test_support.h"
 #include "ExtSpin.h"
 #include "clock.h"
 #include "component_errors.h"
@@ -63,15 +64,8 @@ struct GridEditorsTest : ::testing::Test {
     }
     ~GridEditorsTest() override { SetComponentErrorReporter(nullptr); }
 
-    void EditorKind(TEditorType kind) {
-        g->OnGetEditorType = [kind](TExtStringGrid*, int, int, TEditorType& e) { e = kind; };
-    }
-    // Opens the current cell's editor as F2 does.
-    void Open(int col, int row) {
-        g->FocusCell(col, row, true);
-        g->ShowEditor();
-        QApplication::processEvents();
-    }
+    void EditorKind(TEditorType kind) { UseEditorKind(*g, kind); }
+    void Open(int col, int row) { OpenEditorAt(*g, col, row); }
     QWidget* Focus() const { return QApplication::focusWidget(); }
 
     std::unique_ptr<QWidget> window;

@@ -86,14 +86,8 @@ struct GridGapsTest : ::testing::Test {
         Press(p);
         Release(p);
     }
-    void EditorKind(TEditorType kind) {
-        g->OnGetEditorType = [kind](TExtStringGrid*, int, int, TEditorType& e) { e = kind; };
-    }
-    void Open(int col, int row) {
-        g->FocusCell(col, row, true);
-        g->ShowEditor();
-        QApplication::processEvents();
-    }
+    void EditorKind(TEditorType kind) { UseEditorKind(*g, kind); }
+    void Open(int col, int row) { OpenEditorAt(*g, col, row); }
     // The first point of the cell where its markup, laid out from the cell's offset + inset, finds
     // a form control (or an anchor).
     QPoint MarkupHit(int c, int r, int inset, bool control) const {
@@ -664,16 +658,8 @@ struct GridGapsPaintTest : ::testing::Test {
     GridGapsPaintTest() {
         App();
         g = std::make_unique<TExtStringGrid>();
-        g->setFrameShape(QFrame::NoFrame);
-        g->SetScrollBars(TScrollStyle::ssNone);
-        g->Font() = TestFont(11);
-        g->SetColCount(5);
-        g->SetRowCount(8);
-        g->SetDefaultColWidth(80);
-        g->SetDefaultRowHeight(24);
-        g->SetLook(TGridLook::glStandard);
-        g->resize(400, 192);
-        g->SetSelection({g->ColCount(), g->RowCount(), g->ColCount(), g->RowCount()});
+        SetUpPaintGrid(*g, 5, 8, 400, 192);
+        SelectNoCell(*g);
         SetComponentErrorReporter([this](const std::string& where, const std::string& m) { errors.push_back(where + ": " + m); });
     }
     ~GridGapsPaintTest() override { SetComponentErrorReporter(nullptr); }
@@ -712,8 +698,12 @@ TEST_F(GridGapsPaintTest, ProgressValuesOutsideTheRangeFillTheBarOrLeaveItEmpty)
         int red = 0;
         for (int x = r.Left + 6; x < r.Right - 6; ++x)
             if (At(image, x, r.Top + 5) == Q(clRed)) ++red;
-        if (c.full) EXPECT_GT(red, r.Right - r.Left - 20);
-        if (c.empty) EXPECT_EQ(red, 0);
+        if (c.full) {
+            EXPECT_GT(red, r.Right - r.Left - 20);
+        }
+        if (c.empty) {
+            EXPECT_EQ(red, 0);
+        }
         if (!c.full && !c.empty) {
             EXPECT_GT(red, 10);
             EXPECT_LT(red, r.Right - r.Left - 20);

@@ -244,7 +244,9 @@ TEST_F(GridMouseTest, ThePointerNearAFixedColumnsRightEdgeArmsItsSizing) {
         Hover({c.x, Centre(2, 5).y()});
         EXPECT_EQ(g->FixedColSizing(), c.armed) << c.x;
         EXPECT_EQ(g->FixedColToSize(), c.armed ? 0 : -1) << c.x;
-        if (c.armed) EXPECT_EQ(g->CurrentCursor().shape(), Qt::SplitHCursor);
+        if (c.armed) {
+            EXPECT_EQ(g->CurrentCursor().shape(), Qt::SplitHCursor);
+        }
     }
     // Sizing it: the line follows the pointer and the release sets the width.
     g->MouseActions().SizeFixedCol = true;

@@ -14,6 +14,7 @@
 
 #include "BaseGrid.h"
 #include "ExtGrid.h"
+#include "grid_test_support.h"
 #include "ExtGrid_Footer.h"
 #include "component_errors.h"
 #include "esgdd.h"
@@ -86,18 +87,9 @@ struct RightToLeftTest : ::testing::Test {
     RightToLeftTest() {
         App();
         g = std::make_unique<TExtStringGrid>();
-        g->setFrameShape(QFrame::NoFrame);
-        g->SetScrollBars(TScrollStyle::ssNone);
-        g->Font() = TestFont(11);
-        g->SetFixedFont(TestFont(11));
-        g->SetColCount(5);
-        g->SetRowCount(4);
-        g->SetDefaultColWidth(80);
-        g->SetDefaultRowHeight(24);
-        g->SetLook(TGridLook::glStandard);
-        g->resize(450, 96);
+        SetUpPaintGrid(*g, 5, 4, 450, 96);
         g->show();  // lays the viewport out at the grid's size
-        g->SetSelection({g->ColCount(), g->RowCount(), g->ColCount(), g->RowCount()});
+        SelectNoCell(*g);
     }
     std::unique_ptr<TExtStringGrid> g;
 
@@ -780,7 +772,9 @@ TEST_F(RightToLeftTest, AnAnchorBesideACheckBoxIsHoveredAndClickedWhereItIsDrawn
                 EXPECT_GE(text.Left - cell.Left, size);
             else
                 EXPECT_LT(text.Left - cell.Left, size);
-            if (d == Qt::RightToLeft) EXPECT_LE(text.Right, cell.Right - size);
+            if (d == Qt::RightToLeft) {
+                EXPECT_LE(text.Right, cell.Right - size);
+            }
             int first = INT32_MAX, last = INT32_MIN;
             const int y = (text.Top + text.Bottom) / 2;
             for (int x = cell.Left; x < cell.Right; ++x) {
