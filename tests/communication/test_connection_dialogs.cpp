@@ -79,7 +79,10 @@ TEST_F(Verdrahtung, EditingOpensTheParameterDialogAndRebuildsTheConnection) {
     auto d = ConnectionForChoice(
         Datei("ANLAGE.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\n"));
     d->MaskenSetzen(99, 31);
-    const TKrKom* vorher = Von(*d).Protokoll();
+    // The protocol built for the old parameters forgets them: a protocol that serves the new ones
+    // afterwards was built anew (its address proves nothing, the allocator may hand it on).
+    ASSERT_TRUE(Von(*d).Protokoll());
+    Von(*d).Protokoll()->ParameterSetzen(nullptr);
     auto masken = std::make_shared<int>(0);
     ModalBedienen<TF_Verbindungsparameter>([masken](TF_Verbindungsparameter* f) {
         *masken = f->Geraetetypmaske;
@@ -91,8 +94,8 @@ TEST_F(Verdrahtung, EditingOpensTheParameterDialogAndRebuildsTheConnection) {
     auto* eth = dynamic_cast<TParam_ETHERNET*>(d->Parameter());
     ASSERT_TRUE(eth);
     EXPECT_EQ(eth->IPAdresse, "10.9.8.7");
-    EXPECT_TRUE(Von(*d).Protokoll());
-    EXPECT_NE(Von(*d).Protokoll(), vorher);
+    ASSERT_TRUE(Von(*d).Protokoll());
+    EXPECT_TRUE(Von(*d).Protokoll()->Parameter());
     platform::IniFile ini(pfad + "ANLAGE.CON");
     EXPECT_EQ(ini.ReadString(kVerbindungsSektion, "ETHER_IP_Adresse", ""), "10.9.8.7");
 

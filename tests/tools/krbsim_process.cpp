@@ -61,8 +61,17 @@ KrbsimProcess::KrbsimProcess(const std::vector<std::string>& args) {
 int KrbsimProcess::stop() {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);
+    // A simulator that does not end on the signal must not hang the test: after a while it is killed,
+    // which counts as an unclean end.
     int status = 0;
-    const pid_t r = ::waitpid(pid_, &status, 0);
+    pid_t r = 0;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((r = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < frist)
+        ::poll(nullptr, 0, 5);
+    if (r == 0) {
+        ::kill(pid_, SIGKILL);
+        r = ::waitpid(pid_, &status, 0);
+    }
     pid_ = -1;
     if (r < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -402,6 +402,15 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // The end signals are held back outside the wait for the peer and let in by ppoll() alone, so
+    // one that comes while the loop is busy ends the very next wait instead of slipping past it.
+    sigset_t endsignale, offen;
+    sigemptyset(&endsignale);
+    sigaddset(&endsignale, SIGTERM);
+    sigaddset(&endsignale, SIGINT);
+    sigprocmask(SIG_BLOCK, &endsignale, &offen);
+    sigdelset(&offen, SIGTERM);
+    sigdelset(&offen, SIGINT);
 
     int lauscher = -1;  // listening socket (TCP)
     int verbindung = -1;  // the connected client, or the pseudo-terminal's master side
@@ -503,8 +512,8 @@ int main(int argc, char** argv) {
         if (!gehalten.empty() && jetzt - gehaltenSeit >= umordnenFrist) gehaltenSenden();
         if (g_ende) break;
 
-        // A signal that arrives between the check of g_ende above and poll() would otherwise leave
-        // poll() asleep for good: wake up now and then to look at it.
+        // The end signals come in only during ppoll(); waking now and then costs little and keeps
+        // the loop's other timers honest.
         // The wait runs to the nanosecond: a paced line's answers are due a few milliseconds apart.
         auto warten = std::chrono::nanoseconds(std::chrono::milliseconds(kSignalBlickMs));
         auto naechst = Clock::time_point::max();
@@ -526,7 +535,7 @@ int main(int argc, char** argv) {
         if (eifrig) warten = std::chrono::nanoseconds(0);
         const timespec frist{static_cast<time_t>(warten.count() / 1'000'000'000),
                              static_cast<long>(warten.count() % 1'000'000'000)};
-        const int r = ::ppoll(fds, anzahl, &frist, nullptr);
+        const int r = ::ppoll(fds, anzahl, &frist, &offen);
         if (r < 0) {
             if (errno == EINTR) continue;
             Abbruch(std::string("poll: ") + std::strerror(errno));
