@@ -1884,6 +1884,9 @@ private:
     std::u16string editWideText_;
     bool editPending_ = false;
     bool validating_ = false;
+    // ValidateEdit and ValidateEditWide: the same steps for narrow and wide cell texts.
+    template <class Text>
+    bool ValidateEditedText(const Text& newText);
     int lastUpdateRow_ = -1;
     bool suppressCellChanging_ = false;
     TPoint advanceOrigin_{-1, -1};

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <type_traits>
 
 #include "../EsgHTMLE.h"
 #include "../ESGEdit.h"
@@ -664,78 +665,75 @@ void ReopenEditor(G& grid, int col, int row) {
 
 }  // namespace
 
-bool TExtStringGrid::ValidateEdit(const std::string& newText) {
+// Narrow cells go through the cell checker and OnCellValidate and record an undo step; wide cells
+// go through OnCellValidateWide only, record none, and report a refused value the handler changed
+// even where it came back to the cell's text.
+template <class Text>
+bool TExtStringGrid::ValidateEditedText(const Text& newText) {
+    constexpr bool wide = std::is_same_v<Text, std::u16string>;
     if (!editPending_ || validating_) return true;
     editPending_ = false;
     validating_ = true;
     const auto guard = qScopeGuard([this] { validating_ = false; });
     bool valid = true;
     const int c = DisplayToRealCol(editCol_), r = editRow_;
-    if (newText != editText_) {
-        std::string value = newText;
-        TExtStringGridCheck* checker = CellChecker();
-        if (checker && checker->AutoCorrect) value = checker->CorrectText(c, r, value);
-        if (OnCellValidate) OnCellValidate(this, c, r, value, valid);
-        if (checker && checker->AutoMarkError) value = checker->MarkTextErrors(c, r, value);
+    Text& editText = [this]() -> Text& {
+        if constexpr (wide)
+            return editWideText_;
+        else
+            return editText_;
+    }();
+    const auto store = [&](const Text& text) {
+        if constexpr (wide)
+            SetWideCell(c, r, text);
+        else
+            SetCellText(c, r, text);
+    };
+    if (newText != editText) {
+        Text value = newText;
+        if constexpr (wide) {
+            if (OnCellValidateWide) OnCellValidateWide(this, c, r, value, valid);
+        } else {
+            TExtStringGridCheck* checker = CellChecker();
+            if (checker && checker->AutoCorrect) value = checker->CorrectText(c, r, value);
+            if (OnCellValidate) OnCellValidate(this, c, r, value, valid);
+            if (checker && checker->AutoMarkError) value = checker->MarkTextErrors(c, r, value);
+        }
         // The value is stored first; the undo step and the notifications follow what was stored.
         auto stored = [&] {
-            if (UndoRedo()) UndoRedo()->AddChange(c, r, editStartText_, value);
+            if constexpr (!wide) {
+                if (UndoRedo()) UndoRedo()->AddChange(c, r, editStartText_, value);
+            }
             CellChanged(c, r);
             CellsChanged({c, r, c, r});
         };
         if (valid) {
-            SetCellText(c, r, value);
+            store(value);
             stored();
         } else {
             const int col = editCol_;
-            const std::string back = editText_;
+            const Text back = editText;
             HideInplaceEditor();
             if (value != newText) {
-                SetCellText(c, r, value);
-                if (value != back) stored();
+                store(value);
+                if (wide || value != back) stored();
             } else {
-                SetCellText(c, r, back);
+                store(back);
             }
             ReopenEditor(*this, col, r);
         }
-        editText_ = GetRawCell(c, r);
+        if constexpr (wide)
+            editText = GetWideCell(c, r);
+        else
+            editText = GetRawCell(c, r);
     }
     RememberEditCell(Col(), Row());
     return valid;
 }
 
-bool TExtStringGrid::ValidateEditWide(const std::u16string& newText) {
-    if (!editPending_ || validating_) return true;
-    editPending_ = false;
-    validating_ = true;
-    const auto guard = qScopeGuard([this] { validating_ = false; });
-    bool valid = true;
-    const int c = DisplayToRealCol(editCol_), r = editRow_;
-    if (newText != editWideText_) {
-        std::u16string value = newText;
-        if (OnCellValidateWide) OnCellValidateWide(this, c, r, value, valid);
-        if (valid) {
-            SetWideCell(c, r, value);
-            CellChanged(c, r);
-            CellsChanged({c, r, c, r});
-        } else {
-            const int col = editCol_;
-            const std::u16string back = editWideText_;
-            HideInplaceEditor();
-            if (value != newText) {
-                SetWideCell(c, r, value);
-                CellChanged(c, r);
-                CellsChanged({c, r, c, r});
-            } else {
-                SetWideCell(c, r, back);
-            }
-            ReopenEditor(*this, col, r);
-        }
-        editWideText_ = GetWideCell(c, r);
-    }
-    RememberEditCell(Col(), Row());
-    return valid;
-}
+bool TExtStringGrid::ValidateEdit(const std::string& newText) { return ValidateEditedText(newText); }
+
+bool TExtStringGrid::ValidateEditWide(const std::u16string& newText) { return ValidateEditedText(newText); }
 
 // ---- editor visibility ----
 

@@ -996,6 +996,93 @@ TEST_F(GridEditorsTest, WideCellsAreValidatedThroughOnCellValidateWide) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(GridEditorsTest, ValidationOutcomesStoreRecordNotifyAndReopenForNarrowAndWideCells) {
+    // What each outcome leaves behind: the stored text, the undo steps, the change notifications
+    // and whether the editor opens again. Narrow cells start as "5", wide ones as "altΩ" (UTF-8
+    // here). A wide cell records no undo step and reports a refused value the handler changed even
+    // where it came back to the cell's text.
+    struct Case {
+        bool wide;
+        const char* typed;
+        bool valid;
+        const char* handlerValue;  // nullptr: the handler leaves the value
+        const char* cell;          // after Enter
+        int undoSteps;
+        int cellsChanged;
+        bool reopened;
+    };
+    const std::vector<Case> cases = {
+        {false, "9", true, nullptr, "9", 1, 1, false},
+        {false, "9", true, "7", "7", 1, 1, false},
+        {false, "9", true, "5", "5", 1, 1, false},
+        {false, "9", false, nullptr, "5", 0, 0, true},
+        {false, "x", false, "korrigiert", "korrigiert", 1, 1, true},
+        {false, "x", false, "5", "5", 0, 0, true},
+        {true, "neu", true, nullptr, "neu", 0, 1, false},
+        {true, "neu", true, "NEU", "NEU", 0, 1, false},
+        {true, "neu", false, nullptr, "alt\u03a9", 0, 0, true},
+        {true, "x", false, "korrigiert\u03a9", "korrigiert\u03a9", 0, 1, true},
+        {true, "x", false, "alt\u03a9", "alt\u03a9", 0, 1, true},
+    };
+    const auto wide = [](const char* utf8) { return QString::fromUtf8(utf8).toStdU16String(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.wide ? "wide " : "narrow ") + c.typed + " -> " +
+                     (c.handlerValue ? c.handlerValue : "(kept)"));
+        TExtGridUndoRedo undo;
+        g->SetUndoRedo(&undo);
+        int cellsChanged = 0;
+        g->OnCellsChanged = [&](TExtStringGrid*, TRect) { ++cellsChanged; };
+        int validations = 0;
+        const auto check = [&](int col, int row, auto& value, const auto& typed, const auto& handlerValue,
+                               bool& valid) {
+            ++validations;
+            EXPECT_EQ(col, 1);
+            EXPECT_EQ(row, 2);
+            EXPECT_EQ(value, typed);
+            if (c.handlerValue) value = handlerValue;
+            valid = c.valid;
+        };
+        g->OnCellValidate = [&](TExtStringGrid*, int col, int row, std::string& value, bool& valid) {
+            check(col, row, value, std::string(c.typed), std::string(c.handlerValue ? c.handlerValue : ""), valid);
+        };
+        g->OnCellValidateWide = [&](TExtStringGrid*, int col, int row, std::u16string& value, bool& valid) {
+            check(col, row, value, wide(c.typed), wide(c.handlerValue ? c.handlerValue : ""), valid);
+        };
+        if (c.wide) {
+            g->SetWideCell(1, 2, u"alt\u03a9");
+            EditorKind(TEditorType::edUniEdit);
+            Open(1, 2);
+            ASSERT_TRUE(g->UniEditor()->isVisible());
+            g->UniEditor()->SetText(wide(c.typed));
+            Key(g->UniEditor(), Qt::Key_Return);
+            EXPECT_EQ(g->GetWideCell(1, 2), wide(c.cell));
+            EXPECT_EQ(g->UniEditor()->isVisible(), c.reopened);
+        } else {
+            g->SetCells(1, 2, "5");
+            EditorKind(TEditorType::edNormal);
+            Open(1, 2);
+            g->TextEditor()->SetEditText(c.typed);
+            Key(g->TextEditor(), Qt::Key_Return);
+            EXPECT_EQ(g->Cells(1, 2), c.cell);
+            EXPECT_EQ(g->EditorMode(), c.reopened);
+        }
+        EXPECT_EQ(validations, 1);
+        EXPECT_EQ(static_cast<int>(undo.Steps().size()), c.undoSteps);
+        if (c.undoSteps > 0) {
+            EXPECT_EQ(undo.Steps().back().OrigValue, "5");
+            EXPECT_EQ(undo.Steps().back().Value, c.cell);
+        }
+        EXPECT_EQ(cellsChanged, c.cellsChanged);
+        g->HideInplaceEditor();
+        g->SetEditPending(false);
+        g->SetUndoRedo(nullptr);
+    }
+    g->OnCellValidate = nullptr;
+    g->OnCellValidateWide = nullptr;
+    g->OnCellsChanged = nullptr;
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(GridEditorsTest, LookupHistoryKeepsTypedTexts) {
     g->SetLookupHistory(true);
     EditorKind(TEditorType::edComboEdit);
