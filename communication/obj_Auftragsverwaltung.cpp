@@ -92,11 +92,28 @@ int TAuftragsVerwaltung::AuftragEinreihen(TAuftrag* job) {
 }
 
 int TAuftragsVerwaltung::NaechstenSenden() {
+    std::lock_guard vergabe(vergabeSperre_);
+    bool abgelehnt = false;
+    const int ergebnis = Vergeben(abgelehnt);
+    sendenAbgelehnt_ = abgelehnt;
+    return ergebnis;
+}
+
+int TAuftragsVerwaltung::SofortSenden() {
+    // While the worker hands a job over, the caller does not wait for it: the worker is awake and
+    // sends the caller's job next.
+    std::unique_lock vergabe(vergabeSperre_, std::try_to_lock);
+    if (!vergabe) return -5;
+    bool abgelehnt = false;
+    return Vergeben(abgelehnt);
+}
+
+int TAuftragsVerwaltung::Vergeben(bool& abgelehnt) {
     JobProtocol* p = protokoll_;
-    sendenAbgelehnt_ = false;
+    abgelehnt = false;
     if (!p) return -5;
     if (!p->IsReady()) {
-        if (Clock::now() - nichtBereitSeit_ > BereitErzwingenNach) p->SetReady();
+        if (Clock::now() - nichtBereitSeit_.load() > BereitErzwingenNach) p->SetReady();
         return -5;
     }
     TAuftrag* job = nullptr;
@@ -121,7 +138,7 @@ int TAuftragsVerwaltung::NaechstenSenden() {
         p->TakeJob(job, this);
         if (!p->Senden()) {
             ergebnis = -5;
-            sendenAbgelehnt_ = true;
+            abgelehnt = true;
         }
         {
             std::lock_guard lock(sperre_);
@@ -286,7 +303,7 @@ std::chrono::milliseconds TAuftragsVerwaltung::Ruhezeit() {
                 faellig = std::min(faellig, job->Sendezeit + std::chrono::milliseconds(job->Zeitlimit));
         }
     }
-    if (p && !p->IsReady()) faellig = std::min(faellig, nichtBereitSeit_ + BereitErzwingenNach);
+    if (p && !p->IsReady()) faellig = std::min(faellig, nichtBereitSeit_.load() + BereitErzwingenNach);
     // The sweep counts a time-out once more than the time limit has passed.
     const auto bis = std::chrono::ceil<std::chrono::milliseconds>(faellig - jetzt) + std::chrono::milliseconds(1);
     return std::max(SchrittPause, bis);

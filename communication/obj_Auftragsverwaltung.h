@@ -91,6 +91,11 @@ public:
     int AuftragEinreihen(TAuftrag* job);
     // Hands the first waiting job to the protocol: its list index, -21 (none waiting) or -5.
     int NaechstenSenden();
+    // The same on the caller's thread, for a caller that has just queued its job and waits for it:
+    // when the protocol takes a job now, the request goes out at once instead of after the worker has
+    // woken up. The worker goes on as before; whichever of the two comes second finds nothing to send.
+    // -5 also while the worker is handing a job over: it sends the caller's job next.
+    int SofortSenden();
     // Whether the last NaechstenSenden handed a job to the protocol that the protocol did not send
     // (a -5 of a busy protocol hands nothing over). Worker thread only.
     bool SendenAbgelehnt() const { return sendenAbgelehnt_; }
@@ -198,6 +203,9 @@ private:
     void Geaendert() { stand_.fetch_add(1, std::memory_order_release); }
     void Abmelden(TAuftrag* job);
     void Sortieren();  // lock held
+    // The dispatch of NaechstenSenden and SofortSenden (vergabeSperre_ held); `abgelehnt` tells
+    // whether the protocol refused the job it was handed.
+    int Vergeben(bool& abgelehnt);
 
     mutable std::mutex sperre_;
     std::condition_variable arbeit_;         // jobs were queued, or the worker is to stop
@@ -213,8 +221,10 @@ private:
     std::atomic<JobProtocol*> protokoll_{nullptr};
     uint16_t gesendet_ = 0;
     TAuftrag* inVergabe_ = nullptr;  // the job being handed to the protocol outside the lock
-    std::chrono::steady_clock::time_point nichtBereitSeit_;  // worker thread only
-    bool sendenAbgelehnt_ = false;                           // worker thread only
+    // One dispatch at a time, the worker's or a caller's.
+    std::mutex vergabeSperre_;
+    std::atomic<std::chrono::steady_clock::time_point> nichtBereitSeit_;  // last seen ready
+    bool sendenAbgelehnt_ = false;                                        // worker thread only
 };
 
 // The worker thread of a queue. It waits until jobs are listed, then runs steps until the list is

@@ -297,6 +297,8 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
     int ergebnis = queue_->AuftragEinreihen(&job);
     if (ergebnis >= 0) {
         if (uhr > 0) StoppuhrStarten(uhr);
+        // The request goes out from here when the protocol is free; else the worker sends it.
+        queue_->SofortSenden();
         queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
         const auto frist = Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist;
         auto gesendet = [](const TAuftrag& j) {

@@ -3,6 +3,7 @@
 #include <asio.hpp>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -300,6 +301,8 @@ void StartRead(const std::shared_ptr<Channel>& ch) {
     else ch->socket->async_read_some(asio::buffer(ch->readBuffer), handler);
 }
 
+void WriteDone(const std::shared_ptr<Channel>& ch, const asio::error_code& ec);
+
 void StartWrite(const std::shared_ptr<Channel>& ch) {
     {
         std::lock_guard lock(ch->m);
@@ -310,22 +313,38 @@ void StartWrite(const std::shared_ptr<Channel>& ch) {
         ch->inflight.swap(ch->tx);
         ch->tx.clear();
     }
-    auto handler = [ch](const asio::error_code& ec, std::size_t) {
-        bool more;
-        {
-            std::lock_guard lock(ch->m);
-            if (ch->ended || ec) ch->writing = false;
-            if (ch->ended) return;
-            more = !ec && !ch->tx.empty();
-            if (!ec && !more) ch->writing = false;
-        }
-        Lib().Wrote();
-        if (ec) Fail(ch, kVFehlerAbgebrochen, ec.message());
-        else if (more) StartWrite(ch);
-        else Emit(ch, kVEventCANWRITE);
-    };
+    auto handler = [ch](const asio::error_code& ec, std::size_t) { WriteDone(ch, ec); };
     if (ch->serial) asio::async_write(*ch->serial, asio::buffer(ch->inflight), handler);
     else asio::async_write(*ch->socket, asio::buffer(ch->inflight), handler);
+}
+
+// A write has handed its bytes to the device: the next one, or CANWRITE.
+void WriteDone(const std::shared_ptr<Channel>& ch, const asio::error_code& ec) {
+    bool more;
+    {
+        std::lock_guard lock(ch->m);
+        if (ch->ended || ec) ch->writing = false;
+        if (ch->ended) return;
+        more = !ec && !ch->tx.empty();
+        if (!ec && !more) ch->writing = false;
+    }
+    Lib().Wrote();
+    if (ec) Fail(ch, kVFehlerAbgebrochen, ec.message());
+    else if (more) StartWrite(ch);
+    else Emit(ch, kVEventCANWRITE);
+}
+
+// Hands bytes straight to a serial device from the caller's thread while no write is under way
+// (lock held): the request leaves at once instead of after the library's thread has woken up, which
+// on a slow line is most of the time between an answer and the next request. Over TCP the library's
+// thread writes, gathering what several jobs hand over in a row into one write. Returns the bytes
+// written; 0 when the device takes none now or fails, and the library's thread then writes them
+// (and reports the failure). The descriptor is not blocking, and it stays open while the channel
+// has not ended, which the lock guarantees.
+std::size_t WriteNow(Channel& ch, const uint8_t* bytes, std::size_t count) {
+    if (!ch.serial || ch.writing || !ch.tx.empty() || ch.ended || !ch.connected || !ch.serial->is_open()) return 0;
+    const ssize_t n = ::write(ch.serial->native_handle(), bytes, count);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 // The connection is up: CONNECT, then CANWRITE, then input is read.
@@ -423,8 +442,19 @@ int OpenTcp(const OpenRequest& r, const std::shared_ptr<Channel>& ch) {
     return handle;
 }
 
+// Discards what the device holds in one direction. On a working connection this happens at once,
+// in order with the bytes the caller writes straight to the device (WriteNow); before the
+// connection is up the library's thread does it.
 void Flush(const std::shared_ptr<Channel>& ch, int queue) {
     if (!ch->serial) return;
+    {
+        std::lock_guard lock(ch->m);
+        if (ch->ended) return;
+        if (ch->connected) {
+            if (ch->serial->is_open()) tcflush(ch->serial->native_handle(), queue);
+            return;
+        }
+    }
     asio::post(Lib().io, [ch, queue] {
         if (ch->serial->is_open()) tcflush(ch->serial->native_handle(), queue);
     });
@@ -580,17 +610,23 @@ int Vwrite(int handle, const void* data, int count) {
     if (!ch) return kVFehlerKeineVerbindung;
     if (count < 0 || (count > 0 && !data)) return -1;
     int taken;
-    bool start;
+    bool start, rest = false;
+    std::size_t direct = 0;
     {
         std::lock_guard lock(ch->m);
         if (ch->ended || !ch->connected) return kVFehlerKeineVerbindung;
         taken = std::min(count, platform::kSendBufferSize - static_cast<int>(ch->tx.size()));
         const auto* bytes = static_cast<const uint8_t*>(data);
-        ch->tx.insert(ch->tx.end(), bytes, bytes + taken);
+        if (taken > 0) direct = WriteNow(*ch, bytes, static_cast<std::size_t>(taken));
+        ch->tx.insert(ch->tx.end(), bytes + direct, bytes + taken);
         start = !ch->writing && taken > 0;
         if (start) ch->writing = true;
+        rest = !ch->tx.empty();
     }
-    if (start) asio::post(Lib().io, [ch] { StartWrite(ch); });
+    // What went out directly is reported like any write, by CANWRITE from the library's thread;
+    // the rest follows through it.
+    if (start && !rest) asio::post(Lib().io, [ch] { WriteDone(ch, {}); });
+    else if (start) asio::post(Lib().io, [ch] { StartWrite(ch); });
     return taken;
 }
 

@@ -29,12 +29,15 @@ public:
     std::atomic<uint32_t> answerTimeout{800};
     std::atomic<uint8_t> deviceType{1};
     std::atomic<int> released{0};
+    // How long taking a job over lasts (a slow dispatch).
+    std::atomic<int> takeDelayMs{0};
 
     bool IstVerbunden() override { return connected; }
     bool IsReady() override { return ready; }
     void SetReady() override { ready = true; }
     void Zuruecksetzen() override { ready = true; }
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override {
+        if (takeDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(takeDelayMs));
         std::lock_guard lock(mutex_);
         current_ = job;
         queue_ = queue;
@@ -49,6 +52,7 @@ public:
         if (!current_) return false;
         queue_->MarkJobSent(*current_, ++transaction_);
         sent_.push_back(current_);
+        senders_.push_back(std::this_thread::get_id());
         if (auto* pnet = dynamic_cast<TAuftrag_Pnet*>(current_)) nodes_.push_back(pnet->KnotenLesen());
         switch (answer.load()) {
             case Answer::Immediately: queue_->SetJobStatus(*current_, kAuftragFertig); break;
@@ -68,6 +72,10 @@ public:
         std::lock_guard lock(mutex_);
         return nodes_;
     }
+    std::vector<std::thread::id> senders() {
+        std::lock_guard lock(mutex_);
+        return senders_;
+    }
 
 private:
     std::mutex mutex_;
@@ -76,6 +84,7 @@ private:
     uint32_t transaction_ = 0;
     std::vector<TAuftrag*> sent_;
     std::vector<uint8_t> nodes_;
+    std::vector<std::thread::id> senders_;
 };
 
 struct QueueFixture : ::testing::Test {
@@ -405,6 +414,46 @@ TEST_F(QueueFixture, NextJobGoesOutAtOnceAfterTheAnswer) {
         queue.SetJobStatus(*zweiter, kAuftragFertig);
         protocol.ready = true;
         ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; }));
+    }
+}
+
+// A caller that has queued its job sends it itself when the protocol takes one now, like the
+// worker would and without touching the worker's own record of refusals; with a busy protocol it
+// leaves the job to the worker. Caller and worker racing for the same job send it once.
+TEST_F(QueueFixture, CallerSendsItsJobItselfWhenTheProtocolIsFree) {
+    protocol.answer = FakeProtocol::Answer::ReadyAgainAtOnce;
+    auto niedrig = Job(200), hoch = Job(10);
+    niedrig->Zeitlimit = hoch->Zeitlimit = 60000;
+    ASSERT_GE(queue.AuftragEinreihen(niedrig.get()), 0);
+    ASSERT_GE(queue.AuftragEinreihen(hoch.get()), 0);
+    EXPECT_EQ(queue.SofortSenden(), 0);  // the first by priority, whoever queued it
+    EXPECT_EQ(queue.SofortSenden(), 1);  // list indexes
+    EXPECT_EQ(queue.SofortSenden(), -21);
+    EXPECT_EQ(protocol.sent(), (std::vector<TAuftrag*>{hoch.get(), niedrig.get()}));
+    EXPECT_EQ(protocol.senders(), std::vector<std::thread::id>(2, std::this_thread::get_id()));
+    queue.AlleAbbrechen();
+
+    auto wartend = Job();
+    protocol.ready = false;
+    protocol.answer = FakeProtocol::Answer::Never;
+    ASSERT_GE(queue.AuftragEinreihen(wartend.get()), 0);
+    EXPECT_EQ(queue.SofortSenden(), -5);
+    EXPECT_EQ(wartend->Status, kAuftragEingereiht);
+    EXPECT_FALSE(queue.SendenAbgelehnt());
+    queue.AlleAbbrechen();
+
+    protocol.ready = true;
+    protocol.answer = FakeProtocol::Answer::Immediately;
+    protocol.takeDelayMs = 2;  // the worker, woken by the queueing, comes while the caller sends
+    TAuftragsThread worker(queue);
+    auto job = Job();
+    for (int i = 0; i < 50; ++i) {
+        const size_t vorher = protocol.sent().size();
+        ASSERT_GE(queue.AuftragEinreihen(job.get()), 0) << i;
+        queue.SofortSenden();
+        ASSERT_TRUE(WaitUntil([&] { return job->Status == kAuftragFertig; })) << i;
+        ASSERT_TRUE(WaitUntil([&] { return queue.Anzahl() == 0; })) << i;
+        EXPECT_EQ(protocol.sent().size(), vorher + 1) << i;
     }
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "LUCA6.h"
 #include "inifile.h"
@@ -24,9 +28,19 @@ struct Events {
     std::vector<uint8_t> received;
     int readChunk = 65536;
     int handle = -1;
+    // While set, a CANREAD callback keeps the library's thread until it is cleared.
+    bool holdOnRead = false;
+    bool holding = false;
 
     static int Callback(int handle, void* user, int bit) {
         auto* self = static_cast<Events*>(user);
+        if (bit == kVEventCANREAD) {
+            std::unique_lock lock(self->m);
+            self->holding = self->holdOnRead;
+            self->cv.notify_all();
+            self->cv.wait(lock, [&] { return !self->holdOnRead; });
+            self->holding = false;
+        }
         std::vector<uint8_t> buffer(static_cast<size_t>(self->readChunk));
         const int n = bit == kVEventCANREAD ? Vread(handle, buffer.data(), self->readChunk) : 0;
         std::lock_guard lock(self->m);
@@ -73,6 +87,30 @@ struct Events {
     std::vector<uint8_t> Received() {
         std::lock_guard lock(m);
         return received;
+    }
+    int Count(int bit) {
+        std::lock_guard lock(m);
+        return static_cast<int>(std::count(bits.begin(), bits.end(), bit));
+    }
+    bool WaitForCount(int bit, int count, int timeoutMs = 3000) {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return std::count(bits.begin(), bits.end(), bit) >= count; });
+    }
+    // Keeps the library's thread in the next CANREAD callback; true once it is held there.
+    bool HoldLibraryThread(const std::function<bool()>& raiseCanRead) {
+        {
+            std::lock_guard lock(m);
+            holdOnRead = true;
+        }
+        if (!raiseCanRead()) return false;
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(3), [&] { return holding; });
+    }
+    void ReleaseLibraryThread() {
+        std::lock_guard lock(m);
+        holdOnRead = false;
+        cv.notify_all();
     }
 };
 
@@ -377,4 +415,89 @@ TEST(LUCA6, TimerRunsOnTheLibraryThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::lock_guard lock(m);
     EXPECT_EQ(fired, 1);
+}
+
+// While no write is under way, Vwrite hands the bytes to a serial device on the caller's thread:
+// they leave even while the library's thread is busy, and CANWRITE still reports them. A discard of
+// input happens when it is asked for: what arrived before it is gone, what arrives after it (the
+// answer to the request that follows) is kept. Over TCP the library's thread writes. Many small
+// writes in a row arrive whole and in order, whichever way each one goes out.
+TEST(LUCA6, WritesLeaveAtOnceInOrderAndAreReported) {
+    struct Peer {
+        std::function<bool(const std::vector<uint8_t>&)> send;
+        std::function<std::vector<uint8_t>(size_t, int)> receive;
+        int deviceSide = -1;  // serial: the device's end, whose input is discarded
+    };
+    // Waits until the device's end holds `count` unread bytes.
+    auto settled = [](int fd, int count) {
+        for (int i = 0; i < 3000; ++i) {
+            int n = 0;
+            if (ioctl(fd, FIONREAD, &n) == 0 && n >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    auto check = [&](Events& events, int h, const Peer& peer) {
+        ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+        ASSERT_TRUE(events.HoldLibraryThread([&] { return peer.send({0x55}); }));
+        const int reported = events.Count(kVEventCANWRITE);
+        const std::vector<uint8_t> request = {0x10, 0x00, 0xFF, 0x7F, 0x0D, 0x0A};
+        if (peer.deviceSide < 0) {
+            EXPECT_EQ(Vwrite(h, request.data(), 6), 6);
+            EXPECT_TRUE(peer.receive(6, 50).empty());
+            events.ReleaseLibraryThread();
+            EXPECT_EQ(peer.receive(6, 3000), request);
+            ASSERT_TRUE(events.WaitForBytes(1));
+            EXPECT_EQ(events.Received(), std::vector<uint8_t>{0x55});
+        } else {
+            ASSERT_TRUE(peer.send({0xA1, 0xA2}));
+            ASSERT_TRUE(settled(peer.deviceSide, 2));
+            EXPECT_EQ(Vctl(h, kVctlEingabeVerwerfen, 0), 0);
+            EXPECT_EQ(Vctl(h, kVctlAusgabeVerwerfen, 0), 0);
+            EXPECT_EQ(Vwrite(h, request.data(), 6), 6);
+            EXPECT_EQ(peer.receive(6, 3000), request);
+            ASSERT_TRUE(peer.send({0xB1}));
+            ASSERT_TRUE(settled(peer.deviceSide, 1));
+            events.ReleaseLibraryThread();
+            ASSERT_TRUE(events.WaitForBytes(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(events.Received(), std::vector<uint8_t>{0xB1});
+        }
+        EXPECT_TRUE(events.WaitForCount(kVEventCANWRITE, reported + 1));
+
+        std::vector<uint8_t> all;
+        for (int i = 0; i < 3000; ++i) {
+            const std::vector<uint8_t> piece = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0x5A};
+            int taken = 0;
+            for (int tries = 0; taken < 3 && tries < 1000; ++tries) {
+                const int n = Vwrite(h, piece.data() + taken, 3 - taken);
+                ASSERT_GE(n, 0);
+                taken += n;
+                if (taken < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(taken, 3);
+            all.insert(all.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(peer.receive(all.size(), 10000), all);
+    };
+    {
+        SCOPED_TRACE("TCP");
+        LoopbackServer server;
+        Events events;
+        const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+        ASSERT_GT(h, 0);
+        ASSERT_TRUE(server.Accept());
+        check(events, h, {[&](const std::vector<uint8_t>& d) { return server.Send(d); },
+                          [&](size_t n, int ms) { return server.Receive(n, ms); }});
+    }
+    {
+        SCOPED_TRACE("serial");
+        PseudoTerminal pty;
+        SetProgramIni("COMPORTS", "COM7", pty.device());
+        Events events;
+        const int h = events.Open("ASYNC/COM:7, speed=19200, frame=8N1");
+        ASSERT_GT(h, 0);
+        check(events, h, {[&](const std::vector<uint8_t>& d) { return pty.Send(d); },
+                          [&](size_t n, int ms) { return pty.Receive(n, ms); }, pty.deviceSide()});
+    }
 }
