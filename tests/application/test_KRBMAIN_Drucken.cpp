@@ -68,6 +68,9 @@ protected:
             return true;
         });
         Einstellungen.filename = "/home/krb/anlage.KRB";
+        // The one-second tick puts the file name back once a print has ended; on a busy machine it
+        // could fire while a test waits for events, before the status is read. Tests tick by hand.
+        f->Timer1->stop();
     }
     void TearDown() override {
         TForm1::DruckDialogSetzen({});
@@ -317,6 +320,7 @@ TEST_F(Druckfenster, StatusTextsOfTheCommands) {
         }
         ASSERT_FALSE(probe.texte.empty());
     }
+    f->Timer1->stop();  // in case showing the window started it again
     struct Fall {
         QAction* befehl;
         const char* status;
