@@ -60,6 +60,7 @@ public:
 };
 
 std::chrono::steady_clock::time_point g_blockStarted;
+std::atomic<int> g_reportsSaved{0};   // reports whose saving has ended
 
 long long sinceBlockStarted() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_blockStarted).count();
@@ -117,7 +118,10 @@ int main(int argc, char** argv) {
     }
     ExceptionActionNotify = [](const TFaultExceptionRecord&, TFaultAction action, bool&) {
         if (action == faAfterShow) std::printf("STEPERROR %d\n", static_cast<int>(LastStepError()));
-        if (action == faAfterSave) std::printf("SAVEDAT %lld\n", sinceBlockStarted());
+        if (action == faAfterSave) {
+            std::printf("SAVEDAT %lld\n", sinceBlockStarted());
+            ++g_reportsSaved;
+        }
         std::fflush(stdout);
     };
     // Exceptions escaping the event loop's handlers: a failing button, a working one.
@@ -154,13 +158,26 @@ int main(int argc, char** argv) {
         } else if (mode == "gui") {
             FaultSegv();
         } else if (mode == "event-loop") {
+            // Each step waits until the report before it is saved and its dialog closed: a report
+            // that takes long (a loaded machine, a sanitizer build) would otherwise meet the next
+            // exception while its dialog is up, where only a message is due.
             QTimer::singleShot(100, [&] { postClick(&failing); });
-            QTimer::singleShot(1200, [] { ThrowFromTimer(); });
-            QTimer::singleShot(2300, [&] {
-                say("LATERTIMER", 1);
-                postClick(&working);
+            auto* step = new QTimer(&app);
+            step->setInterval(50);
+            QObject::connect(step, &QTimer::timeout, [&app, &working, step] {
+                static int done = 0;
+                if (g_reportsSaved <= done || QApplication::activeModalWidget()) return;
+                done = g_reportsSaved;
+                if (done == 1) {
+                    QTimer::singleShot(100, [] { ThrowFromTimer(); });
+                } else {
+                    step->stop();
+                    say("LATERTIMER", 1);
+                    postClick(&working);
+                    QTimer::singleShot(300, [&app] { app.quit(); });
+                }
             });
-            QTimer::singleShot(2600, [&] { app.quit(); });
+            step->start();
         } else if (mode == "event-cancelled") {
             QTimer::singleShot(50, [] { ThrowFromTimer(); });
             QTimer::singleShot(300, [&] { app.quit(); });
