@@ -163,7 +163,10 @@ void TAuftragsVerwaltung::Aufraeumen() {
             if (job->Status == kAuftragGesendet) {
                 ++gesendet;
                 if (jetzt - job->Sendezeit > std::chrono::milliseconds(job->Zeitlimit)) {
-                    if (p) p->SetReady();
+                    if (p) {
+                        p->AntwortAusgeblieben();
+                        p->SetReady();
+                    }
                     if (job->RestVersuche > 0) {
                         --job->RestVersuche;
                         job->Einreihzeit = jetzt;

@@ -33,6 +33,9 @@ public:
     virtual bool IsReady() = 0;
     virtual void SetReady() = 0;
     virtual void Zuruecksetzen() = 0;
+    // A sent job's answer has not come within its time-out; the queue sends the job again or
+    // gives it up. Called with the queue's lock held.
+    virtual void AntwortAusgeblieben() {}
     // Makes job the protocol's current job and tells it the queue that handed the job over.
     virtual void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) = 0;
     // Drops job when it is the current job; returns once no callback of the port uses it any more.

@@ -1,5 +1,7 @@
 #include "obj_KrKom.h"
 
+#include <thread>
+
 #include "obj_Auftrag_Pnet.h"
 
 #include "obj_Protokoll_KR232.h"
@@ -144,12 +146,40 @@ bool TSeriellesProtokoll::Oeffnen() {
 bool TSeriellesProtokoll::Schliessen() { return port_->Auflegen(); }
 
 void TSeriellesProtokoll::Zuruecksetzen() {
+    NachzueglerAbwarten(true);
+    PortZuruecksetzen();
+}
+
+void TSeriellesProtokoll::PortZuruecksetzen() {
     TKrKom::Zuruecksetzen();
     port_->Zuruecksetzen();
 }
 
+void TSeriellesProtokoll::TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) {
+    {
+        std::lock_guard lock(zustand_);
+        if (auftrag_ != job) {
+            // A job given up without any answer leaves nothing late to wait for.
+            nachZeitlimit_ = false;
+            auftragBeantwortet_ = false;
+        }
+    }
+    TKrKom::TakeJob(job, queue);
+}
+
+void TSeriellesProtokoll::NachzueglerAbwarten(bool vorDemAuftrag) {
+    const bool nachAntwort = nachzuegler_.exchange(false);
+    const bool vorWiederholung = vorDemAuftrag && !nachAntwort && nachZeitlimit_ && auftragBeantwortet_;
+    if (!nachAntwort && !vorWiederholung) return;
+    const uint32_t vorher = lieferungen_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(AnswerTimeout()));
+    // The late answer came during the wait and was dropped: the repetition's answer is its only one.
+    if (vorWiederholung && lieferungen_ != vorher) nachZeitlimit_ = false;
+}
+
 void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
     std::lock_guard lock(zustand_);
+    ++lieferungen_;
     if (!auftrag_) {
         port_->Vctl(kVctlEingabeVerwerfen, 0);
         return;
@@ -164,11 +194,18 @@ void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
         port_->Vctl(kVctlEingabeVerwerfen, 0);
         return;
     }
+    if (nachZeitlimit_.exchange(false)) nachzuegler_ = true;
+    auftragBeantwortet_ = true;
     Auswerten(*auftrag_, bytes);
 }
 
 int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge) {
     if (!auftrag_) return -7;
+    if (platform::OnLibraryThread() && nachzuegler_) {
+        NachzueglerAbwarten(false);
+        TAuftrag& job = *auftrag_;
+        Aendern([&] { job.Sendezeit = std::chrono::steady_clock::now(); });
+    }
     port_->AntwortLaengeSetzen(antwortLaenge);
     return port_->Senden(rahmen);
 }

@@ -138,16 +138,41 @@ public:
     void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
     void Zuruecksetzen() override;
     void DatenEmpfangen(const TDaten& bytes) override;
+    void AntwortAusgeblieben() override { nachZeitlimit_ = true; }
+    void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
 
     TVSyncPort& Port() { return *port_; }
 
 protected:
+    // Answers that come after their time-out. The serial frames carry nothing that ties an answer
+    // to its request, so a late answer would be taken for whatever request went out after the
+    // time-out. Two waits of one answer time-out each keep it from being taken:
+    // - before a job goes out again after a time-out, when the device had answered that job before
+    //   (it is there, so its answer is likely late, not lost): what arrives meanwhile finds no sent
+    //   request and is dropped;
+    // - before the next request after an answer that followed a time-out: that answer may be the
+    //   late one, and the answer to the request sent again may follow it. The request's discard of
+    //   unread input drops it.
+    // vorDemAuftrag: a job is about to be handed over (only then the first wait applies).
+    // The worker waits in Zuruecksetzen before it hands a job over, without zustand_, so that
+    // answers arriving meanwhile are delivered and dropped. Before a further frame of the current
+    // job the library's thread waits in Rahmensenden: nothing is delivered meanwhile, and the wait
+    // is not counted against the job's time-out.
+    void NachzueglerAbwarten(bool vorDemAuftrag);
+    // Zuruecksetzen without the wait: the ready flag, and the port's discard of unread input.
+    void PortZuruecksetzen();
     // Evaluates a delivery for the current job (not cancelled); zustand_ is held.
     virtual void Auswerten(TAuftrag& job, const TDaten& bytes) = 0;
     // Sends a frame of the current job: the port's result, -7 without a current job.
     int Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge);
 
     std::unique_ptr<TVSyncPort> port_;
+
+private:
+    std::atomic<bool> nachZeitlimit_{false};        // a time-out, and no answer since
+    std::atomic<bool> nachzuegler_{false};          // an answer came after a time-out
+    std::atomic<bool> auftragBeantwortet_{false};  // the device has answered the current job
+    std::atomic<uint32_t> lieferungen_{0};          // answer pieces delivered, taken or dropped
 };
 
 class TAuftrag_Pnet;

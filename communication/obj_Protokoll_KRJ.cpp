@@ -124,9 +124,11 @@ TProtokoll_Krj::TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnec
     : TPnetStueckProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
 
 void TProtokoll_Krj::Zuruecksetzen() {
+    // Without the lock, so that a late answer arriving meanwhile is delivered and dropped.
+    NachzueglerAbwarten(true);
     std::lock_guard lock(zustand_);
     pnetStufe_ = 0;
-    TSeriellesProtokoll::Zuruecksetzen();
+    PortZuruecksetzen();
 }
 
 bool TProtokoll_Krj::Senden() {

@@ -58,6 +58,7 @@ struct Channel {
     bool readPaused = false;      // too much unread input: reading from the device waits
     bool canReadScheduled = false;
     uint64_t consumed = 0;        // counts reads and discards
+    std::size_t skip = 0;         // bytes a discard dropped that the socket had not yet handed over
     int lastError = 0;
     std::string lastErrorText;
 };
@@ -290,7 +291,10 @@ void StartRead(const std::shared_ptr<Channel>& ch) {
         bool pause;
         {
             std::lock_guard lock(ch->m);
-            ch->rx.insert(ch->rx.end(), ch->readBuffer.begin(), ch->readBuffer.begin() + static_cast<long>(n));
+            const std::size_t dropped = std::min(ch->skip, n);
+            ch->skip -= dropped;
+            ch->rx.insert(ch->rx.end(), ch->readBuffer.begin() + static_cast<long>(dropped),
+                          ch->readBuffer.begin() + static_cast<long>(n));
             pause = ch->rx.size() >= platform::kMaxUnreadBytes;
             ch->readPaused = pause;
         }
@@ -446,6 +450,17 @@ int OpenTcp(const OpenRequest& r, const std::shared_ptr<Channel>& ch) {
 // in order with the bytes the caller writes straight to the device (WriteNow); before the
 // connection is up the library's thread does it.
 void Flush(const std::shared_ptr<Channel>& ch, int queue) {
+    if (ch->socket) {
+        // What the socket holds has arrived as well: the reader drops as many bytes as it holds now.
+        // (While the library's thread is busy, nothing moves them to the input.)
+        if (queue != TCIFLUSH) return;
+        std::lock_guard lock(ch->m);
+        int waiting = 0;
+        if (!ch->ended && ch->connected && ch->socket->is_open() &&
+            ioctl(ch->socket->native_handle(), FIONREAD, &waiting) == 0)
+            ch->skip = static_cast<std::size_t>(std::max(waiting, 0));
+        return;
+    }
     if (!ch->serial) return;
     {
         std::lock_guard lock(ch->m);

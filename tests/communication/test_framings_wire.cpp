@@ -218,6 +218,42 @@ TEST(FramingWire, LostAnswerIsSentAgainAfterTheTimeOut) {
     }
 }
 
+// A late answer and the answer to the repeated request come back one after the other, and the
+// serial framings carry nothing that tells them apart. One is taken; the other must not pass for the
+// answer to the request that follows: neither for the next piece of the same job nor for the next
+// job. The pieces hold different bytes, so a twin taken for a later request shows in the data.
+TEST(FramingWire, TwinOfALateAnswerIsNotTakenForTheNextRequest) {
+    constexpr uint16_t kStueck = 56;
+    Bytes muster(3 * kStueck);
+    for (size_t i = 0; i < muster.size(); ++i) muster[i] = static_cast<uint8_t>(i * 3 + 5);
+    std::string hex;
+    for (uint8_t b : muster) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+    const Bytes mitte(muster.begin() + kStueck, muster.begin() + 2 * kStueck);
+    struct Fall {
+        const char* wann;
+        const char* spaet;  // --late: the request answered late
+        uint16_t offset, anzahl;  // the first job; the second reads the piece after it
+    } faelle[] = {
+        {"on a job's first piece", "1", 0, 3 * kStueck},
+        {"within a job", "1,1", 0, 3 * kStueck},
+        {"on a job's last piece", "1", 0, kStueck},
+    };
+    for (uint8_t typ : {kGeraetKR232, kGeraetKRH, kGeraetKRJ}) {
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(std::string(FramingName(typ)) + ", late " + f.wann);
+            Strecke s(typ, {"--poke", "2:40:0:" + hex, "--late", f.spaet, "--fault-delay", "250", "--baud", "115200"});
+            ASSERT_TRUE(s.bereit());
+            s.param.antwortzeit = 150;
+            auto erster = Lesen(2, 40, f.offset, f.anzahl);
+            EXPECT_EQ(s.Ausfuehren(*erster), kAuftragFertig);
+            EXPECT_EQ(erster->Daten, Bytes(muster.begin() + f.offset, muster.begin() + f.offset + f.anzahl));
+            auto zweiter = Lesen(2, 40, kStueck, kStueck);
+            EXPECT_EQ(s.Ausfuehren(*zweiter), kAuftragFertig);
+            EXPECT_EQ(zweiter->Daten, mitte);
+        }
+    }
+}
+
 TEST(FramingWire, ZeroByteReadFailsAndLeavesTheProtocolReady) {
     for (uint8_t typ : kAlleTypen) {
         SCOPED_TRACE(FramingName(typ));

@@ -259,6 +259,27 @@ TEST(LUCA6, CanReadIsRaisedAgainWhileInputRemains) {
     EXPECT_GE(std::count(bits.begin(), bits.end(), kVEventCANREAD), 4);
 }
 
+// A discard drops what has arrived, also what a TCP socket still holds because the library's
+// thread is busy; what arrives after the discard is kept.
+TEST(LUCA6, DiscardDropsWhatTheSocketStillHolds) {
+    LoopbackServer server;
+    Events events;
+    const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    ASSERT_GT(h, 0);
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+    ASSERT_TRUE(events.HoldLibraryThread([&] { return server.Send({0x55}); }));
+    ASSERT_TRUE(server.Send({0xA1, 0xA2}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Vctl(h, kVctlEingabeVerwerfen, 0), 0);
+    ASSERT_TRUE(server.Send({0xB1}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    events.ReleaseLibraryThread();
+    ASSERT_TRUE(events.WaitForBytes(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(events.Received(), std::vector<uint8_t>{0xB1});
+}
+
 TEST(LUCA6, RefusedConnectionRaisesError) {
     LoopbackServer server;
     const int port = server.port();

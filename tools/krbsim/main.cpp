@@ -60,6 +60,8 @@ const char* const kHilfe =
     "Faults (counted from the start of the run):\n"
     "  --busy N           answer the first N requests \"busy\"\n"
     "  --lose N[,AFTER]   give the first N requests (after the first AFTER ones) no answer\n"
+    "  --late N[,AFTER]   answer the first N requests (after the first AFTER ones) --fault-delay\n"
+    "                     milliseconds late\n"
     "  --corrupt N        corrupt the check of the first N answers (gateway: a header of length 0)\n"
     "  --error E[,N]      answer the first N requests (default 1) with device error E\n"
     "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
@@ -77,7 +79,7 @@ const char* const kHilfe =
     "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
     "                     answer, an answer later than --fault-delay, or a dropped connection\n"
     "  --seed N           seed of the random faults (default 1): the same seed, the same faults\n"
-    "  --fault-delay MS   how late a late answer comes (default 2000)\n"
+    "  --fault-delay MS   how late a late answer comes, random or by --late (default 2000)\n"
     "  --dump FILE        on ending, write the memory of every device, the controller's lock\n"
     "                     state, the counts of requests, answers and random faults, and whether\n"
     "                     the link was lost (dropped, and no request came after that) to FILE\n"
@@ -239,6 +241,10 @@ Einstellungen Lesen(int argc, char** argv) {
             const auto t = Teile(wert, ',', 2);
             e.fehler.verloren = static_cast<unsigned>(Zahl(t[0], o, 1u << 30));
             if (t.size() > 1) e.fehler.verlorenAb = static_cast<unsigned>(Zahl(t[1], o, 1u << 30));
+        } else if (opt == "--late") {
+            const auto t = Teile(wert, ',', 2);
+            e.fehler.verspaetet = static_cast<unsigned>(Zahl(t[0], o, 1u << 30));
+            if (t.size() > 1) e.fehler.verspaetetAb = static_cast<unsigned>(Zahl(t[1], o, 1u << 30));
         } else if (opt == "--corrupt") {
             e.fehler.verfaelscht = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--error") {

@@ -99,6 +99,13 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
     }
     std::vector<uint8_t> antwort = Antwort(framing_, a, e);
     unsigned verzoegerung = 0;
+    if (fehler_.verspaetetAb > 0) {
+        --fehler_.verspaetetAb;
+    } else if (fehler_.verspaetet > 0) {
+        --fehler_.verspaetet;
+        verzoegerung = fehler_.zufallsverzoegerung;
+        Log("! answer late");
+    }
     if (zufall) {
         ++zufallsfehler_[static_cast<std::size_t>(*zufall)];
         if (zufall == krbsim::Zufallsfehler::Verfaelscht) {

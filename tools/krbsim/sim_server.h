@@ -19,6 +19,8 @@ struct Fehlerbild {
     unsigned belegt = 0;          // the first N requests are answered "busy"
     unsigned verloren = 0;        // the first N requests get no answer ...
     unsigned verlorenAb = 0;      // ... counted after this many requests
+    unsigned verspaetet = 0;      // the first N requests are answered `zufallsverzoegerung` ms late ...
+    unsigned verspaetetAb = 0;    // ... counted after this many requests
     unsigned verfaelscht = 0;     // the first N answers carry a wrong check
     uint8_t fehler = 0;           // device error number for the first `fehlerAnzahl` requests
     unsigned fehlerAnzahl = 0;
