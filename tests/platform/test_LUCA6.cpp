@@ -222,13 +222,19 @@ TEST(LUCA6, ErrorTexts) {
     EXPECT_EQ(Vclose(99999), kVFehlerKeineVerbindung);
 }
 
+// Opens a TCP handle to the server with the given framing part of the open text and waits until it
+// can write: the handle, or -1.
+int OpenConnected(Events& events, LoopbackServer& server, const std::string& framing = "STXETX") {
+    const int h = events.Open(framing + "/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    if (h <= 0 || !server.Accept() || !events.WaitFor(kVEventCANWRITE)) return -1;
+    return h;
+}
+
 TEST(LUCA6, TcpBytesBothWays) {
     LoopbackServer server;
     Events events;
-    const int h = events.Open("STXETX,blocksize=8192/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    const int h = OpenConnected(events, server, "STXETX,blocksize=8192");
     ASSERT_GT(h, 0);
-    ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
     const auto bits = events.Bits();
     ASSERT_GE(bits.size(), 2u);
     EXPECT_EQ(bits[0], kVEventCONNECT);
@@ -248,10 +254,7 @@ TEST(LUCA6, CanReadIsRaisedAgainWhileInputRemains) {
     LoopbackServer server;
     Events events;
     events.readChunk = 3;
-    const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
-    ASSERT_GT(h, 0);
-    ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+    ASSERT_GT(OpenConnected(events, server), 0);
     ASSERT_TRUE(server.Send(Bytes("0123456789")));
     ASSERT_TRUE(events.WaitForBytes(10));
     EXPECT_EQ(events.Received(), Bytes("0123456789"));
@@ -264,10 +267,8 @@ TEST(LUCA6, CanReadIsRaisedAgainWhileInputRemains) {
 TEST(LUCA6, DiscardDropsWhatTheSocketStillHolds) {
     LoopbackServer server;
     Events events;
-    const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+    const int h = OpenConnected(events, server);
     ASSERT_GT(h, 0);
-    ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
     ASSERT_TRUE(events.HoldLibraryThread([&] { return server.Send({0x55}); }));
     ASSERT_TRUE(server.Send({0xA1, 0xA2}));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
