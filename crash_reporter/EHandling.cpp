@@ -63,9 +63,11 @@ long long monotonicMilliseconds() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The system call itself: a library's wrapper of it may take a lock of its own (a sanitizer's
+// runtime does), which the interrupted thread may be holding.
 void sleepMilliseconds(long ms) {
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    while (syscall(SYS_nanosleep, &ts, &ts) != 0 && errno == EINTR) {
     }
 }
 
@@ -471,7 +473,7 @@ void waitForHandling(FaultSlot& s) {
     while (!s.ReportOnDisk.load() && monotonicMilliseconds() < deadline) sleepMilliseconds(2);
     if (!s.ReportOnDisk.load()) {
         writeMinimalReport(s, g_step.load(), 0);
-        _exit(1);
+        EndProcessAtOnce(1);
     }
     if (s.Skipped.load()) {
         s.State.store(slFree);
@@ -495,14 +497,14 @@ void defaultSignalAction(int sig, const siginfo_t* info) {
 [[noreturn]] void overflowFault(FaultSlot& s) {
     writeMinimalReport(s, 0, 0);
     sleepMilliseconds(WatchdogMilliseconds);
-    _exit(1);
+    EndProcessAtOnce(1);
 }
 
 FaultSlot* claimOverflowSlot() {
     if (g_overflowBusy.test_and_set()) {
         // Yet another one: the earlier ones are written; end after the watchdog's time.
         sleepMilliseconds(WatchdogMilliseconds);
-        _exit(1);
+        EndProcessAtOnce(1);
     }
     return &g_overflowSlot;
 }
@@ -512,7 +514,7 @@ FaultSlot* claimOverflowSlot() {
     // form, then the process ends as it would have for that fault.
     const int index = g_currentSlot.load();
     if (index >= 0 && !g_slots[index].ReportOnDisk.load()) writeMinimalReport(g_slots[index], g_step.load(), innerSignal);
-    _exit(1);
+    EndProcessAtOnce(1);
 }
 
 void faultSignalHandler(int sig, siginfo_t* info, void* context) {
@@ -548,7 +550,7 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     if (g_closing.load()) {
         // The handling is ending the process: this fault still leaves its minimal report.
         writeMinimalReport(s, 0, 0);
-        _exit(1);
+        EndProcessAtOnce(1);
     }
     s.State.store(slReady);
     sem_post(&g_faultSem);
@@ -618,7 +620,7 @@ void describeCurrentException(FaultSlot& s) {
     if (index < 0) overflowFault(s);
     if (g_closing.load()) {
         writeMinimalReport(s, 0, 0);
-        _exit(1);
+        EndProcessAtOnce(1);
     }
     s.State.store(slReady);
     sem_post(&g_faultSem);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -403,7 +404,11 @@ void RestartOrTerminate(bool restart) {
             posix_spawnattr_destroy(&attr);
         }
     }
-    _exit(1);
+    EndProcessAtOnce(1);
+}
+
+void EndProcessAtOnce(int status) {
+    for (;;) syscall(SYS_exit_group, status);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,6 +116,10 @@ void CopyTextToClipboard(const std::string& text);
 // With restart, starts the program again with its own arguments in the folder it started in;
 // then, in every case, ends the process with exit status 1. Does not return.
 [[noreturn]] void RestartOrTerminate(bool restart);
+// Ends the process with this exit status through the system call itself, whatever any thread
+// holds: a library's wrapper of it may first take a lock of its own (a sanitizer's runtime does),
+// which a thread stopped by the fault may be holding.
+[[noreturn]] void EndProcessAtOnce(int status);
 
 // ---------------------------------------------------------------------------------------------
 // Step errors and internal errors

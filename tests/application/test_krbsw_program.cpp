@@ -55,10 +55,28 @@ TEST(Programm, BatchJobWithoutConnectionIsAFailedStart) {
 }
 
 TEST(Programm, FaultDuringABatchRunLeavesANegativeResult) {
+    const fs::path log = krbsw_test::programFolder() / "krbsw.LOG";
+    fs::remove(log);
     const pid_t pid = Starten({"/SETTIME:NOW"});
     ASSERT_GT(pid, 0);
-    // The failed start waits a few seconds before it ends: time to hit it with a fault.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The failed start logs that it ends and waits a few seconds: time to hit it with a fault. (A
+    // fault before the command line is read would meet a run with windows, whose report waits for
+    // a person.)
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        std::error_code ec;
+        const bool dort = fs::exists(log, ec);
+        const auto b = dort ? krbsw_test::readFile(log.string()) : std::vector<uint8_t>{};
+        const std::string text(b.begin(), b.end());
+        if (text.find("KRB-SW wird beendet!") != std::string::npos || text.find("KRB-SW is closing!") != std::string::npos)
+            break;
+        if (std::chrono::steady_clock::now() > frist) {
+            kill(pid, SIGKILL);
+            Warten(pid);
+            FAIL() << "the failed start did not log its end: " << text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     kill(pid, SIGSEGV);
     EXPECT_EQ(Warten(pid), 1);
     const std::string erg = Ergebnisdatei();
