@@ -55,6 +55,14 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         }
         return;
     }
+    // Counted over every request, like the lost ones below; the delay falls on its answer, if it has one.
+    bool spaet = false;
+    if (fehler_.verspaetetAb > 0) {
+        --fehler_.verspaetetAb;
+    } else if (fehler_.verspaetet > 0) {
+        --fehler_.verspaetet;
+        spaet = true;
+    }
     if (fehler_.verlorenAb > 0) {
         --fehler_.verlorenAb;
     } else if (fehler_.verloren > 0) {
@@ -99,10 +107,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
     }
     std::vector<uint8_t> antwort = Antwort(framing_, a, e);
     unsigned verzoegerung = 0;
-    if (fehler_.verspaetetAb > 0) {
-        --fehler_.verspaetetAb;
-    } else if (fehler_.verspaetet > 0) {
-        --fehler_.verspaetet;
+    if (spaet) {
         verzoegerung = fehler_.zufallsverzoegerung;
         Log("! answer late");
     }
