@@ -450,21 +450,19 @@ int OpenTcp(const OpenRequest& r, const std::shared_ptr<Channel>& ch) {
 // in order with the bytes the caller writes straight to the device (WriteNow); before the
 // connection is up the library's thread does it.
 void Flush(const std::shared_ptr<Channel>& ch, int queue) {
-    if (ch->socket) {
-        // What the socket holds has arrived as well: the reader drops as many bytes as it holds now.
-        // (While the library's thread is busy, nothing moves them to the input.)
-        if (queue != TCIFLUSH) return;
-        std::lock_guard lock(ch->m);
-        int waiting = 0;
-        if (!ch->ended && ch->connected && ch->socket->is_open() &&
-            ioctl(ch->socket->native_handle(), FIONREAD, &waiting) == 0)
-            ch->skip = static_cast<std::size_t>(std::max(waiting, 0));
-        return;
-    }
-    if (!ch->serial) return;
     {
         std::lock_guard lock(ch->m);
         if (ch->ended) return;
+        if (ch->socket) {
+            // What the socket holds has arrived as well: the reader drops as many bytes as it holds
+            // now. (While the library's thread is busy, nothing moves them to the input.)
+            int waiting = 0;
+            if (queue == TCIFLUSH && ch->connected && ch->socket->is_open() &&
+                ioctl(ch->socket->native_handle(), FIONREAD, &waiting) == 0)
+                ch->skip = static_cast<std::size_t>(std::max(waiting, 0));
+            return;
+        }
+        if (!ch->serial) return;
         if (ch->connected) {
             if (ch->serial->is_open()) tcflush(ch->serial->native_handle(), queue);
             return;
@@ -474,6 +472,7 @@ void Flush(const std::shared_ptr<Channel>& ch, int queue) {
         if (ch->serial->is_open()) tcflush(ch->serial->native_handle(), queue);
     });
 }
+
 
 }  // namespace
 

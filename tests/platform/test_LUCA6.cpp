@@ -506,9 +506,8 @@ TEST(LUCA6, WritesLeaveAtOnceInOrderAndAreReported) {
         SCOPED_TRACE("TCP");
         LoopbackServer server;
         Events events;
-        const int h = events.Open("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1");
+        const int h = OpenConnected(events, server);
         ASSERT_GT(h, 0);
-        ASSERT_TRUE(server.Accept());
         check(events, h, {[&](const std::vector<uint8_t>& d) { return server.Send(d); },
                           [&](size_t n, int ms) { return server.Receive(n, ms); }});
     }
