@@ -65,6 +65,11 @@ std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal
         info->MIN_VERSION = kanal.Version.get();
         info->MAX_VERSION = kanal.Version.get();
     }
+    // The description stands for this channel: a loaded description carries its own kind (254),
+    // while the table may hold the parameter as kind 253; the group entries find the channel by it.
+    info->Art = kanal.KRQNr;
+    info->SWNO = kanal.Kanal.get();
+    info->OFFSET = kanal.Offs.get();
     info->Busadresse = kanal.BusAdr;
     info->Name = kanal.Name.str();
     return info;

@@ -32,7 +32,7 @@ struct TParameterEintrag {
 };
 
 // A parameter description for a parameter channel: a copy of the known description or one made
-// from the channel, with the channel's bus address and name.
+// from the channel, with the channel's kind, softwire number, offset, bus address and name.
 std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal);
 
 class TKanalseite {
