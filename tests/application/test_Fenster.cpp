@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +16,9 @@
 #include "../foundation/gui_app.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
+#include "Modal.h"
+#include "Scanbus.h"
+#include "form_Kanalname.h"
 #include "hauptfenster_test_support.h"
 #include "monitor.h"
 #include "qt_text.h"
@@ -82,6 +86,87 @@ TEST_F(Monitorfenster, ManualChoicePreselectsTheStateTheRowShows) {
             EXPECT_EQ(Kind<QRadioButton>(m, name.c_str())->isChecked(), std::string(knopf) == fall.gewaehlt) << name;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The bus-scan page
+
+class Scanbusseite : public TFensterTest {
+protected:
+    void SetUp() override {
+        TFensterTest::SetUp();
+        f->show();
+        QTest::mouseClick(f->B_KanaeleSuchen, Qt::LeftButton);
+        ASSERT_EQ(f->Seiten->currentWidget(), f->Scanbus);
+    }
+    // A channel the scan found, shown in the list at once.
+    void Gefunden(const char* name, uint8_t bus, uint8_t station, uint16_t kanal) {
+        auto k = std::make_unique<Tobj_Kanalname>();
+        k->Name = name;
+        k->BusAdr = bus;
+        k->Station = station;
+        k->Kanal = kanal;
+        f->Scanbusseite().GefundeneKanaele.push_back(std::move(k));
+        f->Scanbusseite().KanalGefunden();
+    }
+    void Uebernehmen(int zeile) {
+        QListWidget* liste = f->LB_AlleKanaele;
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(zeile)).center());
+        QTest::mouseClick(f->B_Kanaluebernehmen, Qt::LeftButton);
+    }
+};
+
+TEST_F(Scanbusseite, AChannelWithoutANameIsNamedBeforeItIsTakenOver) {
+    Gefunden("", 7, 2, 3);
+    std::string titel;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        auto& fenster = dynamic_cast<TF_Kanalname&>(d);
+        titel = FromQString(fenster.windowTitle());
+        EXPECT_FALSE(fenster.B_OK->isEnabled());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Uebernehmen(0);
+    EXPECT_EQ(titel, "Name f\xFCr Kanal 3 im KRQ Nr. 2 am KRP an Busadr. 7");
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0u);
+    EXPECT_EQ(f->LB_gewaehlteKanaele->count(), 0);
+    ModalAnzeigeSetzen([](QDialog& d) {
+        auto& fenster = dynamic_cast<TF_Kanalname&>(d);
+        QTest::keyClicks(fenster.E_Name, "Pumpe");
+        EXPECT_TRUE(fenster.B_OK->isEnabled());
+        return static_cast<int>(QDialog::Accepted);
+    });
+    Uebernehmen(0);
+    ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(1).Name.str(), "Pumpe");
+    EXPECT_EQ(Konfiguration.Kanaele.nr(1).BusAdr, 7);
+    ASSERT_EQ(f->LB_gewaehlteKanaele->count(), 1);
+    EXPECT_EQ(FromQString(f->LB_gewaehlteKanaele->item(0)->text()), "Pumpe");
+    // A named channel goes in under its own name, asking nothing.
+    Gefunden("Licht", 7, 2, 4);
+    ModalAnzeigeSetzen([](QDialog&) -> int {
+        ADD_FAILURE() << "asked";
+        return QDialog::Rejected;
+    });
+    Uebernehmen(1);
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 2u);
+}
+
+TEST_F(Scanbusseite, TheRenameWindowShowsItsWholeCaption) {
+    Gefunden("Flur", 120, 10, 8);
+    QFont titel = f->font();
+    titel.setBold(true);
+    int breite = 0, noetig = 0;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        breite = d.width();
+        noetig = QFontMetrics(titel).horizontalAdvance(d.windowTitle());
+        EXPECT_TRUE(d.windowTitle().startsWith(ToQString("Umbennen von Kanal 8 im KRQ Nr. 10 am KRP")));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    QListWidget* liste = f->LB_AlleKanaele;
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(0)).center());
+    QTest::mouseClick(liste->viewport(), Qt::RightButton, {}, liste->visualItemRect(liste->item(0)).center());
+    ASSERT_GT(noetig, 0);
+    EXPECT_GE(breite, noetig + TF_Kanalname::TitelleistenRand);
 }
 
 }  // namespace

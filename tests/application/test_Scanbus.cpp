@@ -147,6 +147,30 @@ TEST_F(ScanbusSeite, AChannelAlreadyInTheTableIsRefused) {
     EXPECT_EQ(k->Kanaele.anzahl(), 1u);
 }
 
+TEST_F(ScanbusSeite, AChannelWithoutANameTakesTheNameGivenOrIsRefused) {
+    Gefunden("  ", 7, 255, 3);
+    // Nobody to ask: refused, naming the channel.
+    EXPECT_FALSE(scan.KanalUebernehmen(0));
+    EXPECT_EQ(boxen, (std::vector<std::string>{
+                         "Der Kanal \"Kanal 3 im KRQ an Busadr. 7\" hat keinen Namen und kann nicht \xFC" "bernommen werden!"}));
+    // Cancelled, or an empty answer: nothing is taken over.
+    std::string antwort;
+    bool bestaetigt = false;
+    scan.NameErfragen = [&](const Tobj_Kanalname& kanal, std::string& name) {
+        EXPECT_EQ(kanal.Kanal, 3);
+        name = antwort;
+        return bestaetigt;
+    };
+    EXPECT_FALSE(scan.KanalUebernehmen(0));
+    bestaetigt = true;
+    EXPECT_FALSE(scan.KanalUebernehmen(0));
+    EXPECT_EQ(k->Kanaele.anzahl(), 0u);
+    antwort = " Pumpe ";
+    ASSERT_TRUE(scan.KanalUebernehmen(0));
+    EXPECT_EQ(Name(1), "Pumpe");
+    EXPECT_EQ(boxen.size(), 1u);
+}
+
 TEST_F(ScanbusSeite, AFullTableIsRefused) {
     std::vector<TKanal> voll;
     for (int i = 0; i < 250; ++i) voll.push_back(Kanal(static_cast<uint8_t>(10 + i / 8), 0, static_cast<uint16_t>(1 + i % 8), "K"));
