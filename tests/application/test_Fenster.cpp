@@ -89,6 +89,51 @@ TEST_F(Monitorfenster, ManualChoicePreselectsTheStateTheRowShows) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The settings page
+
+// The page says that a changed language takes effect at the next start, in the running language.
+TEST(Einstellungsseite, ALanguageChoiceSaysWhenItTakesEffect) {
+    struct Fall {
+        const char* start;
+        QRadioButton* TForm1::*andere;
+        QRadioButton* TForm1::*eigene;
+        const char* text;
+    };
+    for (const Fall& fall :
+         {Fall{"/LANGUAGE:GERMAN", &TForm1::R_Englisch, &TForm1::R_Deutsch,
+               "Die gew\xE4hlte Sprache gilt ab dem n\xE4" "chsten Start des Programms."},
+          Fall{"/LANGUAGE:ENGLISH", &TForm1::R_Deutsch, &TForm1::R_Englisch,
+               "The chosen language takes effect when the program is started next."}}) {
+        SCOPED_TRACE(fall.start);
+        gruppen_test::TFragen boxen;
+        boxen.Anmelden();
+        ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+        auto f = hauptfenster_test::Starten(fall.start);
+        // The settings keep the language the program runs in.
+        Einstellungen.language = SpracheNr;
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        f->M_Programm->trigger();
+        QApplication::processEvents();
+        auto* hinweis = f->RG_Sprache->findChild<QLabel*>("L_SpracheHinweis");
+        ASSERT_NE(hinweis, nullptr);
+        EXPECT_FALSE(hinweis->isVisible());
+        // A click on the round button itself.
+        const auto klicken = [](QRadioButton* knopf) {
+            QTest::mouseClick(knopf, Qt::LeftButton, {}, QPoint(8, knopf->height() / 2));
+        };
+        klicken((*f).*fall.andere);
+        EXPECT_TRUE(hinweis->isVisible());
+        EXPECT_EQ(FromQString(hinweis->text()), fall.text);
+        klicken((*f).*fall.eigene);
+        EXPECT_FALSE(hinweis->isVisible());
+        f.reset();
+        gruppen_test::TFragen::Abmelden();
+        ModalAnzeigeSetzen({});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
 // The bus-scan page
 
 class Scanbusseite : public TFensterTest {
