@@ -319,4 +319,31 @@ TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 2), "_No switching operations_");
 }
 
+// The overlap message lists each range on a line of its own, in the program's language.
+TEST_F(Planseitenfenster, TheOverlapListHasOneLinePerRange) {
+    Bestuecken();
+    Ausnahme(Datum(2031, 5, 1), Datum(2031, 5, 10), 1, "Mai");
+    Ausnahme(Datum(2031, 5, 12), Datum(2031, 5, 20), 2, "Pfingsten");
+    f->show();
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    Felder(Datum(2031, 5, 8), Datum(2031, 5, 14), 3, "lang");
+    QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);
+    ASSERT_FALSE(boxen.texte.empty());
+    EXPECT_EQ(boxen.texte.back(), "Der angegebene Zeitbereich \xFC" "berlappt sich mit folgenden Bereichen:\n"
+                                  "-Mai vom 01.05.2031 bis 10.05.2031: Werktag\n"
+                                  "-Pfingsten vom 12.05.2031 bis 20.05.2031: Feiertag\n");
+}
+
+TEST_F(EnglischePlanseiten, TheOverlapListIsEnglish) {
+    Bestuecken();
+    Ausnahme(Datum(2031, 5, 1), Datum(2031, 5, 10), 1, "May");
+    f->show();
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    Felder(Datum(2031, 5, 8), Datum(2031, 5, 14), 3, "long");
+    QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);
+    ASSERT_FALSE(boxen.texte.empty());
+    EXPECT_EQ(boxen.texte.back(), "The given period overlaps the following periods:\n"
+                                  "-May from 01.05.2031 to 10.05.2031: Werktag\n");
+}
+
 }  // namespace
