@@ -6,17 +6,26 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "../foundation/gui_app.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
+#include "Kennzahl.h"
 #include "Modal.h"
+#include "form_ParamMonitor.h"
+#include "obj_msgdlg.h"
+#include "obj_msgdlg_ui.h"
 #include "Scanbus.h"
 #include "form_Kanalname.h"
 #include "hauptfenster_test_support.h"
@@ -86,6 +95,120 @@ TEST_F(Monitorfenster, ManualChoicePreselectsTheStateTheRowShows) {
             EXPECT_EQ(Kind<QRadioButton>(m, name.c_str())->isChecked(), std::string(knopf) == fall.gewaehlt) << name;
         }
     }
+}
+
+// Every text of the monitor fits its control, and the headers stand apart over their columns, in
+// manual mode with a state that reads "KEIN ZUGRIFF!" and a name of 25 characters.
+void MonitortexteFitten(TF_SchaltKanalMonitor& m) {
+    QApplication::processEvents();
+    auto passt = [](const QLabel* l) {
+        const QFontMetrics fm(l->font());
+        const int einzug = l->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        EXPECT_LE(fm.horizontalAdvance(l->text()) + einzug, l->contentsRect().width())
+            << FromQString(l->objectName()) << ": " << FromQString(l->text());
+    };
+    for (int n = 1; n <= m.Zeilenzahl(); ++n) {
+        const std::string nr = std::to_string(n);
+        passt(Kind<QLabel>(m, ("P_Zustand_" + nr).c_str()));
+        passt(Kind<QLabel>(m, ("P_Verbraucher_" + nr).c_str()));
+        passt(Kind<QLabel>(m, ("L_ZEIT_" + nr).c_str()));
+        passt(Kind<QLabel>(m, ("L_EINHEIT_" + nr).c_str()));
+        for (const char* r : {"R_EIN_", "R_AUS_", "R_REG_"}) {
+            const QRadioButton* knopf = Kind<QRadioButton>(m, (r + nr).c_str());
+            EXPECT_LE(knopf->sizeHint().width(), knopf->width()) << r << nr;
+        }
+        // The manual panel lies inside the visible rows.
+        const QWidget* manuell = Kind<QWidget>(m, ("P_Manuell_" + nr).c_str());
+        EXPECT_LE(manuell->geometry().right(), m.ScrollBox1->viewport()->width()) << n;
+    }
+    const QLabel* kopf[] = {m.L_Aktuellerzustand, m.L_Verbrauchername, m.L_ManuellSchalten};
+    for (int i = 0; i < 3; ++i) {
+        passt(kopf[i]);
+        if (i > 0) EXPECT_LT(kopf[i - 1]->x() + kopf[i - 1]->sizeHint().width(), kopf[i]->x()) << i;
+    }
+}
+
+TEST_F(Monitorfenster, TextsFitTheirControls) {
+    Monitorzeilen({{"Flur", 0}, {"WASSERPUMPE MASCHINENRAUM", 0x50}, {"Keller", 1}});
+    TF_SchaltKanalMonitor& m = Oeffnen();
+    EXPECT_EQ(FromQString(Kind<QLabel>(m, "P_Zustand_1")->text()), " KEIN ZUGRIFF!");
+    EXPECT_EQ(m.width(), m.Breite(true));
+    MonitortexteFitten(m);
+}
+
+class EnglischesMonitorfenster : public Monitorfenster {
+protected:
+    EnglischesMonitorfenster() : Monitorfenster("/LANGUAGE:ENGLISH") {}
+};
+
+TEST_F(EnglischesMonitorfenster, TextsFitTheirControls) {
+    Monitorzeilen({{"Corridor", 0}, {"WATER PUMP ENGINE ROOM 12", 0x50}, {"Basement", 1}});
+    TF_SchaltKanalMonitor& m = Oeffnen();
+    MonitortexteFitten(m);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Windows in front of the window they belong to
+
+class Vordergrund : public TFensterTest {
+protected:
+    void SetUp() override {
+        TFensterTest::SetUp();
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        f->ParamMonitorAnlegen();
+    }
+    // The parameter monitor shown and active, as after the user's click into it.
+    TF_ParamMonitor& Monitor() {
+        TF_ParamMonitor& m = f->ParamMonitor();
+        m.show();
+        m.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m));
+        return m;
+    }
+    // Watches the modal window that opens: whose window it stands in front of, then closes it.
+    void Beobachten(std::function<void(QWidget*)> schliessen) {
+        QTimer::singleShot(20, [this, schliessen] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return Beobachten(schliessen);
+            vor = modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr;
+            obenauf = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            schliessen(modal);
+        });
+    }
+    QWindow* vor = nullptr;
+    bool obenauf = false;
+};
+
+TEST_F(Vordergrund, TheParameterMonitorIsInFrontAgainAfterTheAccessCodePrompt) {
+    TF_ParamMonitor& m = Monitor();
+    ModalAnzeigeSetzen({});
+    Beobachten([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    // The prompt is the main window's, as the access-code check makes it.
+    TForm4 prompt(f.get());
+    ModalAusfuehren(prompt);
+    EXPECT_EQ(vor, m.windowHandle());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&m, 1000));
+}
+
+TEST_F(Vordergrund, AMessageBoxStandsInFrontOfTheWindowItBelongsTo) {
+    TF_ParamMonitor& m = Monitor();
+    // The box as a person sees it.
+    TobjMsgDlg::AntwortgeberSetzen({});
+    MsgDlgFensterInstallieren();
+    std::string text;
+    Beobachten([&text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        text = FromQString(box->text());
+        box->accept();
+    });
+    MsgDlg.Zeigen("Es ist nicht sichergestellt", mtWarnung, 0, mbOK);
+    TobjMsgDlg::AnzeigeSetzen({});
+    EXPECT_EQ(text, "Es ist nicht sichergestellt");
+    EXPECT_EQ(vor, m.windowHandle());
+    EXPECT_TRUE(obenauf);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&m, 1000));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1272,7 +1272,8 @@ TEST_F(MonitorFenster, OpensWithTheStateAtEachChannelsPositionAndSwitchesThatCha
     EXPECT_EQ(Wert(ParMonitormodus), 2);
     ASSERT_EQ(M().Zeilenzahl(), 10);
     EXPECT_EQ(FromQString(Kind<QLabel>("P_Verbraucher_5")->text()), " Kanal 7");
-    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteNormal);
+    EXPECT_EQ(M().width(), M().Breite(false));
+    EXPECT_GE(M().width(), TF_SchaltKanalMonitor::BreiteNormal);
 
     // Manual mode asks for the access code; a refused code keeps it off.
     Kennzahlzaehler = 180;
@@ -1282,7 +1283,8 @@ TEST_F(MonitorFenster, OpensWithTheStateAtEachChannelsPositionAndSwitchesThatCha
     kennzahlen = {"3456"};
     M().B_SchaltenClick();
     ASSERT_TRUE(M().ManuellModus);
-    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteManuell);
+    EXPECT_EQ(M().width(), M().Breite(true));
+    EXPECT_GE(M().width(), TF_SchaltKanalMonitor::BreiteManuell);
 
     // Row 5 is the channel at position 7: choosing pauses the polling, executing switches it.
     Kind<QRadioButton>("R_EIN_5")->click();
