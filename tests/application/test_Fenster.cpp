@@ -15,15 +15,29 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <filesystem>
 #include <memory>
+#include <regex>
+#include <vector>
 #include <string>
 
 #include "../foundation/gui_app.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
+#include "Form_Aboutbox.h"
+#include "Form_TagProgDruckAuswahl.h"
+#include "Hilfe.h"
+#include "Hilfedatei.h"
+#include "KRBScan.h"
 #include "Kennzahl.h"
 #include "Modal.h"
 #include "form_ParamMonitor.h"
+#include "form_Verbindungsname.h"
+#include "form_Verbindungswahl.h"
+#include "progress.h"
+#include "schltinf.h"
+#include "test_support.h"
+#include "vrbeing.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
 #include "Scanbus.h"
@@ -209,6 +223,134 @@ TEST_F(Vordergrund, AMessageBoxStandsInFrontOfTheWindowItBelongsTo) {
     EXPECT_EQ(vor, m.windowHandle());
     EXPECT_TRUE(obenauf);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&m, 1000));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Help
+
+// xdg-open is a stand-in that notes every file it is given, one per line.
+class Hilfe : public TFensterTest {
+protected:
+    using TFensterTest::TFensterTest;
+    void SetUp() override {
+        krbsw_test::writeFile(bin_.file("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + notiz_ + "'\n");
+        std::filesystem::permissions(bin_.file("xdg-open"), std::filesystem::perms::owner_all);
+        TFensterTest::SetUp();
+        HilfetasteEinrichten();
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    }
+    // The files opened since the last call.
+    std::vector<std::string> Geoeffnet() {
+        std::vector<std::string> dateien;
+        std::string zeile;
+        for (char c : krbsw_test::readFile(notiz_)) {
+            if (c != '\n') {
+                zeile += c;
+                continue;
+            }
+            dateien.push_back(zeile);
+            zeile.clear();
+        }
+        std::filesystem::remove(notiz_);
+        return dateien;
+    }
+    std::string Seite(const char* sprache, const char* name) const {
+        return (krbsw_test::programFolder() / "hilfe" / sprache / (std::string(name) + ".html")).string();
+    }
+    // F1 typed where the window has its focus.
+    void F1(QWidget* fenster) {
+        QWidget* ziel = fenster->focusWidget() ? fenster->focusWidget() : fenster;
+        QTest::keyClick(ziel, Qt::Key_F1);
+    }
+
+    krbsw_test::TempDir bin_;
+    std::string notiz_ = bin_.file("geoeffnet");
+    krbsw_test::ScopedEnv pfad_{"PATH", bin_.path().string() + ":" + (getenv("PATH") ? getenv("PATH") : "")};
+};
+
+TEST_F(Hilfe, F1OnEveryPageOfTheMainWindowOpensItsPage) {
+    const std::pair<QWidget*, const char*> seiten[] = {
+        {f->LOGO, "start"},           {f->Gruppe, "gruppe"},
+        {f->Schaltvorgang, "schaltvorgang"}, {f->Tagesprogramm, "tagesprogramm"},
+        {f->Wochenprogramm, "wochenprogramm"}, {f->Ausnahmen, "ausnahmen"},
+        {f->ProgrammEinstellungen, "einstellungen"}, {f->KRB_Uhrzeit, "uhrzeit"},
+        {f->Scanbus, "scanbus"},      {f->Programmierung, "programmierung"},
+    };
+    for (const auto& [seite, name] : seiten) {
+        f->SeiteZeigen(seite);
+        F1(f.get());
+        EXPECT_EQ(Geoeffnet(), std::vector<std::string>{Seite("DEU", name)}) << name;
+    }
+    // "Hilfe > Inhalt" opens the contents, and no box tells of a missing file.
+    f->M_Inhalt->trigger();
+    EXPECT_EQ(Geoeffnet(), std::vector<std::string>{Seite("DEU", "index")});
+    EXPECT_TRUE(boxen.texte.empty()) << boxen.texte.front();
+}
+
+TEST_F(Hilfe, F1InEveryOtherWindowOpensItsPage) {
+    f->ParamMonitorAnlegen();
+    std::vector<std::pair<QWidget*, const char*>> fenster = {
+        {&f->Monitor(), "monitor"}, {&f->ParamMonitor(), "parametermonitor"}, {Form5, "kanalfenster"},
+        {Form6, "verbrauchername"}, {&f->Druckauswahl(), "druckauswahl"}, {f->AboutBox(), "info"},
+    };
+    TForm4 kennzahl(f.get());
+    TF_Kanalname kanalname("Umbennen von Kanal 1", "Flur", f.get());
+    TKRBScanForm krbwahl(f.get());
+    TForm2 fortschritt(f.get());
+    TF_Verbindungswahl verbindungswahl(f.get());
+    TForm_Verbindung verbindungsname(f.get());
+    for (auto [w, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {&kennzahl, "kennzahl"}, {&kanalname, "kanalname"}, {&krbwahl, "krbwahl"}, {&fortschritt, "fortschritt"},
+             {&verbindungswahl, "verbindungswahl"}, {&verbindungsname, "verbindungsname"}})
+        fenster.emplace_back(w, name);
+    for (const auto& [w, name] : fenster) {
+        ASSERT_NE(w, nullptr) << name;
+        w->show();
+        F1(w);
+        EXPECT_EQ(Geoeffnet(), std::vector<std::string>{Seite("DEU", name)}) << name;
+        w->hide();
+    }
+    EXPECT_TRUE(boxen.texte.empty());
+}
+
+// Every window of the program has its page in both languages, and every page links only to pages
+// that exist.
+TEST(Hilfeseiten, EveryTopicHasItsPageInBothLanguages) {
+    const std::string ordner = krbsw_test::programFolder().string();
+    for (const char* thema : {"1", "35", "195", "200", "201", "212", "Gruppe", "Schaltvorgang", "Tagesprogramm",
+                              "Wochenprogramm", "Ausnahmen", "LOGO", "ProgrammEinstellungen", "KRB_Uhrzeit", "Scanbus",
+                              "Programmierung", "Ereignisprotokoll", "F_SchaltKanalMonitor", "F_ParamMonitor", "Form2",
+                              "Form4", "Form5", "Form6", "F_Kanalname", "F_TagProgDruckAuswahl", "F_AboutBox",
+                              "F_LogFile", "KRBScanForm", "F_Verbindungswahl", "F_Verbindungsparameter",
+                              "Form_Verbindung", "F_Abwahl"}) {
+        const std::string seite = HilfeseiteZuThema(thema);
+        ASSERT_FALSE(seite.empty()) << thema;
+        for (uint8_t sprache : {0, 1}) {
+            const std::string datei = HilfeseiteSuchen(ordner, sprache, thema);
+            EXPECT_EQ(datei, ordner + "/hilfe/" + (sprache == 1 ? "ENG/" : "DEU/") + seite + ".html") << thema;
+            const auto bytes = krbsw_test::readFile(datei);
+            const std::string html(bytes.begin(), bytes.end());
+            static const std::regex verweis("href=\"([^\"]+)\"");
+            for (std::sregex_iterator i(html.begin(), html.end(), verweis), e; i != e; ++i)
+                EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(datei).parent_path() / (*i)[1].str()))
+                    << datei << " -> " << (*i)[1];
+        }
+    }
+}
+
+class EnglischeHilfe : public Hilfe {
+protected:
+    EnglischeHilfe() : Hilfe("/LANGUAGE:ENGLISH") {}
+};
+
+TEST_F(EnglischeHilfe, F1OpensTheEnglishPage) {
+    f->SeiteZeigen(f->Ausnahmen);
+    F1(f.get());
+    EXPECT_EQ(Geoeffnet(), std::vector<std::string>{Seite("ENG", "ausnahmen")});
+    f->M_Inhalt->trigger();
+    EXPECT_EQ(Geoeffnet(), std::vector<std::string>{Seite("ENG", "index")});
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -712,11 +712,9 @@ TEST_F(Hauptfenster, AboutBoxShownModallyFromTheLogoPage) {
 
 TEST_F(Hauptfenster, HelpFromTheMenuAndF1) {
     auto f = ProgrammStarten();
-    EXPECT_EQ(f->Hilfedatei, (krbsw_test::programFolder() / "krbsw.HLP").string());
+    // The help shipped with the program: its contents page (the pages open in window_tests).
+    EXPECT_EQ(f->Hilfedatei, (krbsw_test::programFolder() / "hilfe" / "DEU" / "index.html").string());
     EXPECT_EQ(f->M_Inhalt->shortcut(), QKeySequence(Qt::Key_F1));
-    f->M_Inhalt->trigger();
-    ASSERT_FALSE(fragen.fragen.empty());
-    EXPECT_EQ(fragen.fragen.back(), "Die Hilfedatei \"" + f->Hilfedatei + "\" wurde nicht gefunden!");
     // The log window from the help menu.
     f->M_LogDateianzeigen->trigger();
     ASSERT_NE(F_LogFile, nullptr);
