@@ -64,20 +64,20 @@ bool IstIn(QWidget* bereich, QWidget* w) { return w != nullptr && (w == bereich 
 
 TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("F_SchaltKanalMonitor");
-    setWindowTitle(Qx("KRB-Monitor"));
+    setWindowTitle(ToQString("KRB-Monitor"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
     Panel2->setFixedHeight(20);
-    L_Aktuellerzustand = new QLabel(Qx("Aktueller Zustand"), Panel2);
+    L_Aktuellerzustand = new QLabel(ToQString("Aktueller Zustand"), Panel2);
     L_Aktuellerzustand->setObjectName("L_Aktuellerzustand");
     L_Aktuellerzustand->move(7, 2);
-    L_Verbrauchername = new QLabel(Qx("Verbrauchername"), Panel2);
+    L_Verbrauchername = new QLabel(ToQString("Verbrauchername"), Panel2);
     L_Verbrauchername->setObjectName("L_Verbrauchername");
     L_Verbrauchername->move(110, 2);
-    L_ManuellSchalten = new QLabel(Qx("Manuell schalten"), Panel2);
+    L_ManuellSchalten = new QLabel(ToQString("Manuell schalten"), Panel2);
     L_ManuellSchalten->setObjectName("L_ManuellSchalten");
     L_ManuellSchalten->move(303, 2);
     L_ManuellSchalten->hide();
@@ -104,25 +104,25 @@ TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent
     P_lesen->setObjectName("P_lesen");
     P_lesen->setFixedSize(14, 14);
     P_lesen->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    L_lesenLED = new QLabel(Qx("Lesen"), Panel1);
+    L_lesenLED = new QLabel(ToQString("Lesen"), Panel1);
     L_lesenLED->setObjectName("L_lesenLED");
     lesen->addWidget(P_lesen, 0, Qt::AlignHCenter);
     lesen->addWidget(L_lesenLED);
     unten->addLayout(lesen);
-    GB_Profil = new QGroupBox(Qx("Aktives Profil"), Panel1);
+    GB_Profil = new QGroupBox(ToQString("Aktives Profil"), Panel1);
     GB_Profil->setObjectName("GB_Profil");
     P_Profil = new QLabel(GB_Profil);
     P_Profil->setObjectName("P_Profil");
     (new QVBoxLayout(GB_Profil))->addWidget(P_Profil);
     unten->addWidget(GB_Profil);
-    GB_SetProfil = new QGroupBox(Qx("Manuelle Profilaktivierung"), Panel1);
+    GB_SetProfil = new QGroupBox(ToQString("Manuelle Profilaktivierung"), Panel1);
     GB_SetProfil->setObjectName("GB_SetProfil");
     auto* profile = new QHBoxLayout(GB_SetProfil);
     int tag = 0;
     for (auto [knopf, name, text] : {std::tuple{&R_Klemmen, "R_Klemmen", "Klemmen"}, std::tuple{&R_P1, "R_P1", "P1"},
                                      std::tuple{&R_P2, "R_P2", "P2"}, std::tuple{&R_P3, "R_P3", "P3"},
                                      std::tuple{&R_P4, "R_P4", "P4"}}) {
-        *knopf = new QRadioButton(Qx(text), GB_SetProfil);
+        *knopf = new QRadioButton(ToQString(text), GB_SetProfil);
         (*knopf)->setObjectName(name);
         (*knopf)->setProperty("tag", tag++);
         profile->addWidget(*knopf);
@@ -133,10 +133,10 @@ TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent
     unten->addWidget(GB_SetProfil);
     unten->addStretch();
     auto* knoepfe = new QVBoxLayout;
-    B_Schalten = new QPushButton(Qx("&Manuell Schalten Ein"), Panel1);
+    B_Schalten = new QPushButton(ToQString("&Manuell Schalten Ein"), Panel1);
     B_Schalten->setObjectName("B_Schalten");
     B_Schalten->setAutoDefault(false);
-    B_Schliessen = new QPushButton(Qx("&Schlie\xDF" "en"), Panel1);
+    B_Schliessen = new QPushButton(ToQString("&Schlie\xDF" "en"), Panel1);
     B_Schliessen->setObjectName("B_Schliessen");
     B_Schliessen->setAutoDefault(false);
     knoepfe->addWidget(B_Schalten);
@@ -173,6 +173,13 @@ void TF_SchaltKanalMonitor::showEvent(QShowEvent* event) {
 }
 
 void TF_SchaltKanalMonitor::FormShow() {
+    // The window is made before the program has loaded its dictionary: its own texts are translated
+    // when it is first shown.
+    if (!uebersetzt_) {
+        uebersetzt_ = true;
+        TexteUebersetzen(this, Sprache);
+        setWindowTitle(Qx("KRB-Monitor"));
+    }
     ZustandstexteBilden();
     B_Schalten->setText(Qx("&Manuell Schalten Ein"));
     GB_SetProfil->hide();

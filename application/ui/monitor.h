@@ -108,6 +108,7 @@ private:
     int breiteNormal_ = BreiteNormal, breiteManuell_ = BreiteManuell;
     std::vector<TZeile> zeilen_;
     bool verbindungWeg_ = false;
+    bool uebersetzt_ = false;
 };
 
 // The window of the program, created with the main window.

@@ -155,9 +155,15 @@ protected:
     EnglischesMonitorfenster() : Monitorfenster("/LANGUAGE:ENGLISH") {}
 };
 
-TEST_F(EnglischesMonitorfenster, TextsFitTheirControls) {
+TEST_F(EnglischesMonitorfenster, TextsAreEnglishAndFitTheirControls) {
     Monitorzeilen({{"Corridor", 0}, {"WATER PUMP ENGINE ROOM 12", 0x50}, {"Basement", 1}});
     TF_SchaltKanalMonitor& m = Oeffnen();
+    // Made before the dictionary was loaded, the window speaks English once it is shown.
+    EXPECT_EQ(FromQString(m.windowTitle()), "KRB monitor");
+    EXPECT_EQ(FromQString(m.L_Aktuellerzustand->text()), "Current state");
+    EXPECT_EQ(FromQString(m.GB_SetProfil->title()), "Manual profile activation");
+    EXPECT_EQ(FromQString(m.R_Klemmen->text()), "Terminals");
+    EXPECT_EQ(FromQString(m.B_Schliessen->text()), "&Close");
     MonitortexteFitten(m);
 }
 
