@@ -17,12 +17,15 @@
 #include <functional>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <vector>
 #include <string>
 
 #include "../foundation/gui_app.h"
+#include "KRBDISK.h"
 #include "KRBMAIN.h"
+#include "Konfigurationsdatei.h"
 #include "KRBVAR.h"
 #include "Form_Aboutbox.h"
 #include "Form_TagProgDruckAuswahl.h"
@@ -357,6 +360,35 @@ TEST_F(EnglischeHilfe, F1OpensTheEnglishPage) {
     EXPECT_EQ(Geoeffnet(), std::vector<std::string>{Seite("ENG", "ausnahmen")});
     f->M_Inhalt->trigger();
     EXPECT_EQ(Geoeffnet(), std::vector<std::string>{Seite("ENG", "index")});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The load command and the configuration file library's message
+
+class Dateibefehle : public TFensterTest {
+protected:
+    krbsw_test::TempDir dir_;
+};
+
+// A file cut short: the library's read error shows as an error, whatever box came before it.
+TEST_F(Dateibefehle, ATruncatedKrbFileIsReportedInAnErrorBox) {
+    const auto sink = KRBDISK_GetMessageSink();
+    KRBDISK_SetMessageSink(BibliotheksmeldungZeigen);
+    const std::string datei = dir_.file("anlage.KRB");
+    ASSERT_TRUE(Save_KRB(datei.c_str(), &Konfiguration));
+    std::filesystem::resize_file(datei, 100);
+    std::vector<MsgDlgAnfrage> boxen;
+    TobjMsgDlg::AntwortgeberSetzen([&](const MsgDlgAnfrage& a) {
+        boxen.push_back(a);
+        return a.Knoepfe.front();
+    });
+    MsgDlg.Zeigen("Frage?", mtFrage, 0, mbYes | mbNo);
+    TForm1::DateiDialogSetzen([&](const TDateiDialog&) -> std::optional<std::string> { return datei; });
+    f->M_LadenClick();
+    KRBDISK_SetMessageSink(sink);
+    ASSERT_EQ(boxen.size(), 2u);
+    EXPECT_EQ(boxen[1].Titel, "Fehler") << boxen[1].Text;
+    EXPECT_EQ(boxen[1].Symbol, MsgDlgSymbol::Fehler);
 }
 
 // ---------------------------------------------------------------------------------------------------
