@@ -1160,15 +1160,22 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     fenster->Timer1Timer();
     EXPECT_TRUE(fenster->B_Umbenennen->isEnabled());
 
-    // Enter takes the channel over; a second time it is refused.
+    // Enter takes the channel over; it has no name in its device, so the user names it first. A
+    // second time it is refused.
     boxen.clear();
+    ModalAnzeigeSetzen([](QDialog& d) {
+        auto* f = qobject_cast<TF_Kanalname*>(&d);
+        if (!f) return static_cast<int>(QDialog::Rejected);
+        f->E_Name->setText("Pumpe");
+        return static_cast<int>(QDialog::Accepted);
+    });
     TasteSenden(fenster->LB_AlleKanaele, Qt::Key_Return);
     ASSERT_EQ(fenster->LB_gewaehlteKanaele->count(), 1);
-    EXPECT_EQ(Trimmen(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text())), "(7)");
+    EXPECT_EQ(Trimmen(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text())), "Pumpe");
     EXPECT_EQ(fenster->AnzahlKanaeleUndParameter(), 1u);
     fenster->B_KanaluebernehmenClick();
     ASSERT_EQ(boxen.size(), 1u);
-    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "(7)"));
+    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "Pumpe"));
 
     // The right button renames the selected line in the device and in the table.
     std::string titel;
