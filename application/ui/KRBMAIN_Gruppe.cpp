@@ -201,7 +201,7 @@ void TForm1::GruppenseiteAnlegen() {
     auto* gruppeLayout = new QVBoxLayout(gruppe);
     SG_GruppenKanaele = new QTableWidget(gruppe);
     SG_GruppenKanaele->setObjectName("SG_GruppenKanaele");
-    gruppeLayout->addWidget(SG_GruppenKanaele, 1);
+    gruppeLayout->addWidget(SG_GruppenKanaele, 3);
     L_AnzahlGruppenkanaele = SeitenBeschriftung(gruppe, "L_AnzahlGruppenkanaele");
     gruppeLayout->addWidget(L_AnzahlGruppenkanaele);
     auto* gruppenParam = new QGroupBox(ToQString("Programmierbare Parameter in Gruppe"), gruppe);
@@ -229,7 +229,7 @@ void TForm1::GruppenseiteAnlegen() {
     paramKnoepfe->addWidget(B_GruppenParamUebernehmen);
     paramKnoepfe->addWidget(B_ParamInGruppeEntfernen);
     gruppenParamLayout->addLayout(paramKnoepfe);
-    gruppeLayout->addWidget(gruppenParam);
+    gruppeLayout->addWidget(gruppenParam, 2);
     auto* gruppeKnoepfe = new QHBoxLayout;
     B_KanaeleEntfernen = SeitenKnopf(gruppe, "B_KanaeleEntfernen", "Kanal entfernen");
     B_GruppeAblegen = SeitenKnopf(gruppe, "B_GruppeAblegen", "Gruppe ablegen");
