@@ -148,6 +148,8 @@ void TForm1::GruppenseiteAnlegen() {
     TS_Parameter->setObjectName("TS_Parameter");
     PC_Kanaele_Param->addTab(TS_Schaltkanaele, ToQString("Schaltkan\xE4le"));
     PC_Kanaele_Param->addTab(TS_Parameter, ToQString("Programmierbare Parameter"));
+    // Both tabs are seen whole, in either language.
+    PC_Kanaele_Param->setUsesScrollButtons(false);
     seite->addWidget(PC_Kanaele_Param, 1);
 
     auto* kanaele = new QVBoxLayout(TS_Schaltkanaele);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QGroupBox>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QListWidget>
 #include <QRadioButton>
@@ -516,5 +518,58 @@ TEST_F(Scanbusseite, TheRenameWindowShowsItsWholeCaption) {
     ASSERT_GT(noetig, 0);
     EXPECT_GE(breite, noetig + TF_Kanalname::TitelleistenRand);
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Every text fits its control
+
+// The visible labels, buttons (the scroll arrows of a tab bar among them) and group box titles of the
+// window show their whole text.
+void TexteGanz(QWidget* fenster, const std::string& wo) {
+    fenster->show();
+    QApplication::processEvents();
+    for (QWidget* w : fenster->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        const std::string name = wo + " " + FromQString(w->objectName());
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->wordWrap() || l->text().isEmpty()) continue;
+            const QString zeile = l->text().split('\n').first().remove('&');
+            EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(zeile), l->contentsRect().width())
+                << name << ": " << FromQString(l->text());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_LE(b->sizeHint().width(), b->width() + 1) << name << ": " << FromQString(b->text());
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(g->title().remove('&')), g->width())
+                << name << ": " << FromQString(g->title());
+        }
+    }
+}
+
+void FensterTexteGanz(TForm1& f, const std::string& sprache) {
+    f.show();
+    for (QWidget* seite : {f.LOGO, f.Gruppe, f.Schaltvorgang, f.Tagesprogramm, f.Wochenprogramm, f.Ausnahmen,
+                           f.ProgrammEinstellungen, f.KRB_Uhrzeit, f.Scanbus, f.Programmierung}) {
+        f.SeiteZeigen(seite);
+        TexteGanz(&f, sprache + " " + FromQString(seite->objectName()));
+    }
+    f.ParamMonitorAnlegen();
+    TexteGanz(&f.ParamMonitor(), sprache);
+    TForm4 kennzahl(&f);
+    TexteGanz(&kennzahl, sprache);
+    TKRBScanForm krbwahl(&f);
+    TexteGanz(&krbwahl, sprache);
+    for (QWidget* w : std::initializer_list<QWidget*>{Form5, Form6, &f.Druckauswahl()}) TexteGanz(w, sprache);
+}
+
+class Passform : public TFensterTest {
+protected:
+    using TFensterTest::TFensterTest;
+};
+class EnglischePassform : public Passform {
+protected:
+    EnglischePassform() : Passform("/LANGUAGE:ENGLISH") {}
+};
+
+TEST_F(Passform, EveryTextFitsItsControl) { FensterTexteGanz(*f, "DEU"); }
+TEST_F(EnglischePassform, EveryTextFitsItsControl) { FensterTexteGanz(*f, "ENG"); }
 
 }  // namespace
