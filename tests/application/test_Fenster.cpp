@@ -50,6 +50,7 @@
 #include "hauptfenster_test_support.h"
 #include "monitor.h"
 #include "qt_text.h"
+#include "scanbus_test_support.h"
 
 namespace {
 
@@ -451,12 +452,7 @@ protected:
     }
     // A channel the scan found, shown in the list at once.
     void Gefunden(const char* name, uint8_t bus, uint8_t station, uint16_t kanal) {
-        auto k = std::make_unique<Tobj_Kanalname>();
-        k->Name = name;
-        k->BusAdr = bus;
-        k->Station = station;
-        k->Kanal = kanal;
-        f->Scanbusseite().GefundeneKanaele.push_back(std::move(k));
+        f->Scanbusseite().GefundeneKanaele.push_back(scanbus_test::GefundenerKanal(name, bus, station, kanal));
         f->Scanbusseite().KanalGefunden();
     }
     void Uebernehmen(int zeile) {

@@ -9,6 +9,7 @@
 #include "Scanbus.h"
 #include "gruppen_test_support.h"
 #include "obj_msgdlg.h"
+#include "scanbus_test_support.h"
 #include "swtools10.h"
 
 namespace {
@@ -26,12 +27,7 @@ protected:
     void TearDown() override { TobjMsgDlg::AntwortgeberSetzen({}); }
 
     void Gefunden(const char* name, uint8_t bus, uint8_t station, uint16_t kanal) {
-        auto k = std::make_unique<Tobj_Kanalname>();
-        k->Name = name;
-        k->BusAdr = bus;
-        k->Station = station;
-        k->Kanal = kanal;
-        scan.GefundeneKanaele.push_back(std::move(k));
+        scan.GefundeneKanaele.push_back(scanbus_test::GefundenerKanal(name, bus, station, kanal));
     }
     std::string Name(std::size_t n) const { return k->Kanaele.nr(n).Name.str(); }
 
