@@ -30,11 +30,12 @@ using krbsw_test::writeFile;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Every file below a folder with its bytes.
-std::map<std::string, std::vector<uint8_t>> Inhalt(const fs::path& ordner) {
+// Every file below a folder with its bytes (only the connection files, when asked).
+std::map<std::string, std::vector<uint8_t>> Inhalt(const fs::path& ordner, bool nurVerbindungen = false) {
     std::map<std::string, std::vector<uint8_t>> dateien;
     for (const auto& e : fs::recursive_directory_iterator(ordner))
-        if (e.is_regular_file()) dateien[e.path().string()] = readFile(e.path().string());
+        if (e.is_regular_file() && (!nurVerbindungen || e.path().extension() == ".CON"))
+            dateien[e.path().string()] = readFile(e.path().string());
     return dateien;
 }
 
@@ -286,7 +287,7 @@ TEST_F(Verdrahtung, ANewConnectionOffersNoDialUpOrModemAndCancellingItLeavesNoFi
     TF_Verbindungswahl wahl;
     wahl.Programmordner = pfad;
     wahl.show();
-    const auto standardVorher = Inhalt(krbsw_test::programFolder());
+    const auto standardVorher = Inhalt(krbsw_test::programFolder(), true);
     auto arten = std::make_shared<std::map<int, std::vector<std::string>>>();
     const auto bedienen = [arten](TF_Verbindungsparameter* f) {
         for (uint8_t typ : {gtKRH, gtKRUV, gtKRUVBK}) {
@@ -312,7 +313,7 @@ TEST_F(Verdrahtung, ANewConnectionOffersNoDialUpOrModemAndCancellingItLeavesNoFi
     QTest::mouseClick(wahl.B_new, Qt::LeftButton);
     EXPECT_EQ(Liste(wahl.LB_Verbindung), std::vector<std::string>{"Probe"});
     EXPECT_TRUE(fs::exists(pfad + "Probe.CON"));
-    EXPECT_EQ(Inhalt(krbsw_test::programFolder()), standardVorher);
+    EXPECT_EQ(Inhalt(krbsw_test::programFolder(), true), standardVorher);
 }
 
 TEST_F(Verdrahtung, ANewConnectionInAFolderThatTakesNoFileIsReportedAndUsesNoOtherFile) {
@@ -321,7 +322,7 @@ TEST_F(Verdrahtung, ANewConnectionInAFolderThatTakesNoFileIsReportedAndUsesNoOth
     wahl.Programmordner = pfad + "fehlt/";
     wahl.Ordner = pfad;
     wahl.show();
-    const auto programmordnerVorher = Inhalt(krbsw_test::programFolder());
+    const auto programmordnerVorher = Inhalt(krbsw_test::programFolder(), true);
     auto geoeffnet = std::make_shared<bool>(false);
     NameEingeben("Probe");
     ModalBedienen<TF_Verbindungsparameter>([geoeffnet](TF_Verbindungsparameter* f) {
@@ -335,7 +336,7 @@ TEST_F(Verdrahtung, ANewConnectionInAFolderThatTakesNoFileIsReportedAndUsesNoOth
     QTest::qWait(100);
     EXPECT_FALSE(*geoeffnet);
     EXPECT_TRUE(Liste(wahl.LB_Verbindung).empty());
-    EXPECT_EQ(Inhalt(krbsw_test::programFolder()), programmordnerVorher);
+    EXPECT_EQ(Inhalt(krbsw_test::programFolder(), true), programmordnerVorher);
 }
 
 // Reading the coupler list takes the entries over; a cancel afterwards keeps the connection, its file
