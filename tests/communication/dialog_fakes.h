@@ -129,6 +129,16 @@ inline std::shared_ptr<std::string> NameEingeben(const std::string& name, std::s
     return angeboten;
 }
 
+// Answers the next parameter dialog with a KRN 7750-PN over TCP at that address, and OK.
+inline void TcpVerbindungEingeben(const std::string& adresse) {
+    ModalBedienen<TF_Verbindungsparameter>([adresse](TF_Verbindungsparameter* p) {
+        p->CB_Geraet->setCurrentIndex(p->CB_Geraet->findData(gtKRNPN));
+        p->CB_GeraetChange();
+        p->E_Ethernet_IPAdresse->setText(ToQString(adresse));
+        QTest::mouseClick(p->B_OK, Qt::LeftButton);
+    });
+}
+
 // The entries of a list box.
 inline std::vector<std::string> Liste(const QListWidget* lb) {
     std::vector<std::string> e;

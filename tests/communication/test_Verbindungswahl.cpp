@@ -108,12 +108,7 @@ TEST_F(Verbindungswahl, NewConnectionOffersAFreeNameAndIsEditedBeforeItIsListed)
     Zeigen();
     dialog->E_Verbindung->setText("anlage ");
     auto angeboten = NameEingeben("Halle 2");
-    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* p) {
-        p->CB_Geraet->setCurrentIndex(p->CB_Geraet->findData(gtKRNPN));
-        p->CB_GeraetChange();
-        p->E_Ethernet_IPAdresse->setText("10.0.0.3");
-        QTest::mouseClick(p->B_OK, Qt::LeftButton);
-    });
+    TcpVerbindungEingeben("10.0.0.3");
     dialog->B_newClick();
     EXPECT_EQ(*angeboten, "anlage(1)");
     EXPECT_EQ(Liste(dialog->LB_Verbindung), (std::vector<std::string>{"Anlage", "Halle 2"}));

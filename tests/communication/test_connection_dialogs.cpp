@@ -266,12 +266,7 @@ TEST_F(Verdrahtung, AfterCreatingAConnectionItIsChosenWithOneClick) {
     QTest::keyClicks(wahl.E_Verbindung, "Halle");
     EXPECT_FALSE(wahl.B_choose->isEnabled());
     auto angeboten = NameEingeben("Halle");
-    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) {
-        f->CB_Geraet->setCurrentIndex(f->CB_Geraet->findData(gtKRNPN));
-        f->CB_GeraetChange();
-        f->E_Ethernet_IPAdresse->setText("10.0.0.3");
-        QTest::mouseClick(f->B_OK, Qt::LeftButton);
-    });
+    TcpVerbindungEingeben("10.0.0.3");
     QTest::mouseClick(wahl.B_new, Qt::LeftButton);
     EXPECT_EQ(*angeboten, "Halle");
     ASSERT_EQ(Liste(wahl.LB_Verbindung), std::vector<std::string>{"Halle"});
