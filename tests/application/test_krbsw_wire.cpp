@@ -223,6 +223,34 @@ TEST_F(Batch, DeadLinkFailsWithMinus3) {
     EXPECT_EQ(ProgrammExitStatus(), 1);
 }
 
+// A connection file whose address is no address reaches no controller: read leniently, the address
+// became 0.0.0.0, this machine, so the run set the clock of the simulator here and reported OK.
+TEST_F(Batch, ConnectionFileWithAnAddressThatIsNoneReachesNoController) {
+    krbsw_test::TempDir logs;
+    Simulator({"--log", logs.file("sim.log")});
+    const std::string datei = WriteConnectionFile(
+        "FALSCH.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=a.b.c.d\r\nETHER_PortNr=" +
+                          std::to_string(sim->port()) + "\r\nReadWriteTimeout=300\r\n");
+    // A batch run's messages go to its log.
+    std::vector<std::string> protokoll;
+    TobjMsgDlg::ProtokollSetzen([&](const std::string& zeile) { protokoll.push_back(zeile); });
+    Lauf({"/CONNECTION:NAME=" + datei + ",BUSADR=2", "/SETTIME:01.02.2024 10:00:00"});
+    TobjMsgDlg::ProtokollSetzen({});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -3) << Ergebnis.Meldung;
+    // The message names the file, the key and the value.
+    const std::string meldung = "Der Wert \"a.b.c.d\" des Schl\xFC" "ssels \"ETHER_IP_Adresse\" in der Verbindungsdatei \"" +
+                                datei + "\" ist keine g\xFC" "ltige IP-Adresse.";
+    EXPECT_NE(std::find_if(protokoll.begin(), protokoll.end(),
+                           [&](const std::string& z) { return z.find(meldung) != std::string::npos; }),
+              protokoll.end());
+    Beenden();
+    EXPECT_EQ(ProgrammExitStatus(), 1);
+    // Not a single request reached the simulator.
+    const auto b = krbsw_test::readFile(logs.file("sim.log"));
+    EXPECT_EQ(std::string(b.begin(), b.end()).find("> "), std::string::npos);
+}
+
 TEST_F(Batch, SeveralControllersFailTheBatchRun) {
     Simulator({"--controller", "3", "--controller", "5"});
     Lauf({"/CONNECTION:NAME=" + verbindung, "/SETTIME:NOW"});
