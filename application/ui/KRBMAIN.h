@@ -44,6 +44,7 @@ struct TDateiDialog {
 using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDateiDialog&)>;
 
 class TF_LogFile;
+struct TLadeluecken;
 class TSockel;
 class TForm2;
 class TF_Start;
@@ -607,9 +608,12 @@ private:
     // previous ones), or the last file load rejected lines.
     enum class Unvollstaendig { Nein, Gelesen, Geladen };
     Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
+    // What the last load left out (TLadeluecken::Text), while unvollstaendig_ is Geladen.
+    std::string ladeluecken_;
     // Loads the file into the record (the log window's lines are cleared first outside batch mode);
-    // abgelehnt: the lines or entries the load rejected.
-    bool DateiLaden(const std::string& datei, int& abgelehnt);
+    // luecken: what the load left out. Outside batch mode the log window shows a CSV file that did
+    // not load, and a load in part shows the log window and a message.
+    bool DateiLaden(const std::string& datei, TLadeluecken& luecken);
     // Flags of the connection callbacks; written from the library's thread.
     std::atomic<bool> verbindungHergestelltMerker_{false}, verbindungGetrenntMerker_{false},
         verbindungsFehlerMerker_{false};
