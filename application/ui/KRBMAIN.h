@@ -605,7 +605,7 @@ private:
     bool zerstoert_ = false;
     // The record is no complete configuration, which closing does not store without asking: the
     // last read from the controller did not end complete (a mix of the controller's tables and the
-    // previous ones), or the last file load rejected lines.
+    // previous ones), or the last file load left something out (rejected lines, a CSV file cut short).
     enum class Unvollstaendig { Nein, Gelesen, Geladen };
     Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
     // What the last load left out (TLadeluecken::Text), while unvollstaendig_ is Geladen.
