@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <sys/stat.h>
 
 #include "case_fold.h"
 #include "safe_file.h"
@@ -257,10 +256,6 @@ std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) 
     return out;
 }
 
-bool IniFile::IsReadOnly() const {
-    struct stat st {};
-    if (::stat(fileName_.c_str(), &st) != 0) return false;
-    return (st.st_mode & 0222) == 0;
-}
+bool IniFile::IsReadOnly() const { return IsWriteProtected(fileName_); }
 
 }  // namespace platform
