@@ -1070,7 +1070,11 @@ void handleFault(int index) {
             if (show) {
                 step(13);
                 if (output == ocWebPage) {
-                    if (!ShowWebErrorPage(o, report.ConsolePrefix, report.ReportText))
+                    // Any web client can trigger the page: it carries the message line only. The
+                    // report text goes to standard error (the web server's error log), the whole
+                    // report to the log file.
+                    console.ErrorDialog(o, dialog, answer);
+                    if (!ShowWebErrorPage(o, report.ConsolePrefix, message))
                         ReportSectionError(eeShowError, "Web");
                 } else if (output == ocConsole) {
                     console.ErrorDialog(o, dialog, answer);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -312,6 +313,26 @@ TEST(WebOutput, CgiProgramAnswersTheRequestWithTheErrorPage) {
     EXPECT_NE(page.find("Value &lt;b&gt; &amp; &quot;quoted&quot; is wrong"), std::string::npos) << page;
     EXPECT_NE(page.find("<!-- FaultLog ID: "), std::string::npos);
     EXPECT_NE(page.find("history.go(-1)"), std::string::npos);
+    // Any web client can make the page appear: it holds the message line and nothing of the
+    // report's sections. The report goes to standard error (the server's error log) and the log.
+    const crash_reporter::TFaultModuleOptions texts("test", false);
+    const std::string sections[] = {"FaultLog 5.1.11", texts.GetText(22) + ":", texts.GetText(34) + ":",
+                                    texts.GetText(39) + ":", texts.GetText(49) + ":", texts.GetText(54) + ":",
+                                    texts.GetText(7) + ":", texts.GetText(9) + ":", texts.GetText(91) + ":",
+                                    "runtime_error"};
+    for (const std::string& section : sections) {
+        EXPECT_EQ(page.find(section), std::string::npos) << section << "\n" << page;
+        EXPECT_NE(run.err.find(section), std::string::npos) << section << "\n" << run.err;
+        EXPECT_NE(run.reportTexts.at(0).find(section), std::string::npos) << section;
+    }
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const passwd* user = getpwuid(geteuid());
+    for (const std::string& value : {std::string(host), std::string(user ? user->pw_name : "")}) {
+        if (value.size() < 3) continue;
+        EXPECT_EQ(page.find(value), std::string::npos) << value;
+        EXPECT_NE(run.reportTexts.at(0).find(value), std::string::npos) << value;
+    }
 }
 
 TEST(WebOutput, WithoutRequestMethodTheSameFaultWritesNoPage) {
