@@ -288,6 +288,28 @@ TEST_F(Mail, TableOfReplies) {
     }
 }
 
+TEST_F(Mail, ARefusedMessageIsLoggedAsAShortPlaceholder) {
+    SmtpPeer peer;
+    peer.replies = {{"<end of data>", "554 message rejected\r\n"}};
+    peer.Start();
+    const std::string attachment = MakeFile("big.bin", Bytes(300000));
+    EXPECT_FALSE(SendSmtpToRecipient("s@h.test", "127.0.0.1", {attachment}, {}, "body", "subject", "r@peer.test", "",
+                                     "", peer.port()));
+    peer.Stop();
+    ASSERT_TRUE(peer.sessions().at(0).messageComplete);
+    const std::size_t sent = peer.sessions().at(0).message.size();
+    EXPECT_EQ(LastStepError(), eeEmailSMTPError);
+    const std::string error = LastStepErrorMessage();
+    EXPECT_LT(error.size(), 1000u) << error.substr(0, 2000);
+    const std::string placeholder = "DATA\r\n354 go ahead\r\n<message, ";
+    const std::size_t at = error.find(placeholder);
+    ASSERT_NE(at, std::string::npos) << error;
+    const std::size_t count = std::stoul(error.substr(at + placeholder.size()));
+    EXPECT_GT(count, sent);   // the message as sent: dot-stuffed, with its end mark
+    EXPECT_LT(count, sent + sent / 100);
+    EXPECT_NE(error.find(" bytes>\r\n554 message rejected"), std::string::npos) << error;
+}
+
 TEST_F(Mail, Base64LinesAndAttachmentNames) {
     EXPECT_EQ(Base64FileLines(""), "");
     EXPECT_EQ(Base64FileLines(dir.file("missing")), "");
