@@ -217,9 +217,9 @@ TEST_F(Mail, DirectDeliveryThroughEachRecipientsMailExchanger) {
     SmtpPeer peer;
     peer.Start();
     DnsResponder responder([](const std::string& query) {
-        if (query == MxQuery("peer.test"))
+        if (query.substr(2) == MxQuery("peer.test", 0).substr(2))
             return Reply(query, {Record(QuestionPointer(), 15, 1, MxData(10, Name("127.0.0.1")))});
-        return Reply(query, {}, "AA", 0x8183);   // no such domain
+        return Reply(query, {}, "", 0x8183);   // no such domain
     });
     MailSettings.DnsServers = {{"127.0.0.1", responder.port()}};
     StepRecorder recorder;
