@@ -199,8 +199,10 @@ std::string BuildXmlCopy(const std::string& folder, const std::string& logFileNa
 std::vector<std::string> BuildAttachmentList(const std::string& folder, const std::string& extraFiles,
                                              const std::string& logFileName,
                                              uint16_t sendFlags, bool inMailBody, bool reportInMailBody,
-                                             bool screenshotTaken, bool lastPageTaken) {
+                                             bool screenshotTaken, bool lastPageTaken,
+                                             const std::vector<std::string>& requestedFiles) {
     std::vector<std::string> list = SplitList(extraFiles, ";,");
+    list.insert(list.end(), requestedFiles.begin(), requestedFiles.end());
     if (!(inMailBody && reportInMailBody) && !logFileName.empty()) list.push_back(logFileName);
     if ((sendFlags & sfAttachScreenshot) && screenshotTaken) list.push_back(folder + "/Screenshot.png");
     if ((sendFlags & sfAttachLastPage) && lastPageTaken) list.push_back(folder + "/LastHTMLPage.html");
