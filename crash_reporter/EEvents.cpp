@@ -216,6 +216,25 @@ std::vector<std::string> BuildAttachmentList(const std::string& folder, const st
 
 }  // namespace crash_reporter
 
+namespace {
+// The exported requests pass lists as texts whose items are separated by LF (an empty text: none).
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> items;
+    if (text.empty()) return items;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        items.push_back(text.substr(start, end - start));
+    items.push_back(text.substr(start));
+    return items;
+}
+
+std::string joinedLines(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i ? "\n" : "") + items[i];
+    return text;
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Entry points exported from the program (it links with -rdynamic), for the shared libraries of
 // the process. Texts are zero-terminated Windows-1252.
@@ -271,6 +290,57 @@ void FaultLog_ExceptionErrorNotifyEvent(const char* className, const char* messa
         bool value = retry && *retry != 0;
         crash_reporter::NotifyError(r, static_cast<crash_reporter::TFaultAction>(action), value);
         if (retry) *retry = value ? 1 : 0;
+    } catch (...) {
+    }
+}
+
+// The three requests: texts in and out. A text handed back stays valid until the next call of the
+// same entry point on the same thread. Lists are texts whose items are separated by LF.
+
+// The custom data of the report: *data (may be null) goes to the receivers, their text comes back.
+void FaultLog_CustomDataRequestEvent(const char* className, const char* message, const void* address,
+                                     const char** data) {
+    try {
+        thread_local std::string answer;
+        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
+                                                      reinterpret_cast<uintptr_t>(address), 0};
+        std::string value = data && *data ? *data : "";
+        crash_reporter::RequestCustomData(r, value);
+        answer = value;
+        if (data) *data = answer.c_str();
+    } catch (...) {
+    }
+}
+
+// The files to attach to the report: *files (one name per line, may be null) in and out.
+void FaultLog_AttachedFilesRequestEvent(const char* className, const char* message, const void* address,
+                                        const char** files) {
+    try {
+        thread_local std::string answer;
+        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
+                                                      reinterpret_cast<uintptr_t>(address), 0};
+        std::vector<std::string> list = splitLines(files && *files ? *files : "");
+        crash_reporter::RequestAttachedFiles(r, list);
+        answer = joinedLines(list);
+        if (files) *files = answer.c_str();
+    } catch (...) {
+    }
+}
+
+// The custom fields of an upload: *names and *values (one per line, may be null) in and out.
+void FaultLog_CustomFieldsRequestEvent(const char* className, const char* message, const void* address,
+                                       const char** names, const char** values) {
+    try {
+        thread_local std::string namesAnswer, valuesAnswer;
+        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
+                                                      reinterpret_cast<uintptr_t>(address), 0};
+        std::vector<std::string> nameList = splitLines(names && *names ? *names : "");
+        std::vector<std::string> valueList = splitLines(values && *values ? *values : "");
+        crash_reporter::RequestCustomFields(r, nameList, valueList);
+        namesAnswer = joinedLines(nameList);
+        valuesAnswer = joinedLines(valueList);
+        if (names) *names = namesAnswer.c_str();
+        if (values) *values = valuesAnswer.c_str();
     } catch (...) {
     }
 }
