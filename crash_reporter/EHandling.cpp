@@ -150,6 +150,9 @@ struct FaultSlot {
     // thread's entry, held by the watcher's capture until the handling lets it go.
     pid_t ExcludeTid = 0;
     TFaultThread* HeldMain = nullptr;
+    // The exception's class where the runtime tells it (C++ exceptions, a freeze); the filter also
+    // matches its ancestors. Null for a signal, or a class known by name only.
+    const std::type_info* Class = nullptr;
     char TypeName[128];
     char Message[512];
     long long Started = 0;
@@ -536,6 +539,7 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     s.Signal = sig;
     s.Code = info->si_code;
     s.FaultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
+    s.Class = nullptr;
     s.Address = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
     s.Write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
     s.ThreadId = tid;
@@ -584,12 +588,14 @@ void describeCurrentException(FaultSlot& s) {
     FixedText type{s.TypeName, sizeof s.TypeName};
     FixedText message{s.Message, sizeof s.Message};
     const std::type_info* cls = abi::__cxa_current_exception_type();
+    s.Class = nullptr;
     if (!cls) {
         type.add("Unknown exception type.");
         message.add("Unknown error message.");
         return;
     }
     type.add(ClassNameOf(cls).c_str());
+    s.Class = cls;
     try {
         throw;
     } catch (const std::exception& e) {
@@ -873,7 +879,7 @@ void handleFault(int index) {
     o.Assign(&st.ModuleOptions);
     step(104);
 
-    // Step 2: the exception filter.
+    // Step 2: the exception filter: the class or one of its ancestors.
     step(2);
     bool filtered = false;
     std::string filterMessage;
@@ -882,10 +888,7 @@ void handleFault(int index) {
         const auto& names = o.FilterClassNames();
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (Trim(names[i]).empty()) continue;
-            std::string upperType = s.TypeName, upperName = Trim(names[i]);
-            for (char& c : upperType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (upperType != upperName) continue;
+            if (!(s.Class ? ClassInheritsFromName(s.Class, names[i]) : SameClassName(s.TypeName, names[i]))) continue;
             filtered = true;
             if (i < o.FilterMessages().size()) filterMessage = o.FilterMessages()[i];
             break;
@@ -1500,6 +1503,9 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
     s.ReportOnDisk.store(false);
     copyLabel(s.TypeName, sizeof s.TypeName, className.empty() ? "Unknown exception type." : className);
     copyLabel(s.Message, sizeof s.Message, message);
+    // Called inside the catch block of this exception, its class is at hand.
+    const std::type_info* current = CurrentExceptionClass();
+    s.Class = current && ClassNameOf(current) == className ? current : nullptr;
     s.HasContext = getcontext(&s.Context) == 0;
     return waitForCaughtReport(s);
 }
@@ -1544,6 +1550,7 @@ bool ReportFrozenMainThread(const std::string& freezeText) {
     s.HeldMain = main;
     s.ReportOnDisk.store(false);
     copyLabel(s.TypeName, sizeof s.TypeName, "EFrozenApplication");
+    s.Class = &typeid(EFrozenApplication);
     copyLabel(s.Message, sizeof s.Message, freezeText);
     std::memcpy(&s.Context, &main->Captured, sizeof(ucontext_t));
     s.HasContext = true;

@@ -161,6 +161,10 @@ bool ClassInheritsFromName(const std::type_info* cls, std::string_view name) {
     return inheritsFromName(cls, upperTrimmed(name), 0);
 }
 
+bool SameClassName(std::string_view className, std::string_view name) {
+    return upperTrimmed(className) == upperTrimmed(name);
+}
+
 bool InheritsFromAnyName(const std::type_info* cls, const std::vector<std::string>& names) {
     for (const std::string& name : names)
         if (ClassInheritsFromName(cls, name)) return true;

@@ -50,6 +50,9 @@ std::string ClassNameOf(const std::type_info* cls);
 // The class or one of its base classes has the name, compared without case after trimming the
 // name. Classes of other libraries match by name as well.
 bool ClassInheritsFromName(const std::type_info* cls, std::string_view name);
+// Two class names are the same, compared without case after trimming (a class known by its name
+// only).
+bool SameClassName(std::string_view className, std::string_view name);
 bool InheritsFromAnyName(const std::type_info* cls, const std::vector<std::string>& names);
 // The class of the exception being handled (inside a catch block), null outside one.
 const std::type_info* CurrentExceptionClass();

@@ -25,6 +25,14 @@
 
 namespace {
 
+// A filtered class and one descending from it.
+struct EFiltered : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct EFilteredDetail : EFiltered {
+    using EFiltered::EFiltered;
+};
+
 void announce(const char* function, int line) {
     std::printf("FUNCTION %s\nLINE %d\n", function, line);
     std::fflush(stdout);
@@ -223,6 +231,12 @@ void runMode(const std::string& mode) {
         options.SetFilterMessages({""});
         std::printf("FIRST %d\n", crash_reporter::HandleCaughtException("EConvertError", "Reported", 0));
         std::printf("SECOND %d\n", crash_reporter::HandleCaughtException("EFiltered", "Not reported", 0));
+        // Handed over inside its catch block: the filter sees the class and its ancestors.
+        try {
+            throw EFilteredDetail("Descends from a filtered class");
+        } catch (const std::exception& e) {
+            std::printf("THIRD %d\n", crash_reporter::HandleCaughtException("EFilteredDetail", e.what(), 0));
+        }
         return;
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());

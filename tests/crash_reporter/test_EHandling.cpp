@@ -279,6 +279,7 @@ TEST(FaultHandling, FilteredExceptionAfterAReportedOneAnswersGoOn) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(krbsw_test::ValueAfter(run.out, "FIRST"), "0");
     EXPECT_EQ(krbsw_test::ValueAfter(run.out, "SECOND"), "1");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "THIRD"), "1");   // a descendant of a filtered class
     EXPECT_EQ(run.reports, 1);
 }
 
