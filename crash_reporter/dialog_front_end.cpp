@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <csignal>
@@ -23,11 +22,10 @@
 #include "ELang.h"
 #include "clock.h"
 #include "inifile.h"
+#include "process.h"
 #include "program_folder.h"
 #include "registry.h"
 #include "report_layout.h"
-
-extern char** environ;
 
 namespace crash_reporter {
 
@@ -839,24 +837,22 @@ bool THelperFrontEnd::start() {
     // One socket pair carries both directions: sending on it never raises SIGPIPE.
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
-    std::string name = program, file = file_;
-    char* argv[] = {name.data(), file.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The helper's input and output are the pair's other end; it gets no other descriptor of the
+    // program and no signal mask of the handling thread.
+    platform::SpawnRequest request;
+    request.program = program;
+    request.arguments = {file_};
+    request.standardStreams = pair[1];
+    platform::SpawnedChild child;
+    const int rc = platform::Spawn(request, child);
     close(pair[1]);
     if (rc != 0) {
         close(pair[0]);
         return false;
     }
-    pid_ = pid;
+    pid_ = child.pid;
     toHelper_ = pair[0];
-    fromHelper_ = dup(pair[0]);
-    fcntl(fromHelper_, F_SETFD, FD_CLOEXEC);
+    fromHelper_ = fcntl(pair[0], F_DUPFD_CLOEXEC, 0);
     return true;
 }
 bool THelperFrontEnd::send(const std::string& line) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -39,7 +40,8 @@ struct HelperRun {
 };
 
 HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000",
-                    const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+                    const std::vector<std::pair<std::string, std::string>>& extra = {},
+                    const std::vector<std::string>& moreArguments = {}) {
     static int counter = 0;
     HelperRun run;
     const std::string folder = (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
@@ -49,7 +51,9 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     std::vector<std::pair<std::string, std::string>> variables{{"KRBSW_HOME", folder},
                                                                {"CRASH_HELPER_WATCHDOG_MS", watchdogMs}};
     variables.insert(variables.end(), extra.begin(), extra.end());
-    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, {mode}, variables, outPath, errPath);
+    std::vector<std::string> arguments{mode};
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, arguments, variables, outPath, errPath);
     EXPECT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     int status = 0;
@@ -262,6 +266,30 @@ TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {
     const auto bytes = krbsw_test::readFile(run.folder + "/krbsw.ERG");
     const std::string result(bytes.begin(), bytes.end());
     EXPECT_EQ(result.rfind("-1\r\nFEHLER: SIGSEGV: Access violation", 0), 0u) << result;
+}
+
+TEST(FaultHandling, RestartStartsTheProgramAgainInItsFolderWithItsArgumentsAndNothingElse) {
+    const HelperRun run = runHelper("restart", "8000", {}, {"with blank", "/LOAD:FILE=a b.KRB,WRITEKRB=YES"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.reports, 1);
+    // The restarted instance is no child of the test: it writes what it got, then ends.
+    const std::string report = run.folder + "/restarted.txt";
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (!std::filesystem::exists(report) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto bytes = krbsw_test::readFile(report);
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_FALSE(text.empty()) << run.out << run.err;
+    EXPECT_EQ(krbsw_test::ValueAfter(text, "FOLDER"), krbsw_test::ValueAfter(run.out, "START"));
+    EXPECT_EQ(krbsw_test::ValueAfter(text, "ARGUMENTS"), "[restart] [with blank] [/LOAD:FILE=a b.KRB,WRITEKRB=YES]");
+    // Nothing of the old instance: neither its own descriptors nor anything else beyond the
+    // standard three, and no signal blocked.
+    EXPECT_FALSE(krbsw_test::ValueAfter(run.out, "OWN").empty());
+    std::istringstream descriptors(krbsw_test::ValueAfter(text, "DESCRIPTORS"));
+    int count = 0;
+    for (int fd; descriptors >> fd; ++count) EXPECT_LE(fd, 2) << text;
+    EXPECT_GT(count, 0) << text;
+    EXPECT_EQ(krbsw_test::ValueAfter(text, "BLOCKED"), "0000000000000000") << text;
 }
 
 TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
