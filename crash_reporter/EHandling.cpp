@@ -980,6 +980,8 @@ void handleFault(int index) {
             if (m.Kind == 1) {
                 v[1] = m.Description.empty() ? SystemToAnsi(baseName(m.FileName)) : m.Description;
                 v[2] = m.Version;
+                // The program's build time: its file was written by the link.
+                v[4] = m.LastWriteTime > 0 ? MailDateText(m.LastWriteTime) : std::string();
             }
         if (o.LogFlags() & lgModulesSection) in.Modules = modules;
     }

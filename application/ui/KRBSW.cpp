@@ -3,13 +3,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
-#include <QScreen>
-#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +19,7 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "log_hook.h"
+#include "active_controls.h"
 #include "reporting_application.h"
 #include "message_hook.h"
 #include "obj_msgdlg.h"
@@ -59,63 +56,6 @@ void AbsturzmeldungEinrichten() {
         ErgebnisdateiSchreiben("", ergebnis);
     };
 }
-
-// The active window and control, kept up to date on the GUI thread for the crash reporter, whose
-// handling thread may not touch windows. It only tries the lock, so a fault never waits for it.
-struct AktiveElemente {
-    std::mutex sperre;
-    crash_reporter::TActiveControls stand;
-
-    void Merken(QWidget* jetzt) {
-        crash_reporter::TActiveControls neu;
-        if (jetzt) {
-            const QWidget* fenster = jetzt->window();
-            const QPoint ecke = jetzt->mapToGlobal(QPoint(0, 0));
-            neu.FocusRect = {ecke.x(), ecke.y(), jetzt->width(), jetzt->height()};
-            const QRect rahmen = fenster->frameGeometry();
-            neu.WindowRect = {rahmen.x(), rahmen.y(), rahmen.width(), rahmen.height()};
-            neu.FormClass = fenster->metaObject()->className();
-            neu.FormText = FromQString(fenster->windowTitle());
-            neu.ControlClass = jetzt->metaObject()->className();
-            if (const auto* edit = qobject_cast<const QLineEdit*>(jetzt)) {
-                neu.ControlIsPassword = edit->echoMode() != QLineEdit::Normal;
-                neu.ControlText = FromQString(edit->text());
-            } else {
-                neu.ControlText = FromQString(jetzt->accessibleName());
-            }
-        }
-        if (const QScreen* bildschirm = QGuiApplication::primaryScreen()) {
-            neu.DisplayMode = std::to_string(bildschirm->size().width()) + " x " +
-                              std::to_string(bildschirm->size().height()) + ", " +
-                              std::to_string(bildschirm->depth()) + " bit";
-        }
-        std::lock_guard<std::mutex> lock(sperre);
-        stand = std::move(neu);
-    }
-
-    crash_reporter::TActiveControls Lesen() {
-        std::unique_lock<std::mutex> lock(sperre, std::try_to_lock);
-        return lock.owns_lock() ? stand : crash_reporter::TActiveControls{};
-    }
-};
-
-AktiveElemente& Aktive() {
-    static AktiveElemente* aktive = new AktiveElemente;  // lives until the process ends
-    return *aktive;
-}
-
-// Moves and resizes of the active window move the focused control on the screen.
-class FensterBeobachter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
-        if ((ereignis->type() == QEvent::Move || ereignis->type() == QEvent::Resize) && objekt->isWidgetType()) {
-            QWidget* fokus = QApplication::focusWidget();
-            if (fokus && fokus->window() == objekt) Aktive().Merken(fokus);
-        }
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -174,10 +114,7 @@ int main(int argc, char** argv) {
     AbsturzmeldungEinrichten();
     // The crash reporter's windows on this (the GUI) thread; without a display none are shown.
     if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
-    Aktive().Merken(nullptr);
-    QObject::connect(&app, &QApplication::focusChanged, [](QWidget*, QWidget* jetzt) { Aktive().Merken(jetzt); });
-    app.installEventFilter(new FensterBeobachter(&app));
-    crash_reporter::ActiveControlsHandler = [] { return Aktive().Lesen(); };
+    crash_reporter::TrackActiveControls(app);
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     MsgDlgFensterInstallieren();
     MsgDlg.ProtokollSetzen([](const std::string& zeile) { AddLogLine(zeile); });

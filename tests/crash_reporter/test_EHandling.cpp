@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -16,8 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ECore.h"
 #include "EHandling.h"
 #include "ELogManager.h"
+#include "ExceptionLog.h"
 #include "EWebOutput.h"
 #include "child_process.h"
 #include "web_peers.h"
@@ -170,6 +173,42 @@ TEST(FaultHandling, ReportHoldsMessageModuleActiveControlsAndOtherThreads) {
     EXPECT_EQ(running, 2u) << report;
     EXPECT_NE(report.find("Modules Information:"), std::string::npos);
     EXPECT_NE(report.find("RIP: "), std::string::npos);
+}
+
+// The general lines that come from the program's file and the system: the build time, the
+// locale's language, the network's addresses in the report's form.
+TEST(FaultHandling, ReportHoldsBuildTimeLanguageAndNetworkValues) {
+    struct Case {
+        const char* lcAll;
+        const char* lang;
+        const char* language;
+    } cases[] = {{"", "fr_FR.UTF-8", "French"}, {"de_CH.UTF-8", "en_GB.UTF-8", "German"}, {"", "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const HelperRun run = runHelper("segv", "8000", {{"LC_ALL", c.lcAll}, {"LC_MESSAGES", ""}, {"LANG", c.lang}});
+        ASSERT_EQ(run.reports, 1) << run.err;
+        const crash_reporter::TLogFile log(run.folder + "/crash_helper.elf", true);
+        EXPECT_EQ(log.FieldValue("1.5", 0), crash_reporter::MailDateText(crash_reporter::FileModifiedTime(CRASH_HELPER)));
+        EXPECT_EQ(log.FieldValue("5.4", 0), c.language);
+        for (const char* field : {"6.4", "6.5"}) {
+            const std::string value = log.FieldValue(field, 0);
+            EXPECT_EQ(value.size(), 15u) << field << " " << value;
+            for (std::size_t i = 0; i < value.size(); ++i)
+                EXPECT_TRUE(i % 4 == 3 ? value[i] == '.' : std::isdigit(static_cast<unsigned char>(value[i]))) << value;
+        }
+        // One DHCP part per address, each saying whether the system leased it.
+        const std::string ip = log.FieldValue("6.1", 0), dhcp = log.FieldValue("6.6", 0);
+        std::istringstream words(dhcp), addresses(ip);
+        int parts = 0, count = 0;
+        for (std::string word; words >> word;) {
+            if (word == "-") continue;
+            EXPECT_TRUE(word == "ON" || word == "OFF" || word == "????") << dhcp;
+            ++parts;
+        }
+        for (std::string word; addresses >> word;) count += word != "-";
+        EXPECT_EQ(parts, count) << ip << " / " << dhcp;
+        EXPECT_EQ(dhcp.empty(), ip.empty());
+    }
 }
 
 TEST(FaultHandling, FaultInsideTheHandlingStillLeavesTheMinimalReport) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 #include "EDialogs.h"
+#include "EHandling.h"
+#include "active_controls.h"
 #include "EEvents.h"
 #include "ExceptionLog.h"
 #include "inifile.h"
@@ -483,6 +486,45 @@ TEST(Screenshot, OffscreenPictureFramesTheFocusedWidgetInRed) {
         const TPaletteEntry& e = bitmap.Palette[bitmap.Indexes[static_cast<std::size_t>(top) * picture.Width + left]];
         EXPECT_EQ(e, (TPaletteEntry{255, 0, 0}));
     }
+}
+
+// The report's Active Controls lines come from the copy the GUI thread keeps: the focused line
+// edit's text is the text at the fault, not the one it had when it got the focus.
+TEST(ActiveControls, TheKeptCopyFollowsFocusAndTyping) {
+    app();
+    TrackActiveControls(app());
+    QWidget window;
+    window.setWindowTitle("Station data");
+    auto* first = new QLineEdit("Before", &window);
+    auto* code = new QLineEdit(&window);
+    code->move(0, 40);
+    code->setEchoMode(QLineEdit::Password);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    pump(50);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    TActiveControls c = ActiveControlsHandler();
+    EXPECT_EQ(c.FormText, "Station data");
+    EXPECT_EQ(c.ControlClass, "QLineEdit");
+    EXPECT_EQ(c.ControlText, "Before");
+    for (const char key : {'!', '2'}) {
+        QKeyEvent press(QEvent::KeyPress, key == '!' ? Qt::Key_Exclam : Qt::Key_2, Qt::NoModifier, QString(QChar(key)));
+        QApplication::sendEvent(first, &press);
+    }
+    EXPECT_EQ(ActiveControlsHandler().ControlText, "Before!2");
+    first->setText("Set by the program");
+    EXPECT_EQ(ActiveControlsHandler().ControlText, "Set by the program");
+    // Another control: its text from now on, the first one's changes no longer count.
+    code->setFocus();
+    pump(50);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+    QApplication::sendEvent(code, &press);
+    first->setText("Changed meanwhile");
+    c = ActiveControlsHandler();
+    EXPECT_EQ(c.ControlText, "7");
+    EXPECT_TRUE(c.ControlIsPassword);
+    EXPECT_GE(c.FocusRect.Top - c.WindowRect.Top, 40);
 }
 
 TEST(Screenshot, HelperPictureFileRoundTripsAndRejectsDamage) {
