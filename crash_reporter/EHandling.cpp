@@ -1370,6 +1370,10 @@ void ExceptionLogDone() {
                 StopFreezeDetection();
                 // A handling in progress completes first (it ends the process itself).
                 const long long until = monotonicMilliseconds() + WatchdogMilliseconds;
+                // The handling thread is left waiting for faults, touching nothing: a program that
+                // ends right after its start must not tear down what it still reads while it
+                // prepares (the program's debug information).
+                while (!g_prepared.load() && monotonicMilliseconds() < until) sleepMilliseconds(1);
                 while (handlingBusy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
                 // A report still being sent on its own thread goes out first.
                 WaitForSendings();

@@ -39,17 +39,26 @@ namespace {
 // The result code of a run that ended in a fault.
 constexpr int32_t AbsturzErgebniscode = -99;
 
+// A batch run by its command line, decided before anything else of the start can fault: until the
+// main window evaluates the command line for its run, Kommandozeilenbetrieb does not tell yet.
+bool StapellaufVerlangt = false;
+
 // What the crash reporter needs of the program: batch mode, and the result file of a batch run that
 // ends in a fault, so that no stale or missing result survives it.
-void AbsturzmeldungEinrichten() {
+void AbsturzmeldungEinrichten(int argc, char** argv) {
     crash_reporter::SetProgramVersionInfo("System Timer-Konfigurationssoftware", KRBSW_VERSION);
-    crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb; };
+    KommandozeileSetzen(argc, argv);
+    std::string hinweis;
+    KommandozeileAuswerten(hinweis);
+    StapellaufVerlangt = Kommandozeilenbetrieb;
+    crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb || StapellaufVerlangt; };
     crash_reporter::BatchResultWriter = [](const std::string& meldung) {
         // A run still waiting for its program folder leaves the files to the run that holds it.
         if (ProgramFolderWaiting()) return;
         TRESULT ergebnis;
-        ergebnis.Start = Ergebnis.Start;
         ergebnis.Ende = platform::LocalNowDateTime();
+        // A fault before the main window was made: the run started at the fault.
+        ergebnis.Start = Ergebnis.Start > 0 ? Ergebnis.Start : ergebnis.Ende;
         ergebnis.Ergebniscode = AbsturzErgebniscode;
         ergebnis.Logdatei = Logdateiname;
         ergebnis.Meldung = "FEHLER: " + meldung;
@@ -66,6 +75,10 @@ void NurFatales(QtMsgType typ, const QMessageLogContext&, const QString& text) {
 }
 
 int main(int argc, char** argv) {
+    // The crash reporter first, so that every fault from here on is reported; a batch run that
+    // faults writes its result file. An early end takes it down again (at exit).
+    crash_reporter::ExceptionLogInit(argc, argv);
+    AbsturzmeldungEinrichten(argc, argv);
     {
         std::string unbekannt;
         if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==
@@ -109,9 +122,6 @@ int main(int argc, char** argv) {
             return startup::kExitUsage;
         }
     }
-    // The crash reporter's threads start once the run is going to run.
-    crash_reporter::ExceptionLogInit(argc, argv);
-    AbsturzmeldungEinrichten();
     // The crash reporter's windows on this (the GUI) thread; without a display none are shown.
     if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
     crash_reporter::TrackActiveControls(app);
