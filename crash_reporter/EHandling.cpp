@@ -1297,8 +1297,9 @@ void installSignalHandlers() {
 }
 
 void initBody(int argc, char** argv, std::string_view optionsBlock) {
-    // 1: internal faults go to the internal error reporter.
+    // 1: internal faults go to the internal error reporter, which mails to the reports' recipients.
     InternalErrorHandler = [](const std::string& section) { ReportInternalError(section); };
+    InternalErrorRecipients = [] { return g_state ? g_state->ModuleOptions.MailRecipients() : std::string(); };
     // 4 and 8: state, lists and options; they live until the process ends.
     g_state = new ReporterState;
     ReporterState& st = *g_state;

@@ -25,6 +25,7 @@
 
 #include "ECore.h"
 #include "ELang.h"
+#include "EMail.h"
 #include "clock.h"
 #include "process.h"
 #include "program_folder.h"
@@ -426,6 +427,8 @@ std::function<void(const std::string&)> DebugOutputHandler = [](const std::strin
 };
 std::function<void(const std::string&, const std::string&)> StepErrorMessageHandler;
 std::function<bool()> InternalErrorsVisible = [] { return IsRunningInIde() || DebuggerAttached(); };
+std::function<bool(const std::string&, const std::string&, bool)> InternalErrorBoxHandler;
+std::function<std::string()> InternalErrorRecipients;
 
 void SetSendProgressDialogOpen(bool open) { g_sendDialogOpen = open; }
 
@@ -541,7 +544,22 @@ void ReportInternalError(const std::string& section, const void* address) {
         const std::string text = InternalErrorReportText(section, message, className, address);
         std::string path = InternalErrorFileName();
         if (!ResolveAccessiblePath(path, true, false)) return;
-        platform::WriteFileSafely(path, text);
+        if (platform::WriteFileSafely(path, text) != 0) return;
+        // Only a developer gets here: whether the report goes to the support is asked.
+        if (!InternalErrorBoxHandler ||
+            !InternalErrorBoxHandler("Probably internal bug",
+                                     "Error: '" + message +
+                                         "'\r\n\r\nThis is an internal error of the crash reporter, not of the "
+                                         "program it watches. Should its information be mailed to the support?",
+                                     true))
+            return;
+        const std::string recipients = InternalErrorRecipients ? InternalErrorRecipients() : std::string();
+        if (!SendMapiMail(recipients, kInternalErrorMailSubject, kInternalErrorMailSubject, {path}, {}))
+            InternalErrorBoxHandler("Information", "The mail client could not be reached. Please send the file \"" +
+                                                       SystemToAnsi(path) + "\" to the support" +
+                                                       (recipients.empty() ? "" : " (" + recipients + ")") +
+                                                       " by hand.",
+                                    false);
     } catch (...) {
         // The last line of defence raises nothing.
     }

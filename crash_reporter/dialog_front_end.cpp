@@ -195,6 +195,15 @@ bool TInProcessFrontEnd::MessageBox(const std::string& caption, const std::strin
     return run([=](const std::function<void()>& up) { windows->MessageBox(caption, text, kind, up); }, true);
 }
 
+bool TInProcessFrontEnd::Question(const std::string& caption, const std::string& text, bool& yes) {
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    auto windows = windows_;
+    const bool shown =
+        run([=](const std::function<void()>& up) { answer->store(windows->Question(caption, text, up)); }, true);
+    if (shown) yes = answer->load();
+    return shown;
+}
+
 bool TInProcessFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
     auto options = copyOf(o);
     auto windows = windows_;
@@ -565,6 +574,9 @@ bool TFallbackFrontEnd::RequestDialog(const TFaultModuleOptions& o, std::string&
 }
 bool TFallbackFrontEnd::MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
     return attempt([&](TDialogFrontEnd& f) { return f.MessageBox(caption, text, kind); });
+}
+bool TFallbackFrontEnd::Question(const std::string& caption, const std::string& text, bool& yes) {
+    return attempt([&](TDialogFrontEnd& f) { return f.Question(caption, text, yes); });
 }
 bool TFallbackFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
     return attempt([&](TDialogFrontEnd& f) { return f.OpenProgress(o); });
@@ -941,6 +953,17 @@ bool THelperFrontEnd::MessageBox(const std::string& caption, const std::string& 
     std::string line;
     while (receive(line, -1))
         if (line == "DONE") break;
+    return true;
+}
+
+bool THelperFrontEnd::Question(const std::string& caption, const std::string& text, bool& yes) {
+    if (!open("QUESTION " + HexText(caption) + " " + HexText(text), HelperWindowUpMilliseconds)) return false;
+    std::string line;
+    while (receive(line, -1))
+        if (line.rfind("YES ", 0) == 0) {
+            yes = line == "YES 1";
+            break;
+        }
     return true;
 }
 

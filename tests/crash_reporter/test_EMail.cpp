@@ -480,4 +480,63 @@ TEST_F(MailClient, FailuresOfXdgOpen) {
     EXPECT_EQ(LastStepErrorMessage(), SystemErrorMessage(ENOENT));
 }
 
+// The internal error reporter, seen by a developer: asked whether the report goes to the support,
+// the mail client gets the report file; when it cannot be reached, a box asks to send it by hand.
+TEST_F(MailClient, AnInternalErrorReportIsMailedWhenTheDeveloperSaysSo) {
+    ToolPath tools(dir.file("bin"), record);
+    const auto visible = InternalErrorsVisible;
+    InternalErrorsVisible = [] { return true; };
+    DebugOutputHandler = nullptr;
+    InternalErrorRecipients = [] { return std::string("dev@example.test"); };
+    std::vector<std::string> boxes;
+    bool answer = true;
+    InternalErrorBoxHandler = [&](const std::string& caption, const std::string& text, bool question) {
+        boxes.push_back((question ? "? " : "i ") + caption + ": " + text);
+        return answer;
+    };
+    auto fault = [] {
+        try {
+            throw std::runtime_error("broken inside");
+        } catch (...) {
+            ReportInternalError("Sending");
+        }
+    };
+    const std::string file = InternalErrorFileName();
+    fault();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("? Probably internal bug: Error: 'broken inside'\r\n\r\n", 0), 0u) << boxes[0];
+    auto args = Recorded();
+    ASSERT_EQ(args.size(), 8u);
+    EXPECT_EQ(args[2], "FaultLog 5.1.11 critical bug.");
+    EXPECT_EQ(args[4], "FaultLog 5.1.11 critical bug.");
+    EXPECT_EQ(args[5], "--attach");
+    EXPECT_EQ(fs::path(args[6]).filename(), fs::path(file).filename());
+    EXPECT_NE(ReadTextFile(args[6]).find("Message   : broken inside"), std::string::npos);
+    EXPECT_EQ(args[7], "dev@example.test");
+
+    // No: nothing is sent.
+    boxes.clear();
+    fs::remove(record);
+    answer = false;
+    fault();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(record));
+
+    // The mail client cannot be reached: sent by hand.
+    boxes.clear();
+    answer = true;
+    {
+        krbsw_test::ScopedEnv path("PATH", dir.file("empty"));
+        fault();
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "i Information: The mail client could not be reached. Please send the file \"" + file +
+                            "\" to the support (dev@example.test) by hand.");
+
+    InternalErrorBoxHandler = nullptr;
+    InternalErrorRecipients = nullptr;
+    InternalErrorsVisible = visible;
+    fs::remove(file);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -18,7 +19,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -525,6 +528,62 @@ TEST(ActiveControls, TheKeptCopyFollowsFocusAndTyping) {
     EXPECT_EQ(c.ControlText, "7");
     EXPECT_TRUE(c.ControlIsPassword);
     EXPECT_GE(c.FocusRect.Top - c.WindowRect.Top, 40);
+}
+
+// An internal error of the crash reporter, seen by a developer: the question comes up in a window
+// of the program, from the reporter's own threads and on the GUI thread itself.
+TEST(InternalErrors, TheQuestionAndTheBoxComeUpInTheProgramsWindows) {
+    app();
+    InstallInProcessDialogs();
+    const auto visible = InternalErrorsVisible;
+    InternalErrorsVisible = [] { return true; };
+    DebugOutputHandler = nullptr;
+    krbsw_test::TempDir dir;
+    krbsw_test::ScopedEnv path("PATH", dir.path().string());   // no mail client
+    // Answers the boxes as they come up: No to the first question, then Yes, then OK.
+    std::vector<std::string> seen;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const bool question = box->icon() == QMessageBox::Question;
+        seen.push_back((question ? "? " : "i ") + FromQString(box->windowTitle()) + ": " + FromQString(box->text()));
+        if (!question) box->button(QMessageBox::Ok)->click();
+        else box->button(seen.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
+    });
+    answerer.start(20);
+    auto fault = [] {
+        try {
+            throw std::runtime_error("broken inside");
+        } catch (...) {
+            ReportInternalError("Sending");
+        }
+    };
+    // From another thread (the handling or the sending), while the GUI thread runs its loop.
+    std::atomic<bool> done{false};
+    std::thread sending([&] {
+        fault();
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000) pump(5);
+    sending.join();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("? Probably internal bug: Error: 'broken inside'", 0), 0u) << seen[0];
+    // On the GUI thread: Yes, and the mail client cannot be reached.
+    fault();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].rfind("? Probably internal bug: ", 0), 0u);
+    EXPECT_EQ(seen[2].rfind("i Information: The mail client could not be reached. Please send the file \"", 0), 0u)
+        << seen[2];
+    answerer.stop();
+    InternalErrorsVisible = visible;
+    InternalErrorBoxHandler = nullptr;
+    StepErrorMessageHandler = nullptr;
+    ClipboardTextHandler = nullptr;
+    InstallDialogFrontEnd(nullptr);
+    std::remove(InternalErrorFileName().c_str());
 }
 
 TEST(Screenshot, HelperPictureFileRoundTripsAndRejectsDamage) {
