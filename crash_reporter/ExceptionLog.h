@@ -8,8 +8,8 @@
 //  - the last step error (TFaultLogErrorCode) and the internal error reporter.
 //
 // Nothing here opens a window. Where the user interface must be reached (clipboard, a message
-// box for a failed send), the program installs a handler; without one (batch mode, tests) the
-// step is skipped.
+// box for a failed send, the internal error reporter's question), the program installs a handler;
+// without one (batch mode, tests) the step is skipped.
 
 #include <cstdint>
 #include <exception>
