@@ -217,6 +217,11 @@ std::vector<std::string> BuildAttachmentList(const std::string& folder, const st
 }  // namespace crash_reporter
 
 namespace {
+// The exception as another module hands it over.
+crash_reporter::TFaultExceptionRecord recordOf(const char* className, const char* message, const void* address) {
+    return {className ? className : "", message ? message : "", reinterpret_cast<uintptr_t>(address), 0};
+}
+
 // The exported requests pass lists as texts whose items are separated by LF (an empty text: none).
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> items;
@@ -261,8 +266,7 @@ unsigned char ExceptionManager(const char* className, const char* message, const
 void FaultLog_ExceptionNotifyEvent(const char* className, const char* message, const void* address,
                                    unsigned char* goOn) {
     try {
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         bool value = !goOn || *goOn != 0;
         crash_reporter::NotifyException(r, value);
         if (goOn) *goOn = value ? 1 : 0;
@@ -273,8 +277,7 @@ void FaultLog_ExceptionNotifyEvent(const char* className, const char* message, c
 void FaultLog_ExceptionActionNotifyEvent(const char* className, const char* message, const void* address,
                                          unsigned char action, unsigned char* succeeded) {
     try {
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         bool value = !succeeded || *succeeded != 0;
         crash_reporter::NotifyAction(r, static_cast<crash_reporter::TFaultAction>(action), value);
         if (succeeded) *succeeded = value ? 1 : 0;
@@ -285,8 +288,7 @@ void FaultLog_ExceptionActionNotifyEvent(const char* className, const char* mess
 void FaultLog_ExceptionErrorNotifyEvent(const char* className, const char* message, const void* address,
                                         unsigned char action, unsigned char* retry) {
     try {
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         bool value = retry && *retry != 0;
         crash_reporter::NotifyError(r, static_cast<crash_reporter::TFaultAction>(action), value);
         if (retry) *retry = value ? 1 : 0;
@@ -302,8 +304,7 @@ void FaultLog_CustomDataRequestEvent(const char* className, const char* message,
                                      const char** data) {
     try {
         thread_local std::string answer;
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         std::string value = data && *data ? *data : "";
         crash_reporter::RequestCustomData(r, value);
         answer = value;
@@ -317,8 +318,7 @@ void FaultLog_AttachedFilesRequestEvent(const char* className, const char* messa
                                         const char** files) {
     try {
         thread_local std::string answer;
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         std::vector<std::string> list = splitLines(files && *files ? *files : "");
         crash_reporter::RequestAttachedFiles(r, list);
         answer = joinedLines(list);
@@ -332,8 +332,7 @@ void FaultLog_CustomFieldsRequestEvent(const char* className, const char* messag
                                        const char** names, const char** values) {
     try {
         thread_local std::string namesAnswer, valuesAnswer;
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         std::vector<std::string> nameList = splitLines(names && *names ? *names : "");
         std::vector<std::string> valueList = splitLines(values && *values ? *values : "");
         crash_reporter::RequestCustomFields(r, nameList, valueList);
