@@ -180,23 +180,23 @@ bool PackAttachments(const std::string& archivePath, const std::vector<std::stri
     fs::remove(archivePath, error);
     int packed = 0;
     try {
-        TTGZWriter writer(archivePath);
-        for (const std::string& f : files) {
-            // One file the archive refuses costs only that file.
-            try {
-                writer.AddFile(f, TimeStampedName(f, stamp, handlingTime));
-                ++packed;
-            } catch (...) {
-                ReportSectionError(code, "Compress");
-                if (refused) refused->push_back(f);
+        {
+            TTGZWriter writer(archivePath);
+            for (const std::string& f : files) {
+                // One file the archive refuses costs only that file.
+                try {
+                    writer.AddFile(f, TimeStampedName(f, stamp, handlingTime));
+                    ++packed;
+                } catch (...) {
+                    ReportSectionError(code, "Compress");
+                    if (refused) refused->push_back(f);
+                }
             }
+            if (packed > 0) writer.Finish();
         }
-        if (packed == 0) {
-            fs::remove(archivePath, error);
-            return false;
-        }
-        writer.Finish();
-        return true;
+        // A writer that packed nothing still leaves an empty archive when it goes.
+        if (packed == 0) fs::remove(archivePath, error);
+        return packed > 0;
     } catch (...) {
         ReportSectionError(code, "Compress");
         fs::remove(archivePath, error);

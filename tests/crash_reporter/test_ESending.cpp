@@ -261,6 +261,11 @@ TEST_F(Sending, ASendingThatCouldAttachNothingSendsNothingAndSaysSo) {
     EXPECT_EQ(LastStepError(), eeWebHTTPError);
     EXPECT_EQ(LastStepErrorMessage(), "Nothing of the report could be attached; nothing was sent.");
     EXPECT_EQ(frontEnd->Calls().back(), "box " + o->GetText(0) + ": Sorry, sending the message didn't work. (error)");
+    // Nothing packed makes no archive.
+    std::vector<std::string> refused;
+    EXPECT_FALSE(PackAttachments(dir.file("none.tgz"), {dir.file(kLongName)}, false, 0, eeLogError, &refused));
+    EXPECT_FALSE(fs::exists(dir.file("none.tgz")));
+    EXPECT_EQ(refused, std::vector<std::string>{dir.file(kLongName)});
 }
 
 TEST_F(Sending, TheFailureArchiveKeepsWhatItCanPack) {
