@@ -217,8 +217,8 @@ std::vector<std::string> PrepareAttachments(const TSendRequest& r, bool forMail,
     if (o.SendFlags() & sfCompressFiles) {
         const std::string archive = r.Folder + "/" + kCompressFilesName;
         std::vector<std::string> refused;
-        if (PackAttachments(archive, list, stampNames(r), r.HandlingTime, forMail ? mailErrorCode(o) : uploadErrorCode(o),
-                            &refused)) {
+        const TFaultLogErrorCode code = forMail ? mailErrorCode(o) : uploadErrorCode(o);
+        if (PackAttachments(archive, list, stampNames(r), r.HandlingTime, code, &refused)) {
             list = {archive};
         } else {
             // Nothing packed: what the archive did not refuse goes unpacked (nothing, when it

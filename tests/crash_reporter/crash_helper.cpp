@@ -239,7 +239,8 @@ void runMode(const std::string& mode) {
         std::fflush(stdout);
         crash_reporter::InstallDialogFrontEnd(std::make_shared<crash_reporter::TConsoleFrontEnd>());
         crash_reporter::ForceTermination(crash_reporter::taRestart);
-        if (FILE* marker = std::fopen((platform::ProgramFolder() + "/restart.marker").c_str(), "w")) std::fclose(marker);
+        if (FILE* marker = std::fopen((platform::ProgramFolder() + "/restart.marker").c_str(), "w"))
+            std::fclose(marker);
         if (chdir("/") != 0) std::exit(2);
         FaultSegv();
     } else if (mode == "filtered") {
@@ -279,7 +280,8 @@ void writeRestartedReport(int argc, char** argv) {
     if (FILE* status = std::fopen("/proc/self/status", "r")) {
         char line[256];
         while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "SigBlk:", 7) == 0) text += std::string("BLOCKED ") + (line + 7 + std::strspn(line + 7, " \t"));
+            if (std::strncmp(line, "SigBlk:", 7) == 0)
+                text += std::string("BLOCKED ") + (line + 7 + std::strspn(line + 7, " \t"));
         std::fclose(status);
     }
     const std::string path = platform::ProgramFolder() + "/restarted.txt";

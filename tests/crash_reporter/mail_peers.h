@@ -244,7 +244,8 @@ inline std::string Record(const std::string& owner, int type, int cls, const std
 inline std::string Reply(const std::string& query, const std::vector<std::string>& records,
                          const std::string& identifier = std::string(), int flags = 0x8180) {
     const std::size_t questionEnd = query.size();
-    return (identifier.empty() ? query.substr(0, 2) : identifier) + U16(flags) + U16(1) + U16(static_cast<int>(records.size())) + U16(0) + U16(0) +
+    return (identifier.empty() ? query.substr(0, 2) : identifier) + U16(flags) + U16(1) +
+           U16(static_cast<int>(records.size())) + U16(0) + U16(0) +
            query.substr(12, questionEnd - 12) + [&] {
                std::string all;
                for (const std::string& r : records) all += r;

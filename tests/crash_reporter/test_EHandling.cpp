@@ -188,7 +188,8 @@ TEST(FaultHandling, ReportHoldsBuildTimeLanguageAndNetworkValues) {
         const HelperRun run = runHelper("segv", "8000", {{"LC_ALL", c.lcAll}, {"LC_MESSAGES", ""}, {"LANG", c.lang}});
         ASSERT_EQ(run.reports, 1) << run.err;
         const crash_reporter::TLogFile log(run.folder + "/crash_helper.elf", true);
-        EXPECT_EQ(log.FieldValue("1.5", 0), crash_reporter::MailDateText(crash_reporter::FileModifiedTime(CRASH_HELPER)));
+        EXPECT_EQ(log.FieldValue("1.5", 0),
+                  crash_reporter::MailDateText(crash_reporter::FileModifiedTime(CRASH_HELPER)));
         EXPECT_EQ(log.FieldValue("5.4", 0), c.language);
         for (const char* field : {"6.4", "6.5"}) {
             const std::string value = log.FieldValue(field, 0);
