@@ -150,6 +150,9 @@ struct FaultSlot {
     // thread's entry, held by the watcher's capture until the handling lets it go.
     pid_t ExcludeTid = 0;
     TFaultThread* HeldMain = nullptr;
+    // The exception's class where the runtime tells it (C++ exceptions, a freeze); the filter also
+    // matches its ancestors. Null for a signal, or a class known by name only.
+    const std::type_info* Class = nullptr;
     char TypeName[128];
     char Message[512];
     long long Started = 0;
@@ -536,6 +539,7 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     s.Signal = sig;
     s.Code = info->si_code;
     s.FaultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
+    s.Class = nullptr;
     s.Address = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
     s.Write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
     s.ThreadId = tid;
@@ -584,12 +588,14 @@ void describeCurrentException(FaultSlot& s) {
     FixedText type{s.TypeName, sizeof s.TypeName};
     FixedText message{s.Message, sizeof s.Message};
     const std::type_info* cls = abi::__cxa_current_exception_type();
+    s.Class = nullptr;
     if (!cls) {
         type.add("Unknown exception type.");
         message.add("Unknown error message.");
         return;
     }
     type.add(ClassNameOf(cls).c_str());
+    s.Class = cls;
     try {
         throw;
     } catch (const std::exception& e) {
@@ -873,7 +879,7 @@ void handleFault(int index) {
     o.Assign(&st.ModuleOptions);
     step(104);
 
-    // Step 2: the exception filter.
+    // Step 2: the exception filter: the class or one of its ancestors.
     step(2);
     bool filtered = false;
     std::string filterMessage;
@@ -882,10 +888,7 @@ void handleFault(int index) {
         const auto& names = o.FilterClassNames();
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (Trim(names[i]).empty()) continue;
-            std::string upperType = s.TypeName, upperName = Trim(names[i]);
-            for (char& c : upperType) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            for (char& c : upperName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (upperType != upperName) continue;
+            if (!(s.Class ? ClassInheritsFromName(s.Class, names[i]) : SameClassName(s.TypeName, names[i]))) continue;
             filtered = true;
             if (i < o.FilterMessages().size()) filterMessage = o.FilterMessages()[i];
             break;
@@ -977,6 +980,8 @@ void handleFault(int index) {
             if (m.Kind == 1) {
                 v[1] = m.Description.empty() ? SystemToAnsi(baseName(m.FileName)) : m.Description;
                 v[2] = m.Version;
+                // The program's build time: its file was written by the link.
+                v[4] = m.LastWriteTime > 0 ? MailDateText(m.LastWriteTime) : std::string();
             }
         if (o.LogFlags() & lgModulesSection) in.Modules = modules;
     }
@@ -1070,7 +1075,11 @@ void handleFault(int index) {
             if (show) {
                 step(13);
                 if (output == ocWebPage) {
-                    if (!ShowWebErrorPage(o, report.ConsolePrefix, report.ReportText))
+                    // Any web client can trigger the page: it carries the message line only. The
+                    // report text goes to standard error (the web server's error log), the whole
+                    // report to the log file.
+                    console.ErrorDialog(o, dialog, answer);
+                    if (!ShowWebErrorPage(o, report.ConsolePrefix, message))
                         ReportSectionError(eeShowError, "Web");
                 } else if (output == ocConsole) {
                     console.ErrorDialog(o, dialog, answer);
@@ -1288,8 +1297,9 @@ void installSignalHandlers() {
 }
 
 void initBody(int argc, char** argv, std::string_view optionsBlock) {
-    // 1: internal faults go to the internal error reporter.
+    // 1: internal faults go to the internal error reporter, which mails to the reports' recipients.
     InternalErrorHandler = [](const std::string& section) { ReportInternalError(section); };
+    InternalErrorRecipients = [] { return g_state ? g_state->ModuleOptions.MailRecipients() : std::string(); };
     // 4 and 8: state, lists and options; they live until the process ends.
     g_state = new ReporterState;
     ReporterState& st = *g_state;
@@ -1361,6 +1371,10 @@ void ExceptionLogDone() {
                 StopFreezeDetection();
                 // A handling in progress completes first (it ends the process itself).
                 const long long until = monotonicMilliseconds() + WatchdogMilliseconds;
+                // The handling thread is left waiting for faults, touching nothing: a program that
+                // ends right after its start must not tear down what it still reads while it
+                // prepares (the program's debug information).
+                while (!g_prepared.load() && monotonicMilliseconds() < until) sleepMilliseconds(1);
                 while (handlingBusy() && monotonicMilliseconds() < until) sleepMilliseconds(5);
                 // A report still being sent on its own thread goes out first.
                 WaitForSendings();
@@ -1496,6 +1510,9 @@ bool HandleCaughtException(const std::string& className, const std::string& mess
     s.ReportOnDisk.store(false);
     copyLabel(s.TypeName, sizeof s.TypeName, className.empty() ? "Unknown exception type." : className);
     copyLabel(s.Message, sizeof s.Message, message);
+    // Called inside the catch block of this exception, its class is at hand.
+    const std::type_info* current = CurrentExceptionClass();
+    s.Class = current && ClassNameOf(current) == className ? current : nullptr;
     s.HasContext = getcontext(&s.Context) == 0;
     return waitForCaughtReport(s);
 }
@@ -1540,6 +1557,7 @@ bool ReportFrozenMainThread(const std::string& freezeText) {
     s.HeldMain = main;
     s.ReportOnDisk.store(false);
     copyLabel(s.TypeName, sizeof s.TypeName, "EFrozenApplication");
+    s.Class = &typeid(EFrozenApplication);
     copyLabel(s.Message, sizeof s.Message, freezeText);
     std::memcpy(&s.Context, &main->Captured, sizeof(ucontext_t));
     s.HasContext = true;

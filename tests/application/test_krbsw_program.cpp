@@ -101,7 +101,7 @@ std::string Lesen(int fd) {
     return text;
 }
 
-Lauf OhneAnzeige(const std::vector<std::string>& argumente) {
+Lauf OhneAnzeige(const std::vector<std::string>& argumente, const std::vector<std::string>& zusatz = {}) {
     std::vector<std::string> umgebung;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -110,6 +110,7 @@ Lauf OhneAnzeige(const std::vector<std::string>& argumente) {
             continue;
         umgebung.push_back(v);
     }
+    umgebung.insert(umgebung.end(), zusatz.begin(), zusatz.end());
     std::vector<char*> env;
     for (auto& v : umgebung) env.push_back(v.data());
     env.push_back(nullptr);
@@ -284,6 +285,32 @@ TEST(Programm, ACsvFileCutShortIsNeverWrittenIntoTheController) {
         EXPECT_TRUE(z[6].size() >= ende.size() && z[6].compare(z[6].size() - ende.size(), ende.size(), ende) == 0)
             << z[6];
         EXPECT_EQ(anfragen, 0u);
+    }
+}
+
+// The crash reporter starts before anything else of the program: a fault while the application
+// object is made (Qt finds no such platform and aborts) is reported, and a batch run leaves its
+// result.
+TEST(Programm, FaultWhileTheApplicationObjectIsMadeIsReported) {
+    const fs::path log = krbsw_test::programFolder() / "krbsw.elf";
+    for (const bool stapel : {true, false}) {
+        SCOPED_TRACE(stapel ? "batch run" : "windowed run");
+        fs::remove(log);
+        fs::remove(krbsw_test::programFolder() / "krbsw.ERG");
+        const Lauf l = OhneAnzeige(stapel ? std::vector<std::string>{"/SETTIME:NOW"} : std::vector<std::string>{},
+                                   {"QT_QPA_PLATFORM=keine-solche-plattform"});
+        EXPECT_EQ(l.status, 1) << l.fehler;
+        EXPECT_NE(l.fehler.find("FaultLog 5.1.11"), std::string::npos) << l.fehler;
+        const auto b = krbsw_test::readFile(log.string());
+        const std::string bericht(b.begin(), b.end());
+        EXPECT_NE(bericht.find("2.4 Type   : SIGABRT"), std::string::npos) << bericht;
+        if (stapel) {
+            const std::string erg = Ergebnisdatei();
+            EXPECT_NE(erg.find("\r\n-99\r\n"), std::string::npos) << erg;
+            EXPECT_NE(erg.find("FEHLER: SIGABRT"), std::string::npos) << erg;
+        } else {
+            EXPECT_FALSE(fs::exists(krbsw_test::programFolder() / "krbsw.ERG"));
+        }
     }
 }
 
