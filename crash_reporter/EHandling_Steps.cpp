@@ -201,20 +201,21 @@ private:
         TDialogFrontEnd& windows() { return frontEnd ? *frontEnd : static_cast<TDialogFrontEnd&>(console); }
     };
 
-    bool startHandling();
-    void findModuleAndOptions();
-    bool filtered();
-    void captureCallStacks();
-    void letThreadsGoOn();
-    void refreshModules();
-    void buildReport();
-    void prepareWindows(Presentation& p);
-    void showReport(Presentation& p);
-    void askForReproduceSteps(Presentation& p);
-    void resetLogOnNewVersion(const Presentation& p);
-    void saveReport(Presentation& p);
-    void sendReport(Presentation& p);
-    void finishHandling();
+    // The groups of steps in their order.
+    bool startHandling();                                // 1
+    void findModuleAndOptions();                         // 101 ... 104
+    bool filtered();                                     // 2, 201
+    void captureCallStacks();                            // 3, 4
+    void letThreadsGoOn();                               // 5
+    void refreshModules();                               // 6
+    void buildReport();                                  // 7, 702 ... 706
+    void prepareWindows(Presentation& p);                // 8 ... 11
+    void showReport(Presentation& p);                    // 12 ... 14
+    void askForReproduceSteps(Presentation& p);          // 14
+    void resetLogOnNewVersion(const Presentation& p);    // 15
+    void saveReport(Presentation& p);                    // 16
+    void sendReport(Presentation& p);                    // 16
+    void finishHandling();                               // 17, 18
     // The windows in the helper process, started on their first use.
     std::shared_ptr<TDialogFrontEnd> helper();
     std::function<std::shared_ptr<TDialogFrontEnd>()> helperStarter() {
