@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 
@@ -98,5 +100,7 @@ TEST(ChildProcess, StatusFailedStartAndNoChildLeftBehind) {
         pid = child.pid();
         ASSERT_GT(pid, 0);
     }
-    EXPECT_EQ(::kill(pid, 0), -1);
+    // Ended and reaped: no longer a child of this process.
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
