@@ -129,7 +129,9 @@ TEST_P(DialogWay, ShowsTheDialogAndLeavesOneReport) {
     }
     EXPECT_EQ(run.helperStarted, c.helper);
     EXPECT_EQ(krbsw_test::ValueAfter(run.out, "STEPERROR"), "0");
-    if (std::string(c.mode) == "caught") EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
+    if (std::string(c.mode) == "caught") {
+        EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DialogWay,
