@@ -7,12 +7,10 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
+#include <optional>
 #include <pwd.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -56,23 +54,13 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     variables.insert(variables.end(), extra.begin(), extra.end());
     std::vector<std::string> arguments{mode};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
-    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, arguments, variables, outPath, errPath);
-    EXPECT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
+    krbsw_test::ChildSettings settings{arguments, variables, {}, krbsw_test::ToFile(outPath), krbsw_test::ToFile(errPath)};
+    krbsw_test::ChildProcess helper(CRASH_HELPER, settings);
+    EXPECT_TRUE(helper.started()) << helper.startError();
+    const std::optional<int> status = helper.wait(kRunLimit);
+    run.timedOut = !status;
+    run.status = status ? *status : helper.stop(SIGKILL);
+    run.exited = run.status >= 0;
     auto text = [](const std::string& path) {
         const auto bytes = krbsw_test::readFile(path);
         return std::string(bytes.begin(), bytes.end());

@@ -15,6 +15,7 @@
 #include "EWebTools.h"
 #include "ExceptionLog.h"
 #include "dialog_front_end.h"
+#include "child_process.h"
 #include "clock.h"
 #include "test_support.h"
 #include "web_peers.h"
@@ -114,10 +115,9 @@ protected:
 
     // The names in a .tgz archive, as tar lists them.
     std::string TarListing(const std::string& archive) {
-        const std::string listing = dir.file("listing.txt");
-        EXPECT_EQ(std::system(("tar -tzf '" + archive + "' > '" + listing + "'").c_str()), 0);
-        const auto bytes = krbsw_test::readFile(listing);
-        return std::string(bytes.begin(), bytes.end());
+        const krbsw_test::ChildRun tar = krbsw_test::RunToEnd("tar", {"-tzf", archive});
+        EXPECT_EQ(tar.status, 0) << tar.err;
+        return tar.out;
     }
 
     // The file of an upload's multipart body, written out.

@@ -116,7 +116,9 @@ TEST(ErrorDialog, CheckBoxesPerAvailability) {
         EXPECT_EQ(d.findChild<QCheckBox*>("4000")->isVisible(), c.screenshot);
         EXPECT_EQ(d.findChild<QCheckBox*>("5000")->isVisible(), c.copy);
         EXPECT_EQ(d.BottomArea(), c.bottom);
-        if (c.send) EXPECT_EQ(d.findChild<QCheckBox*>("3000")->isChecked(), bool(c.dialogFlags & dfSendChecked));
+        if (c.send) {
+            EXPECT_EQ(d.findChild<QCheckBox*>("3000")->isChecked(), bool(c.dialogFlags & dfSendChecked));
+        }
         d.reject();
     }
 }
