@@ -1,10 +1,10 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -327,6 +327,10 @@ struct CsvZeile {
     }
 };
 
+// The data sections, in the order the writer writes them; the reader dispatches on them in this order.
+constexpr const char* kAbschnitte[] = {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
+                                       "[TAGESPROGRAMME]",  "[WOCHENPROGRAMME]",  "[AUSNAMETAGE]"};
+
 // Whether an entry of the table holds the number nr in its list of numbers.
 template <typename Tabelle, typename Eintrag, std::size_t N>
 bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr) {
@@ -338,6 +342,19 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
     return false;
 }
 
+// A reference of a line to an entry of another table: the group of a switching operation, the
+// switching operation of a day program, the day program of a weekday or of an exception day. Its
+// checks, in this order, each with its message: the field must be a whole number within von..bis
+// (and not 0 unless 0 stands for no reference), not negative and not above the table's count, and
+// the entry it names must have a name. The messages are in the user's language.
+struct Verweisart {
+    long long von, bis;
+    bool nullErlaubt;
+    std::string keineZahl;  // filled with the number of the line's entry and the text given
+    std::string zuGross;    // ... the number of the line's entry
+    std::string ohneNamen;  // ... the number of the line's entry and the reference
+};
+
 class CsvLeser {
 public:
     CsvLeser(const std::string& inhalt, TKonfiguration& k) : inhalt_(inhalt), k_(k) {}
@@ -346,10 +363,46 @@ public:
     int Fehler() const { return fehler_; }
     // Every line rejected with a message, whether the error count counts it or not.
     int Abgelehnt() const { return abgelehnt_; }
-    // Whether an accepted line filled the exception day with this number.
-    bool AusnahmetagGelesen(std::size_t nr) const { return ausnahmetagGelesen_[nr]; }
+    // What the file lacks of what the writer always writes: the sections that never came (in the
+    // writer's order), and the line end of the last line when the file stops inside a line.
+    std::vector<std::string> FehlendeTeile() const;
+    // Drops the groups, switching operations, day programs and exception days below their counts that
+    // no line filled (gaps in the numbering, numbers whose lines were rejected), moves the later ones
+    // up and lowers the references to them; the places behind the new counts become as in leer.
+    void LueckenSchliessen(const TKonfiguration& leer);
 
 private:
+    // The group, switching-operation and day-program sections: an entry line (first field the
+    // entry's number, second its name), then the entry's item lines (first field empty). One loop
+    // reads them all (Eintraege); what differs is a record of this kind.
+    template <typename Eintrag>
+    struct Eintragsabschnitt {
+        const char* name;  // the section line
+        // The section's own checks of an entry line with a valid number, filling neu. False rejects
+        // the line: their own message is followed by ungueltigeNr.
+        bool (CsvLeser::*lesen)(long long nr, const CsvZeile& z, Eintrag& neu);
+        // An item line of the entry nr; false when it is rejected.
+        bool (CsvLeser::*position)(std::size_t nr, const CsvZeile& z);
+        // Whether an entry read so far refers to the entry nr.
+        bool (CsvLeser::*verwendet)(std::size_t nr) const;
+        // The numbers an accepted line has filled.
+        std::vector<bool> CsvLeser::*gelesen;
+        // Whether the message of an entry line rejected for taking the name of an entry in use
+        // counts as an error; where it does not, ungueltigeNr follows it.
+        bool grundZaehlt;
+        // The messages, in the user's language. An entry line whose number is none, and each item
+        // line behind a rejected entry line (the line).
+        std::string ungueltigeNr;
+        // An item beyond the capacity of the entry's list (the entry, the capacity): the import fails.
+        std::string voll;
+        // The warning for an entry without items (the entry, its name) before the next entry or
+        // section line, given only where warnen says so (nullptr: always); and the one when the file
+        // ends behind it (empty: none).
+        std::string ohnePositionen;
+        bool (*warnen)(const Eintrag&);
+        std::string ohnePositionenAmEnde;
+    };
+
     bool Naechste(CsvZeile& z);
     // A rejected line: logged with its number, counted in the error count unless zaehlen is false or
     // the section's messages are not counted, and always counted as a rejected line.
@@ -360,6 +413,15 @@ private:
     // A repeated line that would take the name of an entry which a line read before refers to: the
     // written file would lose that reference (an entry without a name counts as not there).
     void OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen = true);
+    // The reference in feld of the line of the entry nr (text: what the first message shows); none
+    // when a check rejects the line, with its message.
+    template <typename Tabelle>
+    std::optional<uint16_t> Verweis(const Tabelle& tabelle, const Verweisart& art, const std::string& feld,
+                                    std::size_t nr, const std::string& text);
+    // Appends wert to the item list of the entry nr; beyond the list's capacity the import fails
+    // with the message voll.
+    template <typename T, std::size_t N, typename W>
+    void Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr);
 
     // Whether an entry read so far refers to the entry with this number.
     bool KanalVerwendet(std::size_t nr) const;
@@ -370,12 +432,21 @@ private:
     bool TagesprogrammVerwendet(std::size_t nr) const;
 
     void Kanaele();
-    void Gruppen();
-    void Schaltvorgaenge();
-    void Tagesprogramme();
+    template <typename Eintrag, std::size_t N>
+    void Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt);
+    // An entry line: the number of the entry it filled, 0 when it was rejected.
+    template <typename Eintrag, std::size_t N>
+    std::size_t Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt,
+                              const CsvZeile& z);
     void Wochenprogramme();
     void Ausnahmetage();
+
+    bool GruppeLesen(long long nr, const CsvZeile& z, TGruppe& g);
     bool GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z);
+    bool SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgang& sv);
+    bool GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z);
+    bool TagesprogrammLesen(long long nr, const CsvZeile& z, TTagesprogramm& tp);
+    bool SchaltvorgangDesTagesprogramms(std::size_t nr, const CsvZeile& z);
 
     const std::string& inhalt_;
     TKonfiguration& k_;
@@ -393,6 +464,98 @@ private:
     std::vector<bool> schaltvorgangGelesen_ = std::vector<bool>(MaxSchaltvorgaenge + 1);
     std::vector<bool> tagesprogrammGelesen_ = std::vector<bool>(MaxTagesprogramme + 1);
     std::vector<bool> ausnahmetagGelesen_ = std::vector<bool>(MaxAusnahmetage + 1);
+    // The sections the dispatch has begun, in the writer's order (kAbschnitte).
+    std::vector<bool> abschnittGelesen_ = std::vector<bool>(std::size(kAbschnitte));
+
+    // The sections of entries and the references, their messages translated once for the file.
+    const Eintragsabschnitt<TGruppe> gruppen_{
+        .name = "[GRUPPENPARAMETER]",
+        .lesen = &CsvLeser::GruppeLesen,
+        .position = &CsvLeser::GruppeneintragLesen,
+        .verwendet = &CsvLeser::GruppeVerwendet,
+        .gelesen = &CsvLeser::gruppeGelesen_,
+        .grundZaehlt = true,
+        .ungueltigeNr = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
+                           "ltige Gruppen-Nr.!\nZeile wird ignoriert!"),
+        .voll = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
+                   "chstens %d Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"),
+        .ohnePositionen = Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4le zugeordnet!"),
+        .warnen = nullptr,
+        .ohnePositionenAmEnde = "",
+    };
+    const Eintragsabschnitt<TSchaltvorgang> schaltvorgaenge_{
+        .name = "[SCHALTVORGANGSPARAMETER]",
+        .lesen = &CsvLeser::SchaltvorgangLesen,
+        .position = &CsvLeser::GruppeDesSchaltvorgangs,
+        .verwendet = &CsvLeser::SchaltvorgangVerwendet,
+        .gelesen = &CsvLeser::schaltvorgangGelesen_,
+        .grundZaehlt = false,
+        .ungueltigeNr = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
+                           "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
+        .voll = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
+                   "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
+        .ohnePositionen = Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"),
+        .warnen = [](const TSchaltvorgang& sv) { return sv.Profil == ProfilGruppenSchalten; },
+        .ohnePositionenAmEnde = Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+    };
+    const Eintragsabschnitt<TTagesprogramm> tagesprogramme_{
+        .name = "[TAGESPROGRAMME]",
+        .lesen = &CsvLeser::TagesprogrammLesen,
+        .position = &CsvLeser::SchaltvorgangDesTagesprogramms,
+        .verwendet = &CsvLeser::TagesprogrammVerwendet,
+        .gelesen = &CsvLeser::tagesprogrammGelesen_,
+        .grundZaehlt = true,
+        .ungueltigeNr = Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
+                           "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
+        .voll = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
+                   "chstens %d Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"),
+        .ohnePositionen = Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4nge zugeordnet!"),
+        .warnen = nullptr,
+        .ohnePositionenAmEnde = Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+    };
+    const Verweisart gruppeDesSchaltvorgangs_{
+        .von = INT32_MIN,
+        .bis = INT32_MAX,
+        .nullErlaubt = false,
+        .keineZahl = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
+                      "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
+                        "Nr. %d!\nZeile wird ignoriert!"),
+    };
+    const Verweisart schaltvorgangDesTagesprogramms_{
+        .von = INT32_MIN,
+        .bis = INT32_MAX,
+        .nullErlaubt = false,
+        .keineZahl = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                        "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+                      "er als Anzahl definierter Schaltvorg\xE4nge!\"\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
+                        "Nr. %d!\nZeile wird ignoriert!"),
+    };
+    const Verweisart tagesprogrammDesWochentags_{
+        .von = INT32_MIN,
+        .bis = INT32_MAX,
+        .nullErlaubt = true,
+        .keineZahl = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                        "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+                      "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
+                        "Nr. %d!\nZeile wird ignoriert!"),
+    };
+    const Verweisart tagesprogrammDesAusnahmetags_{
+        .von = 0,
+        .bis = 65535,
+        .nullErlaubt = true,
+        .keineZahl = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
+                        "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+                      "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
+                        "%d!\nZeile wird ignoriert!"),
+    };
 };
 
 void CsvLeser::Melden(const std::string& text, bool zaehlen) {
@@ -418,6 +581,31 @@ void CsvLeser::OhneNamenVerwendet(const char* abschnitt, long long nr, const Csv
                      "Namen!\nZeile wird ignoriert!"),
                   abschnitt, nr, z.text),
            zaehlen);
+}
+
+template <typename Tabelle>
+std::optional<uint16_t> CsvLeser::Verweis(const Tabelle& tabelle, const Verweisart& art, const std::string& feld,
+                                          std::size_t nr, const std::string& text) {
+    long long verweis;
+    if (!ZahlImBereich(feld, art.von, art.bis, verweis) || (verweis == 0 && !art.nullErlaubt))
+        Melden(Format(art.keineZahl, nr, text));
+    else if (verweis < 0 || static_cast<std::size_t>(verweis) > tabelle.anzahl())
+        Melden(Format(art.zuGross, nr));
+    else if (verweis > 0 && tabelle.nr(verweis).Name.empty())
+        Melden(Format(art.ohneNamen, nr, verweis));
+    else
+        return static_cast<uint16_t>(verweis);
+    return std::nullopt;
+}
+
+template <typename T, std::size_t N, typename W>
+void CsvLeser::Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr) {
+    if (anzahl.get() >= N) {
+        Melden(Format(voll, nr, static_cast<int>(N)));
+        throw ImportAbbruch{};
+    }
+    liste[anzahl.get()] = wert;
+    anzahl = static_cast<uint16_t>(anzahl.get() + 1);
 }
 
 bool CsvLeser::KanalVerwendet(std::size_t nr) const {
@@ -488,20 +676,76 @@ void CsvLeser::Lesen() {
             continue;
         }
         const std::string gross = Grossbuchstaben(z.text);
-        const auto enthaelt = [&](const char* name) { return gross.find(name) != std::string::npos; };
-        if (enthaelt("[KANALDEFINITION]"))
-            Kanaele();
-        else if (enthaelt("[GRUPPENPARAMETER]"))
-            Gruppen();
-        else if (enthaelt("[SCHALTVORGANGSPARAMETER]"))
-            Schaltvorgaenge();
-        else if (enthaelt("[TAGESPROGRAMME]"))
-            Tagesprogramme();
-        else if (enthaelt("[WOCHENPROGRAMME]"))
-            Wochenprogramme();
-        else if (enthaelt("[AUSNAMETAGE]"))
-            Ausnahmetage();
+        std::size_t abschnitt = 0;
+        while (abschnitt < std::size(kAbschnitte) && gross.find(kAbschnitte[abschnitt]) == std::string::npos)
+            ++abschnitt;
+        if (abschnitt < std::size(kAbschnitte)) abschnittGelesen_[abschnitt] = true;
+        switch (abschnitt) {
+            case 0: Kanaele(); break;
+            case 1: Eintraege(k_.Gruppen, gruppen_); break;
+            case 2: Eintraege(k_.Schaltvorgaenge, schaltvorgaenge_); break;
+            case 3: Eintraege(k_.Tagesprogramme, tagesprogramme_); break;
+            case 4: Wochenprogramme(); break;
+            case 5: Ausnahmetage(); break;
+            default: break;  // another section: its lines are passed over
+        }
     }
+}
+
+std::vector<std::string> CsvLeser::FehlendeTeile() const {
+    std::vector<std::string> teile;
+    for (std::size_t i = 0; i < std::size(kAbschnitte); ++i)
+        if (!abschnittGelesen_[i]) teile.emplace_back(kAbschnitte[i]);
+    if (!inhalt_.empty() && inhalt_.back() != '\n') teile.push_back(Tx("das Zeilenende der letzten Zeile"));
+    return teile;
+}
+
+namespace {
+
+// Moves the entries 1..count that a line filled to the front, in their order; the places behind them
+// take the entries of leer. The count becomes the number of filled entries. Returns the new number of
+// each old number (0: the entry went).
+template <typename Tabelle>
+std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Tabelle& leer, const std::vector<bool>& gelesen) {
+    const std::size_t alt = begrenzteAnzahl(tabelle);
+    std::vector<uint16_t> neu(alt + 1, 0);
+    std::size_t n = 0;
+    for (std::size_t i = 1; i <= alt; ++i) {
+        if (!gelesen[i]) continue;
+        neu[i] = static_cast<uint16_t>(++n);
+        if (n != i) std::memcpy(&tabelle.nr(n), &tabelle.nr(i), sizeof tabelle.nr(n));
+    }
+    for (std::size_t i = n + 1; i <= alt; ++i) std::memcpy(&tabelle.nr(i), &leer.nr(i), sizeof tabelle.nr(i));
+    tabelle.Anzahl = static_cast<uint16_t>(n);
+    return neu;
+}
+
+// A reference after Zusammenschieben: the entry's new number. 0 (no reference) stays 0.
+void Umnummern(TWord& verweis, const std::vector<uint16_t>& neu) {
+    if (verweis.get() >= 1 && verweis.get() < neu.size()) verweis = neu[verweis.get()];
+}
+
+}  // namespace
+
+// The reader accepts a reference only to an entry that a line filled (one with a name), so no
+// reference points to an entry that goes.
+void CsvLeser::LueckenSchliessen(const TKonfiguration& leer) {
+    const auto gruppen = Zusammenschieben(k_.Gruppen, leer.Gruppen, gruppeGelesen_);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Schaltvorgaenge); ++i) {
+        TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(i);
+        for (std::size_t g = 0; g < begrenzteAnzahl(sv.Anzahl, sv.Gruppen); ++g) Umnummern(sv.Gruppen[g], gruppen);
+    }
+    const auto schaltvorgaenge = Zusammenschieben(k_.Schaltvorgaenge, leer.Schaltvorgaenge, schaltvorgangGelesen_);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Tagesprogramme); ++i) {
+        TTagesprogramm& tp = k_.Tagesprogramme.nr(i);
+        for (std::size_t s = 0; s < begrenzteAnzahl(tp.Anzahl, tp.Schaltvorgaenge); ++s)
+            Umnummern(tp.Schaltvorgaenge[s], schaltvorgaenge);
+    }
+    const auto tagesprogramme = Zusammenschieben(k_.Tagesprogramme, leer.Tagesprogramme, tagesprogrammGelesen_);
+    for (TWord& tp : k_.Wochenprogramme.nr(1).Tagesprogramme) Umnummern(tp, tagesprogramme);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Ausnahmetage); ++i)
+        Umnummern(k_.Ausnahmetage.nr(i).Tagesprogramm, tagesprogramme);
+    Zusammenschieben(k_.Ausnahmetage, leer.Ausnahmetage, ausnahmetagGelesen_);
 }
 
 void CsvLeser::Kanaele() {
@@ -510,8 +754,8 @@ void CsvLeser::Kanaele() {
         bool& zaehlt;
         ~Zurueck() { zaehlt = true; }
     } zurueck{abschnittZaehlt_};
-    const auto fehler = [&](long long nr, const CsvZeile& z, const char* meldung) {
-        Melden(Format(Tx(meldung), nr, z.text));
+    const auto fehler = [&](long long nr, const CsvZeile& z, const std::string& meldung) {
+        Melden(Format(meldung, nr, z.text));
     };
     CsvZeile z;
     while (Naechste(z)) {
@@ -535,39 +779,39 @@ void CsvLeser::Kanaele() {
         }
         if (!ZahlImBereich(z.feld(3), 0, 255, art) || (art > KanalartKRQLetzter && art < KanalartParameter253)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige KRQ-Nr.!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige KRQ-Nr.!\nZeile wird ignoriert!"));
             continue;
         }
         const bool parameter = IstParameterkanal(static_cast<uint8_t>(art));
         if (!ZahlImBereich(z.feld(4), parameter ? 0 : 1, parameter ? 65535 : 8, kanal)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(5), 0, 65535, offs)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltiger Offset!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltiger Offset!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(6), 0, 65535, csvId)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige CSV_ID!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige CSV_ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(7), 0, 65535, id)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige ID!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(8), 0, 65535, version)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige Version!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige Version!\nZeile wird ignoriert!"));
             continue;
         }
 
@@ -579,9 +823,9 @@ void CsvLeser::Kanaele() {
              (parameter && (eintrag.CSV_ID != csvId || eintrag.ID != id || eintrag.Version != version))) &&
             KanalVerwendet(static_cast<std::size_t>(nr))) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
-                   "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
-                   "wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
+                      "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
+                      "wird ignoriert!"));
             continue;
         }
         if (kanalGelesen_[nr]) Ersetzt("[KANALDEFINITION]", nr);
@@ -597,6 +841,62 @@ void CsvLeser::Kanaele() {
         eintrag.Version = static_cast<uint16_t>(version);
         if (static_cast<std::size_t>(nr) > k_.Kanaele.anzahl()) k_.Kanaele.Anzahl = static_cast<uint16_t>(nr);
     }
+}
+
+template <typename Eintrag, std::size_t N>
+void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt) {
+    std::size_t aktuell = 0;  // the entry of the item lines; 0 behind a rejected entry line
+    const auto ohnePositionen = [&](const std::string& warnung, bool (*warnen)(const Eintrag&)) {
+        if (aktuell == 0 || warnung.empty()) return;
+        const Eintrag& e = tabelle.nr(aktuell);
+        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung, aktuell, e.Name.str()));
+    };
+    CsvZeile z;
+    while (Naechste(z)) {
+        if (z.abschnitt) {
+            ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
+            zurueck_ = std::move(z);
+            return;
+        }
+        if (!z.feld(0).empty()) {
+            ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
+            aktuell = Eintragszeile(tabelle, abschnitt, z);
+        } else if (aktuell == 0) {
+            Melden(Format(abschnitt.ungueltigeNr, z.text));
+        } else {
+            (this->*abschnitt.position)(aktuell, z);
+        }
+    }
+    ohnePositionen(abschnitt.ohnePositionenAmEnde, nullptr);
+}
+
+template <typename Eintrag, std::size_t N>
+std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt,
+                                    const CsvZeile& z) {
+    const auto abgelehnt = [&] {
+        Melden(Format(abschnitt.ungueltigeNr, z.text));
+        return std::size_t{0};
+    };
+    long long nr;
+    if (!ZahlImBereich(z.feld(0), 1, N, nr)) return abgelehnt();
+    Eintrag neu = tabelle.nr(nr);
+    if (!(this->*abschnitt.lesen)(nr, z, neu)) return abgelehnt();
+    if (z.feld(1).empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
+        OhneNamenVerwendet(abschnitt.name, nr, z, abschnitt.grundZaehlt);
+        return abschnitt.grundZaehlt ? 0 : abgelehnt();
+    }
+    std::vector<bool>& gelesen = this->*abschnitt.gelesen;
+    if (gelesen[nr]) Ersetzt(abschnitt.name, nr);
+    gelesen[nr] = true;
+    tabelle.nr(nr) = neu;
+    if (static_cast<std::size_t>(nr) > tabelle.anzahl()) tabelle.Anzahl = static_cast<uint16_t>(nr);
+    return static_cast<std::size_t>(nr);
+}
+
+bool CsvLeser::GruppeLesen(long long, const CsvZeile& z, TGruppe& g) {
+    GruppeLeeren(g);
+    g.Name.set(z.feld(1));
+    return true;
 }
 
 // Checks a group's item line and appends it to the group; false when the line is rejected.
@@ -631,7 +931,13 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     if (!GanzeZahl(z.feld(2), laenge))
         return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
                              gruppe, z.text));
-    if (laenge < 0 || laenge > 4)
+    // A parameter channel's entry keeps the length of its parameter as the controller keeps it (a
+    // parameter of 7 bytes has 7); its value is the record's four bytes all the same.
+    if (parameter != nullptr && (laenge < 0 || laenge > 255))
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!"),
+                             gruppe));
+    if (parameter == nullptr && (laenge < 0 || laenge > 4))
         return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
                                 "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
                              gruppe));
@@ -653,251 +959,64 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
         wert[0] = static_cast<uint8_t>(zustand);
     }
 
-    TGruppe& g = k_.Gruppen.nr(gruppe);
-    if (g.Anzahl.get() >= TGruppe::MaxEintraege) {
-        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
-                         "chstens %d Kan\xE4"
-                         "le enthalten!\nDer CSV-Import wird abgebrochen!"),
-                      gruppe, static_cast<int>(TGruppe::MaxEintraege)));
-        throw ImportAbbruch{};
-    }
-    TGruppenEintrag& eintrag = g.Eintraege[g.Anzahl.get()];
-    std::memset(&eintrag, 0, sizeof eintrag);
+    TGruppenEintrag eintrag{};
     eintrag.Kanal = static_cast<uint8_t>(nr);
     eintrag.Laenge = static_cast<uint8_t>(laenge);
     std::memcpy(eintrag.Wert, wert, sizeof wert);
-    g.Anzahl = static_cast<uint16_t>(g.Anzahl.get() + 1);
+    TGruppe& g = k_.Gruppen.nr(gruppe);
+    Anhaengen(g.Eintraege, g.Anzahl, eintrag, gruppen_.voll, gruppe);
     return true;
 }
 
-void CsvLeser::Gruppen() {
-    std::size_t aktuell = 0;  // the group of the item lines; 0 after a rejected group line
-    const auto warnen = [&] {
-        if (aktuell != 0 && k_.Gruppen.nr(aktuell).Anzahl.get() == 0)
-            Warnen(Format(Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4"
-                             "le zugeordnet!"),
-                          aktuell, k_.Gruppen.nr(aktuell).Name.str()));
-    };
-    const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
-                         "ltige Gruppen-Nr.!\n"
-                         "Zeile wird ignoriert!"),
-                      z.text));
-    };
-    CsvZeile z;
-    while (Naechste(z)) {
-        if (z.abschnitt) {
-            warnen();
-            zurueck_ = std::move(z);
-            return;
-        }
-        if (!z.feld(0).empty()) {
-            warnen();
-            aktuell = 0;
-            long long nr;
-            if (!ZahlImBereich(z.feld(0), 1, MaxGruppen, nr)) {
-                ungueltig(z);
-                continue;
-            }
-            if (z.feld(1).empty() && GruppeVerwendet(static_cast<std::size_t>(nr))) {
-                OhneNamenVerwendet("[GRUPPENPARAMETER]", nr, z);
-                continue;
-            }
-            if (gruppeGelesen_[nr]) Ersetzt("[GRUPPENPARAMETER]", nr);
-            gruppeGelesen_[nr] = true;
-            TGruppe& g = k_.Gruppen.nr(nr);
-            GruppeLeeren(g);
-            g.Name.set(z.feld(1));
-            if (static_cast<std::size_t>(nr) > k_.Gruppen.anzahl()) k_.Gruppen.Anzahl = static_cast<uint16_t>(nr);
-            aktuell = static_cast<std::size_t>(nr);
-            continue;
-        }
-        if (aktuell == 0)
-            ungueltig(z);
-        else
-            GruppeneintragLesen(aktuell, z);
+bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgang& sv) {
+    double zeit = 0;
+    if (!ZeitLesen(z.feld(2), zeit)) {
+        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
+                         "tige "
+                         "Uhrzeit!\nZeile wird ignoriert!"),
+                      nr, z.feld(2)),
+               false);
+        return false;
     }
+    long long profil;
+    if (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten)) {
+        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
+                         "ltiger Eintrag in "
+                         "Spalte Profil!\nZeile wird ignoriert!"),
+                      nr),
+               false);
+        return false;
+    }
+    sv.Name.set(z.feld(1));
+    sv.Zeit = zeit;
+    sv.Profil = static_cast<uint8_t>(profil);
+    sv.Anzahl = 0;
+    for (TWord& g : sv.Gruppen) g = 0;
+    return true;
 }
 
-void CsvLeser::Schaltvorgaenge() {
-    std::size_t aktuell = 0;
-    const auto sv = [&]() -> TSchaltvorgang& { return k_.Schaltvorgaenge.nr(aktuell); };
-    const auto warnen = [&] {
-        if (aktuell != 0 && sv().Profil == ProfilGruppenSchalten && sv().Anzahl.get() == 0)
-            Warnen(Format(Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"), aktuell,
-                          sv().Name.str()));
-    };
-    const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
-                         "ltige Schaltvorgangs-Nr.!\n"
-                         "Zeile wird ignoriert!"),
-                      z.text));
-    };
-    CsvZeile z;
-    while (Naechste(z)) {
-        if (z.abschnitt) {
-            warnen();
-            zurueck_ = std::move(z);
-            return;
-        }
-        if (!z.feld(0).empty()) {
-            warnen();
-            aktuell = 0;
-            long long nr, profil;
-            double zeit = 0;
-            bool gueltig = ZahlImBereich(z.feld(0), 1, MaxSchaltvorgaenge, nr);
-            if (gueltig && !ZeitLesen(z.feld(2), zeit)) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
-                                 "tige "
-                                 "Uhrzeit!\nZeile wird ignoriert!"),
-                              nr, z.feld(2)),
-                       false);
-                gueltig = false;
-            }
-            if (gueltig &&
-                (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten))) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
-                                 "ltiger Eintrag in "
-                                 "Spalte Profil!\nZeile wird ignoriert!"),
-                              nr),
-                       false);
-                gueltig = false;
-            }
-            if (gueltig && z.feld(1).empty() && SchaltvorgangVerwendet(static_cast<std::size_t>(nr))) {
-                OhneNamenVerwendet("[SCHALTVORGANGSPARAMETER]", nr, z, false);
-                gueltig = false;
-            }
-            if (!gueltig) {
-                ungueltig(z);
-                continue;
-            }
-            if (schaltvorgangGelesen_[nr]) Ersetzt("[SCHALTVORGANGSPARAMETER]", nr);
-            schaltvorgangGelesen_[nr] = true;
-            aktuell = static_cast<std::size_t>(nr);
-            TSchaltvorgang& s = sv();
-            s.Name.set(z.feld(1));
-            s.Zeit = zeit;
-            s.Profil = static_cast<uint8_t>(profil);
-            s.Anzahl = 0;
-            for (TWord& g : s.Gruppen) g = 0;
-            if (aktuell > k_.Schaltvorgaenge.anzahl()) k_.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(aktuell);
-            continue;
-        }
-        if (aktuell == 0) {
-            ungueltig(z);
-            continue;
-        }
-        long long gruppe;
-        if (!GanzeZahl(z.feld(1), gruppe) || gruppe == 0) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-                          aktuell, z.text));
-        } else if (gruppe < 0 || static_cast<std::size_t>(gruppe) > k_.Gruppen.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
-                             "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
-                          aktuell));
-        } else if (k_.Gruppen.nr(gruppe).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
-                             "Nr. %d!\nZeile wird ignoriert!"),
-                          aktuell, gruppe));
-        } else {
-            TSchaltvorgang& s = sv();
-            if (s.Anzahl.get() >= TSchaltvorgang::MaxGruppen) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann "
-                                 "h\xF6"
-                                 "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
-                              aktuell, static_cast<int>(TSchaltvorgang::MaxGruppen)));
-                throw ImportAbbruch{};
-            }
-            s.Gruppen[s.Anzahl.get()] = static_cast<uint16_t>(gruppe);
-            s.Anzahl = static_cast<uint16_t>(s.Anzahl.get() + 1);
-        }
-    }
-    if (aktuell != 0 && sv().Anzahl.get() == 0)
-        Warnen(Format(Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4"
-                         "lt keine Gruppen!"),
-                      aktuell, sv().Name.str()));
+bool CsvLeser::GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z) {
+    const std::optional<uint16_t> gruppe = Verweis(k_.Gruppen, gruppeDesSchaltvorgangs_, z.feld(1), nr, z.text);
+    if (!gruppe) return false;
+    TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(nr);
+    Anhaengen(sv.Gruppen, sv.Anzahl, *gruppe, schaltvorgaenge_.voll, nr);
+    return true;
 }
 
-void CsvLeser::Tagesprogramme() {
-    std::size_t aktuell = 0;
-    const auto tp = [&]() -> TTagesprogramm& { return k_.Tagesprogramme.nr(aktuell); };
-    const auto warnen = [&] {
-        if (aktuell != 0 && tp().Anzahl.get() == 0)
-            Warnen(Format(Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4"
-                             "nge zugeordnet!"),
-                          aktuell, tp().Name.str()));
-    };
-    const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
-                         "ltige Tagesprogramm-Nr.!\n"
-                         "Zeile wird ignoriert!"),
-                      z.text));
-    };
-    CsvZeile z;
-    while (Naechste(z)) {
-        if (z.abschnitt) {
-            warnen();
-            zurueck_ = std::move(z);
-            return;
-        }
-        if (!z.feld(0).empty()) {
-            warnen();
-            aktuell = 0;
-            long long nr;
-            if (!ZahlImBereich(z.feld(0), 1, MaxTagesprogramme, nr)) {
-                ungueltig(z);
-                continue;
-            }
-            if (z.feld(1).empty() && TagesprogrammVerwendet(static_cast<std::size_t>(nr))) {
-                OhneNamenVerwendet("[TAGESPROGRAMME]", nr, z);
-                continue;
-            }
-            if (tagesprogrammGelesen_[nr]) Ersetzt("[TAGESPROGRAMME]", nr);
-            tagesprogrammGelesen_[nr] = true;
-            aktuell = static_cast<std::size_t>(nr);
-            TTagesprogramm& t = tp();
-            t.Name.set(z.feld(1));
-            t.Anzahl = 0;
-            for (TWord& s : t.Schaltvorgaenge) s = 0;
-            if (aktuell > k_.Tagesprogramme.anzahl()) k_.Tagesprogramme.Anzahl = static_cast<uint16_t>(aktuell);
-            continue;
-        }
-        if (aktuell == 0) {
-            ungueltig(z);
-            continue;
-        }
-        long long sv;
-        if (!GanzeZahl(z.feld(1), sv) || sv == 0) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
-                             "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
-                          aktuell, z.text));
-        } else if (sv < 0 || static_cast<std::size_t>(sv) > k_.Schaltvorgaenge.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
-                             "er als Anzahl definierter Schaltvorg\xE4"
-                             "nge!\"\nZeile wird ignoriert!"),
-                          aktuell));
-        } else if (k_.Schaltvorgaenge.nr(sv).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
-                             "Nr. %d!\nZeile wird ignoriert!"),
-                          aktuell, sv));
-        } else {
-            TTagesprogramm& t = tp();
-            if (t.Anzahl.get() >= TTagesprogramm::MaxSchaltvorgaenge) {
-                Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
-                                 "chstens "
-                                 "%d Schaltvorg\xE4"
-                                 "nge enthalten!\nDer CSV-Import wird abgebrochen!"),
-                              aktuell, static_cast<int>(TTagesprogramm::MaxSchaltvorgaenge)));
-                throw ImportAbbruch{};
-            }
-            t.Schaltvorgaenge[t.Anzahl.get()] = static_cast<uint16_t>(sv);
-            t.Anzahl = static_cast<uint16_t>(t.Anzahl.get() + 1);
-        }
-    }
-    if (aktuell != 0 && tp().Anzahl.get() == 0)
-        Warnen(Format(Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4"
-                         "lt keine Gruppen!"),
-                      aktuell, tp().Name.str()));
+bool CsvLeser::TagesprogrammLesen(long long, const CsvZeile& z, TTagesprogramm& tp) {
+    tp.Name.set(z.feld(1));
+    tp.Anzahl = 0;
+    for (TWord& s : tp.Schaltvorgaenge) s = 0;
+    return true;
+}
+
+bool CsvLeser::SchaltvorgangDesTagesprogramms(std::size_t nr, const CsvZeile& z) {
+    const std::optional<uint16_t> sv =
+        Verweis(k_.Schaltvorgaenge, schaltvorgangDesTagesprogramms_, z.feld(1), nr, z.text);
+    if (!sv) return false;
+    TTagesprogramm& tp = k_.Tagesprogramme.nr(nr);
+    Anhaengen(tp.Schaltvorgaenge, tp.Anzahl, *sv, tagesprogramme_.voll, nr);
+    return true;
 }
 
 void CsvLeser::Wochenprogramme() {
@@ -907,7 +1026,7 @@ void CsvLeser::Wochenprogramme() {
             zurueck_ = std::move(z);
             return;
         }
-        long long tag, tp;
+        long long tag;
         if (!GanzeZahl(z.feld(0), tag)) {
             Melden(
                 Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
@@ -920,21 +1039,9 @@ void CsvLeser::Wochenprogramme() {
                           tag));
             continue;
         }
-        if (!GanzeZahl(z.feld(1), tp)) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
-                             "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
-                          tag, z.text));
-        } else if (tp < 0 || static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
-                             "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
-                          tag));
-        } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
-                             "Nr. %d!\nZeile wird ignoriert!"),
-                          tag, tp));
-        } else {
-            k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = static_cast<uint16_t>(tp);
-        }
+        if (const std::optional<uint16_t> tp =
+                Verweis(k_.Tagesprogramme, tagesprogrammDesWochentags_, z.feld(1), tag, z.text))
+            k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = *tp;
     }
 }
 
@@ -943,7 +1050,7 @@ void CsvLeser::Ausnahmetage() {
     abschnittZaehlt_ = false;
     CsvZeile z;
     while (Naechste(z)) {
-        long long nr, tp;
+        long long nr;
         if (z.abschnitt || !ZahlImBereich(z.feld(0), 1, MaxAusnahmetage, nr)) {
             Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
                              "ltige Ausnahmetag-Nr.!\n"
@@ -956,34 +1063,26 @@ void CsvLeser::Ausnahmetage() {
             Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
                              "ltiges Datum (Von)!\nZeile wird ignoriert!"),
                           nr, z.feld(2)));
-        } else if (!DatumLesen(z.feld(3), bis)) {
+            continue;
+        }
+        if (!DatumLesen(z.feld(3), bis)) {
             Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
                              "ltiges Datum (Bis)!\nZeile wird ignoriert!"),
                           nr, z.feld(3)));
-        } else if (!ZahlImBereich(z.feld(4), 0, 65535, tp)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
-                             "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
-                          nr, z.feld(4)));
-        } else if (static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
-                             "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
-                          nr));
-        } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
-                             "%d!\nZeile wird ignoriert!"),
-                          nr, tp));
-        } else {
-            if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
-            ausnahmetagGelesen_[nr] = true;
-            TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
-            a.Text.set(z.feld(1));
-            a.ErsterTag = von;
-            a.LetzterTag = bis;
-            a.Tagesprogramm = static_cast<uint16_t>(tp);
-            a.Kennung = 0;
-            if (static_cast<std::size_t>(nr) > k_.Ausnahmetage.anzahl())
-                k_.Ausnahmetage.Anzahl = static_cast<uint16_t>(nr);
+            continue;
         }
+        const std::optional<uint16_t> tp =
+            Verweis(k_.Tagesprogramme, tagesprogrammDesAusnahmetags_, z.feld(4), nr, z.feld(4));
+        if (!tp) continue;
+        if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
+        ausnahmetagGelesen_[nr] = true;
+        TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
+        a.Text.set(z.feld(1));
+        a.ErsterTag = von;
+        a.LetzterTag = bis;
+        a.Tagesprogramm = *tp;
+        a.Kennung = 0;
+        if (static_cast<std::size_t>(nr) > k_.Ausnahmetage.anzahl()) k_.Ausnahmetage.Anzahl = static_cast<uint16_t>(nr);
     }
 }
 
@@ -1007,9 +1106,10 @@ bool DateiLesen(const std::string& name, std::string& inhalt) {
 }  // namespace
 
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl,
-                           int* abgelehnteZeilen) {
+                           int* abgelehnteZeilen, std::vector<std::string>* fehlendeTeile) {
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = 0;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
+    if (fehlendeTeile != nullptr) fehlendeTeile->clear();
     std::string name = dateiname;
     if (!IstCsvKonfigurationsdatei(name)) {
         AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
@@ -1038,27 +1138,33 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // address; they go, and the later channels move up with their group references.
     for (std::size_t i = arbeit->Kanaele.anzahl(); i >= 1; --i)
         if (arbeit->Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, *arbeit);
-
-    // Exception days below the count that no line filled (gaps in the numbering, rejected lines) stay
-    // as the clearing left them, and the file written from the record holds a line for each. That line
-    // must read back to the same entry: the file carries the day of a date only, and a day program 1
-    // that the file does not define would have the line rejected.
-    const bool tagesprogramm1 = arbeit->Tagesprogramme.anzahl() >= 1 && !arbeit->Tagesprogramme.nr(1).Name.empty();
-    for (std::size_t i = 1; i <= arbeit->Ausnahmetage.anzahl(); ++i) {
-        if (leser.AusnahmetagGelesen(i)) continue;
-        TAusnahmetag& a = arbeit->Ausnahmetage.nr(i);
-        a.ErsterTag = std::floor(a.ErsterTag.get());
-        a.LetzterTag = std::floor(a.LetzterTag.get());
-        if (!tagesprogramm1) a.Tagesprogramm = 0;
+    // So do the other tables' entries that no line filled: none stays behind as a nameless entry that
+    // the record would count, store and send as a real one.
+    {
+        auto leer = std::make_unique<TKonfiguration>();
+        std::memset(leer.get(), 0, sizeof(TKonfiguration));
+        KonfigurationLeeren(*leer, true);
+        leser.LueckenSchliessen(*leer);
     }
 
     std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
     const int fehler = leser.Fehler();
+    const std::vector<std::string> fehlend = leser.FehlendeTeile();
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
-    if (fehler == 0)
-        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
-    else
+    if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
+    // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
+    if (!fehlend.empty())
+        AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
+    if (fehler > 0)
         AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
+    else if (fehlend.empty())
+        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     return true;
+}
+
+std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner) {
+    std::string text;
+    for (const std::string& teil : teile) text += (text.empty() ? "" : trenner) + teil;
+    return text;
 }

@@ -5,13 +5,9 @@
 
 TParam_COMSERVER::TParam_COMSERVER(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
 
-int32_t TParam_COMSERVER::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 10000; }
-int32_t TParam_COMSERVER::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 10000; }
-int32_t TParam_COMSERVER::ReadWriteTimeout() const { return Antwortzeit ? Antwortzeit : 5000; }
-
 bool TParam_COMSERVER::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
-    IPAdresse = TextLesen("COMSRV_IPAddress", "0.0.0.0");
+    IPAdresse = AdresseLesen("COMSRV_IPAddress");
     ComNr = static_cast<uint8_t>(GanzzahlLesen("COMSRV_ComNo", 1, 0, 255));
     Baudrate = TextLesen("COMSRV_Baudrate", StandardBaudrate(Geraetetyp));
     Flusskontrolle = TextLesen("COMSRV_Flow", "RTSCTS");

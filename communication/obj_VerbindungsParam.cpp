@@ -1,6 +1,8 @@
 #include "obj_VerbindungsParam.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "KRKOM_var.h"
 #include "swtools10.h"
@@ -48,14 +50,28 @@ std::string TVerbindungsParam::TextLesen(const std::string& key, const std::stri
 
 int32_t TVerbindungsParam::GanzzahlLesen(const std::string& key, int32_t def, int32_t min, int32_t max) const {
     if (!Vorhanden(key)) return def;
-    const int32_t wert = Ini.ReadInteger(kVerbindungsSektion, key, def);
-    if (wert < min || wert > max) {
+    // A value that is there but holds no number is as wrong as one out of range: neither may fall
+    // back to the default, which would reach another device.
+    const std::string text = TextLesen(key, "");
+    int32_t wert = 0;
+    if (!platform::IniFile::ParseInteger(text, wert) || wert < min || wert > max) {
         throw EVerbindungsParamFehler(
             Format(KRKOM_tr("Der Wert \"%s\" des Schl\xFC" "ssels \"%s\" in der Verbindungsdatei \"%s\" ist "
                             "ung\xFC" "ltig (erlaubt: %d bis %d)."),
-                   TextLesen(key, ""), key, Ini.FileName(), min, max));
+                   text, key, Ini.FileName(), min, max));
     }
     return wert;
+}
+
+std::string TVerbindungsParam::AdresseLesen(const std::string& key) const {
+    const std::string adresse = TextLesen(key, "0.0.0.0");
+    if (Vorhanden(key) && !IstIPAdresse(adresse)) {
+        throw EVerbindungsParamFehler(
+            Format(KRKOM_tr("Der Wert \"%s\" des Schl\xFC" "ssels \"%s\" in der Verbindungsdatei \"%s\" ist keine "
+                            "g\xFC" "ltige IP-Adresse."),
+                   adresse, key, Ini.FileName()));
+    }
+    return adresse;
 }
 
 void TVerbindungsParam::TextSchreiben(const std::string& key, const std::string& value) {
@@ -81,18 +97,39 @@ bool TVerbindungsParam::Schreiben() {
     return Vorhanden("Devicetype");
 }
 
-int32_t TVerbindungsParam::NachGeraetetyp(int32_t krj, int32_t krh, int32_t kr232, int32_t kruv,
-                                          int32_t undefiniert) const {
-    switch (Geraetetyp) {
-        case gtKRJ: return krj;
-        case gtKRH:
-        case gtKRP: return krh;
-        case gtKR232: return kr232;
-        case gtKRUV:
-        case gtKRUVBK:
-        case gtKRNPN: return kruv;
-        default: return undefiniert;
-    }
+namespace {
+
+// The default time-outs of a kind of connection, in milliseconds.
+struct Zeitvorgaben {
+    int32_t oeffnen;
+    int32_t trennen;
+    // The answer time-out by device type: KRJ, KRH, KRP, KR232, KRUV, KRUVBK, KRNPN, UNDEFINED.
+    int32_t antwort[gtUNDEFINED + 1];
+};
+
+// In the order of TVerbindungsart.
+constexpr Zeitvorgaben kZeitvorgaben[] = {
+    {90000, 10000, {5000, 800, 800, 200, 8000, 8000, 8000, 8000}},      // dial-up
+    {60000, 10000, {3000, 1000, 1000, 1000, 2000, 2000, 2000, 10000}},  // modem
+    {10000, 10000, {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}},   // COM server
+    {10000, 5000, {2500, 500, 500, 200, 2000, 2000, 2000, 4000}},       // serial
+    {30000, 10000, {5000, 800, 800, 200, 10000, 10000, 10000, 10000}},  // TCP
+};
+static_assert(std::size(kZeitvorgaben) == vaETHERNET + 1);
+
+}  // namespace
+
+int32_t TVerbindungsParam::OpenTimeout() const {
+    return Oeffnungszeit ? Oeffnungszeit : kZeitvorgaben[Verbindungsart()].oeffnen;
+}
+
+int32_t TVerbindungsParam::DisconnectTimeout() const {
+    return Trennzeit ? Trennzeit : kZeitvorgaben[Verbindungsart()].trennen;
+}
+
+int32_t TVerbindungsParam::ReadWriteTimeout() const {
+    return Antwortzeit ? Antwortzeit
+                       : kZeitvorgaben[Verbindungsart()].antwort[std::min<TGeraetetyp>(Geraetetyp, gtUNDEFINED)];
 }
 
 std::string TVerbindungsParam::GeraetetypZeile() const {
@@ -101,17 +138,41 @@ std::string TVerbindungsParam::GeraetetypZeile() const {
 
 std::string TVerbindungsParam::Beschreibung() const { return GeraetetypZeile(); }
 
-std::string TVerbindungsParam::IPAdresseNormieren(const std::string& adresse) {
+namespace {
+
+// The four numbers of an address, each field cut at "." without its blanks; text after the fourth
+// field does not count. False when a field is empty or 256 or more; streng: also when a field holds
+// anything but digits (where the lenient reading takes the number inside it, or 0).
+bool AdressFelder(const std::string& adresse, bool streng, int32_t (&zahlen)[4]) {
     std::string rest = adresse;
-    std::string ergebnis;
-    for (int i = 0; i < 4; ++i) {
+    for (int32_t& zahl : zahlen) {
         const std::string feld = FeldAbtrennenMitLeerzeichen(rest, '.', false);
-        if (feld.empty()) return "";
-        const int32_t zahl = ZahlAusText(feld);
-        if (zahl < 0 || zahl >= 256) return "";
-        ergebnis += (i ? "." : "") + std::to_string(zahl);
+        if (feld.empty()) return false;
+        if (streng) {
+            zahl = 0;
+            for (char c : feld) {
+                if (c < '0' || c > '9') return false;
+                zahl = std::min(zahl * 10 + (c - '0'), 256);
+            }
+        } else {
+            zahl = ZahlAusText(feld);
+        }
+        if (zahl < 0 || zahl >= 256) return false;
     }
-    return ergebnis;
+    return true;
+}
+
+}  // namespace
+
+std::string TVerbindungsParam::IPAdresseNormieren(const std::string& adresse) {
+    int32_t zahlen[4];
+    if (!AdressFelder(adresse, false, zahlen)) return "";
+    return Format("%d.%d.%d.%d", zahlen[0], zahlen[1], zahlen[2], zahlen[3]);
+}
+
+bool TVerbindungsParam::IstIPAdresse(const std::string& adresse) {
+    int32_t zahlen[4];
+    return AdressFelder(adresse, true, zahlen);
 }
 
 std::string BeschreibungsZeilen(std::initializer_list<std::string> zeilen) {

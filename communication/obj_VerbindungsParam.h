@@ -4,8 +4,9 @@
 // reaches, the bus-coupler id and three time-outs; each kind of connection adds its own keys,
 // builds the open text for the communication library and describes itself for the dialogs.
 //
-// A value out of range in the file makes the constructor throw EVerbindungsParamFehler, whose text
-// names file, key, value and the allowed range.
+// A value in the file that is no number, lies out of range or is no address where the kind reaches
+// a device by address makes the constructor throw EVerbindungsParamFehler, whose text names file,
+// key and value (and the allowed range).
 
 #include <cstdint>
 #include <stdexcept>
@@ -55,9 +56,11 @@ public:
     uint8_t KopplerId = 0;
     TGeraetetyp Geraetetyp = gtUNDEFINED;
 
-    virtual int32_t OpenTimeout() const = 0;
-    virtual int32_t DisconnectTimeout() const = 0;
-    virtual int32_t ReadWriteTimeout() const = 0;
+    // The time-outs in milliseconds: the field when it is not 0, else the default of the kind (for
+    // the answer time-out, of the kind and the device type).
+    int32_t OpenTimeout() const;
+    int32_t DisconnectTimeout() const;
+    int32_t ReadWriteTimeout() const;
     virtual std::string OeffnungsText() const = 0;
     // Lines joined by line feed and carriage return; the first names the device type.
     virtual std::string Beschreibung() const;
@@ -75,18 +78,23 @@ public:
     static std::string Kennung(TGeraetetyp geraetetyp);
     // Four decimal fields separated by "."; empty when a field is empty or 256 or more.
     static std::string IPAdresseNormieren(const std::string& adresse);
+    // True when the text is an address of four fields of digits, each 0..255 (blanks around a field
+    // and text after the fourth do not count, as for IPAdresseNormieren).
+    static bool IstIPAdresse(const std::string& adresse);
 
 protected:
     // Creation of a kind: read, and when the file is incomplete, write what was read.
     void Einlesen();
-    // An integer key: def when missing; outside min..max throws EVerbindungsParamFehler.
+    // An integer key: def when missing; a value that is no number or lies outside min..max throws
+    // EVerbindungsParamFehler.
     int32_t GanzzahlLesen(const std::string& key, int32_t def, int32_t min, int32_t max) const;
+    // The address of a device: "0.0.0.0" when missing; a value that is no address (IstIPAdresse)
+    // throws EVerbindungsParamFehler, since reading it leniently would reach another device.
+    std::string AdresseLesen(const std::string& key) const;
     std::string TextLesen(const std::string& key, const std::string& def) const;
     bool Vorhanden(const std::string& key) const;
     void TextSchreiben(const std::string& key, const std::string& value);
     void GanzzahlSchreiben(const std::string& key, int32_t value);
-    // The default time-out by device type for the columns KRJ | KRH, KRP | KR232 | KRUV.. | none.
-    int32_t NachGeraetetyp(int32_t krj, int32_t krh, int32_t kr232, int32_t kruv, int32_t undefiniert) const;
     // The first description line.
     std::string GeraetetypZeile() const;
 };

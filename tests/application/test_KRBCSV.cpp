@@ -345,12 +345,15 @@ TEST_F(Csv, MessagesAreTranslatedBeforeTheyAreFilled) {
     woerterbuch.WertSetzen(tag, "Weekday %d out of range");
     auto k = csv_test::ClearedRecord();
     int errors = -1;
-    const bool ok = Read(kHead + "[WOCHENPROGRAMME]\r\n 9 ; 0 ;\r\n", *k, errors);
+    const bool ok = Read(kHead +
+                             "[KANALDEFINITION]\r\n[GRUPPENPARAMETER]\r\n[SCHALTVORGANGSPARAMETER]\r\n"
+                             "[TAGESPROGRAMME]\r\n[WOCHENPROGRAMME]\r\n 9 ; 0 ;\r\n[AUSNAMETAGE]\r\n",
+                         *k, errors);
     woerterbuch.WertSetzen(summe, "");
     woerterbuch.WertSetzen(tag, "");
     EXPECT_TRUE(ok);
     EXPECT_EQ(csv_test::Log::Lines(),
-              (std::vector<std::string>{"0005: Weekday 9 out of range", "1 errors in the CSV import"}));
+              (std::vector<std::string>{"0009: Weekday 9 out of range", "1 errors in the CSV import"}));
 }
 
 TEST_F(Csv, FailedWriteReportsAndKeepsTheOldFile) {
@@ -438,6 +441,10 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
          "L\xE4"
          "nge nicht im Bereich von 0 .. 4",
          1},
+        {"parameter length out of range", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 3 ; 256 ; 1 ;\r\n",
+         "0010: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"L\xE4"
+         "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!",
+         1},
         {"bad parameter value", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 3 ; 4 ; zwei ;\r\n",
          "\"zwei\" ist kein g\xFC"
          "ltiger Wert!\"",
@@ -511,9 +518,448 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
         if (!f.meldung.empty()) {
             EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
         }
-        const std::string schluss = f.fehler == 0 ? std::string("CSV-Import erfolgreich abgeschlossen!")
+        // The files hold only the sections they need, so each is read in part: the line that names
+        // the missing sections stands before the error count, which closes the log when there is one.
+        const std::string unvollstaendig = "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [";
+        const std::string schluss = f.fehler == 0 ? unvollstaendig
                                                   : Format("Beim CSV-Import sind %d Fehler aufgetreten", f.fehler);
-        EXPECT_EQ(csv_test::Log::Lines().back(), schluss);
+        EXPECT_EQ(csv_test::Log::Lines().back().substr(0, schluss.size()), schluss);
+        EXPECT_FALSE(csv_test::Log::Contains("CSV-Import erfolgreich abgeschlossen!"));
+    }
+}
+
+// A file with every data section in the writer's order, each holding the lines given.
+struct Abschnitte {
+    std::string kanaele = "";
+    std::string gruppen = "";
+    std::string schaltvorgaenge = "";
+    std::string tagesprogramme = "";
+    std::string wochenprogramme = "";
+    std::string ausnahmetage = "";
+};
+std::string Datei(const Abschnitte& a) {
+    return kHead + "[KANALDEFINITION]\r\n" + a.kanaele + "[GRUPPENPARAMETER]\r\n" + a.gruppen +
+           "[SCHALTVORGANGSPARAMETER]\r\n" + a.schaltvorgaenge + "[TAGESPROGRAMME]\r\n" + a.tagesprogramme +
+           "[WOCHENPROGRAMME]\r\n" + a.wochenprogramme + "[AUSNAMETAGE]\r\n" + a.ausnahmetage;
+}
+
+// Lines 5 to 7: the channels of kKanaele.
+const std::string kDreiKanaele = kKanaele.substr(std::strlen("[KANALDEFINITION]\r\n"));
+// With kDreiKanaele, lines 9 and 10: group 1 with channel 1.
+const std::string kGruppe1 = " 1 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n";
+// With both, lines 12 and 13: switching operation 1 with group 1.
+const std::string kSchaltvorgang1 = " 1 ; S ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n";
+
+std::string Wiederholt(const std::string& zeile, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += zeile;
+    return text;
+}
+
+// Every message the reader writes, byte for byte with its line number, and which of them the error
+// count counts: files and users rely on these texts, the ones that look misspelt included.
+TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
+    const std::string ok = "CSV-Import erfolgreich abgeschlossen!";
+    const std::string ein = "Beim CSV-Import sind 1 Fehler aufgetreten";
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::vector<std::string> log;  // the whole log; "<datei>" stands for the file's name
+        int fehler;
+        int abgelehnt;
+        bool gelesen = true;
+    };
+    const Fall faelle[] = {
+        // The file as a whole.
+        {"no configuration file", "Name; Wert;\r\n",
+         {"FEHLER: Die Datei \"<datei>\" ist keine KRB-Konfigurationsdatei im CSV-Format!"}, 0, 0, false},
+        {"cut short, with an error", kHead + "[WOCHENPROGRAMME]\r\n 9 ; 0 ;",
+         {"0005: Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"9\" liegt nicht im Bereich von 1 .. 7!\n"
+          "Zeile wird ignoriert!",
+          "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [KANALDEFINITION], [GRUPPENPARAMETER], "
+          "[SCHALTVORGANGSPARAMETER], [TAGESPROGRAMME], [AUSNAMETAGE], das Zeilenende der letzten Zeile)!",
+          ein},
+         1, 1},
+        {"overlong line", Datei({.gruppen = " 1 ; " + std::string(2000, 'x') + "\r\n"}),
+         {"0006: Fehler: Die Zeile ist l\xE4nger als 1024 Zeichen!\nZeile wird ignoriert!", ein}, 1, 1},
+        {"line of an unknown section", Datei({.wochenprogramme = "[NOTIZEN]\r\n 1 ; x ;\r\n"}),
+         {"0010: Fehler: Die Zeile \" 1 ; x ;\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!", ein},
+         1, 1},
+        {"repeated number in every section",
+         Datei({.kanaele = " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n 1 ; B ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                .gruppen = kGruppe1 + " 1 ; H ;\r\n ; 1 ; 1 ; 2 ;\r\n",
+                .schaltvorgaenge = kSchaltvorgang1 + " 1 ; R ; 07:00:00 ; 255 ;\r\n ; 1 ;\r\n",
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n 1 ; U ;\r\n ; 1 ;\r\n",
+                .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"
+                                " 1 ; Y ; 02.03.2024 ; 02.03.2024 ; 1 ;\r\n"}),
+         {"0006: Warnung! Abschnitt [KANALDEFINITION] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          "0010: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag "
+          "wird ersetzt!",
+          "0015: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1 steht mehrfach in der Datei, der fr\xFChere "
+          "Eintrag wird ersetzt!",
+          "0020: Warnung! Abschnitt [TAGESPROGRAMME] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          "0025: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          ok},
+         0, 0},
+
+        // Channels: rejected lines are not counted as errors.
+        {"channel number", Datei({.kanaele = " 0 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 0 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
+          "ltige Kanal-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"bus address", Datei({.kanaele = " 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\n"
+          "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"channel kind", Datei({.kanaele = " 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltige KRQ-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"channel of the device", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 9 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 9 ; 0 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"offset", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 65536 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 65536 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltiger Offset!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"CSV_ID", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; -1 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; -1 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltige CSV_ID!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"ID", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; x ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; x ; 0 ;\"\nUng\xFC"
+          "ltige ID!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"version", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; ;\"\nUng\xFC"
+          "ltige Version!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"kind of a channel in a group",
+         Datei({.kanaele = " 1 ; K ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                .gruppen = kGruppe1 + "[KANALDEFINITION]\r\n 1 ; P ; 5 ; 254 ; 1001 ; 1 ; 10 ; 1 ; 214 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; P ; 5 ; 254 ; 1001 ; 1 ; 10 ; 1 ; 214 ;\"\n"
+          "Der Kanal ist bereits einer Gruppe zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr "
+          "ge\xE4ndert werden!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+
+        // Groups.
+        {"group number", Datei({.kanaele = kDreiKanaele, .gruppen = " 301 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" 301 ; G ;\" Ung\xFC"
+          "ltige Gruppen-Nr.!\nZeile wird ignoriert!",
+          "0010: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 1 ; 1 ; 1 ;\" Ung\xFC"
+          "ltige Gruppen-Nr.!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"group without a name in use",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1 + "[GRUPPENPARAMETER]\r\n 1 ; ;\r\n"}),
+         {"0015: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" 1 ; ;\"\nDer Eintrag wird bereits verwendet und "
+          "braucht einen Namen!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"groups without channels",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = " 1 ; Leer ;\r\n 2 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n 3 ; Auch leer ;\r\n"}),
+         {"0010: Warnung! Der Gruppen Nr. 1 \"Leer\" sind keine Kan\xE4le zugeordnet!",
+          "0013: Warnung! Der Gruppen Nr. 3 \"Auch leer\" sind keine Kan\xE4le zugeordnet!", ok},
+         0, 0},
+        {"channel above the count", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 4 ; 1 ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kanal-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Kan\xE4le!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"channel whose line was rejected",
+         Datei({.kanaele = " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n 2 ; B ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                           " 3 ; C ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                .gruppen = kGruppe1 + " ; 2 ; 1 ; 1 ;\r\n"}),
+         {"0006: Fehler im Abschnitt [KANALDEFINITION] Nr. 2:\n\" 2 ; B ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\n"
+          "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!",
+          "0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Verweis auf nicht vorhandene Kanal-Nr. 2!\"\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 2},
+        {"parameter without a description",
+         Datei({.kanaele = kDreiKanaele + " 4 ; P ; 7 ; 254 ; 1 ; 0 ; 10 ; 99 ; 214 ;\r\n",
+                .gruppen = kGruppe1 + " ; 4 ; 4 ; 1 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Keine Parameterinformation!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"length no number", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; x ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" ; 1 ; x ; 1 ;\"\nZeile wird ignoriert!", ein}, 1,
+         1},
+        {"length of a parameter", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 3 ; 256 ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"L\xE4nge nicht im Bereich von 0 .. 255\"\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"length of a state", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; 5 ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"L\xE4nge nicht im Bereich von 0 .. 4\"\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"parameter value", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 3 ; 4 ; zwei ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"zwei\" ist kein g\xFC"
+          "ltiger Wert!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"state no number", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; 1 ; x ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" ; 1 ; 1 ; x ;\"\nZeile wird ignoriert!", ein}, 1,
+         1},
+        {"state", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; 1 ; 3 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kein g\xFC"
+          "ltiger Zustand\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"31st channel of a group",
+         Datei({.kanaele = kDreiKanaele, .gruppen = " 1 ; G ;\r\n" + Wiederholt(" ; 1 ; 1 ; 1 ;\r\n", 31)}),
+         {"0040: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\nEine Gruppe kann h\xF6"
+          "chstens 30 Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"},
+         1, 1, false},
+
+        // Switching operations: the messages of the time and the profile are not counted, the line's
+        // rejection that follows them is.
+        {"operation number",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = " 301 ; S ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 301 ; S ; 06:00:00 ; 255 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          "0013: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" ; 1 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"time",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = " 1 ; S ; 25:00:00 ; 255 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. 1:\n\"25:00:00\" is kein g\xFCtige Uhrzeit!\n"
+          "Zeile wird ignoriert!",
+          "0012: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 1 ; S ; 25:00:00 ; 255 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"profile",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = " 1 ; S ; 06:00:00 ; 5 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. 1:\nUng\xFC"
+          "ltiger Eintrag in Spalte Profil!\nZeile wird ignoriert!",
+          "0012: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 1 ; S ; 06:00:00 ; 5 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operation without a name in use",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n[SCHALTVORGANGSPARAMETER]\r\n 1 ; ; 07:00:00 ; 255 ;\r\n"}),
+         {"0018: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\n\" 1 ; ; 07:00:00 ; 255 ;\"\nDer Eintrag "
+          "wird bereits verwendet und braucht einen Namen!\nZeile wird ignoriert!",
+          "0018: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 1 ; ; 07:00:00 ; 255 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operations without groups",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = " 1 ; Ohne ; 06:00:00 ; 255 ;\r\n 2 ; Profil ; 07:00:00 ; 2 ;\r\n"
+                                   " 3 ; Auch ohne ; 08:00:00 ; 255 ;\r\n"}),
+         {"0013: Warnung! Dem Schaltvorgang Nr. 1 \"Ohne\" sind keine Gruppen zugeordnet!",
+          "0015: Warnung! Dem Schaltvorgang Nr. 3 \"Auch ohne\" sind keine Gruppen zugeordnet!", ok},
+         0, 0},
+        {"operation without groups at the end", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; Ende ; 09:00:00 ; 2 ;\r\n",
+         {"0005: Warnung! Schaltvorgang Nr. 1 \"Ende\" enth\xE4lt keine Gruppen!",
+          "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [KANALDEFINITION], [GRUPPENPARAMETER], "
+          "[TAGESPROGRAMME], [WOCHENPROGRAMME], [AUSNAMETAGE])!"},
+         0, 0},
+        {"group 0",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1 + " ; 0 ;\r\n"}),
+         {"0014: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\n\" ; 0 ;\"\nZeile wird ignoriert!", ein}, 1, 1},
+        {"group above the count",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1 + " ; 2 ;\r\n ; -1 ;\r\n"}),
+         {"0014: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nGruppen-Nr. ist gr\xF6\xDF"
+          "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!",
+          "0015: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nGruppen-Nr. ist gr\xF6\xDF"
+          "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"group without a name",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1 + " 2 ; ;\r\n",
+                .schaltvorgaenge = kSchaltvorgang1 + " ; 2 ;\r\n"}),
+         {"0012: Warnung! Der Gruppen Nr. 2 \"\" sind keine Kan\xE4le zugeordnet!",
+          "0015: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nEs existiert keine Gruppe mit der Nr. 2!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"21st group of an operation",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = " 1 ; S ; 06:00:00 ; 255 ;\r\n" + Wiederholt(" ; 1 ;\r\n", 21)}),
+         {"0033: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nEin Schaltvorgang kann h\xF6"
+          "chstens 20 Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"},
+         1, 1, false},
+
+        // Day programs.
+        {"day program number",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 101 ; T ;\r\n ; 1 ;\r\n"}),
+         {"0015: Fehler im Abschnitt [TAGESPROGRAMME] :\n\" 101 ; T ;\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "0016: Fehler im Abschnitt [TAGESPROGRAMME] :\n\" ; 1 ;\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"day program without a name in use",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n",
+                .wochenprogramme = " 1 ; 1 ;\r\n[TAGESPROGRAMME]\r\n 1 ;  ;\r\n"}),
+         {"0020: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\" 1 ;  ;\"\nDer Eintrag wird bereits verwendet und "
+          "braucht einen Namen!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"day programs without operations",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; Leer ;\r\n 2 ; T ;\r\n ; 1 ;\r\n 3 ; Auch leer ;\r\n"}),
+         {"0016: Warnung! Dem Tagesprogramm Nr. 1 \"Leer\" sind keine Schaltvorg\xE4nge zugeordnet!",
+          "0019: Warnung! Dem Tagesprogramm Nr. 3 \"Auch leer\" sind keine Schaltvorg\xE4nge zugeordnet!", ok},
+         0, 0},
+        {"day program without operations at the end", kHead + "[TAGESPROGRAMME]\r\n 1 ; Ende ;\r\n",
+         {"0005: Warnung! Tageprogramm Nr. 1 \"Ende\" enth\xE4lt keine Gruppen!",
+          "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [KANALDEFINITION], [GRUPPENPARAMETER], "
+          "[SCHALTVORGANGSPARAMETER], [WOCHENPROGRAMME], [AUSNAMETAGE])!"},
+         0, 0},
+        {"operation 0",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n ; 0 ;\r\n"}),
+         {"0017: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\" ; 0 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operation above the count",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n ; 2 ;\r\n"}),
+         {"0017: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Schaltvorg\xE4nge!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operation without a name",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1 + " 2 ; ; 07:00:00 ; 2 ;\r\n",
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n ; 2 ;\r\n"}),
+         {"0018: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\nEs existiert kein Schaltvorgang mit der Nr. 2!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"101st operation of a day program",
+         Datei({.schaltvorgaenge = " 1 ; S ; 06:00:00 ; 1 ;\r\n",
+                .tagesprogramme = " 1 ; T ;\r\n" + Wiederholt(" ; 1 ;\r\n", 101)}),
+         {"0110: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\nEin Tagesprogramm kann h\xF6"
+          "chstens 100 Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"},
+         1, 1, false},
+
+        // The week program.
+        {"weekday no number", Datei({.wochenprogramme = " ; 3 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
+          "ltige Tag-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"weekday", Datei({.wochenprogramme = " 8 ; 0 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"8\" liegt nicht im Bereich von 1 .. 7!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"day program of a weekday no number", Datei({.wochenprogramme = " 1 ; x ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 1:\n\" 1 ; x ;\" Ung\xFC"
+          "ltige TagesprogrammNr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"day program of a weekday above the count", Datei({.wochenprogramme = " 1 ; 3 ;\r\n 2 ; -1 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 1:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!",
+          "0010: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 2:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"day program of a weekday without a name",
+         Datei({.tagesprogramme = " 1 ; ;\r\n", .wochenprogramme = " 1 ; 1 ;\r\n"}),
+         {"0009: Warnung! Dem Tagesprogramm Nr. 1 \"\" sind keine Schaltvorg\xE4nge zugeordnet!",
+          "0010: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 1:\nEs existiert kein Tagesprogramm mit der Nr. 1!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+
+        // Exception days: rejected lines are not counted as errors.
+        {"exception day number", Datei({.ausnahmetage = " 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\" 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\" Ung\xFC"
+          "ltige Ausnahmetag-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"section line among the exception days", Datei({.ausnahmetage = "[WOCHENPROGRAMME]\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\"[WOCHENPROGRAMME]\" Ung\xFC"
+          "ltige Ausnahmetag-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"first date", Datei({.ausnahmetage = " 1 ; X ; 31.02.2024 ; 01.03.2024 ; 0 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"31.02.2024\" ist kein g\xFC"
+          "ltiges Datum (Von)!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"last date", Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; morgen ; 0 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"morgen\" ist kein g\xFC"
+          "ltiges Datum (Bis)!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"day program of an exception day no number",
+         Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; x ;\r\n"
+                                " 2 ; X ; 01.03.2024 ; 01.03.2024 ; 65536 ;\r\n"
+                                " 3 ; X ; 01.03.2024 ; 01.03.2024 ; -1 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"x\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "0011: Fehler im Abschnitt [AUSNAMETAGE] Nr. 2:\n\"65536\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "0012: Fehler im Abschnitt [AUSNAMETAGE] Nr. 3:\n\"-1\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 3},
+        {"day program of an exception day above the count",
+         Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 5 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+          "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"day program of an exception day without a name",
+         Datei({.tagesprogramme = " 1 ; ;\r\n", .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"}),
+         {"0009: Warnung! Dem Tagesprogramm Nr. 1 \"\" sind keine Schaltvorg\xE4nge zugeordnet!",
+          "0011: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nEs existiert kein Tagesprogramm mit der Nr. 1!\n"
+          "Zeile wird ignoriert!",
+          ok},
+         0, 1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto k = csv_test::ClearedRecord();
+        int errors = -1, rejected = -1;
+        EXPECT_EQ(Read(f.text, *k, errors, rejected), f.gelesen);
+        std::vector<std::string> log = f.log;
+        for (std::string& zeile : log)
+            if (const std::size_t p = zeile.find("<datei>"); p != std::string::npos)
+                zeile.replace(p, 7, dir_.file("t.csv"));
+        EXPECT_EQ(csv_test::Log::Lines(), log);
+        EXPECT_EQ(errors, f.fehler);
+        EXPECT_EQ(rejected, f.abgelehnt);
     }
 }
 
@@ -569,24 +1015,98 @@ TEST_F(Csv, GapsAndRepeatedNumbersLoseNoAcceptedEntry) {
     EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
     EXPECT_TRUE(csv_test::Log::Contains("Nr. 2 steht mehrfach in der Datei"));
 
-    // The channel gap is closed, and the references follow channel 4 to number 2.
+    // Every gap is closed: the later entries move up and the references follow them (channel 4 to
+    // number 2, group 3 to 2, operation 5 to 1, day program 2 to 1); no nameless entry is left.
     ASSERT_EQ(k->Kanaele.anzahl(), 2u);
     EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Vier");
-    ASSERT_EQ(k->Gruppen.anzahl(), 3u);
-    EXPECT_TRUE(k->Gruppen.nr(1).Name.empty());
-    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "Neu");
-    ASSERT_EQ(k->Gruppen.nr(2).Anzahl.get(), 1);
+    ASSERT_EQ(k->Gruppen.anzahl(), 2u);
+    EXPECT_EQ(k->Gruppen.nr(1).Name.str(), "Neu");
+    ASSERT_EQ(k->Gruppen.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(k->Gruppen.nr(1).nr(1).Kanal, 2);
+    EXPECT_EQ(k->Gruppen.nr(1).nr(1).Wert[0], 4);
+    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "Drei");
     EXPECT_EQ(k->Gruppen.nr(2).nr(1).Kanal, 2);
-    EXPECT_EQ(k->Gruppen.nr(2).nr(1).Wert[0], 4);
-    EXPECT_EQ(k->Gruppen.nr(3).nr(1).Kanal, 2);
-    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 5u);
-    EXPECT_EQ(k->Schaltvorgaenge.nr(5).Profil, 0);
-    EXPECT_DOUBLE_EQ(k->Schaltvorgaenge.nr(5).Zeit.get(), (6 * 3600 + 30 * 60) / 86400.0);
-    ASSERT_EQ(k->Tagesprogramme.anzahl(), 2u);
-    EXPECT_EQ(k->Tagesprogramme.nr(2).Schaltvorgaenge[0].get(), 5);
-    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 2);
-    ASSERT_EQ(k->Ausnahmetage.anzahl(), 3u);
-    EXPECT_EQ(k->Ausnahmetage.nr(3).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 1u);
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Name.str(), "S");
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Profil, 0);
+    EXPECT_DOUBLE_EQ(k->Schaltvorgaenge.nr(1).Zeit.get(), (6 * 3600 + 30 * 60) / 86400.0);
+    ASSERT_EQ(k->Schaltvorgaenge.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Gruppen[0].get(), 2);
+    ASSERT_EQ(k->Tagesprogramme.anzahl(), 1u);
+    EXPECT_EQ(k->Tagesprogramme.nr(1).Name.str(), "T");
+    EXPECT_EQ(k->Tagesprogramme.nr(1).Schaltvorgaenge[0].get(), 1);
+    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 1);
+    ASSERT_EQ(k->Ausnahmetage.anzahl(), 1u);
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "A");
+    EXPECT_EQ(k->Ausnahmetage.nr(1).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Tagesprogramm.get(), 1);
+    // The places the entries left are as the clearing leaves them.
+    auto leer = csv_test::ClearedRecord();
+    EXPECT_EQ(std::memcmp(&k->Gruppen.nr(3), &leer->Gruppen.nr(3), sizeof(TGruppe)), 0);
+    EXPECT_EQ(std::memcmp(&k->Schaltvorgaenge.nr(5), &leer->Schaltvorgaenge.nr(5), sizeof(TSchaltvorgang)), 0);
+    EXPECT_EQ(k->Ausnahmetage.nr(3).Tagesprogramm.get(), 1);
+    EXPECT_TRUE(k->Ausnahmetage.nr(3).Text.empty());
+}
+
+// A rejected entry line leaves no nameless entry behind: an operation line with a time that is none,
+// an exception day with a date that is none, and the numbers no line names. Nothing of the file's
+// accepted lines is lost, and the written file reads back to the same record.
+TEST_F(Csv, RejectedLinesLeaveNoEntryBehind) {
+    const std::string text = kHead + kKanaele +
+                             "[GRUPPENPARAMETER]\r\n"
+                             " 1 ; G1 ;\r\n ; 1 ; 1 ; 1 ;\r\n"
+                             " 3 ; G3 ;\r\n ; 2 ; 1 ; 2 ;\r\n"
+                             "[SCHALTVORGANGSPARAMETER]\r\n"
+                             " 1 ; Frueh ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n"
+                             " 2 ; Kaputt ; 25:61:00 ; 255 ;\r\n ; 3 ;\r\n"
+                             " 3 ; Spaet ; 22:00:00 ; 255 ;\r\n ; 3 ;\r\n ; 1 ;\r\n"
+                             "[TAGESPROGRAMME]\r\n"
+                             " 2 ; Werktag ;\r\n ; 1 ;\r\n ; 2 ;\r\n ; 3 ;\r\n"
+                             "[WOCHENPROGRAMME]\r\n 1 ; 0 ;\r\n 2 ; 2 ;\r\n 3 ; 2 ;\r\n 4 ; 2 ;\r\n 5 ; 2 ;\r\n"
+                             " 6 ; 2 ;\r\n 7 ; 0 ;\r\n"
+                             "[AUSNAMETAGE]\r\n"
+                             " 1 ; Kaputt ; 32.12.2024 ; 01.01.2025 ; 2 ;\r\n"
+                             " 2 ; Neujahr ; 01.01.2025 ; 01.01.2025 ; 0 ;\r\n"
+                             " 4 ; Ostern ; 18.04.2025 ; 21.04.2025 ; 2 ;\r\n";
+    auto k = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(Read(text, *k, errors, rejected));
+    // The operation line (twice: its time and the follow-up), its item, the day program's item that
+    // names it, and the exception day.
+    EXPECT_TRUE(csv_test::Log::Contains("\"25:61:00\" is kein g\xFC" "tige Uhrzeit!"));
+    EXPECT_TRUE(csv_test::Log::Contains("Es existiert kein Schaltvorgang mit der Nr. 2!"));
+    EXPECT_EQ(rejected, 4) << ::testing::PrintToString(csv_test::Log::Lines());
+
+    ASSERT_EQ(k->Gruppen.anzahl(), 2u);
+    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "G3");
+    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 2u);
+    const TSchaltvorgang& spaet = k->Schaltvorgaenge.nr(2);
+    EXPECT_EQ(spaet.Name.str(), "Spaet");
+    ASSERT_EQ(spaet.Anzahl.get(), 2);
+    EXPECT_EQ(spaet.Gruppen[0].get(), 2);
+    EXPECT_EQ(spaet.Gruppen[1].get(), 1);
+    ASSERT_EQ(k->Tagesprogramme.anzahl(), 1u);
+    const TTagesprogramm& werktag = k->Tagesprogramme.nr(1);
+    ASSERT_EQ(werktag.Anzahl.get(), 2);
+    EXPECT_EQ(werktag.Schaltvorgaenge[0].get(), 1);
+    EXPECT_EQ(werktag.Schaltvorgaenge[1].get(), 2);
+    for (int tag = 1; tag <= 5; ++tag) EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[tag].get(), 1) << tag;
+    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 0);
+    ASSERT_EQ(k->Ausnahmetage.anzahl(), 2u);
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "Neujahr");
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Tagesprogramm.get(), 0);
+    EXPECT_EQ(k->Ausnahmetage.nr(2).Text.str(), "Ostern");
+    EXPECT_EQ(k->Ausnahmetage.nr(2).Tagesprogramm.get(), 1);
+
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("a.csv"), *k));
+    const std::string geschrieben = ReadText(dir_.file("a.csv"));
+    EXPECT_EQ(geschrieben.find("12:00:00"), std::string::npos) << geschrieben;
+    auto zweiter = csv_test::ClearedRecord();
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("a.csv"), *zweiter, &errors, &rejected));
+    EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("b.csv"), *zweiter));
+    EXPECT_EQ(ReadText(dir_.file("b.csv")), geschrieben);
 }
 
 // A repeated line may not take away what a line read before refers to: an entry without a name
@@ -662,39 +1182,137 @@ TEST_F(Csv, RepeatedLinesKeepWhatEarlierLinesReferTo) {
     EXPECT_TRUE(k->Gruppen.nr(2).Name.empty());
 }
 
-TEST_F(Csv, ExceptionDaysNoLineFilledReadBackTheSame) {
-    // Exception days 1 and 2 are a gap; the day program 1 is defined in one file and not in the other.
+// Exception days that no line filled leave no entry: a file with exception days 1 and 3 holds two,
+// the one numbered 3 as the second; nothing refers to exception-day numbers. The day program 1 is
+// defined in one file and not in the other (the gap entries used to point to it).
+TEST_F(Csv, ExceptionDaysNoLineFilledLeaveNoEntry) {
     struct Fall {
         const char* name;
         const char* tagesprogramme;
-        uint16_t tagesprogramm;  // of the gap entries
+        uint16_t tagesprogramm;  // of the exception day numbered 3, once day program gaps are closed
     };
-    for (const Fall& f : {Fall{"day program 1 undefined", " 2 ; T ;\r\n ; 1 ;\r\n", 0},
-                          Fall{"day program 1 defined", " 1 ; E ;\r\n ; 1 ;\r\n 2 ; T ;\r\n ; 1 ;\r\n", 1}}) {
+    for (const Fall& f : {Fall{"day program 1 undefined", " 2 ; T ;\r\n ; 1 ;\r\n", 1},
+                          Fall{"day program 1 defined", " 1 ; E ;\r\n ; 1 ;\r\n 2 ; T ;\r\n ; 1 ;\r\n", 2}}) {
         SCOPED_TRACE(f.name);
         const std::string text = kHead +
                                  "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n"
                                  "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 6:30 ; 255 ;\r\n ; 1 ;\r\n"
                                  "[TAGESPROGRAMME]\r\n" + f.tagesprogramme +
-                                 "[AUSNAMETAGE]\r\n 3 ; A ; 1.5.24 ; 02.05.2024 ; 2 ;\r\n";
+                                 "[AUSNAMETAGE]\r\n 1 ; Eins ; 24.12.2023 ; 24.12.2023 ; 0 ;\r\n"
+                                 " 3 ; A ; 1.5.24 ; 02.05.2024 ; 2 ;\r\n";
         auto first = csv_test::ClearedRecord();
         int errors = -1;
         ASSERT_TRUE(Read(text, *first, errors));
-        ASSERT_EQ(first->Ausnahmetage.anzahl(), 3u);
-        for (std::size_t i = 1; i <= 2; ++i) {
-            const TAusnahmetag& a = first->Ausnahmetage.nr(i);
-            EXPECT_EQ(a.ErsterTag.get(), std::floor(a.ErsterTag.get())) << "a time of day the file cannot hold";
-            EXPECT_EQ(a.Tagesprogramm, f.tagesprogramm);
-        }
         EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+        ASSERT_EQ(first->Ausnahmetage.anzahl(), 2u);
+        EXPECT_EQ(first->Ausnahmetage.nr(1).Text.str(), "Eins");
+        const TAusnahmetag& a = first->Ausnahmetage.nr(2);
+        EXPECT_EQ(a.Text.str(), "A");
+        EXPECT_EQ(a.ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+        EXPECT_EQ(a.LetzterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 2)));
+        EXPECT_EQ(a.Tagesprogramm, f.tagesprogramm);
+        EXPECT_EQ(first->Tagesprogramme.nr(f.tagesprogramm).Name.str(), "T");
+        // The place behind them is as the clearing leaves it.
+        EXPECT_TRUE(first->Ausnahmetage.nr(3).Text.empty());
+        EXPECT_EQ(first->Ausnahmetage.nr(3).Tagesprogramm.get(), 1);
+
         ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("back.csv"), *first));
         csv_test::Log::Clear();
         auto second = csv_test::ClearedRecord();
         ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("back.csv"), *second, &errors));
         EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
         EXPECT_FALSE(csv_test::Log::Contains("Zeile wird ignoriert")) << ::testing::PrintToString(csv_test::Log::Lines());
-        ASSERT_EQ(second->Ausnahmetage.anzahl(), 3u);
-        EXPECT_EQ(std::memcmp(&first->Ausnahmetage.nr(1), &second->Ausnahmetage.nr(1), 3 * sizeof(TAusnahmetag)), 0);
+        ASSERT_EQ(second->Ausnahmetage.anzahl(), 2u);
+        EXPECT_EQ(std::memcmp(&first->Ausnahmetage.nr(1), &second->Ausnahmetage.nr(1), 2 * sizeof(TAusnahmetag)), 0);
+    }
+}
+
+// A parameter channel's group entry carries the length of its parameter as the controller keeps it,
+// also above 4 (a 7-byte clock parameter has 7): the file holds it and reads it back with the four
+// value bytes. A switching channel's entry keeps its 0 .. 4 (DamagedFilesAreReportedLineByLine).
+TEST_F(Csv, ParameterEntryKeepsTheControllersValueLength) {
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 1;
+    TKanal& kanal = k->Kanaele.nr(1);
+    kanal.BusAdr = 5;
+    kanal.KRQNr = 254;
+    kanal.Name.set("Uhrzeit");
+    kanal.CSV_ID = 10;
+    kanal.ID = 3;
+    k->Gruppen.Anzahl = 1;
+    TGruppe& g = k->Gruppen.nr(1);
+    g.Name.set("Uhr");
+    g.Anzahl = 2;
+    for (std::size_t e = 1; e <= 2; ++e) {
+        g.nr(e).Kanal = 1;
+        g.nr(e).Laenge = e == 1 ? 7 : 255;
+        const uint8_t wert[4] = {0x21, 0x43, 0, static_cast<uint8_t>(e)};
+        std::memcpy(g.nr(e).Wert, wert, 4);
+        std::memset(g.nr(e).Reserviert, 0, sizeof g.nr(e).Reserviert);
+    }
+    const std::string datei = dir_.file("uhr.csv");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *k));
+    EXPECT_NE(ReadText(datei).find("          ; 1        ; 7        ;"), std::string::npos) << ReadText(datei);
+    auto gelesen = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(datei, *gelesen, &errors, &rejected));
+    EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    EXPECT_EQ(std::memcmp(&gelesen->Gruppen.nr(1), &k->Gruppen.nr(1), sizeof(TGruppe)), 0);
+}
+
+// The writer writes every section and ends every line. A file cut short, at a line end or inside a
+// line, or one without a section, is read as far as it goes, but the reader says what is missing.
+TEST_F(Csv, FileCutShortIsReadInPart) {
+    auto voll = csv_test::FullRecord();
+    const std::string ganz = dir_.file("ganz.csv");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(ganz, *voll));
+    const std::string text = ReadText(ganz);
+    const std::string zeilenende = "das Zeilenende der letzten Zeile";
+
+    struct Fall {
+        std::string name;
+        std::string text;
+        std::vector<std::string> fehlend;
+    };
+    std::vector<Fall> faelle;
+    for (const double anteil : {0.10, 0.33, 0.50, 0.90}) {
+        const std::size_t schnitt = static_cast<std::size_t>(text.size() * anteil);
+        const std::size_t zeilenEnde = text.rfind('\n', schnitt) + 1;
+        for (const std::size_t laenge : {schnitt, zeilenEnde}) {
+            const std::string teil = text.substr(0, laenge);
+            Fall f{Format("%d%% %s", static_cast<int>(anteil * 100), laenge == zeilenEnde ? "line end" : "in a line"),
+                   teil,
+                   {}};
+            for (const char* abschnitt : {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
+                                          "[TAGESPROGRAMME]", "[WOCHENPROGRAMME]", "[AUSNAMETAGE]"})
+                if (teil.find(abschnitt) == std::string::npos) f.fehlend.emplace_back(abschnitt);
+            if (teil.back() != '\n') f.fehlend.push_back(zeilenende);
+            faelle.push_back(std::move(f));
+        }
+    }
+    {
+        const std::size_t von = text.find("[WOCHENPROGRAMME]"), bis = text.find("[AUSNAMETAGE]");
+        faelle.push_back({"no week programs", text.substr(0, von) + text.substr(bis), {"[WOCHENPROGRAMME]"}});
+        faelle.push_back({"no line end at the end", text.substr(0, text.size() - 2), {zeilenende}});
+        faelle.push_back({"whole", text, {}});
+    }
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ASSERT_FALSE(f.name != "whole" && f.fehlend.empty()) << "the cut must leave something out";
+        krbsw_test::writeFile(dir_.file("teil.csv"), f.text);
+        csv_test::Log::Clear();
+        auto k = csv_test::ClearedRecord();
+        std::vector<std::string> fehlend{"alt"};
+        ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("teil.csv"), *k, nullptr, nullptr, &fehlend));
+        EXPECT_EQ(fehlend, f.fehlend);
+        if (f.fehlend.empty()) {
+            EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+        } else {
+            EXPECT_TRUE(csv_test::Log::Contains("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: " +
+                                                Aufzaehlung(f.fehlend) + ")!"))
+                << ::testing::PrintToString(csv_test::Log::Lines());
+            EXPECT_FALSE(csv_test::Log::Contains("CSV-Import erfolgreich abgeschlossen!"));
+        }
     }
 }
 
@@ -767,7 +1385,11 @@ TEST_F(Csv, WarningsForEmptyEntriesAreNotCounted) {
     EXPECT_TRUE(
         csv_test::Log::Contains("Warnung! Schaltvorgang Nr. 4 \"Ende\" enth\xE4"
                                 "lt keine Gruppen!"));
-    EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+    // No error count closes the log; the file ends in the operations, which the last line says.
+    EXPECT_FALSE(csv_test::Log::Contains("Fehler aufgetreten"));
+    EXPECT_EQ(csv_test::Log::Lines().back(),
+              "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [TAGESPROGRAMME], [WOCHENPROGRAMME], "
+              "[AUSNAMETAGE])!");
 }
 
 TEST_F(Csv, LfOnlyFileReadsLikeCrLf) {

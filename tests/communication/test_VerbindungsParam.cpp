@@ -146,6 +146,50 @@ TEST_F(ConnectionFile, TimeoutsByKindAndDeviceType) {
     }
 }
 
+// Every kind's default time-outs, the answer time-out for every device type, in one table; a time-out
+// set in the file wins over each of them.
+TEST_F(ConnectionFile, DefaultTimeoutsOfEveryKindAndDeviceType) {
+    const char* const typen[] = {"KRJ", "KRH", "KRP", "KR232", "KRUV", "KRUVBK", "KRNPN", "UNDEFINED"};
+    struct Vorgabe {
+        int32_t oeffnen, trennen;
+        int32_t antwort[std::size(typen)];  // in the order of typen
+    };
+    // In the order of the kinds below.
+    const Vorgabe vorgaben[] = {
+        {90000, 10000, {5000, 800, 800, 200, 8000, 8000, 8000, 8000}},          // dial-up
+        {60000, 10000, {3000, 1000, 1000, 1000, 2000, 2000, 2000, 10000}},      // modem
+        {30000, 10000, {5000, 800, 800, 200, 10000, 10000, 10000, 10000}},      // TCP
+        {10000, 5000, {2500, 500, 500, 200, 2000, 2000, 2000, 4000}},           // serial
+        {10000, 10000, {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}},       // COM server
+    };
+    // Every key that each kind requires, so that creating them writes nothing.
+    const std::string vollstaendig =
+        "RAS_Connectionname=\r\nRAS_TelephoneNo=\r\nRAS_IPAddress=0.0.0.0\r\nRAS_Username=\r\nRAS_Password=\r\n"
+        "MaxConnectTime=0\r\nTAPI_Modem=\r\nTAPI_TelephoneNo=\r\nETHER_IP_Adresse=0.0.0.0\r\nRS232_ComNo=1\r\n"
+        "COMSRV_ComNo=1\r\nCOMSRV_IPAddress=0.0.0.0\r\n";
+    for (std::size_t t = 0; t < std::size(typen); ++t) {
+        SCOPED_TRACE(typen[t]);
+        const std::string kopf = std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=") + typen[t] + "\r\n" + vollstaendig;
+        krbsw_test::writeFile(name, kopf);
+        std::unique_ptr<TVerbindungsParam> arten[] = {
+            std::make_unique<TParam_RAS>(ini), std::make_unique<TParam_TAPI>(ini),
+            std::make_unique<TParam_ETHERNET>(ini), std::make_unique<TParam_RS232>(ini),
+            std::make_unique<TParam_COMSERVER>(ini)};
+        for (std::size_t a = 0; a < std::size(arten); ++a) {
+            EXPECT_EQ(arten[a]->OpenTimeout(), vorgaben[a].oeffnen) << a;
+            EXPECT_EQ(arten[a]->DisconnectTimeout(), vorgaben[a].trennen) << a;
+            EXPECT_EQ(arten[a]->ReadWriteTimeout(), vorgaben[a].antwort[t]) << a;
+        }
+        krbsw_test::writeFile(name, kopf + "OpenTimeout=1\r\nDisconnectTimeout=2\r\nReadWriteTimeout=3\r\n");
+        for (auto& art : arten) {
+            art->Lesen();
+            EXPECT_EQ(art->OpenTimeout(), 1);
+            EXPECT_EQ(art->DisconnectTimeout(), 2);
+            EXPECT_EQ(art->ReadWriteTimeout(), 3);
+        }
+    }
+}
+
 TEST_F(ConnectionFile, CouplerIdOnlyForDevicesBehindACoupler) {
     Put("KRUVIP_CouplerId", "300");  // out of range, but not read for this device type
     Put("Devicetype", "KRUV");
@@ -169,8 +213,19 @@ TEST_F(ConnectionFile, ValueOutOfRangeFailsWithAClearReport) {
         {"OpenTimeout", "-1", "RS232"},       {"ReadWriteTimeout", "-5", "ETHER"}, {"RS232_ComNo", "256", "RS232"},
         {"COMSRV_ComNo", "-1", "COMSERVER"},  {"ETHER_PortNr", "65536", "ETHER"}, {"RAS_PortNr", "70000", "RAS"},
         {"MaxConnectTime", "65536", "RAS"},
+        // A value that is there but is no number, or no address where the kind reaches its device
+        // by address, fails as well: read leniently it would take the default port 8000 or the
+        // address 0.0.0.0 (this machine), and so reach another device.
+        {"ETHER_PortNr", "", "ETHER"},        {"ETHER_PortNr", "99999999999999", "ETHER"},
+        {"ETHER_PortNr", "acht", "ETHER"},    {"ETHER_PortNr", "8000x", "ETHER"},  {"ETHER_PortNr", "-", "ETHER"},
+        {"RS232_ComNo", "eins", "RS232"},     {"OpenTimeout", "1e3", "RS232"},     {"COMSRV_ComNo", "A", "COMSERVER"},
+        {"ETHER_IP_Adresse", "a.b.c.d", "ETHER"}, {"ETHER_IP_Adresse", "Steuerung", "ETHER"},
+        {"ETHER_IP_Adresse", "10.0.0", "ETHER"},  {"ETHER_IP_Adresse", "10.0.0.300", "ETHER"},
+        {"ETHER_IP_Adresse", "10.0.0.x", "ETHER"}, {"ETHER_IP_Adresse", "10.0.0.99999999999", "ETHER"},
+        {"ETHER_IP_Adresse", "", "ETHER"},        {"COMSRV_IPAddress", "server.local", "COMSERVER"},
     };
     for (const auto& [key, value, kind] : faelle) {
+        SCOPED_TRACE(std::string(key) + "=" + value);
         TempDir own;
         platform::IniFile file(own.file("BAD.CON"));
         file.WriteString(kVerbindungsSektion, key, value);
@@ -183,15 +238,30 @@ TEST_F(ConnectionFile, ValueOutOfRangeFailsWithAClearReport) {
             ADD_FAILURE() << key << "=" << value << " was accepted";
         } catch (const EVerbindungsParamFehler& e) {
             const std::string text = e.what();
-            EXPECT_NE(text.find(key), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("\"") + key + "\""), std::string::npos) << text;
             EXPECT_NE(text.find(std::string("\"") + value + "\""), std::string::npos) << text;
-            EXPECT_NE(text.find("BAD.CON"), std::string::npos) << text;
+            EXPECT_NE(text.find(own.file("BAD.CON")), std::string::npos) << text;
         }
     }
     // Devicetype 5 reads the coupler id and checks it.
     Put("Devicetype", "KRUVBK");
     Put("KRUVIP_CouplerId", "256");
     EXPECT_THROW(TParam_ETHERNET p(ini), EVerbindungsParamFehler);
+}
+
+// Missing keys keep their defaults; addresses in their usual forms are read as written.
+TEST_F(ConnectionFile, MissingKeysKeepTheirDefaultsAndAddressesTheirUsualForms) {
+    TParam_ETHERNET ohne(ini);
+    EXPECT_EQ(ohne.PortNr, 8000);
+    EXPECT_EQ(ohne.IPAdresse, "0.0.0.0");
+    const std::pair<const char*, const char*> gut[] = {
+        {"192.168.001.010", "192.168.1.10"}, {" 10 . 0 .0. 7", "10.0.0.7"}, {"1.2.3.4.5", "1.2.3.4"}};
+    for (const auto& [adresse, normiert] : gut) {
+        Put("ETHER_IP_Adresse", adresse);
+        Put("ETHER_PortNr", "0x1F41");
+        TParam_ETHERNET p(ini);
+        EXPECT_EQ(p.OeffnungsText(), std::string("STXETX,blocksize=8192/TCP:8001/SOCKET:") + normiert) << adresse;
+    }
 }
 
 TEST_F(ConnectionFile, PasswordRoundTrip) {
