@@ -211,9 +211,8 @@ bool FirmwareUnter(const std::string& grenze) { return FirmwareUnter(Geraeteinfo
 void UebertragungsfehlerText(int status, bool lesen, std::string& text) {
     text.clear();
     if (status == 0) return;
-    const std::string verb = KRKOM_tr(lesen ? "Lesen" : "Schreiben").substr(0, 9);
-    const std::string praeposition = KRKOM_tr(lesen ? "vom" : "an das").substr(0, 9);
-    text = KRKOM_tr("Fehler beim ") + verb + KRKOM_tr(" der Daten ") + praeposition + KRKOM_tr(" KRB7700:") + "\n\r";
+    text = KRKOM_tr(lesen ? "Fehler beim Lesen der Daten vom KRB7700:" : "Fehler beim Schreiben der Daten an das KRB7700:") +
+           "\n\r";
     const char* grund = nullptr;
     switch (status) {
     case -4: grund = "Keine Verbindung zum KRB7700!"; break;
@@ -926,7 +925,12 @@ int KanalzustaendeLesen(std::array<TKanalzustand, 250>& zustaende, uint16_t n) {
             wiederholt = true;
         }
     }
-    if (wiederholt) status = MonitormodusSchreiben(2);
+    // The controller may have left monitor mode during the failure; a read that got its states
+    // reports the mode write, one that ended in a cancel or a failure reports that.
+    if (wiederholt) {
+        const int modus = MonitormodusSchreiben(2);
+        if (status == 0) status = modus;
+    }
     return status;
 }
 
