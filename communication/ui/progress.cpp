@@ -129,6 +129,9 @@ void TForm2::AktionsTimerTimer() {
     anzeige.MaximumSetzen = [this](int m) { PB_Fortschritt->setMaximum(m); };
     anzeige.PositionSetzen = [this](int p) { PB_Fortschritt->setValue(p); };
     Ausgang = DatenuebertragungAusfuehren(anzeige);
+    // The outcome keeps whether the transfer was cancelled; the cancel ends this transfer and
+    // nothing after it.
+    Abbruch = false;
     FortschrittHookSetzen({});
     LogfensterZeigenHookSetzen({});
 
@@ -141,8 +144,12 @@ void TForm2::AktionsTimerTimer() {
 }
 
 void TForm2::B_AbbrechenClick() {
+    // After the end the button closes the window; there is nothing left to cancel.
+    if (UebertragungBeendet) {
+        close();
+        return;
+    }
     Abbruch = true;
-    if (UebertragungBeendet) close();
 }
 
 void TForm2::FormClose() { AktionsTimer->stop(); }

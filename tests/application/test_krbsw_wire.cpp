@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTimer>
+#include <functional>
 #include <tuple>
 #include <algorithm>
 #include <cstring>
@@ -53,6 +55,7 @@
 #include "obj_msgdlg.h"
 #include "qt_text.h"
 #include "registry.h"
+#include "message_hook.h"
 #include "swtools10.h"
 #include "test_support.h"
 
@@ -128,7 +131,11 @@ protected:
             return f->exec();
         }
         if (auto* p = qobject_cast<TForm4*>(&d)) {
-            if (kennzahlen.empty()) return TForm4::mrAbort;
+            // No entry left: the user cancels with the prompt's button.
+            if (kennzahlen.empty()) {
+                p->B_Abbruch->click();
+                return p->result();
+            }
             p->E_Kennzahl->setText(ToQString(kennzahlen.front()));
             kennzahlen.erase(kennzahlen.begin());
             return QDialog::Accepted;
@@ -656,6 +663,69 @@ TEST_F(Fenster, ConnectIdentifiesAndTheTickShowsIt) {
     Beenden();
 }
 
+// A cancel ends the job it cancels and nothing else: after each of them the next disconnect and
+// connect work at once, the connection identified and online.
+TEST_F(Fenster, CancelsEndOnlyTheirJobAndTheNextConnectSucceedsAtOnce) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    // The scan's waits let the cancel button be clicked meanwhile.
+    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    Oeffnen({"--controller", "2", "--krq", "7", "--empty-error", "1"});
+    ASSERT_TRUE(GeraetOnline);
+    struct Fall {
+        const char* was;
+        std::function<void()> abbrechen;
+    } faelle[] = {
+        {"a read, its window closed with its button",
+         [&] {
+             ModalAnzeigeSetzen([&](QDialog& d) {
+                 modal.push_back(d.objectName().toStdString());
+                 auto* f = qobject_cast<TForm2*>(&d);
+                 if (!f) return static_cast<int>(QDialog::Rejected);
+                 f->AutomatischSchliessen = false;
+                 QTimer schliessen;
+                 QObject::connect(&schliessen, &QTimer::timeout, f, [f] {
+                     if (UebertragungBeendet) f->B_Abbrechen->click();
+                 });
+                 schliessen.start(10);
+                 return f->exec();
+             });
+             fenster->M_AusKRBlesenClick();
+             ModalAnzeigeSetzen([this](QDialog& d) { return Modal(d); });
+         }},
+        {"the access-code prompt cancelled",
+         [&] {
+             Kennzahlzaehler = TForm1::kKennzahlSekunden;
+             kennzahlen.clear();
+             modal.clear();
+             fenster->M_InKRBschreibenClick();
+             EXPECT_EQ(modal, std::vector<std::string>{"Form4"});
+         }},
+        {"a bus scan cancelled",
+         [&] {
+             fenster->SeiteZeigen(fenster->Scanbus);
+             QTimer::singleShot(0, fenster.get(), [this] { fenster->B_ScanAbbrechen->click(); });
+             fenster->B_ScanClick();
+             EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Suche abgebrochen!"));
+         }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        f.abbrechen();
+        EXPECT_FALSE(Abbruch);
+        fenster->B_OnlineClick();
+        ASSERT_FALSE(GeraetOnline);
+        ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
+        fenster->B_OnlineClick();
+        EXPECT_TRUE(GeraetOnline);
+        EXPECT_NE(FromQString(fenster->StatusText(1)), "Fehler beim Verbindungsaufbau");
+        ASSERT_TRUE(Kommunikation->IstVerbunden());
+    }
+    platform::SetProcessMessagesHook(nullptr);
+    ScanbusZeiten = TScanbusZeiten{};
+    Beenden();
+}
+
 TEST_F(Fenster, SearchAsksWhichControllerWhenSeveralAnswer) {
     auswahlZeile = 1;
     Oeffnen({"--controller", "3", "--controller", "5", "--station", "Nord"});
@@ -687,12 +757,11 @@ TEST_F(Fenster, AccessCodeAskedAfterConnectAndAcceptedInAnyCase) {
     modal.clear();
     EXPECT_TRUE(fenster->KennzahlPruefen());
     EXPECT_TRUE(modal.empty());
-    // After it, a cancelled prompt refuses the write and sets the abort flag.
+    // After it, a cancelled prompt refuses the write, and the cancel ends nothing else.
     Kennzahlzaehler = TForm1::kKennzahlSekunden;
-    Abbruch = false;
     EXPECT_FALSE(fenster->KennzahlPruefen());
-    EXPECT_TRUE(Abbruch || !modal.empty());
-    Abbruch = false;
+    EXPECT_EQ(modal, std::vector<std::string>{"Form4"});
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 
@@ -785,7 +854,7 @@ TEST_F(Fenster, BusAddressWriteRefusedByTheAccessCode) {
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
     EXPECT_TRUE(UhrLesenGesperrt);
     UhrLesenGesperrt = false;
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 
@@ -971,7 +1040,7 @@ TEST_F(Uhrseite, StationNameFilteredAndWritten) {
     ASSERT_TRUE(StationsnameHolen(name));
     EXPECT_EQ(name, "Halle \xC4" "1");
     EXPECT_TRUE(UhrLesenGesperrt);
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 
@@ -1028,7 +1097,7 @@ TEST_F(Uhrseite, ResetConfirmedCancelledAndFailed) {
     antworten = {MsgDlgKnopf::OK};
     fenster->B_resetClick();
     EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 0);
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     // OK with the code: the controller is reset and the page read again.
     kennzahlen = {"3456"};
     antworten = {MsgDlgKnopf::OK};
@@ -1201,7 +1270,7 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     fenster->B_ZurueckClick();
     EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Gruppe);
     ScanbusZeiten = TScanbusZeiten{};
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 
