@@ -8,6 +8,8 @@
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
 #include "file_lookup.h"
+#include "objTxtSprache.h"
+#include "registry.h"
 #include "swtools10.h"
 
 namespace fs = std::filesystem;
@@ -272,8 +274,7 @@ struct Auswertung {
         }
     }
 
-    void Ausfuehren(const std::string& zeile) {
-        const std::vector<std::string> abschnitte = KommandozeileAbschnitte(zeile);
+    void Ausfuehren(const std::vector<std::string>& abschnitte) {
         for (const std::string& a : abschnitte) {
             if (BeginntMit(a, "RESULTFILE:") && !Ergebnisdatei(a)) return;
         }
@@ -286,8 +287,6 @@ struct Auswertung {
                 if (!Uhrzeit(a)) return;
             } else if (BeginntMit(a, "DEFAULT:")) {
                 Standard(a);
-            } else if (BeginntMit(a, "LANGUAGE:")) {
-                KommandozeileSprache = Grossbuchstaben(Trimmen(Abschnittswert(a))) == "ENGLISH" ? 1 : 0;
             }
         }
         if (KommandozeileSchreiben && KommandozeileSeriennummer.empty()) {
@@ -337,10 +336,27 @@ std::vector<std::string> KommandozeileAbschnitte(const std::string& zeile) {
     return r;
 }
 
+int Laufsprache() {
+    if (KommandozeileSprache != 2) return KommandozeileSprache;
+    return TTxtSprache::RegistrySpracheEnglisch(false, platform::RegistryRoot::CurrentUser) ? 1 : 0;
+}
+
 int KommandozeileAuswerten(std::string& meldung) {
     KommandozeileInitialisieren();
+    const std::vector<std::string> abschnitte = KommandozeileAbschnitte(KommandozeileText());
+    // The language first, whatever its place and whatever fails: every message of the run speaks it.
+    for (const std::string& a : abschnitte) {
+        if (BeginntMit(a, "LANGUAGE:"))
+            KommandozeileSprache = Grossbuchstaben(Trimmen(Abschnittswert(a))) == "ENGLISH" ? 1 : 0;
+    }
+    try {
+        Sprache.SpracheSchreiben(Laufsprache());
+    } catch (const std::exception&) {
+        // The program's INI file keeps its language; the start reports the failure.
+    }
+    Sprache.WoerterbuchLaden(true);
     Auswertung a;
-    a.Ausfuehren(KommandozeileText());
+    a.Ausfuehren(abschnitte);
     meldung = a.meldung;
     return a.code;
 }
