@@ -7,6 +7,7 @@
 #include "DatumZeitLesen.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
+#include "codepages.h"
 #include "file_lookup.h"
 #include "objTxtSprache.h"
 #include "registry.h"
@@ -97,6 +98,10 @@ bool Ziffernfolge(const std::string& text, long& wert) {
 
 std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
+// A value of the command line as messages and the log show it: the command line is UTF-8, the
+// program's texts are Windows-1252.
+std::string Lesbar(const std::string& wert) { return platform::Utf8ToWindows1252(wert); }
+
 // The path with "/" separators, relative names taken in the working folder.
 std::string VollerPfad(const std::string& name) {
     std::string pfad = PfadNormieren(name);
@@ -138,7 +143,7 @@ struct Auswertung {
     }
 
     bool Ergebnisdatei(const std::string& abschnitt) {
-        const std::string wert = Abschnittswert(abschnitt);
+        const std::string wert = OhneAnfuehrung(Abschnittswert(abschnitt));
         const std::string pfad = PfadNormieren(wert);
         const std::size_t schraeg = pfad.rfind('/');
         const std::string ordner = schraeg == std::string::npos ? std::string() : pfad.substr(0, schraeg + 1);
@@ -146,11 +151,13 @@ struct Auswertung {
         std::error_code ec;
         if (!ordner.empty() && !fs::is_directory(ordner, ec)) {
             return Fehler(KommandozeileFehlerErgebnisverzeichnis,
-                          Format(Tx("FATALER FEHLER! Das  Ergebnisdatei-Verzeichnis \"%s\" existiert nicht!"), ordner));
+                          Format(Tx("FATALER FEHLER! Das  Ergebnisdatei-Verzeichnis \"%s\" existiert nicht!"),
+                                 Lesbar(ordner)));
         }
-        if (name.empty() || !DateinameGueltig(name)) {
+        // The characters of the name are checked, not the bytes of their UTF-8 form.
+        if (name.empty() || !DateinameGueltig(Lesbar(name))) {
             return Fehler(KommandozeileFehlerErgebnisdateiname,
-                          Format(Tx("FATALER FEHLER! \"%s\" ist kein g\xFC" "ltiger Ergebnisdateiname!"), wert));
+                          Format(Tx("FATALER FEHLER! \"%s\" ist kein g\xFC" "ltiger Ergebnisdateiname!"), Lesbar(wert)));
         }
         KommandozeileErgebnisdatei = pfad;
         return true;
@@ -170,7 +177,7 @@ struct Auswertung {
                 if (!DateiVorhanden(gefunden)) {
                     KommandozeileVerbindung.clear();
                     return Fehler(KommandozeileFehlerVerbindung,
-                                  Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"), name));
+                                  Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"), Lesbar(name)));
                 }
                 KommandozeileVerbindung = gefunden;
             } else if (BeginntMit(item, "COUPLER_ID=")) {
@@ -178,7 +185,7 @@ struct Auswertung {
                 long n = 0;
                 if (!Ziffernfolge(wert, n) || n > 255) {
                     return Fehler(KommandozeileFehlerKoppler,
-                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Buskoppler-ID!"), wert));
+                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Buskoppler-ID!"), Lesbar(wert)));
                 }
                 if (n > 16) {
                     return Fehler(KommandozeileFehlerKoppler,
@@ -192,7 +199,7 @@ struct Auswertung {
                 long n = 0;
                 if (!Ziffernfolge(wert, n) || n > 255) {
                     return Fehler(KommandozeileFehlerBusadresse,
-                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Busadresse!"), wert));
+                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Busadresse!"), Lesbar(wert)));
                 }
                 if (n < 1 || n > 8) {
                     return Fehler(KommandozeileFehlerBusadresse,
@@ -204,7 +211,7 @@ struct Auswertung {
                 KommandozeileLesen = true;
             } else {
                 Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /CONNECTION gefunden!"),
-                               Grossbuchstaben(item)));
+                               Grossbuchstaben(Lesbar(item))));
             }
         }
         return true;
@@ -223,7 +230,7 @@ struct Auswertung {
                 if (!DateiVorhanden(pfad)) {
                     KommandozeileDatei.clear();
                     return Fehler(KommandozeileFehlerDatei,
-                                  Format(Tx("FATALER FEHLER! Die Datei \"%s\" wurde nicht gefunden!"), name));
+                                  Format(Tx("FATALER FEHLER! Die Datei \"%s\" wurde nicht gefunden!"), Lesbar(name)));
                 }
                 KommandozeileDatei = pfad;
             } else if (BeginntMit(item, "SERNO=")) {
@@ -233,7 +240,7 @@ struct Auswertung {
                 if (!Ziffernfolge(sechs, n)) {
                     KommandozeileSeriennummer.clear();
                     return Fehler(KommandozeileFehlerSeriennummer,
-                                  Format(Tx("FATALER FEHLER! Die SerienNr \"%s\" ist ung\xFC" "ltig!"), wert));
+                                  Format(Tx("FATALER FEHLER! Die SerienNr \"%s\" ist ung\xFC" "ltig!"), Lesbar(wert)));
                 }
                 KommandozeileSeriennummer = sechs;
             } else if (BeginntMit(item, "WRITEKRB=")) {
@@ -242,7 +249,7 @@ struct Auswertung {
                     Kommandozeilenbetrieb = true;
                 }
             } else {
-                Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /LOAD gefunden!"), item));
+                Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /LOAD gefunden!"), Lesbar(item)));
             }
         }
         return true;
@@ -260,7 +267,7 @@ struct Auswertung {
             KommandozeileZeit = zeit;
         } else {
             return Fehler(KommandozeileFehlerZeit, Format(Tx("FATALER FEHLER! Die Zeitangabe \"%s\" ist ung\xFC" "ltig!"),
-                                                          wert));
+                                                          Lesbar(wert)));
         }
         return true;
     }
