@@ -9,6 +9,16 @@
 #include "swtools10.h"
 #include "text_file.h"
 
+bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung) {
+    if (ergebnis.Ergebniscode < 0) {
+        ergebnis.Meldung += "\r\n" + meldung;
+        return false;
+    }
+    ergebnis.Ergebniscode = code;
+    ergebnis.Meldung = meldung;
+    return true;
+}
+
 std::string StandardErgebnisdatei() { return platform::ProgramPathWithExtension(".ERG"); }
 
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,
