@@ -97,6 +97,18 @@ int Versuchen(bool lesen, int versuche) {
     return status;
 }
 
+// The retry/cancel box of a failed access; true when the user asked to try again. A retry is offered
+// only while the connection lives: once it is gone nothing could be sent, and the box only says what
+// failed.
+bool WiederholenAnbieten(int status, bool lesen) {
+    const std::string text = UebertragungsfehlerText(status, lesen);
+    if (!Kommunikation || !Kommunikation->IstVerbunden()) {
+        MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+        return false;
+    }
+    return MsgDlg.Zeigen(text, mtWarnung, 0, mbRetry | mbCancel) == idRetry;
+}
+
 // Steps 3 and 4 of the access procedure. nachFehlschlag runs after every failed round of tries.
 int Uebertragen(bool lesen, Box box, int versuche = 2, const std::function<void()>& nachFehlschlag = {}) {
     for (;;) {
@@ -104,12 +116,11 @@ int Uebertragen(bool lesen, Box box, int versuche = 2, const std::function<void(
         if (status == 0) return 0;
         if (nachFehlschlag) nachFehlschlag();
         if (box == Box::Keine || (Kommandozeilenbetrieb && box != Box::EinfachImmer)) return status;
-        const std::string text = UebertragungsfehlerText(status, lesen);
         if (box == Box::Wiederholen) {
-            if (MsgDlg.Zeigen(text, mtWarnung, 0, mbRetry | mbCancel) == idRetry) continue;
+            if (WiederholenAnbieten(status, lesen)) continue;
             return status;
         }
-        MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+        MsgDlg.Zeigen(UebertragungsfehlerText(status, lesen), mtWarnung, 0, mbOK);
         return status;
     }
 }
@@ -163,8 +174,7 @@ int HandshakeSchreiben(uint16_t parameter, uint16_t wert) {
             }
         }
         if (Kommandozeilenbetrieb) return status;
-        if (MsgDlg.Zeigen(UebertragungsfehlerText(status, false), mtWarnung, 0, mbRetry | mbCancel) != idRetry)
-            return status;
+        if (!WiederholenAnbieten(status, false)) return status;
     }
 }
 
@@ -920,8 +930,7 @@ int KanalzustaendeLesen(std::array<TKanalzustand, 250>& zustaende, uint16_t n) {
             }
             MonitorAktiv = false;
             if (Kommandozeilenbetrieb) break;
-            if (MsgDlg.Zeigen(UebertragungsfehlerText(status, true), mtWarnung, 0, mbRetry | mbCancel) != idRetry)
-                break;
+            if (!WiederholenAnbieten(status, true)) break;
             wiederholt = true;
         }
     }

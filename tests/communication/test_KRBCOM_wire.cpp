@@ -243,6 +243,33 @@ TEST_F(Steuerung, FailedReadOffersRetry) {
     EXPECT_TRUE(boxen.empty());
 }
 
+// The link is lost during an access: the box that reports it offers no retry, which would send
+// nothing, and it comes once.
+TEST_F(Steuerung, NoRetryOfferedOnceTheLinkIsLost) {
+    Starten("2.18", {"--drop-after", "1"});
+    std::vector<std::vector<MsgDlgKnopf>> knoepfe;
+    TobjMsgDlg::AntwortgeberSetzen([&](const MsgDlgAnfrage& a) {
+        knoepfe.push_back(a.Knoepfe);
+        const auto& k = a.Knoepfe;
+        const bool wiederholen = std::find(k.begin(), k.end(), MsgDlgKnopf::Retry) != k.end();
+        if (wiederholen && knoepfe.size() < 4) return MsgDlgKnopf::Retry;
+        return wiederholen ? MsgDlgKnopf::Cancel : k.front();
+    });
+    uint16_t wert = 0;
+    AusgabequittungLesen(wert);
+    ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
+    knoepfe.clear();
+    EXPECT_NE(AusgabequittungLesen(wert), 0);
+    ASSERT_EQ(knoepfe.size(), 1u);
+    EXPECT_EQ(knoepfe[0], std::vector<MsgDlgKnopf>{MsgDlgKnopf::OK});
+    // While the link lives, a failure offers the retry.
+    Starten("2.18", {"--error", "7,2"});
+    knoepfe.clear();
+    EXPECT_EQ(AusgabequittungLesen(wert), 0);
+    ASSERT_EQ(knoepfe.size(), 1u);
+    EXPECT_NE(std::find(knoepfe[0].begin(), knoepfe[0].end(), MsgDlgKnopf::Retry), knoepfe[0].end());
+}
+
 TEST_F(Steuerung, IdentificationAndSearch) {
     Starten("2.18", {"--serial", "424242", "--station", "Halle 3", "--krp", "5"});
     VersionsText = "9.99";
