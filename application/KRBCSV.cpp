@@ -1,10 +1,10 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -327,6 +327,10 @@ struct CsvZeile {
     }
 };
 
+// The data sections, in the order the writer writes them; the reader dispatches on them in this order.
+constexpr const char* kAbschnitte[] = {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
+                                       "[TAGESPROGRAMME]",  "[WOCHENPROGRAMME]",  "[AUSNAMETAGE]"};
+
 // Whether an entry of the table holds the number nr in its list of numbers.
 template <typename Tabelle, typename Eintrag, std::size_t N>
 bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr) {
@@ -346,8 +350,13 @@ public:
     int Fehler() const { return fehler_; }
     // Every line rejected with a message, whether the error count counts it or not.
     int Abgelehnt() const { return abgelehnt_; }
-    // Whether an accepted line filled the exception day with this number.
-    bool AusnahmetagGelesen(std::size_t nr) const { return ausnahmetagGelesen_[nr]; }
+    // What the file lacks of what the writer always writes: the sections that never came (in the
+    // writer's order), and the line end of the last line when the file stops inside a line.
+    std::vector<std::string> FehlendeTeile() const;
+    // Drops the groups, switching operations, day programs and exception days below their counts that
+    // no line filled (gaps in the numbering, numbers whose lines were rejected), moves the later ones
+    // up and lowers the references to them; the places behind the new counts become as in leer.
+    void LueckenSchliessen(const TKonfiguration& leer);
 
 private:
     bool Naechste(CsvZeile& z);
@@ -393,6 +402,8 @@ private:
     std::vector<bool> schaltvorgangGelesen_ = std::vector<bool>(MaxSchaltvorgaenge + 1);
     std::vector<bool> tagesprogrammGelesen_ = std::vector<bool>(MaxTagesprogramme + 1);
     std::vector<bool> ausnahmetagGelesen_ = std::vector<bool>(MaxAusnahmetage + 1);
+    // The sections the dispatch has begun, in the writer's order (kAbschnitte).
+    std::vector<bool> abschnittGelesen_ = std::vector<bool>(std::size(kAbschnitte));
 };
 
 void CsvLeser::Melden(const std::string& text, bool zaehlen) {
@@ -488,20 +499,76 @@ void CsvLeser::Lesen() {
             continue;
         }
         const std::string gross = Grossbuchstaben(z.text);
-        const auto enthaelt = [&](const char* name) { return gross.find(name) != std::string::npos; };
-        if (enthaelt("[KANALDEFINITION]"))
-            Kanaele();
-        else if (enthaelt("[GRUPPENPARAMETER]"))
-            Gruppen();
-        else if (enthaelt("[SCHALTVORGANGSPARAMETER]"))
-            Schaltvorgaenge();
-        else if (enthaelt("[TAGESPROGRAMME]"))
-            Tagesprogramme();
-        else if (enthaelt("[WOCHENPROGRAMME]"))
-            Wochenprogramme();
-        else if (enthaelt("[AUSNAMETAGE]"))
-            Ausnahmetage();
+        std::size_t abschnitt = 0;
+        while (abschnitt < std::size(kAbschnitte) && gross.find(kAbschnitte[abschnitt]) == std::string::npos)
+            ++abschnitt;
+        if (abschnitt < std::size(kAbschnitte)) abschnittGelesen_[abschnitt] = true;
+        switch (abschnitt) {
+            case 0: Kanaele(); break;
+            case 1: Gruppen(); break;
+            case 2: Schaltvorgaenge(); break;
+            case 3: Tagesprogramme(); break;
+            case 4: Wochenprogramme(); break;
+            case 5: Ausnahmetage(); break;
+            default: break;  // another section: its lines are passed over
+        }
     }
+}
+
+std::vector<std::string> CsvLeser::FehlendeTeile() const {
+    std::vector<std::string> teile;
+    for (std::size_t i = 0; i < std::size(kAbschnitte); ++i)
+        if (!abschnittGelesen_[i]) teile.emplace_back(kAbschnitte[i]);
+    if (!inhalt_.empty() && inhalt_.back() != '\n') teile.push_back(Tx("das Zeilenende der letzten Zeile"));
+    return teile;
+}
+
+namespace {
+
+// Moves the entries 1..count that a line filled to the front, in their order; the places behind them
+// take the entries of leer. The count becomes the number of filled entries. Returns the new number of
+// each old number (0: the entry went).
+template <typename Tabelle>
+std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Tabelle& leer, const std::vector<bool>& gelesen) {
+    const std::size_t alt = begrenzteAnzahl(tabelle);
+    std::vector<uint16_t> neu(alt + 1, 0);
+    std::size_t n = 0;
+    for (std::size_t i = 1; i <= alt; ++i) {
+        if (!gelesen[i]) continue;
+        neu[i] = static_cast<uint16_t>(++n);
+        if (n != i) std::memcpy(&tabelle.nr(n), &tabelle.nr(i), sizeof tabelle.nr(n));
+    }
+    for (std::size_t i = n + 1; i <= alt; ++i) std::memcpy(&tabelle.nr(i), &leer.nr(i), sizeof tabelle.nr(i));
+    tabelle.Anzahl = static_cast<uint16_t>(n);
+    return neu;
+}
+
+// A reference after Zusammenschieben: the entry's new number. 0 (no reference) stays 0.
+void Umnummern(TWord& verweis, const std::vector<uint16_t>& neu) {
+    if (verweis.get() >= 1 && verweis.get() < neu.size()) verweis = neu[verweis.get()];
+}
+
+}  // namespace
+
+// The reader accepts a reference only to an entry that a line filled (one with a name), so no
+// reference points to an entry that goes.
+void CsvLeser::LueckenSchliessen(const TKonfiguration& leer) {
+    const auto gruppen = Zusammenschieben(k_.Gruppen, leer.Gruppen, gruppeGelesen_);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Schaltvorgaenge); ++i) {
+        TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(i);
+        for (std::size_t g = 0; g < begrenzteAnzahl(sv.Anzahl, sv.Gruppen); ++g) Umnummern(sv.Gruppen[g], gruppen);
+    }
+    const auto schaltvorgaenge = Zusammenschieben(k_.Schaltvorgaenge, leer.Schaltvorgaenge, schaltvorgangGelesen_);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Tagesprogramme); ++i) {
+        TTagesprogramm& tp = k_.Tagesprogramme.nr(i);
+        for (std::size_t s = 0; s < begrenzteAnzahl(tp.Anzahl, tp.Schaltvorgaenge); ++s)
+            Umnummern(tp.Schaltvorgaenge[s], schaltvorgaenge);
+    }
+    const auto tagesprogramme = Zusammenschieben(k_.Tagesprogramme, leer.Tagesprogramme, tagesprogrammGelesen_);
+    for (TWord& tp : k_.Wochenprogramme.nr(1).Tagesprogramme) Umnummern(tp, tagesprogramme);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Ausnahmetage); ++i)
+        Umnummern(k_.Ausnahmetage.nr(i).Tagesprogramm, tagesprogramme);
+    Zusammenschieben(k_.Ausnahmetage, leer.Ausnahmetage, ausnahmetagGelesen_);
 }
 
 void CsvLeser::Kanaele() {
@@ -631,7 +698,13 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     if (!GanzeZahl(z.feld(2), laenge))
         return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
                              gruppe, z.text));
-    if (laenge < 0 || laenge > 4)
+    // A parameter channel's entry keeps the length of its parameter as the controller keeps it (a
+    // parameter of 7 bytes has 7); its value is the record's four bytes all the same.
+    if (parameter != nullptr && (laenge < 0 || laenge > 255))
+        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!"),
+                             gruppe));
+    if (parameter == nullptr && (laenge < 0 || laenge > 4))
         return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
                                 "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
                              gruppe));
@@ -1007,9 +1080,10 @@ bool DateiLesen(const std::string& name, std::string& inhalt) {
 }  // namespace
 
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl,
-                           int* abgelehnteZeilen) {
+                           int* abgelehnteZeilen, std::vector<std::string>* fehlendeTeile) {
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = 0;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
+    if (fehlendeTeile != nullptr) fehlendeTeile->clear();
     std::string name = dateiname;
     if (!IstCsvKonfigurationsdatei(name)) {
         AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
@@ -1038,27 +1112,33 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // address; they go, and the later channels move up with their group references.
     for (std::size_t i = arbeit->Kanaele.anzahl(); i >= 1; --i)
         if (arbeit->Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, *arbeit);
-
-    // Exception days below the count that no line filled (gaps in the numbering, rejected lines) stay
-    // as the clearing left them, and the file written from the record holds a line for each. That line
-    // must read back to the same entry: the file carries the day of a date only, and a day program 1
-    // that the file does not define would have the line rejected.
-    const bool tagesprogramm1 = arbeit->Tagesprogramme.anzahl() >= 1 && !arbeit->Tagesprogramme.nr(1).Name.empty();
-    for (std::size_t i = 1; i <= arbeit->Ausnahmetage.anzahl(); ++i) {
-        if (leser.AusnahmetagGelesen(i)) continue;
-        TAusnahmetag& a = arbeit->Ausnahmetage.nr(i);
-        a.ErsterTag = std::floor(a.ErsterTag.get());
-        a.LetzterTag = std::floor(a.LetzterTag.get());
-        if (!tagesprogramm1) a.Tagesprogramm = 0;
+    // So do the other tables' entries that no line filled: none stays behind as a nameless entry that
+    // the record would count, store and send as a real one.
+    {
+        auto leer = std::make_unique<TKonfiguration>();
+        std::memset(leer.get(), 0, sizeof(TKonfiguration));
+        KonfigurationLeeren(*leer, true);
+        leser.LueckenSchliessen(*leer);
     }
 
     std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
     const int fehler = leser.Fehler();
+    const std::vector<std::string> fehlend = leser.FehlendeTeile();
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
-    if (fehler == 0)
-        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
-    else
+    if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
+    // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
+    if (!fehlend.empty())
+        AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
+    if (fehler > 0)
         AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
+    else if (fehlend.empty())
+        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     return true;
+}
+
+std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner) {
+    std::string text;
+    for (const std::string& teil : teile) text += (text.empty() ? "" : trenner) + teil;
+    return text;
 }

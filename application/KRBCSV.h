@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Konfiguration.h"
 
@@ -43,5 +44,18 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname);
 // log line and the record unchanged, when the file is no CSV configuration file, cannot be read, or a
 // list would grow beyond its capacity. The error count goes to fehlerAnzahl, the number of all lines
 // rejected with a message (counted or not) to abgelehnteZeilen, when given.
+//
+// Entries are numbered in the file; the record holds the entries that lines filled, in their order
+// and without gaps: a number that no line filled (left out, or its line rejected) leaves no entry,
+// the later entries move up and the references to them follow.
+//
+// The writer always writes every section and ends every line. A file that lacks one of the six data
+// sections, or whose last line has no line end (a file cut short), is read as far as it goes but
+// only in part: a log line names what is missing, and fehlendeTeile, when given, receives it (the
+// section lines such as "[AUSNAMETAGE]", and the translated "das Zeilenende der letzten Zeile");
+// empty for a whole file.
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl = nullptr,
-                           int* abgelehnteZeilen = nullptr);
+                           int* abgelehnteZeilen = nullptr, std::vector<std::string>* fehlendeTeile = nullptr);
+
+// The parts joined with the separator for a message.
+std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner = ", ");

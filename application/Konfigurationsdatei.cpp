@@ -52,8 +52,24 @@ bool KrbLaden(const std::string& dateiname, TKonfiguration& konfiguration, int& 
 
 }  // namespace
 
+std::string TLadeluecken::Text() const {
+    std::vector<std::string> teile;
+    if (Abgelehnt > 0)
+        teile.push_back(Format(Krb ? Sprache.Uebersetzen("Fehler: %d") : Sprache.Uebersetzen("abgelehnte Zeilen: %d"),
+                               Abgelehnt));
+    if (!Fehlend.empty()) teile.push_back(Format(Sprache.Uebersetzen("fehlend: %s"), Aufzaehlung(Fehlend)));
+    return Aufzaehlung(teile, "; ");
+}
+
 bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnt) {
-    if (abgelehnt != nullptr) *abgelehnt = 0;
+    TLadeluecken luecken;
+    const bool ok = KonfigurationsdateiLaden(dateiname, konfiguration, luecken);
+    if (abgelehnt != nullptr) *abgelehnt = luecken.Abgelehnt;
+    return ok;
+}
+
+bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration, TLadeluecken& luecken) {
+    luecken = TLadeluecken{};
     const std::string endung = DateiendungGross(dateiname);
     const std::string jetzt = DatumZeitText(22, platform::LocalNowDateTime());
     if (endung == ".KRB") {
@@ -62,7 +78,8 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         auto neu = std::make_unique<TKonfiguration>(konfiguration);
         int fehler = 0;
         const bool ok = KrbLaden(dateiname, *neu, fehler);
-        if (ok && abgelehnt != nullptr) *abgelehnt = fehler;
+        luecken.Krb = true;
+        if (ok) luecken.Abgelehnt = fehler;
         if (ok) konfiguration = *neu;
         AddLogLine(Sprache.Uebersetzen(ok ? "OK: Konfigurationsdatei erfolgreich geladen!"
                                           : "FEHLER: Konfigurationsdatei konnte nicht geladen werden!"));
@@ -73,9 +90,13 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         auto neu = std::make_unique<TKonfiguration>(konfiguration);
         std::string name = dateiname;
         int fehler = 0, zeilen = 0;
-        const bool ok = CsvKonfigurationLesen(name, *neu, &fehler, &zeilen);
-        if (ok && abgelehnt != nullptr) *abgelehnt = zeilen;
-        if (ok) konfiguration = *neu;
+        std::vector<std::string> fehlend;
+        const bool ok = CsvKonfigurationLesen(name, *neu, &fehler, &zeilen, &fehlend);
+        if (ok) {
+            luecken.Abgelehnt = zeilen;
+            luecken.Fehlend = std::move(fehlend);
+            konfiguration = *neu;
+        }
         return ok;
     }
     return false;

@@ -4,17 +4,33 @@
 // new file names.
 
 #include <string>
+#include <vector>
 
 #include "KRBVAR.h"
 
 // The extension of the file name's last part in capitals, with its dot; empty when there is none.
 std::string DateiendungGross(const std::string& dateiname);
 
+// What a load that succeeded left out; nothing for a complete load.
+struct TLadeluecken {
+    // The lines the CSV reader rejected, or the errors the configuration file library reported for a
+    // ".KRB" file it still loaded (a reference it could not resolve).
+    int Abgelehnt = 0;
+    bool Krb = false;
+    // What a CSV file lacks of what the writer always writes (KRBCSV.h: sections, the last line end).
+    std::vector<std::string> Fehlend;
+
+    bool Vollstaendig() const { return Abgelehnt == 0 && Fehlend.empty(); }
+    // The gaps as the messages name them, translated: "abgelehnte Zeilen: 2" (".KRB": "Fehler: 1"),
+    // "fehlend: [AUSNAMETAGE]", joined by "; ".
+    std::string Text() const;
+};
+
 // Loads a configuration file into the record, with its log lines. The record changes only when the
 // load succeeds. Any other extension than ".KRB" and ".CSV": false, nothing logged. A load can succeed
-// in part: abgelehnt, when given, receives the number of lines the CSV reader rejected, or of the
-// errors the configuration file library reported for a ".KRB" file it still loaded (a reference it
-// could not resolve); 0 for a complete load.
+// in part: luecken receives what it left out.
+bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration, TLadeluecken& luecken);
+// The same; abgelehnt, when given, receives the rejected lines or library errors only.
 bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnt = nullptr);
 // A message of the configuration file library in the program's language. The library fills fixed
 // German texts of its own; the message is taken apart by those texts, the text translated and

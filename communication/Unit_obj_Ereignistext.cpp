@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Unit_OBJ_Sockel.h"
+#include "controller_values.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "swtools10.h"
 
@@ -73,10 +74,11 @@ std::string Errtxt01Wert(TDatentyp typ, const std::vector<uint8_t>& b, int breit
         }
         case dtBARRAY:
         case dtSTRING: {
-            std::string t(b.begin(), b.end());
-            const std::size_t null = t.find('\0');
-            if (null != std::string::npos) t.erase(null);
-            return OemNachAnsi(t);
+            // As every text parameter is read: it ends at a 0 byte, 0xFF reads as a blank, and the
+            // padding at both ends goes.
+            std::vector<uint8_t> kopie = b;
+            const TDatenblockStruktur ganz;
+            return OemNachAnsi(TPunktbytes(kopie.data(), kopie.size(), ganz).Text(0));
         }
         default:
             return "";

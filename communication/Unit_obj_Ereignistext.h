@@ -42,7 +42,8 @@ protected:
 void FormatAngabenLesen(const std::string& text, int& breite, int& nachkomma);
 
 // The value text of a parameter read for an ERRTXT01 event: the value bytes (big-endian, the
-// element's length) formatted by the element's type, with the unit.
+// element's length) formatted by the element's type, with the unit; a text ends at a 0 byte, reads
+// 0xFF as a blank and loses its padding at both ends before it is converted from the OEM code page.
 std::string Errtxt01Wert(TDatentyp typ, const std::vector<uint8_t>& bytes, int breite, int nachkomma,
                          const std::string& einheit);
 

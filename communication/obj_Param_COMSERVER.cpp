@@ -11,7 +11,7 @@ int32_t TParam_COMSERVER::ReadWriteTimeout() const { return Antwortzeit ? Antwor
 
 bool TParam_COMSERVER::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
-    IPAdresse = TextLesen("COMSRV_IPAddress", "0.0.0.0");
+    IPAdresse = AdresseLesen("COMSRV_IPAddress");
     ComNr = static_cast<uint8_t>(GanzzahlLesen("COMSRV_ComNo", 1, 0, 255));
     Baudrate = TextLesen("COMSRV_Baudrate", StandardBaudrate(Geraetetyp));
     Flusskontrolle = TextLesen("COMSRV_Flow", "RTSCTS");

@@ -13,7 +13,7 @@ int32_t TParam_ETHERNET::ReadWriteTimeout() const {
 
 bool TParam_ETHERNET::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
-    IPAdresse = TextLesen("ETHER_IP_Adresse", "0.0.0.0");
+    IPAdresse = AdresseLesen("ETHER_IP_Adresse");
     PortNr = static_cast<uint16_t>(GanzzahlLesen("ETHER_PortNr", 8000, 0, 65535));
     return basis && Vorhanden("ETHER_IP_Adresse");
 }

@@ -1,6 +1,8 @@
 #include "obj_Verbindung.h"
 
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include "KRKOM_var.h"
 #include "blocking_wait.h"
@@ -51,6 +53,12 @@ bool AufAuftragWarten(TAuftragsVerwaltung& queue, const TAuftrag& job, P bedingu
         if (Clock::now() >= frist) return false;
         warten.Idle();
     }
+}
+
+// True when the path names a regular file this process may read.
+bool LesbareDatei(const std::string& pfad) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(pfad, ec) && ::access(pfad.c_str(), R_OK) == 0;
 }
 
 // The program folder with a trailing separator.
@@ -123,7 +131,9 @@ TVerbindung::TVerbindung(const std::string& dateiname, TVerbindungsFehlerEreigni
         ordnerDerDatei + platform::FindEntryIgnoringCase(PfadOhneTrenner(ordnerDerDatei), datei).value_or(datei);
 
     DateiOeffnen();
-    if (!SchreibtestDatei()) {
+    // A connection file that exists but may not be written (write-protected, or in a folder that
+    // takes no new file) is read as it is: another file would reach another device.
+    if (!SchreibtestDatei() && !LesbareDatei(dateiname_)) {
         MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungskonfigurationsdatei \"%s\" konnte nicht angelegt werden!\r"
                                       "Es wird die Standardverbindungsdatei \"%s\" im Programmverzeichnis "
                                       "angelegt!"),
@@ -444,7 +454,16 @@ void TVerbindung::FehlerText(int32_t code, std::string& text) const {
     case -21002: text = KRKOM_tr("Adresse existiert nicht!"); return;
     case -21001: text = KRKOM_tr("Keine Antwort!"); return;
     case -21000: text = KRKOM_tr("Gegenstelle besetzt!"); return;
-    case -10016: text = KRKOM_tr("Verbindungsaufbau nicht m\xF6" "glich!"); return;
+    case -10016:
+        // Dial-up and modem connections are refused by the communication library on this system:
+        // the text says so instead of the general failure.
+        if (verbindungsart_ == vaRAS)
+            text = KRKOM_tr("Verbindungen \xFC" "ber das DF\xDC" "-Netzwerk (RAS) sind unter Linux nicht m\xF6" "glich!");
+        else if (verbindungsart_ == vaTAPI)
+            text = KRKOM_tr("Verbindungen \xFC" "ber ein Modem (TAPI) sind unter Linux nicht m\xF6" "glich!");
+        else
+            text = KRKOM_tr("Verbindungsaufbau nicht m\xF6" "glich!");
+        return;
     case -8: text = KRKOM_tr("Das Trennen der Verbindung wurde nicht ordnungsgem\xE4\xDF abgeschlossen!"); return;
     default: text = Format(KRKOM_tr("Fehler %d!"), code); return;
     }

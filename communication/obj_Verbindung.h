@@ -123,8 +123,10 @@ private:
 class TVerbindung {
 public:
     // An empty name takes the remembered last connection (default "KRKOM.CON"); a name without
-    // folder lies in the program folder; the name always ends in ".CON". Without an error handler
-    // the object reads and writes its file but has no protocol, queue, worker or timer.
+    // folder lies in the program folder; the name always ends in ".CON". A file that exists but
+    // cannot be written is read as it is; one that can neither be written nor read is replaced by
+    // "KRKOM.CON" in the program folder, after a message. Without an error handler the object reads
+    // and writes its file but has no protocol, queue, worker or timer.
     TVerbindung(const std::string& dateiname, TVerbindungsFehlerEreignis onError, TVerbindungsEreignis onConnect,
                 TVerbindungsEreignis onDisconnect);
     virtual ~TVerbindung();
@@ -168,6 +170,8 @@ public:
     bool IstEingereiht(const TAuftrag& job) const { return queue_ && queue_->IstEingereiht(&job); }
 
     void Beschreibung(std::string& text);
+    // The text of an error code; -10016 of a dial-up or modem connection says that such connections
+    // cannot be made on Linux.
     void FehlerText(int32_t code, std::string& text) const;
 
     // The handlers the protocol calls (on the library's thread).

@@ -1,5 +1,6 @@
 #include "obj_VerbindungsParam.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "KRKOM_var.h"
@@ -48,14 +49,28 @@ std::string TVerbindungsParam::TextLesen(const std::string& key, const std::stri
 
 int32_t TVerbindungsParam::GanzzahlLesen(const std::string& key, int32_t def, int32_t min, int32_t max) const {
     if (!Vorhanden(key)) return def;
-    const int32_t wert = Ini.ReadInteger(kVerbindungsSektion, key, def);
-    if (wert < min || wert > max) {
+    // A value that is there but holds no number is as wrong as one out of range: neither may fall
+    // back to the default, which would reach another device.
+    const std::string text = TextLesen(key, "");
+    int32_t wert = 0;
+    if (!platform::IniFile::ParseInteger(text, wert) || wert < min || wert > max) {
         throw EVerbindungsParamFehler(
             Format(KRKOM_tr("Der Wert \"%s\" des Schl\xFC" "ssels \"%s\" in der Verbindungsdatei \"%s\" ist "
                             "ung\xFC" "ltig (erlaubt: %d bis %d)."),
-                   TextLesen(key, ""), key, Ini.FileName(), min, max));
+                   text, key, Ini.FileName(), min, max));
     }
     return wert;
+}
+
+std::string TVerbindungsParam::AdresseLesen(const std::string& key) const {
+    const std::string adresse = TextLesen(key, "0.0.0.0");
+    if (Vorhanden(key) && !IstIPAdresse(adresse)) {
+        throw EVerbindungsParamFehler(
+            Format(KRKOM_tr("Der Wert \"%s\" des Schl\xFC" "ssels \"%s\" in der Verbindungsdatei \"%s\" ist keine "
+                            "g\xFC" "ltige IP-Adresse."),
+                   adresse, key, Ini.FileName()));
+    }
+    return adresse;
 }
 
 void TVerbindungsParam::TextSchreiben(const std::string& key, const std::string& value) {
@@ -101,17 +116,41 @@ std::string TVerbindungsParam::GeraetetypZeile() const {
 
 std::string TVerbindungsParam::Beschreibung() const { return GeraetetypZeile(); }
 
-std::string TVerbindungsParam::IPAdresseNormieren(const std::string& adresse) {
+namespace {
+
+// The four numbers of an address, each field cut at "." without its blanks; text after the fourth
+// field does not count. False when a field is empty or 256 or more; streng: also when a field holds
+// anything but digits (where the lenient reading takes the number inside it, or 0).
+bool AdressFelder(const std::string& adresse, bool streng, int32_t (&zahlen)[4]) {
     std::string rest = adresse;
-    std::string ergebnis;
-    for (int i = 0; i < 4; ++i) {
+    for (int32_t& zahl : zahlen) {
         const std::string feld = FeldAbtrennenMitLeerzeichen(rest, '.', false);
-        if (feld.empty()) return "";
-        const int32_t zahl = ZahlAusText(feld);
-        if (zahl < 0 || zahl >= 256) return "";
-        ergebnis += (i ? "." : "") + std::to_string(zahl);
+        if (feld.empty()) return false;
+        if (streng) {
+            zahl = 0;
+            for (char c : feld) {
+                if (c < '0' || c > '9') return false;
+                zahl = std::min(zahl * 10 + (c - '0'), 256);
+            }
+        } else {
+            zahl = ZahlAusText(feld);
+        }
+        if (zahl < 0 || zahl >= 256) return false;
     }
-    return ergebnis;
+    return true;
+}
+
+}  // namespace
+
+std::string TVerbindungsParam::IPAdresseNormieren(const std::string& adresse) {
+    int32_t zahlen[4];
+    if (!AdressFelder(adresse, false, zahlen)) return "";
+    return Format("%d.%d.%d.%d", zahlen[0], zahlen[1], zahlen[2], zahlen[3]);
+}
+
+bool TVerbindungsParam::IstIPAdresse(const std::string& adresse) {
+    int32_t zahlen[4];
+    return AdressFelder(adresse, true, zahlen);
 }
 
 std::string BeschreibungsZeilen(std::initializer_list<std::string> zeilen) {

@@ -4,8 +4,9 @@
 // reaches, the bus-coupler id and three time-outs; each kind of connection adds its own keys,
 // builds the open text for the communication library and describes itself for the dialogs.
 //
-// A value out of range in the file makes the constructor throw EVerbindungsParamFehler, whose text
-// names file, key, value and the allowed range.
+// A value in the file that is no number, lies out of range or is no address where the kind reaches
+// a device by address makes the constructor throw EVerbindungsParamFehler, whose text names file,
+// key and value (and the allowed range).
 
 #include <cstdint>
 #include <stdexcept>
@@ -75,12 +76,19 @@ public:
     static std::string Kennung(TGeraetetyp geraetetyp);
     // Four decimal fields separated by "."; empty when a field is empty or 256 or more.
     static std::string IPAdresseNormieren(const std::string& adresse);
+    // True when the text is an address of four fields of digits, each 0..255 (blanks around a field
+    // and text after the fourth do not count, as for IPAdresseNormieren).
+    static bool IstIPAdresse(const std::string& adresse);
 
 protected:
     // Creation of a kind: read, and when the file is incomplete, write what was read.
     void Einlesen();
-    // An integer key: def when missing; outside min..max throws EVerbindungsParamFehler.
+    // An integer key: def when missing; a value that is no number or lies outside min..max throws
+    // EVerbindungsParamFehler.
     int32_t GanzzahlLesen(const std::string& key, int32_t def, int32_t min, int32_t max) const;
+    // The address of a device: "0.0.0.0" when missing; a value that is no address (IstIPAdresse)
+    // throws EVerbindungsParamFehler, since reading it leniently would reach another device.
+    std::string AdresseLesen(const std::string& key) const;
     std::string TextLesen(const std::string& key, const std::string& def) const;
     bool Vorhanden(const std::string& key) const;
     void TextSchreiben(const std::string& key, const std::string& value);

@@ -109,9 +109,11 @@ int lesen(int fd, void* buffer, std::size_t size) {
 
 // ----- checks of a file image before any of it is used -----
 
-// Every table count, every per-entry count, every value length and every text length byte of the
-// entries in use must lie within the capacities of the image's version. The three versions name
-// their fields alike, so one check serves them all.
+// Every table count, every per-entry count and every text length byte of the entries in use must lie
+// within the capacities of the image's version. The three versions name their fields alike, so one
+// check serves them all. A group entry's value length is no capacity: it is the length of the
+// parameter as the controller keeps it (a parameter of 7 bytes has 7), which the file carries as it
+// came and the users of the value bound by its four bytes.
 template <typename K>
 bool pruefen(const K& k) {
     if (k.Kanaele.anzahl() > k.Kanaele.Kapazitaet || k.Gruppen.anzahl() > k.Gruppen.Kapazitaet ||
@@ -125,11 +127,6 @@ bool pruefen(const K& k) {
     for (std::size_t i = 1; i <= k.Gruppen.anzahl(); ++i) {
         const auto& g = k.Gruppen.nr(i);
         if (!g.Name.gueltig() || g.Anzahl.get() > std::size(g.Eintraege)) return false;
-        for (std::size_t e = 0; e < g.Anzahl.get(); ++e) {
-            if constexpr (requires { g.Eintraege[e].Laenge; }) {
-                if (g.Eintraege[e].Laenge > sizeof g.Eintraege[e].Wert) return false;
-            }
-        }
     }
     for (std::size_t i = 1; i <= k.Schaltvorgaenge.anzahl(); ++i) {
         const auto& s = k.Schaltvorgaenge.nr(i);

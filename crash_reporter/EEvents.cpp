@@ -199,8 +199,10 @@ std::string BuildXmlCopy(const std::string& folder, const std::string& logFileNa
 std::vector<std::string> BuildAttachmentList(const std::string& folder, const std::string& extraFiles,
                                              const std::string& logFileName,
                                              uint16_t sendFlags, bool inMailBody, bool reportInMailBody,
-                                             bool screenshotTaken, bool lastPageTaken) {
+                                             bool screenshotTaken, bool lastPageTaken,
+                                             const std::vector<std::string>& requestedFiles) {
     std::vector<std::string> list = SplitList(extraFiles, ";,");
+    list.insert(list.end(), requestedFiles.begin(), requestedFiles.end());
     if (!(inMailBody && reportInMailBody) && !logFileName.empty()) list.push_back(logFileName);
     if ((sendFlags & sfAttachScreenshot) && screenshotTaken) list.push_back(folder + "/Screenshot.png");
     if ((sendFlags & sfAttachLastPage) && lastPageTaken) list.push_back(folder + "/LastHTMLPage.html");
@@ -213,6 +215,30 @@ std::vector<std::string> BuildAttachmentList(const std::string& folder, const st
 }
 
 }  // namespace crash_reporter
+
+namespace {
+// The exception as another module hands it over.
+crash_reporter::TFaultExceptionRecord recordOf(const char* className, const char* message, const void* address) {
+    return {className ? className : "", message ? message : "", reinterpret_cast<uintptr_t>(address), 0};
+}
+
+// The exported requests pass lists as texts whose items are separated by LF (an empty text: none).
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> items;
+    if (text.empty()) return items;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        items.push_back(text.substr(start, end - start));
+    items.push_back(text.substr(start));
+    return items;
+}
+
+std::string joinedLines(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i ? "\n" : "") + items[i];
+    return text;
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Entry points exported from the program (it links with -rdynamic), for the shared libraries of
@@ -240,8 +266,7 @@ unsigned char ExceptionManager(const char* className, const char* message, const
 void FaultLog_ExceptionNotifyEvent(const char* className, const char* message, const void* address,
                                    unsigned char* goOn) {
     try {
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         bool value = !goOn || *goOn != 0;
         crash_reporter::NotifyException(r, value);
         if (goOn) *goOn = value ? 1 : 0;
@@ -252,8 +277,7 @@ void FaultLog_ExceptionNotifyEvent(const char* className, const char* message, c
 void FaultLog_ExceptionActionNotifyEvent(const char* className, const char* message, const void* address,
                                          unsigned char action, unsigned char* succeeded) {
     try {
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         bool value = !succeeded || *succeeded != 0;
         crash_reporter::NotifyAction(r, static_cast<crash_reporter::TFaultAction>(action), value);
         if (succeeded) *succeeded = value ? 1 : 0;
@@ -264,11 +288,58 @@ void FaultLog_ExceptionActionNotifyEvent(const char* className, const char* mess
 void FaultLog_ExceptionErrorNotifyEvent(const char* className, const char* message, const void* address,
                                         unsigned char action, unsigned char* retry) {
     try {
-        const crash_reporter::TFaultExceptionRecord r{className ? className : "", message ? message : "",
-                                                      reinterpret_cast<uintptr_t>(address), 0};
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
         bool value = retry && *retry != 0;
         crash_reporter::NotifyError(r, static_cast<crash_reporter::TFaultAction>(action), value);
         if (retry) *retry = value ? 1 : 0;
+    } catch (...) {
+    }
+}
+
+// The three requests: texts in and out. A text handed back stays valid until the next call of the
+// same entry point on the same thread. Lists are texts whose items are separated by LF.
+
+// The custom data of the report: *data (may be null) goes to the receivers, their text comes back.
+void FaultLog_CustomDataRequestEvent(const char* className, const char* message, const void* address,
+                                     const char** data) {
+    try {
+        thread_local std::string answer;
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
+        std::string value = data && *data ? *data : "";
+        crash_reporter::RequestCustomData(r, value);
+        answer = value;
+        if (data) *data = answer.c_str();
+    } catch (...) {
+    }
+}
+
+// The files to attach to the report: *files (one name per line, may be null) in and out.
+void FaultLog_AttachedFilesRequestEvent(const char* className, const char* message, const void* address,
+                                        const char** files) {
+    try {
+        thread_local std::string answer;
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
+        std::vector<std::string> list = splitLines(files && *files ? *files : "");
+        crash_reporter::RequestAttachedFiles(r, list);
+        answer = joinedLines(list);
+        if (files) *files = answer.c_str();
+    } catch (...) {
+    }
+}
+
+// The custom fields of an upload: *names and *values (one per line, may be null) in and out.
+void FaultLog_CustomFieldsRequestEvent(const char* className, const char* message, const void* address,
+                                       const char** names, const char** values) {
+    try {
+        thread_local std::string namesAnswer, valuesAnswer;
+        const crash_reporter::TFaultExceptionRecord r = recordOf(className, message, address);
+        std::vector<std::string> nameList = splitLines(names && *names ? *names : "");
+        std::vector<std::string> valueList = splitLines(values && *values ? *values : "");
+        crash_reporter::RequestCustomFields(r, nameList, valueList);
+        namesAnswer = joinedLines(nameList);
+        valuesAnswer = joinedLines(valueList);
+        if (names) *names = namesAnswer.c_str();
+        if (values) *values = valuesAnswer.c_str();
     } catch (...) {
     }
 }

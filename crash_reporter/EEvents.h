@@ -103,12 +103,14 @@ std::string ReadTextFile(const std::string& fileName);
 // none) in folder (a report's own folder); returns its path, empty when not asked for or failed.
 std::string BuildXmlCopy(const std::string& folder, const std::string& logFileName, uint16_t sendFlags,
                          const std::string& currentReport);
-// The files to attach: the options' extra files (separated by ";" or ","), the log copy (unless inMailBody and
-// reportInMailBody), the screenshot and last page when present, the XML copy when asked for; the
-// files made for the report lie in folder (its own folder).
+// The files to attach: the options' extra files (separated by ";" or ","), the files the
+// attached-files event named, the log copy (unless inMailBody and reportInMailBody), the screenshot
+// and last page when present, the XML copy when asked for; the files made for the report lie in
+// folder (its own folder).
 std::vector<std::string> BuildAttachmentList(const std::string& folder, const std::string& extraFiles,
                                              const std::string& logFileName,
                                              uint16_t sendFlags, bool inMailBody, bool reportInMailBody,
-                                             bool screenshotTaken, bool lastPageTaken);
+                                             bool screenshotTaken, bool lastPageTaken,
+                                             const std::vector<std::string>& requestedFiles = {});
 
 }  // namespace crash_reporter

@@ -285,7 +285,8 @@ bool SendSmtpToRecipient(const std::string& sender, const std::string& server,
         client.OnProgress = [](TFaultClientSocket&, int position, int total) {
             if (total > 0) ShowProgress(position >= total ? 100 : static_cast<int>(position * 100LL / total));
         };
-        client.SendCommand(message, {250});
+        // A refusal must not carry the whole message (attachments in base64) into the error text.
+        client.SendCommand(message, {250}, "<message, " + std::to_string(message.size()) + " bytes>");
         client.OnProgress = nullptr;
         return true;
     } catch (...) {

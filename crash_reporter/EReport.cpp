@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <map>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -23,7 +29,6 @@
 #include "ExceptionLog.h"
 #include "clock.h"
 #include "program_folder.h"
-#include "system_language.h"
 #include "text_file.h"
 
 namespace crash_reporter {
@@ -174,6 +179,63 @@ std::string dotted(uint32_t networkOrder) {
     char b[20];
     std::snprintf(b, sizeof b, "%03u.%03u.%03u.%03u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     return b;
+}
+
+// Whether each IPv4 address of the machine is permanent (configured) or has a lifetime (leased by
+// a DHCP client), from the kernel's address list; keyed by the address (network order). Empty when
+// the kernel cannot be asked.
+std::map<uint32_t, bool> permanentAddresses() {
+    std::map<uint32_t, bool> result;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return result;
+    timeval limit{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    struct {
+        nlmsghdr header;
+        ifaddrmsg body;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETADDR;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.body.ifa_family = AF_INET;
+    if (::send(fd, &request, sizeof request, 0) != static_cast<ssize_t>(sizeof request)) {
+        ::close(fd);
+        return result;
+    }
+    alignas(nlmsghdr) char buffer[16384];
+    for (bool done = false; !done;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        int left = static_cast<int>(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                done = true;
+                break;
+            }
+            if (h->nlmsg_type != RTM_NEWADDR) continue;
+            const auto* address = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
+            uint32_t flags = address->ifa_flags;
+            // The interface's own address, as getifaddrs gives it: IFA_LOCAL where there is one
+            // (a point-to-point link puts the peer in IFA_ADDRESS).
+            uint32_t values[2] = {0, 0};
+            bool present[2] = {false, false};
+            int length = static_cast<int>(IFA_PAYLOAD(h));
+            for (auto* a = IFA_RTA(address); RTA_OK(a, length); a = RTA_NEXT(a, length)) {
+                if (RTA_PAYLOAD(a) < 4) continue;
+                const int slot = a->rta_type == IFA_LOCAL ? 0 : a->rta_type == IFA_ADDRESS ? 1 : -1;
+                if (slot >= 0) {
+                    std::memcpy(&values[slot], RTA_DATA(a), 4);
+                    present[slot] = true;
+                } else if (a->rta_type == IFA_FLAGS) {
+                    std::memcpy(&flags, RTA_DATA(a), 4);
+                }
+            }
+            if (present[0] || present[1]) result[present[0] ? values[0] : values[1]] = (flags & IFA_F_PERMANENT) != 0;
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 std::string gigabytes(double bytes) {
@@ -330,17 +392,21 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
         v[24] = SystemToAnsi(u.release);
         v[25] = SystemToAnsi(Trim(u.version));
     }
-    v[26] = platform::CurrentSystemLanguage() == platform::SystemLanguage::German ? "German" : "English";
+    v[26] = LanguageNameOfLocale(SystemLocale());
 
     // Network: every IPv4 interface except the loopback, joined with " - ".
     std::string ip, mask, gateway, dns1, dns2, dhcp;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) == 0) {
+        const std::map<uint32_t, bool> permanent = permanentAddresses();
         for (ifaddrs* a = list; a; a = a->ifa_next) {
             if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
-            ip += dotted(reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr) + " - ";
+            const uint32_t address = reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
+            ip += dotted(address) + " - ";
             mask += (a->ifa_netmask ? dotted(reinterpret_cast<sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr)
                                     : std::string("000.000.000.000")) + " - ";
+            const auto known = permanent.find(address);
+            dhcp += DhcpReportPart(known == permanent.end() ? -1 : known->second ? 0 : 1);
         }
         freeifaddrs(list);
     }
@@ -360,9 +426,7 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
     {
         std::string resolv;
         platform::ReadFileBytes("/etc/resolv.conf", resolv);
-        const std::vector<std::string> servers = ResolvConfNameServers(resolv);
-        if (servers.size() > 0) dns1 = servers[0];
-        if (servers.size() > 1) dns2 = servers[1];
+        DnsReportValues(resolv, dns1, dns2);
     }
     auto cut = [](std::string s) {
         if (s.size() >= 3 && s.compare(s.size() - 3, 3, " - ") == 0) s.resize(s.size() - 3);
@@ -373,7 +437,52 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
     v[29] = cut(gateway);
     v[30] = dns1;
     v[31] = dns2;
-    v[32] = dhcp;   // the system does not tell whether an address came from DHCP
+    v[32] = cut(dhcp);
+}
+
+std::string ReportAddress(std::string_view text) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, std::string(text).c_str(), &parsed) != 1) parsed.s_addr = 0;
+    return dotted(parsed.s_addr);
+}
+
+void DnsReportValues(std::string_view resolvConfText, std::string& dns1, std::string& dns2) {
+    const std::vector<std::string> servers = ResolvConfNameServers(resolvConfText);
+    dns1 = ReportAddress(servers.size() > 0 ? servers[0] : std::string());
+    dns2 = ReportAddress(servers.size() > 1 ? servers[1] : std::string());
+}
+
+std::string DhcpReportPart(int state) {
+    return PadRight(state > 0 ? "ON" : state == 0 ? "OFF" : "????", 16) + "- ";
+}
+
+std::string SystemLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    return std::string();
+}
+
+std::string LanguageNameOfLocale(std::string_view locale) {
+    static const std::pair<const char*, const char*> kLanguages[] = {
+        {"af", "Afrikaans"}, {"ar", "Arabic"},     {"be", "Belarusian"}, {"bg", "Bulgarian"},  {"bs", "Bosnian"},
+        {"ca", "Catalan"},   {"cs", "Czech"},      {"cy", "Welsh"},      {"da", "Danish"},     {"de", "German"},
+        {"el", "Greek"},     {"en", "English"},    {"eo", "Esperanto"},  {"es", "Spanish"},    {"et", "Estonian"},
+        {"eu", "Basque"},    {"fa", "Persian"},    {"fi", "Finnish"},    {"fo", "Faroese"},    {"fr", "French"},
+        {"ga", "Irish"},     {"gl", "Galician"},   {"he", "Hebrew"},     {"hi", "Hindi"},      {"hr", "Croatian"},
+        {"hu", "Hungarian"}, {"hy", "Armenian"},   {"id", "Indonesian"}, {"is", "Icelandic"},  {"it", "Italian"},
+        {"ja", "Japanese"},  {"ka", "Georgian"},   {"kk", "Kazakh"},     {"ko", "Korean"},     {"lb", "Luxembourgish"},
+        {"lt", "Lithuanian"}, {"lv", "Latvian"},   {"mk", "Macedonian"}, {"ms", "Malay"},      {"mt", "Maltese"},
+        {"nb", "Norwegian"}, {"nl", "Dutch"},      {"nn", "Norwegian"},  {"no", "Norwegian"},  {"pl", "Polish"},
+        {"pt", "Portuguese"}, {"ro", "Romanian"},  {"ru", "Russian"},    {"sk", "Slovak"},     {"sl", "Slovenian"},
+        {"sq", "Albanian"},  {"sr", "Serbian"},    {"sv", "Swedish"},    {"th", "Thai"},       {"tr", "Turkish"},
+        {"uk", "Ukrainian"}, {"vi", "Vietnamese"}, {"zh", "Chinese"},
+    };
+    std::string code(locale.substr(0, locale.find_first_of("_.@")));
+    for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (code.empty() || code == "c" || code == "posix") return std::string();
+    for (const auto& [key, name] : kLanguages)
+        if (code == key) return name;
+    return code;
 }
 
 }  // namespace crash_reporter

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ECallStack.h"
@@ -78,6 +79,22 @@ std::string UpTimeText(uint64_t seconds);
 // 14 to 32), as far as the system tells them. Display mode comes from the program (see
 // ActiveControls in EHandling.h), so it is left empty here.
 void CollectSystemValues(std::array<std::string, kReportFieldCount>& values);
+
+// The report's form of an IPv4 address: every number padded with zeros to three digits;
+// "000.000.000.000" for none (an empty or unreadable address).
+std::string ReportAddress(std::string_view dotted);
+// The DNS lines (fields 30 and 31): the first and second name server of a resolv.conf text, each
+// in the report's form of an address.
+void DnsReportValues(std::string_view resolvConfText, std::string& dns1, std::string& dns2);
+// One adapter's part of the DHCP line: "ON" (its address was leased: it has a lifetime), "OFF" (it
+// is permanent) or, where the system does not tell, "????", padded with blanks to 16 characters and
+// followed by "- ". state: 1, 0 or -1.
+std::string DhcpReportPart(int state);
+// The English name of a locale's language ("fr_FR.UTF-8" gives "French"); the language code itself
+// when it is not in the table; empty for "C", "POSIX" and an empty locale, which name no language.
+std::string LanguageNameOfLocale(std::string_view locale);
+// The system's locale: LC_ALL, else LC_MESSAGES, else LANG (the first set and not empty).
+std::string SystemLocale();
 
 // The register array of TReportInput from a saved processor state.
 void RegistersFromContext(const void* ucontext, TReportInput& input);

@@ -65,6 +65,16 @@ std::string logCopyPath(const TSendRequest& r) {
 
 bool stampNames(const TSendRequest& r) { return r.Options->SendFlags() & sfStampFileNames; }
 
+// The step-error codes of the mail and of the upload.
+TFaultLogErrorCode mailErrorCode(const TFaultModuleOptions& o) {
+    return o.MailMode() == mmMailClient ? eeEmailMAPIError : eeEmailSMTPError;
+}
+TFaultLogErrorCode uploadErrorCode(const TFaultModuleOptions& o) {
+    return o.UploadMode() == umHttps ? eeWebHTTPSError : o.UploadMode() == umFtp ? eeWebFTPError : eeWebHTTPError;
+}
+
+constexpr const char* kNothingToSend = "Nothing of the report could be attached; nothing was sent.";
+
 std::vector<std::string> stampedNames(const TSendRequest& r, const std::vector<std::string>& files) {
     std::vector<std::string> names;
     for (const std::string& f : files) names.push_back(TimeStampedName(f, stampNames(r), r.HandlingTime));
@@ -165,35 +175,60 @@ void WaitForSendings() {
 }
 
 bool PackAttachments(const std::string& archivePath, const std::vector<std::string>& files, bool stamp,
-                     double handlingTime) {
+                     double handlingTime, TFaultLogErrorCode code, std::vector<std::string>* refused) {
     std::error_code error;
     fs::remove(archivePath, error);
-    if (files.empty()) return false;
+    int packed = 0;
     try {
-        TTGZWriter writer(archivePath);
-        for (const std::string& f : files) writer.AddFile(f, TimeStampedName(f, stamp, handlingTime));
-        writer.Finish();
-        return true;
+        {
+            TTGZWriter writer(archivePath);
+            for (const std::string& f : files) {
+                // One file the archive refuses costs only that file.
+                try {
+                    writer.AddFile(f, TimeStampedName(f, stamp, handlingTime));
+                    ++packed;
+                } catch (...) {
+                    ReportSectionError(code, "Compress");
+                    if (refused) refused->push_back(f);
+                }
+            }
+            if (packed > 0) writer.Finish();
+        }
+        // A writer that packed nothing still leaves an empty archive when it goes.
+        if (packed == 0) fs::remove(archivePath, error);
+        return packed > 0;
     } catch (...) {
-        ReportSectionError(eeNone, "Compress");
+        ReportSectionError(code, "Compress");
         fs::remove(archivePath, error);
         return false;
     }
 }
 
-std::vector<std::string> PrepareAttachments(const TSendRequest& r, bool forMail) {
+std::vector<std::string> PrepareAttachments(const TSendRequest& r, bool forMail,
+                                            const std::vector<std::string>& requestedFiles) {
     const TFaultModuleOptions& o = *r.Options;
     std::vector<std::string> list =
         BuildAttachmentList(r.Folder, o.ExtraFiles(), logCopyPath(r), o.SendFlags(), forMail, o.ReportInMailBody(),
-                            r.ScreenshotTaken, !r.LastHtmlPage.empty());
+                            r.ScreenshotTaken, !r.LastHtmlPage.empty(), requestedFiles);
     std::error_code error;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::string& f) { return !fs::is_regular_file(f, error); }),
                list.end());
     if (o.SendFlags() & sfCompressFiles) {
         const std::string archive = r.Folder + "/" + kCompressFilesName;
-        if (PackAttachments(archive, list, stampNames(r), r.HandlingTime)) list = {archive};
-        else list.clear();
+        std::vector<std::string> refused;
+        const TFaultLogErrorCode code = forMail ? mailErrorCode(o) : uploadErrorCode(o);
+        if (PackAttachments(archive, list, stampNames(r), r.HandlingTime, code, &refused)) {
+            list = {archive};
+        } else {
+            // Nothing packed: what the archive did not refuse goes unpacked (nothing, when it
+            // refused every file).
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const std::string& f) {
+                                          return std::find(refused.begin(), refused.end(), f) != refused.end();
+                                      }),
+                       list.end());
+        }
     }
     return list;
 }
@@ -230,6 +265,11 @@ bool MailStep(const TSendRequest& r, const std::vector<std::string>& attachments
     bool goOn = true;
     NotifyAction(r.Record, faBeforeMail, goOn);
     bool sent = false;
+    // A mail that would carry nothing of the report is not sent, and the step fails.
+    if (goOn && attachments.empty() && !o.ReportInMailBody()) {
+        ReportStepError(mailErrorCode(o), kNothingToSend);
+        goOn = false;
+    }
     if (goOn) {
         bool retry = false;
         do {
@@ -258,10 +298,15 @@ bool UploadStep(const TSendRequest& r, const std::vector<std::string>& attachmen
     bool goOn = true;
     NotifyAction(r.Record, faBeforeUpload, goOn);
     bool sent = false;
+    // An upload that would carry nothing is not made, and the step fails.
+    if (goOn && attachments.empty()) {
+        ReportStepError(uploadErrorCode(o), kNothingToSend);
+        goOn = false;
+    }
     if (goOn) {
         const uint8_t mode = o.UploadMode();
         const char* protocol = mode == umHttps ? "HTTPS" : mode == umFtp ? "FTP" : "HTTP";
-        const TFaultLogErrorCode code = mode == umHttps ? eeWebHTTPSError : mode == umFtp ? eeWebFTPError : eeWebHTTPError;
+        const TFaultLogErrorCode code = uploadErrorCode(o);
         bool retry = false;
         do {
             int result = 0;
@@ -297,9 +342,8 @@ bool UploadStep(const TSendRequest& r, const std::vector<std::string>& attachmen
                     } else {
                         std::vector<std::string> fieldNames, fieldValues;
                         RequestCustomFields(r.Record, fieldNames, fieldValues);
-                        if (!attachments.empty())
-                            result = HttpUpload(host, path, user, errorText, onProgress, fieldValues, fieldNames, names,
-                                                attachments, mode == umHttps, port, password);
+                        result = HttpUpload(host, path, user, errorText, onProgress, fieldValues, fieldNames, names,
+                                            attachments, mode == umHttps, port, password);
                     }
                 }
                 progress.Close();
@@ -347,15 +391,18 @@ bool SendReport(const TSendRequest& r) {
         // 3: the last page and the XML copy.
         if (!r.LastHtmlPage.empty()) SaveLastHtmlPage(r.Folder, r.LastHtmlPage, o.SendFlags());
         BuildXmlCopy(r.Folder, logCopyPath(r), o.SendFlags(), r.TextToSend);
+        // The files the receivers of the attached-files event add to this report.
+        std::vector<std::string> requested;
+        if (o.MailMode() != mmNone || o.UploadMode() != umNone) RequestAttachedFiles(r.Record, requested);
         // 4 and 5: mail, then upload.
         bool mailed = false;
         if (o.MailMode() != mmNone) {
-            attachments = PrepareAttachments(r, true);
+            attachments = PrepareAttachments(r, true, requested);
             ok = MailStep(r, attachments) && ok;
             mailed = true;
         }
         if (o.UploadMode() != umNone) {
-            if (!mailed || o.ReportInMailBody()) attachments = PrepareAttachments(r, false);
+            if (!mailed || o.ReportInMailBody()) attachments = PrepareAttachments(r, false, requested);
             ok = UploadStep(r, attachments) && ok;
         }
         // 6 and 7: the clipboard and the result message.
@@ -367,7 +414,7 @@ bool SendReport(const TSendRequest& r) {
             const std::string target = FailureArchivePath(r.LogFileName, stampNames(r), r.HandlingTime);
             const std::string packed = r.Folder + "/" + kCompressFilesName;
             if ((o.SendFlags() & sfCompressFiles) && fs::exists(packed)) moveFile(packed, target);
-            else PackAttachments(target, attachments, stampNames(r), r.HandlingTime);
+            else PackAttachments(target, attachments, stampNames(r), r.HandlingTime, eeLogError);
             TrimFailureArchives(fs::path(target).parent_path().string());
         }
     } catch (...) {

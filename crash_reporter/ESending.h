@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EEvents.h"
+#include "ExceptionLog.h"
 
 namespace crash_reporter {
 
@@ -52,12 +53,19 @@ bool SendReport(const TSendRequest& request);
 // Waits until no sending is running or waiting (the end of the process waits so).
 void WaitForSendings();
 
-// The attachments of the mail (forMail) or of the upload: the existing files of the list, packed
-// into kCompressFilesName in the report's folder with sfCompressFiles.
-std::vector<std::string> PrepareAttachments(const TSendRequest& request, bool forMail);
-// Packs the files under their time-stamped names into a new archive; an empty list makes none.
+// The attachments of the mail (forMail) or of the upload: the existing files of the list (the
+// files the attached-files event named come after the options' extra files), packed into
+// kCompressFilesName in the report's folder with sfCompressFiles. A file the archive refuses is
+// left out (a step error with the step's code names it); when the archive itself cannot be
+// written, the files go unpacked.
+std::vector<std::string> PrepareAttachments(const TSendRequest& request, bool forMail,
+                                            const std::vector<std::string>& requestedFiles = {});
+// Packs the files under their time-stamped names into a new archive. A file the archive refuses
+// (it cannot be read, or its name is too long for the archive) is left out, named in a step error
+// with code and added to refused; the others are packed. False, and no archive, when nothing could
+// be packed (an empty list makes none) or the archive could not be written.
 bool PackAttachments(const std::string& archivePath, const std::vector<std::string>& files, bool stamp,
-                     double handlingTime);
+                     double handlingTime, TFaultLogErrorCode code, std::vector<std::string>* refused = nullptr);
 // Beside the log file: kCompressFilesName, time-stamped with sfStampFileNames.
 std::string FailureArchivePath(const std::string& logFileName, bool stamp, double handlingTime);
 // Keeps the kKeptFailureArchives newest failure archives in folder ("CompressFiles.tgz" and

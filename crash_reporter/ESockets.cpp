@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -338,8 +339,10 @@ std::vector<std::string> DnsServers() {
     return DnsServers(text);
 }
 
-std::string MxQuery(std::string_view domain) {
-    std::string query("AA\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12);
+std::string MxQuery(std::string_view domain, uint16_t identifier) {
+    std::string query("\x00\x00\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12);
+    query[0] = static_cast<char>(identifier >> 8);
+    query[1] = static_cast<char>(identifier & 0xFF);
     std::size_t start = 0;
     while (start <= domain.size()) {
         std::size_t end = domain.find('.', start);
@@ -399,20 +402,37 @@ bool ReadName(std::string_view message, std::size_t& pos, std::string& name) {
     }
 }
 
+// DNS names compare without regard to the case of ASCII letters.
+bool SameDnsName(std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
 }  // namespace
 
-std::string MxAnswerExchange(std::string_view answer) {
+uint16_t NewQueryIdentifier() {
+    std::random_device source;
+    return static_cast<uint16_t>(source() & 0xFFFF);
+}
+
+std::string MxAnswerExchange(std::string_view answer, std::string_view query) {
     uint16_t flags = 0, questions = 0, answers = 0;
-    if (answer.size() < 12 || answer[0] != 'A' || answer[1] != 'A') return std::string();
+    if (answer.size() < 12 || query.size() < 12 || answer.substr(0, 2) != query.substr(0, 2)) return std::string();
     if (!Read16(answer, 2, flags) || !(flags & 0x8000)) return std::string();
     Read16(answer, 4, questions);
     Read16(answer, 6, answers);
-    std::size_t pos = 12;
-    std::string name;
-    for (int i = 0; i < questions; ++i) {
-        if (!ReadName(answer, pos, name) || pos + 4 > answer.size()) return std::string();
-        pos += 4;   // type and class
-    }
+    // The one question must be the query's: its name (servers may change the case of letters), MX
+    // and IN.
+    std::size_t pos = 12, queryPos = 12;
+    std::string name, asked;
+    if (questions != 1 || !ReadName(answer, pos, name) || !ReadName(query, queryPos, asked)) return std::string();
+    if (pos + 4 > answer.size() || queryPos + 4 > query.size() ||
+        answer.substr(pos, 4) != query.substr(queryPos, 4) || !SameDnsName(name, asked))
+        return std::string();
+    pos += 4;   // type and class
     for (int i = 0; i < answers; ++i) {
         uint16_t type = 0, cls = 0, dataLength = 0;
         if (!ReadName(answer, pos, name)) return std::string();
@@ -436,14 +456,14 @@ std::string FindMailExchanger(const std::string& address, int timeoutMillisecond
                               const std::vector<TDnsServer>& servers) {
     const std::size_t at = address.find('@');
     const std::string domain = at == std::string::npos ? std::string() : address.substr(at + 1);
-    const std::string query = MxQuery(domain);
-    if (!domain.empty() && !query.empty()) {
+    if (!domain.empty() && !MxQuery(domain, 0).empty()) {
         for (const TDnsServer& server : servers) {
             for (int attempt = 0; attempt < 3; ++attempt) {
+                const std::string query = MxQuery(domain, NewQueryIdentifier());
                 TFaultClientSocket client(server.Address, MxTryTimeout(timeoutMilliseconds, attempt), false, server.Port);
                 client.Connect();
                 if (client.SendText(query) != static_cast<int>(query.size())) continue;
-                const std::string exchange = MxAnswerExchange(client.ReceiveWithin());
+                const std::string exchange = MxAnswerExchange(client.ReceiveWithin(), query);
                 if (!exchange.empty()) return exchange;
             }
         }

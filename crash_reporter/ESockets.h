@@ -169,16 +169,20 @@ std::vector<std::string> DnsServers(std::string_view resolvConfText);
 // The same for the machine's /etc/resolv.conf.
 std::vector<std::string> DnsServers();
 
-// The query for the MX records of domain: identifier "AA", recursion desired, one question; the
-// name as length-prefixed labels (empty labels left out), class IN. Empty when a label is longer
-// than 63 bytes.
-std::string MxQuery(std::string_view domain);
-// The first exchange name of an answer to MxQuery: empty when the answer is not ours (identifier
-// "AA", response flag), malformed, or holds no MX record of class IN with a name.
-std::string MxAnswerExchange(std::string_view answer);
+// The query for the MX records of domain: the identifier (big-endian), recursion desired, one
+// question; the name as length-prefixed labels (empty labels left out), class IN. Empty when a
+// label is longer than 63 bytes.
+std::string MxQuery(std::string_view domain, uint16_t identifier);
+// A new random query identifier (each query gets its own, so a stray or forged answer is not
+// taken for ours).
+uint16_t NewQueryIdentifier();
+// The first exchange name of an answer to the query: empty when the answer is not to that query
+// (its identifier, the response flag, and its one question: the query's name, without regard to
+// case, type MX, class IN), is malformed, or holds no MX record of class IN with a name.
+std::string MxAnswerExchange(std::string_view answer, std::string_view query);
 
 // The mail exchanger of the address's domain (the text after the first "@"): each server in turn,
-// up to three tries each with MxTryTimeout, the first exchange name wins. A failure to connect or
+// up to three tries each with MxTryTimeout and a new identifier, the first exchange name wins. A failure to connect or
 // to send ends the look-up with that failure; no name from any server fails with "Cannot resolve
 // the "<domain>" MX record.".
 std::string FindMailExchanger(const std::string& address, int timeoutMilliseconds,

@@ -36,7 +36,9 @@ std::string CurrentPageIdComment();
 bool SendErrorResponse(std::string_view page);
 
 // The report as a web page: the page with the OK button built from the console prefix and the
-// text, sent as the error response.
+// text, sent as the error response. The text is the exception's message line: any web client can
+// make the page appear, so nothing else of the report (host, user, addresses, command line,
+// modules, registers, memory) may go into it.
 bool ShowWebErrorPage(const TFaultModuleOptions& options, const std::string& prefix, const std::string& text);
 
 }  // namespace crash_reporter

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <mutex>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -26,12 +25,12 @@
 
 #include "ECore.h"
 #include "ELang.h"
+#include "EMail.h"
 #include "clock.h"
+#include "process.h"
 #include "program_folder.h"
 #include "report_layout.h"
 #include "safe_file.h"
-
-extern char** environ;
 
 namespace crash_reporter {
 
@@ -159,6 +158,10 @@ std::string ClassNameOf(const std::type_info* cls) {
 
 bool ClassInheritsFromName(const std::type_info* cls, std::string_view name) {
     return inheritsFromName(cls, upperTrimmed(name), 0);
+}
+
+bool SameClassName(std::string_view className, std::string_view name) {
+    return upperTrimmed(className) == upperTrimmed(name);
 }
 
 bool InheritsFromAnyName(const std::type_info* cls, const std::vector<std::string>& names) {
@@ -373,35 +376,32 @@ void RestartOrTerminate(bool restart) {
     if (restart) {
         // The program's own arguments, as it was started.
         std::string args;
-        if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+        if (FILE* f = std::fopen("/proc/self/cmdline", "rbe")) {
             char buffer[4096];
             std::size_t n;
             while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) args.append(buffer, n);
             std::fclose(f);
         }
-        std::vector<char*> argv;
+        std::vector<std::string> argv;
         for (std::size_t pos = 0; pos < args.size();) {
-            argv.push_back(args.data() + pos);
-            pos = args.find('\0', pos);
-            if (pos == std::string::npos) break;
-            ++pos;
+            const std::size_t end = args.find('\0', pos);
+            argv.push_back(args.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+            if (end == std::string::npos) break;
+            pos = end + 1;
         }
-        argv.push_back(nullptr);
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0 && argv.size() > 1) {
-            exe[n] = '\0';
-            posix_spawnattr_t attr;
-            posix_spawnattr_init(&attr);
-            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-            posix_spawnattr_setpgroup(&attr, 0);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addchdir_np(&actions, g_startFolder.c_str());
-            pid_t pid = 0;
-            posix_spawn(&pid, exe, &actions, &attr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            posix_spawnattr_destroy(&attr);
+        const std::string exe = executablePath();
+        if (!exe.empty() && !argv.empty()) {
+            // In the folder it started in, in a process group of its own; it gets none of this
+            // instance's descriptors (its serial port and connections end with it) and no signal
+            // mask of the handling thread.
+            platform::SpawnRequest request;
+            request.program = exe;
+            request.argumentZero = argv.front();
+            request.arguments.assign(argv.begin() + 1, argv.end());
+            request.workingFolder = g_startFolder;
+            request.ownProcessGroup = true;
+            platform::SpawnedChild child;
+            platform::Spawn(request, child);
         }
     }
     EndProcessAtOnce(1);
@@ -427,6 +427,8 @@ std::function<void(const std::string&)> DebugOutputHandler = [](const std::strin
 };
 std::function<void(const std::string&, const std::string&)> StepErrorMessageHandler;
 std::function<bool()> InternalErrorsVisible = [] { return IsRunningInIde() || DebuggerAttached(); };
+std::function<bool(const std::string&, const std::string&, bool)> InternalErrorBoxHandler;
+std::function<std::string()> InternalErrorRecipients;
 
 void SetSendProgressDialogOpen(bool open) { g_sendDialogOpen = open; }
 
@@ -542,7 +544,22 @@ void ReportInternalError(const std::string& section, const void* address) {
         const std::string text = InternalErrorReportText(section, message, className, address);
         std::string path = InternalErrorFileName();
         if (!ResolveAccessiblePath(path, true, false)) return;
-        platform::WriteFileSafely(path, text);
+        if (platform::WriteFileSafely(path, text) != 0) return;
+        // Only a developer gets here: whether the report goes to the support is asked.
+        if (!InternalErrorBoxHandler ||
+            !InternalErrorBoxHandler("Probably internal bug",
+                                     "Error: '" + message +
+                                         "'\r\n\r\nThis is an internal error of the crash reporter, not of the "
+                                         "program it watches. Should its information be mailed to the support?",
+                                     true))
+            return;
+        const std::string recipients = InternalErrorRecipients ? InternalErrorRecipients() : std::string();
+        if (!SendMapiMail(recipients, kInternalErrorMailSubject, kInternalErrorMailSubject, {path}, {}))
+            InternalErrorBoxHandler("Information", "The mail client could not be reached. Please send the file \"" +
+                                                       SystemToAnsi(path) + "\" to the support" +
+                                                       (recipients.empty() ? "" : " (" + recipients + ")") +
+                                                       " by hand.",
+                                    false);
     } catch (...) {
         // The last line of defence raises nothing.
     }

@@ -8,8 +8,8 @@
 //  - the last step error (TFaultLogErrorCode) and the internal error reporter.
 //
 // Nothing here opens a window. Where the user interface must be reached (clipboard, a message
-// box for a failed send), the program installs a handler; without one (batch mode, tests) the
-// step is skipped.
+// box for a failed send, the internal error reporter's question), the program installs a handler;
+// without one (batch mode, tests) the step is skipped.
 
 #include <cstdint>
 #include <exception>
@@ -50,6 +50,9 @@ std::string ClassNameOf(const std::type_info* cls);
 // The class or one of its base classes has the name, compared without case after trimming the
 // name. Classes of other libraries match by name as well.
 bool ClassInheritsFromName(const std::type_info* cls, std::string_view name);
+// Two class names are the same, compared without case after trimming (a class known by its name
+// only).
+bool SameClassName(std::string_view className, std::string_view name);
 bool InheritsFromAnyName(const std::type_info* cls, const std::vector<std::string>& names);
 // The class of the exception being handled (inside a catch block), null outside one.
 const std::type_info* CurrentExceptionClass();
@@ -167,10 +170,22 @@ extern std::function<bool()> InternalErrorsVisible;
 // The file that receives internal error reports: "<program folder>/krbsw.internal.log".
 std::string InternalErrorFileName();
 
+// Installed with the windows of the windowed program: shows the internal error reporter's question
+// (question: yes and no; the answer is true for yes) or information box (caption, text). Not set,
+// or no window could ask: nothing is asked and nothing is sent.
+extern std::function<bool(const std::string& caption, const std::string& text, bool question)> InternalErrorBoxHandler;
+// The addresses an internal error report is mailed to (the crash reports' recipients); empty: the
+// mail client asks for them.
+extern std::function<std::string()> InternalErrorRecipients;
+// The subject and text of that mail.
+inline constexpr const char* kInternalErrorMailSubject = "FaultLog 5.1.11 critical bug.";
+
 // Inside a catch block: reports a fault of the crash reporter's own code. Silent for EAbort and
 // EFaultSocketError (and their descendants) and when InternalErrorsVisible is false; otherwise
 // writes the "[ERROR] - ..." line and the internal error report file (in the fallback folder when
-// the program folder is not writable). Shows no dialog and sends nothing. Never throws.
+// the program folder is not writable), then asks (InternalErrorBoxHandler) whether the report
+// should be mailed: on yes the mail client gets it (the file attached, to InternalErrorRecipients),
+// and when the mail client cannot be reached a box asks to send the file by hand. Never throws.
 // address: where the fault happened, when known (its first 32 bytes are dumped).
 void ReportInternalError(const std::string& section, const void* address = nullptr);
 

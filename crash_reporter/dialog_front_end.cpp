@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <csignal>
@@ -23,11 +22,10 @@
 #include "ELang.h"
 #include "clock.h"
 #include "inifile.h"
+#include "process.h"
 #include "program_folder.h"
 #include "registry.h"
 #include "report_layout.h"
-
-extern char** environ;
 
 namespace crash_reporter {
 
@@ -195,6 +193,15 @@ bool TInProcessFrontEnd::RequestDialog(const TFaultModuleOptions& o, std::string
 bool TInProcessFrontEnd::MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
     auto windows = windows_;
     return run([=](const std::function<void()>& up) { windows->MessageBox(caption, text, kind, up); }, true);
+}
+
+bool TInProcessFrontEnd::Question(const std::string& caption, const std::string& text, bool& yes) {
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    auto windows = windows_;
+    const bool shown =
+        run([=](const std::function<void()>& up) { answer->store(windows->Question(caption, text, up)); }, true);
+    if (shown) yes = answer->load();
+    return shown;
 }
 
 bool TInProcessFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
@@ -568,6 +575,9 @@ bool TFallbackFrontEnd::RequestDialog(const TFaultModuleOptions& o, std::string&
 bool TFallbackFrontEnd::MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) {
     return attempt([&](TDialogFrontEnd& f) { return f.MessageBox(caption, text, kind); });
 }
+bool TFallbackFrontEnd::Question(const std::string& caption, const std::string& text, bool& yes) {
+    return attempt([&](TDialogFrontEnd& f) { return f.Question(caption, text, yes); });
+}
 bool TFallbackFrontEnd::OpenProgress(const TFaultModuleOptions& o) {
     return attempt([&](TDialogFrontEnd& f) { return f.OpenProgress(o); });
 }
@@ -839,24 +849,22 @@ bool THelperFrontEnd::start() {
     // One socket pair carries both directions: sending on it never raises SIGPIPE.
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
-    std::string name = program, file = file_;
-    char* argv[] = {name.data(), file.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The helper's input and output are the pair's other end; it gets no other descriptor of the
+    // program and no signal mask of the handling thread.
+    platform::SpawnRequest request;
+    request.program = program;
+    request.arguments = {file_};
+    request.standardStreams = pair[1];
+    platform::SpawnedChild child;
+    const int rc = platform::Spawn(request, child);
     close(pair[1]);
     if (rc != 0) {
         close(pair[0]);
         return false;
     }
-    pid_ = pid;
+    pid_ = child.pid;
     toHelper_ = pair[0];
-    fromHelper_ = dup(pair[0]);
-    fcntl(fromHelper_, F_SETFD, FD_CLOEXEC);
+    fromHelper_ = fcntl(pair[0], F_DUPFD_CLOEXEC, 0);
     return true;
 }
 bool THelperFrontEnd::send(const std::string& line) {
@@ -945,6 +953,17 @@ bool THelperFrontEnd::MessageBox(const std::string& caption, const std::string& 
     std::string line;
     while (receive(line, -1))
         if (line == "DONE") break;
+    return true;
+}
+
+bool THelperFrontEnd::Question(const std::string& caption, const std::string& text, bool& yes) {
+    if (!open("QUESTION " + HexText(caption) + " " + HexText(text), HelperWindowUpMilliseconds)) return false;
+    std::string line;
+    while (receive(line, -1))
+        if (line.rfind("YES ", 0) == 0) {
+            yes = line == "YES 1";
+            break;
+        }
     return true;
 }
 

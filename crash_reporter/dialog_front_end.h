@@ -94,6 +94,12 @@ public:
                                std::string& text) = 0;
     virtual void MessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
                             const std::function<void()>& up) = 0;
+    // A question with yes and no (question icon); true for yes. Windows that ask none answer no
+    // without coming up.
+    virtual bool Question(const std::string& /*caption*/, const std::string& /*text*/,
+                          const std::function<void()>& /*up*/) {
+        return false;
+    }
     // The progress dialog is modeless: OpenProgress returns once it is shown.
     virtual void OpenProgress(const TFaultModuleOptions& options, const std::function<void()>& up) = 0;
     virtual void ProgressText(const std::string& text) = 0;
@@ -117,6 +123,8 @@ public:
                              TErrorDialogAnswer& answer) = 0;
     virtual bool RequestDialog(const TFaultModuleOptions& options, std::string& text) = 0;
     virtual bool MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) = 0;
+    // A question with yes and no; false when no window could ask it (yes is then left alone).
+    virtual bool Question(const std::string& /*caption*/, const std::string& /*text*/, bool& /*yes*/) { return false; }
     virtual bool OpenProgress(const TFaultModuleOptions& options) = 0;
     virtual void ProgressText(const std::string& text) = 0;
     virtual void ProgressPosition(int position) = 0;
@@ -170,6 +178,7 @@ public:
                      TErrorDialogAnswer& answer) override;
     bool RequestDialog(const TFaultModuleOptions& options, std::string& text) override;
     bool MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+    bool Question(const std::string& caption, const std::string& text, bool& yes) override;
     bool OpenProgress(const TFaultModuleOptions& options) override;
     void ProgressText(const std::string& text) override;
     void ProgressPosition(int position) override;
@@ -204,6 +213,7 @@ public:
                      TErrorDialogAnswer& answer) override;
     bool RequestDialog(const TFaultModuleOptions& options, std::string& text) override;
     bool MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+    bool Question(const std::string& caption, const std::string& text, bool& yes) override;
     bool OpenProgress(const TFaultModuleOptions& options) override;
     void ProgressText(const std::string& text) override { active().ProgressText(text); }
     void ProgressPosition(int position) override { active().ProgressPosition(position); }
@@ -256,6 +266,7 @@ public:
                      TErrorDialogAnswer& answer) override;
     bool RequestDialog(const TFaultModuleOptions& options, std::string& text) override;
     bool MessageBox(const std::string& caption, const std::string& text, TMessageKind kind) override;
+    bool Question(const std::string& caption, const std::string& text, bool& yes) override;
     bool OpenProgress(const TFaultModuleOptions& options) override;
     void ProgressText(const std::string& text) override;
     void ProgressPosition(int position) override;

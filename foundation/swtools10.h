@@ -106,7 +106,8 @@ std::string DateinameBereinigen(const std::string& name);
 // The names of the entries of folder that match mask ("*" and "?" wild cards, letters compared
 // without case) and are not folders, in the order the file system lists them. Returns the count.
 int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarray& names);
-// Copies the file, replacing an existing target; true on success.
+// Copies the file, replacing an existing target; true on success. A target that is the source itself
+// (after links) is left as it is, with true.
 bool DateiKopieren(const std::string& source, const std::string& target);
 // A path given with "\" or "/" separators, written with "/".
 std::string PfadNormieren(const std::string& path);

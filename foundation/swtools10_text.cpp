@@ -367,6 +367,13 @@ bool DateiKopieren(const std::string& source, const std::string& target) {
         ::close(in);
         return false;
     }
+    // The target is the source itself (the same name, a link to it, or another name of it): there is
+    // nothing to copy, and opening it for writing would empty it.
+    struct stat ziel {};
+    if (::stat(to.c_str(), &ziel) == 0 && ziel.st_dev == st.st_dev && ziel.st_ino == st.st_ino) {
+        ::close(in);
+        return true;
+    }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         ::close(in);

@@ -1,6 +1,7 @@
 #include "LUCA6.h"
 
 #include <asio.hpp>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -376,6 +377,10 @@ void StartConnect(const std::shared_ptr<Channel>& ch, const tcp::endpoint& endpo
         asio::error_code ignored;
         ch->socket->close(ignored);
     });
+    // Opened here rather than by the connect, so that programs the process starts do not get it.
+    asio::error_code opened;
+    ch->socket->open(endpoint.protocol(), opened);
+    if (!opened) ::fcntl(ch->socket->native_handle(), F_SETFD, FD_CLOEXEC);
     ch->socket->async_connect(endpoint, [ch, timeout](const asio::error_code& ec) {
         ch->connectTimer.cancel();
         if (ec) {
@@ -396,6 +401,8 @@ int OpenSerial(const OpenRequest& r, const std::shared_ptr<Channel>& ch) {
     asio::error_code ec;
     ch->serial->open(device, ec);
     if (ec) return OpenFailed(kVFehlerAufbau, device + ": " + ec.message());
+    // Programs the process starts do not get the port.
+    ::fcntl(ch->serial->native_handle(), F_SETFD, FD_CLOEXEC);
 
     using Base = asio::serial_port_base;
     const auto parity = r.parity == OpenRequest::Parity::Even  ? Base::parity::even

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
-#include <sys/stat.h>
 
 #include "case_fold.h"
 #include "safe_file.h"
@@ -101,8 +100,12 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 }
 
 int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const {
-    const std::string text = ReadString(section, key, "");
-    if (text.empty()) return def;
+    int32_t value = 0;
+    return ParseInteger(ReadString(section, key, ""), value) ? value : def;
+}
+
+bool IniFile::ParseInteger(const std::string& text, int32_t& value) {
+    if (text.empty()) return false;
     std::string digits = text;
     bool negative = false;
     if (digits.front() == '-' || digits.front() == '+') {
@@ -117,15 +120,19 @@ int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
         digits.erase(0, 1);
         base = 16;
     }
-    if (digits.empty()) return def;
+    if (digits.empty()) return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long long n = std::strtoull(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0' || !std::isxdigit(static_cast<unsigned char>(digits[0]))) return def;
-    if (base == 16 && !negative && n <= 0xFFFFFFFFull) return static_cast<int32_t>(static_cast<uint32_t>(n));
+    if (errno != 0 || *end != '\0' || !std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;
+    if (base == 16 && !negative && n <= 0xFFFFFFFFull) {
+        value = static_cast<int32_t>(static_cast<uint32_t>(n));
+        return true;
+    }
     const long long v = negative ? -static_cast<long long>(n) : static_cast<long long>(n);
-    if (n > 0x80000000ull || v < INT32_MIN || v > INT32_MAX) return def;
-    return static_cast<int32_t>(v);
+    if (n > 0x80000000ull || v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int32_t>(v);
+    return true;
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
@@ -249,10 +256,6 @@ std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) 
     return out;
 }
 
-bool IniFile::IsReadOnly() const {
-    struct stat st {};
-    if (::stat(fileName_.c_str(), &st) != 0) return false;
-    return (st.st_mode & 0222) == 0;
-}
+bool IniFile::IsReadOnly() const { return IsWriteProtected(fileName_); }
 
 }  // namespace platform

@@ -24,6 +24,9 @@ public:
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal, or hexadecimal after "0x" or "$"; def when missing or not a number.
     int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
+    // The number a value holds as ReadInteger reads it; false when it holds none (empty, not a
+    // number, or beyond 32 bits), for callers that must tell a bad value from a missing one.
+    static bool ParseInteger(const std::string& text, int32_t& value);
     // An integer value, not 0 = true.
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 

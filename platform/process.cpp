@@ -80,6 +80,13 @@ int Spawn(const SpawnRequest& request, SpawnedChild& child, int* pipeError) {
             posix_spawn_file_actions_adddup2(&files.actions, pipeFds[1], STDERR_FILENO);
         }
     }
+    if (request.standardStreams >= 0) {
+        posix_spawn_file_actions_adddup2(&files.actions, request.standardStreams, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&files.actions, request.standardStreams, STDOUT_FILENO);
+    }
+    // Nothing else of this process reaches the child: an open serial port or connection of the
+    // program would stay open, unseen, for as long as the child lives.
+    posix_spawn_file_actions_addclosefrom_np(&files.actions, STDERR_FILENO + 1);
     if (!request.workingFolder.empty()) {
         posix_spawn_file_actions_addchdir_np(&files.actions, request.workingFolder.c_str());
     }
@@ -93,10 +100,15 @@ int Spawn(const SpawnRequest& request, SpawnedChild& child, int* pipeError) {
     sigdelset(&all, SIGSTOP);
     posix_spawnattr_setsigmask(&attributes.attributes, &none);
     posix_spawnattr_setsigdefault(&attributes.attributes, &all);
-    posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (request.ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes.attributes, 0);
+    }
+    posix_spawnattr_setflags(&attributes.attributes, flags);
 
     std::vector<std::string> argvText;
-    argvText.push_back(request.program);
+    argvText.push_back(request.argumentZero.empty() ? request.program : request.argumentZero);
     argvText.insert(argvText.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (std::string& arg : argvText) argv.push_back(arg.data());

@@ -1,6 +1,8 @@
 #pragma once
 // Child processes: started with an argument vector through posix_spawn (never through a shell),
-// waited for with a deadline while their output is read from a pipe, and ended with signals.
+// waited for with a deadline while their output is read from a pipe, and ended with signals. A
+// child gets standard input, output and error and no other descriptor of this process, no blocked
+// signal and the default handling of every signal.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +18,9 @@ struct SpawnRequest {
     std::vector<std::string> arguments;  // behind the program name
     std::string workingFolder;           // empty: the caller's
     bool captureOutput = false;          // standard output and standard error into one pipe
+    std::string argumentZero;            // the child's own name (argv[0]); empty: program
+    int standardStreams = -1;            // not -1: this descriptor is the child's input and output
+    bool ownProcessGroup = false;        // the child leads a process group of its own
 };
 
 // A started child. outputFd is the reading end of its output pipe (-1 without capture).

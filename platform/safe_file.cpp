@@ -16,6 +16,31 @@ namespace {
 // The suffix mkstemp puts in place of "XXXXXX".
 constexpr std::size_t kSuffixLength = 6;
 
+// Links followed before a path counts as a loop, as the system's own limit.
+constexpr int kMaxLinks = 40;
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Follows path while it is a symbolic link: a relative target is taken in the link's folder. 0, or
+// ELOOP for a chain too long. A path that cannot be looked at is left to the steps that use it.
+int followLinks(std::string& path) {
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n;
+        while ((n = ::readlink(path.c_str(), target.data(), target.size())) == static_cast<ssize_t>(target.size()))
+            target.resize(target.size() * 2);
+        if (n <= 0) return 0;
+        target.resize(static_cast<std::size_t>(n));
+        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+    }
+    return ELOOP;
+}
+
 int writeAll(int fd, const char* p, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
@@ -56,6 +81,11 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name) 
 
 }  // namespace
 
+bool IsWriteProtected(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
 bool IsTemporaryOf(const std::string& entry, const std::string& name) {
     if (name.empty() || entry.size() != name.size() + 2 + kSuffixLength) return false;
     if (entry[0] != '.' || entry.compare(1, name.size(), name) != 0 || entry[name.size() + 1] != '.') return false;
@@ -64,16 +94,22 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name) {
     return true;
 }
 
-int WriteFileSafely(const std::string& path, const void* data, std::size_t size) {
-    if (path.empty()) return ENOENT;
+int WriteFileSafely(const std::string& given, const void* data, std::size_t size) {
+    if (given.empty()) return ENOENT;
+    if (given.back() == '/') return EISDIR;
+    // A link is written through: the file it names is replaced, in that file's folder.
+    std::string path = given;
+    if (const int err = followLinks(path)) return err;
+    const std::string folder = folderOf(path);
     const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return EISDIR;
 
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
+    // The user's read-only attribute: the file is not replaced, whoever saves.
+    if (exists && (old.st_mode & 0222) == 0) return EACCES;
     removeStaleTemporaries(folder, name);
 
     std::string tmp = folder + "/." + name + ".XXXXXX";

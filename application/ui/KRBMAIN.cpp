@@ -430,8 +430,8 @@ void TForm1::FormCreate() {
         const std::string datei = Einstellungen.filename;
         struct stat st {};
         const bool vorhanden = !datei.empty() && ::stat(datei.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        int abgelehnt = 0;
-        if (!vorhanden || !DateiLaden(datei, abgelehnt)) {
+        TLadeluecken luecken;
+        if (!vorhanden || !DateiLaden(datei, luecken)) {
             KonfigurationLeeren(Konfiguration, true);
             // Nothing may later be stored over a file that did not load.
             if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
@@ -439,18 +439,15 @@ void TForm1::FormCreate() {
                 Ergebnis.Meldung = Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
                 Ergebnis.Ergebniscode = -1005;
             }
-        } else if (abgelehnt > 0) {
+        } else if (!luecken.Vollstaendig()) {
             unvollstaendig_ = Unvollstaendig::Geladen;
-            // A batch write never sends a configuration that loaded only in part.
+            ladeluecken_ = luecken.Text();
+            // A batch write never sends a configuration that loaded only in part: rejected lines, or a
+            // CSV file cut short or without a section.
             if (Kommandozeilenbetrieb && KommandozeileSchreiben) {
-                JobFehler(-1005, DateiendungGross(datei) == ".CSV"
-                                     ? Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
-                                                 "geladen (abgelehnte Zeilen: %d)! Sie wird nicht in den KRB "
-                                                 "geschrieben!"),
-                                              datei, abgelehnt)
-                                     : Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
-                                                 "geladen (Fehler: %d)! Sie wird nicht in den KRB geschrieben!"),
-                                              datei, abgelehnt));
+                JobFehler(-1005, Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
+                                           "geladen (%s)! Sie wird nicht in den KRB geschrieben!"),
+                                        datei, ladeluecken_));
             }
         }
     }
@@ -744,6 +741,13 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
 
 void TForm1::M_InKRBschreibenClick() {
     if (!OffeneAenderungenAblegen(M_InKRBschreiben)) return;
+    // What a partly loaded file left out would be missing in the controller too.
+    if (unvollstaendig_ == Unvollstaendig::Geladen &&
+        MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
+                                "Trotzdem in den KRB schreiben?"),
+                             ladeluecken_),
+                      mtWarnung, 0, mbYes | mbNo) != idYes)
+        return;
     if (!KennzahlPruefen()) return;
     monitor_->MonitorTimer->stop();
     KonfigurationUebertragen(1);
@@ -1059,9 +1063,21 @@ void TForm1::FormDestroy() {
 // ---------------------------------------------------------------------------------------------------
 // File commands
 
-bool TForm1::DateiLaden(const std::string& datei, int& abgelehnt) {
+bool TForm1::DateiLaden(const std::string& datei, TLadeluecken& luecken) {
     if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
-    return KonfigurationsdateiLaden(datei, Konfiguration, &abgelehnt);
+    const bool ok = KonfigurationsdateiLaden(datei, Konfiguration, luecken);
+    if (Kommandozeilenbetrieb) return ok;
+    // The CSV reader has logged why a file did not load, and every line it rejected: the log window
+    // shows it at once. A load in part is told in a message as well.
+    if (!ok && DateiendungGross(datei) == ".CSV") M_LogDateianzeigenClick();
+    if (ok && !luecken.Vollstaendig()) {
+        M_LogDateianzeigenClick();
+        MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
+                                "Die Meldungen stehen im Logfile."),
+                             datei, luecken.Text()),
+                      mtWarnung, 0, mbOK);
+    }
+    return ok;
 }
 
 std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
@@ -1138,12 +1154,20 @@ void TForm1::M_LadenClick() {
         break;
     }
     Einstellungen.filename = *gewaehlt;
-    int abgelehnt = 0;
-    if (!DateiLaden(*gewaehlt, abgelehnt)) {
+    TLadeluecken luecken;
+    if (!DateiLaden(*gewaehlt, luecken)) {
         struct stat st {};
         Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
+        // The library reports a .KRB file that does not load itself; a CSV file's reasons are in the
+        // log window. Either way the configuration shown is the one before.
+        if (DateiendungGross(*gewaehlt) == ".CSV")
+            MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!\n"
+                                    "Die bisherige Konfiguration bleibt erhalten."),
+                                 *gewaehlt),
+                          mtFehler, 0, mbOK);
     } else {
-        unvollstaendig_ = abgelehnt > 0 ? Unvollstaendig::Geladen : Unvollstaendig::Nein;
+        unvollstaendig_ = luecken.Vollstaendig() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
+        ladeluecken_ = luecken.Text();
     }
     B_GruppeClick(M_Laden);
 }

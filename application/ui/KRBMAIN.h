@@ -44,6 +44,7 @@ struct TDateiDialog {
 using TDateiDialogAnzeige = std::function<std::optional<std::string>(const TDateiDialog&)>;
 
 class TF_LogFile;
+struct TLadeluecken;
 class TSockel;
 class TForm2;
 class TF_Start;
@@ -604,12 +605,15 @@ private:
     bool zerstoert_ = false;
     // The record is no complete configuration, which closing does not store without asking: the
     // last read from the controller did not end complete (a mix of the controller's tables and the
-    // previous ones), or the last file load rejected lines.
+    // previous ones), or the last file load left something out (rejected lines, a CSV file cut short).
     enum class Unvollstaendig { Nein, Gelesen, Geladen };
     Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
+    // What the last load left out (TLadeluecken::Text), while unvollstaendig_ is Geladen.
+    std::string ladeluecken_;
     // Loads the file into the record (the log window's lines are cleared first outside batch mode);
-    // abgelehnt: the lines or entries the load rejected.
-    bool DateiLaden(const std::string& datei, int& abgelehnt);
+    // luecken: what the load left out. Outside batch mode the log window shows a CSV file that did
+    // not load, and a load in part shows the log window and a message.
+    bool DateiLaden(const std::string& datei, TLadeluecken& luecken);
     // Flags of the connection callbacks; written from the library's thread.
     std::atomic<bool> verbindungHergestelltMerker_{false}, verbindungGetrenntMerker_{false},
         verbindungsFehlerMerker_{false};

@@ -12,6 +12,7 @@
 #include "obj_msgdlg.h"
 #include "print_canvas_qt.h"
 #include "qt_text.h"
+#include "safe_file.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ void TForm1::Drucken(const std::string& status, const std::function<void()>& lis
     }
     if (!bestaetigt) return;
     platform::QtPrintCanvas flaeche(*drucker_);
-    if (!DruckBeginnen(flaeche)) {
+    // A file the user made read-only is not printed over (the system would let root do it).
+    const QString datei = drucker_->outputFormat() == QPrinter::PdfFormat ? drucker_->outputFileName() : QString();
+    if ((!datei.isEmpty() && platform::IsWriteProtected(FromQString(datei))) || !DruckBeginnen(flaeche)) {
         MsgDlg.Zeigen(Tx("Der Druckauftrag konnte nicht gestartet werden!"), mtFehler, 0, mbOK);
         return;
     }

@@ -3,13 +3,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
-#include <QScreen>
-#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +19,7 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "log_hook.h"
+#include "active_controls.h"
 #include "reporting_application.h"
 #include "message_hook.h"
 #include "obj_msgdlg.h"
@@ -42,80 +39,32 @@ namespace {
 // The result code of a run that ended in a fault.
 constexpr int32_t AbsturzErgebniscode = -99;
 
+// A batch run by its command line, decided before anything else of the start can fault: until the
+// main window evaluates the command line for its run, Kommandozeilenbetrieb does not tell yet.
+bool StapellaufVerlangt = false;
+
 // What the crash reporter needs of the program: batch mode, and the result file of a batch run that
 // ends in a fault, so that no stale or missing result survives it.
-void AbsturzmeldungEinrichten() {
+void AbsturzmeldungEinrichten(int argc, char** argv) {
     crash_reporter::SetProgramVersionInfo("System Timer-Konfigurationssoftware", KRBSW_VERSION);
-    crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb; };
+    KommandozeileSetzen(argc, argv);
+    std::string hinweis;
+    KommandozeileAuswerten(hinweis);
+    StapellaufVerlangt = Kommandozeilenbetrieb;
+    crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb || StapellaufVerlangt; };
     crash_reporter::BatchResultWriter = [](const std::string& meldung) {
         // A run still waiting for its program folder leaves the files to the run that holds it.
         if (ProgramFolderWaiting()) return;
         TRESULT ergebnis;
-        ergebnis.Start = Ergebnis.Start;
         ergebnis.Ende = platform::LocalNowDateTime();
+        // A fault before the main window was made: the run started at the fault.
+        ergebnis.Start = Ergebnis.Start > 0 ? Ergebnis.Start : ergebnis.Ende;
         ergebnis.Ergebniscode = AbsturzErgebniscode;
         ergebnis.Logdatei = Logdateiname;
         ergebnis.Meldung = "FEHLER: " + meldung;
         ErgebnisdateiSchreiben("", ergebnis);
     };
 }
-
-// The active window and control, kept up to date on the GUI thread for the crash reporter, whose
-// handling thread may not touch windows. It only tries the lock, so a fault never waits for it.
-struct AktiveElemente {
-    std::mutex sperre;
-    crash_reporter::TActiveControls stand;
-
-    void Merken(QWidget* jetzt) {
-        crash_reporter::TActiveControls neu;
-        if (jetzt) {
-            const QWidget* fenster = jetzt->window();
-            const QPoint ecke = jetzt->mapToGlobal(QPoint(0, 0));
-            neu.FocusRect = {ecke.x(), ecke.y(), jetzt->width(), jetzt->height()};
-            const QRect rahmen = fenster->frameGeometry();
-            neu.WindowRect = {rahmen.x(), rahmen.y(), rahmen.width(), rahmen.height()};
-            neu.FormClass = fenster->metaObject()->className();
-            neu.FormText = FromQString(fenster->windowTitle());
-            neu.ControlClass = jetzt->metaObject()->className();
-            if (const auto* edit = qobject_cast<const QLineEdit*>(jetzt)) {
-                neu.ControlIsPassword = edit->echoMode() != QLineEdit::Normal;
-                neu.ControlText = FromQString(edit->text());
-            } else {
-                neu.ControlText = FromQString(jetzt->accessibleName());
-            }
-        }
-        if (const QScreen* bildschirm = QGuiApplication::primaryScreen()) {
-            neu.DisplayMode = std::to_string(bildschirm->size().width()) + " x " +
-                              std::to_string(bildschirm->size().height()) + ", " +
-                              std::to_string(bildschirm->depth()) + " bit";
-        }
-        std::lock_guard<std::mutex> lock(sperre);
-        stand = std::move(neu);
-    }
-
-    crash_reporter::TActiveControls Lesen() {
-        std::unique_lock<std::mutex> lock(sperre, std::try_to_lock);
-        return lock.owns_lock() ? stand : crash_reporter::TActiveControls{};
-    }
-};
-
-AktiveElemente& Aktive() {
-    static AktiveElemente* aktive = new AktiveElemente;  // lives until the process ends
-    return *aktive;
-}
-
-// Moves and resizes of the active window move the focused control on the screen.
-class FensterBeobachter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
-        if ((ereignis->type() == QEvent::Move || ereignis->type() == QEvent::Resize) && objekt->isWidgetType()) {
-            QWidget* fokus = QApplication::focusWidget();
-            if (fokus && fokus->window() == objekt) Aktive().Merken(fokus);
-        }
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -126,6 +75,10 @@ void NurFatales(QtMsgType typ, const QMessageLogContext&, const QString& text) {
 }
 
 int main(int argc, char** argv) {
+    // The crash reporter first, so that every fault from here on is reported; a batch run that
+    // faults writes its result file. An early end takes it down again (at exit).
+    crash_reporter::ExceptionLogInit(argc, argv);
+    AbsturzmeldungEinrichten(argc, argv);
     {
         std::string unbekannt;
         if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==
@@ -169,15 +122,9 @@ int main(int argc, char** argv) {
             return startup::kExitUsage;
         }
     }
-    // The crash reporter's threads start once the run is going to run.
-    crash_reporter::ExceptionLogInit(argc, argv);
-    AbsturzmeldungEinrichten();
     // The crash reporter's windows on this (the GUI) thread; without a display none are shown.
     if (!ohneAnzeige) crash_reporter::InstallInProcessDialogs();
-    Aktive().Merken(nullptr);
-    QObject::connect(&app, &QApplication::focusChanged, [](QWidget*, QWidget* jetzt) { Aktive().Merken(jetzt); });
-    app.installEventFilter(new FensterBeobachter(&app));
-    crash_reporter::ActiveControlsHandler = [] { return Aktive().Lesen(); };
+    crash_reporter::TrackActiveControls(app);
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     MsgDlgFensterInstallieren();
     MsgDlg.ProtokollSetzen([](const std::string& zeile) { AddLogLine(zeile); });

@@ -87,13 +87,12 @@ void faultToDialog(benchmark::State& state, const char* mode) {
     double onDisk = 0;
     for (auto _ : state) {
         std::filesystem::remove(folder + "/crash_dialog_benchmark.elf");
-        const pid_t pid = krbsw_test::SpawnWithOutput(program, {}, variables, outPath, "/dev/null");
-        if (pid <= 0) {
+        krbsw_test::ChildProcess child(program, {{}, variables, {}, krbsw_test::ToFile(outPath), krbsw_test::ToFile("/dev/null")});
+        if (!child.started()) {
             state.SkipWithError("cannot start the child");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        child.wait(std::chrono::minutes(5));
         long long faulted = 0, disk = 0, up = 0;
         if (FILE* f = std::fopen(outPath.c_str(), "r")) {
             char what = 0;

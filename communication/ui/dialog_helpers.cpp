@@ -13,7 +13,33 @@
 #include "obj_Param_TAPI.h"
 #include "qt_text.h"
 
+namespace {
+// What the program installs at start-up: one of each kind.
+template <class T>
+T& Installiert() {
+    static T wert;
+    return wert;
+}
+}  // namespace
+
+void HilfeAufrufSetzen(HilfeAufruf aufruf) { Installiert<HilfeAufruf>() = std::move(aufruf); }
+const HilfeAufruf& HilfeAufrufLesen() { return Installiert<HilfeAufruf>(); }
+
 std::unique_ptr<TTxtSprache> KrkomFormBase::SpracheErzeugen() { return std::make_unique<TTxtSprache>(KRKOMSprache); }
+
+void KrkomFormBase::HilfeAnzeigen() {
+    if (const HilfeAufruf& aufruf = HilfeAufrufLesen()) aufruf(HelpContext);
+}
+
+void KrkomFormBase::keyPressEvent(QKeyEvent* event) {
+    // F1 reaches the window from whichever of its controls has the focus, none of which uses it.
+    if (event->key() == Qt::Key_F1 || event->matches(QKeySequence::HelpContents)) {
+        HilfeAnzeigen();
+        event->accept();
+        return;
+    }
+    TfrmBasis::keyPressEvent(event);
+}
 
 QString AnzeigeText(const std::string& text) {
     // Carriage return and line feed in either order make one break, as does either alone.
@@ -77,12 +103,5 @@ std::unique_ptr<TVerbindungsParam> ParameterObjektErzeugen(TVerbindungsart art, 
 
 TVerbindungsart VerbindungsartVon(const TVerbindungsParam* parameter) { return parameter ? parameter->Verbindungsart() : 5; }
 
-namespace {
-DialogConnectionFactory& factory() {
-    static DialogConnectionFactory f;
-    return f;
-}
-}  // namespace
-
-void DialogConnectionFactorySetzen(DialogConnectionFactory f) { factory() = std::move(f); }
-const DialogConnectionFactory& DialogConnectionFactoryLesen() { return factory(); }
+void DialogConnectionFactorySetzen(DialogConnectionFactory f) { Installiert<DialogConnectionFactory>() = std::move(f); }
+const DialogConnectionFactory& DialogConnectionFactoryLesen() { return Installiert<DialogConnectionFactory>(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the connection dialogs share: their base window (texts through the communication side's
-// translator), the key filter of their edits, the display of texts with the program's line breaks,
+// translator, help at the window's help context), the key filter of their edits, the display of texts with the program's line breaks,
 // a read-only view of a connection file, and the parameter object of a connection kind.
 
 #include <QObject>
@@ -13,17 +13,30 @@
 #include "objfrmBasis.h"
 #include "obj_VerbindungsParam.h"
 
+class QKeyEvent;
 class QLineEdit;
 
+// The program's help, opened at a window's help context (0: the window has no page of its own).
+// The program installs it at start-up; without it, asking for help does nothing.
+using HilfeAufruf = std::function<void(int hilfekontext)>;
+void HilfeAufrufSetzen(HilfeAufruf aufruf);
+const HilfeAufruf& HilfeAufrufLesen();
+
 // The base of the connection dialogs: the window's texts are translated by the communication side's
-// translator.
+// translator, and F1 opens the program's help at the window's help context.
 class KrkomFormBase : public TfrmBasis {
     Q_OBJECT
 public:
     using TfrmBasis::TfrmBasis;
 
+    // The window's page in the program's help.
+    int HelpContext = 0;
+    // Hands HelpContext to the program's help.
+    void HilfeAnzeigen();
+
 protected:
     std::unique_ptr<TTxtSprache> SpracheErzeugen() override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A text of the program (Windows-1252, line breaks as carriage return and line feed in any

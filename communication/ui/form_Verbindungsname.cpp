@@ -30,6 +30,7 @@ void VerbindungsnameBereinigen(QLineEdit* edit) {
 
 TForm_Verbindung::TForm_Verbindung(QWidget* parent) : KrkomFormBase(parent) {
     setObjectName("Form_Verbindung");
+    HelpContext = 1;
     setWindowTitle("Neuer Verbindungsname");
     setModal(true);
 

@@ -108,6 +108,7 @@ void TextAuswaehlen(QComboBox* box, const std::string& text) {
 
 TF_Verbindungsparameter::TF_Verbindungsparameter(QWidget* parent) : KrkomFormBase(parent) {
     setObjectName("F_Verbindungsparameter");
+    HelpContext = 201;
     setWindowTitle(ToQString("Verbindungsparameter \xE4" "ndern"));
     setModal(true);
 
@@ -336,8 +337,13 @@ void TF_Verbindungsparameter::GeraeteFuellen() {
 
 void TF_Verbindungsparameter::VerbindungsartenFuellen(uint8_t geraetetyp) {
     CB_Verbindungsart->clear();
-    for (const Eintrag& e : ArtenFuer(geraetetyp))
-        if (Verbindungsartmaske & (1u << e.wert)) CB_Verbindungsart->addItem(ToQString(KRKOM_tr(e.text)), e.wert);
+    for (const Eintrag& e : ArtenFuer(geraetetyp)) {
+        if (!(Verbindungsartmaske & (1u << e.wert))) continue;
+        // Dial-up and modem connections cannot be made on Linux: they are offered only to a
+        // connection that is of that kind already, so that it shows as what it is.
+        if ((e.wert == vaRAS || e.wert == vaTAPI) && e.wert != VerbindungsartDesParameters()) continue;
+        CB_Verbindungsart->addItem(ToQString(KRKOM_tr(e.text)), e.wert);
+    }
 }
 
 void TF_Verbindungsparameter::ParameterAnzeigen() {
@@ -555,6 +561,10 @@ void TF_Verbindungsparameter::KopplerlisteAnzeigen() {
 
 void TF_Verbindungsparameter::B_ReadBKlistClick() {
     if (!Verbindung || !Verbindung->ParameterUebernehmen(*this)) return;
+    // The entries are the connection's now, in its file and in the parameter object the dialog
+    // edits from here on: a cancel afterwards keeps that device type, so the connection, its file
+    // and what the dialogs show of it stay in step.
+    if (Parameter) GespeicherterGeraetetyp = Parameter->Geraetetyp;
     if (!Verbindung->IstVerbunden()) Verbindung->Oeffnen();
 
     // Wait for the connection to come up with a deadline of our own (the open time-out reports an

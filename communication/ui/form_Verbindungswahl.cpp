@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -40,6 +41,23 @@ int DateiKopierenOhneErsetzen(const std::string& quelle, const std::string& ziel
     return ec ? (ec.value() ? ec.value() : EIO) : 0;
 }
 
+// Makes a new, empty file; never touches an existing one. 0 or an errno value (EEXIST when it exists).
+int DateiNeuAnlegen(const std::string& pfad) {
+    const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+// True when the connection object works on that file and on no other.
+bool AufDerDatei(const DialogConnection& objekt, const std::string& datei) {
+    std::error_code ec;
+    return std::filesystem::equivalent(objekt.Dateiname(), datei, ec);
+}
+
+// A file the user made write-protected: it is neither changed nor deleted.
+bool Schreibgeschuetzt(const std::string& datei) { return platform::IniFile(datei).IsReadOnly(); }
+
 // Moves a file; never replaces an existing target. 0 or an errno value.
 int DateiVerschiebenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
     if (::link(quelle.c_str(), ziel.c_str()) == 0) return ::unlink(quelle.c_str()) == 0 ? 0 : errno;
@@ -52,6 +70,7 @@ int DateiVerschiebenOhneErsetzen(const std::string& quelle, const std::string& z
 
 TF_Verbindungswahl::TF_Verbindungswahl(QWidget* parent) : KrkomFormBase(parent) {
     setObjectName("F_Verbindungswahl");
+    HelpContext = 200;
     setWindowTitle(ToQString("Verbindung w\xE4" "hlen"));
     setModal(true);
     setFixedSize(600, 420);
@@ -116,6 +135,7 @@ TF_Verbindungswahl::TF_Verbindungswahl(QWidget* parent) : KrkomFormBase(parent) 
     });
     connect(LB_Verbindung, &QListWidget::itemClicked, this, [this] { LB_VerbindungClick(); });
     connect(LB_Verbindung, &QListWidget::itemDoubleClicked, this, [this] { LB_VerbindungDblClick(); });
+    connect(LB_Verbindung, &QListWidget::itemSelectionChanged, this, [this] { KnoepfeSchalten(); });
     connect(LB_Verbindung, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PM_Verbindung->popup(LB_Verbindung->viewport()->mapToGlobal(pos)); });
     connect(M_Umbenennen, &QAction::triggered, this, [this] { UmbenennenClick(); });
@@ -247,6 +267,14 @@ std::unique_ptr<DialogConnection> TF_Verbindungswahl::ObjektErzeugen(const std::
     }
 }
 
+std::unique_ptr<DialogConnection> TF_Verbindungswahl::ObjektFuerDatei(const std::string& datei) {
+    std::unique_ptr<DialogConnection> objekt = ObjektErzeugen(datei);
+    // Listed only when its object reads and writes that very file: every action on the entry then
+    // works on the file the entry shows.
+    if (!objekt || !objekt->Parameter() || !AufDerDatei(*objekt, datei)) return nullptr;
+    return objekt;
+}
+
 void TF_Verbindungswahl::ListeLaden() {
     Tstringarray namen;
     DateienSuchen(Ordner, "*.CON", namen);
@@ -256,8 +284,8 @@ void TF_Verbindungswahl::ListeLaden() {
     --programmatisch_;
     for (const std::string& name : namen) {
         if (!IstVerbindungsdatei(name)) continue;
-        std::unique_ptr<DialogConnection> objekt = ObjektErzeugen(PfadMitTrenner(Ordner) + name);
-        if (objekt && objekt->Parameter()) EintragHinzufuegen(NameOhneEndung(name), std::move(objekt));
+        if (std::unique_ptr<DialogConnection> objekt = ObjektFuerDatei(PfadMitTrenner(Ordner) + name))
+            EintragHinzufuegen(NameOhneEndung(name), std::move(objekt));
     }
     QListWidgetItem* e = EintragSuchen(Verbindungsname);
     if (!e || FromQString(e->text()) != Verbindungsname) e = LB_Verbindung->count() > 0 ? LB_Verbindung->item(0) : nullptr;
@@ -297,13 +325,19 @@ void TF_Verbindungswahl::FormShow() {
 
 void TF_Verbindungswahl::E_VerbindungChange() {
     const std::string text = FromQString(E_Verbindung->text());
-    QListWidgetItem* bekannt = EintragSuchen(text);
-    const bool nutzbar = !Trimmen(text).empty() && bekannt;
-    B_Edit->setEnabled(nutzbar);
-    B_choose->setEnabled(nutzbar);
-    B_delete->setEnabled(nutzbar && LB_Verbindung->count() > 0);
+    QListWidgetItem* bekannt = Trimmen(text).empty() ? nullptr : EintragSuchen(text);
     Auswaehlen(bekannt);
+    KnoepfeSchalten();
     if (bekannt) HilfeZeigen(bekannt);
+}
+
+void TF_Verbindungswahl::KnoepfeSchalten() {
+    // A known name selects its entry and an unknown one none, so the buttons follow the selection,
+    // whichever way it came about.
+    const bool gewaehlt = Ausgewaehlt() != nullptr;
+    B_Edit->setEnabled(gewaehlt);
+    B_choose->setEnabled(gewaehlt);
+    B_delete->setEnabled(gewaehlt);
 }
 
 void TF_Verbindungswahl::E_VerbindungClick() { L_Help->clear(); }
@@ -354,8 +388,19 @@ void TF_Verbindungswahl::B_newClick() {
     if (name.empty()) return;
     const std::string datei = Programmordner + name + kEndung;
     if (!NameFrei(name, datei, nullptr)) return;
-    std::unique_ptr<DialogConnection> objekt = ObjektErzeugen(datei);
-    if (!objekt || !objekt->ParameterBearbeiten()) return;  // the file stays
+    // The file is made here, so that a folder that takes no new file is reported and no other file
+    // is used in its place.
+    if (int err = DateiNeuAnlegen(datei)) {
+        AnlegefehlerMelden(datei, err);
+        return;
+    }
+    std::unique_ptr<DialogConnection> objekt = ObjektFuerDatei(datei);
+    if (!objekt || !objekt->ParameterBearbeiten()) {
+        // Cancelled: the file this action made goes again, so the name stays free.
+        objekt.reset();
+        ::unlink(datei.c_str());
+        return;
+    }
     QListWidgetItem* e = EintragHinzufuegen(name, std::move(objekt));
     Auswaehlen(e);
     E_Verbindung->setText(e->text());
@@ -365,6 +410,14 @@ void TF_Verbindungswahl::B_newClick() {
 void TF_Verbindungswahl::B_EditClick() {
     QListWidgetItem* e = Ausgewaehlt();
     if (!e) return;
+    const std::string datei = objekte_[e]->Dateiname();
+    if (Schreibgeschuetzt(datei)) {
+        MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" ist schreibgesch\xFC" "tzt und kann nicht ge\xE4" "ndert "
+                                      "werden!"),
+                             datei),
+                      mtFehler, 0, mbOK);
+        return;
+    }
     objekte_[e]->ParameterBearbeiten();
     HilfeZeigen(e);
 }
@@ -373,7 +426,7 @@ void TF_Verbindungswahl::B_deleteClick() {
     QListWidgetItem* e = Ausgewaehlt();
     if (!e) return;
     const std::string datei = objekte_[e]->Dateiname();
-    if (::unlink(datei.c_str()) != 0 && errno != ENOENT) {
+    if (Schreibgeschuetzt(datei) || (::unlink(datei.c_str()) != 0 && errno != ENOENT)) {
         MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht gel\xF6" "scht werden!"), datei), mtFehler,
                       0, mbOK);
         return;
@@ -394,8 +447,8 @@ void TF_Verbindungswahl::AnlegefehlerMelden(const std::string& ziel, int fehler)
 }
 
 void TF_Verbindungswahl::DateiAufnehmen(const std::string& datei) {
-    std::unique_ptr<DialogConnection> objekt = ObjektErzeugen(datei);
-    if (!objekt || !objekt->Parameter()) return;
+    std::unique_ptr<DialogConnection> objekt = ObjektFuerDatei(datei);
+    if (!objekt) return;
     QListWidgetItem* neu = EintragHinzufuegen(NameOhneEndung(datei), std::move(objekt));
     Auswaehlen(neu);
     HilfeZeigen(neu);

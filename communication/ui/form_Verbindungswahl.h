@@ -2,7 +2,8 @@
 // The connection choice: lists the connection files of a folder, lets the user create, edit,
 // rename, copy and delete connections, and returns the chosen one in Verbindungsname. Each listed
 // entry carries the connection object of its file, made by the installed DialogConnectionFactory
-// (or the one set in VerbindungErzeugen); the dialog never opens those connections.
+// (or the one set in VerbindungErzeugen); the dialog never opens those connections. Every action on
+// an entry works on the file the entry shows; a write-protected file is neither edited nor deleted.
 
 #include <QGroupBox>
 #include <QLabel>
@@ -41,6 +42,8 @@ public:
     bool IstVerbindungsdatei(const std::string& dateiname) const;
     std::string FreierName(const std::string& name) const;
     void KnoepfeAnordnen();
+    // Enables choose, edit and delete exactly while an entry is selected.
+    void KnoepfeSchalten();
 
     // The connection object of a listed entry (nullptr when the name is not listed).
     DialogConnection* Objekt(const std::string& eintrag) const;
@@ -87,6 +90,9 @@ private:
     QListWidgetItem* EintragHinzufuegen(const std::string& name, std::unique_ptr<DialogConnection> objekt);
     void EintragEntfernen(QListWidgetItem* eintrag);
     std::unique_ptr<DialogConnection> ObjektErzeugen(const std::string& dateiname);
+    // The connection object of a file to be listed: nullptr when it has no parameters or works on
+    // another file than this one.
+    std::unique_ptr<DialogConnection> ObjektFuerDatei(const std::string& datei);
     // Refuses (with a message) a name that is listed (other than ausser) or whose file exists.
     bool NameFrei(const std::string& name, const std::string& ziel, const QListWidgetItem* ausser);
     // Lists the connection of a new file and selects it.

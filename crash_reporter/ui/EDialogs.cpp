@@ -916,6 +916,14 @@ void TQtDialogWindows::MessageBox(const std::string& caption, const std::string&
     box.exec();
 }
 
+bool TQtDialogWindows::Question(const std::string& caption, const std::string& t, const std::function<void()>& up) {
+    QMessageBox box(QMessageBox::Question, ToQString(caption), ToQString(t), QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    whenShown(box, up);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TQtDialogWindows::OpenProgress(const TFaultModuleOptions& o, const std::function<void()>& up) {
     if (progress_) progress_->deleteLater();
     progress_ = new TProgressDialog(o);
@@ -1019,6 +1027,24 @@ void InstallInProcessDialogs() {
         CurrentDialogFrontEnd().MessageBox(caption, message, mkError);
     };
     ClipboardTextHandler = [](const std::string& text) { CurrentDialogFrontEnd().CopyToClipboard(text); };
+    // The internal error reporter's question and box: through the windows of the report at hand,
+    // else the program's.
+    InternalErrorBoxHandler = [gui = static_cast<int>(gettid())](const std::string& caption, const std::string& text,
+                                                                  bool question) {
+        // On the GUI thread itself (a fault of the reporter's start, shut-down or windows): at once.
+        if (static_cast<int>(gettid()) == gui) {
+            TQtDialogWindows windows;
+            if (question) return windows.Question(caption, text, [] {});
+            windows.MessageBox(caption, text, mkInformation, [] {});
+            return true;
+        }
+        std::shared_ptr<TDialogFrontEnd> installed = InstalledDialogFrontEnd();
+        TDialogFrontEnd& windows = CurrentDialogFrontEnd().ShowsWindows() || !installed ? CurrentDialogFrontEnd()
+                                                                                          : *installed;
+        if (!question) return windows.MessageBox(caption, text, mkInformation);
+        bool yes = false;
+        return windows.Question(caption, text, yes) && yes;
+    };
 }
 
 }  // namespace crash_reporter

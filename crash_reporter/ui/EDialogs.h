@@ -136,6 +136,7 @@ public:
     void RequestDialog(const TFaultModuleOptions& options, const std::function<void()>& up, std::string& text) override;
     void MessageBox(const std::string& caption, const std::string& text, TMessageKind kind,
                     const std::function<void()>& up) override;
+    bool Question(const std::string& caption, const std::string& text, const std::function<void()>& up) override;
     void OpenProgress(const TFaultModuleOptions& options, const std::function<void()>& up) override;
     void ProgressText(const std::string& text) override;
     void ProgressPosition(int position) override;

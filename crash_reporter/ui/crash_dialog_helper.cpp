@@ -4,6 +4,7 @@
 //   ERROR <send><screenshot>  -> UP, then ANSWER <send><screenshot><copy><terminate>
 //   REQUEST                   -> UP, then TEXT <hex>
 //   MESSAGE <kind> <hex> <hex> -> UP, then DONE
+//   QUESTION <hex> <hex>      -> UP, then YES 1|0
 //   PROGRESS                  -> UP;  PTEXT <hex>, PPOS <n>, PCLOSE
 //   CLIP <hex>                -> CLIPPED 1|0
 // It ends at the end of its input. It carries no crash reporter hooks: a fault in it ends only it.
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
             const std::string text = blank == std::string::npos ? std::string() : UnhexText(rest.substr(blank + 1));
             windows.MessageBox(caption, text, rest[0] == '1' ? mkError : mkInformation, up);
             answer("DONE");
+        } else if (command == "QUESTION") {
+            const auto blank = rest.find(' ');
+            const std::string caption = UnhexText(rest.substr(0, blank));
+            const std::string text = blank == std::string::npos ? std::string() : UnhexText(rest.substr(blank + 1));
+            answer(windows.Question(caption, text, up) ? "YES 1" : "YES 0");
         } else if (command == "PROGRESS") {
             windows.OpenProgress(options, up);
         } else if (command == "PTEXT") {

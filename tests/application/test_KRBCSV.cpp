@@ -345,12 +345,15 @@ TEST_F(Csv, MessagesAreTranslatedBeforeTheyAreFilled) {
     woerterbuch.WertSetzen(tag, "Weekday %d out of range");
     auto k = csv_test::ClearedRecord();
     int errors = -1;
-    const bool ok = Read(kHead + "[WOCHENPROGRAMME]\r\n 9 ; 0 ;\r\n", *k, errors);
+    const bool ok = Read(kHead +
+                             "[KANALDEFINITION]\r\n[GRUPPENPARAMETER]\r\n[SCHALTVORGANGSPARAMETER]\r\n"
+                             "[TAGESPROGRAMME]\r\n[WOCHENPROGRAMME]\r\n 9 ; 0 ;\r\n[AUSNAMETAGE]\r\n",
+                         *k, errors);
     woerterbuch.WertSetzen(summe, "");
     woerterbuch.WertSetzen(tag, "");
     EXPECT_TRUE(ok);
     EXPECT_EQ(csv_test::Log::Lines(),
-              (std::vector<std::string>{"0005: Weekday 9 out of range", "1 errors in the CSV import"}));
+              (std::vector<std::string>{"0009: Weekday 9 out of range", "1 errors in the CSV import"}));
 }
 
 TEST_F(Csv, FailedWriteReportsAndKeepsTheOldFile) {
@@ -438,6 +441,10 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
          "L\xE4"
          "nge nicht im Bereich von 0 .. 4",
          1},
+        {"parameter length out of range", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 3 ; 256 ; 1 ;\r\n",
+         "0010: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"L\xE4"
+         "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!",
+         1},
         {"bad parameter value", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 3 ; 4 ; zwei ;\r\n",
          "\"zwei\" ist kein g\xFC"
          "ltiger Wert!\"",
@@ -511,9 +518,13 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
         if (!f.meldung.empty()) {
             EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
         }
-        const std::string schluss = f.fehler == 0 ? std::string("CSV-Import erfolgreich abgeschlossen!")
+        // The files hold only the sections they need, so each is read in part: the line that names
+        // the missing sections stands before the error count, which closes the log when there is one.
+        const std::string unvollstaendig = "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [";
+        const std::string schluss = f.fehler == 0 ? unvollstaendig
                                                   : Format("Beim CSV-Import sind %d Fehler aufgetreten", f.fehler);
-        EXPECT_EQ(csv_test::Log::Lines().back(), schluss);
+        EXPECT_EQ(csv_test::Log::Lines().back().substr(0, schluss.size()), schluss);
+        EXPECT_FALSE(csv_test::Log::Contains("CSV-Import erfolgreich abgeschlossen!"));
     }
 }
 
@@ -569,24 +580,98 @@ TEST_F(Csv, GapsAndRepeatedNumbersLoseNoAcceptedEntry) {
     EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
     EXPECT_TRUE(csv_test::Log::Contains("Nr. 2 steht mehrfach in der Datei"));
 
-    // The channel gap is closed, and the references follow channel 4 to number 2.
+    // Every gap is closed: the later entries move up and the references follow them (channel 4 to
+    // number 2, group 3 to 2, operation 5 to 1, day program 2 to 1); no nameless entry is left.
     ASSERT_EQ(k->Kanaele.anzahl(), 2u);
     EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Vier");
-    ASSERT_EQ(k->Gruppen.anzahl(), 3u);
-    EXPECT_TRUE(k->Gruppen.nr(1).Name.empty());
-    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "Neu");
-    ASSERT_EQ(k->Gruppen.nr(2).Anzahl.get(), 1);
+    ASSERT_EQ(k->Gruppen.anzahl(), 2u);
+    EXPECT_EQ(k->Gruppen.nr(1).Name.str(), "Neu");
+    ASSERT_EQ(k->Gruppen.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(k->Gruppen.nr(1).nr(1).Kanal, 2);
+    EXPECT_EQ(k->Gruppen.nr(1).nr(1).Wert[0], 4);
+    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "Drei");
     EXPECT_EQ(k->Gruppen.nr(2).nr(1).Kanal, 2);
-    EXPECT_EQ(k->Gruppen.nr(2).nr(1).Wert[0], 4);
-    EXPECT_EQ(k->Gruppen.nr(3).nr(1).Kanal, 2);
-    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 5u);
-    EXPECT_EQ(k->Schaltvorgaenge.nr(5).Profil, 0);
-    EXPECT_DOUBLE_EQ(k->Schaltvorgaenge.nr(5).Zeit.get(), (6 * 3600 + 30 * 60) / 86400.0);
-    ASSERT_EQ(k->Tagesprogramme.anzahl(), 2u);
-    EXPECT_EQ(k->Tagesprogramme.nr(2).Schaltvorgaenge[0].get(), 5);
-    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 2);
-    ASSERT_EQ(k->Ausnahmetage.anzahl(), 3u);
-    EXPECT_EQ(k->Ausnahmetage.nr(3).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 1u);
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Name.str(), "S");
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Profil, 0);
+    EXPECT_DOUBLE_EQ(k->Schaltvorgaenge.nr(1).Zeit.get(), (6 * 3600 + 30 * 60) / 86400.0);
+    ASSERT_EQ(k->Schaltvorgaenge.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Gruppen[0].get(), 2);
+    ASSERT_EQ(k->Tagesprogramme.anzahl(), 1u);
+    EXPECT_EQ(k->Tagesprogramme.nr(1).Name.str(), "T");
+    EXPECT_EQ(k->Tagesprogramme.nr(1).Schaltvorgaenge[0].get(), 1);
+    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 1);
+    ASSERT_EQ(k->Ausnahmetage.anzahl(), 1u);
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "A");
+    EXPECT_EQ(k->Ausnahmetage.nr(1).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Tagesprogramm.get(), 1);
+    // The places the entries left are as the clearing leaves them.
+    auto leer = csv_test::ClearedRecord();
+    EXPECT_EQ(std::memcmp(&k->Gruppen.nr(3), &leer->Gruppen.nr(3), sizeof(TGruppe)), 0);
+    EXPECT_EQ(std::memcmp(&k->Schaltvorgaenge.nr(5), &leer->Schaltvorgaenge.nr(5), sizeof(TSchaltvorgang)), 0);
+    EXPECT_EQ(k->Ausnahmetage.nr(3).Tagesprogramm.get(), 1);
+    EXPECT_TRUE(k->Ausnahmetage.nr(3).Text.empty());
+}
+
+// A rejected entry line leaves no nameless entry behind: an operation line with a time that is none,
+// an exception day with a date that is none, and the numbers no line names. Nothing of the file's
+// accepted lines is lost, and the written file reads back to the same record.
+TEST_F(Csv, RejectedLinesLeaveNoEntryBehind) {
+    const std::string text = kHead + kKanaele +
+                             "[GRUPPENPARAMETER]\r\n"
+                             " 1 ; G1 ;\r\n ; 1 ; 1 ; 1 ;\r\n"
+                             " 3 ; G3 ;\r\n ; 2 ; 1 ; 2 ;\r\n"
+                             "[SCHALTVORGANGSPARAMETER]\r\n"
+                             " 1 ; Frueh ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n"
+                             " 2 ; Kaputt ; 25:61:00 ; 255 ;\r\n ; 3 ;\r\n"
+                             " 3 ; Spaet ; 22:00:00 ; 255 ;\r\n ; 3 ;\r\n ; 1 ;\r\n"
+                             "[TAGESPROGRAMME]\r\n"
+                             " 2 ; Werktag ;\r\n ; 1 ;\r\n ; 2 ;\r\n ; 3 ;\r\n"
+                             "[WOCHENPROGRAMME]\r\n 1 ; 0 ;\r\n 2 ; 2 ;\r\n 3 ; 2 ;\r\n 4 ; 2 ;\r\n 5 ; 2 ;\r\n"
+                             " 6 ; 2 ;\r\n 7 ; 0 ;\r\n"
+                             "[AUSNAMETAGE]\r\n"
+                             " 1 ; Kaputt ; 32.12.2024 ; 01.01.2025 ; 2 ;\r\n"
+                             " 2 ; Neujahr ; 01.01.2025 ; 01.01.2025 ; 0 ;\r\n"
+                             " 4 ; Ostern ; 18.04.2025 ; 21.04.2025 ; 2 ;\r\n";
+    auto k = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(Read(text, *k, errors, rejected));
+    // The operation line (twice: its time and the follow-up), its item, the day program's item that
+    // names it, and the exception day.
+    EXPECT_TRUE(csv_test::Log::Contains("\"25:61:00\" is kein g\xFC" "tige Uhrzeit!"));
+    EXPECT_TRUE(csv_test::Log::Contains("Es existiert kein Schaltvorgang mit der Nr. 2!"));
+    EXPECT_EQ(rejected, 4) << ::testing::PrintToString(csv_test::Log::Lines());
+
+    ASSERT_EQ(k->Gruppen.anzahl(), 2u);
+    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "G3");
+    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 2u);
+    const TSchaltvorgang& spaet = k->Schaltvorgaenge.nr(2);
+    EXPECT_EQ(spaet.Name.str(), "Spaet");
+    ASSERT_EQ(spaet.Anzahl.get(), 2);
+    EXPECT_EQ(spaet.Gruppen[0].get(), 2);
+    EXPECT_EQ(spaet.Gruppen[1].get(), 1);
+    ASSERT_EQ(k->Tagesprogramme.anzahl(), 1u);
+    const TTagesprogramm& werktag = k->Tagesprogramme.nr(1);
+    ASSERT_EQ(werktag.Anzahl.get(), 2);
+    EXPECT_EQ(werktag.Schaltvorgaenge[0].get(), 1);
+    EXPECT_EQ(werktag.Schaltvorgaenge[1].get(), 2);
+    for (int tag = 1; tag <= 5; ++tag) EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[tag].get(), 1) << tag;
+    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[0].get(), 0);
+    ASSERT_EQ(k->Ausnahmetage.anzahl(), 2u);
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "Neujahr");
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Tagesprogramm.get(), 0);
+    EXPECT_EQ(k->Ausnahmetage.nr(2).Text.str(), "Ostern");
+    EXPECT_EQ(k->Ausnahmetage.nr(2).Tagesprogramm.get(), 1);
+
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("a.csv"), *k));
+    const std::string geschrieben = ReadText(dir_.file("a.csv"));
+    EXPECT_EQ(geschrieben.find("12:00:00"), std::string::npos) << geschrieben;
+    auto zweiter = csv_test::ClearedRecord();
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("a.csv"), *zweiter, &errors, &rejected));
+    EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("b.csv"), *zweiter));
+    EXPECT_EQ(ReadText(dir_.file("b.csv")), geschrieben);
 }
 
 // A repeated line may not take away what a line read before refers to: an entry without a name
@@ -662,39 +747,137 @@ TEST_F(Csv, RepeatedLinesKeepWhatEarlierLinesReferTo) {
     EXPECT_TRUE(k->Gruppen.nr(2).Name.empty());
 }
 
-TEST_F(Csv, ExceptionDaysNoLineFilledReadBackTheSame) {
-    // Exception days 1 and 2 are a gap; the day program 1 is defined in one file and not in the other.
+// Exception days that no line filled leave no entry: a file with exception days 1 and 3 holds two,
+// the one numbered 3 as the second; nothing refers to exception-day numbers. The day program 1 is
+// defined in one file and not in the other (the gap entries used to point to it).
+TEST_F(Csv, ExceptionDaysNoLineFilledLeaveNoEntry) {
     struct Fall {
         const char* name;
         const char* tagesprogramme;
-        uint16_t tagesprogramm;  // of the gap entries
+        uint16_t tagesprogramm;  // of the exception day numbered 3, once day program gaps are closed
     };
-    for (const Fall& f : {Fall{"day program 1 undefined", " 2 ; T ;\r\n ; 1 ;\r\n", 0},
-                          Fall{"day program 1 defined", " 1 ; E ;\r\n ; 1 ;\r\n 2 ; T ;\r\n ; 1 ;\r\n", 1}}) {
+    for (const Fall& f : {Fall{"day program 1 undefined", " 2 ; T ;\r\n ; 1 ;\r\n", 1},
+                          Fall{"day program 1 defined", " 1 ; E ;\r\n ; 1 ;\r\n 2 ; T ;\r\n ; 1 ;\r\n", 2}}) {
         SCOPED_TRACE(f.name);
         const std::string text = kHead +
                                  "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n"
                                  "[SCHALTVORGANGSPARAMETER]\r\n 1 ; S ; 6:30 ; 255 ;\r\n ; 1 ;\r\n"
                                  "[TAGESPROGRAMME]\r\n" + f.tagesprogramme +
-                                 "[AUSNAMETAGE]\r\n 3 ; A ; 1.5.24 ; 02.05.2024 ; 2 ;\r\n";
+                                 "[AUSNAMETAGE]\r\n 1 ; Eins ; 24.12.2023 ; 24.12.2023 ; 0 ;\r\n"
+                                 " 3 ; A ; 1.5.24 ; 02.05.2024 ; 2 ;\r\n";
         auto first = csv_test::ClearedRecord();
         int errors = -1;
         ASSERT_TRUE(Read(text, *first, errors));
-        ASSERT_EQ(first->Ausnahmetage.anzahl(), 3u);
-        for (std::size_t i = 1; i <= 2; ++i) {
-            const TAusnahmetag& a = first->Ausnahmetage.nr(i);
-            EXPECT_EQ(a.ErsterTag.get(), std::floor(a.ErsterTag.get())) << "a time of day the file cannot hold";
-            EXPECT_EQ(a.Tagesprogramm, f.tagesprogramm);
-        }
         EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+        ASSERT_EQ(first->Ausnahmetage.anzahl(), 2u);
+        EXPECT_EQ(first->Ausnahmetage.nr(1).Text.str(), "Eins");
+        const TAusnahmetag& a = first->Ausnahmetage.nr(2);
+        EXPECT_EQ(a.Text.str(), "A");
+        EXPECT_EQ(a.ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 1)));
+        EXPECT_EQ(a.LetzterTag.get(), static_cast<double>(platform::DaysFromCivil(2024, 5, 2)));
+        EXPECT_EQ(a.Tagesprogramm, f.tagesprogramm);
+        EXPECT_EQ(first->Tagesprogramme.nr(f.tagesprogramm).Name.str(), "T");
+        // The place behind them is as the clearing leaves it.
+        EXPECT_TRUE(first->Ausnahmetage.nr(3).Text.empty());
+        EXPECT_EQ(first->Ausnahmetage.nr(3).Tagesprogramm.get(), 1);
+
         ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("back.csv"), *first));
         csv_test::Log::Clear();
         auto second = csv_test::ClearedRecord();
         ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("back.csv"), *second, &errors));
         EXPECT_EQ(errors, 0) << ::testing::PrintToString(csv_test::Log::Lines());
         EXPECT_FALSE(csv_test::Log::Contains("Zeile wird ignoriert")) << ::testing::PrintToString(csv_test::Log::Lines());
-        ASSERT_EQ(second->Ausnahmetage.anzahl(), 3u);
-        EXPECT_EQ(std::memcmp(&first->Ausnahmetage.nr(1), &second->Ausnahmetage.nr(1), 3 * sizeof(TAusnahmetag)), 0);
+        ASSERT_EQ(second->Ausnahmetage.anzahl(), 2u);
+        EXPECT_EQ(std::memcmp(&first->Ausnahmetage.nr(1), &second->Ausnahmetage.nr(1), 2 * sizeof(TAusnahmetag)), 0);
+    }
+}
+
+// A parameter channel's group entry carries the length of its parameter as the controller keeps it,
+// also above 4 (a 7-byte clock parameter has 7): the file holds it and reads it back with the four
+// value bytes. A switching channel's entry keeps its 0 .. 4 (DamagedFilesAreReportedLineByLine).
+TEST_F(Csv, ParameterEntryKeepsTheControllersValueLength) {
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 1;
+    TKanal& kanal = k->Kanaele.nr(1);
+    kanal.BusAdr = 5;
+    kanal.KRQNr = 254;
+    kanal.Name.set("Uhrzeit");
+    kanal.CSV_ID = 10;
+    kanal.ID = 3;
+    k->Gruppen.Anzahl = 1;
+    TGruppe& g = k->Gruppen.nr(1);
+    g.Name.set("Uhr");
+    g.Anzahl = 2;
+    for (std::size_t e = 1; e <= 2; ++e) {
+        g.nr(e).Kanal = 1;
+        g.nr(e).Laenge = e == 1 ? 7 : 255;
+        const uint8_t wert[4] = {0x21, 0x43, 0, static_cast<uint8_t>(e)};
+        std::memcpy(g.nr(e).Wert, wert, 4);
+        std::memset(g.nr(e).Reserviert, 0, sizeof g.nr(e).Reserviert);
+    }
+    const std::string datei = dir_.file("uhr.csv");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *k));
+    EXPECT_NE(ReadText(datei).find("          ; 1        ; 7        ;"), std::string::npos) << ReadText(datei);
+    auto gelesen = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(datei, *gelesen, &errors, &rejected));
+    EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    EXPECT_EQ(std::memcmp(&gelesen->Gruppen.nr(1), &k->Gruppen.nr(1), sizeof(TGruppe)), 0);
+}
+
+// The writer writes every section and ends every line. A file cut short, at a line end or inside a
+// line, or one without a section, is read as far as it goes, but the reader says what is missing.
+TEST_F(Csv, FileCutShortIsReadInPart) {
+    auto voll = csv_test::FullRecord();
+    const std::string ganz = dir_.file("ganz.csv");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(ganz, *voll));
+    const std::string text = ReadText(ganz);
+    const std::string zeilenende = "das Zeilenende der letzten Zeile";
+
+    struct Fall {
+        std::string name;
+        std::string text;
+        std::vector<std::string> fehlend;
+    };
+    std::vector<Fall> faelle;
+    for (const double anteil : {0.10, 0.33, 0.50, 0.90}) {
+        const std::size_t schnitt = static_cast<std::size_t>(text.size() * anteil);
+        const std::size_t zeilenEnde = text.rfind('\n', schnitt) + 1;
+        for (const std::size_t laenge : {schnitt, zeilenEnde}) {
+            const std::string teil = text.substr(0, laenge);
+            Fall f{Format("%d%% %s", static_cast<int>(anteil * 100), laenge == zeilenEnde ? "line end" : "in a line"),
+                   teil,
+                   {}};
+            for (const char* abschnitt : {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
+                                          "[TAGESPROGRAMME]", "[WOCHENPROGRAMME]", "[AUSNAMETAGE]"})
+                if (teil.find(abschnitt) == std::string::npos) f.fehlend.emplace_back(abschnitt);
+            if (teil.back() != '\n') f.fehlend.push_back(zeilenende);
+            faelle.push_back(std::move(f));
+        }
+    }
+    {
+        const std::size_t von = text.find("[WOCHENPROGRAMME]"), bis = text.find("[AUSNAMETAGE]");
+        faelle.push_back({"no week programs", text.substr(0, von) + text.substr(bis), {"[WOCHENPROGRAMME]"}});
+        faelle.push_back({"no line end at the end", text.substr(0, text.size() - 2), {zeilenende}});
+        faelle.push_back({"whole", text, {}});
+    }
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ASSERT_FALSE(f.name != "whole" && f.fehlend.empty()) << "the cut must leave something out";
+        krbsw_test::writeFile(dir_.file("teil.csv"), f.text);
+        csv_test::Log::Clear();
+        auto k = csv_test::ClearedRecord();
+        std::vector<std::string> fehlend{"alt"};
+        ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("teil.csv"), *k, nullptr, nullptr, &fehlend));
+        EXPECT_EQ(fehlend, f.fehlend);
+        if (f.fehlend.empty()) {
+            EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+        } else {
+            EXPECT_TRUE(csv_test::Log::Contains("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: " +
+                                                Aufzaehlung(f.fehlend) + ")!"))
+                << ::testing::PrintToString(csv_test::Log::Lines());
+            EXPECT_FALSE(csv_test::Log::Contains("CSV-Import erfolgreich abgeschlossen!"));
+        }
     }
 }
 
@@ -767,7 +950,11 @@ TEST_F(Csv, WarningsForEmptyEntriesAreNotCounted) {
     EXPECT_TRUE(
         csv_test::Log::Contains("Warnung! Schaltvorgang Nr. 4 \"Ende\" enth\xE4"
                                 "lt keine Gruppen!"));
-    EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
+    // No error count closes the log; the file ends in the operations, which the last line says.
+    EXPECT_FALSE(csv_test::Log::Contains("Fehler aufgetreten"));
+    EXPECT_EQ(csv_test::Log::Lines().back(),
+              "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [TAGESPROGRAMME], [WOCHENPROGRAMME], "
+              "[AUSNAMETAGE])!");
 }
 
 TEST_F(Csv, LfOnlyFileReadsLikeCrLf) {

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QToolTip>
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -483,6 +484,184 @@ TEST_F(Hauptfenster, NewConfigurationKeepsTheChannelsOnNo) {
     fragen.antworten = {MsgDlgKnopf::No};
     f->M_NeuerstellenClick();
     EXPECT_EQ(Konfiguration.Gruppen.anzahl(), voll->Gruppen.anzahl());
+}
+
+// A configuration file the user made read-only survives "save" and the save on closing unchanged:
+// the save fails with its message and the program stays open. The .KRB file's library reports the
+// refused access itself, the CSV writer in its log line.
+TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
+    KRBDISK_SetMessageSink(BibliotheksmeldungZeigen);
+    for (const char* name : {"Geschuetzt.KRB", "Geschuetzt.CSV"}) {
+        SCOPED_TRACE(name);
+        const std::string datei = dir.file(name);
+        auto plan = csv_test::ClearedRecord();
+        plan->Gruppen.Anzahl = 1;
+        plan->Gruppen.nr(1).Name.set("Flur");
+        ASSERT_TRUE(KonfigurationsdateiSpeichern(datei, *plan));
+        ASSERT_EQ(::chmod(datei.c_str(), 0444), 0);
+        const auto vorher = krbsw_test::readFile(datei);
+        Einstellungsdatei(datei, true);
+        Start({"/LANGUAGE:GERMAN"});
+        auto f = ProgrammStarten();
+        ASSERT_EQ(Einstellungen.filename, datei);
+        ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+        Konfiguration.Gruppen.nr(1).Name.set("Hof");
+
+        const std::string meldung = "Die Konfiguration konnte nicht in \"" + datei + "\" gespeichert werden!";
+        fragen.fragen.clear();
+        EXPECT_FALSE(f->M_SpeichernClick());
+        EXPECT_EQ(krbsw_test::readFile(datei), vorher);
+        ASSERT_FALSE(fragen.fragen.empty());
+        EXPECT_EQ(fragen.fragen.back(), meldung);
+        if (DateiendungGross(datei) == ".KRB") {
+            ASSERT_EQ(fragen.fragen.size(), 2u);
+            EXPECT_EQ(fragen.fragen[0], "Dateizugriff verweigert: Fehler beim Speichern!");
+        } else {
+            ASSERT_NE(F_LogFile, nullptr);
+            EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText())
+                          .find("FEHLER: Die Datei \"" + datei + "\" konnte nicht geschrieben werden: "),
+                      std::string::npos);
+        }
+
+        fragen.fragen.clear();
+        EXPECT_FALSE(Schliessen(*f));
+        EXPECT_EQ(krbsw_test::readFile(datei), vorher);
+        ASSERT_FALSE(fragen.fragen.empty());
+        EXPECT_EQ(fragen.fragen.back(), meldung);
+        struct stat st {};
+        ASSERT_EQ(::stat(datei.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        // Once the user allows it, the same store goes through.
+        ASSERT_EQ(::chmod(datei.c_str(), 0644), 0);
+        EXPECT_TRUE(Schliessen(*f));
+        EXPECT_NE(krbsw_test::readFile(datei), vorher);
+    }
+}
+
+// A CSV import that aborts (a group of 31 channels) shows its log at once and says that the
+// configuration shown is still the one before; the file name returns to the one before.
+TEST_F(Hauptfenster, ACsvImportThatAbortsShowsItsLogAndKeepsTheConfiguration) {
+    auto f = ProgrammStarten();
+    auto voll = csv_test::FullRecord();
+    const std::string gut = dir.file("Gut.KRB");
+    ASSERT_TRUE(Save_KRB(gut.c_str(), voll.get()));
+    Dialoge({gut});
+    f->M_LadenClick();
+    ASSERT_EQ(Einstellungen.filename, gut);
+    auto vorher = std::make_unique<TKonfiguration>(Konfiguration);
+    ASSERT_NE(F_LogFile, nullptr);
+    F_LogFile->hide();
+
+    std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                       "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                       "[GRUPPENPARAMETER]\r\n 1 ; Alle ;\r\n";
+    for (int i = 0; i < 31; ++i) text += " ; 1 ; 1 ; 1 ;\r\n";
+    const std::string abbruch = dir.file("Abbruch.CSV");
+    krbsw_test::writeFile(abbruch, text);
+    fragen.fragen.clear();
+    Dialoge({abbruch});
+    f->M_LadenClick();
+    EXPECT_TRUE(F_LogFile->isVisible());
+    EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText()).find("Der CSV-Import wird abgebrochen!"),
+              std::string::npos);
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_EQ(fragen.fragen[0], "Die Konfigurationsdatei \"" + abbruch +
+                                    "\" konnte nicht geladen werden!\r\nDie bisherige Konfiguration bleibt erhalten.");
+    EXPECT_EQ(Einstellungen.filename, gut);
+    EXPECT_TRUE(GleicheGruppen(Konfiguration, *vorher));
+    EXPECT_EQ(std::memcmp(&Konfiguration.Schaltvorgaenge, &vorher->Schaltvorgaenge, sizeof Konfiguration.Schaltvorgaenge), 0);
+    // Closing stores the configuration under its own file, as before the failed import.
+    fragen.fragen.clear();
+    EXPECT_TRUE(Schliessen(*f));
+    EXPECT_TRUE(fragen.fragen.empty());
+}
+
+// A CSV load that rejected lines, or of a file cut short, shows its log and a message at once; no
+// rejected line leaves an entry behind; writing the configuration into the controller asks first,
+// naming what the load left out.
+TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
+    const std::string ganz =
+        "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+        "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+        "[GRUPPENPARAMETER]\r\n 1 ; Alle ;\r\n ; 1 ; 1 ; 1 ;\r\n"
+        "[SCHALTVORGANGSPARAMETER]\r\n"
+        " 1 ; Eins ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n"
+        " 2 ; Zwei ; 25:61:00 ; 255 ;\r\n ; 1 ;\r\n"
+        " 3 ; Drei ; 18:00:00 ; 255 ;\r\n ; 1 ;\r\n"
+        " 4 ; Vier ; 22:00:00 ; 255 ;\r\n ; 1 ;\r\n"
+        "[TAGESPROGRAMME]\r\n 1 ; Werktag ;\r\n ; 1 ;\r\n ; 3 ;\r\n ; 4 ;\r\n"
+        "[WOCHENPROGRAMME]\r\n 1 ; 0 ;\r\n 2 ; 1 ;\r\n 3 ; 1 ;\r\n 4 ; 1 ;\r\n 5 ; 1 ;\r\n 6 ; 1 ;\r\n"
+        " 7 ; 0 ;\r\n"
+        "[AUSNAMETAGE]\r\n 1 ; Weihnachten ; 24.12.2024 ; 26.12.2024 ; 0 ;\r\n";
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::string luecken;
+        std::size_t schaltvorgaenge;
+    };
+    const Fall faelle[] = {
+        // The operation line with its time (one rejected line) and its group line.
+        {"Zeit.CSV", ganz, "abgelehnte Zeilen: 2", 3},
+        {"Kurz.CSV", ganz.substr(0, ganz.find("[WOCHENPROGRAMME]") + 40),
+         "abgelehnte Zeilen: 2; fehlend: [AUSNAMETAGE], das Zeilenende der letzten Zeile", 3},
+    };
+    auto f = ProgrammStarten();
+    std::vector<std::string> modal;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        modal.push_back(d.objectName().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const std::string datei = dir.file(fall.name);
+        krbsw_test::writeFile(datei, fall.text);
+        if (F_LogFile) F_LogFile->hide();
+        fragen.fragen.clear();
+        Dialoge({datei});
+        f->M_LadenClick();
+        ASSERT_EQ(Einstellungen.filename, datei);
+        ASSERT_NE(F_LogFile, nullptr);
+        EXPECT_TRUE(F_LogFile->isVisible());
+        EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText()).find("\"25:61:00\" is kein"), std::string::npos);
+        ASSERT_EQ(fragen.fragen.size(), 1u);
+        EXPECT_EQ(fragen.fragen[0], "Die Konfigurationsdatei \"" + datei + "\" wurde nicht vollst\xE4ndig geladen (" +
+                                        fall.luecken + ")!\r\nDie Meldungen stehen im Logfile.");
+        // The rejected operation left no nameless entry; the others moved up.
+        ASSERT_EQ(Konfiguration.Schaltvorgaenge.anzahl(), fall.schaltvorgaenge);
+        for (std::size_t i = 1; i <= Konfiguration.Schaltvorgaenge.anzahl(); ++i)
+            EXPECT_FALSE(Konfiguration.Schaltvorgaenge.nr(i).Name.empty()) << i;
+        EXPECT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Name.str(), "Drei");
+
+        // Writing asks first; No sends nothing, Yes goes on to the transfer.
+        const std::string frage = "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (" + fall.luecken +
+                                  ")!\r\nTrotzdem in den KRB schreiben?";
+        Kennzahlzaehler = 0;
+        modal.clear();
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::No};
+        f->M_InKRBschreibenClick();
+        ASSERT_EQ(fragen.fragen.size(), 1u);
+        EXPECT_EQ(fragen.fragen[0], frage);
+        EXPECT_TRUE(modal.empty());
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::Yes};
+        f->M_InKRBschreibenClick();
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
+        EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+    }
+    // A whole file loads without a word, and writing asks nothing.
+    const std::string datei = dir.file("Ganz.CSV");
+    ASSERT_TRUE(KonfigurationsdateiSpeichern(datei, Konfiguration));
+    F_LogFile->hide();
+    fragen.fragen.clear();
+    Dialoge({datei});
+    f->M_LadenClick();
+    EXPECT_FALSE(F_LogFile->isVisible());
+    EXPECT_TRUE(fragen.fragen.empty());
+    modal.clear();
+    f->M_InKRBschreibenClick();
+    EXPECT_TRUE(fragen.fragen.empty());
+    EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "../foundation/gui_app.h"
@@ -225,6 +226,30 @@ TEST_F(Druckfenster, JobThatCannotStartShowsAnError) {
     EXPECT_TRUE(boxen.Gefragt("Der Druckauftrag konnte nicht gestartet werden!"));
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_FALSE(DruckLaeuft());
+}
+
+// A PDF file the user made read-only is not printed over, also for root; a link to a PDF file stays a
+// link, and the file it points to gets the printout.
+TEST_F(Druckfenster, AWriteProtectedPdfFileIsNotPrintedOver) {
+    pdf = (dir.path() / "alt.pdf").string();
+    krbsw_test::writeFile(pdf, std::string("alter Ausdruck"));
+    ASSERT_EQ(::chmod(pdf.c_str(), 0444), 0);
+    boxen.texte.clear();
+    f->M_GruppenllisteDrucken->trigger();
+    EXPECT_TRUE(boxen.Gefragt("Der Druckauftrag konnte nicht gestartet werden!"));
+    const auto b = krbsw_test::readFile(pdf);
+    EXPECT_EQ(std::string(b.begin(), b.end()), "alter Ausdruck");
+    EXPECT_FALSE(DruckLaeuft());
+
+    ASSERT_EQ(::chmod(pdf.c_str(), 0644), 0);
+    const std::string ziel = pdf;
+    pdf = (dir.path() / "verweis.pdf").string();
+    fs::create_symlink("alt.pdf", pdf);
+    f->M_GruppenllisteDrucken->trigger();
+    EXPECT_TRUE(fs::is_symlink(pdf));
+    EXPECT_EQ(Seiten(), 1);
+    const auto gedruckt = krbsw_test::readFile(ziel);
+    EXPECT_EQ(std::string(gedruckt.begin(), gedruckt.begin() + 5), "%PDF-");
 }
 
 TEST_F(Druckfenster, DayProgramsWithChannelsThroughTheSelection) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "batch_process.h"
+#include "krbsim_process.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -144,7 +146,7 @@ std::string Lesen(int fd) {
     return text;
 }
 
-Lauf OhneAnzeige(const std::vector<std::string>& argumente) {
+Lauf OhneAnzeige(const std::vector<std::string>& argumente, const std::vector<std::string>& zusatz = {}) {
     std::vector<std::string> umgebung;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -153,6 +155,7 @@ Lauf OhneAnzeige(const std::vector<std::string>& argumente) {
             continue;
         umgebung.push_back(v);
     }
+    umgebung.insert(umgebung.end(), zusatz.begin(), zusatz.end());
     std::vector<char*> env;
     for (auto& v : umgebung) env.push_back(v.data());
     env.push_back(nullptr);
@@ -221,6 +224,139 @@ TEST(Programm, RunsWithoutADisplay) {
     // The failed batch start stood nowhere and stored no window position.
     const auto b = krbsw_test::readFile(registry);
     EXPECT_EQ(std::string(b.begin(), b.end()).find("Form1"), std::string::npos);
+}
+
+// A CSV configuration file cut short (at a line end or inside a line, at 10, 33, 50 and 90 % of its
+// length) or without a section is never written into the controller: the batch run is refused with
+// -1005 before it connects, the result names what the file lacks, and the controller receives no
+// request. The whole file, the same way, is written.
+TEST(Programm, ACsvFileCutShortIsNeverWrittenIntoTheController) {
+    std::string ganz = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n"
+                       "[GRUPPENPARAMETER]\r\n";
+    for (int g = 1; g <= 20; ++g) ganz += " " + std::to_string(g) + " ; Gruppe " + std::to_string(g) + " ;\r\n";
+    ganz += "\r\n[SCHALTVORGANGSPARAMETER]\r\n";
+    for (int s = 1; s <= 20; ++s)
+        ganz += " " + std::to_string(s) + " ; Vorgang " + std::to_string(s) + " ; " + std::to_string(s) + ":30:00 ; 255 ;\r\n ; " +
+                std::to_string(s) + " ;\r\n";
+    ganz += "\r\n[TAGESPROGRAMME]\r\n";
+    for (int t = 1; t <= 5; ++t) {
+        ganz += " " + std::to_string(t) + " ; Tag " + std::to_string(t) + " ;\r\n";
+        for (int s = 1; s <= 4; ++s) ganz += " ; " + std::to_string(4 * (t - 1) + s) + " ;\r\n";
+    }
+    ganz += "\r\n[WOCHENPROGRAMME]\r\n";
+    for (int d = 1; d <= 7; ++d) ganz += " " + std::to_string(d) + " ; " + std::to_string(d <= 5 ? d : 0) + " ;\r\n";
+    ganz += "\r\n[AUSNAMETAGE]\r\n 1 ; Weihnachten ; 24.12.2024 ; 26.12.2024 ; 1 ;\r\n";
+
+    struct Fall {
+        std::string name;
+        std::string text;
+        std::string fehlend;  // empty: the whole file
+    };
+    std::vector<Fall> faelle;
+    const auto fehlend = [](const std::string& teil) {
+        std::string liste;
+        for (const char* abschnitt : {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
+                                      "[TAGESPROGRAMME]", "[WOCHENPROGRAMME]", "[AUSNAMETAGE]"})
+            if (teil.find(abschnitt) == std::string::npos) liste += (liste.empty() ? "" : ", ") + std::string(abschnitt);
+        if (!teil.empty() && teil.back() != '\n') liste += (liste.empty() ? "" : ", ") + std::string("das Zeilenende der letzten Zeile");
+        return liste;
+    };
+    for (const int prozent : {10, 33, 50, 90}) {
+        const std::size_t schnitt = ganz.size() * static_cast<std::size_t>(prozent) / 100;
+        const std::size_t zeilenEnde = ganz.rfind('\n', schnitt - 1) + 1;
+        for (const std::size_t laenge : {schnitt, zeilenEnde}) {
+            const std::string teil = ganz.substr(0, laenge);
+            faelle.push_back({std::to_string(prozent) + (laenge == zeilenEnde ? "% line end" : "% in a line"), teil,
+                              fehlend(teil)});
+        }
+    }
+    faelle.push_back({"no week programs",
+                      ganz.substr(0, ganz.find("[WOCHENPROGRAMME]")) + ganz.substr(ganz.find("[AUSNAMETAGE]")),
+                      "[WOCHENPROGRAMME]"});
+    faelle.push_back({"whole", ganz, ""});
+
+    // Each run with its own simulator and program folder, all at once.
+    krbsw_test::TempDir dir;
+    struct Lauf {
+        std::string ordner, datei, simLog;
+        std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+        std::unique_ptr<batch_process::Prozess> krbsw;
+    };
+    std::vector<Lauf> laeufe(faelle.size());
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        ASSERT_FALSE(f.name != "whole" && f.fehlend.empty()) << f.name << ": the cut must leave something out";
+        Lauf& l = laeufe[i];
+        l.ordner = batch_process::Programmordner(dir.path() / ("program" + std::to_string(i)));
+        l.datei = l.ordner + "/Plan.CSV";
+        l.simLog = dir.file("sim" + std::to_string(i) + ".log");
+        l.sim = std::make_unique<krbsw_test::KrbsimProcess>(
+            std::vector<std::string>{"--framing", "gateway", "--tcp", "0", "--access-code", "3456", "--log", l.simLog});
+        ASSERT_TRUE(l.sim->ready()) << l.sim->readyLine();
+        const std::string con = l.ordner + "/SIM.CON";
+        krbsw_test::writeFile(con, "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                   "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(l.sim->port()) +
+                                       "\r\nReadWriteTimeout=1000\r\n");
+        krbsw_test::writeFile(l.datei, f.text);
+        l.krbsw = batch_process::Krbsw({"/CONNECTION:NAME=" + con + ",BUSADR=2",
+                                        "/LOAD:FILE=" + l.datei + ",SERNO=123456,WRITEKRB=YES", "/LANGUAGE:GERMAN"},
+                                       dir.path() / ("krbsw" + std::to_string(i) + ".out"), l.ordner);
+    }
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        Lauf& l = laeufe[i];
+        SCOPED_TRACE(f.name);
+        const int status = l.krbsw->Ende();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(l.ordner) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << l.krbsw->Ausgabe();
+        l.sim->stop();
+        // The simulator logs each request it receives on a line beginning "> ".
+        const std::string protokoll = "\n" + batch_process::Lesen(l.simLog);
+        std::size_t anfragen = 0;
+        for (std::size_t at = protokoll.find("\n> "); at != std::string::npos; at = protokoll.find("\n> ", at + 1))
+            ++anfragen;
+        if (f.fehlend.empty()) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(z[3], "1") << z[6];
+            EXPECT_GT(anfragen, 0u);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(z[3], "-1005");
+        // A cut inside a line may also leave that line rejected, which the message names first.
+        const std::string anfang = "FEHLER: Die Konfigurationsdatei \"" + l.datei + "\" wurde nicht vollst\xE4ndig geladen (";
+        const std::string ende = "fehlend: " + f.fehlend + ")! Sie wird nicht in den KRB geschrieben!";
+        EXPECT_EQ(z[6].rfind(anfang, 0), 0u) << z[6];
+        EXPECT_TRUE(z[6].size() >= ende.size() && z[6].compare(z[6].size() - ende.size(), ende.size(), ende) == 0)
+            << z[6];
+        EXPECT_EQ(anfragen, 0u);
+    }
+}
+
+// The crash reporter starts before anything else of the program: a fault while the application
+// object is made (Qt finds no such platform and aborts) is reported, and a batch run leaves its
+// result.
+TEST(Programm, FaultWhileTheApplicationObjectIsMadeIsReported) {
+    const fs::path log = krbsw_test::programFolder() / "krbsw.elf";
+    for (const bool stapel : {true, false}) {
+        SCOPED_TRACE(stapel ? "batch run" : "windowed run");
+        fs::remove(log);
+        fs::remove(krbsw_test::programFolder() / "krbsw.ERG");
+        const Lauf l = OhneAnzeige(stapel ? std::vector<std::string>{"/SETTIME:NOW"} : std::vector<std::string>{},
+                                   {"QT_QPA_PLATFORM=keine-solche-plattform"});
+        EXPECT_EQ(l.status, 1) << l.fehler;
+        EXPECT_NE(l.fehler.find("FaultLog 5.1.11"), std::string::npos) << l.fehler;
+        const auto b = krbsw_test::readFile(log.string());
+        const std::string bericht(b.begin(), b.end());
+        EXPECT_NE(bericht.find("2.4 Type   : SIGABRT"), std::string::npos) << bericht;
+        if (stapel) {
+            const std::string erg = Ergebnisdatei();
+            EXPECT_NE(erg.find("\r\n-99\r\n"), std::string::npos) << erg;
+            EXPECT_NE(erg.find("FEHLER: SIGABRT"), std::string::npos) << erg;
+        } else {
+            EXPECT_FALSE(fs::exists(krbsw_test::programFolder() / "krbsw.ERG"));
+        }
+    }
 }
 
 }  // namespace

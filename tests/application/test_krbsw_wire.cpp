@@ -230,6 +230,34 @@ TEST_F(Batch, DeadLinkFailsWithMinus3) {
     EXPECT_EQ(ProgrammExitStatus(), 1);
 }
 
+// A connection file whose address is no address reaches no controller: read leniently, the address
+// became 0.0.0.0, this machine, so the run set the clock of the simulator here and reported OK.
+TEST_F(Batch, ConnectionFileWithAnAddressThatIsNoneReachesNoController) {
+    krbsw_test::TempDir logs;
+    Simulator({"--log", logs.file("sim.log")});
+    const std::string datei = WriteConnectionFile(
+        "FALSCH.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=a.b.c.d\r\nETHER_PortNr=" +
+                          std::to_string(sim->port()) + "\r\nReadWriteTimeout=300\r\n");
+    // A batch run's messages go to its log.
+    std::vector<std::string> protokoll;
+    TobjMsgDlg::ProtokollSetzen([&](const std::string& zeile) { protokoll.push_back(zeile); });
+    Lauf({"/CONNECTION:NAME=" + datei + ",BUSADR=2", "/SETTIME:01.02.2024 10:00:00"});
+    TobjMsgDlg::ProtokollSetzen({});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, -3) << Ergebnis.Meldung;
+    // The message names the file, the key and the value.
+    const std::string meldung = "Der Wert \"a.b.c.d\" des Schl\xFC" "ssels \"ETHER_IP_Adresse\" in der Verbindungsdatei \"" +
+                                datei + "\" ist keine g\xFC" "ltige IP-Adresse.";
+    EXPECT_NE(std::find_if(protokoll.begin(), protokoll.end(),
+                           [&](const std::string& z) { return z.find(meldung) != std::string::npos; }),
+              protokoll.end());
+    Beenden();
+    EXPECT_EQ(ProgrammExitStatus(), 1);
+    // Not a single request reached the simulator.
+    const auto b = krbsw_test::readFile(logs.file("sim.log"));
+    EXPECT_EQ(std::string(b.begin(), b.end()).find("> "), std::string::npos);
+}
+
 TEST_F(Batch, SeveralControllersFailTheBatchRun) {
     Simulator({"--controller", "3", "--controller", "5"});
     Lauf({"/CONNECTION:NAME=" + verbindung, "/SETTIME:NOW"});
@@ -422,7 +450,8 @@ protected:
     }
 
     // A configuration file whose groups set parameter channels of a KRP (2 and 1 bytes, and 4 bytes
-    // of a command parameter) and of the controller (1 byte), beside a switching channel.
+    // of a command parameter) and of the controller (1 byte), beside a switching channel; the other
+    // sections are there and empty.
     static std::string Datei(const std::string& kanaele = {}, const std::string& gruppen = {}) {
         return "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
                "[KANALDEFINITION]\r\n"
@@ -442,7 +471,7 @@ protected:
                " 2 ; Nacht ;\r\n"
                " ; 2 ; 2 ; 60 ;\r\n"
                " ; 3 ; 1 ; 0 ;\r\n" +
-               gruppen;
+               gruppen + "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
     }
     std::string Schreiben(const std::string& name, const std::string& text) {
         const std::string datei = (krbsw_test::programFolder() / name).string();
@@ -543,16 +572,19 @@ TEST_F(Parameterkanaele, ReadIntoAFileAndWrittenBackLosesNothing) {
     EXPECT_EQ(quelle->Gruppen.nr(1).Anzahl.get(), 5);
 }
 
-// A file whose load rejected a line is not written: a failed start without any request to the
-// controller, with the file and the number of rejected lines in the result.
+// A file whose load rejected a line, or that is cut short, is not written: a failed start without any
+// request to the controller, with the file and what the load left out in the result.
 TEST_F(Parameterkanaele, PartlyLoadedFileIsNotWritten) {
     struct Fall {
         const char* name;
         std::string text;
+        std::string luecken = "abgelehnte Zeilen: 1";
     };
     const Fall faelle[] = {
         {"Gruppe.CSV", Datei({}, " ; 3 ; 1 ; 101 ;\r\n")},
         {"Kanal.CSV", Datei(" 6 ; Kaputt ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n")},
+        {"Kurz.CSV", Datei().substr(0, Datei().find("[TAGESPROGRAMME]") + 5),
+         "fehlend: [TAGESPROGRAMME], [WOCHENPROGRAMME], [AUSNAMETAGE], das Zeilenende der letzten Zeile"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -562,7 +594,7 @@ TEST_F(Parameterkanaele, PartlyLoadedFileIsNotWritten) {
         Schreiblauf(datei);
         ASSERT_TRUE(fenster->SchliessenAngefordert());
         const std::string meldung = "FEHLER: Die Konfigurationsdatei \"" + datei +
-                                    "\" wurde nicht vollst\xE4" "ndig geladen (abgelehnte Zeilen: 1)! Sie wird nicht in den "
+                                    "\" wurde nicht vollst\xE4" "ndig geladen (" + f.luecken + ")! Sie wird nicht in den "
                                     "KRB geschrieben!";
         EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
         EXPECT_EQ(Ergebnis.Meldung, meldung);
@@ -571,6 +603,82 @@ TEST_F(Parameterkanaele, PartlyLoadedFileIsNotWritten) {
         sim.reset();
         EXPECT_TRUE(Anfragen(log).empty());
     }
+}
+
+// A controller whose group sets a parameter of 7 bytes (the clock of a KRP) with the parameter's own
+// length, as the controller keeps it: read in the window and stored as a .KRB file, the file loads
+// back equal, and stored as a CSV file, the entry keeps its length.
+TEST_F(Parameterkanaele, SevenByteGroupValueReadFromTheControllerLoadsBack) {
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
+    ASSERT_FALSE(fenster->SchliessenAngefordert());
+    ASSERT_TRUE(GeraetOnline);
+    // The controller's tables, written through the controller codecs.
+    auto plan = std::make_unique<TKonfiguration>(*vorlage);
+    plan->Kanaele.Anzahl = 2;
+    TKanal& licht = plan->Kanaele.nr(1);
+    licht.BusAdr = 5;
+    licht.Kanal = 1;
+    licht.Name.set("Licht");
+    TKanal& uhr = plan->Kanaele.nr(2);
+    uhr.BusAdr = 5;
+    uhr.KRQNr = KanalartParameter;
+    uhr.Kanal = 6;
+    uhr.CSV_ID = 10;
+    uhr.ID = 410;
+    uhr.Version = 100;
+    uhr.Name.set("Uhrzeit");
+    plan->Gruppen.Anzahl = 1;
+    TGruppe& abend = plan->Gruppen.nr(1);
+    abend.Name.set("Abend");
+    abend.Anzahl = 2;
+    abend.nr(1).Kanal = 1;
+    abend.nr(1).Laenge = 1;
+    abend.nr(1).Wert[0] = 1;
+    abend.nr(2).Kanal = 2;
+    abend.nr(2).Laenge = 7;
+    std::memset(abend.nr(2).Wert, 0, 4);
+    bool belegt = false;
+    ASSERT_TRUE(KonfigurationSchreiben(*plan, belegt));
+
+    // "Aus KRB lesen", then "Speichern unter" a .KRB and a CSV file.
+    fenster->M_AusKRBlesenClick();
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+    ASSERT_EQ(Konfiguration.Gruppen.nr(1).Anzahl.get(), 2);
+    ASSERT_EQ(Konfiguration.Gruppen.nr(1).nr(2).Laenge, 7);
+    const std::string krb = (krbsw_test::programFolder() / "Uhr.KRB").string();
+    const std::string csv = (krbsw_test::programFolder() / "Uhr.CSV").string();
+    std::vector<std::string> namen{krb, csv};
+    TForm1::DateiDialogSetzen([&](const TDateiDialog&) -> std::optional<std::string> {
+        if (namen.empty()) return std::nullopt;
+        const std::string n = namen.front();
+        namen.erase(namen.begin());
+        return n;
+    });
+    ASSERT_TRUE(fenster->M_SpeichernunterClick());
+    ASSERT_TRUE(fenster->M_SpeichernunterClick());
+    TForm1::DateiDialogSetzen({});
+    const auto gelesen = std::make_unique<TKonfiguration>(Konfiguration);
+
+    boxen.clear();
+    auto geladen = std::make_unique<TKonfiguration>(*vorlage);
+    TLadeluecken luecken;
+    ASSERT_TRUE(KonfigurationsdateiLaden(krb, *geladen, luecken)) << ::testing::PrintToString(boxen);
+    EXPECT_TRUE(luecken.Vollstaendig());
+    EXPECT_EQ(std::memcmp(geladen.get(), gelesen.get(), sizeof(TKonfiguration)), 0);
+
+    auto ausCsv = std::make_unique<TKonfiguration>(*vorlage);
+    ASSERT_TRUE(KonfigurationsdateiLaden(csv, *ausCsv, luecken));
+    EXPECT_TRUE(luecken.Vollstaendig()) << luecken.Text();
+    const TGruppe& g = ausCsv->Gruppen.nr(1);
+    ASSERT_EQ(g.Anzahl.get(), 2);
+    for (std::size_t e = 1; e <= 2; ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(g.nr(e).Kanal, gelesen->Gruppen.nr(1).nr(e).Kanal);
+        EXPECT_EQ(g.nr(e).Laenge, gelesen->Gruppen.nr(1).nr(e).Laenge);
+        EXPECT_EQ(std::memcmp(g.nr(e).Wert, gelesen->Gruppen.nr(1).nr(e).Wert, 4), 0);
+    }
+    Beenden();
 }
 
 // A version-1 configuration file: one channel and a group whose second reference names a channel

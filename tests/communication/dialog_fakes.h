@@ -1,9 +1,11 @@
 #pragma once
 // Stand-ins for the connection dialog tests: a connection object over a connection file that reads
 // and writes its parameters like the real one and simulates opening, plus helpers that drive modal
-// dialogs and answer message boxes.
+// dialogs, answer message boxes and read lists.
 
 #include <QApplication>
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -12,9 +14,11 @@
 
 #include "dialog_connection.h"
 #include "dialog_helpers.h"
+#include "form_Verbindungsname.h"
 #include "form_Verbindungsparameter.h"
 #include "inifile.h"
 #include "obj_msgdlg.h"
+#include "qt_text.h"
 
 // A connection object for the dialogs, without a device.
 class TestVerbindung : public DialogConnection {
@@ -106,6 +110,40 @@ void ModalBedienen(std::function<void(T*)> fn) {
         if (w) fn(w);
     });
     timer->start(10);
+}
+
+// Answers the next name dialog with name (an empty name cancels); returns the name it offered, and
+// its caption in *titel when given.
+inline std::shared_ptr<std::string> NameEingeben(const std::string& name, std::shared_ptr<std::string> titel = nullptr) {
+    auto angeboten = std::make_shared<std::string>("<no dialog>");
+    ModalBedienen<TForm_Verbindung>([=](TForm_Verbindung* d) {
+        *angeboten = d->Name();
+        if (titel) *titel = FromQString(d->windowTitle());
+        if (name.empty()) {
+            QTest::mouseClick(d->B_Abbrechen, Qt::LeftButton);
+            return;
+        }
+        d->NameSetzen(name);
+        QTest::mouseClick(d->B_OK, Qt::LeftButton);
+    });
+    return angeboten;
+}
+
+// Answers the next parameter dialog with a KRN 7750-PN over TCP at that address, and OK.
+inline void TcpVerbindungEingeben(const std::string& adresse) {
+    ModalBedienen<TF_Verbindungsparameter>([adresse](TF_Verbindungsparameter* p) {
+        p->CB_Geraet->setCurrentIndex(p->CB_Geraet->findData(gtKRNPN));
+        p->CB_GeraetChange();
+        p->E_Ethernet_IPAdresse->setText(ToQString(adresse));
+        QTest::mouseClick(p->B_OK, Qt::LeftButton);
+    });
+}
+
+// The entries of a list box.
+inline std::vector<std::string> Liste(const QListWidget* lb) {
+    std::vector<std::string> e;
+    for (int i = 0; i < lb->count(); ++i) e.push_back(FromQString(lb->item(i)->text()));
+    return e;
 }
 
 // Records every message box and answers it with its default button.

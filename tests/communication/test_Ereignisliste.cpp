@@ -265,6 +265,22 @@ TEST(Ereignistext, ParameterValueInTheMarker) {
     EXPECT_EQ(Errtxt01Wert(dtWORD, {0xFF}, 0, 0, "K"), "");
 }
 
+// A text parameter in an event's text is read as every text parameter: it ends at a 0 byte, 0xFF
+// reads as a blank, and the padding at both ends goes; then it is converted from the OEM code page.
+TEST(Ereignistext, TextParameterLosesItsPaddingAndReadsFFAsABlank) {
+    const auto bytes = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    const std::pair<std::string, std::string> faelle[] = {
+        {"Halle 3" + std::string(18, ' '), "Halle 3"},
+        {"  Halle 3\xFF\xFF\xFF   ", "Halle 3"},
+        {"\xFF\xFFHalle\xFF" "3\xFF", "Halle 3"},
+        {std::string("Halle 3\0Rest  ", 15), "Halle 3"},
+        {"\x8E" "rger \x81" "ber  ", "\xC4rger \xFC" "ber"},
+        {std::string(10, '\xFF'), ""},
+    };
+    for (TDatentyp typ : {dtSTRING, dtBARRAY})
+        for (const auto& [roh, text] : faelle) EXPECT_EQ(Errtxt01Wert(typ, bytes(roh), 0, 0, "V"), text) << roh;
+}
+
 TEST(Ereignistext, FormsAndShortData) {
     TCSV_PNET_GeraeteKlasse krb(krbsw_test::programFolder().string(), "KRB7701.CSV");
     ASSERT_TRUE(krb.TabelleLaden());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Unit_obj_Ereignisliste.h"
+#include "Unit_obj_Ereignistext.h"
 #include "controller_fixture.h"
 
 using namespace controller_test;
@@ -52,6 +53,33 @@ TEST_F(Steuerung, EventRingReadOverTheBus) {
             typ10 = true;
         }
     EXPECT_TRUE(typ10);
+}
+
+// An event naming a text parameter of the controller shows the text as the controller holds it,
+// without the blanks and 0xFF bytes that pad it.
+TEST_F(Steuerung, EventTextNamesATextParameterWithoutItsPadding) {
+    Starten("2.18");
+    // The station name (parameter 21, 25 characters at softwire 2, offset 0), padded as a
+    // controller may hold it.
+    std::string name = "  Halle\xFF" "3";
+    name += std::string(25 - name.size() - 3, ' ') + "\xFF\xFF\xFF";
+    ASSERT_EQ(Kommunikation->PnetSchreiben(2, 2, 0, 25, reinterpret_cast<const uint8_t*>(name.data()), 2, 0), 0);
+
+    TEreignistextklasse t;
+    t.Ereignisnummer = 1010;  // ERRTXT01: "Parameter gelesen"
+    t.Geraeteversion = 218;
+    t.Kommunikation = Kommunikation;
+    t.Beschreibung = krb.get();
+    t.Sockel = &sockel;
+    t.Busadresse = 2;
+    t.Daten = {0, 21, 0, 0, 0, 0, 0, 0};
+    krb->ID = 1010;
+    krb->SUB_ID = 0;
+    krb->Version = 218;
+    ASSERT_TRUE(krb->TCSV_GeraeteKlasse::EintragLesen());
+    std::string hinweis;
+    krb->HinweisText(hinweis);
+    EXPECT_EQ(t.TextBilden(), Errtxt01Text(hinweis, "Halle 3"));
 }
 
 }  // namespace

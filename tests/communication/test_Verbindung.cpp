@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -139,6 +140,41 @@ TEST(Verbindung, UnwritableFileFallsBackToTheDefaultWithAMessage) {
               std::string::npos);
 }
 
+TEST(Verbindung, WriteProtectedFileIsReadAsItIsAndNoOtherFileIsUsed) {
+    // The default connection file holds another device: taking it would reach that device.
+    const std::string standard = Folder() + "KRKOM.CON";
+    krbsw_test::writeFile(standard, "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                    "ETHER_IP_Adresse=10.9.9.9\r\n");
+    const std::string standardVorher = ReadText(standard);
+    krbsw_test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"complete", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\nETHER_PortNr=8123\r\n"},
+        // Keys it lacks are taken at their defaults without being written.
+        {"incomplete", "Connectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\nETHER_PortNr=8123\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string datei = dir.file(std::string(c.name) + ".CON");
+        krbsw_test::writeFile(datei, "[KRKOM-CONFIGURATION]\r\n" + c.body);
+        fs::permissions(datei, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const std::string vorher = ReadText(datei);
+        Messages m;
+        {
+            TVerbindung v(datei, NoError(), nullptr, nullptr);
+            EXPECT_EQ(v.Dateiname(), datei);
+            EXPECT_TRUE(m.texts.empty()) << m.texts.front();
+            ASSERT_TRUE(v.Parameter());
+            EXPECT_EQ(v.Parameter()->OeffnungsText(), "STXETX,blocksize=8192/TCP:8123/SOCKET:10.0.0.1");
+        }
+        EXPECT_EQ(ReadText(datei), vorher);
+    }
+    EXPECT_EQ(ReadText(standard), standardVorher);
+    fs::remove(standard);
+}
+
 TEST(Verbindung, WithoutErrorHandlerItWritesItsFileButHasNoProtocol) {
     TVerbindung v("NEU", nullptr, nullptr, nullptr);
     EXPECT_FALSE(v.Protokoll());
@@ -189,6 +225,32 @@ TEST(Verbindung, ErrorTexts) {
         std::string text = "old";
         v.FehlerText(c.code, text);
         EXPECT_EQ(text, c.text) << c.code;
+    }
+}
+
+TEST(Verbindung, DialUpAndModemConnectionsSayThatTheyCannotBeMadeOnLinux) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::string text;
+    } cases[] = {
+        {"DFUE", "Devicetype=KRUV\r\nConnectiontype=RAS\r\nRAS_IPAddress=10.0.0.1\r\n",
+         "Verbindungen \xFC" "ber das DF\xDC" "-Netzwerk (RAS) sind unter Linux nicht m\xF6" "glich!"},
+        {"MODEM", "Devicetype=KRH\r\nConnectiontype=TAPI\r\nTAPI_TelephoneNo=0711\r\n",
+         "Verbindungen \xFC" "ber ein Modem (TAPI) sind unter Linux nicht m\xF6" "glich!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteConnectionFile(std::string(c.name) + ".CON", c.body);
+        std::atomic<int32_t> code{0};
+        TVerbindung v(c.name, [&](TVerbindung&, int32_t k) { code = k; }, nullptr, nullptr);
+        // The library refuses the kind; the error the owner gets carries the text that says why.
+        EXPECT_FALSE(v.Oeffnen());
+        ASSERT_TRUE(WaitFor([&] { return code != 0; }, 2s));
+        EXPECT_EQ(code, -10016);
+        std::string text;
+        v.FehlerText(code, text);
+        EXPECT_EQ(text, c.text);
     }
 }
 
@@ -287,6 +349,38 @@ TEST(VerbindungWire, ConnectRunAndClose) {
     EXPECT_FALSE(s.connection->IstEingereiht(job));
     s.Close();
     EXPECT_EQ(s.disconnects, 1);
+}
+
+// A connection file whose port or address cannot be read reaches no device: read leniently, the
+// address "a.b.c.d" would become 0.0.0.0, which is this machine, and so the simulator here.
+TEST(VerbindungWire, BadPortOrAddressMakesNoConnectionAndNamesTheKey) {
+    krbsw_test::KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--controller", "2"});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const std::string port = std::to_string(sim.port());
+    const std::pair<std::string, std::string> cases[] = {
+        {"ETHER_IP_Adresse", "a.b.c.d"}, {"ETHER_IP_Adresse", "localhost"}, {"ETHER_PortNr", port + "x"},
+        {"ETHER_PortNr", "99999999999999"},
+    };
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key + "=" + value);
+        std::string body = "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + port +
+                           "\r\nOpenTimeout=2000\r\n";
+        body.replace(body.find(key + "="), body.find("\r\n", body.find(key + "=")) - body.find(key + "="),
+                     key + "=" + value);
+        WriteConnectionFile("FALSCH.CON", body);
+        Messages m;
+        std::atomic<int> connects{0};
+        TKRSER32 v("FALSCH", NoError(), [&](TVerbindung&) { ++connects; }, nullptr);
+        EXPECT_FALSE(v.Parameter());
+        EXPECT_FALSE(v.Oeffnen());
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(v.IstVerbunden());
+        EXPECT_EQ(connects, 0);
+        ASSERT_EQ(m.texts.size(), 1u);
+        EXPECT_NE(m.texts[0].find("\"" + key + "\""), std::string::npos) << m.texts[0];
+        EXPECT_NE(m.texts[0].find("\"" + value + "\""), std::string::npos) << m.texts[0];
+        EXPECT_NE(m.texts[0].find("FALSCH.CON"), std::string::npos) << m.texts[0];
+    }
 }
 
 TEST(VerbindungWire, GivesUpWhenTheJobIsNotSentInTimePlusOneSecond) {

@@ -169,8 +169,19 @@ TEST_F(ConnectionFile, ValueOutOfRangeFailsWithAClearReport) {
         {"OpenTimeout", "-1", "RS232"},       {"ReadWriteTimeout", "-5", "ETHER"}, {"RS232_ComNo", "256", "RS232"},
         {"COMSRV_ComNo", "-1", "COMSERVER"},  {"ETHER_PortNr", "65536", "ETHER"}, {"RAS_PortNr", "70000", "RAS"},
         {"MaxConnectTime", "65536", "RAS"},
+        // A value that is there but is no number, or no address where the kind reaches its device
+        // by address, fails as well: read leniently it would take the default port 8000 or the
+        // address 0.0.0.0 (this machine), and so reach another device.
+        {"ETHER_PortNr", "", "ETHER"},        {"ETHER_PortNr", "99999999999999", "ETHER"},
+        {"ETHER_PortNr", "acht", "ETHER"},    {"ETHER_PortNr", "8000x", "ETHER"},  {"ETHER_PortNr", "-", "ETHER"},
+        {"RS232_ComNo", "eins", "RS232"},     {"OpenTimeout", "1e3", "RS232"},     {"COMSRV_ComNo", "A", "COMSERVER"},
+        {"ETHER_IP_Adresse", "a.b.c.d", "ETHER"}, {"ETHER_IP_Adresse", "Steuerung", "ETHER"},
+        {"ETHER_IP_Adresse", "10.0.0", "ETHER"},  {"ETHER_IP_Adresse", "10.0.0.300", "ETHER"},
+        {"ETHER_IP_Adresse", "10.0.0.x", "ETHER"}, {"ETHER_IP_Adresse", "10.0.0.99999999999", "ETHER"},
+        {"ETHER_IP_Adresse", "", "ETHER"},        {"COMSRV_IPAddress", "server.local", "COMSERVER"},
     };
     for (const auto& [key, value, kind] : faelle) {
+        SCOPED_TRACE(std::string(key) + "=" + value);
         TempDir own;
         platform::IniFile file(own.file("BAD.CON"));
         file.WriteString(kVerbindungsSektion, key, value);
@@ -183,15 +194,30 @@ TEST_F(ConnectionFile, ValueOutOfRangeFailsWithAClearReport) {
             ADD_FAILURE() << key << "=" << value << " was accepted";
         } catch (const EVerbindungsParamFehler& e) {
             const std::string text = e.what();
-            EXPECT_NE(text.find(key), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("\"") + key + "\""), std::string::npos) << text;
             EXPECT_NE(text.find(std::string("\"") + value + "\""), std::string::npos) << text;
-            EXPECT_NE(text.find("BAD.CON"), std::string::npos) << text;
+            EXPECT_NE(text.find(own.file("BAD.CON")), std::string::npos) << text;
         }
     }
     // Devicetype 5 reads the coupler id and checks it.
     Put("Devicetype", "KRUVBK");
     Put("KRUVIP_CouplerId", "256");
     EXPECT_THROW(TParam_ETHERNET p(ini), EVerbindungsParamFehler);
+}
+
+// Missing keys keep their defaults; addresses in their usual forms are read as written.
+TEST_F(ConnectionFile, MissingKeysKeepTheirDefaultsAndAddressesTheirUsualForms) {
+    TParam_ETHERNET ohne(ini);
+    EXPECT_EQ(ohne.PortNr, 8000);
+    EXPECT_EQ(ohne.IPAdresse, "0.0.0.0");
+    const std::pair<const char*, const char*> gut[] = {
+        {"192.168.001.010", "192.168.1.10"}, {" 10 . 0 .0. 7", "10.0.0.7"}, {"1.2.3.4.5", "1.2.3.4"}};
+    for (const auto& [adresse, normiert] : gut) {
+        Put("ETHER_IP_Adresse", adresse);
+        Put("ETHER_PortNr", "0x1F41");
+        TParam_ETHERNET p(ini);
+        EXPECT_EQ(p.OeffnungsText(), std::string("STXETX,blocksize=8192/TCP:8001/SOCKET:") + normiert) << adresse;
+    }
 }
 
 TEST_F(ConnectionFile, PasswordRoundTrip) {

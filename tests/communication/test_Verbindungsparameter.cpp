@@ -89,16 +89,19 @@ TEST_F(Parameterdialog, KindFallsBackToTcpThenToTheFirstOffered) {
     const std::string tcp = "\xDC" "ber Ethernet (TCP/IP)", ras = "\xDC" "ber DF\xDC" "-Netzwerk (RAS)";
     const std::string modem = "\xDC" "ber Modem (TAPI)", seriell = "\xDC" "ber serielle Schnittstelle (RS232)",
                       server = "\xDC" "ber W&T-COM-Server";
+    // Dial-up and modem are offered only to a connection of that kind (they cannot work on Linux).
     const Fall faelle[] = {
         {"KRNPN", "RS232", 31, 127, {tcp}, vaETHERNET},
-        {"KRUV", "TAPI", 31, 127, {ras, tcp}, vaETHERNET},
+        {"KRUV", "TAPI", 31, 127, {tcp}, vaETHERNET},
         {"KRUVBK", "RAS", 31, 127, {ras, tcp}, vaRAS},
-        {"KRUV", "RS232", 1, 127, {ras}, vaRAS},
-        {"KRH", "ETHER", 31, 127, {modem, seriell, server}, vaTAPI},
+        {"KRUV", "RS232", 1, 127, {}, 5},
+        {"KRUV", "RAS", 1, 127, {ras}, vaRAS},
+        {"KRH", "ETHER", 31, 127, {seriell, server}, vaRS232},
+        {"KRH", "TAPI", 31, 127, {modem, seriell, server}, vaTAPI},
         {"KRJ", "ETHER", 0x0C, 127, {seriell, server}, vaRS232},
         // A device type that is not offered: the first entry is taken.
         {"UNDEFINED", "RS232", 31, 127, {tcp}, vaETHERNET},
-        {"KRJ", "RS232", 31, 0x04, {modem, seriell, server}, vaRS232},
+        {"KRJ", "RS232", 31, 0x04, {seriell, server}, vaRS232},
         {"KRJ", "RS232", 31, 0, {}, 5},
     };
     for (const Fall& f : faelle) {
@@ -127,11 +130,9 @@ TEST_F(Parameterdialog, CancelLeavesTheFileAsItWas) {
     Datei("Devicetype=KRH\r\nConnectiontype=RS232\r\nRS232_ComNo=3\r\n");
     const std::vector<uint8_t> vorher = readFile(datei);
     Oeffnen();
-    // Every page of every kind is shown once.
-    ArtWaehlen(vaTAPI);
+    // Every page of every kind offered is shown once.
     ArtWaehlen(vaCOMSERVER);
     GeraetWaehlen(gtKRUV);
-    ArtWaehlen(vaRAS);
     ArtWaehlen(vaETHERNET);
     dialog->E_Ethernet_IPAdresse->setText("10.1.1.1");
     QTest::mouseClick(dialog->B_Abbruch, Qt::LeftButton);
@@ -162,6 +163,8 @@ TEST_F(Parameterdialog, OkWritesExactlyTheKeysOfTheChosenKind) {
         std::function<void(TF_Verbindungsparameter&)> eingeben;
         std::vector<std::string> neueSchluessel;
         std::vector<std::pair<std::string, std::string>> werte;
+        // Dial-up and modem are edited only on a connection of that kind.
+        const char* bisherigeArt = "RS232";
     };
     const Fall faelle[] = {
         {"tcp", gtKRNPN, vaETHERNET, [](TF_Verbindungsparameter& d) { d.E_Ethernet_IPAdresse->setText(" 192.168.001.010"); },
@@ -176,7 +179,8 @@ TEST_F(Parameterdialog, OkWritesExactlyTheKeysOfTheChosenKind) {
          {{"Devicetype", "KRJ"}, {"Connectiontype", "COMSERVER"}, {"COMSRV_ComNo", "3"}}},
         {"modem", gtKRP, vaTAPI, [](TF_Verbindungsparameter& d) { d.E_TelefonNr->setText("0,0711 1234"); },
          {"TAPI_Modem", "TAPI_TelephoneNo"},
-         {{"Connectiontype", "TAPI"}, {"TAPI_TelephoneNo", "0,0711 1234"}, {"TAPI_Modem", ""}}},
+         {{"Connectiontype", "TAPI"}, {"TAPI_TelephoneNo", "0,0711 1234"}, {"TAPI_Modem", ""}},
+         "TAPI"},
         {"serial", gtKR232, vaRS232, [](TF_Verbindungsparameter& d) { d.CB_ComNr->setCurrentIndex(63); },
          {},
          {{"Devicetype", "KR232"}, {"RS232_ComNo", "64"}}},
@@ -187,11 +191,12 @@ TEST_F(Parameterdialog, OkWritesExactlyTheKeysOfTheChosenKind) {
          },
          {"KRUVIP_CouplerId", "RAS_Connectionname", "RAS_TelephoneNo", "RAS_IPAddress", "RAS_Username",
           "RAS_Password", "RAS_PasswordHex", "MaxConnectTime"},
-         {{"Devicetype", "KRUVBK"}, {"RAS_Connectionname", ""}, {"MaxConnectTime", "15"}, {"KRUVIP_CouplerId", "0"}}},
+         {{"Devicetype", "KRUVBK"}, {"RAS_Connectionname", ""}, {"MaxConnectTime", "15"}, {"KRUVIP_CouplerId", "0"}},
+         "RAS"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        Datei("Devicetype=KRH\r\nConnectiontype=RS232\r\nRS232_ComNo=1\r\n");
+        Datei(std::string("Devicetype=KRH\r\nConnectiontype=") + f.bisherigeArt + "\r\nRS232_ComNo=1\r\n");
         Oeffnen();
         GeraetWaehlen(f.geraet);
         ArtWaehlen(f.art);

@@ -19,12 +19,6 @@ using krbsw_test::readFile;
 using krbsw_test::TempDir;
 using krbsw_test::writeFile;
 
-std::vector<std::string> Liste(QListWidget* lb) {
-    std::vector<std::string> e;
-    for (int i = 0; i < lb->count(); ++i) e.push_back(FromQString(lb->item(i)->text()));
-    return e;
-}
-
 std::string Ausgewaehlt(QListWidget* lb) {
     const auto sel = lb->selectedItems();
     return sel.isEmpty() ? std::string("<none>") : FromQString(sel.first()->text());
@@ -54,22 +48,6 @@ protected:
         auto gefunden = dialog->LB_Verbindung->findItems(ToQString(eintrag), Qt::MatchExactly);
         ASSERT_EQ(gefunden.size(), 1);
         dialog->LB_Verbindung->setCurrentItem(gefunden.first());
-    }
-
-    // Answers the next name dialog with name (an empty name cancels); returns the name it offered.
-    std::shared_ptr<std::string> NameEingeben(const std::string& name, std::shared_ptr<std::string> titel = nullptr) {
-        auto angeboten = std::make_shared<std::string>("<no dialog>");
-        ModalBedienen<TForm_Verbindung>([=](TForm_Verbindung* d) {
-            *angeboten = d->Name();
-            if (titel) *titel = FromQString(d->windowTitle());
-            if (name.empty()) {
-                QTest::mouseClick(d->B_Abbrechen, Qt::LeftButton);
-                return;
-            }
-            d->NameSetzen(name);
-            QTest::mouseClick(d->B_OK, Qt::LeftButton);
-        });
-        return angeboten;
     }
 };
 
@@ -130,12 +108,7 @@ TEST_F(Verbindungswahl, NewConnectionOffersAFreeNameAndIsEditedBeforeItIsListed)
     Zeigen();
     dialog->E_Verbindung->setText("anlage ");
     auto angeboten = NameEingeben("Halle 2");
-    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* p) {
-        p->CB_Geraet->setCurrentIndex(p->CB_Geraet->findData(gtKRNPN));
-        p->CB_GeraetChange();
-        p->E_Ethernet_IPAdresse->setText("10.0.0.3");
-        QTest::mouseClick(p->B_OK, Qt::LeftButton);
-    });
+    TcpVerbindungEingeben("10.0.0.3");
     dialog->B_newClick();
     EXPECT_EQ(*angeboten, "anlage(1)");
     EXPECT_EQ(Liste(dialog->LB_Verbindung), (std::vector<std::string>{"Anlage", "Halle 2"}));
@@ -147,17 +120,21 @@ TEST_F(Verbindungswahl, NewConnectionOffersAFreeNameAndIsEditedBeforeItIsListed)
     EXPECT_NE(FromQString(dialog->L_Help->text()).find("10.0.0.3"), std::string::npos);
 }
 
-TEST_F(Verbindungswahl, NewConnectionCancelledInTheParameterDialogIsNotListed) {
+TEST_F(Verbindungswahl, NewConnectionCancelledInTheParameterDialogLeavesNothing) {
     Zeigen();
     auto angeboten = NameEingeben("Probe");
-    ModalBedienen<TF_Verbindungsparameter>(
-        [](TF_Verbindungsparameter* p) { QTest::mouseClick(p->B_Abbruch, Qt::LeftButton); });
+    // While the dialog is open, the new file holds the defaults of a serial connection.
+    auto art = std::make_shared<std::string>();
+    ModalBedienen<TF_Verbindungsparameter>([this, art](TF_Verbindungsparameter* p) {
+        *art = platform::IniFile(pfad + "Probe.CON").ReadString(kVerbindungsSektion, "Connectiontype", "");
+        QTest::mouseClick(p->B_Abbruch, Qt::LeftButton);
+    });
     dialog->B_newClick();
     EXPECT_EQ(*angeboten, "Verbindung 1");
+    EXPECT_EQ(*art, "RS232");
     EXPECT_TRUE(Liste(dialog->LB_Verbindung).empty());
-    // The new file holds the defaults of a serial connection.
-    platform::IniFile ini(pfad + "Probe.CON");
-    EXPECT_EQ(ini.ReadString(kVerbindungsSektion, "Connectiontype", ""), "RS232");
+    // Cancelled: the file made for it is gone, and the name is free again.
+    EXPECT_TRUE(fs::is_empty(ordner.path()));
 }
 
 TEST_F(Verbindungswahl, NewConnectionUnderAListedNameIsRefused) {

@@ -5,10 +5,17 @@
 
 #include <QTest>
 #include <QThread>
+#include <arpa/inet.h>
+#include <filesystem>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "connection_dialogs.h"
 #include "dialog_fakes.h"
+#include "form_Verbindungsname.h"
 #include "form_Verbindungswahl.h"
 #include "gui_app.h"
 #include "obj_Param_ETHERNET.h"
@@ -17,9 +24,40 @@
 
 namespace {
 
+using krbsw_test::readFile;
 using krbsw_test::TempDir;
 using krbsw_test::writeFile;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Every file below a folder with its bytes (only the connection files, when asked).
+std::map<std::string, std::vector<uint8_t>> Inhalt(const fs::path& ordner, bool nurVerbindungen = false) {
+    std::map<std::string, std::vector<uint8_t>> dateien;
+    for (const auto& e : fs::recursive_directory_iterator(ordner))
+        if (e.is_regular_file() && (!nurVerbindungen || e.path().extension() == ".CON"))
+            dateien[e.path().string()] = readFile(e.path().string());
+    return dateien;
+}
+
+// Clicks the entry of a list as the user does.
+void Anklicken(QListWidget* lb, const std::string& eintrag) {
+    const auto gefunden = lb->findItems(ToQString(eintrag), Qt::MatchExactly);
+    ASSERT_EQ(gefunden.size(), 1) << eintrag;
+    QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(gefunden.first()).center());
+}
+
+// A loopback port on which nobody listens.
+int FreierPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
 
 class Verdrahtung : public ::testing::Test {
 protected:
@@ -157,4 +195,199 @@ TEST_F(Verdrahtung, QuestionForAConnectionObjectThatWentIsDropped) {
     ModalBedienen<TF_Abwahl>([&d](TF_Abwahl*) { d.reset(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialoge->OffeneAbwahl(); }, 5000));
+}
+
+// The choice on real connection objects and real files, one of them write-protected, beside a
+// default connection file in the program folder that holds another device.
+TEST_F(Verdrahtung, EveryActionWorksOnTheListedFileAndAWriteProtectedOneIsNeitherChangedNorDeleted) {
+    const std::string standard = (krbsw_test::programFolder() / "KRKOM.CON").string();
+    writeFile(standard, "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                        "ETHER_IP_Adresse=10.9.9.9\r\n");
+    const std::string anlage =
+        Datei("ANLAGE.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\n");
+    Datei("PUMPE.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.2\r\n");
+    fs::permissions(anlage, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::vector<uint8_t> standardVorher = readFile(standard);
+
+    Meldungen meldungen;
+    TF_Verbindungswahl wahl;
+    wahl.Programmordner = pfad;
+    wahl.show();
+    auto vorher = Inhalt(ordner.path());
+    EXPECT_EQ(Liste(wahl.LB_Verbindung), (std::vector<std::string>{"ANLAGE", "PUMPE"}));
+    EXPECT_TRUE(meldungen.texte.empty());
+    Anklicken(wahl.LB_Verbindung, "ANLAGE");
+    // The entry describes its own file, not the default one.
+    EXPECT_NE(FromQString(wahl.L_Help->text()).find("10.0.0.1"), std::string::npos) << FromQString(wahl.L_Help->text());
+
+    // Delete: refused with the dialog's message; nothing is deleted.
+    QTest::mouseClick(wahl.B_delete, Qt::LeftButton);
+    ASSERT_EQ(meldungen.texte.size(), 1u);
+    EXPECT_EQ(meldungen.texte[0], "Die Verbindungsdatei \"" + anlage + "\" konnte nicht gel\xF6" "scht werden!");
+    EXPECT_EQ(Liste(wahl.LB_Verbindung), (std::vector<std::string>{"ANLAGE", "PUMPE"}));
+    EXPECT_EQ(Inhalt(ordner.path()), vorher);
+    EXPECT_EQ(readFile(standard), standardVorher);
+
+    // Edit: refused before the parameter dialog opens.
+    auto geoeffnet = std::make_shared<bool>(false);
+    ModalBedienen<TF_Verbindungsparameter>([geoeffnet](TF_Verbindungsparameter* f) {
+        *geoeffnet = true;
+        QTest::mouseClick(f->B_Abbruch, Qt::LeftButton);
+    });
+    QTest::mouseClick(wahl.B_Edit, Qt::LeftButton);
+    ASSERT_EQ(meldungen.texte.size(), 2u);
+    EXPECT_EQ(meldungen.texte[1], "Die Verbindungsdatei \"" + anlage + "\" ist schreibgesch\xFC" "tzt und kann nicht ge\xE4" "ndert werden!");
+    QTest::qWait(100);
+    EXPECT_FALSE(*geoeffnet);
+    EXPECT_EQ(Inhalt(ordner.path()), vorher);
+
+    // Copy: the copy is of the listed file.
+    NameEingeben("KOPIE");
+    wahl.M_Kopieren->trigger();
+    EXPECT_EQ(readFile(pfad + "KOPIE.CON"), vorher[anlage]);
+    EXPECT_EQ(Liste(wahl.LB_Verbindung), (std::vector<std::string>{"ANLAGE", "KOPIE", "PUMPE"}));
+
+    // Delete of a writable entry removes exactly its file.
+    vorher = Inhalt(ordner.path());
+    Anklicken(wahl.LB_Verbindung, "PUMPE");
+    QTest::mouseClick(wahl.B_delete, Qt::LeftButton);
+    vorher.erase(pfad + "PUMPE.CON");
+    EXPECT_EQ(Inhalt(ordner.path()), vorher);
+    EXPECT_EQ(readFile(standard), standardVorher);
+    EXPECT_EQ(meldungen.texte.size(), 2u);
+    fs::remove(standard);
+}
+
+TEST_F(Verdrahtung, AfterCreatingAConnectionItIsChosenWithOneClick) {
+    TF_Verbindungswahl wahl;
+    wahl.Programmordner = pfad;
+    wahl.show();
+    // The name typed first is the one the new connection gets.
+    QTest::keyClicks(wahl.E_Verbindung, "Halle");
+    EXPECT_FALSE(wahl.B_choose->isEnabled());
+    auto angeboten = NameEingeben("Halle");
+    TcpVerbindungEingeben("10.0.0.3");
+    QTest::mouseClick(wahl.B_new, Qt::LeftButton);
+    EXPECT_EQ(*angeboten, "Halle");
+    ASSERT_EQ(Liste(wahl.LB_Verbindung), std::vector<std::string>{"Halle"});
+    for (QPushButton* b : {wahl.B_choose, wahl.B_Edit, wahl.B_delete}) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    Anklicken(wahl.LB_Verbindung, "Halle");
+    for (QPushButton* b : {wahl.B_choose, wahl.B_Edit, wahl.B_delete}) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    QTest::mouseClick(wahl.B_choose, Qt::LeftButton);
+    EXPECT_EQ(wahl.result(), QDialog::Accepted);
+    EXPECT_EQ(wahl.Verbindungsname, "Halle");
+}
+
+TEST_F(Verdrahtung, ANewConnectionOffersNoDialUpOrModemAndCancellingItLeavesNoFile) {
+    TF_Verbindungswahl wahl;
+    wahl.Programmordner = pfad;
+    wahl.show();
+    const auto standardVorher = Inhalt(krbsw_test::programFolder(), true);
+    auto arten = std::make_shared<std::map<int, std::vector<std::string>>>();
+    const auto bedienen = [arten](TF_Verbindungsparameter* f) {
+        for (uint8_t typ : {gtKRH, gtKRUV, gtKRUVBK}) {
+            f->CB_Geraet->setCurrentIndex(f->CB_Geraet->findData(typ));
+            f->CB_GeraetChange();
+            for (int i = 0; i < f->CB_Verbindungsart->count(); ++i)
+                (*arten)[typ].push_back(FromQString(f->CB_Verbindungsart->itemText(i)));
+        }
+        QTest::mouseClick(f->B_Abbruch, Qt::LeftButton);
+    };
+    NameEingeben("Probe");
+    ModalBedienen<TF_Verbindungsparameter>(bedienen);
+    QTest::mouseClick(wahl.B_new, Qt::LeftButton);
+    const std::string tcp = "\xDC" "ber Ethernet (TCP/IP)";
+    EXPECT_EQ((*arten)[gtKRH], (std::vector<std::string>{"\xDC" "ber serielle Schnittstelle (RS232)", "\xDC" "ber W&T-COM-Server"}));
+    EXPECT_EQ((*arten)[gtKRUV], std::vector<std::string>{tcp});
+    EXPECT_EQ((*arten)[gtKRUVBK], std::vector<std::string>{tcp});
+    // Cancelled: no entry, no file, and the name can be taken again.
+    EXPECT_TRUE(Liste(wahl.LB_Verbindung).empty());
+    EXPECT_TRUE(fs::is_empty(ordner.path()));
+    NameEingeben("Probe");
+    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) { QTest::mouseClick(f->B_OK, Qt::LeftButton); });
+    QTest::mouseClick(wahl.B_new, Qt::LeftButton);
+    EXPECT_EQ(Liste(wahl.LB_Verbindung), std::vector<std::string>{"Probe"});
+    EXPECT_TRUE(fs::exists(pfad + "Probe.CON"));
+    EXPECT_EQ(Inhalt(krbsw_test::programFolder(), true), standardVorher);
+}
+
+TEST_F(Verdrahtung, ANewConnectionInAFolderThatTakesNoFileIsReportedAndUsesNoOtherFile) {
+    Meldungen meldungen;
+    TF_Verbindungswahl wahl;
+    wahl.Programmordner = pfad + "fehlt/";
+    wahl.Ordner = pfad;
+    wahl.show();
+    const auto programmordnerVorher = Inhalt(krbsw_test::programFolder(), true);
+    auto geoeffnet = std::make_shared<bool>(false);
+    NameEingeben("Probe");
+    ModalBedienen<TF_Verbindungsparameter>([geoeffnet](TF_Verbindungsparameter* f) {
+        *geoeffnet = true;
+        QTest::mouseClick(f->B_Abbruch, Qt::LeftButton);
+    });
+    QTest::mouseClick(wahl.B_new, Qt::LeftButton);
+    ASSERT_EQ(meldungen.texte.size(), 1u);
+    EXPECT_EQ(meldungen.texte[0].rfind("Die Verbindungsdatei \"" + pfad + "fehlt/Probe.CON\" konnte nicht angelegt werden!", 0), 0u)
+        << meldungen.texte[0];
+    QTest::qWait(100);
+    EXPECT_FALSE(*geoeffnet);
+    EXPECT_TRUE(Liste(wahl.LB_Verbindung).empty());
+    EXPECT_EQ(Inhalt(krbsw_test::programFolder(), true), programmordnerVorher);
+}
+
+// Reading the coupler list takes the entries over; a cancel afterwards keeps the connection, its file
+// and its description in step.
+TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListKeepsTheConnectionInStep) {
+    auto d = ConnectionForChoice(Datei("KOPPLER.CON", "Devicetype=KRUV\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                                                      "ETHER_PortNr=" + std::to_string(FreierPort()) +
+                                                          "\r\nOpenTimeout=300\r\n"));
+    const auto alt = TF_Verbindungsparameter::AufbauZugabe;
+    TF_Verbindungsparameter::AufbauZugabe = 100ms;
+    Meldungen meldungen;
+    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) {
+        f->CB_Geraet->setCurrentIndex(f->CB_Geraet->findData(gtKRUVBK));
+        f->CB_GeraetChange();
+        QTest::mouseClick(f->B_ReadBKlist, Qt::LeftButton);
+        QTest::mouseClick(f->B_Abbruch, Qt::LeftButton);
+    });
+    EXPECT_FALSE(d->ParameterBearbeiten());
+    TF_Verbindungsparameter::AufbauZugabe = alt;
+    // Nobody listens: the list could not be read.
+    ASSERT_EQ(meldungen.texte.size(), 1u);
+    EXPECT_NE(meldungen.texte[0].find("konnte nicht hergestellt werden!"), std::string::npos);
+    ASSERT_TRUE(d->Parameter());
+    EXPECT_EQ(d->Parameter()->Geraetetyp, gtKRUVBK);
+    EXPECT_EQ(platform::IniFile(pfad + "KOPPLER.CON").ReadString(kVerbindungsSektion, "Devicetype", ""), "KRUVBK");
+    std::string beschreibung;
+    d->Beschreibung(beschreibung);
+    EXPECT_NE(beschreibung.find("Buskoppler \xFC" "ber KRUV"), std::string::npos) << beschreibung;
+}
+
+// F1 in each connection dialog hands its own help context to the program's help.
+TEST_F(Verdrahtung, F1OpensTheHelpAtTheDialogsHelpContext) {
+    std::vector<int> kontexte;
+    HilfeAufrufSetzen([&](int k) { kontexte.push_back(k); });
+    Datei("ANLAGE.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\n");
+    TF_Verbindungswahl wahl;
+    wahl.Programmordner = pfad;
+    wahl.show();
+    QTest::keyClick(wahl.E_Verbindung, Qt::Key_F1);
+    QTest::keyClick(wahl.LB_Verbindung, Qt::Key_F1);
+
+    auto d = ConnectionForChoice(pfad + "ANLAGE.CON");
+    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) {
+        QTest::keyClick(f->E_Ethernet_IPAdresse, Qt::Key_F1);
+        QTest::keyClick(f->CB_Geraet, Qt::Key_F1);
+        QTest::mouseClick(f->B_Abbruch, Qt::LeftButton);
+    });
+    d->ParameterBearbeiten();
+
+    TForm_Verbindung name;
+    name.show();
+    QTest::keyClick(name.E_Name, Qt::Key_F1);
+    TF_Abwahl abwahl;
+    abwahl.show();
+    abwahl.Timer1->stop();
+    QTest::keyClick(abwahl.B_Auflegen, Qt::Key_F1);
+    HilfeAufrufSetzen({});
+    EXPECT_EQ(kontexte, (std::vector<int>{200, 200, 201, 201, 1, 0}));
 }

@@ -236,7 +236,6 @@ const Fehlerfall kFehlerfaelle[] = {
     {"251 Kanaele", [] { auto b = gueltigeV3Datei(); setzeWord(b, 1006, 251); return b; }, 1, keineKonfig},
     {"301 Gruppen", [] { auto b = gueltigeV3Datei(); setzeWord(b, 13520, 301); return b; }, 1, keineKonfig},
     {"31 Gruppeneintraege", [] { auto b = gueltigeV3Datei(); setzeWord(b, 13522 + 405 * 299 + 31, 31); return b; }, 1, keineKonfig},
-    {"Wertlaenge 5", [] { auto b = gueltigeV3Datei(); b[13522 + 33 + 12 * 29 + 1] = 5; return b; }, 1, keineKonfig},
     {"21 Gruppen im Schaltvorgang", [] { auto b = gueltigeV3Datei(); setzeWord(b, 135036 + 50, 21); return b; }, 1, keineKonfig},
     {"101 Tagesprogramme", [] { auto b = gueltigeV3Datei(); setzeWord(b, 166248, 101); return b; }, 1, keineKonfig},
     {"101 Schaltvorgaenge im Tag", [] { auto b = gueltigeV3Datei(); setzeWord(b, 166250 + 31, 101); return b; }, 1, keineKonfig},
@@ -250,6 +249,34 @@ const Fehlerfall kFehlerfaelle[] = {
     {"V1 31 Verweise", [] { std::vector<uint8_t> b(127860, 0); std::memcpy(&b[0], "\x05" "00001", 6); setzeWord(b, 4020, 1); setzeWord(b, 4022 + 32, 31); return b; }, 1, keineKonfig},
     {"V1 366 Ausnahmetage", [] { std::vector<uint8_t> b(127860, 0); std::memcpy(&b[0], "\x05" "00001", 6); setzeWord(b, 107404, 366); return b; }, 1, keineKonfig},
 };
+
+// A group entry keeps the value length the controller gave it, whatever it is (a parameter of 7 bytes
+// has 7): what Save_KRB wrote loads back, in version "00003" and migrated from "00002".
+TEST_F(KrbdiskTest, GroupValueLengthsAboveFourLoadBack) {
+    for (const uint8_t laenge : {5, 7, 255}) {
+        SCOPED_TRACE(static_cast<int>(laenge));
+        auto k = vollerDatensatz();
+        k->Gruppen.nr(MaxGruppen).nr(30).Laenge = laenge;
+        k->Gruppen.nr(1).nr(1).Laenge = laenge;
+        const std::string datei = dir.file("lang.KRB");
+        ASSERT_TRUE(Save_KRB(datei.c_str(), k.get()));
+        auto geladen = musterDatensatz(5);
+        ASSERT_TRUE(load_KRB(datei.c_str(), geladen.get()));
+        EXPECT_EQ(alsBytes(*geladen), alsBytes(*k));
+        EXPECT_TRUE(g_meldungen.empty());
+
+        std::vector<uint8_t> v2(143477, 0);
+        std::memcpy(&v2[0], "\x05" "00002", 6);
+        setzeWord(v2, 4220, 1);
+        setzeWord(v2, 4222 + 31, 1);
+        v2[4222 + 33] = 1;
+        v2[4222 + 34] = laenge;
+        writeFile(datei, v2);
+        ASSERT_TRUE(load_KRB(datei.c_str(), geladen.get()));
+        EXPECT_EQ(geladen->Gruppen.nr(1).nr(1).Laenge, laenge);
+        EXPECT_TRUE(g_meldungen.empty());
+    }
+}
 
 TEST_F(KrbdiskTest, DamagedFilesFailAndLeaveTheRecordUnchanged) {
     for (const Fehlerfall& fall : kFehlerfaelle) {
@@ -345,6 +372,44 @@ TEST_F(KrbdiskTest, FailedSaveLeavesTheOldFileIntact) {
         ASSERT_EQ(g_meldungen.size(), 1u);
         EXPECT_EQ(g_meldungen[0].second, "Dateizugriff verweigert: Fehler beim Speichern!");
     }
+}
+
+// A file the user made read-only is not replaced, also for root: the save fails with the I/O error
+// message, the file and the caller's record stay as they were.
+TEST_F(KrbdiskTest, SaveRefusesAWriteProtectedFile) {
+    auto alt = vollerDatensatz();
+    const std::string datei = dir.file("geschuetzt.KRB");
+    ASSERT_TRUE(Save_KRB(datei.c_str(), alt.get()));
+    ASSERT_EQ(chmod(datei.c_str(), 0444), 0);
+    const auto alterInhalt = readFile(datei);
+    auto neu = musterDatensatz(21);
+    neu->Versionskopf.set("00002");
+    const auto vorher = alsBytes(*neu);
+    EXPECT_FALSE(Save_KRB(datei.c_str(), neu.get()));
+    EXPECT_EQ(readFile(datei), alterInhalt);
+    EXPECT_EQ(alsBytes(*neu), vorher);
+    ASSERT_EQ(g_meldungen.size(), 1u);
+    EXPECT_EQ(g_meldungen[0].first, KrbdiskMeldungPlain);
+    EXPECT_EQ(g_meldungen[0].second, "Dateizugriff verweigert: Fehler beim Speichern!");
+    struct stat st {};
+    ASSERT_EQ(stat(datei.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// Saving through a symbolic link writes the file it points to; the link stays.
+TEST_F(KrbdiskTest, SaveThroughALinkKeepsTheLink) {
+    auto k = vollerDatensatz();
+    fs::create_directories(dir.path() / "Archiv");
+    const std::string ziel = dir.file("Archiv/Halle3.KRB");
+    ASSERT_TRUE(Save_KRB(ziel.c_str(), musterDatensatz(4).get()));
+    const std::string verweis = dir.file("Aktuell.KRB");
+    fs::create_symlink("Archiv/Halle3.KRB", verweis);
+    ASSERT_TRUE(Save_KRB(verweis.c_str(), k.get()));
+    EXPECT_TRUE(fs::is_symlink(verweis));
+    EXPECT_EQ(readFile(ziel), alsBytes(*k));
+    auto geladen = musterDatensatz(1);
+    ASSERT_TRUE(load_KRB(verweis.c_str(), geladen.get()));
+    EXPECT_EQ(alsBytes(*geladen), alsBytes(*k));
 }
 
 TEST_F(KrbdiskTest, SaveKeepsThePermissionsOfTheReplacedFile) {

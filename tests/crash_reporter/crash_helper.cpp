@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,9 +24,18 @@
 #include "EEvents.h"
 #include "EHandling.h"
 #include "ESockets.h"
+#include "dialog_front_end.h"
 #include "program_folder.h"
 
 namespace {
+
+// A filtered class and one descending from it.
+struct EFiltered : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct EFilteredDetail : EFiltered {
+    using EFiltered::EFiltered;
+};
 
 void announce(const char* function, int line) {
     std::printf("FUNCTION %s\nLINE %d\n", function, line);
@@ -217,12 +229,32 @@ void runMode(const std::string& mode) {
         std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Fifth", 0));
         std::fflush(stdout);
         FaultSegv();
+    } else if (mode == "restart") {
+        // A windowed program whose user chose Restart: descriptors of its own that a careless
+        // start would hand on (neither is close-on-exec), another working folder by now, then a
+        // fault. The restarted instance reports what it got.
+        char cwd[4096] = {};
+        std::printf("START %s\n", getcwd(cwd, sizeof cwd) ? cwd : "");
+        std::printf("OWN %d %d\n", open("/dev/null", O_RDONLY), socket(AF_INET, SOCK_STREAM, 0));
+        std::fflush(stdout);
+        crash_reporter::InstallDialogFrontEnd(std::make_shared<crash_reporter::TConsoleFrontEnd>());
+        crash_reporter::ForceTermination(crash_reporter::taRestart);
+        if (FILE* marker = std::fopen((platform::ProgramFolder() + "/restart.marker").c_str(), "w"))
+            std::fclose(marker);
+        if (chdir("/") != 0) std::exit(2);
+        FaultSegv();
     } else if (mode == "filtered") {
         auto& options = crash_reporter::CurrentFaultLogOptions();
         options.SetFilterClassNames({"EFiltered"});
         options.SetFilterMessages({""});
         std::printf("FIRST %d\n", crash_reporter::HandleCaughtException("EConvertError", "Reported", 0));
         std::printf("SECOND %d\n", crash_reporter::HandleCaughtException("EFiltered", "Not reported", 0));
+        // Handed over inside its catch block: the filter sees the class and its ancestors.
+        try {
+            throw EFilteredDetail("Descends from a filtered class");
+        } catch (const std::exception& e) {
+            std::printf("THIRD %d\n", crash_reporter::HandleCaughtException("EFilteredDetail", e.what(), 0));
+        }
         return;
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
@@ -230,9 +262,44 @@ void runMode(const std::string& mode) {
     }
 }
 
+// The restarted instance of mode "restart": what it got from the instance that restarted it (its
+// folder, arguments, open descriptors and blocked signals), written to "restarted.txt".
+void writeRestartedReport(int argc, char** argv) {
+    std::string text;
+    char cwd[4096] = {};
+    text += std::string("FOLDER ") + (getcwd(cwd, sizeof cwd) ? cwd : "") + "\n";
+    text += "ARGUMENTS";
+    for (int i = 1; i < argc; ++i) text += std::string(" [") + argv[i] + "]";
+    text += "\nDESCRIPTORS";
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(dir)) text += std::string(" ") + e->d_name;
+        closedir(dir);
+    }
+    text += "\n";
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "SigBlk:", 7) == 0)
+                text += std::string("BLOCKED ") + (line + 7 + std::strspn(line + 7, " \t"));
+        std::fclose(status);
+    }
+    const std::string path = platform::ProgramFolder() + "/restarted.txt";
+    if (FILE* f = std::fopen((path + ".tmp").c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+        std::rename((path + ".tmp").c_str(), path.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string restartMarker = platform::ProgramFolder() + "/restart.marker";
+    if (argc > 1 && std::string(argv[1]) == "restart" && access(restartMarker.c_str(), F_OK) == 0) {
+        writeRestartedReport(argc, argv);
+        return 0;
+    }
     if (const char* ms = std::getenv("CRASH_HELPER_WATCHDOG_MS")) crash_reporter::WatchdogMilliseconds = std::atoi(ms);
     // The SMTP peer's quiet period, shortened.
     crash_reporter::ReceiveQuietMilliseconds = 20;

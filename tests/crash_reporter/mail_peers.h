@@ -219,8 +219,8 @@ private:
     std::vector<std::string> queries_;
 };
 
-// DNS answer building: the header of a reply to query (response flag, given identifier), its
-// question, then the records.
+// DNS answer building: the header of a reply to query (response flag, the query's identifier
+// unless another is given), its question, then the records.
 inline std::string U16(int v) { return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; }
 
 inline std::string Name(const std::string& dotted) {
@@ -242,9 +242,10 @@ inline std::string Record(const std::string& owner, int type, int cls, const std
 }
 
 inline std::string Reply(const std::string& query, const std::vector<std::string>& records,
-                         const std::string& identifier = "AA", int flags = 0x8180) {
+                         const std::string& identifier = std::string(), int flags = 0x8180) {
     const std::size_t questionEnd = query.size();
-    return identifier + U16(flags) + U16(1) + U16(static_cast<int>(records.size())) + U16(0) + U16(0) +
+    return (identifier.empty() ? query.substr(0, 2) : identifier) + U16(flags) + U16(1) +
+           U16(static_cast<int>(records.size())) + U16(0) + U16(0) +
            query.substr(12, questionEnd - 12) + [&] {
                std::string all;
                for (const std::string& r : records) all += r;

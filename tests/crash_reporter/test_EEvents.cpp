@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include "ECore.h"
 #include "EEvents.h"
 #include "ELogManager.h"
@@ -46,6 +48,51 @@ TEST(Events, ReceiverThatThrowsIsSkipped) {
     EXPECT_TRUE(retry);
     RemoveEventHandler(failing);
     ExceptionErrorNotify = nullptr;
+}
+
+// The requests another module of the process makes through the program's exports, found as it
+// finds them.
+TEST(Events, RequestEntryPointsRunTheProgramsReceivers) {
+    using Text = void (*)(const char*, const char*, const void*, const char**);
+    using Fields = void (*)(const char*, const char*, const void*, const char**, const char**);
+    const auto customData = reinterpret_cast<Text>(dlsym(RTLD_DEFAULT, "FaultLog_CustomDataRequestEvent"));
+    const auto attachedFiles = reinterpret_cast<Text>(dlsym(RTLD_DEFAULT, "FaultLog_AttachedFilesRequestEvent"));
+    const auto customFields = reinterpret_cast<Fields>(dlsym(RTLD_DEFAULT, "FaultLog_CustomFieldsRequestEvent"));
+    ASSERT_TRUE(customData && attachedFiles && customFields);
+
+    auto handler = std::make_shared<TFaultEventHandler>();
+    std::string seenClass;
+    handler->OnCustomDataRequest = [&](const TFaultExceptionRecord& r, std::string& data) {
+        seenClass = r.ClassName;
+        data += " and more";
+    };
+    handler->OnAttachedFilesRequest = [](const TFaultExceptionRecord&, std::vector<std::string>& files) {
+        files.push_back("/tmp/added.txt");
+    };
+    handler->OnCustomFieldsRequest = [](const TFaultExceptionRecord&, std::vector<std::string>& names,
+                                        std::vector<std::string>& values) {
+        names.push_back("station");
+        values.push_back("");
+    };
+    AddEventHandler(handler);
+    const char* data = "given";
+    customData("EConvertError", "m", nullptr, &data);
+    EXPECT_STREQ(data, "given and more");
+    EXPECT_EQ(seenClass, "EConvertError");
+    const char* files = "/a.txt\n/b.txt";
+    attachedFiles("EConvertError", "m", nullptr, &files);
+    EXPECT_STREQ(files, "/a.txt\n/b.txt\n/tmp/added.txt");
+    const char* names = "user\nempty";
+    const char* values = "me\n";
+    customFields("EConvertError", "m", nullptr, &names, &values);
+    EXPECT_STREQ(names, "user\nempty\nstation");
+    EXPECT_STREQ(values, "me\n\n");   // empty values keep their places
+    // Null texts are no lists; a null place is left alone.
+    files = nullptr;
+    attachedFiles(nullptr, nullptr, nullptr, &files);
+    EXPECT_STREQ(files, "/tmp/added.txt");
+    attachedFiles(nullptr, nullptr, nullptr, nullptr);
+    RemoveEventHandler(handler);
 }
 
 TEST(Attachments, SplitListDropsBlanksAndEmptyItems) {

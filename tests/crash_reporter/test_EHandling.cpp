@@ -4,18 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
+#include <optional>
+#include <pwd.h>
+#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "ECore.h"
 #include "EHandling.h"
 #include "ELogManager.h"
+#include "ExceptionLog.h"
 #include "EWebOutput.h"
 #include "child_process.h"
 #include "web_peers.h"
@@ -38,7 +41,8 @@ struct HelperRun {
 };
 
 HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000",
-                    const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+                    const std::vector<std::pair<std::string, std::string>>& extra = {},
+                    const std::vector<std::string>& moreArguments = {}) {
     static int counter = 0;
     HelperRun run;
     const std::string folder = (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
@@ -48,23 +52,15 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     std::vector<std::pair<std::string, std::string>> variables{{"KRBSW_HOME", folder},
                                                                {"CRASH_HELPER_WATCHDOG_MS", watchdogMs}};
     variables.insert(variables.end(), extra.begin(), extra.end());
-    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_HELPER, {mode}, variables, outPath, errPath);
-    EXPECT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
+    std::vector<std::string> arguments{mode};
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    krbsw_test::ChildSettings settings{arguments, variables, {}, krbsw_test::ToFile(outPath), krbsw_test::ToFile(errPath)};
+    krbsw_test::ChildProcess helper(CRASH_HELPER, settings);
+    EXPECT_TRUE(helper.started()) << helper.startError();
+    const std::optional<int> status = helper.wait(kRunLimit);
+    run.timedOut = !status;
+    run.status = status ? *status : helper.stop(SIGKILL);
+    run.exited = run.status >= 0;
     auto text = [](const std::string& path) {
         const auto bytes = krbsw_test::readFile(path);
         return std::string(bytes.begin(), bytes.end());
@@ -167,6 +163,43 @@ TEST(FaultHandling, ReportHoldsMessageModuleActiveControlsAndOtherThreads) {
     EXPECT_NE(report.find("RIP: "), std::string::npos);
 }
 
+// The general lines that come from the program's file and the system: the build time, the
+// locale's language, the network's addresses in the report's form.
+TEST(FaultHandling, ReportHoldsBuildTimeLanguageAndNetworkValues) {
+    struct Case {
+        const char* lcAll;
+        const char* lang;
+        const char* language;
+    } cases[] = {{"", "fr_FR.UTF-8", "French"}, {"de_CH.UTF-8", "en_GB.UTF-8", "German"}, {"", "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const HelperRun run = runHelper("segv", "8000", {{"LC_ALL", c.lcAll}, {"LC_MESSAGES", ""}, {"LANG", c.lang}});
+        ASSERT_EQ(run.reports, 1) << run.err;
+        const crash_reporter::TLogFile log(run.folder + "/crash_helper.elf", true);
+        EXPECT_EQ(log.FieldValue("1.5", 0),
+                  crash_reporter::MailDateText(crash_reporter::FileModifiedTime(CRASH_HELPER)));
+        EXPECT_EQ(log.FieldValue("5.4", 0), c.language);
+        for (const char* field : {"6.4", "6.5"}) {
+            const std::string value = log.FieldValue(field, 0);
+            EXPECT_EQ(value.size(), 15u) << field << " " << value;
+            for (std::size_t i = 0; i < value.size(); ++i)
+                EXPECT_TRUE(i % 4 == 3 ? value[i] == '.' : std::isdigit(static_cast<unsigned char>(value[i]))) << value;
+        }
+        // One DHCP part per address, each saying whether the system leased it.
+        const std::string ip = log.FieldValue("6.1", 0), dhcp = log.FieldValue("6.6", 0);
+        std::istringstream words(dhcp), addresses(ip);
+        int parts = 0, count = 0;
+        for (std::string word; words >> word;) {
+            if (word == "-") continue;
+            EXPECT_TRUE(word == "ON" || word == "OFF" || word == "????") << dhcp;
+            ++parts;
+        }
+        for (std::string word; addresses >> word;) count += word != "-";
+        EXPECT_EQ(parts, count) << ip << " / " << dhcp;
+        EXPECT_EQ(dhcp.empty(), ip.empty());
+    }
+}
+
 TEST(FaultHandling, FaultInsideTheHandlingStillLeavesTheMinimalReport) {
     const HelperRun run = runHelper("fault-in-handling");
     ASSERT_FALSE(run.timedOut);
@@ -263,6 +296,30 @@ TEST(FaultHandling, BatchRunWritesANegativeResultAndNeverRestarts) {
     EXPECT_EQ(result.rfind("-1\r\nFEHLER: SIGSEGV: Access violation", 0), 0u) << result;
 }
 
+TEST(FaultHandling, RestartStartsTheProgramAgainInItsFolderWithItsArgumentsAndNothingElse) {
+    const HelperRun run = runHelper("restart", "8000", {}, {"with blank", "/LOAD:FILE=a b.KRB,WRITEKRB=YES"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.reports, 1);
+    // The restarted instance is no child of the test: it writes what it got, then ends.
+    const std::string report = run.folder + "/restarted.txt";
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (!std::filesystem::exists(report) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto bytes = krbsw_test::readFile(report);
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_FALSE(text.empty()) << run.out << run.err;
+    EXPECT_EQ(krbsw_test::ValueAfter(text, "FOLDER"), krbsw_test::ValueAfter(run.out, "START"));
+    EXPECT_EQ(krbsw_test::ValueAfter(text, "ARGUMENTS"), "[restart] [with blank] [/LOAD:FILE=a b.KRB,WRITEKRB=YES]");
+    // Nothing of the old instance: neither its own descriptors nor anything else beyond the
+    // standard three, and no signal blocked.
+    EXPECT_FALSE(krbsw_test::ValueAfter(run.out, "OWN").empty());
+    std::istringstream descriptors(krbsw_test::ValueAfter(text, "DESCRIPTORS"));
+    int count = 0;
+    for (int fd; descriptors >> fd; ++count) EXPECT_LE(fd, 2) << text;
+    EXPECT_GT(count, 0) << text;
+    EXPECT_EQ(krbsw_test::ValueAfter(text, "BLOCKED"), "0000000000000000") << text;
+}
+
 TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
     const HelperRun run = runHelper("abandoned-callers", "500");
     ASSERT_FALSE(run.timedOut) << run.err;
@@ -278,6 +335,7 @@ TEST(FaultHandling, FilteredExceptionAfterAReportedOneAnswersGoOn) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(krbsw_test::ValueAfter(run.out, "FIRST"), "0");
     EXPECT_EQ(krbsw_test::ValueAfter(run.out, "SECOND"), "1");
+    EXPECT_EQ(krbsw_test::ValueAfter(run.out, "THIRD"), "1");   // a descendant of a filtered class
     EXPECT_EQ(run.reports, 1);
 }
 
@@ -312,6 +370,26 @@ TEST(WebOutput, CgiProgramAnswersTheRequestWithTheErrorPage) {
     EXPECT_NE(page.find("Value &lt;b&gt; &amp; &quot;quoted&quot; is wrong"), std::string::npos) << page;
     EXPECT_NE(page.find("<!-- FaultLog ID: "), std::string::npos);
     EXPECT_NE(page.find("history.go(-1)"), std::string::npos);
+    // Any web client can make the page appear: it holds the message line and nothing of the
+    // report's sections. The report goes to standard error (the server's error log) and the log.
+    const crash_reporter::TFaultModuleOptions texts("test", false);
+    const std::string sections[] = {"FaultLog 5.1.11", texts.GetText(22) + ":", texts.GetText(34) + ":",
+                                    texts.GetText(39) + ":", texts.GetText(49) + ":", texts.GetText(54) + ":",
+                                    texts.GetText(7) + ":", texts.GetText(9) + ":", texts.GetText(91) + ":",
+                                    "runtime_error"};
+    for (const std::string& section : sections) {
+        EXPECT_EQ(page.find(section), std::string::npos) << section << "\n" << page;
+        EXPECT_NE(run.err.find(section), std::string::npos) << section << "\n" << run.err;
+        EXPECT_NE(run.reportTexts.at(0).find(section), std::string::npos) << section;
+    }
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const passwd* user = getpwuid(geteuid());
+    for (const std::string& value : {std::string(host), std::string(user ? user->pw_name : "")}) {
+        if (value.size() < 3) continue;
+        EXPECT_EQ(page.find(value), std::string::npos) << value;
+        EXPECT_NE(run.reportTexts.at(0).find(value), std::string::npos) << value;
+    }
 }
 
 TEST(WebOutput, WithoutRequestMethodTheSameFaultWritesNoPage) {

@@ -6,16 +6,13 @@
 
 #include "ECore.h"
 #include "ELogManager.h"
+#include "fixture_files.h"
 #include "test_support.h"
 
 using namespace crash_reporter;
+using crash_test::fixture;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    const auto bytes = krbsw_test::readFile(std::string(CRASH_REPORTER_FIXTURES) + "/" + name);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // A small report with the given exception message (one line per report, recognisable).
 std::string smallReport(const std::string& message) {

@@ -217,9 +217,9 @@ TEST_F(Mail, DirectDeliveryThroughEachRecipientsMailExchanger) {
     SmtpPeer peer;
     peer.Start();
     DnsResponder responder([](const std::string& query) {
-        if (query == MxQuery("peer.test"))
+        if (query.substr(2) == MxQuery("peer.test", 0).substr(2))
             return Reply(query, {Record(QuestionPointer(), 15, 1, MxData(10, Name("127.0.0.1")))});
-        return Reply(query, {}, "AA", 0x8183);   // no such domain
+        return Reply(query, {}, "", 0x8183);   // no such domain
     });
     MailSettings.DnsServers = {{"127.0.0.1", responder.port()}};
     StepRecorder recorder;
@@ -286,6 +286,28 @@ TEST_F(Mail, TableOfReplies) {
             EXPECT_TRUE(peer.sessions().empty());
         }
     }
+}
+
+TEST_F(Mail, ARefusedMessageIsLoggedAsAShortPlaceholder) {
+    SmtpPeer peer;
+    peer.replies = {{"<end of data>", "554 message rejected\r\n"}};
+    peer.Start();
+    const std::string attachment = MakeFile("big.bin", Bytes(300000));
+    EXPECT_FALSE(SendSmtpToRecipient("s@h.test", "127.0.0.1", {attachment}, {}, "body", "subject", "r@peer.test", "",
+                                     "", peer.port()));
+    peer.Stop();
+    ASSERT_TRUE(peer.sessions().at(0).messageComplete);
+    const std::size_t sent = peer.sessions().at(0).message.size();
+    EXPECT_EQ(LastStepError(), eeEmailSMTPError);
+    const std::string error = LastStepErrorMessage();
+    EXPECT_LT(error.size(), 1000u) << error.substr(0, 2000);
+    const std::string placeholder = "DATA\r\n354 go ahead\r\n<message, ";
+    const std::size_t at = error.find(placeholder);
+    ASSERT_NE(at, std::string::npos) << error;
+    const std::size_t count = std::stoul(error.substr(at + placeholder.size()));
+    EXPECT_GT(count, sent);   // the message as sent: dot-stuffed, with its end mark
+    EXPECT_LT(count, sent + sent / 100);
+    EXPECT_NE(error.find(" bytes>\r\n554 message rejected"), std::string::npos) << error;
 }
 
 TEST_F(Mail, Base64LinesAndAttachmentNames) {
@@ -456,6 +478,65 @@ TEST_F(MailClient, FailuresOfXdgOpen) {
     EXPECT_FALSE(SendMailtoCommand("a@x.test", "s", "b"));
     EXPECT_EQ(LastStepError(), eeEmailShellError);
     EXPECT_EQ(LastStepErrorMessage(), SystemErrorMessage(ENOENT));
+}
+
+// The internal error reporter, seen by a developer: asked whether the report goes to the support,
+// the mail client gets the report file; when it cannot be reached, a box asks to send it by hand.
+TEST_F(MailClient, AnInternalErrorReportIsMailedWhenTheDeveloperSaysSo) {
+    ToolPath tools(dir.file("bin"), record);
+    const auto visible = InternalErrorsVisible;
+    InternalErrorsVisible = [] { return true; };
+    DebugOutputHandler = nullptr;
+    InternalErrorRecipients = [] { return std::string("dev@example.test"); };
+    std::vector<std::string> boxes;
+    bool answer = true;
+    InternalErrorBoxHandler = [&](const std::string& caption, const std::string& text, bool question) {
+        boxes.push_back((question ? "? " : "i ") + caption + ": " + text);
+        return answer;
+    };
+    auto fault = [] {
+        try {
+            throw std::runtime_error("broken inside");
+        } catch (...) {
+            ReportInternalError("Sending");
+        }
+    };
+    const std::string file = InternalErrorFileName();
+    fault();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("? Probably internal bug: Error: 'broken inside'\r\n\r\n", 0), 0u) << boxes[0];
+    auto args = Recorded();
+    ASSERT_EQ(args.size(), 8u);
+    EXPECT_EQ(args[2], "FaultLog 5.1.11 critical bug.");
+    EXPECT_EQ(args[4], "FaultLog 5.1.11 critical bug.");
+    EXPECT_EQ(args[5], "--attach");
+    EXPECT_EQ(fs::path(args[6]).filename(), fs::path(file).filename());
+    EXPECT_NE(ReadTextFile(args[6]).find("Message   : broken inside"), std::string::npos);
+    EXPECT_EQ(args[7], "dev@example.test");
+
+    // No: nothing is sent.
+    boxes.clear();
+    fs::remove(record);
+    answer = false;
+    fault();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(record));
+
+    // The mail client cannot be reached: sent by hand.
+    boxes.clear();
+    answer = true;
+    {
+        krbsw_test::ScopedEnv path("PATH", dir.file("empty"));
+        fault();
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "i Information: The mail client could not be reached. Please send the file \"" + file +
+                            "\" to the support (dev@example.test) by hand.");
+
+    InternalErrorBoxHandler = nullptr;
+    InternalErrorRecipients = nullptr;
+    InternalErrorsVisible = visible;
+    fs::remove(file);
 }
 
 }  // namespace

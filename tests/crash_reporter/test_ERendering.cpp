@@ -3,23 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "ERendering.h"
+#include "fixture_files.h"
 #include "report_layout.h"
 #include "rtf_reader.h"
 
 using namespace crash_reporter;
+using crash_test::fixture;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(CRASH_REPORTER_FIXTURES) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The general and processor sections of the reference report.
 std::string generalSection() {

@@ -2,23 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "ECallStack.h"
 #include "EReport.h"
 #include "clock.h"
+#include "fixture_files.h"
 
 using namespace crash_reporter;
+using crash_test::fixture;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(CRASH_REPORTER_FIXTURES) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -152,6 +144,40 @@ TEST(ReportText, MessagesAndUpTime) {
     EXPECT_EQ(NormalizeMessage("Two\r\nlines."), "Two\r\nlines.");
     EXPECT_EQ(UpTimeText(86400 + 300), "1 day, 5 minutes, 0 second");
     EXPECT_EQ(UpTimeText(2 * 86400 + 3600 + 61), "2 days, 1 hour, 1 minute, 1 second");
+}
+
+TEST(ReportText, NetworkAndLanguageValues) {
+    EXPECT_EQ(ReportAddress("10.0.0.1"), "010.000.000.001");
+    EXPECT_EQ(ReportAddress("192.168.178.254"), "192.168.178.254");
+    EXPECT_EQ(ReportAddress(""), "000.000.000.000");
+    EXPECT_EQ(ReportAddress("no address"), "000.000.000.000");
+    struct Dns {
+        const char* resolvConf;
+        const char* dns1;
+        const char* dns2;
+    } dns[] = {
+        {"nameserver 9.9.9.9\nnameserver 1.1.1.1\nnameserver 8.8.8.8\n", "009.009.009.009", "001.001.001.001"},
+        {"nameserver 10.0.0.53\n", "010.000.000.053", "000.000.000.000"},
+        {"", "000.000.000.000", "000.000.000.000"},
+    };
+    for (const Dns& d : dns) {
+        std::string dns1, dns2;
+        DnsReportValues(d.resolvConf, dns1, dns2);
+        EXPECT_EQ(dns1, d.dns1) << d.resolvConf;
+        EXPECT_EQ(dns2, d.dns2) << d.resolvConf;
+    }
+    EXPECT_EQ(DhcpReportPart(1), "ON              - ");
+    EXPECT_EQ(DhcpReportPart(0), "OFF             - ");
+    EXPECT_EQ(DhcpReportPart(-1), "????            - ");
+    struct Language {
+        const char* locale;
+        const char* name;
+    } languages[] = {
+        {"de_DE.UTF-8", "German"}, {"de_AT", "German"},   {"fr_FR.UTF-8", "French"}, {"en_US.UTF-8", "English"},
+        {"pt_BR", "Portuguese"},   {"nb_NO.UTF-8", "Norwegian"}, {"sv", "Swedish"}, {"ca_ES@valencia", "Catalan"},
+        {"xx_YY", "xx"},           {"C", ""},          {"C.UTF-8", ""},           {"POSIX", ""}, {"", ""},
+    };
+    for (const Language& l : languages) EXPECT_EQ(LanguageNameOfLocale(l.locale), l.name) << l.locale;
 }
 
 TEST(ReportText, ThreadHeaders) {

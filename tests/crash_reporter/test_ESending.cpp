@@ -15,6 +15,7 @@
 #include "EWebTools.h"
 #include "ExceptionLog.h"
 #include "dialog_front_end.h"
+#include "child_process.h"
 #include "clock.h"
 #include "test_support.h"
 #include "web_peers.h"
@@ -112,6 +113,23 @@ protected:
         return o;
     }
 
+    // The names in a .tgz archive, as tar lists them.
+    std::string TarListing(const std::string& archive) {
+        const krbsw_test::ChildRun tar = krbsw_test::RunToEnd("tar", {"-tzf", archive});
+        EXPECT_EQ(tar.status, 0) << tar.err;
+        return tar.out;
+    }
+
+    // The file of an upload's multipart body, written out.
+    std::string UploadedFile(const std::string& body, const std::string& name) {
+        const std::string start = "Content-Type: application/octet-stream\r\n\r\n";
+        const std::size_t from = body.find(start) + start.size();
+        const std::size_t to = body.rfind("\r\n--");
+        const std::string file = dir.file(name);
+        krbsw_test::writeFile(file, body.substr(from, to - from));
+        return file;
+    }
+
     std::vector<std::string> Archives() {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(logFolder))
@@ -203,15 +221,96 @@ TEST_F(Sending, PackedAttachmentsGoAsOneArchive) {
     EXPECT_NE(body.find("name=\"el_upload_file_0\"; filename=\"CompressFiles.tgz\";"), std::string::npos);
     EXPECT_EQ(body.find("el_upload_file_1"), std::string::npos);
     // The archive's bytes, listed by tar.
-    const std::string start = "Content-Type: application/octet-stream\r\n\r\n";
-    const std::size_t from = body.find(start) + start.size();
-    const std::size_t to = body.rfind("\r\n--");
-    const std::string archive = dir.file("sent.tgz");
-    krbsw_test::writeFile(archive, body.substr(from, to - from));
-    const std::string listing = dir.file("listing.txt");
-    ASSERT_EQ(std::system(("tar -tzf '" + archive + "' > '" + listing + "'").c_str()), 0);
-    const auto bytes = krbsw_test::readFile(listing);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "extra.txt\nkrbsw.elf\nkrbsw.xml\n");
+    EXPECT_EQ(TarListing(UploadedFile(body, "sent.tgz")), "extra.txt\nkrbsw.elf\nkrbsw.xml\n");
+}
+
+// A name the archive cannot hold (over 100 characters).
+const std::string kLongName = std::string(110, 'n') + ".txt";
+
+TEST_F(Sending, AFileTheArchiveRefusesIsLeftOutNamedAndTheRestIsSent) {
+    web_test::HttpPeer http;
+    const std::string extra = dir.file("extra.txt"), refused = dir.file(kLongName);
+    krbsw_test::writeFile(extra, std::string("extra file"));
+    krbsw_test::writeFile(refused, std::string("cannot be packed"));
+    auto o = Options(mmNone, umHttp, sfCompressFiles | sfResultMessage, 0);
+    o->SetExtraFiles(refused + ";" + extra);
+    o->SetUploadURL("127.0.0.1/up:" + std::to_string(http.port()));
+    StartSending(Request(o, "Report with a refused file"));
+    const auto requests = http.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(TarListing(UploadedFile(requests[0].Body, "sent.tgz")), "extra.txt\nkrbsw.elf\n");
+    EXPECT_EQ(LastStepError(), eeWebHTTPError);
+    EXPECT_NE(LastStepErrorMessage().find(kLongName), std::string::npos) << LastStepErrorMessage();
+    EXPECT_EQ(frontEnd->Calls().back(), "box " + o->GetText(0) + ": The message was sent successfully. (information)");
+}
+
+TEST_F(Sending, ASendingThatCouldAttachNothingSendsNothingAndSaysSo) {
+    mail_test::SmtpPeer smtp;
+    smtp.Start();
+    web_test::HttpPeer http;
+    auto o = Options(mmSmtpServer, umHttp, sfCompressFiles | sfResultMessage, 0);
+    o->SetSmtpServerPort(smtp.port());
+    o->SetUploadURL("127.0.0.1/up:" + std::to_string(http.port()));
+    // The log copy, the only attachment, takes the log's name, which the archive cannot hold.
+    TSendRequest r = Request(o, "Report without attachments");
+    r.LogFileName = (logFolder / kLongName).string();
+    StartSending(std::move(r));
+    smtp.Stop();
+    EXPECT_TRUE(smtp.sessions().empty());
+    EXPECT_TRUE(http.requests().empty());
+    EXPECT_EQ(LastStepError(), eeWebHTTPError);
+    EXPECT_EQ(LastStepErrorMessage(), "Nothing of the report could be attached; nothing was sent.");
+    EXPECT_EQ(frontEnd->Calls().back(), "box " + o->GetText(0) + ": Sorry, sending the message didn't work. (error)");
+    // Nothing packed makes no archive.
+    std::vector<std::string> refused;
+    EXPECT_FALSE(PackAttachments(dir.file("none.tgz"), {dir.file(kLongName)}, false, 0, eeLogError, &refused));
+    EXPECT_FALSE(fs::exists(dir.file("none.tgz")));
+    EXPECT_EQ(refused, std::vector<std::string>{dir.file(kLongName)});
+}
+
+TEST_F(Sending, TheFailureArchiveKeepsWhatItCanPack) {
+    const std::string extra = dir.file("extra.txt"), refused = dir.file(kLongName);
+    krbsw_test::writeFile(extra, std::string("extra file"));
+    krbsw_test::writeFile(refused, std::string("cannot be packed"));
+    auto o = Options(mmSmtpServer, umNone, 0, bhArchiveOnSendFailure);
+    o->SetSmtpServerPort(mail_test::ClosedPort(SOCK_STREAM));
+    o->SetExtraFiles(extra + "," + refused);
+    StartSending(Request(o, "Report kept"));
+    ASSERT_EQ(Archives(), std::vector<std::string>{"CompressFiles.tgz"});
+    EXPECT_EQ(TarListing((logFolder / "CompressFiles.tgz").string()), "extra.txt\nkrbsw.elf\n");
+    EXPECT_EQ(LastStepError(), eeLogError);
+    EXPECT_NE(LastStepErrorMessage().find(kLongName), std::string::npos) << LastStepErrorMessage();
+}
+
+TEST_F(Sending, TheAttachedFilesEventAddsFilesToEveryStep) {
+    mail_test::SmtpPeer smtp;
+    smtp.Start();
+    web_test::HttpPeer http;
+    const std::string added = dir.file("added.txt");
+    krbsw_test::writeFile(added, std::string("from the event"));
+    int asked = 0;
+    auto handler = std::make_shared<TFaultEventHandler>();
+    handler->OnAttachedFilesRequest = [&](const TFaultExceptionRecord& record, std::vector<std::string>& files) {
+        ++asked;
+        EXPECT_EQ(record.Message, "Report with an added file");
+        files.push_back(added);
+    };
+    AddEventHandler(handler);
+    auto o = Options(mmSmtpServer, umHttp, 0, 0);
+    o->SetSmtpServerPort(smtp.port());
+    o->SetUploadURL("127.0.0.1/up:" + std::to_string(http.port()));
+    o->SetReportInMailBody(true);
+    StartSending(Request(o, "Report with an added file"));
+    RemoveEventHandler(handler);
+    smtp.Stop();
+    EXPECT_EQ(asked, 1);
+    const auto sessions = smtp.sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_NE(sessions[0].message.find("filename=\"added.txt\""), std::string::npos);
+    const auto requests = http.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].Body.find("filename=\"added.txt\""), std::string::npos);
+    EXPECT_NE(requests[0].Body.find("from the event"), std::string::npos);
 }
 
 TEST_F(Sending, FtpUploadOfTheAttachments) {

@@ -45,8 +45,9 @@ TEST(MxLookup, QueryBytes) {
                                "\x03" "abc" "\x07" "example" "\x03" "com" "\x00"
                                "\x00\x0F\x00\x01",
                                12 + 17 + 4);
-    EXPECT_EQ(MxQuery("abc.example.com"), expected);
-    EXPECT_EQ(MxQuery(std::string(64, 'x') + ".com"), "");
+    EXPECT_EQ(MxQuery("abc.example.com", 0x4141), expected);
+    EXPECT_EQ(MxQuery("abc.example.com", 0x12FE).substr(0, 2), "\x12\xFE");
+    EXPECT_EQ(MxQuery(std::string(64, 'x') + ".com", 1), "");
 }
 
 TEST(MxLookup, TimeOutPerTry) {
@@ -80,7 +81,34 @@ std::string AnswerFor(const std::string& kind, const std::string& query) {
         std::string self = U16(0xC000 | static_cast<int>(at));
         return Reply(query, {Record(QuestionPointer(), 15, 1, MxData(10, self))});
     }
-    if (kind == "wrong-identifier") return Reply(query, {mx}, "AB");
+    if (kind == "wrong-identifier") {
+        std::string other = query.substr(0, 2);
+        other[1] = static_cast<char>(other[1] ^ 1);
+        return Reply(query, {mx}, other);
+    }
+    // The answer to another question, under the query's identifier.
+    if (kind == "other-name") {
+        std::string asked = MxQuery("peer.tesu", 0);
+        asked.replace(0, 2, query.substr(0, 2));
+        return Reply(asked, {mx});
+    }
+    if (kind == "other-type") {
+        std::string asked = query;
+        asked[asked.size() - 3] = 1;   // type A
+        return Reply(asked, {mx});
+    }
+    if (kind == "two-questions") {
+        std::string twice = Reply(query, {mx});
+        twice[5] = 2;
+        return twice.insert(query.size(), query.substr(12));
+    }
+    // Servers may change the case of the name's letters.
+    if (kind == "name-in-capitals") {
+        std::string asked = query;
+        for (std::size_t i = 12; i < asked.size(); ++i)
+            if (asked[i] >= 'a' && asked[i] <= 'z') asked[i] = static_cast<char>(asked[i] - 32);
+        return Reply(asked, {mx});
+    }
     if (kind == "no-response-flag") return Reply(query, {mx}, "AA", 0x0100);
     if (kind == "header-only") return Reply(query, {}).substr(0, 12);
     if (kind == "short") return "AA";
@@ -102,6 +130,10 @@ TEST(MxLookup, AnswerTableAgainstAResponder) {
         {"pointer-past-end", ""},
         {"pointer-loop", ""},
         {"wrong-identifier", ""},
+        {"other-name", ""},
+        {"other-type", ""},
+        {"two-questions", ""},
+        {"name-in-capitals", "mx1.peer.test"},
         {"no-response-flag", ""},
         {"header-only", ""},
         {"short", ""},
@@ -114,7 +146,7 @@ TEST(MxLookup, AnswerTableAgainstAResponder) {
         if (*c.exchange) {
             EXPECT_EQ(FindMailExchanger("someone@peer.test", 300, servers), c.exchange);
             ASSERT_EQ(responder.queries().size(), 1u);
-            EXPECT_EQ(responder.queries()[0], MxQuery("peer.test"));
+            EXPECT_EQ(responder.queries()[0].substr(2), MxQuery("peer.test", 0).substr(2));
         } else {
             try {
                 FindMailExchanger("someone@peer.test", 60, servers);
@@ -122,11 +154,18 @@ TEST(MxLookup, AnswerTableAgainstAResponder) {
             } catch (const EFaultSocketError& e) {
                 EXPECT_STREQ(e.what(), "Cannot resolve the \"peer.test\" MX record.");
             }
-            EXPECT_EQ(responder.queries().size(), 3u);   // three tries
+            const auto queries = responder.queries();
+            ASSERT_EQ(queries.size(), 3u);   // three tries
+            // Each try has an identifier of its own.
+            EXPECT_FALSE(queries[0].substr(0, 2) == queries[1].substr(0, 2) &&
+                         queries[1].substr(0, 2) == queries[2].substr(0, 2));
         }
         // The parser on its own says the same.
-        EXPECT_EQ(MxAnswerExchange(AnswerFor(c.kind, MxQuery("peer.test"))), c.exchange);
+        const std::string query = MxQuery("peer.test", 0xA55A);
+        EXPECT_EQ(MxAnswerExchange(AnswerFor(c.kind, query), query), c.exchange);
     }
+    // An answer to another query is not taken.
+    EXPECT_EQ(MxAnswerExchange(AnswerFor("mx", MxQuery("peer.test", 7)), MxQuery("peer.test", 8)), "");
 }
 
 TEST(MxLookup, AClosedPortCountsAsSilenceAndTheNextServerAnswers) {

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "EBase64.h"
 #include "EWebTools.h"
@@ -217,34 +216,25 @@ TEST(WebTools, LibraryFailuresMapToTheTablesCodes) {
 // The HTTPS peer of the tests, ended with the test.
 class HttpsPeer {
 public:
-    explicit HttpsPeer(int connections, const std::string& certificate = "server.pem") {
-        const std::string fixtures = std::string(WEB_TEST_SOURCE) + "/fixtures/tls/";
-        pid_ = krbsw_test::SpawnWithOutput("/usr/bin/python3",
-                                           {std::string(WEB_TEST_SOURCE) + "/https_peer.py", fixtures + certificate,
-                                            fixtures + "server.key", std::to_string(connections)},
-                                           {}, dir_.file("out"), dir_.file("err"));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until && pid_ > 0) {
-            const auto bytes = krbsw_test::readFile(dir_.file("out"));
-            const std::string port = krbsw_test::ValueAfter(std::string(bytes.begin(), bytes.end()), "PORT");
-            if (!port.empty()) {
-                port_ = std::stoi(port);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    explicit HttpsPeer(int connections, const std::string& certificate = "server.pem")
+        : peer_("/usr/bin/python3", settings(connections, certificate)) {
+        const std::string port = krbsw_test::ValueAfter(peer_.readLine(std::chrono::seconds(20)), "PORT");
+        if (!port.empty()) port_ = std::stoi(port);
     }
-    ~HttpsPeer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~HttpsPeer() { peer_.stop(SIGTERM); }
     int port() const { return port_; }
 
 private:
-    krbsw_test::TempDir dir_;
-    pid_t pid_ = -1;
+    static krbsw_test::ChildSettings settings(int connections, const std::string& certificate) {
+        const std::string fixtures = std::string(WEB_TEST_SOURCE) + "/fixtures/tls/";
+        return {{std::string(WEB_TEST_SOURCE) + "/https_peer.py", fixtures + certificate, fixtures + "server.key",
+                 std::to_string(connections)},
+                {},
+                {},
+                krbsw_test::ToPipe(),
+                krbsw_test::ToFile("/dev/null")};
+    }
+    krbsw_test::ChildProcess peer_;
     int port_ = 0;
 };
 

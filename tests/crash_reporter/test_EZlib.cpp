@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <zlib.h>
 
 #include "ETarGZip.h"
 #include "EZlib.h"
+#include "child_process.h"
 #include "test_support.h"
 
 using namespace crash_reporter;
@@ -25,18 +26,6 @@ std::string gzipOf(const std::string& data) {
     deflate(&z, Z_FINISH);
     out.resize(z.total_out);
     deflateEnd(&z);
-    return out;
-}
-
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, p)) out += buffer;
-        pclose(p);
-    }
     return out;
 }
 
@@ -94,9 +83,10 @@ TEST(CrashTar, ArchiveIsReadByTarAndGzip) {
         EXPECT_EQ(writer.Archive().size() % 512, 0u);
         EXPECT_EQ(writer.Archive().substr(writer.Archive().size() - 1024), std::string(1024, '\0'));
     }
-    EXPECT_EQ(run("gzip -t '" + archive + "'"), 0);
-    EXPECT_EQ(capture("tar -tzf '" + archive + "'"), "empty.txt\nblock.bin\nrenamed.bin\n");
-    EXPECT_EQ(run("cd '" + dir.path().string() + "' && mkdir out && tar -xzf CompressFiles.tgz -C out"), 0);
+    EXPECT_EQ(krbsw_test::RunToEnd("gzip", {"-t", archive}).status, 0);
+    EXPECT_EQ(krbsw_test::RunToEnd("tar", {"-tzf", archive}).out, "empty.txt\nblock.bin\nrenamed.bin\n");
+    std::filesystem::create_directory(dir.file("out"));
+    EXPECT_EQ(krbsw_test::RunToEnd("tar", {"-xzf", archive, "-C", dir.file("out")}).status, 0);
     EXPECT_EQ(krbsw_test::readFile(dir.file("out/renamed.bin")).size(), 513u);
     EXPECT_EQ(krbsw_test::readFile(dir.file("out/block.bin")).size(), 512u);
 
@@ -115,7 +105,7 @@ TEST(CrashTar, RefusesWhatTheHeaderCannotHold) {
     EXPECT_THROW(writer.AddFile(dir.file("missing")), ETarError);
     EXPECT_THROW(writer.AddFile(dir.path().string()), ETarError);
     writer.Finish();
-    EXPECT_EQ(run("tar -tzf '" + dir.file("a.tgz") + "'"), 0);
+    EXPECT_EQ(krbsw_test::RunToEnd("tar", {"-tzf", dir.file("a.tgz")}).status, 0);
 
     // An archive that cannot be written throws and leaves nothing behind.
     TTGZWriter nowhere(dir.file("no/such/folder/b.tgz"));

@@ -7,11 +7,8 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -78,30 +75,24 @@ AppRun runApp(const std::string& mode, const AppSettings& settings = {}) {
         {"CRASH_APP_BATCH", settings.batch ? "1" : ""},
     };
     const auto started = std::chrono::steady_clock::now();
-    const pid_t pid = krbsw_test::SpawnWithOutput(CRASH_DIALOG_APP, {mode}, variables, outPath, errPath);
-    EXPECT_GT(pid, 0);
+    krbsw_test::ChildProcess app(CRASH_DIALOG_APP, {{mode}, variables, {}, krbsw_test::ToFile(outPath), krbsw_test::ToFile(errPath)});
+    EXPECT_TRUE(app.started()) << app.startError();
     const std::string logPath = folder + "/crash_dialog_app.elf";
-    int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
+    while (app.running()) {
         // Killed once the report is on disk and its dialog is up.
         if (settings.killOnceReported && text(outPath).find("SHOWN") != std::string::npos && logReports(logPath) > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
             run.killed = true;
             break;
         }
         if (std::chrono::steady_clock::now() - started > kRunLimit) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
             run.timedOut = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    run.status = app.stop(SIGKILL);
     run.milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     run.out = text(outPath);
     run.err = text(errPath);
     run.helperStarted = std::filesystem::exists(trace);
@@ -138,7 +129,9 @@ TEST_P(DialogWay, ShowsTheDialogAndLeavesOneReport) {
     }
     EXPECT_EQ(run.helperStarted, c.helper);
     EXPECT_EQ(krbsw_test::ValueAfter(run.out, "STEPERROR"), "0");
-    if (std::string(c.mode) == "caught") EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
+    if (std::string(c.mode) == "caught") {
+        EXPECT_EQ(krbsw_test::ValueAfter(run.out, "GOON"), "0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DialogWay,

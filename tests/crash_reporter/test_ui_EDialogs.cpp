@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -17,12 +19,16 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "EDialogs.h"
+#include "EHandling.h"
+#include "active_controls.h"
 #include "EEvents.h"
 #include "ExceptionLog.h"
 #include "inifile.h"
@@ -110,7 +116,9 @@ TEST(ErrorDialog, CheckBoxesPerAvailability) {
         EXPECT_EQ(d.findChild<QCheckBox*>("4000")->isVisible(), c.screenshot);
         EXPECT_EQ(d.findChild<QCheckBox*>("5000")->isVisible(), c.copy);
         EXPECT_EQ(d.BottomArea(), c.bottom);
-        if (c.send) EXPECT_EQ(d.findChild<QCheckBox*>("3000")->isChecked(), bool(c.dialogFlags & dfSendChecked));
+        if (c.send) {
+            EXPECT_EQ(d.findChild<QCheckBox*>("3000")->isChecked(), bool(c.dialogFlags & dfSendChecked));
+        }
         d.reject();
     }
 }
@@ -483,6 +491,101 @@ TEST(Screenshot, OffscreenPictureFramesTheFocusedWidgetInRed) {
         const TPaletteEntry& e = bitmap.Palette[bitmap.Indexes[static_cast<std::size_t>(top) * picture.Width + left]];
         EXPECT_EQ(e, (TPaletteEntry{255, 0, 0}));
     }
+}
+
+// The report's Active Controls lines come from the copy the GUI thread keeps: the focused line
+// edit's text is the text at the fault, not the one it had when it got the focus.
+TEST(ActiveControls, TheKeptCopyFollowsFocusAndTyping) {
+    app();
+    TrackActiveControls(app());
+    QWidget window;
+    window.setWindowTitle("Station data");
+    auto* first = new QLineEdit("Before", &window);
+    auto* code = new QLineEdit(&window);
+    code->move(0, 40);
+    code->setEchoMode(QLineEdit::Password);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    pump(50);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    TActiveControls c = ActiveControlsHandler();
+    EXPECT_EQ(c.FormText, "Station data");
+    EXPECT_EQ(c.ControlClass, "QLineEdit");
+    EXPECT_EQ(c.ControlText, "Before");
+    for (const char key : {'!', '2'}) {
+        QKeyEvent press(QEvent::KeyPress, key == '!' ? Qt::Key_Exclam : Qt::Key_2, Qt::NoModifier, QString(QChar(key)));
+        QApplication::sendEvent(first, &press);
+    }
+    EXPECT_EQ(ActiveControlsHandler().ControlText, "Before!2");
+    first->setText("Set by the program");
+    EXPECT_EQ(ActiveControlsHandler().ControlText, "Set by the program");
+    // Another control: its text from now on, the first one's changes no longer count.
+    code->setFocus();
+    pump(50);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+    QApplication::sendEvent(code, &press);
+    first->setText("Changed meanwhile");
+    c = ActiveControlsHandler();
+    EXPECT_EQ(c.ControlText, "7");
+    EXPECT_TRUE(c.ControlIsPassword);
+    EXPECT_GE(c.FocusRect.Top - c.WindowRect.Top, 40);
+}
+
+// An internal error of the crash reporter, seen by a developer: the question comes up in a window
+// of the program, from the reporter's own threads and on the GUI thread itself.
+TEST(InternalErrors, TheQuestionAndTheBoxComeUpInTheProgramsWindows) {
+    app();
+    InstallInProcessDialogs();
+    const auto visible = InternalErrorsVisible;
+    InternalErrorsVisible = [] { return true; };
+    DebugOutputHandler = nullptr;
+    krbsw_test::TempDir dir;
+    krbsw_test::ScopedEnv path("PATH", dir.path().string());   // no mail client
+    // Answers the boxes as they come up: No to the first question, then Yes, then OK.
+    std::vector<std::string> seen;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        const bool question = box->icon() == QMessageBox::Question;
+        seen.push_back((question ? "? " : "i ") + FromQString(box->windowTitle()) + ": " + FromQString(box->text()));
+        if (!question) box->button(QMessageBox::Ok)->click();
+        else box->button(seen.size() == 1 ? QMessageBox::No : QMessageBox::Yes)->click();
+    });
+    answerer.start(20);
+    auto fault = [] {
+        try {
+            throw std::runtime_error("broken inside");
+        } catch (...) {
+            ReportInternalError("Sending");
+        }
+    };
+    // From another thread (the handling or the sending), while the GUI thread runs its loop.
+    std::atomic<bool> done{false};
+    std::thread sending([&] {
+        fault();
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000) pump(5);
+    sending.join();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("? Probably internal bug: Error: 'broken inside'", 0), 0u) << seen[0];
+    // On the GUI thread: Yes, and the mail client cannot be reached.
+    fault();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].rfind("? Probably internal bug: ", 0), 0u);
+    EXPECT_EQ(seen[2].rfind("i Information: The mail client could not be reached. Please send the file \"", 0), 0u)
+        << seen[2];
+    answerer.stop();
+    InternalErrorsVisible = visible;
+    InternalErrorBoxHandler = nullptr;
+    StepErrorMessageHandler = nullptr;
+    ClipboardTextHandler = nullptr;
+    InstallDialogFrontEnd(nullptr);
+    std::remove(InternalErrorFileName().c_str());
 }
 
 TEST(Screenshot, HelperPictureFileRoundTripsAndRejectsDamage) {

@@ -235,6 +235,24 @@ TEST(FileNames, DateienSuchenAndKopieren) {
     EXPECT_FALSE(DateiKopieren(dir.file("b.con"), dir.file("fehlt/x")));
 }
 
+// A copy onto the source itself, under any of its names, copies nothing and leaves the file whole.
+TEST(FileNames, CopyOntoItselfKeepsTheFile) {
+    krbsw_test::TempDir dir;
+    const std::string datei = dir.file("PLAN.KRB");
+    krbsw_test::writeFile(datei, "Inhalt");
+    std::filesystem::create_directory(dir.path() / "unter");
+    std::filesystem::create_symlink("../PLAN.KRB", dir.path() / "unter" / "Verweis.KRB");
+    std::filesystem::create_hard_link(datei, dir.path() / "Zweitname.KRB");
+    for (const std::string& ziel : {datei, dir.path().string() + "\\PLAN.KRB", dir.file("unter/../PLAN.KRB"),
+                                    dir.file("unter/Verweis.KRB"), dir.file("Zweitname.KRB")}) {
+        SCOPED_TRACE(ziel);
+        EXPECT_TRUE(DateiKopieren(datei, ziel));
+        EXPECT_EQ(krbsw_test::readFile(datei), (std::vector<uint8_t>{'I', 'n', 'h', 'a', 'l', 't'}));
+    }
+    EXPECT_TRUE(DateiKopieren(dir.file("unter/Verweis.KRB"), datei));
+    EXPECT_EQ(krbsw_test::readFile(datei).size(), 6u);
+}
+
 TEST(Numbers, VersionText) {
     const std::pair<int, const char*> cases[] = {{0, "0.00"}, {5, "0.05"}, {10, "0.10"}, {99, "0.99"},
                                                  {105, "1.05"}, {1234, "12.34"}, {211, "2.11"}};

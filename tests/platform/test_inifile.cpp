@@ -110,4 +110,24 @@ TEST(IniFile, WriteProtectedFileIsNotChanged) {
     EXPECT_FALSE(IniFile(dir.file("none.INI")).IsReadOnly());
 }
 
+// An INI file (a connection file, the program's INI) reached through a symbolic link: the file it
+// points to is written and the link stays; a write-protected target refuses the write.
+TEST(IniFile, WriteThroughALinkKeepsTheLink) {
+    krbsw_test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "Anlagen");
+    const auto ziel = dir.file("Anlagen/HALLE.CON");
+    krbsw_test::writeFile(ziel, std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\n"));
+    const auto verweis = dir.file("HALLE.CON");
+    std::filesystem::create_symlink("Anlagen/HALLE.CON", verweis);
+    IniFile ini(verweis);
+    EXPECT_EQ(ini.WriteString("KRKOM-CONFIGURATION", "ETHER_PortNr", "8000"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(verweis));
+    const auto b = krbsw_test::readFile(ziel);
+    EXPECT_EQ(std::string(b.begin(), b.end()), "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nETHER_PortNr=8000\r\n");
+    ASSERT_EQ(::chmod(ziel.c_str(), 0444), 0);
+    EXPECT_TRUE(ini.IsReadOnly());
+    EXPECT_EQ(ini.WriteString("KRKOM-CONFIGURATION", "ETHER_PortNr", "8001"), EACCES);
+    EXPECT_EQ(ini.ReadString("KRKOM-CONFIGURATION", "ETHER_PortNr", ""), "8000");
+}
+
 }  // namespace

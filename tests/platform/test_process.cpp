@@ -1,12 +1,50 @@
-// Child processes: spawning, waiting with a deadline, output pipes.
+// Child processes: spawning, waiting with a deadline, output pipes; the descriptors a child finds
+// open.
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <dirent.h>
+#include <sys/socket.h>
 
+#include <csignal>
+#include <set>
+
+#include "LUCA6.h"
+#include "inifile.h"
 #include "process.h"
+#include "program_folder.h"
+#include "test_peers.h"
 
 namespace {
+
+platform::SpawnRequest Request(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& folder, bool capture) {
+    platform::SpawnRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.workingFolder = folder;
+    request.captureOutput = capture;
+    return request;
+}
+
+// The open descriptors of this process.
+std::set<int> OpenDescriptors() {
+    std::set<int> fds;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return fds;
+    while (const dirent* e = readdir(dir))
+        if (e->d_name[0] != '.') fds.insert(std::atoi(e->d_name));
+    fds.erase(dirfd(dir));
+    closedir(dir);
+    return fds;
+}
+
+std::string Target(int fd) {
+    char path[64], target[256] = {};
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(path, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
 
 using namespace std::chrono;
 
@@ -19,7 +57,8 @@ TEST(Process, SplitLines) {
 }
 
 TEST(Process, LargeOutputDoesNotBlockTheChild) {
-    platform::SpawnRequest request{"/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' x; echo"}, "", true};
+    const platform::SpawnRequest request =
+        Request("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\0' x; echo"}, "", true);
     platform::SpawnedChild child;
     ASSERT_EQ(platform::Spawn(request, child), 0);
     const platform::WaitResult result = platform::WaitForChild(child, steady_clock::now() + seconds(20));
@@ -30,7 +69,7 @@ TEST(Process, LargeOutputDoesNotBlockTheChild) {
 
 TEST(Process, OutputOfAnEndedChildWithABackgroundHelper) {
     // The child ends while a process it left behind still holds the pipe: the wait does not hang.
-    platform::SpawnRequest request{"/bin/sh", {"-c", "echo fertig; sleep 3 & exit 3"}, "", true};
+    const platform::SpawnRequest request = Request("/bin/sh", {"-c", "echo fertig; sleep 3 & exit 3"}, "", true);
     platform::SpawnedChild child;
     ASSERT_EQ(platform::Spawn(request, child), 0);
     const auto start = steady_clock::now();
@@ -42,7 +81,7 @@ TEST(Process, OutputOfAnEndedChildWithABackgroundHelper) {
 }
 
 TEST(Process, SignalsAndRunningState) {
-    platform::SpawnRequest request{"sleep", {"30"}, "", false};
+    const platform::SpawnRequest request = Request("sleep", {"30"}, "", false);
     platform::SpawnedChild child;
     ASSERT_EQ(platform::Spawn(request, child), 0);  // found in PATH
     EXPECT_TRUE(platform::ProcessRunning(child.pid));
@@ -63,11 +102,78 @@ TEST(Process, WaitingForANonChildFails) {
     EXPECT_NE(result.error, 0);
 }
 
+// A child gets standard input, output and error and nothing else of the program, even where a
+// descriptor of the program was not made close-on-exec.
+TEST(Process, AChildGetsOnlyTheStandardDescriptors) {
+    const int file = ::open("/dev/null", O_RDONLY);
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(socket, 0);
+    // "; true": the shell stays, and ls lists the shell's descriptors, not its own.
+    const platform::SpawnRequest request = Request("/bin/sh", {"-c", "ls /proc/$$/fd; true"}, "", true);
+    platform::SpawnedChild child;
+    ASSERT_EQ(platform::Spawn(request, child), 0);
+    const platform::WaitResult result = platform::WaitForChild(child, steady_clock::now() + seconds(20));
+    ::close(file);
+    ::close(socket);
+    ASSERT_EQ(result.outcome, platform::WaitOutcome::Ended);
+    const std::vector<std::string> fds = platform::SplitLines(result.output);
+    ASSERT_FALSE(fds.empty());
+    for (const std::string& fd : fds) EXPECT_LE(std::stoi(fd), 2) << result.output;
+}
+
+// Its own name, a process group of its own, one descriptor as input and output.
+TEST(Process, NameProcessGroupAndStreamsOfAChild) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    platform::SpawnRequest request;
+    request.program = "/bin/sh";
+    request.argumentZero = "named-child";
+    request.arguments = {"-c", "read line; echo \"$line $0 $(cut -d' ' -f5 /proc/$$/stat) $$\""};
+    request.standardStreams = pair[1];
+    request.ownProcessGroup = true;
+    platform::SpawnedChild child;
+    ASSERT_EQ(platform::Spawn(request, child), 0);
+    ::close(pair[1]);
+    ASSERT_TRUE(krbsw_test::WriteBytes(pair[0], {'h', 'i', '\n'}));
+    const std::vector<uint8_t> answer = krbsw_test::ReadBytes(pair[0], 200, 3000);
+    ::close(pair[0]);
+    platform::WaitForChild(child, steady_clock::now() + seconds(20));
+    const std::string pid = std::to_string(child.pid);
+    EXPECT_EQ(std::string(answer.begin(), answer.end()), "hi named-child " + pid + " " + pid + "\n");
+}
+
+// The library's serial ports and connections are not inherited by programs the process starts.
+TEST(Process, PortsAndConnectionsOfTheCommunicationLibraryAreCloseOnExec) {
+    krbsw_test::LoopbackServer server;
+    krbsw_test::PseudoTerminal pty;
+    platform::IniFile ini(platform::ProgramPathWithExtension(".INI"));
+    ASSERT_EQ(ini.WriteString("COMPORTS", "COM9", pty.device()), 0);
+    const std::set<int> before = OpenDescriptors();
+    const int tcp = Vopen(("STXETX/TCP:" + std::to_string(server.port()) + "/SOCKET:127.0.0.1").c_str());
+    const int serial = Vopen("ASYNC/COM:9, speed=9600, frame=8N1");
+    ASSERT_GT(tcp, 0);
+    ASSERT_GT(serial, 0);
+    ASSERT_TRUE(server.Accept());
+    bool socketSeen = false, portSeen = false;
+    for (const int fd : OpenDescriptors()) {
+        if (before.count(fd)) continue;
+        const std::string target = Target(fd);
+        socketSeen = socketSeen || target.rfind("socket:", 0) == 0;
+        portSeen = portSeen || target == pty.device();
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd << " " << target;
+    }
+    EXPECT_TRUE(socketSeen);
+    EXPECT_TRUE(portSeen);
+    Vclose(tcp);
+    Vclose(serial);
+}
+
 TEST(Process, MissingProgramAndFolder) {
     platform::SpawnedChild child;
-    EXPECT_NE(platform::Spawn({"/nonexistent/program", {}, "", true}, child), 0);
+    EXPECT_NE(platform::Spawn(Request("/nonexistent/program", {}, "", true), child), 0);
     EXPECT_EQ(child.pid, 0);
-    EXPECT_NE(platform::Spawn({"/bin/true", {}, "/nonexistent/folder", false}, child), 0);
+    EXPECT_NE(platform::Spawn(Request("/bin/true", {}, "/nonexistent/folder", false), child), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "registry.h"
@@ -28,6 +29,29 @@ TEST_F(RegistryTest, StorePathFollowsEnvironment) {
     krbsw_test::ScopedEnv xdg("XDG_CONFIG_HOME", "");
     krbsw_test::ScopedEnv home("HOME", "/home/u");
     EXPECT_EQ(platform::RegistryStorePath(), "/home/u/.config/krbsw/registry");
+}
+
+// The store kept behind a symbolic link (a dotfile managed elsewhere) stays a link; a store the user
+// made read-only is not replaced.
+TEST_F(RegistryTest, StoreBehindALinkAndAWriteProtectedStore) {
+    std::filesystem::create_directory(dir.path() / "dotfiles");
+    krbsw_test::writeFile(dir.file("dotfiles/registry"), std::string("# krbsw registry\n"));
+    std::filesystem::create_symlink("dotfiles/registry", dir.file("registry"));
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
+        EXPECT_EQ(reg.WriteInteger("Wert", 5), 0);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("registry")));
+    const auto b = krbsw_test::readFile(dir.file("dotfiles/registry"));
+    EXPECT_NE(std::string(b.begin(), b.end()).find("i:Wert=5"), std::string::npos);
+
+    ASSERT_EQ(::chmod(dir.file("dotfiles/registry").c_str(), 0444), 0);
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
+    EXPECT_EQ(reg.WriteInteger("Wert", 6), EACCES);
+    EXPECT_EQ(reg.ReadInteger("Wert").value_or(-1), 5);
+    EXPECT_EQ(krbsw_test::readFile(dir.file("dotfiles/registry")), b);
 }
 
 TEST_F(RegistryTest, TypedValuesSurviveAndNamesIgnoreCase) {
