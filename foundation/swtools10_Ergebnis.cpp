@@ -11,7 +11,9 @@
 
 bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung) {
     if (ergebnis.Ergebniscode < 0) {
-        ergebnis.Meldung += "\r\n" + meldung;
+        // The same failure once more (a step reported twice) adds nothing.
+        if (("\r\n" + ergebnis.Meldung + "\r\n").find("\r\n" + meldung + "\r\n") == std::string::npos)
+            ergebnis.Meldung += "\r\n" + meldung;
         return false;
     }
     ergebnis.Ergebniscode = code;

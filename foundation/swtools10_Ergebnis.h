@@ -18,7 +18,8 @@ struct TRESULT {
 
 // A step of the run failed. The first failure keeps its code: a later step never hides an earlier
 // failure. The message names every failed step, one per line, the first one first (a warning or a
-// success noted before gives way to the first failure). True when this was the first failure.
+// success noted before gives way to the first failure; a failure already named is not named twice).
+// True when this was the first failure.
 bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung);
 
 // The result file of an empty file name: the program path with the extension ".ERG".

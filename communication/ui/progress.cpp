@@ -8,6 +8,7 @@
 
 #include "Datenuebertragung.h"
 #include "Form_Logfile.h"
+#include "blocking_wait_ui.h"
 #include "KRBCOM.h"
 #include "KRBpnet.h"
 #include "KRBVAR.h"
@@ -70,6 +71,8 @@ TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     AktionsTimer->setSingleShot(false);
     connect(AktionsTimer, &QTimer::timeout, this, &TForm2::AktionsTimerTimer);
     connect(B_Abbrechen, &QPushButton::clicked, this, &TForm2::B_AbbrechenClick);
+    // The transfer spends most of its time waiting for the controller: the button cancels meanwhile.
+    BlockingWaitCancelControl(B_Abbrechen);
     FormCreate();
     if (g_hinweise) g_hinweise();
 }

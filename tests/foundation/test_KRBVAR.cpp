@@ -96,6 +96,7 @@ TEST_F(Programmdaten, FailuresKeepTheFirstCodeAndNameEveryStep) {
     EXPECT_TRUE(ErgebnisFehler(e, -1, "FEHLER: Lesen"));
     EXPECT_FALSE(ErgebnisFehler(e, -1007, "FEHLER: Uhr"));
     EXPECT_FALSE(ErgebnisFehler(e, -3, "FEHLER: Verbindung"));
+    EXPECT_FALSE(ErgebnisFehler(e, -3, "FEHLER: Verbindung"));  // a failure named already
     EXPECT_EQ(e.Ergebniscode, -1);
     EXPECT_EQ(e.Meldung, "FEHLER: Lesen\r\nFEHLER: Uhr\r\nFEHLER: Verbindung");
     ASSERT_TRUE(ErgebnisdateiSchreiben(dir.file("f.ERG"), e));
