@@ -1006,6 +1006,41 @@ TEST_F(Fenster, ConnectionErrorsShowInTheStatusBar) {
     Beenden();
 }
 
+// A message put into panel 0 stays until its ticks are over: the refresh tick does not write the file
+// name over it at once.
+TEST_F(Fenster, TheRefreshTickLeavesAMessageInPanelZero) {
+    Oeffnen({});
+    const std::string beschaeftigt =
+        Sprache.Uebersetzen("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!");
+    {
+        TSteuerungBelegt belegt;
+        ASSERT_TRUE(fenster->SteuerungBeschaeftigtMelden());
+    }
+    fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), beschaeftigt);
+    // Its ticks over, the panel is emptied once, then the file name shows again.
+    for (int i = 0; i <= TForm1::kStatusmeldungTicks; ++i) fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), PfadKuerzen(Einstellungen.filename, 60));
+    Beenden();
+}
+
+// A windowed start with a LOAD: section but no FILE= keeps the last file name, so closing with
+// autostore on stores the configuration and the window closes.
+TEST_F(Fenster, ALoadSectionWithoutAFileKeepsTheLastFile) {
+    Lauf({"/LOAD:SERNO=123456"}, 300);
+    ASSERT_FALSE(fenster->SchliessenAngefordert());
+    EXPECT_FALSE(Einstellungen.filename.empty());
+    ASSERT_TRUE(Einstellungen.autostore);
+    const std::string neu = (krbsw_test::programFolder() / "Neu.CSV").string();
+    TForm1::DateiDialogSetzen([&](const TDateiDialog&) { return std::optional<std::string>(neu); });
+    fenster->show();
+    fenster->close();
+    TForm1::DateiDialogSetzen({});
+    EXPECT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_TRUE(std::filesystem::exists(neu));
+    Beenden();
+}
+
 TEST_F(Fenster, SearchAsksWhichControllerWhenSeveralAnswer) {
     auswahlZeile = 1;
     Oeffnen({"--controller", "3", "--controller", "5", "--station", "Nord"});

@@ -157,6 +157,34 @@ TEST(KrbsimProgram, DropAfterClosesTheTcpConnectionAndAcceptsTheNext) {
     if (fd2 >= 0) ::close(fd2);
 }
 
+// One client at a time: a second connection takes the place of the first, whose connection is
+// closed; the help and the log say so.
+TEST(KrbsimProgram, ANewClientReplacesTheOldOneAndTheLogSaysSo) {
+    std::string hilfe;
+    EXPECT_EQ(Ausfuehren({"--help"}, hilfe), 0);
+    EXPECT_NE(hilfe.find("One client is served at a time"), std::string::npos);
+    krbsw_test::TempDir dir;
+    const std::string log = dir.file("krbsim.log");
+    KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--log", log});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const int erster = krbsw_test::connectLoopback(sim.port());
+    ASSERT_GE(erster, 0);
+    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
+    ASSERT_EQ(::write(erster, anfrage.data(), anfrage.size()), 15);
+    EXPECT_EQ(Lesen(erster, 8).size(), 8u);
+    const int zweiter = krbsw_test::connectLoopback(sim.port());
+    ASSERT_GE(zweiter, 0);
+    ASSERT_EQ(::write(zweiter, anfrage.data(), anfrage.size()), 15);
+    EXPECT_EQ(Lesen(zweiter, 8).size(), 8u);
+    EXPECT_TRUE(Lesen(erster, 1).empty());  // the first one's stream has ended
+    ::close(erster);
+    ::close(zweiter);
+    EXPECT_EQ(sim.stop(), 0);
+    const auto inhalt = krbsw_test::readFile(log);
+    const std::string text(inhalt.begin(), inhalt.end());
+    EXPECT_NE(text.find("! client replaced by a new connection\n"), std::string::npos) << text;
+}
+
 // The dump written on ending: the counts, every device's memory by softwire number and the
 // controller's lock state; a write that reached the controller is in it.
 TEST(KrbsimProgram, DumpHoldsTheMemoryAndTheLockStateOnEnding) {
