@@ -67,6 +67,21 @@ Bytes Lesen(int fd, size_t n) {
     return b;
 }
 
+// A gateway read of one byte from node 2, softwire 1, offset 0: its answer is 8 bytes long.
+const Bytes kEinByteLesen = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
+
+// Connects to the simulator and reads one byte through it; the connection, or -1 when it failed.
+int VerbindenUndLesen(int port) {
+    const int fd = krbsw_test::connectLoopback(port);
+    if (fd < 0) return -1;
+    if (::write(fd, kEinByteLesen.data(), kEinByteLesen.size()) != static_cast<ssize_t>(kEinByteLesen.size()) ||
+        Lesen(fd, 8).size() != 8u) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 TEST(KrbsimProgram, HelpDocumentsTheCommandLine) {
@@ -145,11 +160,8 @@ TEST(KrbsimProgram, KrhOverAPseudoTerminal) {
 TEST(KrbsimProgram, DropAfterClosesTheTcpConnectionAndAcceptsTheNext) {
     KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--drop-after", "1"});
     ASSERT_TRUE(sim.ready()) << sim.readyLine();
-    const int fd = krbsw_test::connectLoopback(sim.port());
+    const int fd = VerbindenUndLesen(sim.port());
     ASSERT_GE(fd, 0);
-    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
-    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), 15);
-    EXPECT_EQ(Lesen(fd, 8).size(), 8u);
     EXPECT_TRUE(Lesen(fd, 1).empty());  // end of stream
     ::close(fd);
     const int fd2 = krbsw_test::connectLoopback(sim.port());
@@ -167,15 +179,10 @@ TEST(KrbsimProgram, ANewClientReplacesTheOldOneAndTheLogSaysSo) {
     const std::string log = dir.file("krbsim.log");
     KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--log", log});
     ASSERT_TRUE(sim.ready()) << sim.readyLine();
-    const int erster = krbsw_test::connectLoopback(sim.port());
+    const int erster = VerbindenUndLesen(sim.port());
     ASSERT_GE(erster, 0);
-    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
-    ASSERT_EQ(::write(erster, anfrage.data(), anfrage.size()), 15);
-    EXPECT_EQ(Lesen(erster, 8).size(), 8u);
-    const int zweiter = krbsw_test::connectLoopback(sim.port());
+    const int zweiter = VerbindenUndLesen(sim.port());
     ASSERT_GE(zweiter, 0);
-    ASSERT_EQ(::write(zweiter, anfrage.data(), anfrage.size()), 15);
-    EXPECT_EQ(Lesen(zweiter, 8).size(), 8u);
     EXPECT_TRUE(Lesen(erster, 1).empty());  // the first one's stream has ended
     ::close(erster);
     ::close(zweiter);
