@@ -157,7 +157,8 @@ struct Auswertung {
         // The characters of the name are checked, not the bytes of their UTF-8 form.
         if (name.empty() || !DateinameGueltig(Lesbar(name))) {
             return Fehler(KommandozeileFehlerErgebnisdateiname,
-                          Format(Tx("FATALER FEHLER! \"%s\" ist kein g\xFC" "ltiger Ergebnisdateiname!"), Lesbar(wert)));
+                          Format(Tx("FATALER FEHLER! \"%s\" ist kein g\xFC" "ltiger Ergebnisdateiname!"),
+                                 Lesbar(wert)));
         }
         KommandozeileErgebnisdatei = pfad;
         return true;
@@ -177,7 +178,8 @@ struct Auswertung {
                 if (!DateiVorhanden(gefunden)) {
                     KommandozeileVerbindung.clear();
                     return Fehler(KommandozeileFehlerVerbindung,
-                                  Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"), Lesbar(name)));
+                                  Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"),
+                                         Lesbar(name)));
                 }
                 KommandozeileVerbindung = gefunden;
             } else if (BeginntMit(item, "COUPLER_ID=")) {
@@ -185,7 +187,8 @@ struct Auswertung {
                 long n = 0;
                 if (!Ziffernfolge(wert, n) || n > 255) {
                     return Fehler(KommandozeileFehlerKoppler,
-                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Buskoppler-ID!"), Lesbar(wert)));
+                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Buskoppler-ID!"),
+                                         Lesbar(wert)));
                 }
                 if (n > 16) {
                     return Fehler(KommandozeileFehlerKoppler,
@@ -199,7 +202,8 @@ struct Auswertung {
                 long n = 0;
                 if (!Ziffernfolge(wert, n) || n > 255) {
                     return Fehler(KommandozeileFehlerBusadresse,
-                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Busadresse!"), Lesbar(wert)));
+                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Busadresse!"),
+                                         Lesbar(wert)));
                 }
                 if (n < 1 || n > 8) {
                     return Fehler(KommandozeileFehlerBusadresse,
@@ -249,7 +253,8 @@ struct Auswertung {
                     Kommandozeilenbetrieb = true;
                 }
             } else {
-                Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /LOAD gefunden!"), Lesbar(item)));
+                Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /LOAD gefunden!"),
+                               Lesbar(item)));
             }
         }
         return true;

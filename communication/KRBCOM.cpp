@@ -221,7 +221,8 @@ bool FirmwareUnter(const std::string& grenze) { return FirmwareUnter(Geraeteinfo
 void UebertragungsfehlerText(int status, bool lesen, std::string& text) {
     text.clear();
     if (status == 0) return;
-    text = KRKOM_tr(lesen ? "Fehler beim Lesen der Daten vom KRB7700:" : "Fehler beim Schreiben der Daten an das KRB7700:") +
+    text = KRKOM_tr(lesen ? "Fehler beim Lesen der Daten vom KRB7700:"
+                          : "Fehler beim Schreiben der Daten an das KRB7700:") +
            "\n\r";
     const char* grund = nullptr;
     switch (status) {

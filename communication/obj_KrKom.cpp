@@ -161,6 +161,12 @@ void TSeriellesProtokoll::Zuruecksetzen() {
     PortZuruecksetzen();
 }
 
+void TSeriellesProtokoll::ZuruecksetzenOhneWarten() {
+    nachzuegler_ = false;
+    aufgegeben_ = false;
+    PortZuruecksetzen();
+}
+
 void TSeriellesProtokoll::PortZuruecksetzen() {
     TKrKom::Zuruecksetzen();
     port_->Zuruecksetzen();

@@ -53,6 +53,8 @@ public:
     virtual void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs);
     // Base: Bereit := true.
     void Zuruecksetzen() override;
+    // Zuruecksetzen for a connection that closes: nothing late is waited for any more.
+    virtual void ZuruecksetzenOhneWarten() { Zuruecksetzen(); }
     // Base, run first by every framing: no job false; not connected -4 and false; otherwise the
     // job's transaction number, state 2 and send time.
     bool Senden() override;
@@ -137,9 +139,12 @@ public:
     bool Schliessen() override;
     void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
     void Zuruecksetzen() override;
+    void ZuruecksetzenOhneWarten() override;
     void DatenEmpfangen(const TDaten& bytes) override;
     void AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) override;
-    bool VorDemSendenWarten() override { return nachzuegler_ || aufgegeben_ || (nachZeitlimit_ && auftragBeantwortet_); }
+    bool VorDemSendenWarten() override {
+        return nachzuegler_ || aufgegeben_ || (nachZeitlimit_ && auftragBeantwortet_);
+    }
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
 
     TVSyncPort& Port() { return *port_; }

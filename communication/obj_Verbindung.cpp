@@ -283,7 +283,7 @@ bool TVerbindung::Schliessen() {
     if (!protokoll_) return true;
     queue_->AlleAbbrechen();
     WartenBis([&] { return queue_->Anzahl() == 0; }, Clock::now() + TrennenWartezeit);
-    protokoll_->Zuruecksetzen();
+    protokoll_->ZuruecksetzenOhneWarten();
     if (protokoll_->IstVerbunden() || protokoll_->IstImAufbau()) return protokoll_->Schliessen();
     return true;
 }
@@ -339,8 +339,9 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
         // A job being handed over is on its way out, even while the protocol first waits out the
         // late answers of a job it gave up.
         while (!ausgegangen && queue_->InVergabe(job))
-            ausgegangen = AufAuftragWarten(*queue_, job, gesendet, platform::BlockingWait::SliceEnd(Clock::time_point::max()),
-                                           Ziel::Versand, warten);
+            ausgegangen = AufAuftragWarten(*queue_, job, gesendet,
+                                           platform::BlockingWait::SliceEnd(Clock::time_point::max()), Ziel::Versand,
+                                           warten);
         if (!ausgegangen) {
             // Not sent in time: the caller gives up; the sweep takes the job off the list.
             queue_->ModifyJob([&] {

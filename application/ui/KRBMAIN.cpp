@@ -873,7 +873,8 @@ void TForm1::Timer1Timer() {
     // over (one put there without a count of its own gets a few).
     if (!DruckLaeuft()) {
         const QString text = Panels[0]->text();
-        if (StatusmeldungZaehler < 0 && !text.isEmpty() && text != dateianzeige_) StatusmeldungZaehler = kStatusmeldungTicks;
+        if (StatusmeldungZaehler < 0 && !text.isEmpty() && text != dateianzeige_)
+            StatusmeldungZaehler = kStatusmeldungTicks;
         if (StatusmeldungZaehler < 0) {
             dateianzeige_ = ToQString(PfadKuerzen(Einstellungen.filename, 60));
             Panels[0]->setText(dateianzeige_);
