@@ -342,6 +342,19 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
     return false;
 }
 
+// A reference of a line to an entry of another table: the group of a switching operation, the
+// switching operation of a day program, the day program of a weekday or of an exception day. Its
+// checks, in this order, each with its message: the field must be a whole number within von..bis
+// (and not 0 unless 0 stands for no reference), not negative and not above the table's count, and
+// the entry it names must have a name. The messages are in the user's language.
+struct Verweisart {
+    long long von, bis;
+    bool nullErlaubt;
+    std::string keineZahl;  // filled with the number of the line's entry and the text given
+    std::string zuGross;    // ... the number of the line's entry
+    std::string ohneNamen;  // ... the number of the line's entry and the reference
+};
+
 class CsvLeser {
 public:
     CsvLeser(const std::string& inhalt, TKonfiguration& k) : inhalt_(inhalt), k_(k) {}
@@ -359,6 +372,37 @@ public:
     void LueckenSchliessen(const TKonfiguration& leer);
 
 private:
+    // The group, switching-operation and day-program sections: an entry line (first field the
+    // entry's number, second its name), then the entry's item lines (first field empty). One loop
+    // reads them all (Eintraege); what differs is a record of this kind.
+    template <typename Eintrag>
+    struct Eintragsabschnitt {
+        const char* name;  // the section line
+        // The section's own checks of an entry line with a valid number, filling neu. False rejects
+        // the line: their own message is followed by ungueltigeNr.
+        bool (CsvLeser::*lesen)(long long nr, const CsvZeile& z, Eintrag& neu);
+        // An item line of the entry nr; false when it is rejected.
+        bool (CsvLeser::*position)(std::size_t nr, const CsvZeile& z);
+        // Whether an entry read so far refers to the entry nr.
+        bool (CsvLeser::*verwendet)(std::size_t nr) const;
+        // The numbers an accepted line has filled.
+        std::vector<bool> CsvLeser::*gelesen;
+        // Whether the message of an entry line rejected for taking the name of an entry in use
+        // counts as an error; where it does not, ungueltigeNr follows it.
+        bool grundZaehlt;
+        // The messages, in the user's language. An entry line whose number is none, and each item
+        // line behind a rejected entry line (the line).
+        std::string ungueltigeNr;
+        // An item beyond the capacity of the entry's list (the entry, the capacity): the import fails.
+        std::string voll;
+        // The warning for an entry without items (the entry, its name) before the next entry or
+        // section line, given only where warnen says so (nullptr: always); and the one when the file
+        // ends behind it (empty: none).
+        std::string ohnePositionen;
+        bool (*warnen)(const Eintrag&);
+        std::string ohnePositionenAmEnde;
+    };
+
     bool Naechste(CsvZeile& z);
     // A rejected line: logged with its number, counted in the error count unless zaehlen is false or
     // the section's messages are not counted, and always counted as a rejected line.
@@ -369,6 +413,15 @@ private:
     // A repeated line that would take the name of an entry which a line read before refers to: the
     // written file would lose that reference (an entry without a name counts as not there).
     void OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen = true);
+    // The reference in feld of the line of the entry nr (text: what the first message shows); none
+    // when a check rejects the line, with its message.
+    template <typename Tabelle>
+    std::optional<uint16_t> Verweis(const Tabelle& tabelle, const Verweisart& art, const std::string& feld,
+                                    std::size_t nr, const std::string& text);
+    // Appends wert to the item list of the entry nr; beyond the list's capacity the import fails
+    // with the message voll.
+    template <typename T, std::size_t N, typename W>
+    void Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr);
 
     // Whether an entry read so far refers to the entry with this number.
     bool KanalVerwendet(std::size_t nr) const;
@@ -379,12 +432,21 @@ private:
     bool TagesprogrammVerwendet(std::size_t nr) const;
 
     void Kanaele();
-    void Gruppen();
-    void Schaltvorgaenge();
-    void Tagesprogramme();
+    template <typename Eintrag, std::size_t N>
+    void Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt);
+    // An entry line: the number of the entry it filled, 0 when it was rejected.
+    template <typename Eintrag, std::size_t N>
+    std::size_t Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt,
+                              const CsvZeile& z);
     void Wochenprogramme();
     void Ausnahmetage();
+
+    bool GruppeLesen(long long nr, const CsvZeile& z, TGruppe& g);
     bool GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z);
+    bool SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgang& sv);
+    bool GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z);
+    bool TagesprogrammLesen(long long nr, const CsvZeile& z, TTagesprogramm& tp);
+    bool SchaltvorgangDesTagesprogramms(std::size_t nr, const CsvZeile& z);
 
     const std::string& inhalt_;
     TKonfiguration& k_;
@@ -404,6 +466,96 @@ private:
     std::vector<bool> ausnahmetagGelesen_ = std::vector<bool>(MaxAusnahmetage + 1);
     // The sections the dispatch has begun, in the writer's order (kAbschnitte).
     std::vector<bool> abschnittGelesen_ = std::vector<bool>(std::size(kAbschnitte));
+
+    // The sections of entries and the references, their messages translated once for the file.
+    const Eintragsabschnitt<TGruppe> gruppen_{
+        .name = "[GRUPPENPARAMETER]",
+        .lesen = &CsvLeser::GruppeLesen,
+        .position = &CsvLeser::GruppeneintragLesen,
+        .verwendet = &CsvLeser::GruppeVerwendet,
+        .gelesen = &CsvLeser::gruppeGelesen_,
+        .grundZaehlt = true,
+        .ungueltigeNr = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
+                           "ltige Gruppen-Nr.!\nZeile wird ignoriert!"),
+        .voll = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
+                   "chstens %d Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"),
+        .ohnePositionen = Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4le zugeordnet!"),
+        .warnen = nullptr,
+        .ohnePositionenAmEnde = "",
+    };
+    const Eintragsabschnitt<TSchaltvorgang> schaltvorgaenge_{
+        .name = "[SCHALTVORGANGSPARAMETER]",
+        .lesen = &CsvLeser::SchaltvorgangLesen,
+        .position = &CsvLeser::GruppeDesSchaltvorgangs,
+        .verwendet = &CsvLeser::SchaltvorgangVerwendet,
+        .gelesen = &CsvLeser::schaltvorgangGelesen_,
+        .grundZaehlt = false,
+        .ungueltigeNr = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
+                           "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
+        .voll = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
+                   "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
+        .ohnePositionen = Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"),
+        .warnen = [](const TSchaltvorgang& sv) { return sv.Profil == ProfilGruppenSchalten; },
+        .ohnePositionenAmEnde = Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+    };
+    const Eintragsabschnitt<TTagesprogramm> tagesprogramme_{
+        .name = "[TAGESPROGRAMME]",
+        .lesen = &CsvLeser::TagesprogrammLesen,
+        .position = &CsvLeser::SchaltvorgangDesTagesprogramms,
+        .verwendet = &CsvLeser::TagesprogrammVerwendet,
+        .gelesen = &CsvLeser::tagesprogrammGelesen_,
+        .grundZaehlt = true,
+        .ungueltigeNr = Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
+                           "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
+        .voll = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
+                   "chstens %d Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"),
+        .ohnePositionen = Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4nge zugeordnet!"),
+        .warnen = nullptr,
+        .ohnePositionenAmEnde = Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+    };
+    const Verweisart gruppeDesSchaltvorgangs_{
+        .von = INT32_MIN,
+        .bis = INT32_MAX,
+        .nullErlaubt = false,
+        .keineZahl = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
+                      "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
+                        "Nr. %d!\nZeile wird ignoriert!"),
+    };
+    const Verweisart schaltvorgangDesTagesprogramms_{
+        .von = INT32_MIN,
+        .bis = INT32_MAX,
+        .nullErlaubt = false,
+        .keineZahl = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                        "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+                      "er als Anzahl definierter Schaltvorg\xE4nge!\"\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
+                        "Nr. %d!\nZeile wird ignoriert!"),
+    };
+    const Verweisart tagesprogrammDesWochentags_{
+        .von = INT32_MIN,
+        .bis = INT32_MAX,
+        .nullErlaubt = true,
+        .keineZahl = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+                        "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+                      "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
+                        "Nr. %d!\nZeile wird ignoriert!"),
+    };
+    const Verweisart tagesprogrammDesAusnahmetags_{
+        .von = 0,
+        .bis = 65535,
+        .nullErlaubt = true,
+        .keineZahl = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
+                        "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
+        .zuGross = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+                      "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
+        .ohneNamen = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
+                        "%d!\nZeile wird ignoriert!"),
+    };
 };
 
 void CsvLeser::Melden(const std::string& text, bool zaehlen) {
@@ -429,6 +581,31 @@ void CsvLeser::OhneNamenVerwendet(const char* abschnitt, long long nr, const Csv
                      "Namen!\nZeile wird ignoriert!"),
                   abschnitt, nr, z.text),
            zaehlen);
+}
+
+template <typename Tabelle>
+std::optional<uint16_t> CsvLeser::Verweis(const Tabelle& tabelle, const Verweisart& art, const std::string& feld,
+                                          std::size_t nr, const std::string& text) {
+    long long verweis;
+    if (!ZahlImBereich(feld, art.von, art.bis, verweis) || (verweis == 0 && !art.nullErlaubt))
+        Melden(Format(art.keineZahl, nr, text));
+    else if (verweis < 0 || static_cast<std::size_t>(verweis) > tabelle.anzahl())
+        Melden(Format(art.zuGross, nr));
+    else if (verweis > 0 && tabelle.nr(verweis).Name.empty())
+        Melden(Format(art.ohneNamen, nr, verweis));
+    else
+        return static_cast<uint16_t>(verweis);
+    return std::nullopt;
+}
+
+template <typename T, std::size_t N, typename W>
+void CsvLeser::Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr) {
+    if (anzahl.get() >= N) {
+        Melden(Format(voll, nr, static_cast<int>(N)));
+        throw ImportAbbruch{};
+    }
+    liste[anzahl.get()] = wert;
+    anzahl = static_cast<uint16_t>(anzahl.get() + 1);
 }
 
 bool CsvLeser::KanalVerwendet(std::size_t nr) const {
@@ -505,9 +682,9 @@ void CsvLeser::Lesen() {
         if (abschnitt < std::size(kAbschnitte)) abschnittGelesen_[abschnitt] = true;
         switch (abschnitt) {
             case 0: Kanaele(); break;
-            case 1: Gruppen(); break;
-            case 2: Schaltvorgaenge(); break;
-            case 3: Tagesprogramme(); break;
+            case 1: Eintraege(k_.Gruppen, gruppen_); break;
+            case 2: Eintraege(k_.Schaltvorgaenge, schaltvorgaenge_); break;
+            case 3: Eintraege(k_.Tagesprogramme, tagesprogramme_); break;
             case 4: Wochenprogramme(); break;
             case 5: Ausnahmetage(); break;
             default: break;  // another section: its lines are passed over
@@ -577,8 +754,8 @@ void CsvLeser::Kanaele() {
         bool& zaehlt;
         ~Zurueck() { zaehlt = true; }
     } zurueck{abschnittZaehlt_};
-    const auto fehler = [&](long long nr, const CsvZeile& z, const char* meldung) {
-        Melden(Format(Tx(meldung), nr, z.text));
+    const auto fehler = [&](long long nr, const CsvZeile& z, const std::string& meldung) {
+        Melden(Format(meldung, nr, z.text));
     };
     CsvZeile z;
     while (Naechste(z)) {
@@ -602,39 +779,39 @@ void CsvLeser::Kanaele() {
         }
         if (!ZahlImBereich(z.feld(3), 0, 255, art) || (art > KanalartKRQLetzter && art < KanalartParameter253)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige KRQ-Nr.!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige KRQ-Nr.!\nZeile wird ignoriert!"));
             continue;
         }
         const bool parameter = IstParameterkanal(static_cast<uint8_t>(art));
         if (!ZahlImBereich(z.feld(4), parameter ? 0 : 1, parameter ? 65535 : 8, kanal)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(5), 0, 65535, offs)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltiger Offset!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltiger Offset!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(6), 0, 65535, csvId)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige CSV_ID!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige CSV_ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(7), 0, 65535, id)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige ID!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(8), 0, 65535, version)) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                   "ltige Version!\nZeile wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                      "ltige Version!\nZeile wird ignoriert!"));
             continue;
         }
 
@@ -646,9 +823,9 @@ void CsvLeser::Kanaele() {
              (parameter && (eintrag.CSV_ID != csvId || eintrag.ID != id || eintrag.Version != version))) &&
             KanalVerwendet(static_cast<std::size_t>(nr))) {
             fehler(nr, z,
-                   "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
-                   "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
-                   "wird ignoriert!");
+                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
+                      "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
+                      "wird ignoriert!"));
             continue;
         }
         if (kanalGelesen_[nr]) Ersetzt("[KANALDEFINITION]", nr);
@@ -664,6 +841,62 @@ void CsvLeser::Kanaele() {
         eintrag.Version = static_cast<uint16_t>(version);
         if (static_cast<std::size_t>(nr) > k_.Kanaele.anzahl()) k_.Kanaele.Anzahl = static_cast<uint16_t>(nr);
     }
+}
+
+template <typename Eintrag, std::size_t N>
+void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt) {
+    std::size_t aktuell = 0;  // the entry of the item lines; 0 behind a rejected entry line
+    const auto ohnePositionen = [&](const std::string& warnung, bool (*warnen)(const Eintrag&)) {
+        if (aktuell == 0 || warnung.empty()) return;
+        const Eintrag& e = tabelle.nr(aktuell);
+        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung, aktuell, e.Name.str()));
+    };
+    CsvZeile z;
+    while (Naechste(z)) {
+        if (z.abschnitt) {
+            ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
+            zurueck_ = std::move(z);
+            return;
+        }
+        if (!z.feld(0).empty()) {
+            ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
+            aktuell = Eintragszeile(tabelle, abschnitt, z);
+        } else if (aktuell == 0) {
+            Melden(Format(abschnitt.ungueltigeNr, z.text));
+        } else {
+            (this->*abschnitt.position)(aktuell, z);
+        }
+    }
+    ohnePositionen(abschnitt.ohnePositionenAmEnde, nullptr);
+}
+
+template <typename Eintrag, std::size_t N>
+std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt,
+                                    const CsvZeile& z) {
+    const auto abgelehnt = [&] {
+        Melden(Format(abschnitt.ungueltigeNr, z.text));
+        return std::size_t{0};
+    };
+    long long nr;
+    if (!ZahlImBereich(z.feld(0), 1, N, nr)) return abgelehnt();
+    Eintrag neu = tabelle.nr(nr);
+    if (!(this->*abschnitt.lesen)(nr, z, neu)) return abgelehnt();
+    if (z.feld(1).empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
+        OhneNamenVerwendet(abschnitt.name, nr, z, abschnitt.grundZaehlt);
+        return abschnitt.grundZaehlt ? 0 : abgelehnt();
+    }
+    std::vector<bool>& gelesen = this->*abschnitt.gelesen;
+    if (gelesen[nr]) Ersetzt(abschnitt.name, nr);
+    gelesen[nr] = true;
+    tabelle.nr(nr) = neu;
+    if (static_cast<std::size_t>(nr) > tabelle.anzahl()) tabelle.Anzahl = static_cast<uint16_t>(nr);
+    return static_cast<std::size_t>(nr);
+}
+
+bool CsvLeser::GruppeLesen(long long, const CsvZeile& z, TGruppe& g) {
+    GruppeLeeren(g);
+    g.Name.set(z.feld(1));
+    return true;
 }
 
 // Checks a group's item line and appends it to the group; false when the line is rejected.
@@ -726,251 +959,64 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
         wert[0] = static_cast<uint8_t>(zustand);
     }
 
-    TGruppe& g = k_.Gruppen.nr(gruppe);
-    if (g.Anzahl.get() >= TGruppe::MaxEintraege) {
-        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
-                         "chstens %d Kan\xE4"
-                         "le enthalten!\nDer CSV-Import wird abgebrochen!"),
-                      gruppe, static_cast<int>(TGruppe::MaxEintraege)));
-        throw ImportAbbruch{};
-    }
-    TGruppenEintrag& eintrag = g.Eintraege[g.Anzahl.get()];
-    std::memset(&eintrag, 0, sizeof eintrag);
+    TGruppenEintrag eintrag{};
     eintrag.Kanal = static_cast<uint8_t>(nr);
     eintrag.Laenge = static_cast<uint8_t>(laenge);
     std::memcpy(eintrag.Wert, wert, sizeof wert);
-    g.Anzahl = static_cast<uint16_t>(g.Anzahl.get() + 1);
+    TGruppe& g = k_.Gruppen.nr(gruppe);
+    Anhaengen(g.Eintraege, g.Anzahl, eintrag, gruppen_.voll, gruppe);
     return true;
 }
 
-void CsvLeser::Gruppen() {
-    std::size_t aktuell = 0;  // the group of the item lines; 0 after a rejected group line
-    const auto warnen = [&] {
-        if (aktuell != 0 && k_.Gruppen.nr(aktuell).Anzahl.get() == 0)
-            Warnen(Format(Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4"
-                             "le zugeordnet!"),
-                          aktuell, k_.Gruppen.nr(aktuell).Name.str()));
-    };
-    const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
-                         "ltige Gruppen-Nr.!\n"
-                         "Zeile wird ignoriert!"),
-                      z.text));
-    };
-    CsvZeile z;
-    while (Naechste(z)) {
-        if (z.abschnitt) {
-            warnen();
-            zurueck_ = std::move(z);
-            return;
-        }
-        if (!z.feld(0).empty()) {
-            warnen();
-            aktuell = 0;
-            long long nr;
-            if (!ZahlImBereich(z.feld(0), 1, MaxGruppen, nr)) {
-                ungueltig(z);
-                continue;
-            }
-            if (z.feld(1).empty() && GruppeVerwendet(static_cast<std::size_t>(nr))) {
-                OhneNamenVerwendet("[GRUPPENPARAMETER]", nr, z);
-                continue;
-            }
-            if (gruppeGelesen_[nr]) Ersetzt("[GRUPPENPARAMETER]", nr);
-            gruppeGelesen_[nr] = true;
-            TGruppe& g = k_.Gruppen.nr(nr);
-            GruppeLeeren(g);
-            g.Name.set(z.feld(1));
-            if (static_cast<std::size_t>(nr) > k_.Gruppen.anzahl()) k_.Gruppen.Anzahl = static_cast<uint16_t>(nr);
-            aktuell = static_cast<std::size_t>(nr);
-            continue;
-        }
-        if (aktuell == 0)
-            ungueltig(z);
-        else
-            GruppeneintragLesen(aktuell, z);
+bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgang& sv) {
+    double zeit = 0;
+    if (!ZeitLesen(z.feld(2), zeit)) {
+        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
+                         "tige "
+                         "Uhrzeit!\nZeile wird ignoriert!"),
+                      nr, z.feld(2)),
+               false);
+        return false;
     }
+    long long profil;
+    if (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten)) {
+        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
+                         "ltiger Eintrag in "
+                         "Spalte Profil!\nZeile wird ignoriert!"),
+                      nr),
+               false);
+        return false;
+    }
+    sv.Name.set(z.feld(1));
+    sv.Zeit = zeit;
+    sv.Profil = static_cast<uint8_t>(profil);
+    sv.Anzahl = 0;
+    for (TWord& g : sv.Gruppen) g = 0;
+    return true;
 }
 
-void CsvLeser::Schaltvorgaenge() {
-    std::size_t aktuell = 0;
-    const auto sv = [&]() -> TSchaltvorgang& { return k_.Schaltvorgaenge.nr(aktuell); };
-    const auto warnen = [&] {
-        if (aktuell != 0 && sv().Profil == ProfilGruppenSchalten && sv().Anzahl.get() == 0)
-            Warnen(Format(Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"), aktuell,
-                          sv().Name.str()));
-    };
-    const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
-                         "ltige Schaltvorgangs-Nr.!\n"
-                         "Zeile wird ignoriert!"),
-                      z.text));
-    };
-    CsvZeile z;
-    while (Naechste(z)) {
-        if (z.abschnitt) {
-            warnen();
-            zurueck_ = std::move(z);
-            return;
-        }
-        if (!z.feld(0).empty()) {
-            warnen();
-            aktuell = 0;
-            long long nr, profil;
-            double zeit = 0;
-            bool gueltig = ZahlImBereich(z.feld(0), 1, MaxSchaltvorgaenge, nr);
-            if (gueltig && !ZeitLesen(z.feld(2), zeit)) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
-                                 "tige "
-                                 "Uhrzeit!\nZeile wird ignoriert!"),
-                              nr, z.feld(2)),
-                       false);
-                gueltig = false;
-            }
-            if (gueltig &&
-                (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten))) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
-                                 "ltiger Eintrag in "
-                                 "Spalte Profil!\nZeile wird ignoriert!"),
-                              nr),
-                       false);
-                gueltig = false;
-            }
-            if (gueltig && z.feld(1).empty() && SchaltvorgangVerwendet(static_cast<std::size_t>(nr))) {
-                OhneNamenVerwendet("[SCHALTVORGANGSPARAMETER]", nr, z, false);
-                gueltig = false;
-            }
-            if (!gueltig) {
-                ungueltig(z);
-                continue;
-            }
-            if (schaltvorgangGelesen_[nr]) Ersetzt("[SCHALTVORGANGSPARAMETER]", nr);
-            schaltvorgangGelesen_[nr] = true;
-            aktuell = static_cast<std::size_t>(nr);
-            TSchaltvorgang& s = sv();
-            s.Name.set(z.feld(1));
-            s.Zeit = zeit;
-            s.Profil = static_cast<uint8_t>(profil);
-            s.Anzahl = 0;
-            for (TWord& g : s.Gruppen) g = 0;
-            if (aktuell > k_.Schaltvorgaenge.anzahl()) k_.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(aktuell);
-            continue;
-        }
-        if (aktuell == 0) {
-            ungueltig(z);
-            continue;
-        }
-        long long gruppe;
-        if (!GanzeZahl(z.feld(1), gruppe) || gruppe == 0) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-                          aktuell, z.text));
-        } else if (gruppe < 0 || static_cast<std::size_t>(gruppe) > k_.Gruppen.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
-                             "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
-                          aktuell));
-        } else if (k_.Gruppen.nr(gruppe).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
-                             "Nr. %d!\nZeile wird ignoriert!"),
-                          aktuell, gruppe));
-        } else {
-            TSchaltvorgang& s = sv();
-            if (s.Anzahl.get() >= TSchaltvorgang::MaxGruppen) {
-                Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann "
-                                 "h\xF6"
-                                 "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
-                              aktuell, static_cast<int>(TSchaltvorgang::MaxGruppen)));
-                throw ImportAbbruch{};
-            }
-            s.Gruppen[s.Anzahl.get()] = static_cast<uint16_t>(gruppe);
-            s.Anzahl = static_cast<uint16_t>(s.Anzahl.get() + 1);
-        }
-    }
-    if (aktuell != 0 && sv().Anzahl.get() == 0)
-        Warnen(Format(Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4"
-                         "lt keine Gruppen!"),
-                      aktuell, sv().Name.str()));
+bool CsvLeser::GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z) {
+    const std::optional<uint16_t> gruppe = Verweis(k_.Gruppen, gruppeDesSchaltvorgangs_, z.feld(1), nr, z.text);
+    if (!gruppe) return false;
+    TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(nr);
+    Anhaengen(sv.Gruppen, sv.Anzahl, *gruppe, schaltvorgaenge_.voll, nr);
+    return true;
 }
 
-void CsvLeser::Tagesprogramme() {
-    std::size_t aktuell = 0;
-    const auto tp = [&]() -> TTagesprogramm& { return k_.Tagesprogramme.nr(aktuell); };
-    const auto warnen = [&] {
-        if (aktuell != 0 && tp().Anzahl.get() == 0)
-            Warnen(Format(Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4"
-                             "nge zugeordnet!"),
-                          aktuell, tp().Name.str()));
-    };
-    const auto ungueltig = [&](const CsvZeile& z) {
-        Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
-                         "ltige Tagesprogramm-Nr.!\n"
-                         "Zeile wird ignoriert!"),
-                      z.text));
-    };
-    CsvZeile z;
-    while (Naechste(z)) {
-        if (z.abschnitt) {
-            warnen();
-            zurueck_ = std::move(z);
-            return;
-        }
-        if (!z.feld(0).empty()) {
-            warnen();
-            aktuell = 0;
-            long long nr;
-            if (!ZahlImBereich(z.feld(0), 1, MaxTagesprogramme, nr)) {
-                ungueltig(z);
-                continue;
-            }
-            if (z.feld(1).empty() && TagesprogrammVerwendet(static_cast<std::size_t>(nr))) {
-                OhneNamenVerwendet("[TAGESPROGRAMME]", nr, z);
-                continue;
-            }
-            if (tagesprogrammGelesen_[nr]) Ersetzt("[TAGESPROGRAMME]", nr);
-            tagesprogrammGelesen_[nr] = true;
-            aktuell = static_cast<std::size_t>(nr);
-            TTagesprogramm& t = tp();
-            t.Name.set(z.feld(1));
-            t.Anzahl = 0;
-            for (TWord& s : t.Schaltvorgaenge) s = 0;
-            if (aktuell > k_.Tagesprogramme.anzahl()) k_.Tagesprogramme.Anzahl = static_cast<uint16_t>(aktuell);
-            continue;
-        }
-        if (aktuell == 0) {
-            ungueltig(z);
-            continue;
-        }
-        long long sv;
-        if (!GanzeZahl(z.feld(1), sv) || sv == 0) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
-                             "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
-                          aktuell, z.text));
-        } else if (sv < 0 || static_cast<std::size_t>(sv) > k_.Schaltvorgaenge.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
-                             "er als Anzahl definierter Schaltvorg\xE4"
-                             "nge!\"\nZeile wird ignoriert!"),
-                          aktuell));
-        } else if (k_.Schaltvorgaenge.nr(sv).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
-                             "Nr. %d!\nZeile wird ignoriert!"),
-                          aktuell, sv));
-        } else {
-            TTagesprogramm& t = tp();
-            if (t.Anzahl.get() >= TTagesprogramm::MaxSchaltvorgaenge) {
-                Melden(Format(Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
-                                 "chstens "
-                                 "%d Schaltvorg\xE4"
-                                 "nge enthalten!\nDer CSV-Import wird abgebrochen!"),
-                              aktuell, static_cast<int>(TTagesprogramm::MaxSchaltvorgaenge)));
-                throw ImportAbbruch{};
-            }
-            t.Schaltvorgaenge[t.Anzahl.get()] = static_cast<uint16_t>(sv);
-            t.Anzahl = static_cast<uint16_t>(t.Anzahl.get() + 1);
-        }
-    }
-    if (aktuell != 0 && tp().Anzahl.get() == 0)
-        Warnen(Format(Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4"
-                         "lt keine Gruppen!"),
-                      aktuell, tp().Name.str()));
+bool CsvLeser::TagesprogrammLesen(long long, const CsvZeile& z, TTagesprogramm& tp) {
+    tp.Name.set(z.feld(1));
+    tp.Anzahl = 0;
+    for (TWord& s : tp.Schaltvorgaenge) s = 0;
+    return true;
+}
+
+bool CsvLeser::SchaltvorgangDesTagesprogramms(std::size_t nr, const CsvZeile& z) {
+    const std::optional<uint16_t> sv =
+        Verweis(k_.Schaltvorgaenge, schaltvorgangDesTagesprogramms_, z.feld(1), nr, z.text);
+    if (!sv) return false;
+    TTagesprogramm& tp = k_.Tagesprogramme.nr(nr);
+    Anhaengen(tp.Schaltvorgaenge, tp.Anzahl, *sv, tagesprogramme_.voll, nr);
+    return true;
 }
 
 void CsvLeser::Wochenprogramme() {
@@ -980,7 +1026,7 @@ void CsvLeser::Wochenprogramme() {
             zurueck_ = std::move(z);
             return;
         }
-        long long tag, tp;
+        long long tag;
         if (!GanzeZahl(z.feld(0), tag)) {
             Melden(
                 Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
@@ -993,21 +1039,9 @@ void CsvLeser::Wochenprogramme() {
                           tag));
             continue;
         }
-        if (!GanzeZahl(z.feld(1), tp)) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
-                             "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
-                          tag, z.text));
-        } else if (tp < 0 || static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
-                             "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
-                          tag));
-        } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
-                             "Nr. %d!\nZeile wird ignoriert!"),
-                          tag, tp));
-        } else {
-            k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = static_cast<uint16_t>(tp);
-        }
+        if (const std::optional<uint16_t> tp =
+                Verweis(k_.Tagesprogramme, tagesprogrammDesWochentags_, z.feld(1), tag, z.text))
+            k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = *tp;
     }
 }
 
@@ -1016,7 +1050,7 @@ void CsvLeser::Ausnahmetage() {
     abschnittZaehlt_ = false;
     CsvZeile z;
     while (Naechste(z)) {
-        long long nr, tp;
+        long long nr;
         if (z.abschnitt || !ZahlImBereich(z.feld(0), 1, MaxAusnahmetage, nr)) {
             Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
                              "ltige Ausnahmetag-Nr.!\n"
@@ -1029,34 +1063,26 @@ void CsvLeser::Ausnahmetage() {
             Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
                              "ltiges Datum (Von)!\nZeile wird ignoriert!"),
                           nr, z.feld(2)));
-        } else if (!DatumLesen(z.feld(3), bis)) {
+            continue;
+        }
+        if (!DatumLesen(z.feld(3), bis)) {
             Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
                              "ltiges Datum (Bis)!\nZeile wird ignoriert!"),
                           nr, z.feld(3)));
-        } else if (!ZahlImBereich(z.feld(4), 0, 65535, tp)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
-                             "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
-                          nr, z.feld(4)));
-        } else if (static_cast<std::size_t>(tp) > k_.Tagesprogramme.anzahl()) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
-                             "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
-                          nr));
-        } else if (tp > 0 && k_.Tagesprogramme.nr(tp).Name.empty()) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
-                             "%d!\nZeile wird ignoriert!"),
-                          nr, tp));
-        } else {
-            if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
-            ausnahmetagGelesen_[nr] = true;
-            TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
-            a.Text.set(z.feld(1));
-            a.ErsterTag = von;
-            a.LetzterTag = bis;
-            a.Tagesprogramm = static_cast<uint16_t>(tp);
-            a.Kennung = 0;
-            if (static_cast<std::size_t>(nr) > k_.Ausnahmetage.anzahl())
-                k_.Ausnahmetage.Anzahl = static_cast<uint16_t>(nr);
+            continue;
         }
+        const std::optional<uint16_t> tp =
+            Verweis(k_.Tagesprogramme, tagesprogrammDesAusnahmetags_, z.feld(4), nr, z.feld(4));
+        if (!tp) continue;
+        if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
+        ausnahmetagGelesen_[nr] = true;
+        TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
+        a.Text.set(z.feld(1));
+        a.ErsterTag = von;
+        a.LetzterTag = bis;
+        a.Tagesprogramm = *tp;
+        a.Kennung = 0;
+        if (static_cast<std::size_t>(nr) > k_.Ausnahmetage.anzahl()) k_.Ausnahmetage.Anzahl = static_cast<uint16_t>(nr);
     }
 }
 

@@ -5,10 +5,6 @@
 
 TParam_COMSERVER::TParam_COMSERVER(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
 
-int32_t TParam_COMSERVER::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 10000; }
-int32_t TParam_COMSERVER::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 10000; }
-int32_t TParam_COMSERVER::ReadWriteTimeout() const { return Antwortzeit ? Antwortzeit : 5000; }
-
 bool TParam_COMSERVER::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
     IPAdresse = AdresseLesen("COMSRV_IPAddress");

@@ -5,12 +5,6 @@
 
 TParam_ETHERNET::TParam_ETHERNET(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
 
-int32_t TParam_ETHERNET::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 30000; }
-int32_t TParam_ETHERNET::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 10000; }
-int32_t TParam_ETHERNET::ReadWriteTimeout() const {
-    return Antwortzeit ? Antwortzeit : NachGeraetetyp(5000, 800, 200, 10000, 10000);
-}
-
 bool TParam_ETHERNET::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
     IPAdresse = AdresseLesen("ETHER_IP_Adresse");

@@ -10,9 +10,6 @@ public:
     std::string IPAdresse;
     uint16_t PortNr = 8000;
 
-    int32_t OpenTimeout() const override;
-    int32_t DisconnectTimeout() const override;
-    int32_t ReadWriteTimeout() const override;
     std::string OeffnungsText() const override;
     std::string Beschreibung() const override;
     bool Lesen() override;

@@ -32,12 +32,6 @@ bool AusHex(const std::string& hex, std::string& bytes) {
 
 TParam_RAS::TParam_RAS(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
 
-int32_t TParam_RAS::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 90000; }
-int32_t TParam_RAS::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 10000; }
-int32_t TParam_RAS::ReadWriteTimeout() const {
-    return Antwortzeit ? Antwortzeit : NachGeraetetyp(5000, 800, 200, 8000, 8000);
-}
-
 bool TParam_RAS::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
     DfueName = TextLesen("RAS_Connectionname", "");

@@ -28,9 +28,6 @@ public:
     // Minutes until the automatic hang-up; 0 = none.
     uint16_t MaxVerbindungszeit = 0;
 
-    int32_t OpenTimeout() const override;
-    int32_t DisconnectTimeout() const override;
-    int32_t ReadWriteTimeout() const override;
     std::string OeffnungsText() const override;
     std::string Beschreibung() const override;
     bool Lesen() override;

@@ -5,12 +5,6 @@
 
 TParam_RS232::TParam_RS232(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
 
-int32_t TParam_RS232::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 10000; }
-int32_t TParam_RS232::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 5000; }
-int32_t TParam_RS232::ReadWriteTimeout() const {
-    return Antwortzeit ? Antwortzeit : NachGeraetetyp(2500, 500, 200, 2000, 4000);
-}
-
 bool TParam_RS232::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
     ComNr = static_cast<uint8_t>(GanzzahlLesen("RS232_ComNo", 1, 0, 255));

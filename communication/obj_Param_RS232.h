@@ -13,9 +13,6 @@ public:
     // Data bits, parity, stop bits ("8N1").
     std::string Rahmen;
 
-    int32_t OpenTimeout() const override;
-    int32_t DisconnectTimeout() const override;
-    int32_t ReadWriteTimeout() const override;
     std::string OeffnungsText() const override;
     std::string Beschreibung() const override;
     bool Lesen() override;

@@ -5,12 +5,6 @@
 
 TParam_TAPI::TParam_TAPI(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
 
-int32_t TParam_TAPI::OpenTimeout() const { return Oeffnungszeit ? Oeffnungszeit : 60000; }
-int32_t TParam_TAPI::DisconnectTimeout() const { return Trennzeit ? Trennzeit : 10000; }
-int32_t TParam_TAPI::ReadWriteTimeout() const {
-    return Antwortzeit ? Antwortzeit : NachGeraetetyp(3000, 1000, 1000, 2000, 10000);
-}
-
 bool TParam_TAPI::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
     Modem = TextLesen("TAPI_Modem", "");

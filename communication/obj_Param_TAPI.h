@@ -12,9 +12,6 @@ public:
     std::string Modem;
     std::string TelefonNr;
 
-    int32_t OpenTimeout() const override;
-    int32_t DisconnectTimeout() const override;
-    int32_t ReadWriteTimeout() const override;
     std::string OeffnungsText() const override;
     std::string Beschreibung() const override;
     bool Lesen() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "KRKOM_var.h"
 #include "swtools10.h"
@@ -96,18 +97,39 @@ bool TVerbindungsParam::Schreiben() {
     return Vorhanden("Devicetype");
 }
 
-int32_t TVerbindungsParam::NachGeraetetyp(int32_t krj, int32_t krh, int32_t kr232, int32_t kruv,
-                                          int32_t undefiniert) const {
-    switch (Geraetetyp) {
-        case gtKRJ: return krj;
-        case gtKRH:
-        case gtKRP: return krh;
-        case gtKR232: return kr232;
-        case gtKRUV:
-        case gtKRUVBK:
-        case gtKRNPN: return kruv;
-        default: return undefiniert;
-    }
+namespace {
+
+// The default time-outs of a kind of connection, in milliseconds.
+struct Zeitvorgaben {
+    int32_t oeffnen;
+    int32_t trennen;
+    // The answer time-out by device type: KRJ, KRH, KRP, KR232, KRUV, KRUVBK, KRNPN, UNDEFINED.
+    int32_t antwort[gtUNDEFINED + 1];
+};
+
+// In the order of TVerbindungsart.
+constexpr Zeitvorgaben kZeitvorgaben[] = {
+    {90000, 10000, {5000, 800, 800, 200, 8000, 8000, 8000, 8000}},      // dial-up
+    {60000, 10000, {3000, 1000, 1000, 1000, 2000, 2000, 2000, 10000}},  // modem
+    {10000, 10000, {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}},   // COM server
+    {10000, 5000, {2500, 500, 500, 200, 2000, 2000, 2000, 4000}},       // serial
+    {30000, 10000, {5000, 800, 800, 200, 10000, 10000, 10000, 10000}},  // TCP
+};
+static_assert(std::size(kZeitvorgaben) == vaETHERNET + 1);
+
+}  // namespace
+
+int32_t TVerbindungsParam::OpenTimeout() const {
+    return Oeffnungszeit ? Oeffnungszeit : kZeitvorgaben[Verbindungsart()].oeffnen;
+}
+
+int32_t TVerbindungsParam::DisconnectTimeout() const {
+    return Trennzeit ? Trennzeit : kZeitvorgaben[Verbindungsart()].trennen;
+}
+
+int32_t TVerbindungsParam::ReadWriteTimeout() const {
+    return Antwortzeit ? Antwortzeit
+                       : kZeitvorgaben[Verbindungsart()].antwort[std::min<TGeraetetyp>(Geraetetyp, gtUNDEFINED)];
 }
 
 std::string TVerbindungsParam::GeraetetypZeile() const {

@@ -56,9 +56,11 @@ public:
     uint8_t KopplerId = 0;
     TGeraetetyp Geraetetyp = gtUNDEFINED;
 
-    virtual int32_t OpenTimeout() const = 0;
-    virtual int32_t DisconnectTimeout() const = 0;
-    virtual int32_t ReadWriteTimeout() const = 0;
+    // The time-outs in milliseconds: the field when it is not 0, else the default of the kind (for
+    // the answer time-out, of the kind and the device type).
+    int32_t OpenTimeout() const;
+    int32_t DisconnectTimeout() const;
+    int32_t ReadWriteTimeout() const;
     virtual std::string OeffnungsText() const = 0;
     // Lines joined by line feed and carriage return; the first names the device type.
     virtual std::string Beschreibung() const;
@@ -93,8 +95,6 @@ protected:
     bool Vorhanden(const std::string& key) const;
     void TextSchreiben(const std::string& key, const std::string& value);
     void GanzzahlSchreiben(const std::string& key, int32_t value);
-    // The default time-out by device type for the columns KRJ | KRH, KRP | KR232 | KRUV.. | none.
-    int32_t NachGeraetetyp(int32_t krj, int32_t krh, int32_t kr232, int32_t kruv, int32_t undefiniert) const;
     // The first description line.
     std::string GeraetetypZeile() const;
 };

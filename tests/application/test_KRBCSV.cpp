@@ -528,6 +528,441 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
     }
 }
 
+// A file with every data section in the writer's order, each holding the lines given.
+struct Abschnitte {
+    std::string kanaele = "";
+    std::string gruppen = "";
+    std::string schaltvorgaenge = "";
+    std::string tagesprogramme = "";
+    std::string wochenprogramme = "";
+    std::string ausnahmetage = "";
+};
+std::string Datei(const Abschnitte& a) {
+    return kHead + "[KANALDEFINITION]\r\n" + a.kanaele + "[GRUPPENPARAMETER]\r\n" + a.gruppen +
+           "[SCHALTVORGANGSPARAMETER]\r\n" + a.schaltvorgaenge + "[TAGESPROGRAMME]\r\n" + a.tagesprogramme +
+           "[WOCHENPROGRAMME]\r\n" + a.wochenprogramme + "[AUSNAMETAGE]\r\n" + a.ausnahmetage;
+}
+
+// Lines 5 to 7: the channels of kKanaele.
+const std::string kDreiKanaele = kKanaele.substr(std::strlen("[KANALDEFINITION]\r\n"));
+// With kDreiKanaele, lines 9 and 10: group 1 with channel 1.
+const std::string kGruppe1 = " 1 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n";
+// With both, lines 12 and 13: switching operation 1 with group 1.
+const std::string kSchaltvorgang1 = " 1 ; S ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n";
+
+std::string Wiederholt(const std::string& zeile, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += zeile;
+    return text;
+}
+
+// Every message the reader writes, byte for byte with its line number, and which of them the error
+// count counts: files and users rely on these texts, the ones that look misspelt included.
+TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
+    const std::string ok = "CSV-Import erfolgreich abgeschlossen!";
+    const std::string ein = "Beim CSV-Import sind 1 Fehler aufgetreten";
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::vector<std::string> log;  // the whole log; "<datei>" stands for the file's name
+        int fehler;
+        int abgelehnt;
+        bool gelesen = true;
+    };
+    const Fall faelle[] = {
+        // The file as a whole.
+        {"no configuration file", "Name; Wert;\r\n",
+         {"FEHLER: Die Datei \"<datei>\" ist keine KRB-Konfigurationsdatei im CSV-Format!"}, 0, 0, false},
+        {"cut short, with an error", kHead + "[WOCHENPROGRAMME]\r\n 9 ; 0 ;",
+         {"0005: Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"9\" liegt nicht im Bereich von 1 .. 7!\n"
+          "Zeile wird ignoriert!",
+          "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [KANALDEFINITION], [GRUPPENPARAMETER], "
+          "[SCHALTVORGANGSPARAMETER], [TAGESPROGRAMME], [AUSNAMETAGE], das Zeilenende der letzten Zeile)!",
+          ein},
+         1, 1},
+        {"overlong line", Datei({.gruppen = " 1 ; " + std::string(2000, 'x') + "\r\n"}),
+         {"0006: Fehler: Die Zeile ist l\xE4nger als 1024 Zeichen!\nZeile wird ignoriert!", ein}, 1, 1},
+        {"line of an unknown section", Datei({.wochenprogramme = "[NOTIZEN]\r\n 1 ; x ;\r\n"}),
+         {"0010: Fehler: Die Zeile \" 1 ; x ;\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!", ein},
+         1, 1},
+        {"repeated number in every section",
+         Datei({.kanaele = " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n 1 ; B ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                .gruppen = kGruppe1 + " 1 ; H ;\r\n ; 1 ; 1 ; 2 ;\r\n",
+                .schaltvorgaenge = kSchaltvorgang1 + " 1 ; R ; 07:00:00 ; 255 ;\r\n ; 1 ;\r\n",
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n 1 ; U ;\r\n ; 1 ;\r\n",
+                .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"
+                                " 1 ; Y ; 02.03.2024 ; 02.03.2024 ; 1 ;\r\n"}),
+         {"0006: Warnung! Abschnitt [KANALDEFINITION] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          "0010: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag "
+          "wird ersetzt!",
+          "0015: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1 steht mehrfach in der Datei, der fr\xFChere "
+          "Eintrag wird ersetzt!",
+          "0020: Warnung! Abschnitt [TAGESPROGRAMME] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          "0025: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          ok},
+         0, 0},
+
+        // Channels: rejected lines are not counted as errors.
+        {"channel number", Datei({.kanaele = " 0 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 0 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
+          "ltige Kanal-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"bus address", Datei({.kanaele = " 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\n"
+          "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"channel kind", Datei({.kanaele = " 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltige KRQ-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"channel of the device", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 9 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 9 ; 0 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"offset", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 65536 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 65536 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltiger Offset!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"CSV_ID", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; -1 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; -1 ; 0 ; 0 ;\"\nUng\xFC"
+          "ltige CSV_ID!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"ID", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; x ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; x ; 0 ;\"\nUng\xFC"
+          "ltige ID!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"version", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; ;\"\nUng\xFC"
+          "ltige Version!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"kind of a channel in a group",
+         Datei({.kanaele = " 1 ; K ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                .gruppen = kGruppe1 + "[KANALDEFINITION]\r\n 1 ; P ; 5 ; 254 ; 1001 ; 1 ; 10 ; 1 ; 214 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; P ; 5 ; 254 ; 1001 ; 1 ; 10 ; 1 ; 214 ;\"\n"
+          "Der Kanal ist bereits einer Gruppe zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr "
+          "ge\xE4ndert werden!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+
+        // Groups.
+        {"group number", Datei({.kanaele = kDreiKanaele, .gruppen = " 301 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" 301 ; G ;\" Ung\xFC"
+          "ltige Gruppen-Nr.!\nZeile wird ignoriert!",
+          "0010: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 1 ; 1 ; 1 ;\" Ung\xFC"
+          "ltige Gruppen-Nr.!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"group without a name in use",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1 + "[GRUPPENPARAMETER]\r\n 1 ; ;\r\n"}),
+         {"0015: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" 1 ; ;\"\nDer Eintrag wird bereits verwendet und "
+          "braucht einen Namen!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"groups without channels",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = " 1 ; Leer ;\r\n 2 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n 3 ; Auch leer ;\r\n"}),
+         {"0010: Warnung! Der Gruppen Nr. 1 \"Leer\" sind keine Kan\xE4le zugeordnet!",
+          "0013: Warnung! Der Gruppen Nr. 3 \"Auch leer\" sind keine Kan\xE4le zugeordnet!", ok},
+         0, 0},
+        {"channel above the count", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 4 ; 1 ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kanal-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Kan\xE4le!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"channel whose line was rejected",
+         Datei({.kanaele = " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n 2 ; B ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                           " 3 ; C ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                .gruppen = kGruppe1 + " ; 2 ; 1 ; 1 ;\r\n"}),
+         {"0006: Fehler im Abschnitt [KANALDEFINITION] Nr. 2:\n\" 2 ; B ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\n"
+          "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!",
+          "0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Verweis auf nicht vorhandene Kanal-Nr. 2!\"\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 2},
+        {"parameter without a description",
+         Datei({.kanaele = kDreiKanaele + " 4 ; P ; 7 ; 254 ; 1 ; 0 ; 10 ; 99 ; 214 ;\r\n",
+                .gruppen = kGruppe1 + " ; 4 ; 4 ; 1 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Keine Parameterinformation!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"length no number", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; x ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" ; 1 ; x ; 1 ;\"\nZeile wird ignoriert!", ein}, 1,
+         1},
+        {"length of a parameter", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 3 ; 256 ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"L\xE4nge nicht im Bereich von 0 .. 255\"\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"length of a state", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; 5 ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"L\xE4nge nicht im Bereich von 0 .. 4\"\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"parameter value", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 3 ; 4 ; zwei ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"zwei\" ist kein g\xFC"
+          "ltiger Wert!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"state no number", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; 1 ; x ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" ; 1 ; 1 ; x ;\"\nZeile wird ignoriert!", ein}, 1,
+         1},
+        {"state", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 1 ; 1 ; 3 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kein g\xFC"
+          "ltiger Zustand\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"31st channel of a group",
+         Datei({.kanaele = kDreiKanaele, .gruppen = " 1 ; G ;\r\n" + Wiederholt(" ; 1 ; 1 ; 1 ;\r\n", 31)}),
+         {"0040: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\nEine Gruppe kann h\xF6"
+          "chstens 30 Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"},
+         1, 1, false},
+
+        // Switching operations: the messages of the time and the profile are not counted, the line's
+        // rejection that follows them is.
+        {"operation number",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = " 301 ; S ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 301 ; S ; 06:00:00 ; 255 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          "0013: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" ; 1 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"time",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = " 1 ; S ; 25:00:00 ; 255 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. 1:\n\"25:00:00\" is kein g\xFCtige Uhrzeit!\n"
+          "Zeile wird ignoriert!",
+          "0012: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 1 ; S ; 25:00:00 ; 255 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"profile",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = " 1 ; S ; 06:00:00 ; 5 ;\r\n"}),
+         {"0012: Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. 1:\nUng\xFC"
+          "ltiger Eintrag in Spalte Profil!\nZeile wird ignoriert!",
+          "0012: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 1 ; S ; 06:00:00 ; 5 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operation without a name in use",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n[SCHALTVORGANGSPARAMETER]\r\n 1 ; ; 07:00:00 ; 255 ;\r\n"}),
+         {"0018: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\n\" 1 ; ; 07:00:00 ; 255 ;\"\nDer Eintrag "
+          "wird bereits verwendet und braucht einen Namen!\nZeile wird ignoriert!",
+          "0018: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 1 ; ; 07:00:00 ; 255 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operations without groups",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = " 1 ; Ohne ; 06:00:00 ; 255 ;\r\n 2 ; Profil ; 07:00:00 ; 2 ;\r\n"
+                                   " 3 ; Auch ohne ; 08:00:00 ; 255 ;\r\n"}),
+         {"0013: Warnung! Dem Schaltvorgang Nr. 1 \"Ohne\" sind keine Gruppen zugeordnet!",
+          "0015: Warnung! Dem Schaltvorgang Nr. 3 \"Auch ohne\" sind keine Gruppen zugeordnet!", ok},
+         0, 0},
+        {"operation without groups at the end", kHead + "[SCHALTVORGANGSPARAMETER]\r\n 1 ; Ende ; 09:00:00 ; 2 ;\r\n",
+         {"0005: Warnung! Schaltvorgang Nr. 1 \"Ende\" enth\xE4lt keine Gruppen!",
+          "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [KANALDEFINITION], [GRUPPENPARAMETER], "
+          "[TAGESPROGRAMME], [WOCHENPROGRAMME], [AUSNAMETAGE])!"},
+         0, 0},
+        {"group 0",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1 + " ; 0 ;\r\n"}),
+         {"0014: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\n\" ; 0 ;\"\nZeile wird ignoriert!", ein}, 1, 1},
+        {"group above the count",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1 + " ; 2 ;\r\n ; -1 ;\r\n"}),
+         {"0014: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nGruppen-Nr. ist gr\xF6\xDF"
+          "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!",
+          "0015: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nGruppen-Nr. ist gr\xF6\xDF"
+          "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"group without a name",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1 + " 2 ; ;\r\n",
+                .schaltvorgaenge = kSchaltvorgang1 + " ; 2 ;\r\n"}),
+         {"0012: Warnung! Der Gruppen Nr. 2 \"\" sind keine Kan\xE4le zugeordnet!",
+          "0015: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nEs existiert keine Gruppe mit der Nr. 2!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"21st group of an operation",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = " 1 ; S ; 06:00:00 ; 255 ;\r\n" + Wiederholt(" ; 1 ;\r\n", 21)}),
+         {"0033: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nEin Schaltvorgang kann h\xF6"
+          "chstens 20 Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"},
+         1, 1, false},
+
+        // Day programs.
+        {"day program number",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 101 ; T ;\r\n ; 1 ;\r\n"}),
+         {"0015: Fehler im Abschnitt [TAGESPROGRAMME] :\n\" 101 ; T ;\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "0016: Fehler im Abschnitt [TAGESPROGRAMME] :\n\" ; 1 ;\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"day program without a name in use",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n",
+                .wochenprogramme = " 1 ; 1 ;\r\n[TAGESPROGRAMME]\r\n 1 ;  ;\r\n"}),
+         {"0020: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\" 1 ;  ;\"\nDer Eintrag wird bereits verwendet und "
+          "braucht einen Namen!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"day programs without operations",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; Leer ;\r\n 2 ; T ;\r\n ; 1 ;\r\n 3 ; Auch leer ;\r\n"}),
+         {"0016: Warnung! Dem Tagesprogramm Nr. 1 \"Leer\" sind keine Schaltvorg\xE4nge zugeordnet!",
+          "0019: Warnung! Dem Tagesprogramm Nr. 3 \"Auch leer\" sind keine Schaltvorg\xE4nge zugeordnet!", ok},
+         0, 0},
+        {"day program without operations at the end", kHead + "[TAGESPROGRAMME]\r\n 1 ; Ende ;\r\n",
+         {"0005: Warnung! Tageprogramm Nr. 1 \"Ende\" enth\xE4lt keine Gruppen!",
+          "Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: [KANALDEFINITION], [GRUPPENPARAMETER], "
+          "[SCHALTVORGANGSPARAMETER], [WOCHENPROGRAMME], [AUSNAMETAGE])!"},
+         0, 0},
+        {"operation 0",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n ; 0 ;\r\n"}),
+         {"0017: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\" ; 0 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operation above the count",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n ; 2 ;\r\n"}),
+         {"0017: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Schaltvorg\xE4nge!\"\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"operation without a name",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1,
+                .schaltvorgaenge = kSchaltvorgang1 + " 2 ; ; 07:00:00 ; 2 ;\r\n",
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n ; 2 ;\r\n"}),
+         {"0018: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\nEs existiert kein Schaltvorgang mit der Nr. 2!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"101st operation of a day program",
+         Datei({.schaltvorgaenge = " 1 ; S ; 06:00:00 ; 1 ;\r\n",
+                .tagesprogramme = " 1 ; T ;\r\n" + Wiederholt(" ; 1 ;\r\n", 101)}),
+         {"0110: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\nEin Tagesprogramm kann h\xF6"
+          "chstens 100 Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"},
+         1, 1, false},
+
+        // The week program.
+        {"weekday no number", Datei({.wochenprogramme = " ; 3 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
+          "ltige Tag-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"weekday", Datei({.wochenprogramme = " 8 ; 0 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"8\" liegt nicht im Bereich von 1 .. 7!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"day program of a weekday no number", Datei({.wochenprogramme = " 1 ; x ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 1:\n\" 1 ; x ;\" Ung\xFC"
+          "ltige TagesprogrammNr.!\nZeile wird ignoriert!",
+          ein},
+         1, 1},
+        {"day program of a weekday above the count", Datei({.wochenprogramme = " 1 ; 3 ;\r\n 2 ; -1 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 1:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!",
+          "0010: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 2:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+          "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
+        {"day program of a weekday without a name",
+         Datei({.tagesprogramme = " 1 ; ;\r\n", .wochenprogramme = " 1 ; 1 ;\r\n"}),
+         {"0009: Warnung! Dem Tagesprogramm Nr. 1 \"\" sind keine Schaltvorg\xE4nge zugeordnet!",
+          "0010: Fehler im Abschnitt [WOCHENPROGRAMME] Nr. 1:\nEs existiert kein Tagesprogramm mit der Nr. 1!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1, 1},
+
+        // Exception days: rejected lines are not counted as errors.
+        {"exception day number", Datei({.ausnahmetage = " 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\" 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\" Ung\xFC"
+          "ltige Ausnahmetag-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"section line among the exception days", Datei({.ausnahmetage = "[WOCHENPROGRAMME]\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\"[WOCHENPROGRAMME]\" Ung\xFC"
+          "ltige Ausnahmetag-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"first date", Datei({.ausnahmetage = " 1 ; X ; 31.02.2024 ; 01.03.2024 ; 0 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"31.02.2024\" ist kein g\xFC"
+          "ltiges Datum (Von)!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"last date", Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; morgen ; 0 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"morgen\" ist kein g\xFC"
+          "ltiges Datum (Bis)!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"day program of an exception day no number",
+         Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; x ;\r\n"
+                                " 2 ; X ; 01.03.2024 ; 01.03.2024 ; 65536 ;\r\n"
+                                " 3 ; X ; 01.03.2024 ; 01.03.2024 ; -1 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"x\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "0011: Fehler im Abschnitt [AUSNAMETAGE] Nr. 2:\n\"65536\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          "0012: Fehler im Abschnitt [AUSNAMETAGE] Nr. 3:\n\"-1\" Ung\xFC"
+          "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
+          ok},
+         0, 3},
+        {"day program of an exception day above the count",
+         Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 5 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+          "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!",
+          ok},
+         0, 1},
+        {"day program of an exception day without a name",
+         Datei({.tagesprogramme = " 1 ; ;\r\n", .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"}),
+         {"0009: Warnung! Dem Tagesprogramm Nr. 1 \"\" sind keine Schaltvorg\xE4nge zugeordnet!",
+          "0011: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nEs existiert kein Tagesprogramm mit der Nr. 1!\n"
+          "Zeile wird ignoriert!",
+          ok},
+         0, 1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto k = csv_test::ClearedRecord();
+        int errors = -1, rejected = -1;
+        EXPECT_EQ(Read(f.text, *k, errors, rejected), f.gelesen);
+        std::vector<std::string> log = f.log;
+        for (std::string& zeile : log)
+            if (const std::size_t p = zeile.find("<datei>"); p != std::string::npos)
+                zeile.replace(p, 7, dir_.file("t.csv"));
+        EXPECT_EQ(csv_test::Log::Lines(), log);
+        EXPECT_EQ(errors, f.fehler);
+        EXPECT_EQ(rejected, f.abgelehnt);
+    }
+}
+
 TEST_F(Csv, RejectedChannelIsRemovedAndLaterReferencesFollow) {
     const std::string text = kHead +
                              "[KANALDEFINITION]\r\n"

@@ -146,6 +146,50 @@ TEST_F(ConnectionFile, TimeoutsByKindAndDeviceType) {
     }
 }
 
+// Every kind's default time-outs, the answer time-out for every device type, in one table; a time-out
+// set in the file wins over each of them.
+TEST_F(ConnectionFile, DefaultTimeoutsOfEveryKindAndDeviceType) {
+    const char* const typen[] = {"KRJ", "KRH", "KRP", "KR232", "KRUV", "KRUVBK", "KRNPN", "UNDEFINED"};
+    struct Vorgabe {
+        int32_t oeffnen, trennen;
+        int32_t antwort[std::size(typen)];  // in the order of typen
+    };
+    // In the order of the kinds below.
+    const Vorgabe vorgaben[] = {
+        {90000, 10000, {5000, 800, 800, 200, 8000, 8000, 8000, 8000}},          // dial-up
+        {60000, 10000, {3000, 1000, 1000, 1000, 2000, 2000, 2000, 10000}},      // modem
+        {30000, 10000, {5000, 800, 800, 200, 10000, 10000, 10000, 10000}},      // TCP
+        {10000, 5000, {2500, 500, 500, 200, 2000, 2000, 2000, 4000}},           // serial
+        {10000, 10000, {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}},       // COM server
+    };
+    // Every key that each kind requires, so that creating them writes nothing.
+    const std::string vollstaendig =
+        "RAS_Connectionname=\r\nRAS_TelephoneNo=\r\nRAS_IPAddress=0.0.0.0\r\nRAS_Username=\r\nRAS_Password=\r\n"
+        "MaxConnectTime=0\r\nTAPI_Modem=\r\nTAPI_TelephoneNo=\r\nETHER_IP_Adresse=0.0.0.0\r\nRS232_ComNo=1\r\n"
+        "COMSRV_ComNo=1\r\nCOMSRV_IPAddress=0.0.0.0\r\n";
+    for (std::size_t t = 0; t < std::size(typen); ++t) {
+        SCOPED_TRACE(typen[t]);
+        const std::string kopf = std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=") + typen[t] + "\r\n" + vollstaendig;
+        krbsw_test::writeFile(name, kopf);
+        std::unique_ptr<TVerbindungsParam> arten[] = {
+            std::make_unique<TParam_RAS>(ini), std::make_unique<TParam_TAPI>(ini),
+            std::make_unique<TParam_ETHERNET>(ini), std::make_unique<TParam_RS232>(ini),
+            std::make_unique<TParam_COMSERVER>(ini)};
+        for (std::size_t a = 0; a < std::size(arten); ++a) {
+            EXPECT_EQ(arten[a]->OpenTimeout(), vorgaben[a].oeffnen) << a;
+            EXPECT_EQ(arten[a]->DisconnectTimeout(), vorgaben[a].trennen) << a;
+            EXPECT_EQ(arten[a]->ReadWriteTimeout(), vorgaben[a].antwort[t]) << a;
+        }
+        krbsw_test::writeFile(name, kopf + "OpenTimeout=1\r\nDisconnectTimeout=2\r\nReadWriteTimeout=3\r\n");
+        for (auto& art : arten) {
+            art->Lesen();
+            EXPECT_EQ(art->OpenTimeout(), 1);
+            EXPECT_EQ(art->DisconnectTimeout(), 2);
+            EXPECT_EQ(art->ReadWriteTimeout(), 3);
+        }
+    }
+}
+
 TEST_F(ConnectionFile, CouplerIdOnlyForDevicesBehindACoupler) {
     Put("KRUVIP_CouplerId", "300");  // out of range, but not read for this device type
     Put("Devicetype", "KRUV");
