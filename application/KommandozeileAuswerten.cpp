@@ -7,7 +7,10 @@
 #include "DatumZeitLesen.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
+#include "codepages.h"
 #include "file_lookup.h"
+#include "objTxtSprache.h"
+#include "registry.h"
 #include "swtools10.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +98,10 @@ bool Ziffernfolge(const std::string& text, long& wert) {
 
 std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
+// A value of the command line as messages and the log show it: the command line is UTF-8, the
+// program's texts are Windows-1252.
+std::string Lesbar(const std::string& wert) { return platform::Utf8ToWindows1252(wert); }
+
 // The path with "/" separators, relative names taken in the working folder.
 std::string VollerPfad(const std::string& name) {
     std::string pfad = PfadNormieren(name);
@@ -136,7 +143,7 @@ struct Auswertung {
     }
 
     bool Ergebnisdatei(const std::string& abschnitt) {
-        const std::string wert = Abschnittswert(abschnitt);
+        const std::string wert = OhneAnfuehrung(Abschnittswert(abschnitt));
         const std::string pfad = PfadNormieren(wert);
         const std::size_t schraeg = pfad.rfind('/');
         const std::string ordner = schraeg == std::string::npos ? std::string() : pfad.substr(0, schraeg + 1);
@@ -144,11 +151,14 @@ struct Auswertung {
         std::error_code ec;
         if (!ordner.empty() && !fs::is_directory(ordner, ec)) {
             return Fehler(KommandozeileFehlerErgebnisverzeichnis,
-                          Format(Tx("FATALER FEHLER! Das  Ergebnisdatei-Verzeichnis \"%s\" existiert nicht!"), ordner));
+                          Format(Tx("FATALER FEHLER! Das  Ergebnisdatei-Verzeichnis \"%s\" existiert nicht!"),
+                                 Lesbar(ordner)));
         }
-        if (name.empty() || !DateinameGueltig(name)) {
+        // The characters of the name are checked, not the bytes of their UTF-8 form.
+        if (name.empty() || !DateinameGueltig(Lesbar(name))) {
             return Fehler(KommandozeileFehlerErgebnisdateiname,
-                          Format(Tx("FATALER FEHLER! \"%s\" ist kein g\xFC" "ltiger Ergebnisdateiname!"), wert));
+                          Format(Tx("FATALER FEHLER! \"%s\" ist kein g\xFC" "ltiger Ergebnisdateiname!"),
+                                 Lesbar(wert)));
         }
         KommandozeileErgebnisdatei = pfad;
         return true;
@@ -168,7 +178,8 @@ struct Auswertung {
                 if (!DateiVorhanden(gefunden)) {
                     KommandozeileVerbindung.clear();
                     return Fehler(KommandozeileFehlerVerbindung,
-                                  Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"), name));
+                                  Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"),
+                                         Lesbar(name)));
                 }
                 KommandozeileVerbindung = gefunden;
             } else if (BeginntMit(item, "COUPLER_ID=")) {
@@ -176,7 +187,8 @@ struct Auswertung {
                 long n = 0;
                 if (!Ziffernfolge(wert, n) || n > 255) {
                     return Fehler(KommandozeileFehlerKoppler,
-                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Buskoppler-ID!"), wert));
+                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Buskoppler-ID!"),
+                                         Lesbar(wert)));
                 }
                 if (n > 16) {
                     return Fehler(KommandozeileFehlerKoppler,
@@ -190,7 +202,8 @@ struct Auswertung {
                 long n = 0;
                 if (!Ziffernfolge(wert, n) || n > 255) {
                     return Fehler(KommandozeileFehlerBusadresse,
-                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Busadresse!"), wert));
+                                  Format(Tx("FATALER FEHLER! \"%s\" ist keine g\xFC" "ltige Busadresse!"),
+                                         Lesbar(wert)));
                 }
                 if (n < 1 || n > 8) {
                     return Fehler(KommandozeileFehlerBusadresse,
@@ -202,7 +215,7 @@ struct Auswertung {
                 KommandozeileLesen = true;
             } else {
                 Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /CONNECTION gefunden!"),
-                               Grossbuchstaben(item)));
+                               Grossbuchstaben(Lesbar(item))));
             }
         }
         return true;
@@ -221,7 +234,7 @@ struct Auswertung {
                 if (!DateiVorhanden(pfad)) {
                     KommandozeileDatei.clear();
                     return Fehler(KommandozeileFehlerDatei,
-                                  Format(Tx("FATALER FEHLER! Die Datei \"%s\" wurde nicht gefunden!"), name));
+                                  Format(Tx("FATALER FEHLER! Die Datei \"%s\" wurde nicht gefunden!"), Lesbar(name)));
                 }
                 KommandozeileDatei = pfad;
             } else if (BeginntMit(item, "SERNO=")) {
@@ -231,7 +244,7 @@ struct Auswertung {
                 if (!Ziffernfolge(sechs, n)) {
                     KommandozeileSeriennummer.clear();
                     return Fehler(KommandozeileFehlerSeriennummer,
-                                  Format(Tx("FATALER FEHLER! Die SerienNr \"%s\" ist ung\xFC" "ltig!"), wert));
+                                  Format(Tx("FATALER FEHLER! Die SerienNr \"%s\" ist ung\xFC" "ltig!"), Lesbar(wert)));
                 }
                 KommandozeileSeriennummer = sechs;
             } else if (BeginntMit(item, "WRITEKRB=")) {
@@ -240,7 +253,8 @@ struct Auswertung {
                     Kommandozeilenbetrieb = true;
                 }
             } else {
-                Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /LOAD gefunden!"), item));
+                Warnung(Format(Tx("Undefinierter Kommandozeilenparameter \"%s\" im Abschnitt /LOAD gefunden!"),
+                               Lesbar(item)));
             }
         }
         return true;
@@ -258,7 +272,7 @@ struct Auswertung {
             KommandozeileZeit = zeit;
         } else {
             return Fehler(KommandozeileFehlerZeit, Format(Tx("FATALER FEHLER! Die Zeitangabe \"%s\" ist ung\xFC" "ltig!"),
-                                                          wert));
+                                                          Lesbar(wert)));
         }
         return true;
     }
@@ -272,8 +286,7 @@ struct Auswertung {
         }
     }
 
-    void Ausfuehren(const std::string& zeile) {
-        const std::vector<std::string> abschnitte = KommandozeileAbschnitte(zeile);
+    void Ausfuehren(const std::vector<std::string>& abschnitte) {
         for (const std::string& a : abschnitte) {
             if (BeginntMit(a, "RESULTFILE:") && !Ergebnisdatei(a)) return;
         }
@@ -286,8 +299,6 @@ struct Auswertung {
                 if (!Uhrzeit(a)) return;
             } else if (BeginntMit(a, "DEFAULT:")) {
                 Standard(a);
-            } else if (BeginntMit(a, "LANGUAGE:")) {
-                KommandozeileSprache = Grossbuchstaben(Trimmen(Abschnittswert(a))) == "ENGLISH" ? 1 : 0;
             }
         }
         if (KommandozeileSchreiben && KommandozeileSeriennummer.empty()) {
@@ -337,10 +348,27 @@ std::vector<std::string> KommandozeileAbschnitte(const std::string& zeile) {
     return r;
 }
 
+int Laufsprache() {
+    if (KommandozeileSprache != 2) return KommandozeileSprache;
+    return TTxtSprache::RegistrySpracheEnglisch(false, platform::RegistryRoot::CurrentUser) ? 1 : 0;
+}
+
 int KommandozeileAuswerten(std::string& meldung) {
     KommandozeileInitialisieren();
+    const std::vector<std::string> abschnitte = KommandozeileAbschnitte(KommandozeileText());
+    // The language first, whatever its place and whatever fails: every message of the run speaks it.
+    for (const std::string& a : abschnitte) {
+        if (BeginntMit(a, "LANGUAGE:"))
+            KommandozeileSprache = Grossbuchstaben(Trimmen(Abschnittswert(a))) == "ENGLISH" ? 1 : 0;
+    }
+    try {
+        Sprache.SpracheSchreiben(Laufsprache());
+    } catch (const std::exception&) {
+        // The program's INI file keeps its language; the start reports the failure.
+    }
+    Sprache.WoerterbuchLaden(true);
     Auswertung a;
-    a.Ausfuehren(KommandozeileText());
+    a.Ausfuehren(abschnitte);
     meldung = a.meldung;
     return a.code;
 }

@@ -34,9 +34,15 @@ void KommandozeileSetzen(int argc, const char* const* argv);
 std::string KommandozeileText();
 
 // Evaluates the remembered command line: resets the batch-mode globals, then sets them from the
-// sections. Returns the result code; meldung receives the error or the last warning (translated),
-// or stays empty.
+// sections. The language comes first: the run's language (Laufsprache) is written into the program's
+// INI file and its dictionary loaded before any message is made, so that a command line that fails
+// is reported in the language it asks for. Returns the result code; meldung receives the error or the
+// last warning (translated), or stays empty.
 int KommandozeileAuswerten(std::string& meldung);
+
+// The language of the run: the command line's (KommandozeileSprache), else the one the registry
+// chooses (which falls back to the system's). 0 German, 1 English.
+int Laufsprache();
 
 // The sections of a joined command line, each without its "/" and trimmed; the text in front of the
 // first section (the program itself) is not among them.

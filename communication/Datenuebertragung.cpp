@@ -30,9 +30,7 @@ std::string Batchzeile(const char* text) {
 
 void Batchfehler(const char* text, int32_t code) {
     const std::string zeile = Batchzeile(text);
-    Ergebnis.Ergebniscode = code;
-    Ergebnis.Zweitcode = 3;
-    Ergebnis.Meldung = zeile;
+    if (ErgebnisFehler(Ergebnis, code, zeile)) Ergebnis.Zweitcode = 3;
     AddLogLine(zeile);
 }
 
@@ -81,8 +79,11 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
                 "KRP!");
             if (Kommandozeilenbetrieb) {
-                Ergebnis.Ergebniscode = 1;
-                Ergebnis.Meldung = text;
+                // A warning; a failure noted before keeps its code and message.
+                if (Ergebnis.Ergebniscode >= 0) {
+                    Ergebnis.Ergebniscode = 1;
+                    Ergebnis.Meldung = text;
+                }
                 AddLogLine(text);
             } else {
                 MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);

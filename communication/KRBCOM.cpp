@@ -97,6 +97,18 @@ int Versuchen(bool lesen, int versuche) {
     return status;
 }
 
+// The retry/cancel box of a failed access; true when the user asked to try again. A retry is offered
+// only while the connection lives: once it is gone nothing could be sent, and the box only says what
+// failed.
+bool WiederholenAnbieten(int status, bool lesen) {
+    const std::string text = UebertragungsfehlerText(status, lesen);
+    if (!Kommunikation || !Kommunikation->IstVerbunden()) {
+        MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+        return false;
+    }
+    return MsgDlg.Zeigen(text, mtWarnung, 0, mbRetry | mbCancel) == idRetry;
+}
+
 // Steps 3 and 4 of the access procedure. nachFehlschlag runs after every failed round of tries.
 int Uebertragen(bool lesen, Box box, int versuche = 2, const std::function<void()>& nachFehlschlag = {}) {
     for (;;) {
@@ -104,12 +116,11 @@ int Uebertragen(bool lesen, Box box, int versuche = 2, const std::function<void(
         if (status == 0) return 0;
         if (nachFehlschlag) nachFehlschlag();
         if (box == Box::Keine || (Kommandozeilenbetrieb && box != Box::EinfachImmer)) return status;
-        const std::string text = UebertragungsfehlerText(status, lesen);
         if (box == Box::Wiederholen) {
-            if (MsgDlg.Zeigen(text, mtWarnung, 0, mbRetry | mbCancel) == idRetry) continue;
+            if (WiederholenAnbieten(status, lesen)) continue;
             return status;
         }
-        MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+        MsgDlg.Zeigen(UebertragungsfehlerText(status, lesen), mtWarnung, 0, mbOK);
         return status;
     }
 }
@@ -163,8 +174,7 @@ int HandshakeSchreiben(uint16_t parameter, uint16_t wert) {
             }
         }
         if (Kommandozeilenbetrieb) return status;
-        if (MsgDlg.Zeigen(UebertragungsfehlerText(status, false), mtWarnung, 0, mbRetry | mbCancel) != idRetry)
-            return status;
+        if (!WiederholenAnbieten(status, false)) return status;
     }
 }
 
@@ -211,9 +221,9 @@ bool FirmwareUnter(const std::string& grenze) { return FirmwareUnter(Geraeteinfo
 void UebertragungsfehlerText(int status, bool lesen, std::string& text) {
     text.clear();
     if (status == 0) return;
-    const std::string verb = KRKOM_tr(lesen ? "Lesen" : "Schreiben").substr(0, 9);
-    const std::string praeposition = KRKOM_tr(lesen ? "vom" : "an das").substr(0, 9);
-    text = KRKOM_tr("Fehler beim ") + verb + KRKOM_tr(" der Daten ") + praeposition + KRKOM_tr(" KRB7700:") + "\n\r";
+    text = KRKOM_tr(lesen ? "Fehler beim Lesen der Daten vom KRB7700:"
+                          : "Fehler beim Schreiben der Daten an das KRB7700:") +
+           "\n\r";
     const char* grund = nullptr;
     switch (status) {
     case -4: grund = "Keine Verbindung zum KRB7700!"; break;
@@ -921,12 +931,16 @@ int KanalzustaendeLesen(std::array<TKanalzustand, 250>& zustaende, uint16_t n) {
             }
             MonitorAktiv = false;
             if (Kommandozeilenbetrieb) break;
-            if (MsgDlg.Zeigen(UebertragungsfehlerText(status, true), mtWarnung, 0, mbRetry | mbCancel) != idRetry)
-                break;
+            if (!WiederholenAnbieten(status, true)) break;
             wiederholt = true;
         }
     }
-    if (wiederholt) status = MonitormodusSchreiben(2);
+    // The controller may have left monitor mode during the failure; a read that got its states
+    // reports the mode write, one that ended in a cancel or a failure reports that.
+    if (wiederholt) {
+        const int modus = MonitormodusSchreiben(2);
+        if (status == 0) status = modus;
+    }
     return status;
 }
 

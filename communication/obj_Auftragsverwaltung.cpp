@@ -101,7 +101,8 @@ int TAuftragsVerwaltung::NaechstenSenden() {
 
 int TAuftragsVerwaltung::SofortSenden() {
     // While the worker hands a job over, the caller does not wait for it: the worker is awake and
-    // sends the caller's job next.
+    // sends the caller's job next. Nor does the caller wait while the protocol waits out late answers.
+    if (JobProtocol* p = protokoll_; p && p->VorDemSendenWarten()) return -5;
     std::unique_lock vergabe(vergabeSperre_, std::try_to_lock);
     if (!vergabe) return -5;
     bool abgelehnt = false;
@@ -133,6 +134,18 @@ int TAuftragsVerwaltung::Vergeben(bool& abgelehnt) {
     }
     if (senden) {
         p->Zuruecksetzen();
+        // The protocol may have waited for late answers: a job cancelled meanwhile is not sent.
+        {
+            std::lock_guard lock(sperre_);
+            if (!Gelistet(job) || !Wartet(job)) {
+                inVergabe_ = nullptr;
+                senden = false;
+                ergebnis = -21;
+            }
+        }
+        if (!senden) listeGeaendert_.notify_all();
+    }
+    if (senden) {
         const uint8_t vorgabe = Knotenvorgabe;
         if (auto* pnet = dynamic_cast<TAuftrag_Pnet*>(job); pnet && vorgabe != 0) pnet->KnotenSetzen(vorgabe);
         p->TakeJob(job, this);
@@ -164,7 +177,7 @@ void TAuftragsVerwaltung::Aufraeumen() {
                 ++gesendet;
                 if (jetzt - job->Sendezeit > std::chrono::milliseconds(job->Zeitlimit)) {
                     if (p) {
-                        p->AntwortAusgeblieben();
+                        p->AntwortAusgeblieben(*job, job->RestVersuche == 0);
                         p->SetReady();
                     }
                     if (job->RestVersuche > 0) {
@@ -206,6 +219,11 @@ void TAuftragsVerwaltung::AlleAbbrechen() {
 bool TAuftragsVerwaltung::IstEingereiht(const TAuftrag* job) const {
     std::lock_guard lock(sperre_);
     return Gelistet(job);
+}
+
+bool TAuftragsVerwaltung::InVergabe(const TAuftrag& job) const {
+    std::lock_guard lock(sperre_);
+    return inVergabe_ == &job;
 }
 
 TAuftrag* TAuftragsVerwaltung::AuftragSuchen(uint16_t transaktion) const {

@@ -33,9 +33,15 @@ public:
     virtual bool IsReady() = 0;
     virtual void SetReady() = 0;
     virtual void Zuruecksetzen() = 0;
-    // A sent job's answer has not come within its time-out; the queue sends the job again or
-    // gives it up. Called with the queue's lock held.
-    virtual void AntwortAusgeblieben() {}
+    // A sent job's answer has not come within its time-out; the queue sends the job again, or gives
+    // it up (aufgegeben) after its last retry. Called with the queue's lock held.
+    virtual void AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) {
+        (void)job;
+        (void)aufgegeben;
+    }
+    // The protocol waits out late answers before it takes the next job (in Zuruecksetzen): a caller's
+    // thread then leaves the hand-over to the worker.
+    virtual bool VorDemSendenWarten() { return false; }
     // Makes job the protocol's current job and tells it the queue that handed the job over.
     virtual void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) = 0;
     // Drops job when it is the current job; returns once no callback of the port uses it any more.
@@ -108,6 +114,9 @@ public:
     // its result.
     void AlleAbbrechen();
     bool IstEingereiht(const TAuftrag* job) const;
+    // The job is being handed to the protocol right now (the protocol may first wait for late answers
+    // of a job it gave up; the job counts as on its way out meanwhile).
+    bool InVergabe(const TAuftrag& job) const;
     // The first listed job with this transaction number, or nullptr.
     TAuftrag* AuftragSuchen(uint16_t transaktion) const;
 

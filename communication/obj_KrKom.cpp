@@ -1,5 +1,6 @@
 #include "obj_KrKom.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "obj_Auftrag_Pnet.h"
@@ -9,6 +10,16 @@
 #include "obj_Protokoll_KRJ.h"
 #include "obj_Protokoll_PnetEthernet.h"
 #include "obj_VSyncPort.h"
+
+namespace {
+
+// The steady clock in nanoseconds, for the times kept in atomics.
+int64_t Jetzt() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 TKrKom::TKrKom(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
     : onError_(std::move(onError)), onConnect_(std::move(onConnect)), onDisconnect_(std::move(onDisconnect)) {}
@@ -150,6 +161,12 @@ void TSeriellesProtokoll::Zuruecksetzen() {
     PortZuruecksetzen();
 }
 
+void TSeriellesProtokoll::ZuruecksetzenOhneWarten() {
+    nachzuegler_ = false;
+    aufgegeben_ = false;
+    PortZuruecksetzen();
+}
+
 void TSeriellesProtokoll::PortZuruecksetzen() {
     TKrKom::Zuruecksetzen();
     port_->Zuruecksetzen();
@@ -167,19 +184,56 @@ void TSeriellesProtokoll::TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) {
     TKrKom::TakeJob(job, queue);
 }
 
+void TSeriellesProtokoll::AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) {
+    nachZeitlimit_ = true;
+    if (!aufgegeben) return;
+    aufgabeZeitlimit_ = job.Zeitlimit;
+    aufgabeSendungen_ = 1u + job.Wiederholungen;
+    aufgabeZeit_ = Jetzt();
+    aufgegeben_ = true;
+}
+
 void TSeriellesProtokoll::NachzueglerAbwarten(bool vorDemAuftrag) {
     const bool nachAntwort = nachzuegler_.exchange(false);
-    const bool vorWiederholung = vorDemAuftrag && !nachAntwort && nachZeitlimit_ && auftragBeantwortet_;
-    if (!nachAntwort && !vorWiederholung) return;
+    const bool nachAufgabe = vorDemAuftrag && aufgegeben_.exchange(false);
+    const bool vorWiederholung =
+        vorDemAuftrag && !nachAntwort && !nachAufgabe && nachZeitlimit_ && auftragBeantwortet_;
+    if (!nachAntwort && !nachAufgabe && !vorWiederholung) return;
     const uint32_t vorher = lieferungen_;
-    std::this_thread::sleep_for(std::chrono::milliseconds(AnswerTimeout()));
+    if (!vorDemAuftrag) {
+        // On the library's thread nothing is delivered while it waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(AnswerTimeout()));
+        return;
+    }
+    using std::chrono::nanoseconds;
+    // The sendings of a given-up job went out a little more than its time-out apart (the sweep's
+    // and the sending's own time): half a time-out more keeps their late answers within one wait.
+    const uint32_t zeitlimit = std::max(aufgabeZeitlimit_.load(), AnswerTimeout());
+    const auto ruhe = std::chrono::milliseconds(nachAufgabe ? zeitlimit + zeitlimit / 2 : AnswerTimeout());
+    // Quiet since the give-up (or since the wait began), and since the last piece that came.
+    const int64_t anfang = nachAufgabe ? aufgabeZeit_.load() : Jetzt();
+    const int64_t ende =
+        anfang + nanoseconds(nachAufgabe ? ruhe * (aufgabeSendungen_ + 1) : ruhe * 2).count();
+    for (;;) {
+        const int64_t ruhigBis = std::max(anfang, letzteLieferung_.load()) + nanoseconds(ruhe).count();
+        const int64_t bis = std::min(ruhigBis, ende);
+        const int64_t jetzt = Jetzt();
+        if (jetzt >= bis) break;
+        std::this_thread::sleep_for(nanoseconds(bis - jetzt));
+    }
     // The late answer came during the wait and was dropped: the repetition's answer is its only one.
     if (vorWiederholung && lieferungen_ != vorher) nachZeitlimit_ = false;
+    // After a give-up nothing late is left to wait for.
+    if (nachAufgabe) {
+        nachZeitlimit_ = false;
+        auftragBeantwortet_ = false;
+    }
 }
 
 void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
     std::lock_guard lock(zustand_);
     ++lieferungen_;
+    letzteLieferung_ = Jetzt();
     if (!auftrag_) {
         port_->Vctl(kVctlEingabeVerwerfen, 0);
         return;
@@ -202,8 +256,10 @@ void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
 int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge) {
     if (!auftrag_) return -7;
     if (platform::OnLibraryThread() && nachzuegler_) {
-        NachzueglerAbwarten(false);
         TAuftrag& job = *auftrag_;
+        // The sweep must not take the wait for the job's time-out: its send time lies beyond it.
+        Aendern([&] { job.Sendezeit = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeout()); });
+        NachzueglerAbwarten(false);
         Aendern([&] { job.Sendezeit = std::chrono::steady_clock::now(); });
     }
     port_->AntwortLaengeSetzen(antwortLaenge);

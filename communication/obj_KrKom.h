@@ -53,6 +53,8 @@ public:
     virtual void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs);
     // Base: Bereit := true.
     void Zuruecksetzen() override;
+    // Zuruecksetzen for a connection that closes: nothing late is waited for any more.
+    virtual void ZuruecksetzenOhneWarten() { Zuruecksetzen(); }
     // Base, run first by every framing: no job false; not connected -4 and false; otherwise the
     // job's transaction number, state 2 and send time.
     bool Senden() override;
@@ -137,8 +139,12 @@ public:
     bool Schliessen() override;
     void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
     void Zuruecksetzen() override;
+    void ZuruecksetzenOhneWarten() override;
     void DatenEmpfangen(const TDaten& bytes) override;
-    void AntwortAusgeblieben() override { nachZeitlimit_ = true; }
+    void AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) override;
+    bool VorDemSendenWarten() override {
+        return nachzuegler_ || aufgegeben_ || (nachZeitlimit_ && auftragBeantwortet_);
+    }
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
 
     TVSyncPort& Port() { return *port_; }
@@ -146,18 +152,21 @@ public:
 protected:
     // Answers that come after their time-out. The serial frames carry nothing that ties an answer
     // to its request, so a late answer would be taken for whatever request went out after the
-    // time-out. Two waits of one answer time-out each keep it from being taken:
+    // time-out. Before a request goes out while late answers may still come, the line is waited
+    // out: until it has been quiet for one answer time-out (what arrives meanwhile finds no sent
+    // request and is dropped). That is the case
     // - before a job goes out again after a time-out, when the device had answered that job before
-    //   (it is there, so its answer is likely late, not lost): what arrives meanwhile finds no sent
-    //   request and is dropped;
+    //   (it is there, so its answer is likely late, not lost);
     // - before the next request after an answer that followed a time-out: that answer may be the
-    //   late one, and the answer to the request sent again may follow it. The request's discard of
-    //   unread input drops it.
-    // vorDemAuftrag: a job is about to be handed over (only then the first wait applies).
-    // The worker waits in Zuruecksetzen before it hands a job over, without zustand_, so that
-    // answers arriving meanwhile are delivered and dropped. Before a further frame of the current
-    // job the library's thread waits in Rahmensenden: nothing is delivered meanwhile, and the wait
-    // is not counted against the job's time-out.
+    //   late one, and the answer to the request sent again may follow it;
+    // - before the next job after one that was given up: each of its sendings may still be
+    //   answered. Here the quiet time is the given-up job's own time-out (its sendings went out that
+    //   far apart), and the wait lasts at most one such time-out per sending and one more.
+    // vorDemAuftrag: a job is about to be handed over (only then the first and the last case
+    // apply). The worker waits in Zuruecksetzen before it hands a job over, without zustand_, so
+    // that answers arriving meanwhile are delivered and dropped. Before a further frame of the
+    // current job the library's thread waits in Rahmensenden: nothing is delivered meanwhile, and
+    // the wait is not counted against the job's time-out.
     void NachzueglerAbwarten(bool vorDemAuftrag);
     // Zuruecksetzen without the wait: the ready flag, and the port's discard of unread input.
     void PortZuruecksetzen();
@@ -173,6 +182,12 @@ private:
     std::atomic<bool> nachzuegler_{false};          // an answer came after a time-out
     std::atomic<bool> auftragBeantwortet_{false};  // the device has answered the current job
     std::atomic<uint32_t> lieferungen_{0};          // answer pieces delivered, taken or dropped
+    std::atomic<int64_t> letzteLieferung_{0};       // when the last piece came (steady clock, ns)
+    // A job was given up after its last time-out: when, its time-out and how often it went out.
+    std::atomic<bool> aufgegeben_{false};
+    std::atomic<int64_t> aufgabeZeit_{0};
+    std::atomic<uint32_t> aufgabeZeitlimit_{0};
+    std::atomic<uint32_t> aufgabeSendungen_{0};
 };
 
 class TAuftrag_Pnet;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "KRKOM_var.h"
+#include "blocking_wait.h"
 #include "file_lookup.h"
 #include "message_hook.h"
 #include "obj_Auftrag_KRUVIP.h"
@@ -31,13 +32,27 @@ constexpr int16_t kDienstPnet = 16;
 constexpr TVerbindungsart kArtKeine = 5;
 
 // Waits in 1 ms steps until the condition holds or the deadline has passed; the condition's value.
+// The windows stay painted meanwhile.
 template <class P>
 bool WartenBis(P bedingung, Clock::time_point frist) {
+    platform::BlockingWait warten;
     while (!bedingung()) {
         if (Clock::now() >= frist) return bedingung();
         std::this_thread::sleep_for(1ms);
+        warten.Idle();
     }
     return true;
+}
+
+// Waits for the job as the queue's WaitForJob does, in slices, so that the windows stay painted.
+template <class P>
+bool AufAuftragWarten(TAuftragsVerwaltung& queue, const TAuftrag& job, P bedingung, Clock::time_point frist,
+                      TAuftragsVerwaltung::Warteziel ziel, platform::BlockingWait& warten) {
+    for (;;) {
+        if (queue.WaitForJob(job, bedingung, platform::BlockingWait::SliceEnd(frist), ziel)) return true;
+        if (Clock::now() >= frist) return false;
+        warten.Idle();
+    }
 }
 
 // True when the path names a regular file this process may read.
@@ -268,7 +283,7 @@ bool TVerbindung::Schliessen() {
     if (!protokoll_) return true;
     queue_->AlleAbbrechen();
     WartenBis([&] { return queue_->Anzahl() == 0; }, Clock::now() + TrennenWartezeit);
-    protokoll_->Zuruecksetzen();
+    protokoll_->ZuruecksetzenOhneWarten();
     if (protokoll_->IstVerbunden() || protokoll_->IstImAufbau()) return protokoll_->Schliessen();
     return true;
 }
@@ -297,25 +312,37 @@ void TVerbindung::KnotenVorgabeSetzen(uint8_t knoten) {
 
 int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
     if (!queue_) return kAuftragVerbindungZu;
+    using Ziel = TAuftragsVerwaltung::Warteziel;
     const int uhr = StoppuhrBelegen();
     KnotenVorgabeSetzen(0);
+    platform::BlockingWait warten;
 
     uint32_t zeitlimit = 0;
     queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
     // A job still listed from an earlier call that gave up leaves the list at the next sweep.
-    queue_->WaitUntilUnlisted(job, Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist);
+    const auto abgemeldet = Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist;
+    while (!queue_->WaitUntilUnlisted(job, platform::BlockingWait::SliceEnd(abgemeldet)) && Clock::now() < abgemeldet)
+        warten.Idle();
     int ergebnis = queue_->AuftragEinreihen(&job);
     if (ergebnis >= 0) {
         if (uhr > 0) StoppuhrStarten(uhr);
         // The request goes out from here when the protocol is free; else the worker sends it.
         queue_->SofortSenden();
         queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
-        const auto frist = Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist;
         auto gesendet = [](const TAuftrag& j) {
             const TAuftragsStatus s = j.Status;
             return s == kAuftragGesendet || s == kAuftragFertig || s < 0;
         };
-        if (!queue_->WaitForJob(job, gesendet, frist, TAuftragsVerwaltung::Warteziel::Versand)) {
+        bool ausgegangen = AufAuftragWarten(*queue_, job, gesendet,
+                                            Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist,
+                                            Ziel::Versand, warten);
+        // A job being handed over is on its way out, even while the protocol first waits out the
+        // late answers of a job it gave up.
+        while (!ausgegangen && queue_->InVergabe(job))
+            ausgegangen = AufAuftragWarten(*queue_, job, gesendet,
+                                           platform::BlockingWait::SliceEnd(Clock::time_point::max()), Ziel::Versand,
+                                           warten);
+        if (!ausgegangen) {
             // Not sent in time: the caller gives up; the sweep takes the job off the list.
             queue_->ModifyJob([&] {
                 if (job.Status == kAuftragEingereiht || job.Status == kAuftragNeu) job.Status = kAuftragKeineAntwort;
@@ -323,9 +350,9 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
         }
         // Once sent, the job ends with its answer, a failure, or the queue's time-out handling
         // after its last retry; a retried job is waited for, never queued a second time.
-        queue_->WaitForJob(
-            job, [](const TAuftrag& j) { return j.Status == kAuftragFertig || j.Status < 0; },
-            Clock::time_point::max());
+        AufAuftragWarten(
+            *queue_, job, [](const TAuftrag& j) { return j.Status == kAuftragFertig || j.Status < 0; },
+            Clock::time_point::max(), Ziel::Antwort, warten);
         const TAuftragsStatus s = job.Status;
         if (s < 0) ergebnis = s;
         else if (job.Dienst == kDienstPnet && job.Laenge() == 0) ergebnis = kLeseantwortOhneDaten;

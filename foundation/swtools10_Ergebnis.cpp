@@ -9,6 +9,18 @@
 #include "swtools10.h"
 #include "text_file.h"
 
+bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung) {
+    if (ergebnis.Ergebniscode < 0) {
+        // The same failure once more (a step reported twice) adds nothing.
+        if (("\r\n" + ergebnis.Meldung + "\r\n").find("\r\n" + meldung + "\r\n") == std::string::npos)
+            ergebnis.Meldung += "\r\n" + meldung;
+        return false;
+    }
+    ergebnis.Ergebniscode = code;
+    ergebnis.Meldung = meldung;
+    return true;
+}
+
 std::string StandardErgebnisdatei() { return platform::ProgramPathWithExtension(".ERG"); }
 
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,

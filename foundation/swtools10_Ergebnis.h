@@ -12,9 +12,15 @@ struct TRESULT {
     int32_t Ergebniscode = 0;  // negative = failure
     int32_t Zweitcode = 0;     // 3 with the transfer window's failure codes -1 and -2, else 0
     std::string Logdatei;      // the log file name
-    std::string Meldung;       // the text of the last failure or success
+    std::string Meldung;       // the failures (see ErgebnisFehler), else the last warning or success
     int32_t ProzessId = 0;     // 0 stands for the own process
 };
+
+// A step of the run failed. The first failure keeps its code: a later step never hides an earlier
+// failure. The message names every failed step, one per line, the first one first (a warning or a
+// success noted before gives way to the first failure; a failure already named is not named twice).
+// True when this was the first failure.
+bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung);
 
 // The result file of an empty file name: the program path with the extension ".ERG".
 std::string StandardErgebnisdatei();

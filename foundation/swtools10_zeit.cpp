@@ -12,6 +12,8 @@
 #include "regional.h"
 #include "swtools10.h"
 
+#include "blocking_wait.h"
+
 std::atomic<bool> Abbruch{false};
 
 namespace {
@@ -223,10 +225,9 @@ bool Warten(uint32_t milliseconds) {
 }
 
 bool WartenBlockierend(uint32_t milliseconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(1)));
-    }
+    // No window message is processed; the windowed program only keeps its windows painted.
+    platform::BlockingWait warten;
+    warten.SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
     return true;
 }
 

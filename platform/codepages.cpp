@@ -181,6 +181,36 @@ std::string Windows1252ToUtf8(const std::string& text) {
     return out;
 }
 
+std::string Utf8ToWindows1252(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto folge = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = byte(i);
+        char32_t c = 0;
+        std::size_t n = 0;
+        if (b >= 0xC2 && b <= 0xDF && folge(i + 1)) {
+            c = (b & 0x1Fu) << 6 | (byte(i + 1) & 0x3Fu);
+            n = 2;
+        } else if (b >= 0xE0 && b <= 0xEF && folge(i + 1) && folge(i + 2)) {
+            c = (b & 0x0Fu) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+            n = c >= 0x800 && (c < 0xD800 || c > 0xDFFF) ? 3 : 0;
+        } else if (b >= 0xF0 && b <= 0xF4 && folge(i + 1) && folge(i + 2) && folge(i + 3)) {
+            c = (b & 0x07u) << 18 | (byte(i + 1) & 0x3Fu) << 12 | (byte(i + 2) & 0x3Fu) << 6 | (byte(i + 3) & 0x3Fu);
+            n = c >= 0x10000 && c <= 0x10FFFF ? 4 : 0;
+        }
+        if (n == 0) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        out += c > 0xFFFF ? std::string("?") : Utf16ToWindows1252(std::u16string(1, static_cast<char16_t>(c)));
+        i += n;
+    }
+    return out;
+}
+
 std::string Windows1252ToCp850(const std::string& text) { return Translate(text, TableTo850()); }
 
 std::string Cp850ToWindows1252(const std::string& text) { return Translate(text, TableTo1252()); }

@@ -19,6 +19,11 @@ std::string Utf16ToWindows1252(const std::u16string& text);
 // Windows-1252 to UTF-8, for text the program writes to a terminal (standard error).
 std::string Windows1252ToUtf8(const std::string& text);
 
+// UTF-8 to Windows-1252, for text the system hands over in UTF-8 (the command line, file names) that
+// the program shows or checks character by character. A character that Windows-1252 cannot hold
+// becomes "?"; a byte that begins no well-formed UTF-8 sequence is taken as a Windows-1252 byte.
+std::string Utf8ToWindows1252(const std::string& text);
+
 // Windows-1252 to code page 850 and back, one byte for one byte. Every character that both pages
 // hold keeps its identity (ASCII and the control characters stay as they are). The characters only
 // one page holds take the best fit of the table in codepages.cpp: typographic quotes and dashes

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 #include "Editorseiten.h"
 #include "Form_Aboutbox.h"
@@ -41,6 +42,8 @@
 #include "KRBCSV.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
+#include "blocking_wait.h"
+#include "blocking_wait_ui.h"
 #include "KommandozeileAuswerten.h"
 #include "Konfigurationsdatei.h"
 #include "Programmeinstellungen.h"
@@ -105,10 +108,21 @@ TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
     setWindowTitle(ToQString("System Timer-Konfigurationssoftware"));
     FortschrittHinweiseHookSetzen([] { FortschrittHinweiseZuweisen(); });
     ControlsAnlegen();
+    // While the program waits for the controller without processing window messages, the window is
+    // painted and its clock runs; it takes no input but the clicks on the cancel buttons, and no
+    // timer runs.
+    BlockingWaitHandlingInstall();
+    BlockingWaitPainterSet([this] { UhrZeigen(); });
+    BlockingWaitCancelControl(B_ScanAbbrechen);
+    BlockingWaitCancelControl(B_BusScanAbbruch);
+    // The controller's identification shows in the start page.
+    VerbindungstextHookSetzen([this](const std::string& text) { L_Verbindung->setText(ToQString(text)); });
     FormCreate();
 }
 
 TForm1::~TForm1() {
+    BlockingWaitPainterSet({});
+    VerbindungstextHookSetzen({});
     // Focus changes while the window's controls go away are no more the pages' concern.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     paramMonitor_.reset();
@@ -255,10 +269,9 @@ void TForm1::ControlsAnlegen() {
     connect(M_Inhalt, &QAction::triggered, this, [this] { M_InhaltClick(); });
     connect(M_LogDateianzeigen, &QAction::triggered, this, [this] { M_LogDateianzeigenClick(); });
     connect(M_Versionsinformation, &QAction::triggered, this, [this] { M_VersionsinformationClick(); });
-    // The spin edit holds the address to be written; the settings keep the address the controller
-    // has until the write succeeded (B_writeBusadrClick).
+    // The user's changes only: where the program shows an address, it blocks the signal.
     connect(SE_MasterNr, &QLineEdit::textChanged, this, [this] {
-        if (einstellungenGelesen_) Kennzahlzaehler = kKennzahlSekunden;
+        if (einstellungenGelesen_) SE_MasterNrChange();
     });
     GruppenseiteAnlegen();
     ScanbusseiteAnlegen();
@@ -339,10 +352,8 @@ void TForm1::FormCreate() {
     std::string meldung;
     Ergebnis.Ergebniscode = KommandozeileAuswerten(meldung);
     Ergebnis.Meldung = meldung;
-    // 2. The language.
-    SpracheNr = KommandozeileSprache != 2 ? KommandozeileSprache
-                : TTxtSprache::RegistrySpracheEnglisch(false, platform::RegistryRoot::CurrentUser) ? 1
-                                                                                                   : 0;
+    // 2. The language (the evaluation of the command line has already taken it).
+    SpracheNr = static_cast<uint8_t>(Laufsprache());
     try {
         Sprache.SpracheSchreiben(SpracheNr);
     } catch (const std::exception& e) {
@@ -406,7 +417,8 @@ void TForm1::FormCreate() {
         // 15. The command line overrides the settings.
         if (!Ergebnis.Meldung.empty()) AddLogLine(Ergebnis.Meldung);
         if (Kommandozeilenbetrieb) logfenster_->BeiEintragZeigen = true;
-        if (KommandozeileLaden) Einstellungen.filename = KommandozeileDatei;
+        // A LOAD: section without FILE= keeps the last file (an empty name could never be stored).
+        if (KommandozeileLaden && !KommandozeileDatei.empty()) Einstellungen.filename = KommandozeileDatei;
         if (!KommandozeileVerbindung.empty()) Einstellungen.lastconnection = KommandozeileVerbindung;
         if (KommandozeileBusadresse != 0) {
             Einstellungen.krbbusadr = KommandozeileBusadresse;
@@ -465,7 +477,10 @@ void TForm1::StartBeenden() {
     // 23.
     SE_MasterNr->model().MinValue = 1;
     SE_MasterNr->model().MaxValue = 8;
-    SE_MasterNr->setValue(Einstellungen.krbbusadr);
+    {
+        const QSignalBlocker sperre(SE_MasterNr);
+        SE_MasterNr->setValue(Einstellungen.krbbusadr);
+    }
     KanalgitterEinrichten();
     GruppenKanalgitterEinrichten();
     AusnahmegitterEinrichten();
@@ -525,8 +540,8 @@ void TForm1::StartTimerTimer() {
 }
 
 void TForm1::JobFehler(int code, const std::string& meldung) {
-    Ergebnis.Ergebniscode = code;
-    Ergebnis.Meldung = meldung;
+    // A later job never hides an earlier failure.
+    ErgebnisFehler(Ergebnis, code, meldung);
     AddLogLine(meldung);
 }
 
@@ -573,6 +588,8 @@ void TForm1::M_VerbindungClick() {
 }
 
 void TForm1::B_OnlineClick() {
+    // A cancel of an earlier job does not reach this one.
+    Abbruch = false;
     L_Verbindung->clear();
     B_Online->setEnabled(false);
     Timer1->stop();
@@ -587,16 +604,23 @@ void TForm1::B_OnlineClick() {
         ParamMonitorSchliessen();
         Kommunikation->Schliessen();
     } else {
+        verbindungAufgebaut_ = false;
+        verbindungsmeldungZaehler_ = -1;
         Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
         StatusBar->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         GeraetOnline = false;
         if (Kommunikation && Kommunikation->Oeffnen()) {
-            while (Kommunikation->IstImAufbau() && !Abbruch) Warten(10);
+            // Like the waits for the controller: painted, no input, no timer.
+            platform::BlockingWait warten;
+            while (Kommunikation->IstImAufbau()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                warten.Idle();
+            }
         }
         if (!Kommunikation || !Kommunikation->IstVerbunden()) {
             B_Online->setChecked(false);
-            Panels[1]->setText(ToQString(Tx("Fehler beim Verbindungsaufbau")));
+            VerbindungsmeldungZeigen(Tx("Fehler beim Verbindungsaufbau"));
         } else {
             if (Einstellungen.busscan) {
                 const uint8_t vorher = Einstellungen.krbbusadr;
@@ -605,6 +629,10 @@ void TForm1::B_OnlineClick() {
                     // The identification jobs ask the controller at its address.
                     GeraeteinfoAuftraegeFreigeben();
                     GeraeteinfoAuftraegeAnlegen();
+                }
+                if (Einstellungen.krbbusadr != 0) {
+                    const QSignalBlocker sperre(SE_MasterNr);
+                    SE_MasterNr->setValue(Einstellungen.krbbusadr);
                 }
             }
             Kommunikation->KnotenVorgabeSetzen(0);
@@ -640,10 +668,20 @@ void TForm1::B_writeBusadrClick() {
             GeraeteinfoAuftraegeFreigeben();
             GeraeteinfoAuftraegeAnlegen();
         } else {
+            const QSignalBlocker sperre(SE_MasterNr);
             SE_MasterNr->setValue(Einstellungen.krbbusadr);
         }
     }
     UhrLesenGesperrt = false;
+}
+
+void TForm1::SE_MasterNrChange() {
+    Kennzahlzaehler = kKennzahlSekunden;
+    // Online the new address is written into the controller first (B_writeBusadrClick); until then
+    // the program talks to the controller at the address it has.
+    if (GeraetOnline) return;
+    const int32_t adresse = SE_MasterNr->Value();
+    if (adresse >= 1 && adresse <= 8) Einstellungen.krbbusadr = static_cast<uint8_t>(adresse);
 }
 
 bool TForm1::KennzahlPruefen() {
@@ -798,16 +836,23 @@ void TForm1::Timer1Timer() {
     if (MonitorBeschaeftigt) return;
     Timer1->stop();
     StatusBeschaeftigt = true;
+    std::string zustand;
     if (Kommunikation && Kommunikation->IstVerbunden()) {
         int fehlerstatus = 0;
         GeraetOnline = GeraeteinfoAuftraegeAuswerten(Geraeteinfo, fehlerstatus);
         const std::string station = Trimmen(Geraeteinfo.Stationsname);
-        Panels[1]->setText(ToQString(GeraetOnline && !station.empty()
-                                         ? Format(Tx("Verbunden mit %s"), station)
-                                         : Format(Tx("ONLINE: %s"), Verbindungsname())));
+        zustand = GeraetOnline && !station.empty() ? Format(Tx("Verbunden mit %s"), station)
+                                                   : Format(Tx("ONLINE: %s"), Verbindungsname());
     } else {
         GeraetOnline = false;
-        Panels[1]->setText(ToQString(Format(Tx("OFFLINE: %s"), Verbindungsname())));
+        zustand = Format(Tx("OFFLINE: %s"), Verbindungsname());
+    }
+    // A connection message stays a few ticks before the state shows again.
+    if (verbindungsmeldungZaehler_ > 0) {
+        --verbindungsmeldungZaehler_;
+    } else {
+        verbindungsmeldungZaehler_ = -1;
+        Panels[1]->setText(ToQString(zustand));
     }
     PageButtons();
     if (Seiten->currentWidget() == Gruppe) {
@@ -819,16 +864,23 @@ void TForm1::Timer1Timer() {
         B_Umbenennen->setEnabled(!LB_AlleKanaele->selectedItems().isEmpty());
     }
     if (Seiten->currentWidget() == Programmierung) B_ProgGeraeteSuchen->setEnabled(GeraetOnline);
-    // The controller page's bus-address controls work only on an identified controller.
-    SE_MasterNr->setEnabled(GeraetOnline);
+    // The bus address is written only into an identified controller; offline the spin edit chooses
+    // the address the program talks to.
     B_writeBusadr->setEnabled(GeraetOnline);
     B_Einstellungen_uebernehmen->setEnabled(EinstellungenGeaendert);
     UhrseiteAktualisieren();
-    // A running print job keeps its status texts.
+    // A running print job keeps its status texts; a message in panel 0 stays until its ticks are
+    // over (one put there without a count of its own gets a few).
     if (!DruckLaeuft()) {
-        Panels[0]->setText(ToQString(PfadKuerzen(Einstellungen.filename, 60)));
-        Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+        const QString text = Panels[0]->text();
+        if (StatusmeldungZaehler < 0 && !text.isEmpty() && text != dateianzeige_)
+            StatusmeldungZaehler = kStatusmeldungTicks;
+        if (StatusmeldungZaehler < 0) {
+            dateianzeige_ = ToQString(PfadKuerzen(Einstellungen.filename, 60));
+            Panels[0]->setText(dateianzeige_);
+        }
     }
+    UhrZeigen();
     ZaehlerZeigen();
     PlanZaehlerZeigen();
     StatusBeschaeftigt = false;
@@ -839,6 +891,16 @@ void TForm1::Timer1Timer() {
     } else if (StatusmeldungZaehler > 0) {
         --StatusmeldungZaehler;
     }
+}
+
+void TForm1::UhrZeigen() {
+    if (!DruckLaeuft()) Panels[2]->setText(ToQString(DatumZeitText(22, platform::LocalNowDateTime())));
+}
+
+void TForm1::VerbindungsmeldungZeigen(const std::string& text) {
+    // The panel has one line: the message's line breaks become blanks.
+    Panels[1]->setText(ToQString(text).simplified());
+    verbindungsmeldungZaehler_ = kVerbindungsmeldungTicks;
 }
 
 void TForm1::PageButtons() {
@@ -913,7 +975,10 @@ void TForm1::VerbindungsFehler(int code) {
     verbindungsFehlerCode_ = code;
     verbindungsFehlerMerker_ = true;
 }
-void TForm1::VerbindungHergestellt() { verbindungHergestelltMerker_ = true; }
+void TForm1::VerbindungHergestellt() {
+    verbindungAufgebaut_ = true;
+    verbindungHergestelltMerker_ = true;
+}
 void TForm1::VerbindungGetrennt() { verbindungGetrenntMerker_ = true; }
 
 void TForm1::LucaSyncTimerTimer() {
@@ -934,12 +999,25 @@ void TForm1::LucaSyncTimerTimer() {
     if (verbindungsFehlerMerker_.exchange(false)) {
         const int32_t code = verbindungsFehlerCode_;
         if (Kommandozeilenbetrieb) {
-            Ergebnis.Ergebniscode = -3;
-            Ergebnis.Meldung = Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
-                                      Verbindungsname());
-            AddLogLine(Ergebnis.Meldung);
+            // What failed: a link that was up and broke off, or one that could not be made.
+            JobFehler(-3, verbindungAufgebaut_
+                              ? Format(Tx("FEHLER: Die Verbindung \"%s\" wurde unterbrochen!"), Verbindungsname())
+                              : Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
+                                       Verbindungsname()));
         }
-        if (code == -21006) verbindungGetrenntMerker_ = true;
+        if (code == -21006) {
+            verbindungGetrenntMerker_ = true;
+        } else if (Kommunikation) {
+            std::string text;
+            if (code == -21001) {
+                std::string beschreibung;
+                Kommunikation->Beschreibung(beschreibung);
+                text = Format(Tx("Die Verbindung zum\n\n%s\n\nkonnte nicht hergestellt werden!"), beschreibung);
+            } else {
+                Kommunikation->FehlerText(code, text);
+            }
+            VerbindungsmeldungZeigen(text);
+        }
     }
 }
 
@@ -1174,7 +1252,8 @@ void TForm1::M_LadenClick() {
 
 bool TForm1::M_SpeichernClick() {
     if (!OffeneAenderungenAblegen(M_Speichern)) return false;
-    if (Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos) return M_SpeichernunterClick();
+    if (Einstellungen.filename.empty() || Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos)
+        return M_SpeichernunterClick();
     if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
         unvollstaendig_ = Unvollstaendig::Nein;
         return true;

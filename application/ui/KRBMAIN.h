@@ -120,6 +120,10 @@ public:
     void M_VerbindungClick();
     // Writes the spin edit's bus address into the controller (identified at its current address).
     void B_writeBusadrClick();
+    // The spin edit's bus address changed: offline it becomes the controller's bus address of the
+    // settings, the one the program talks to; online it is the address to be written, and the
+    // settings keep the controller's until the write succeeded. The access code is asked again.
+    void SE_MasterNrChange();
     // The access-code check before a write of the user; false refuses the write.
     bool KennzahlPruefen();
     // The jobs of the command line (write, read, clock), run by the start timer once online.
@@ -216,6 +220,10 @@ public:
     static int UhrRuecklesePauseMs;
     // Seconds without a correct access code after which it is asked for again.
     static constexpr int kKennzahlSekunden = 180;
+    // Refresh ticks during which a message stays in the status bar: one of the connection in panel
+    // 1, one put into panel 0 without a count of its own.
+    static constexpr int kVerbindungsmeldungTicks = 5;
+    static constexpr int kStatusmeldungTicks = 5;
 
     // Shows a page and holds its tool button down (the five editor pages), or releases them all.
     void SeiteZeigen(QWidget* seite);
@@ -586,6 +594,14 @@ private:
     void KommunikationErzeugen(const std::string& dateiname);
     void KommunikationFreigeben();
     void JobFehler(int code, const std::string& meldung);
+    // The status bar's date and time (panel 2), also during the blocking waits.
+    void UhrZeigen();
+    // A connection message in the connection panel, kept for a few refresh ticks.
+    void VerbindungsmeldungZeigen(const std::string& text);
+    // Refresh ticks left during which panel 1 keeps a connection message.
+    int verbindungsmeldungZaehler_ = -1;
+    // What the refresh tick last wrote into panel 0 (a different text there is a message).
+    QString dateianzeige_;
     void SchreibJob();
     void LeseJob();
     // Shows the LOGO page and runs the transfer of modus (1 write, 2 read) in the progress window,
@@ -618,6 +634,8 @@ private:
     std::atomic<bool> verbindungHergestelltMerker_{false}, verbindungGetrenntMerker_{false},
         verbindungsFehlerMerker_{false};
     std::atomic<int32_t> verbindungsFehlerCode_{0};
+    // The connection came up since the last connect command (an error after it is a lost link).
+    std::atomic<bool> verbindungAufgebaut_{false};
 };
 
 // Whether the application shows hints (switched by the settings).

@@ -170,6 +170,8 @@ void TForm1::B_ScanClick() {
     scanbus_->ScanBusadresse = Einstellungen.krbbusadr;
     B_Umbenennen->setEnabled(false);
     scanbus_->KanaeleSuchen();
+    // A cancel ends the scan and nothing after it.
+    Abbruch = false;
     B_Scan->setEnabled(true);
     B_ScanAbbrechen->setEnabled(false);
     Timer1->start();
@@ -181,7 +183,7 @@ void TForm1::ScanbusEnter() { SeitenknoepfeLoesen(); }
 
 void TForm1::B_UmbenennenClick() {
     // A scan still running ends at its next request.
-    Abbruch = true;
+    if (B_ScanAbbrechen->isEnabled()) Abbruch = true;
     const int item = LB_AlleKanaele->currentRow();
     if (item < 0 || !LB_AlleKanaele->item(item)->isSelected() ||
         static_cast<std::size_t>(item) >= scanbus_->GefundeneKanaele.size())

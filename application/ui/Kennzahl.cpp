@@ -45,6 +45,7 @@ void TForm4::showEvent(QShowEvent* event) {
 }
 
 void TForm4::B_AbbruchClick() {
-    Abbruch = true;
+    // The result refuses the write that asked for the code; the abort flag is left to the jobs
+    // that can be cancelled.
     done(mrAbort);
 }

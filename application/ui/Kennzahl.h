@@ -14,7 +14,7 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
 
     void FormShow();
-    // Sets the program's abort flag and closes the prompt with the result Abort.
+    // Closes the prompt with the result Abort.
     void B_AbbruchClick();
 
     // The modal result of the Abort button.

@@ -8,6 +8,7 @@
 
 #include "Datenuebertragung.h"
 #include "Form_Logfile.h"
+#include "blocking_wait_ui.h"
 #include "KRBCOM.h"
 #include "KRBpnet.h"
 #include "KRBVAR.h"
@@ -70,6 +71,8 @@ TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     AktionsTimer->setSingleShot(false);
     connect(AktionsTimer, &QTimer::timeout, this, &TForm2::AktionsTimerTimer);
     connect(B_Abbrechen, &QPushButton::clicked, this, &TForm2::B_AbbrechenClick);
+    // The transfer spends most of its time waiting for the controller: the button cancels meanwhile.
+    BlockingWaitCancelControl(B_Abbrechen);
     FormCreate();
     if (g_hinweise) g_hinweise();
 }
@@ -129,6 +132,9 @@ void TForm2::AktionsTimerTimer() {
     anzeige.MaximumSetzen = [this](int m) { PB_Fortschritt->setMaximum(m); };
     anzeige.PositionSetzen = [this](int p) { PB_Fortschritt->setValue(p); };
     Ausgang = DatenuebertragungAusfuehren(anzeige);
+    // The outcome keeps whether the transfer was cancelled; the cancel ends this transfer and
+    // nothing after it.
+    Abbruch = false;
     FortschrittHookSetzen({});
     LogfensterZeigenHookSetzen({});
 
@@ -141,8 +147,12 @@ void TForm2::AktionsTimerTimer() {
 }
 
 void TForm2::B_AbbrechenClick() {
+    // After the end the button closes the window; there is nothing left to cancel.
+    if (UebertragungBeendet) {
+        close();
+        return;
+    }
     Abbruch = true;
-    if (UebertragungBeendet) close();
 }
 
 void TForm2::FormClose() { AktionsTimer->stop(); }

@@ -382,7 +382,10 @@ TEST_F(Druckfenster, TickLeavesTheStatusAloneDuringAJob) {
     EXPECT_EQ(Panel0(), "Kanalliste wird gedruckt...");
     EXPECT_EQ(FromQString(f->Panels[2]->text()), "x");
     DruckBeenden();
+    // The job's last status text stays a few ticks; then the file name shows again.
     f->Timer1Timer();
+    EXPECT_EQ(Panel0(), "Kanalliste wird gedruckt...");
+    for (int i = 0; i <= TForm1::kStatusmeldungTicks; ++i) f->Timer1Timer();
     EXPECT_EQ(Panel0(), "/home/krb/anlage.KRB");
 }
 

@@ -103,6 +103,42 @@ TEST_F(Kommandozeile, ResultCodesAndMessages) {
     }
 }
 
+// n times "ä" in UTF-8.
+std::string Umlaute(int n) {
+    std::string u;
+    for (int i = 0; i < n; ++i) u += "\xC3\xA4";
+    return u;
+}
+
+// The result file's name: quotes removed like every value; a name in UTF-8, as Linux command lines
+// are, checked by its characters and shown readably (in the program's Windows-1252) in the message.
+TEST_F(Kommandozeile, ResultFileNames) {
+    const std::string nr = "FATALER FEHLER! ";
+    const std::vector<Fall> faelle = {
+        {{"/RESULTFILE:\"r.erg\""}, 0, ""},
+        {{"/RESULTFILE:\"Ergebnisse/r.erg\""}, 0, ""},
+        {{"/RESULTFILE:\xC3\xA4rger.erg"}, 0, ""},
+        {{"/RESULTFILE:Ergebnisse/\xC3\x84rger \xC3\x9F.erg"}, 0, ""},
+        {{"/RESULTFILE:\xC3\xA4rger*.erg"}, -101, nr + "\"\xE4rger*.erg\" ist kein g\xFC" "ltiger Ergebnisdateiname!"},
+        {{"/RESULTFILE:\xCE\xA9.erg"}, -101, nr + "\"?.erg\" ist kein g\xFC" "ltiger Ergebnisdateiname!"},
+        {{"/RESULTFILE:/gibtsnicht/\xC3\xA4/x.erg"}, -100,
+         nr + "Das  Ergebnisdatei-Verzeichnis \"/gibtsnicht/\xE4/\" existiert nicht!"},
+        // 80 characters are allowed, whatever their bytes; 81 are not.
+        {{"/RESULTFILE:" + std::string(38, 'a') + Umlaute(38) + ".erg"}, 0, ""},
+        {{"/RESULTFILE:" + std::string(39, 'a') + Umlaute(38) + ".erg"}, -101,
+         nr + "\"" + std::string(39, 'a') + std::string(38, '\xE4') + ".erg\" ist kein g\xFC" "ltiger Ergebnisdateiname!"},
+        {{"/LOAD:FILE=\xC3\xA4rger"}, -1004, nr + "Die Datei \"\xE4rger.KRB\" wurde nicht gefunden!"},
+    };
+    for (const Fall& f : faelle) {
+        std::string meldung;
+        EXPECT_EQ(Auswerten(f.argumente, meldung), f.code) << f.argumente[0];
+        EXPECT_EQ(meldung, f.meldung) << f.argumente[0];
+    }
+    std::string meldung;
+    ASSERT_EQ(Auswerten({"/RESULTFILE:\"Ergebnisse/r.erg\""}, meldung), 0);
+    EXPECT_EQ(KommandozeileErgebnisdatei, "Ergebnisse/r.erg");
+}
+
 TEST_F(Kommandozeile, FullWriteCommandSetsTheBatchState) {
     std::string meldung;
     ASSERT_EQ(Auswerten({"/connection:name=plant,busadr=3,coupler_id=4,read",

@@ -370,7 +370,10 @@ TEST_F(Englisch, FailedStarts) {
     ASSERT_TRUE(KonfigurationsdateiSpeichern(plan, leer));
     const std::string kaputt = (krbsw_test::programFolder() / "Kaputt.KRB").string();
     krbsw_test::writeFile(kaputt, std::string("kein Inhalt"));
-    WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n");
+    // A connection that fails: to a port of this test that refuses it.
+    const krbsw_test::RefusingPort abweisend;
+    WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                                   "ETHER_PortNr=" + std::to_string(abweisend.port()) + "\r\n");
     const std::string con = (krbsw_test::programFolder() / "SIM").string();
     const std::vector<std::pair<int, std::vector<std::string>>> faelle = {
         {-100, {"/RESULTFILE:/missing/folder/x.ERG", "/SETTIME:NOW"}},

@@ -86,6 +86,51 @@ TEST(Programm, FaultDuringABatchRunLeavesANegativeResult) {
     EXPECT_NE(erg.find("\r\n-99\r\n"), std::string::npos) << erg;
 }
 
+// A failed batch start speaks the language its command line asks for, wherever the section stands,
+// in every line it writes, also under cron's C locale; the program's INI file keeps that language.
+// Without the section the C locale chooses no language: the program's own, German.
+TEST(Programm, AFailedStartSpeaksOneLanguage) {
+    struct Fall {
+        std::vector<std::string> argumente;
+        std::string sprache;  // the INI file's language afterwards
+        std::vector<std::string> zeilen;  // the log's lines
+    };
+    const std::string deutsch = "FATALER FEHLER! Die Verbindung \"Keine.CON\" ist nicht definiert!";
+    const std::vector<Fall> faelle = {
+        {{"/CONNECTION:NAME=Keine", "/SETTIME:NOW", "/LANGUAGE:GERMAN"}, "DEU", {deutsch, "KRB-SW wird beendet!"}},
+        {{"/CONNECTION:NAME=Keine", "/SETTIME:NOW", "/LANGUAGE:ENGLISH"},
+         "ENG",
+         {"FATAL ERROR! The connection \"Keine.CON\" is not defined!", "KRB-SW is closing!"}},
+        {{"/CONNECTION:NAME=Keine", "/SETTIME:NOW"}, "DEU", {deutsch, "KRB-SW wird beendet!"}},
+    };
+    krbsw_test::TempDir ordner;
+    std::vector<std::string> ordnerListe;
+    std::vector<std::unique_ptr<batch_process::Prozess>> laeufe;
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const std::string o = batch_process::Programmordner(ordner.path() / std::to_string(i));
+        krbsw_test::writeFile(o + "/krbsw.INI", std::string("[krbsw]\r\nLANGUAGE=DEU\r\n"));
+        ordnerListe.push_back(o);
+        laeufe.push_back(std::make_unique<batch_process::Prozess>(
+            (krbsw_test::buildBinFolder() / "krbsw").string(), faelle[i].argumente, ordner.path() / (std::to_string(i) + ".out"),
+            std::vector<std::string>{"KRBSW_HOME=" + o, "LANG=C.UTF-8", "LC_ALL=", "LC_MESSAGES="}));
+    }
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.argumente.back());
+        EXPECT_EQ(laeufe[i]->Ende(), 1) << laeufe[i]->Ausgabe();
+        std::vector<std::string> zeilen;
+        for (const std::string& z : batch_process::Zeilen(batch_process::Lesen(ordnerListe[i] + "/krbsw.LOG")))
+            if (!z.empty()) zeilen.push_back(z);
+        EXPECT_EQ(zeilen, f.zeilen);
+        const auto erg = batch_process::Zeilen(batch_process::Lesen(ordnerListe[i] + "/krbsw.ERG"));
+        ASSERT_GE(erg.size(), 7u);
+        EXPECT_EQ(erg[3], "-1001");
+        EXPECT_EQ(erg[6], f.zeilen[0]);
+        EXPECT_NE(batch_process::Lesen(ordnerListe[i] + "/krbsw.INI").find("LANGUAGE=" + f.sprache + "\r\n"),
+                  std::string::npos);
+    }
+}
+
 // A run in surroundings of its own: the environment without the display variables (and the
 // platform, unless given), standard output and error read, the exit status.
 struct Lauf {

@@ -8,6 +8,13 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTimer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <functional>
+#include <set>
+#include <thread>
 #include <tuple>
 #include <algorithm>
 #include <cstring>
@@ -53,6 +60,7 @@
 #include "obj_msgdlg.h"
 #include "qt_text.h"
 #include "registry.h"
+#include "message_hook.h"
 #include "swtools10.h"
 #include "test_support.h"
 
@@ -128,7 +136,11 @@ protected:
             return f->exec();
         }
         if (auto* p = qobject_cast<TForm4*>(&d)) {
-            if (kennzahlen.empty()) return TForm4::mrAbort;
+            // No entry left: the user cancels with the prompt's button.
+            if (kennzahlen.empty()) {
+                p->B_Abbruch->click();
+                return p->result();
+            }
             p->E_Kennzahl->setText(ToQString(kennzahlen.front()));
             kennzahlen.erase(kennzahlen.begin());
             return QDialog::Accepted;
@@ -191,6 +203,50 @@ TEST_F(Batch, ClockReadBackFailure) {
     Beenden();
     EXPECT_NE(Ergebnisdatei().find("\r\n-1007\r\n"), std::string::npos);
     EXPECT_EQ(ProgrammExitStatus(), 1);
+}
+
+// The read fails (the controller refuses its read lock), and the clock job after it fails too (its
+// read-back gets no answer): the result keeps the read's code, and its message names both failures,
+// the read first.
+TEST_F(Batch, ALaterJobNeverHidesAnEarlierFailure) {
+    krbsw_test::TempDir logs;
+    const std::string log = logs.file("sim.log");
+    Simulator({"--refuse-write", "2:104", "--log", log});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, -1) << Ergebnis.Meldung;
+    const std::string lesen = "FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse 2 \xFC" "ber "
+                              "Verbindung \"SIM\" sind Fehler aufgetreten!";
+    ASSERT_EQ(Ergebnis.Meldung, lesen);
+    Beenden();
+    // The same run once more, now without an answer from the clock's read-back on.
+    const auto b = krbsw_test::readFile(log);
+    const std::string text(b.begin(), b.end());
+    unsigned anfragen = text.rfind("> ", 0) == 0;
+    for (size_t pos = 0; (pos = text.find("\n> ", pos)) != std::string::npos; ++pos) ++anfragen;
+    ASSERT_GT(anfragen, 1u);
+    Simulator({"--refuse-write", "2:104", "--lose", "1000," + std::to_string(anfragen - 1)});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    const std::string uhr = "FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!";
+    EXPECT_EQ(Ergebnis.Ergebniscode, -1) << Ergebnis.Meldung;
+    EXPECT_EQ(Ergebnis.Meldung, lesen + "\r\n" + uhr);
+    EXPECT_TRUE(ImLog(lesen));
+    EXPECT_TRUE(ImLog(uhr));
+    FehlschlagPruefen("-1", lesen + ":CRLF:" + uhr);
+}
+
+// A link that broke off after it was made is reported as broken off, not as one that could not be
+// made; a later failure keeps the earlier one's code.
+TEST_F(Batch, ALostLinkIsReportedAsLost) {
+    Simulator({});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    // As the serial component reports a lost link: connected, then the error -21006.
+    fenster->VerbindungHergestellt();
+    fenster->VerbindungsFehler(-21006);
+    fenster->LucaSyncTimerTimer();
+    EXPECT_EQ(Ergebnis.Ergebniscode, -3);
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!");
+    Beenden();
 }
 
 TEST_F(Batch, WrongSerialNumberWritesNothing) {
@@ -737,6 +793,8 @@ TEST_F(Fenster, ConnectIdentifiesAndTheTickShowsIt) {
     Oeffnen({"--station", "Halle 3"});
     EXPECT_TRUE(GeraetOnline);
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    // The start page names the controller as its identification found it.
+    EXPECT_EQ(FromQString(fenster->L_Verbindung->text()), "KRB7701 V2.18 (SN123456) angeschlossen: Halle 3");
     for (int i = 0; i < 6; ++i) fenster->LucaSyncTimerTimer();
     EXPECT_EQ(FromQString(fenster->B_Online->text()), "Trennen");
     EXPECT_TRUE(fenster->M_InKRBschreiben->isEnabled());
@@ -761,6 +819,225 @@ TEST_F(Fenster, ConnectIdentifiesAndTheTickShowsIt) {
     }));
     fenster->Timer1Timer();
     EXPECT_EQ(FromQString(fenster->StatusText(1)), "OFFLINE: SIM");
+    Beenden();
+}
+
+// A cancel ends the job it cancels and nothing else: after each of them the next disconnect and
+// connect work at once, the connection identified and online.
+TEST_F(Fenster, CancelsEndOnlyTheirJobAndTheNextConnectSucceedsAtOnce) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    // The scan's waits let the cancel button be clicked meanwhile.
+    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    Oeffnen({"--controller", "2", "--krq", "7", "--empty-error", "1"});
+    ASSERT_TRUE(GeraetOnline);
+    struct Fall {
+        const char* was;
+        std::function<void()> abbrechen;
+    } faelle[] = {
+        {"a read, its window closed with its button",
+         [&] {
+             ModalAnzeigeSetzen([&](QDialog& d) {
+                 modal.push_back(d.objectName().toStdString());
+                 auto* f = qobject_cast<TForm2*>(&d);
+                 if (!f) return static_cast<int>(QDialog::Rejected);
+                 f->AutomatischSchliessen = false;
+                 QTimer schliessen;
+                 QObject::connect(&schliessen, &QTimer::timeout, f, [f] {
+                     if (UebertragungBeendet) f->B_Abbrechen->click();
+                 });
+                 schliessen.start(10);
+                 return f->exec();
+             });
+             fenster->M_AusKRBlesenClick();
+             ModalAnzeigeSetzen([this](QDialog& d) { return Modal(d); });
+         }},
+        {"the access-code prompt cancelled",
+         [&] {
+             Kennzahlzaehler = TForm1::kKennzahlSekunden;
+             kennzahlen.clear();
+             modal.clear();
+             fenster->M_InKRBschreibenClick();
+             EXPECT_EQ(modal, std::vector<std::string>{"Form4"});
+         }},
+        {"a bus scan cancelled",
+         [&] {
+             fenster->SeiteZeigen(fenster->Scanbus);
+             QTimer::singleShot(0, fenster.get(), [this] { fenster->B_ScanAbbrechen->click(); });
+             fenster->B_ScanClick();
+             EXPECT_EQ(FromQString(fenster->StatusText(0)), Sprache.Uebersetzen("Suche abgebrochen!"));
+         }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.was);
+        f.abbrechen();
+        EXPECT_FALSE(Abbruch);
+        fenster->B_OnlineClick();
+        ASSERT_FALSE(GeraetOnline);
+        ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
+        fenster->B_OnlineClick();
+        EXPECT_TRUE(GeraetOnline);
+        EXPECT_NE(FromQString(fenster->StatusText(1)), "Fehler beim Verbindungsaufbau");
+        ASSERT_TRUE(Kommunikation->IstVerbunden());
+    }
+    platform::SetProcessMessagesHook(nullptr);
+    ScanbusZeiten = TScanbusZeiten{};
+    Beenden();
+}
+
+// Counts the paints of a status-bar panel under the hour glass and the texts it showed then.
+class Panelmaler : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        if (e->type() == QEvent::Paint && c && c->shape() == Qt::WaitCursor) {
+            ++paints;
+            texte.insert(static_cast<QLabel*>(o)->text());
+        }
+        return false;
+    }
+    int paints = 0;
+    std::set<QString> texte;
+};
+
+// The search of the controller's bus address waits for every address that does not answer. Meanwhile
+// the window paints and its clock runs, with the hour glass; no timer of the window runs; and a click
+// on the connect button made meanwhile does nothing, then or afterwards.
+TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
+    Simulator({});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
+    ASSERT_TRUE(GeraetOnline);
+    fenster->B_OnlineClick();
+    ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
+    QCoreApplication::processEvents();
+    Einstellungen.busscan = true;
+
+    int ticks = 0;
+    for (QTimer* t : {fenster->Timer1, fenster->Kennzahltimer, fenster->LucaSyncTimer})
+        QObject::connect(t, &QTimer::timeout, fenster.get(), [&ticks] { ++ticks; });
+    Panelmaler maler;
+    fenster->Panels[2]->installEventFilter(&maler);
+    const QPointF mitte = QRectF(fenster->B_Online->rect()).center();
+    std::vector<QEvent*> klick;
+    for (QEvent::Type art : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        klick.push_back(new QMouseEvent(art, mitte, fenster->B_Online->mapToGlobal(mitte), Qt::LeftButton,
+                                        art == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                        Qt::NoModifier));
+    // The user clicks the button again while the search runs (the window system's input comes while
+    // the main thread waits).
+    QToolButton* knopf = fenster->B_Online;
+    std::thread nutzer([&] {
+        std::this_thread::sleep_for(1500ms);
+        for (QEvent* e : klick) QCoreApplication::postEvent(knopf, e);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    fenster->B_Online->click();
+    const auto dauer = std::chrono::steady_clock::now() - start;
+    nutzer.join();
+    const int ticksWaehrend = ticks;
+    fenster->Panels[2]->removeEventFilter(&maler);
+    EXPECT_GT(dauer, 3s);
+    EXPECT_TRUE(GeraetOnline);
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    EXPECT_EQ(ticksWaehrend, 0);
+    // The clock panel changes once a second: every change painted, under the hour glass.
+    EXPECT_GE(maler.paints, 3);
+    EXPECT_GE(maler.texte.size(), 3u) << "the clock did not run";
+    // Afterwards the window goes on as before: the click made meanwhile does not disconnect.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(Kommunikation->IstVerbunden());
+    EXPECT_TRUE(GeraetOnline);
+    Beenden();
+}
+
+// Offline the spin edit chooses the controller's bus address: with the search off, a controller at
+// another address is reached. Online a change is only the address to be written; the program talks
+// to the controller at its address until the write succeeded.
+TEST_F(Fenster, OfflineTheSpinEditChoosesTheBusAddress) {
+    Simulator({"--controller", "5"});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
+    ASSERT_FALSE(GeraetOnline);
+    ASSERT_FALSE(Einstellungen.busscan);
+    fenster->SeiteZeigen(fenster->KRB_Uhrzeit);
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->SE_MasterNr->isEnabled());
+    Kennzahlzaehler = 0;
+    fenster->SE_MasterNr->setValue(5);
+    EXPECT_EQ(Einstellungen.krbbusadr, 5);
+    EXPECT_EQ(Kennzahlzaehler, TForm1::kKennzahlSekunden);
+    fenster->B_OnlineClick();
+    ASSERT_TRUE(GeraetOnline);
+    EXPECT_EQ(Geraeteinfo.Seriennummer, "123456");
+    fenster->SE_MasterNr->setValue(3);
+    EXPECT_EQ(Einstellungen.krbbusadr, 5);
+    EXPECT_TRUE(GeraetIdentifizieren(Geraeteinfo, 0));
+    Beenden();
+}
+
+// A connection that cannot be made: the status bar shows the connection's own error text, and the
+// refresh tick leaves it there for a few ticks before it shows the state again.
+TEST_F(Fenster, ConnectionErrorsShowInTheStatusBar) {
+    const krbsw_test::RefusingPort abweisend;
+    Verbindungsdatei(abweisend.port());
+    Lauf({"/CONNECTION:NAME=" + verbindung}, 3000);
+    ASSERT_FALSE(GeraetOnline);
+    ASSERT_FALSE(Kommunikation->IstVerbunden());
+    // Once more, the ticks driven by the test.
+    fenster->B_OnlineClick();
+    ASSERT_FALSE(GeraetOnline);
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "Fehler beim Verbindungsaufbau");
+    fenster->LucaSyncTimerTimer();
+    const std::string text = FromQString(fenster->StatusText(1));
+    EXPECT_NE(text, "Fehler beim Verbindungsaufbau");
+    EXPECT_EQ(text.rfind("OFFLINE", 0), std::string::npos) << text;
+    std::string erwartet;
+    Kommunikation->FehlerText(-10016, erwartet);
+    EXPECT_EQ(text, erwartet);
+    for (int i = 0; i < TForm1::kVerbindungsmeldungTicks; ++i) {
+        fenster->Timer1Timer();
+        EXPECT_EQ(FromQString(fenster->StatusText(1)), text);
+    }
+    fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "OFFLINE: SIM");
+    Beenden();
+}
+
+// A message put into panel 0 stays until its ticks are over: the refresh tick does not write the file
+// name over it at once.
+TEST_F(Fenster, TheRefreshTickLeavesAMessageInPanelZero) {
+    Oeffnen({});
+    const std::string beschaeftigt =
+        Sprache.Uebersetzen("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!");
+    {
+        TSteuerungBelegt belegt;
+        ASSERT_TRUE(fenster->SteuerungBeschaeftigtMelden());
+    }
+    fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), beschaeftigt);
+    // Its ticks over, the panel is emptied once, then the file name shows again.
+    for (int i = 0; i <= TForm1::kStatusmeldungTicks; ++i) fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), PfadKuerzen(Einstellungen.filename, 60));
+    Beenden();
+}
+
+// A windowed start with a LOAD: section but no FILE= keeps the last file name, so closing with
+// autostore on stores the configuration and the window closes.
+TEST_F(Fenster, ALoadSectionWithoutAFileKeepsTheLastFile) {
+    Lauf({"/LOAD:SERNO=123456"}, 300);
+    ASSERT_FALSE(fenster->SchliessenAngefordert());
+    EXPECT_FALSE(Einstellungen.filename.empty());
+    ASSERT_TRUE(Einstellungen.autostore);
+    const std::string neu = (krbsw_test::programFolder() / "Neu.CSV").string();
+    TForm1::DateiDialogSetzen([&](const TDateiDialog&) { return std::optional<std::string>(neu); });
+    fenster->show();
+    fenster->close();
+    TForm1::DateiDialogSetzen({});
+    EXPECT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_TRUE(std::filesystem::exists(neu));
     Beenden();
 }
 
@@ -795,12 +1072,11 @@ TEST_F(Fenster, AccessCodeAskedAfterConnectAndAcceptedInAnyCase) {
     modal.clear();
     EXPECT_TRUE(fenster->KennzahlPruefen());
     EXPECT_TRUE(modal.empty());
-    // After it, a cancelled prompt refuses the write and sets the abort flag.
+    // After it, a cancelled prompt refuses the write, and the cancel ends nothing else.
     Kennzahlzaehler = TForm1::kKennzahlSekunden;
-    Abbruch = false;
     EXPECT_FALSE(fenster->KennzahlPruefen());
-    EXPECT_TRUE(Abbruch || !modal.empty());
-    Abbruch = false;
+    EXPECT_EQ(modal, std::vector<std::string>{"Form4"});
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 
@@ -893,7 +1169,7 @@ TEST_F(Fenster, BusAddressWriteRefusedByTheAccessCode) {
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
     EXPECT_TRUE(UhrLesenGesperrt);
     UhrLesenGesperrt = false;
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 
@@ -1079,7 +1355,7 @@ TEST_F(Uhrseite, StationNameFilteredAndWritten) {
     ASSERT_TRUE(StationsnameHolen(name));
     EXPECT_EQ(name, "Halle \xC4" "1");
     EXPECT_TRUE(UhrLesenGesperrt);
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 
@@ -1136,7 +1412,7 @@ TEST_F(Uhrseite, ResetConfirmedCancelledAndFailed) {
     antworten = {MsgDlgKnopf::OK};
     fenster->B_resetClick();
     EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 0);
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     // OK with the code: the controller is reset and the page read again.
     kennzahlen = {"3456"};
     antworten = {MsgDlgKnopf::OK};
@@ -1316,7 +1592,7 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     fenster->B_ZurueckClick();
     EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Gruppe);
     ScanbusZeiten = TScanbusZeiten{};
-    Abbruch = false;
+    EXPECT_FALSE(Abbruch);
     Beenden();
 }
 

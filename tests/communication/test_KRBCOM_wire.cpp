@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "KRBCOM.h"
+#include "objTxtSprache.h"
 #include "KRBpnet.h"
 #include "Kommandozeile.h"
 #include "Unit_OBJ_Sockel.h"
@@ -242,6 +243,33 @@ TEST_F(Steuerung, FailedReadOffersRetry) {
     EXPECT_TRUE(boxen.empty());
 }
 
+// The link is lost during an access: the box that reports it offers no retry, which would send
+// nothing, and it comes once.
+TEST_F(Steuerung, NoRetryOfferedOnceTheLinkIsLost) {
+    Starten("2.18", {"--drop-after", "1"});
+    std::vector<std::vector<MsgDlgKnopf>> knoepfe;
+    TobjMsgDlg::AntwortgeberSetzen([&](const MsgDlgAnfrage& a) {
+        knoepfe.push_back(a.Knoepfe);
+        const auto& k = a.Knoepfe;
+        const bool wiederholen = std::find(k.begin(), k.end(), MsgDlgKnopf::Retry) != k.end();
+        if (wiederholen && knoepfe.size() < 4) return MsgDlgKnopf::Retry;
+        return wiederholen ? MsgDlgKnopf::Cancel : k.front();
+    });
+    uint16_t wert = 0;
+    AusgabequittungLesen(wert);
+    ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
+    knoepfe.clear();
+    EXPECT_NE(AusgabequittungLesen(wert), 0);
+    ASSERT_EQ(knoepfe.size(), 1u);
+    EXPECT_EQ(knoepfe[0], std::vector<MsgDlgKnopf>{MsgDlgKnopf::OK});
+    // While the link lives, a failure offers the retry.
+    Starten("2.18", {"--error", "7,2"});
+    knoepfe.clear();
+    EXPECT_EQ(AusgabequittungLesen(wert), 0);
+    ASSERT_EQ(knoepfe.size(), 1u);
+    EXPECT_NE(std::find(knoepfe[0].begin(), knoepfe[0].end(), MsgDlgKnopf::Retry), knoepfe[0].end());
+}
+
 TEST_F(Steuerung, IdentificationAndSearch) {
     Starten("2.18", {"--serial", "424242", "--station", "Halle 3", "--krp", "5"});
     VersionsText = "9.99";
@@ -343,11 +371,56 @@ TEST_F(Steuerung, ManualCommandsAndProfilesWithTheHandshake) {
     EXPECT_EQ(profil & 0x0F, 2);
 }
 
+// A state read that failed and was retried puts the controller back into monitor mode in any case;
+// the read reports its own outcome: read after the retry, or the failure it ended in.
+TEST_F(Steuerung, StateReadAfterARetryReportsHowItEnded) {
+    struct Fall {
+        const char* fehler;  // --error: the first requests answered with device error 7
+        std::vector<MsgDlgKnopf> antworten;
+        int status;
+    } faelle[] = {
+        {"7,2", {MsgDlgKnopf::Retry}, 0},
+        {"7,4", {MsgDlgKnopf::Retry, MsgDlgKnopf::Cancel}, 7 * 256},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fehler);
+        Starten("2.11", {"--error", f.fehler});
+        antworten = f.antworten;
+        boxen.clear();
+        std::array<TKanalzustand, 250> zustaende{};
+        EXPECT_EQ(KanalzustaendeLesen(zustaende, 3), f.status);
+        EXPECT_EQ(boxen.size(), f.antworten.size());
+        EXPECT_EQ(MonitorAktiv, f.status == 0);
+        const auto lage = Lage(ParMonitormodus, 211);
+        const auto modus = Schreibdaten(lage.first, lage.second);
+        ASSERT_EQ(modus.size(), 1u);
+        EXPECT_EQ(modus[0], (Bytes{0, 2}));
+    }
+}
+
 TEST_F(Steuerung, UnacknowledgedCommandTimesOut) {
     Starten("2.11", {"--refuse-handshake", "103"});
     EXPECT_FALSE(SchaltzustandAusgeben(1, 2, 0));
     ASSERT_FALSE(boxen.empty());
     EXPECT_EQ(boxen.back(), "Timeout bei Ausgabe des Schaltzustandes!");
+}
+
+}  // namespace
+
+namespace {
+
+// The error texts of a failed transfer are translated whole, not word by word.
+TEST(Uebertragungsfehler, TextsAreTranslatedWhole) {
+    TTxtSprache sprache;
+    sprache.SpracheSchreiben(1);
+    sprache.WoerterbuchLaden(true);
+    const std::string lesen = UebertragungsfehlerText(-4, true);
+    const std::string schreiben = UebertragungsfehlerText(-4, false);
+    sprache.SpracheSchreiben(0);
+    sprache.WoerterbuchLaden(true);
+    EXPECT_EQ(lesen.rfind("Error while reading the data from the KRB7700:\n\r", 0), 0u) << lesen;
+    EXPECT_EQ(schreiben.rfind("Error while writing the data to the KRB7700:\n\r", 0), 0u) << schreiben;
+    EXPECT_EQ(UebertragungsfehlerText(-4, true).rfind("Fehler beim Lesen der Daten vom KRB7700:\n\r", 0), 0u);
 }
 
 }  // namespace

@@ -413,6 +413,32 @@ TEST(VerbindungWire, GivesUpWhenTheJobIsNotSentInTimePlusOneSecond) {
     v.Schliessen();
 }
 
+// Every sending of the serial component's first read is answered late, so the read is given up.
+// Before the next read goes out the framing waits until those late answers have come and been
+// dropped; that wait is longer than the next read's own time to be sent, and the next read still
+// gets its own answer.
+TEST(VerbindungWire, ReadAfterAGivenUpOneGetsItsOwnAnswer) {
+    constexpr int kAntwortzeit = 400;
+    const int spaet = 3 * kAntwortzeit + 70;
+    krbsw_test::KrbsimProcess sim({"--framing", "krh", "--pty", "--poke", "2:40:0:11223344", "--late", "3",
+                                   "--fault-delay", std::to_string(spaet)});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    krbsw_test::writeFile(platform::ProgramPathWithExtension(".INI"), "[COMPORTS]\r\nCOM1=" + sim.ptyPath() + "\r\n");
+    WriteConnectionFile("KRH.CON", "Devicetype=KRH\r\nConnectiontype=RS232\r\nRS232_ComNo=1\r\nRS232_Flow=NONE\r\n"
+                                   "ReadWriteTimeout=" + std::to_string(kAntwortzeit) + "\r\n");
+    TKRSER32 k("KRH", NoError(), nullptr, nullptr);
+    ASSERT_TRUE(k.Oeffnen());
+    ASSERT_TRUE(WaitFor([&] { return k.IstVerbunden(); }, 5s));
+    uint8_t puffer[2] = {0, 0};
+    EXPECT_EQ(k.PnetLesen(2, 40, 0, 2, puffer, 2, 0), kAuftragKeineAntwort);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(k.PnetLesen(2, 40, 2, 2, puffer, 2, 0), 0);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kAntwortzeit + 1000));
+    EXPECT_EQ(puffer[0], 0x33);
+    EXPECT_EQ(puffer[1], 0x44);
+    k.Schliessen();
+}
+
 TEST(VerbindungWire, RetriedJobIsWaitedForAndSentOnce) {
     // The first request gets no answer: the queue sends the job again after its time-out, and the
     // caller collects that answer instead of reporting the unfinished job as done.

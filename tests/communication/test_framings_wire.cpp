@@ -254,6 +254,36 @@ TEST(FramingWire, TwinOfALateAnswerIsNotTakenForTheNextRequest) {
     }
 }
 
+// A job whose every sending is answered late is given up; its late answers come while the next job
+// waits for its own. They answer a job that is gone and must not pass for the next job's answer, in
+// any framing, whether the next job is a new object or the same one sent again (as the serial
+// component does with its one job). The two reads ask for different bytes, so a late answer taken
+// for the second shows in its data.
+TEST(FramingWire, LateAnswersToAJobGivenUpAreNotTakenForTheNextJob) {
+    constexpr uint32_t kAntwortzeit = 300;
+    for (uint8_t typ : kAlleTypen) {
+        for (const bool gleichesObjekt : {false, true}) {
+            SCOPED_TRACE(std::string(FramingName(typ)) + (gleichesObjekt ? ", same job object" : ", new job object"));
+            // Every sending of the first job is answered late: the first answer comes three quarters of
+            // a time-out after the job was given up, the others follow one time-out apart.
+            const uint32_t zeitlimit = typ == kGeraetKR232 ? 2 * 20 + kAntwortzeit : kAntwortzeit;
+            const uint32_t sendungen =
+                typ == kGeraetKR232 ? 1u + TAuftragsVerwaltung::kWiederholungenKR232 : 1u + TAuftrag().Wiederholungen;
+            const uint32_t spaet = sendungen * zeitlimit + 3 * zeitlimit / 4;
+            Strecke s(typ, {"--poke", "2:40:0:11223344", "--late", std::to_string(sendungen), "--fault-delay",
+                            std::to_string(spaet), "--baud", "115200"});
+            ASSERT_TRUE(s.bereit());
+            s.param.antwortzeit = kAntwortzeit;
+            auto erster = Lesen(2, 40, 0, 2);
+            EXPECT_EQ(s.Ausfuehren(*erster), kAuftragKeineAntwort);
+            auto zweiter = gleichesObjekt ? std::move(erster) : Lesen(2, 40, 2, 2);
+            zweiter->OffsetSetzen(2);
+            EXPECT_EQ(s.Ausfuehren(*zweiter), kAuftragFertig);
+            EXPECT_EQ(zweiter->Daten, (Bytes{0x33, 0x44}));
+        }
+    }
+}
+
 TEST(FramingWire, ZeroByteReadFailsAndLeavesTheProtocolReady) {
     for (uint8_t typ : kAlleTypen) {
         SCOPED_TRACE(FramingName(typ));

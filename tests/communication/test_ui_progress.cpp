@@ -67,6 +67,8 @@ TEST_F(Fortschrittsfenster, ButtonCancelsDuringAndClosesAfter) {
     EXPECT_TRUE(fenster.isVisible());
     fenster.B_Abbrechen->click();  // now "Schlie\xDF" "en"
     EXPECT_FALSE(fenster.isVisible());
+    // Closing after the end cancels nothing: the flag stays clear for the jobs that follow.
+    EXPECT_FALSE(Abbruch);
 }
 
 }  // namespace

@@ -87,6 +87,24 @@ TEST_F(Programmdaten, ResultFileLinesByteForByte) {
               "FEHLER: eins:CRLF:zwei:CRLF:drei:CRLF:vier:CRLF:f\xFC" "nf\r\n4711\r\nOK: Zusatz\r\n\r\n");
 }
 
+// Failures of a run: the first one keeps its code, the message names each failed step in order;
+// a warning or success noted before gives way to the first failure.
+TEST_F(Programmdaten, FailuresKeepTheFirstCodeAndNameEveryStep) {
+    TRESULT e;
+    e.Ergebniscode = 1;
+    e.Meldung = "OK: geschrieben";
+    EXPECT_TRUE(ErgebnisFehler(e, -1, "FEHLER: Lesen"));
+    EXPECT_FALSE(ErgebnisFehler(e, -1007, "FEHLER: Uhr"));
+    EXPECT_FALSE(ErgebnisFehler(e, -3, "FEHLER: Verbindung"));
+    EXPECT_FALSE(ErgebnisFehler(e, -3, "FEHLER: Verbindung"));  // a failure named already
+    EXPECT_EQ(e.Ergebniscode, -1);
+    EXPECT_EQ(e.Meldung, "FEHLER: Lesen\r\nFEHLER: Uhr\r\nFEHLER: Verbindung");
+    ASSERT_TRUE(ErgebnisdateiSchreiben(dir.file("f.ERG"), e));
+    EXPECT_NE(inhalt(dir.file("f.ERG")).find("\r\n-1\r\n0\r\n"), std::string::npos);
+    EXPECT_NE(inhalt(dir.file("f.ERG")).find("\r\nFEHLER: Lesen:CRLF:FEHLER: Uhr:CRLF:FEHLER: Verbindung\r\n"),
+              std::string::npos);
+}
+
 TEST_F(Programmdaten, ResultFileDefaultsToProgramPathAndOwnProcess) {
     TRESULT e;
     e.Text = "x";

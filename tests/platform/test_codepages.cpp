@@ -64,6 +64,11 @@ TEST(Windows1252Utf16, CharactersOutsideBecomeQuestionMarks) {
 TEST(Windows1252Utf8, OneAndTwoAndThreeByteCharacters) {
     // ASCII, a Latin-1 letter, the euro sign and a byte Windows-1252 leaves undefined.
     EXPECT_EQ(platform::Windows1252ToUtf8("L\xE4ufe \x80 \x81"), "L\xC3\xA4ufe \xE2\x82\xAC \xC2\x81");
+    // Back from UTF-8: what Windows-1252 holds, "?" for the rest, stray bytes taken as they are.
+    EXPECT_EQ(platform::Utf8ToWindows1252("L\xC3\xA4ufe \xE2\x82\xAC \xC2\x81"), "L\xE4ufe \x80 \x81");
+    EXPECT_EQ(platform::Utf8ToWindows1252("\xCE\xA9 \xF0\x9F\x98\x80 x"), "? ? x");
+    EXPECT_EQ(platform::Utf8ToWindows1252("\xE4rger \xC3"), "\xE4rger \xC3");
+    EXPECT_EQ(platform::Utf8ToWindows1252("\xC0\xAF \xED\xA0\x80"), "\xC0\xAF \xED\xA0\x80");
 }
 
 TEST(Windows1252Cp850, SharedCharactersRoundTrip) {

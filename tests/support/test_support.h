@@ -65,4 +65,21 @@ private:
 // True when the effective user bypasses file permissions (root), so permission tests cannot work.
 bool runningAsRoot();
 
+// A loopback TCP port of this test that refuses every connection: bound for the object's lifetime,
+// never listening. A connection that must fail goes there, never to a device's default port, where
+// a simulator that someone runs on the machine would answer.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
 }  // namespace krbsw_test

@@ -67,6 +67,21 @@ Bytes Lesen(int fd, size_t n) {
     return b;
 }
 
+// A gateway read of one byte from node 2, softwire 1, offset 0: its answer is 8 bytes long.
+const Bytes kEinByteLesen = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
+
+// Connects to the simulator and reads one byte through it; the connection, or -1 when it failed.
+int VerbindenUndLesen(int port) {
+    const int fd = krbsw_test::connectLoopback(port);
+    if (fd < 0) return -1;
+    if (::write(fd, kEinByteLesen.data(), kEinByteLesen.size()) != static_cast<ssize_t>(kEinByteLesen.size()) ||
+        Lesen(fd, 8).size() != 8u) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 TEST(KrbsimProgram, HelpDocumentsTheCommandLine) {
@@ -145,16 +160,36 @@ TEST(KrbsimProgram, KrhOverAPseudoTerminal) {
 TEST(KrbsimProgram, DropAfterClosesTheTcpConnectionAndAcceptsTheNext) {
     KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--drop-after", "1"});
     ASSERT_TRUE(sim.ready()) << sim.readyLine();
-    const int fd = krbsw_test::connectLoopback(sim.port());
+    const int fd = VerbindenUndLesen(sim.port());
     ASSERT_GE(fd, 0);
-    const Bytes anfrage = {0x00, 0x01, 0x00, 0x10, 0x00, 0x09, 0x00, 0x02, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
-    ASSERT_EQ(::write(fd, anfrage.data(), anfrage.size()), 15);
-    EXPECT_EQ(Lesen(fd, 8).size(), 8u);
     EXPECT_TRUE(Lesen(fd, 1).empty());  // end of stream
     ::close(fd);
     const int fd2 = krbsw_test::connectLoopback(sim.port());
     EXPECT_GE(fd2, 0);
     if (fd2 >= 0) ::close(fd2);
+}
+
+// One client at a time: a second connection takes the place of the first, whose connection is
+// closed; the help and the log say so.
+TEST(KrbsimProgram, ANewClientReplacesTheOldOneAndTheLogSaysSo) {
+    std::string hilfe;
+    EXPECT_EQ(Ausfuehren({"--help"}, hilfe), 0);
+    EXPECT_NE(hilfe.find("One client is served at a time"), std::string::npos);
+    krbsw_test::TempDir dir;
+    const std::string log = dir.file("krbsim.log");
+    KrbsimProcess sim({"--framing", "gateway", "--tcp", "0", "--log", log});
+    ASSERT_TRUE(sim.ready()) << sim.readyLine();
+    const int erster = VerbindenUndLesen(sim.port());
+    ASSERT_GE(erster, 0);
+    const int zweiter = VerbindenUndLesen(sim.port());
+    ASSERT_GE(zweiter, 0);
+    EXPECT_TRUE(Lesen(erster, 1).empty());  // the first one's stream has ended
+    ::close(erster);
+    ::close(zweiter);
+    EXPECT_EQ(sim.stop(), 0);
+    const auto inhalt = krbsw_test::readFile(log);
+    const std::string text(inhalt.begin(), inhalt.end());
+    EXPECT_NE(text.find("! client replaced by a new connection\n"), std::string::npos) << text;
 }
 
 // The dump written on ending: the counts, every device's memory by softwire number and the

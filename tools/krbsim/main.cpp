@@ -43,7 +43,9 @@ const char* const kHilfe =
     "  --framing F        rs232 (RS232 adapter), krh (KRH master), krj (KRJ master) or\n"
     "                     gateway (TCP gateway / bus coupler)\n"
     "  --tcp PORT         listen on 127.0.0.1:PORT (0 takes a free port); any framing, the serial\n"
-    "                     ones as a COM server would carry them\n"
+    "                     ones as a COM server would carry them. One client is served at a time:\n"
+    "                     a client that connects while another is connected takes its place, and\n"
+    "                     the other's connection is closed (the log says so)\n"
     "  --pty              serve on a new pseudo-terminal (serial framings)\n"
     "  --descdir DIR      folder of the device description files (default: the program folder)\n"
     "\n"
@@ -554,8 +556,11 @@ int main(int argc, char** argv) {
         if (lauscher >= 0 && (fds[0].revents & POLLIN)) {
             const int neu = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
             if (neu >= 0) {
-                // One client at a time: a new connection replaces the old one.
-                if (verbindung >= 0) ::close(verbindung);
+                // One client at a time: a new connection replaces the old one, which is dropped.
+                if (verbindung >= 0) {
+                    ::close(verbindung);
+                    if (log) std::fprintf(log, "! client replaced by a new connection\n");
+                }
                 verbindung = neu;
                 const int ein = 1;
                 ::setsockopt(verbindung, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
