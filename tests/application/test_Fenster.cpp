@@ -14,6 +14,9 @@
 #include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
+#include <QImage>
+#include <QToolButton>
+#include <QToolBar>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -31,7 +34,6 @@
 #include "KRBVAR.h"
 #include "Form_Aboutbox.h"
 #include "Form_TagProgDruckAuswahl.h"
-#include "Hilfe.h"
 #include "Hilfedatei.h"
 #include "KRBScan.h"
 #include "Kennzahl.h"
@@ -248,7 +250,6 @@ protected:
         krbsw_test::writeFile(bin_.file("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + notiz_ + "'\n");
         std::filesystem::permissions(bin_.file("xdg-open"), std::filesystem::perms::owner_all);
         TFensterTest::SetUp();
-        HilfetasteEinrichten();
         f->show();
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
@@ -566,6 +567,24 @@ protected:
 };
 
 TEST_F(Passform, EveryTextFitsItsControl) { FensterTexteGanz(*f, "DEU"); }
+
+// The page buttons of the tool bar are drawn as buttons: a frame stands out from the bar's background
+// where a flat button would show its text alone.
+TEST_F(Passform, ThePageButtonsLookLikeButtons) {
+    f->show();
+    f->SeiteZeigen(f->LOGO);
+    QApplication::processEvents();
+    const QImage leiste = f->ToolBar1->grab().toImage();
+    const QRgb hintergrund = leiste.pixel(leiste.width() - 3, leiste.height() / 2);
+    for (QToolButton* knopf : {f->B_Gruppe, f->B_Schaltvorgang, f->B_Tagesprogramm, f->B_Wochenprogramm,
+                               f->B_Ausnahmen, f->B_Online}) {
+        EXPECT_FALSE(knopf->autoRaise()) << FromQString(knopf->objectName());
+        const QImage bild = knopf->grab().toImage();
+        bool rahmen = false;
+        for (int x = 0; x < 3; ++x) rahmen = rahmen || bild.pixel(x, bild.height() / 2) != hintergrund;
+        EXPECT_TRUE(rahmen) << FromQString(knopf->objectName());
+    }
+}
 TEST_F(EnglischePassform, EveryTextFitsItsControl) { FensterTexteGanz(*f, "ENG"); }
 
 }  // namespace
