@@ -1033,6 +1033,9 @@ TEST_F(Fenster, ALoadSectionWithoutAFileKeepsTheLastFile) {
     ASSERT_TRUE(Einstellungen.autostore);
     const std::string neu = (krbsw_test::programFolder() / "Neu.CSV").string();
     TForm1::DateiDialogSetzen([&](const TDateiDialog&) { return std::optional<std::string>(neu); });
+    // Something to save: an unchanged configuration is not offered.
+    Konfiguration.Kanaele.Anzahl.set(static_cast<uint16_t>(Konfiguration.Kanaele.anzahl() + 1));
+    Konfiguration.Kanaele.nr(Konfiguration.Kanaele.anzahl()).BusAdr = 20;
     fenster->show();
     fenster->close();
     TForm1::DateiDialogSetzen({});
