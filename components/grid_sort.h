@@ -37,6 +37,45 @@ int CollateCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Style 13 expects texts with their markup already removed.
 int CompareTextsByStyle(uint8_t style, const std::string& a, const std::string& b, const std::string& prefix,
                         const std::string& suffix, int currentYear);
+// ---- Keys ----
+// What a text style compares a text by, found once per text: a number (styles 2, 3, 6, 7 and 9),
+// the text itself or its capitals (1, 4, 5 and 13) or, for the collation (10, 11 and 16), the
+// text's collation key with the text that breaks ties between equal keys. Two texts compare under
+// the style as their keys compare.
+struct TSortKey {
+    double Number = 0;
+    std::string Text;
+    std::string Tie;
+};
+// True for the styles that compare texts by keys.
+bool HasTextSortKey(uint8_t style);
+// The key of a text under a style that has keys (nothing for another style). The number of a text
+// that does not convert, and of an empty one, is 0.
+void MakeSortKey(uint8_t style, const std::string& text, const std::string& prefix, const std::string& suffix,
+                 int currentYear, TSortKey& key);
+// Sign of the comparison of two keys of the style.
+int CompareSortKeys(uint8_t style, const TSortKey& a, const TSortKey& b);
+
+// The keys of one column's texts under one style, so that a sort compares rows without reading
+// their texts again.
+class TColumnSortKeys {
+public:
+    // False, and no keys kept, for a style without text keys.
+    bool Build(uint8_t style, std::vector<std::string> texts, const std::string& prefix, const std::string& suffix,
+               int currentYear);
+    // Keys that are whole numbers compared by value (picture identities, check-box states).
+    void BuildIntegers(std::vector<int64_t> values);
+    // Sign of the comparison of the texts (values) i and j.
+    int Compare(std::size_t i, std::size_t j) const;
+
+private:
+    enum class Kind { Numbers, Integers, Texts, Collated } kind_ = Kind::Numbers;
+    std::vector<double> numbers_;
+    std::vector<int64_t> integers_;
+    std::vector<std::string> texts_;
+    std::vector<std::string> ties_;
+};
+
 // The blank rule: with exactly one text empty, the empty one goes to the chosen end whatever the
 // direction; otherwise the result stands.
 int ApplyBlankRule(int result, bool empty1, bool empty2, bool descending, bool blankLast);

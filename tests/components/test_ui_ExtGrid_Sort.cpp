@@ -68,6 +68,75 @@ TEST_F(ExtGridSortTest, SortRowsByColumn) {
     }
 }
 
+// The order every text style gives on awkward keys: texts that do not convert, blanks, signs,
+// separators, dates without a year or with a day that does not exist, markup, accents and case.
+// Rows whose keys are equal keep the order they had.
+TEST_F(ExtGridSortTest, StylesOrderAwkwardKeys) {
+    struct Case {
+        const char* name;
+        uint8_t style;
+        Texts in;
+        Texts out;
+        TSortDirection direction = TSortDirection::sdAscending;
+        bool ignoreBlanks = false;
+        bool blankLast = false;
+        std::string prefix = "", suffix = "";
+    };
+    const auto down = TSortDirection::sdDescending;
+    const std::vector<Case> cases = {
+        {"numeric", sortNumeric, {"10", "x", "", " 2 ", "-1,5", "0,0", "9,99", "-", "1e1"},
+         {"-1,5", "x", "", "0,0", "-", " 2 ", "9,99", "10", "1e1"}},
+        {"numeric descending", sortNumeric, {"3", "abc", "-2", "0", "3,0"}, {"3", "3,0", "abc", "0", "-2"}, down},
+        {"numeric with prefix and suffix", sortNumeric, {"$10 kg", "$9 kg", "$x kg", "$-1 kg", "10"},
+         {"$-1 kg", "$x kg", "$9 kg", "$10 kg", "10"}, TSortDirection::sdAscending, false, false, "$", " kg"},
+        {"financial", sortFinancial, {"1.000", "999", "1.000,5", "1.0.0", "-1.000"},
+         {"-1.000", "1.0.0", "999", "1.000", "1.000,5"}},
+        {"blanks last in both directions", sortNumeric, {"", "5", "x", "", "1"}, {"x", "1", "5", "", ""},
+         TSortDirection::sdAscending, true, true},
+        {"blanks last descending", sortNumeric, {"", "5", "x", "", "1"}, {"5", "1", "x", "", ""}, down, true, true},
+        {"blanks first descending", sortNumeric, {"5", "", "1", ""}, {"", "", "5", "1"}, down, true, false},
+        {"dates", sortDate, {"31.02.2026", "01.02.2026", "", "01.02.2026 08:00", "31.12.2025 23:59:59", "1.2.3", "x"},
+         {"31.02.2026", "", "x", "1.2.3", "31.12.2025 23:59:59", "01.02.2026", "01.02.2026 08:00"}},
+        {"dates descending", sortDate, {"1.1.2020", "12.05", "", "2.1.2020"}, {"12.05", "2.1.2020", "1.1.2020", ""},
+         down},
+        {"day first", sortDateDayFirst, {"02.01.2020", "01.02.2020", "zz", "31.12.2019"},
+         {"zz", "31.12.2019", "02.01.2020", "01.02.2020"}},
+        {"month first", sortDateMonthFirst, {"02.01.2020", "01.02.2020", "12.31.2019"},
+         {"12.31.2019", "01.02.2020", "02.01.2020"}},
+        {"alphabetic", sortAlphabetic, {"b", "B", "", "a b", "ab", "\xE4", "A"}, {"", "A", "B", "a b", "ab", "b", "\xE4"}},
+        {"alphabetic descending", sortAlphabetic, {"b", "a", "B"}, {"b", "a", "B"}, down},
+        {"no case", sortAlphaNoCase, {"b", "A", "a2", "\xE4", "B1"}, {"A", "a2", "b", "B1", "\xE4"}},
+        {"case", sortAlphaCase, {"b", "A", "a"}, {"A", "a", "b"}},
+        {"collation", sortAnsiCase, {"Zebra", "\xC4pfel", "apfel", "Apfel", "Birne", "\xE4pfel"},
+         {"Apfel", "apfel", "\xC4pfel", "\xE4pfel", "Birne", "Zebra"}},
+        {"collation no case", sortAnsiNoCase, {"\xE4", "b", "Ab", "A", "a"}, {"A", "a", "\xE4", "Ab", "b"}},
+        {"wide texts", sortWideText, {"\xD6l", "Ol", "oz"}, {"Ol", "\xD6l", "oz"}},
+        {"detected numbers", sortAutomatic, {"10", "9", "1,5", "-3"}, {"-3", "1,5", "9", "10"}},
+        {"detected dates", sortAutomatic, {"3.1.2020", "12.05.2019", "1.2.2020"}, {"12.05.2019", "3.1.2020", "1.2.2020"}},
+        {"detected from the first cell of each pair", sortAutomatic, {"10", "abc", "9", "2"},
+         {"10", "abc", "2", "9"}},
+        {"markup", sortHTML, {"<b>b</b>", "a", "<i>c</i>", "<u>A</u>"}, {"<u>A</u>", "a", "<b>b</b>", "<i>c</i>"}},
+    };
+    for (const Case& c : cases) {
+        g = std::make_unique<TExtStringGrid>();
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& t : c.in) rows.push_back({t});
+        Rows(rows);
+        g->SortSettings().Column = 1;
+        g->SortSettings().Direction = c.direction;
+        g->SortSettings().Full = false;
+        g->SortSettings().IgnoreBlanks = c.ignoreBlanks;
+        g->SortSettings().BlankPos = c.blankLast ? TSortBlankPosition::blLast : TSortBlankPosition::blFirst;
+        g->OnGetFormat = [&](TExtStringGrid*, int, TSortStyle& style, std::string& prefix, std::string& suffix) {
+            style = c.style;
+            prefix = c.prefix;
+            suffix = c.suffix;
+        };
+        g->SortRows();
+        EXPECT_EQ(Column(1), c.out) << c.name;
+    }
+}
+
 TEST_F(ExtGridSortTest, HeightsTravelAndTheCurrentRowStaysOrFollows) {
     Rows({{"3"}, {"1"}, {"2"}});
     g->SortSettings().Column = 1;
