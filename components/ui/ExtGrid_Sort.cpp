@@ -89,9 +89,10 @@ int TExtStringGrid::CompareCellValues(int col, int row1, int row2, bool descendi
             break;
         }
         case sortCheckBox: {
-            const TCellGraphic* a = GraphicOf(*this, col, row1);
-            const TCellGraphic* b = GraphicOf(*this, col, row2);
-            const bool b1 = a && a->CellBoolean, b2 = b && b->CellBoolean;
+            // A data or virtual box reads its state from its cell.
+            bool b1 = false, b2 = false;
+            GetCheckState(col, row1, b1);
+            GetCheckState(col, row2, b2);
             result = b1 && !b2 ? 1 : b1 == b2 ? 0 : -1;
             break;
         }

@@ -137,6 +137,33 @@ TEST_F(ExtGridSortTest, StylesOrderAwkwardKeys) {
     }
 }
 
+// A check-box column sorts by the states of its boxes, whether a box keeps its state itself or
+// reads it from its cell's text.
+TEST_F(ExtGridSortTest, CheckBoxColumnsSortByTheirStates) {
+    for (const TCellType type : {TCellType::ctCheckBox, TCellType::ctDataCheckBox, TCellType::ctVirtCheckBox}) {
+        for (const TSortDirection direction : {TSortDirection::sdAscending, TSortDirection::sdDescending}) {
+            g = std::make_unique<TExtStringGrid>();
+            Rows({{"Y"}, {"N"}, {"Y"}, {"N"}, {"N"}});
+            for (int r = 1; r <= 5; ++r) {
+                TCellGraphic* box = g->CreateCellGraphic(1, r);
+                box->CellType = type;
+                // A data or virtual box reads its state from the text.
+                if (type == TCellType::ctCheckBox) box->CellBoolean = g->Cells(1, r) == "Y";
+            }
+            g->SortSettings().Column = 1;
+            g->SortSettings().Direction = direction;
+            g->SortRows();
+            std::string states;
+            for (int r = 1; r <= 5; ++r) {
+                bool ticked = false;
+                ASSERT_TRUE(g->GetCheckState(1, r, ticked));
+                states += ticked ? 'Y' : 'N';
+            }
+            EXPECT_EQ(states, direction == TSortDirection::sdAscending ? "NNNYY" : "YYNNN") << static_cast<int>(type);
+        }
+    }
+}
+
 TEST_F(ExtGridSortTest, HeightsTravelAndTheCurrentRowStaysOrFollows) {
     Rows({{"3"}, {"1"}, {"2"}});
     g->SortSettings().Column = 1;
