@@ -1740,6 +1740,28 @@ protected:
     template <class F>
     void RunSort(bool rowUpdate, F&& sort);
     int CopyPivotRow(int row, bool textsOnly);
+    // One column of a row comparison: ties go on to the next entry; a negated entry turns its
+    // result round (a descending entry of the sort index list).
+    struct TSortEntry {
+        int Col = 0;
+        bool Descending = false;
+        bool Negate = false;
+    };
+    // The entries a comparison of rows walks: SortSettings.Column and, with Full, the columns
+    // after it; or the sort index list.
+    std::vector<TSortEntry> SortEntries(bool indexed);
+    // Sorts the rows lo..hi: by keys read once per row when every comparison can be made on keys,
+    // else by the partition sort on the grid's comparisons.
+    void SortRowRange(bool indexed, int lo, int hi, int target);
+    // The stable sort of the rows lo..hi by their keys; false, and no row moved, when a comparison
+    // it needs is an event's or a column of automatic style mixes styles.
+    bool SortRangeByKeys(const std::vector<TSortEntry>& entries, int lo, int hi, int target);
+    // The keys of a column's rows lo..hi and which of its display texts are empty; false when the
+    // column's comparisons have no keys.
+    bool ColumnSortKeys(int col, int lo, int hi, TColumnSortKeys& keys, std::vector<char>& empty);
+    // Moves the rows lo.. into the order given (order[k] is the offset from lo of the row that
+    // goes to lo + k) through the row swap.
+    void MoveRowsIntoOrder(const std::vector<int>& order, int lo);
     // Whether a display row is an expanded node and how many rows it spans.
     bool NodeRowExpanded(int row, int& span);
     // The display row after a node's children.

@@ -310,7 +310,8 @@ void TExtStringGrid::SwapRows(int a, int b) {
             }
         }
     }
-    InvalidateGrid();
+    // Inside an update (a sort) the end of the update repaints the grid once.
+    if (updateCount_ == 0) InvalidateGrid();
 }
 
 void TExtStringGrid::SetRowColor(int row, TColor color) {

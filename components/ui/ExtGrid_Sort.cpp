@@ -2,6 +2,7 @@
 // and the prefix search. The comparisons and the partition sort are ../grid_sort.h.
 
 #include <algorithm>
+#include <numeric>
 
 #include "../EsgHTMLE.h"
 #include "../ExtUtil.h"
@@ -61,6 +62,9 @@ private:
     bool indexed_;
     std::function<int(int)> pivot_;
 };
+
+// Raised inside a sort by keys when a column that a tie reaches has no keys.
+struct TNoSortKeys {};
 
 }  // namespace
 
@@ -192,32 +196,145 @@ void TExtStringGrid::RunSort(bool rowUpdate, F&& sort) {
     EndUpdate();
 }
 
+std::vector<TExtStringGrid::TSortEntry> TExtStringGrid::SortEntries(bool indexed) {
+    std::vector<TSortEntry> entries;
+    if (indexed) {
+        for (int k = 0; k < sortIndexes_.Count(); ++k) {
+            const bool descending = !sortIndexes_.SortAscending(k);
+            entries.push_back({sortIndexes_.SortColumn(k), descending, descending});
+            if (!sortSettings_.Full) break;
+        }
+        return entries;
+    }
+    const bool descending = sortSettings_.Direction == TSortDirection::sdDescending;
+    for (int col = sortSettings_.Column;; ++col) {
+        entries.push_back({col, descending, false});
+        if (!sortSettings_.Full || col > ColCount() - 2) return entries;
+    }
+}
+
+void TExtStringGrid::SortRowRange(bool indexed, int lo, int hi, int target) {
+    const std::vector<TSortEntry> entries = SortEntries(indexed);
+    // A swap of the sort column alone moves the rows' other cells nowhere: ties on them are left
+    // to the comparisons of the partition sort.
+    const bool keyed = !sortSettings_.SingleColumn || (entries.size() == 1 && entries[0].Col == sortSettings_.Column);
+    if (keyed && SortRangeByKeys(entries, lo, hi, target)) return;
+    GridSorter sorter(*this, sortSettings_.Column, indexed, [this, indexed](int row) { return CopyPivotRow(row, indexed); });
+    PartitionSortRows(sorter, lo, hi, target, !indexed);
+}
+
+bool TExtStringGrid::ColumnSortKeys(int col, int lo, int hi, TColumnSortKeys& keys, std::vector<char>& empty) {
+    TSortStyle style = sortSettings_.AutoFormat ? sortAutomatic : sortAlphabetic;
+    std::string prefix, suffix;
+    GetColumnFormat(col, style, prefix, suffix);
+    const auto n = static_cast<std::size_t>(hi - lo + 1);
+    std::vector<std::string> texts(n);
+    empty.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        texts[i] = GetDisplayText(col, lo + static_cast<int>(i));
+        empty[i] = texts[i].empty();
+    }
+    if (style == sortAutomatic) {
+        // A comparison takes the style of its first cell: keys serve a column of one style only.
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint8_t detected = DetectSortStyle(texts[i], IsCheckBox(GraphicOf(*this, col, lo + static_cast<int>(i))));
+            if (i == 0)
+                style = detected;
+            else if (detected != style)
+                return false;
+        }
+    }
+    if (style == sortImage || style == sortCheckBox) {
+        std::vector<int64_t> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int row = lo + static_cast<int>(i);
+            bool ticked = false;
+            values[i] = style == sortImage ? GetCellPayload(col, row) : (GetCheckState(col, row, ticked), ticked ? 1 : 0);
+        }
+        keys.BuildIntegers(std::move(values));
+        return true;
+    }
+    if (style == sortHTML)
+        for (std::string& t : texts) t = MarkupToPlainText(t);
+    return keys.Build(style, std::move(texts), prefix, suffix, sortYear_ > 0 ? sortYear_ : YearNow());
+}
+
+bool TExtStringGrid::SortRangeByKeys(const std::vector<TSortEntry>& entries, int lo, int hi, int target) {
+    if (hi <= lo || entries.empty()) return hi <= lo;
+    struct Column {
+        bool built = false;
+        TColumnSortKeys keys;
+        std::vector<char> empty;
+    };
+    std::vector<Column> columns(entries.size());
+    auto column = [&](std::size_t e) -> const Column& {
+        Column& c = columns[e];
+        if (!c.built) {
+            if (!ColumnSortKeys(entries[e].Col, lo, hi, c.keys, c.empty)) throw TNoSortKeys{};
+            c.built = true;
+        }
+        return c;
+    };
+    const bool blanks = sortSettings_.IgnoreBlanks;
+    const bool blankLast = sortSettings_.BlankPos == TSortBlankPosition::blLast;
+    // As CompareRows and CompareRowsIndexed, on the keys of the rows lo + a and lo + b.
+    auto compare = [&](int a, int b) {
+        for (std::size_t e = 0;; ++e) {
+            const Column& c = column(e);
+            const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+            int r = c.keys.Compare(ia, ib);
+            if (blanks) r = ApplyBlankRule(r, c.empty[ia] != 0, c.empty[ib] != 0, entries[e].Descending, blankLast);
+            if (r != 0 || e + 1 == entries.size()) return entries[e].Negate ? -r : r;
+        }
+    };
+    std::vector<int> order(static_cast<std::size_t>(hi - lo + 1));
+    std::iota(order.begin(), order.end(), 0);
+    try {
+        column(0);
+        // A row goes before another only when that one sorts after it: equal rows keep their order.
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return compare(y, x) == target; });
+    } catch (const TNoSortKeys&) {
+        return false;
+    }
+    MoveRowsIntoOrder(order, lo);
+    return true;
+}
+
+void TExtStringGrid::MoveRowsIntoOrder(const std::vector<int>& order, int lo) {
+    const auto n = order.size();
+    std::vector<int> at(n), where(n);  // the row (by its offset before) at each place, and back
+    std::iota(at.begin(), at.end(), 0);
+    std::iota(where.begin(), where.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const int wanted = order[k];
+        const auto from = static_cast<std::size_t>(where[static_cast<std::size_t>(wanted)]);
+        if (from == k) continue;
+        SwapRows(lo + static_cast<int>(k), lo + static_cast<int>(from));
+        const int displaced = at[k];
+        at[from] = displaced;
+        where[static_cast<std::size_t>(displaced)] = static_cast<int>(from);
+        at[k] = wanted;
+        where[static_cast<std::size_t>(wanted)] = static_cast<int>(k);
+    }
+}
+
 void TExtStringGrid::SortRows() {
     sortIndexes_.Clear();
-    const int col = sortSettings_.Column;
     const int target = sortSettings_.Direction == TSortDirection::sdDescending ? -1 : 1;
-    RunSort(true, [&](int rows) {
-        GridSorter sorter(*this, col, false, [this](int row) { return CopyPivotRow(row, false); });
-        PartitionSortRows(sorter, FixedRows(), rows - FixedFooters() - 1, target, true);
-    });
+    RunSort(true, [&](int rows) { SortRowRange(false, FixedRows(), rows - FixedFooters() - 1, target); });
 }
 
 void TExtStringGrid::SortRowsIndexed() {
     if (sortIndexes_.Count() == 0) throw EExtGridError("No indexes specified for indexed sort");
-    RunSort(true, [&](int rows) {
-        GridSorter sorter(*this, 0, true, [this](int row) { return CopyPivotRow(row, true); });
-        PartitionSortRows(sorter, FixedRows(), rows - FixedFooters() - 1, 1, false);
-    });
+    RunSort(true, [&](int rows) { SortRowRange(true, FixedRows(), rows - FixedFooters() - 1, 1); });
 }
 
 void TExtStringGrid::SortNodeRows() {
-    const int col = sortSettings_.Column;
     const int target = sortSettings_.Direction == TSortDirection::sdDescending ? -1 : 1;
     RunSort(false, [&](int rows) {
-        GridSorter sorter(*this, col, false, [this](int row) { return CopyPivotRow(row, false); });
         for (int r = FixedRows(); r < rows - FixedFooters(); ++r) {
             int span = 0;
-            if (NodeRowExpanded(r, span) && span - 1 > 1) PartitionSortRows(sorter, r + 1, r + span - 1, target, true);
+            if (NodeRowExpanded(r, span) && span - 1 > 1) SortRowRange(false, r + 1, r + span - 1, target);
         }
     });
 }

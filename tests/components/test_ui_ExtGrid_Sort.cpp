@@ -137,6 +137,27 @@ TEST_F(ExtGridSortTest, StylesOrderAwkwardKeys) {
     }
 }
 
+// Rows that compare equal keep their order, in both directions and when ties go on to the next
+// columns.
+TEST_F(ExtGridSortTest, EqualKeysKeepTheirOrder) {
+    for (const TSortDirection direction : {TSortDirection::sdAscending, TSortDirection::sdDescending}) {
+        g = std::make_unique<TExtStringGrid>();
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 60; ++i) rows.push_back({std::to_string((i * 7) % 4), "x"});
+        Rows(rows);
+        g->SortSettings().Column = 1;
+        g->SortSettings().Direction = direction;
+        g->SortRows();
+        for (int r = 2; r < g->RowCount(); ++r) {
+            const int a = std::stoi(g->Cells(1, r - 1)), b = std::stoi(g->Cells(1, r));
+            EXPECT_TRUE(direction == TSortDirection::sdAscending ? a <= b : a >= b) << r;
+            if (a == b) {
+                EXPECT_LT(std::stoi(g->Cells(0, r - 1).substr(1)), std::stoi(g->Cells(0, r).substr(1))) << r;
+            }
+        }
+    }
+}
+
 // A check-box column sorts by the states of its boxes, whether a box keeps its state itself or
 // reads it from its cell's text.
 TEST_F(ExtGridSortTest, CheckBoxColumnsSortByTheirStates) {
