@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "ExtUtil.h"
 #include "case_fold.h"
@@ -152,7 +153,8 @@ double NumberKey(uint8_t style, const std::string& text, const std::string& pref
         case sortDateDayFirst:
         case sortDateMonthFirst:
             try {
-                return style == sortDateDayFirst ? ParseDateDMY(text) : ParseDateMDY(text);
+                value = style == sortDateDayFirst ? ParseDateDMY(text) : ParseDateMDY(text);
+                return std::isnan(value) ? 0 : value;
             } catch (const std::exception&) {
                 return 0;
             }
@@ -256,8 +258,8 @@ int CompareSortKeys(uint8_t style, const TSortKey& a, const TSortKey& b) {
     return 1;
 }
 
-bool TColumnSortKeys::Build(uint8_t style, std::vector<std::string> texts, const std::string& prefix,
-                            const std::string& suffix, int currentYear) {
+bool TColumnSortKeys::Build(uint8_t style, std::size_t count, const std::function<const std::string&(std::size_t)>& text,
+                            const std::string& prefix, const std::string& suffix, int currentYear) {
     numbers_.clear();
     integers_.clear();
     texts_.clear();
@@ -266,23 +268,53 @@ bool TColumnSortKeys::Build(uint8_t style, std::vector<std::string> texts, const
     if (kind == TKeyKind::None) return false;
     kind_ = kind == TKeyKind::Number ? Kind::Numbers : kind == TKeyKind::Text ? Kind::Texts : Kind::Collated;
     if (kind_ == Kind::Numbers) {
-        numbers_.reserve(texts.size());
-        for (const std::string& t : texts) numbers_.push_back(NumberKey(style, t, prefix, suffix, currentYear));
+        numbers_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) numbers_.push_back(NumberKey(style, text(i), prefix, suffix, currentYear));
         return true;
     }
     TSortKey key;
-    texts_.reserve(texts.size());
-    if (kind_ == Kind::Collated) ties_.reserve(texts.size());
-    for (std::string& t : texts) {
-        if (style == sortAlphabetic || style == sortAlphaCase || style == sortHTML) {
-            texts_.push_back(std::move(t));
-            continue;
-        }
-        MakeSortKey(style, t, prefix, suffix, currentYear, key);
+    texts_.reserve(count);
+    if (kind_ == Kind::Collated) ties_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        MakeSortKey(style, text(i), prefix, suffix, currentYear, key);
         texts_.push_back(std::move(key.Text));
         if (kind_ == Kind::Collated) ties_.push_back(std::move(key.Tie));
     }
     return true;
+}
+
+namespace {
+
+// Stable sort of positions by a key fetched once per position.
+template <class Key>
+void SortPositionsBy(int* first, int* last, bool descending, Key key) {
+    using Value = decltype(key(0));
+    std::vector<std::pair<Value, int>> keyed;
+    keyed.reserve(static_cast<std::size_t>(last - first));
+    for (int* p = first; p != last; ++p) keyed.emplace_back(key(*p), *p);
+    if (descending)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) first[i] = keyed[i].second;
+}
+
+}  // namespace
+
+void TColumnSortKeys::SortPositions(int* first, int* last, bool descending) const {
+    switch (kind_) {
+        case Kind::Numbers: SortPositionsBy(first, last, descending, [&](int p) { return numbers_[static_cast<std::size_t>(p)]; }); break;
+        case Kind::Integers: SortPositionsBy(first, last, descending, [&](int p) { return integers_[static_cast<std::size_t>(p)]; }); break;
+        case Kind::Texts:
+        case Kind::Collated: {
+            auto before = [&](int a, int b) { return Compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b)) < 0; };
+            if (descending)
+                std::stable_sort(first, last, [&](int a, int b) { return before(b, a); });
+            else
+                std::stable_sort(first, last, before);
+            break;
+        }
+    }
 }
 
 void TColumnSortKeys::BuildIntegers(std::vector<int64_t> values) {

@@ -5,6 +5,7 @@
 // its own row swap; tests and benchmarks use their own rows.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,17 @@ int CompareSortKeys(uint8_t style, const TSortKey& a, const TSortKey& b);
 // their texts again.
 class TColumnSortKeys {
 public:
-    // False, and no keys kept, for a style without text keys.
-    bool Build(uint8_t style, std::vector<std::string> texts, const std::string& prefix, const std::string& suffix,
-               int currentYear);
+    // The keys of count texts, text(i) giving the i-th; false, and no keys kept, for a style
+    // without text keys.
+    bool Build(uint8_t style, std::size_t count, const std::function<const std::string&(std::size_t)>& text,
+               const std::string& prefix, const std::string& suffix, int currentYear);
     // Keys that are whole numbers compared by value (picture identities, check-box states).
     void BuildIntegers(std::vector<int64_t> values);
     // Sign of the comparison of the texts (values) i and j.
     int Compare(std::size_t i, std::size_t j) const;
+    // Sorts the positions (indexes of the keys) from first to last by their keys, the largest
+    // first when descending; positions of equal keys keep their order.
+    void SortPositions(int* first, int* last, bool descending) const;
 
 private:
     enum class Kind { Numbers, Integers, Texts, Collated } kind_ = Kind::Numbers;

@@ -1753,12 +1753,20 @@ protected:
     // Sorts the rows lo..hi: by keys read once per row when every comparison can be made on keys,
     // else by the partition sort on the grid's comparisons.
     void SortRowRange(bool indexed, int lo, int hi, int target);
-    // The stable sort of the rows lo..hi by their keys; false, and no row moved, when a comparison
-    // it needs is an event's or a column of automatic style mixes styles.
-    bool SortRangeByKeys(const std::vector<TSortEntry>& entries, int lo, int hi, int target);
-    // The keys of a column's rows lo..hi and which of its display texts are empty; false when the
-    // column's comparisons have no keys.
-    bool ColumnSortKeys(int col, int lo, int hi, TColumnSortKeys& keys, std::vector<char>& empty);
+    // Runs of rows to be ordered by a sort entry: the places begin..end - 1 of the order.
+    struct TSortRun {
+        int Begin = 0;
+        int End = 0;
+    };
+    // Orders the rows in each run of the order (offsets from lo) stably by the entry e and, where
+    // its keys are equal, by the entries after it; false when a comparison it needs has no keys
+    // (an event's, or a column of automatic style that mixes styles among rows it compares).
+    bool OrderRunsByKeys(const std::vector<TSortEntry>& entries, std::size_t e, int lo, int* order,
+                         const std::vector<TSortRun>& runs, int target);
+    // The keys of a column's rows lo + offset and which of their display texts are empty.
+    enum class TColumnKeys { Built, None, MixedStyles };
+    TColumnKeys ColumnSortKeys(int col, int lo, const std::vector<int>& offsets, TColumnSortKeys& keys,
+                               std::vector<char>& empty);
     // Moves the rows lo.. into the order given (order[k] is the offset from lo of the row that
     // goes to lo + k) through the row swap.
     void MoveRowsIntoOrder(const std::vector<int>& order, int lo);

@@ -63,9 +63,6 @@ private:
     std::function<int(int)> pivot_;
 };
 
-// Raised inside a sort by keys when a column that a tie reaches has no keys.
-struct TNoSortKeys {};
-
 }  // namespace
 
 int TExtStringGrid::CompareCellValues(int col, int row1, int row2, bool descending) {
@@ -214,90 +211,125 @@ std::vector<TExtStringGrid::TSortEntry> TExtStringGrid::SortEntries(bool indexed
 }
 
 void TExtStringGrid::SortRowRange(bool indexed, int lo, int hi, int target) {
+    if (hi <= lo) return;
     const std::vector<TSortEntry> entries = SortEntries(indexed);
     // A swap of the sort column alone moves the rows' other cells nowhere: ties on them are left
     // to the comparisons of the partition sort.
-    const bool keyed = !sortSettings_.SingleColumn || (entries.size() == 1 && entries[0].Col == sortSettings_.Column);
-    if (keyed && SortRangeByKeys(entries, lo, hi, target)) return;
+    if (!sortSettings_.SingleColumn || (entries.size() == 1 && entries[0].Col == sortSettings_.Column)) {
+        std::vector<int> order(static_cast<std::size_t>(hi - lo + 1));
+        std::iota(order.begin(), order.end(), 0);
+        if (OrderRunsByKeys(entries, 0, lo, order.data(), {{0, hi - lo + 1}}, target)) {
+            MoveRowsIntoOrder(order, lo);
+            return;
+        }
+    }
     GridSorter sorter(*this, sortSettings_.Column, indexed, [this, indexed](int row) { return CopyPivotRow(row, indexed); });
     PartitionSortRows(sorter, lo, hi, target, !indexed);
 }
 
-bool TExtStringGrid::ColumnSortKeys(int col, int lo, int hi, TColumnSortKeys& keys, std::vector<char>& empty) {
+TExtStringGrid::TColumnKeys TExtStringGrid::ColumnSortKeys(int col, int lo, const std::vector<int>& offsets,
+                                                           TColumnSortKeys& keys, std::vector<char>& empty) {
     TSortStyle style = sortSettings_.AutoFormat ? sortAutomatic : sortAlphabetic;
     std::string prefix, suffix;
     GetColumnFormat(col, style, prefix, suffix);
-    const auto n = static_cast<std::size_t>(hi - lo + 1);
-    std::vector<std::string> texts(n);
-    empty.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        texts[i] = GetDisplayText(col, lo + static_cast<int>(i));
-        empty[i] = texts[i].empty();
-    }
-    if (style == sortAutomatic) {
-        // A comparison takes the style of its first cell: keys serve a column of one style only.
+    if (style != sortAutomatic && style != sortImage && style != sortCheckBox && !HasTextSortKey(style))
+        return TColumnKeys::None;
+    // The display texts, read in place when no event supplies them.
+    const std::size_t n = offsets.size();
+    std::vector<std::string> supplied;
+    std::vector<const std::string*> texts(n);
+    if (static_cast<bool>(OnGetDisplText) || HasDisplWideTextEvent()) {
+        supplied.resize(n);
+        for (std::size_t i = 0; i < n; ++i) texts[i] = &(supplied[i] = GetDisplayText(col, lo + offsets[i]));
+    } else {
         for (std::size_t i = 0; i < n; ++i) {
-            const uint8_t detected = DetectSortStyle(texts[i], IsCheckBox(GraphicOf(*this, col, lo + static_cast<int>(i))));
+            const TPoint b = BaseCellOf(col, lo + offsets[i]);
+            texts[i] = &data_.Cells.Text(b.X, b.Y);
+        }
+    }
+    auto text = [&](std::size_t i) -> const std::string& { return *texts[i]; };
+    empty.resize(n);
+    for (std::size_t i = 0; i < n; ++i) empty[i] = texts[i]->empty();
+    if (style == sortAutomatic) {
+        // A comparison takes the style of its first cell: keys serve rows of one style only.
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint8_t detected = DetectSortStyle(*texts[i], IsCheckBox(GraphicOf(*this, col, lo + offsets[i])));
             if (i == 0)
                 style = detected;
             else if (detected != style)
-                return false;
+                return TColumnKeys::MixedStyles;
         }
     }
     if (style == sortImage || style == sortCheckBox) {
         std::vector<int64_t> values(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const int row = lo + static_cast<int>(i);
+            const int row = lo + offsets[i];
             bool ticked = false;
             values[i] = style == sortImage ? GetCellPayload(col, row) : (GetCheckState(col, row, ticked), ticked ? 1 : 0);
         }
         keys.BuildIntegers(std::move(values));
-        return true;
+        return TColumnKeys::Built;
     }
+    std::string plain;
+    auto markupFree = [&](std::size_t i) -> const std::string& { return plain = MarkupToPlainText(text(i)); };
+    const int year = sortYear_ > 0 ? sortYear_ : YearNow();
     if (style == sortHTML)
-        for (std::string& t : texts) t = MarkupToPlainText(t);
-    return keys.Build(style, std::move(texts), prefix, suffix, sortYear_ > 0 ? sortYear_ : YearNow());
+        keys.Build(style, n, markupFree, prefix, suffix, year);
+    else
+        keys.Build(style, n, text, prefix, suffix, year);
+    return TColumnKeys::Built;
 }
 
-bool TExtStringGrid::SortRangeByKeys(const std::vector<TSortEntry>& entries, int lo, int hi, int target) {
-    if (hi <= lo || entries.empty()) return hi <= lo;
-    struct Column {
-        bool built = false;
-        TColumnSortKeys keys;
-        std::vector<char> empty;
-    };
-    std::vector<Column> columns(entries.size());
-    auto column = [&](std::size_t e) -> const Column& {
-        Column& c = columns[e];
-        if (!c.built) {
-            if (!ColumnSortKeys(entries[e].Col, lo, hi, c.keys, c.empty)) throw TNoSortKeys{};
-            c.built = true;
-        }
-        return c;
-    };
+bool TExtStringGrid::OrderRunsByKeys(const std::vector<TSortEntry>& entries, std::size_t e, int lo, int* order,
+                                     const std::vector<TSortRun>& runs, int target) {
+    std::vector<int> rows;
+    for (const TSortRun& run : runs) rows.insert(rows.end(), order + run.Begin, order + run.End);
+    TColumnSortKeys keys;
+    std::vector<char> empty;
+    switch (ColumnSortKeys(entries[e].Col, lo, rows, keys, empty)) {
+        case TColumnKeys::None: return false;
+        case TColumnKeys::MixedStyles:
+            // Rows of different runs are never compared: each run may have a style of its own.
+            if (runs.size() == 1) return false;
+            for (const TSortRun& run : runs)
+                if (!OrderRunsByKeys(entries, e, lo, order, {run}, target)) return false;
+            return true;
+        case TColumnKeys::Built: break;
+    }
+    // The order CompareRows (CompareRowsIndexed) gives: with IgnoreBlanks the empty texts at their
+    // end whatever the direction, each part by its keys; rows equal here go on to the next entry.
+    const bool descending = (target == -1) != entries[e].Negate;
     const bool blanks = sortSettings_.IgnoreBlanks;
     const bool blankLast = sortSettings_.BlankPos == TSortBlankPosition::blLast;
-    // As CompareRows and CompareRowsIndexed, on the keys of the rows lo + a and lo + b.
-    auto compare = [&](int a, int b) {
-        for (std::size_t e = 0;; ++e) {
-            const Column& c = column(e);
-            const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
-            int r = c.keys.Compare(ia, ib);
-            if (blanks) r = ApplyBlankRule(r, c.empty[ia] != 0, c.empty[ib] != 0, entries[e].Descending, blankLast);
-            if (r != 0 || e + 1 == entries.size()) return entries[e].Negate ? -r : r;
-        }
+    auto equal = [&](int a, int b) {
+        const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+        return (!blanks || empty[ia] == empty[ib]) && keys.Compare(ia, ib) == 0;
     };
-    std::vector<int> order(static_cast<std::size_t>(hi - lo + 1));
-    std::iota(order.begin(), order.end(), 0);
-    try {
-        column(0);
-        // A row goes before another only when that one sorts after it: equal rows keep their order.
-        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return compare(y, x) == target; });
-    } catch (const TNoSortKeys&) {
-        return false;
+    std::vector<int> at(rows.size());
+    std::iota(at.begin(), at.end(), 0);
+    std::vector<TSortRun> ties;
+    int* first = at.data();
+    for (const TSortRun& run : runs) {
+        const int length = run.End - run.Begin;
+        int* last = first + length;
+        int* split = first;
+        if (blanks) {
+            split = std::stable_partition(first, last, [&](int p) { return (empty[static_cast<std::size_t>(p)] != 0) != blankLast; });
+            keys.SortPositions(first, split, descending);
+        }
+        keys.SortPositions(split, last, descending);
+        for (int k = 0; k < length; ++k) order[run.Begin + k] = rows[static_cast<std::size_t>(first[k])];
+        if (e + 1 < entries.size()) {
+            for (int a = 0; a < length;) {
+                int b = a + 1;
+                while (b < length && equal(first[a], first[b])) ++b;
+                if (b - a > 1) ties.push_back({run.Begin + a, run.Begin + b});
+                a = b;
+            }
+        }
+        first = last;
     }
-    MoveRowsIntoOrder(order, lo);
-    return true;
+    return ties.empty() || OrderRunsByKeys(entries, e + 1, lo, order, ties, target);
 }
 
 void TExtStringGrid::MoveRowsIntoOrder(const std::vector<int>& order, int lo) {
