@@ -1711,10 +1711,11 @@ public:
     TGridTransEdit* TransEdit() const { return transEdit_; }
 
 protected:
+    // Copies both header lists into the fixed row and column (when the grid has them).
+    virtual void CopyHeadersToFixedCells();
     // What later parts fill; nothing here.
     virtual void ColumnHeadersChanged() {}
     virtual void RowHeadersChanged() {}
-    virtual void CopyHeadersToFixedCells() {}
     // The owner form was resized: with SizeWithForm the grid follows its change of size; the
     // stretch column is stretched again.
     virtual void FormResized();

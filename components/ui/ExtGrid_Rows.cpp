@@ -84,6 +84,11 @@ void TExtStringGrid::CopyColumnHeaders() {
         SetCellText(i, 0, BackslashNToCR(columnHeaders_.Strings(i)));
 }
 
+void TExtStringGrid::CopyHeadersToFixedCells() {
+    CopyColumnHeaders();
+    CopyRowHeaders();
+}
+
 void TExtStringGrid::CopyRowHeaders() {
     if (FixedCols() <= 0) return;
     for (int i = 0; i < rowHeaders_.Count() && i < RowCount(); ++i)
