@@ -970,11 +970,13 @@ public:
 
     // ---- controls embedded in cells ----
     // A control placed over a cell (display column and row); row insertions and removals move it
-    // with its row, a removal of its row frees it.
+    // with its row, a removal of its row frees it. Hiding and showing rows keep it on its real row:
+    // while that row is hidden the control is not shown and the entry names the hidden row's item.
     struct TCellControlEntry {
         int Col = 0;
         int Row = 0;
         TObject* Control = nullptr;
+        const TGridItem* HiddenWith = nullptr;
     };
     // The grid owns the control from here on.
     void AddCellControl(int col, int row, TObject* control);
@@ -1850,6 +1852,9 @@ private:
     // Runs an operation that moves whole rows (true when it changed the grid), then refreshes.
     template <class F>
     void MoveWholeRows(F&& operation);
+    // A hiding or showing of rows (no real row changes): the embedded controls follow their rows.
+    template <class F>
+    void HideOrShowRows(F&& operation);
     // Splits the merged blocks that reach across the border above row (and, with count, the
     // border above row + count).
     void SplitBlocksAcrossRows(int row, int count);

@@ -118,7 +118,7 @@ void TExtStringGrid::PlaceCellControls() {
     for (const TCellControlEntry& entry : cellControls_) {
         auto* control = dynamic_cast<QWidget*>(entry.Control);
         if (!control) continue;
-        if (!visibleCol(entry.Col) || !visibleRow(entry.Row)) {
+        if (entry.HiddenWith || !visibleCol(entry.Col) || !visibleRow(entry.Row)) {
             control->hide();
             continue;
         }

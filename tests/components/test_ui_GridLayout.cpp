@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <functional>
+#include <map>
 
 #include "ExtGrid.h"
 #include "gui_app.h"
@@ -602,6 +603,48 @@ TEST_F(GridLayoutTest, EmbeddedControlsFollowTheirCellsAndHideOutsideTheView) {
     EXPECT_TRUE(far->isVisible());
     const TRect f = grid->CellRect(15, 30);
     EXPECT_EQ(far->geometry().topLeft(), QPoint(f.Left, f.Top));
+}
+
+// Hiding and showing rows, also by contracting and expanding tree nodes, keep every embedded
+// control on its own cell; the control of a hidden row is not shown.
+TEST_F(GridLayoutTest, EmbeddedControlsStayOnTheirRowsWhenRowsHideAndShow) {
+    auto* grid = Shown(300, 280);
+    grid->SetColCount(4);
+    grid->SetRowCount(12);
+    std::map<int, CellLabel*> controls;  // by the real row it was put on
+    for (int row : {3, 5, 8}) {
+        controls[row] = new CellLabel(grid->viewport());
+        grid->AddCellControl(2, row, controls[row]);
+    }
+    grid->PlaceCellControls();
+    // Each control shown on the cell of its real row, or hidden with its row.
+    auto expect = [&](const char* step, std::map<int, int> displayRows) {
+        for (const auto& [real, control] : controls) {
+            const auto it = displayRows.find(real);
+            if (it == displayRows.end()) {
+                EXPECT_FALSE(control->isVisible()) << step << " " << real;
+                continue;
+            }
+            const TRect r = grid->CellRect(2, it->second);
+            EXPECT_TRUE(control->isVisible()) << step << " " << real;
+            EXPECT_EQ(control->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top)) << step << " " << real;
+        }
+    };
+    grid->HideRowRange(4, 5);
+    expect("hidden", {{3, 3}, {8, 6}});
+    grid->InsertRows(1, 1);  // everything moves one row down, the hidden rows too
+    expect("inserted", {{3, 4}, {8, 7}});
+    grid->RestoreAllRows();
+    expect("restored", {{3, 4}, {5, 6}, {8, 9}});
+    grid->AddNode(2, 6);  // rows 2..7
+    grid->ContractNode(2);
+    expect("contracted", {{8, 4}});
+    grid->ExpandNode(2);
+    expect("expanded", {{3, 4}, {5, 6}, {8, 9}});
+    grid->ContractAllNodes();
+    expect("all contracted", {{8, 4}});
+    grid->ExpandAllNodes();
+    expect("all expanded", {{3, 4}, {5, 6}, {8, 9}});
 }
 
 // ---- panning ----
