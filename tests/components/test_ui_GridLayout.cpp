@@ -181,6 +181,30 @@ TEST_F(GridLayoutTest, AutoSizeColumnsAddsTheExtraWidthWithinTheLimits) {
     EXPECT_NE(g->ColWidths(0), 17);
 }
 
+// Auto-sizing after a zoom fits the zoomed font: the sizes are those of a grid whose font is as
+// many points larger.
+TEST_F(GridLayoutTest, AutoSizeFitsTheZoomedFont) {
+    auto sized = [](int points, int zoom) {
+        TExtStringGrid grid;
+        grid.Font().Name = "DejaVu Sans";
+        grid.Font().SetSize(points);
+        grid.SetColCount(3);
+        grid.SetRowCount(3);
+        grid.SetCells(1, 1, "a text to fit");
+        grid.SetCells(2, 2, "<b>bold</b> markup");
+        grid.ZoomBy(zoom);
+        for (int c : {1, 2}) {
+            grid.AutoSizeCol(c);
+            grid.AutoSizeRow(c);
+        }
+        return std::vector<int>{grid.ColWidths(1), grid.ColWidths(2), grid.RowHeights(1), grid.RowHeights(2)};
+    };
+    const std::vector<int> larger = sized(14, 0);
+    EXPECT_EQ(sized(10, 4), larger);
+    EXPECT_GT(larger[0], sized(10, 0)[0]);
+    EXPECT_EQ(sized(18, -4), larger);
+}
+
 // ---- the row filter ----
 
 struct FilterCase {
