@@ -181,8 +181,8 @@ TEST_F(GridLayoutTest, AutoSizeColumnsAddsTheExtraWidthWithinTheLimits) {
     EXPECT_NE(g->ColWidths(0), 17);
 }
 
-// Auto-sizing after a zoom fits the zoomed font: the sizes are those of a grid whose font is as
-// many points larger.
+// Auto-sizing after a zoom fits the zoomed font (so does a row height for lines): the sizes are
+// those of a grid whose font is as many points larger.
 TEST_F(GridLayoutTest, AutoSizeFitsTheZoomedFont) {
     auto sized = [](int points, int zoom) {
         TExtStringGrid grid;
@@ -197,12 +197,45 @@ TEST_F(GridLayoutTest, AutoSizeFitsTheZoomedFont) {
             grid.AutoSizeCol(c);
             grid.AutoSizeRow(c);
         }
-        return std::vector<int>{grid.ColWidths(1), grid.ColWidths(2), grid.RowHeights(1), grid.RowHeights(2)};
+        grid.SetRowHeightForLines(0, 3, 0);
+        return std::vector<int>{grid.ColWidths(1), grid.ColWidths(2), grid.RowHeights(1), grid.RowHeights(2),
+                                grid.RowHeights(0)};
     };
     const std::vector<int> larger = sized(14, 0);
     EXPECT_EQ(sized(10, 4), larger);
     EXPECT_GT(larger[0], sized(10, 0)[0]);
     EXPECT_EQ(sized(18, -4), larger);
+}
+
+// Every automatic row height and column width keeps to the limits by one rule: a limit of 0 is
+// none, and equal lower and upper limits are no limits at all.
+TEST_F(GridLayoutTest, AutomaticSizesKeepToTheLimits) {
+    g->Font().Name = "DejaVu Sans";
+    g->Font().SetHeight(-13);
+    g->SetColCount(3);
+    g->SetRowCount(4);
+    g->SetMultilinecells(true);
+    g->SetCells(1, 1, "one\r\ntwo\r\nthree");
+    g->SetCells(1, 2, "a rather wide text");
+    auto sizes = [&](int minimum, int maximum) {
+        g->SetMinAutoRowHeight(minimum);
+        g->SetMaxAutoRowHeight(maximum);
+        g->SetMinAutoColWidth(minimum);
+        g->SetMaxAutoColWidth(maximum);
+        g->SetRowHeightForLines(3, 5, 0);
+        g->AutoSizeRowEx(1, false);
+        g->AutoSizeColumn(1, false);
+        return std::vector<int>{g->RowHeights(3), g->RowHeights(1), g->ColWidths(1)};
+    };
+    const std::vector<int> natural = sizes(0, 0);
+    ASSERT_GT(natural[0], 60);
+    ASSERT_GT(natural[1], 40);
+    ASSERT_GT(natural[2], 90);
+    EXPECT_EQ(sizes(30, 30), natural);  // equal limits: none
+    EXPECT_EQ(sizes(0, 35), (std::vector<int>{35, 35, 35}));
+    EXPECT_EQ(sizes(200, 0), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(sizes(200, 300), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(sizes(10, 35), (std::vector<int>{35, 35, 35}));
 }
 
 // ---- the row filter ----
