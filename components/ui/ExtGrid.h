@@ -1468,6 +1468,8 @@ private:
     void EnsureColFlag(int index);
     // Removes the display rows of an ascending list in one pass, as DeleteRowRange does a range.
     void DeleteRowSet(const std::vector<int>& rows);
+    // The selection turned goEditing off because the current cell may not be edited (set and
+    // cleared by SelectCell); while it is set a cell with a record still counts as editable.
     bool editingSwitchedOff_ = false;
     bool editingSwitchedByGrid_ = false;
     bool moveHappened_ = false;
@@ -1893,7 +1895,6 @@ private:
     TPoint scrollPos_{0, 0};
     int fixedRowsRemembered_ = 0;
     int rowHeightRemembered_ = 0;
-    bool editStartFlag_ = false;
     int updateCount_ = 0;
     bool skipNextInvalidate_ = false;
     bool windowCreated_ = false;

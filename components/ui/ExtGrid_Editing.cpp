@@ -133,7 +133,7 @@ void TExtStringGrid::RestoreEditText() {
 }
 
 bool TExtStringGrid::IsCellEditable(int col, int row) {
-    if (!((Options() & goEditing) || mouseActions_.RangeSelectAndEdit || editStartFlag_)) return false;
+    if (!((Options() & goEditing) || mouseActions_.RangeSelectAndEdit || editingSwitchedOff_)) return false;
     const TPoint b = BaseCellOf(col, row);
     bool canEdit = true;
     GetCellEditable(b.X, b.Y, canEdit);

@@ -213,6 +213,35 @@ TEST_F(GridInputTest, TypingIntoACellOpensItsEditorWithTheCharacter) {
     }
 }
 
+// The cursor passing a read-only coloured cell turns editing off; the next cell that has a
+// record of its own and may be edited takes typing again.
+TEST_F(GridInputTest, TypingReachesAColouredCellAfterAReadOnlyOne) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    g->SetOptions(g->Options() | goEditing);
+    g->GetCellProperties(3, 3)->ReadOnly = true;
+    g->GetCellProperties(3, 3)->SetBrushColor(clYellow);
+    g->GetCellProperties(4, 3)->SetBrushColor(clAqua);
+    g->setFocus();
+    g->FocusCell(2, 3);
+    Key(g, Qt::Key_Right);
+    ASSERT_EQ(g->Col(), 3);
+    EXPECT_FALSE(g->Options() & goEditing);
+    Key(g, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(g->Cells(3, 3), "");
+    Key(g, Qt::Key_Right);
+    ASSERT_EQ(g->Col(), 4);
+    EXPECT_TRUE(g->Options() & goEditing);
+    Key(g, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->Cells(4, 3) == "x"; }, 5000)) << g->Cells(4, 3);
+    // A record that is read-only stays so.
+    g->HideEditor();
+    g->setFocus();
+    Key(g, Qt::Key_Left);
+    ASSERT_EQ(g->Col(), 3);
+    EXPECT_FALSE(g->Options() & goEditing);
+}
+
 TEST_F(GridInputTest, EnterInTheGridOpensTheEditorAndEnterInTheEditorAdvances) {
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
