@@ -991,7 +991,11 @@ void TExtStringGrid::KeyPress(char& key) {
     }
     const bool editorOpen = EditorMode() || (activeEditorControl_ && activeEditorControl_->isVisible());
     if (key == 13 && (editorOpen || IsControlCell(CurrentRealCol(), Row()))) {
+        const int realCol = CurrentRealCol();
         AdvanceAfterEdit(Col(), Row(), false, true, false, false);
+        // A control's Enter reaches the grid's own key event when the cell left, in the row now
+        // current, holds a control.
+        if (OnKeyPress && IsControlCell(realCol, Row())) OnKeyPress(this, key);
         return;
     }
     if (!(Options() & goEditing) && navigation_.AutoGotoWhenSorted) {

@@ -258,6 +258,41 @@ TEST_F(GridInputTest, EnterInTheGridOpensTheEditorAndEnterInTheEditorAdvances) {
     EXPECT_EQ(g->Row(), 3);
 }
 
+// Enter on a cell that holds a control moves on as after an edit and reaches OnKeyPress when the
+// cell it left, in the row it comes to, holds a control.
+TEST_F(GridInputTest, EnterOnAControlCellReachesOnKeyPress) {
+    struct Case {
+        const char* name;
+        bool advance;
+        TAdvanceDirection direction;
+        bool controlBelow;
+        int col, row;  // where the current cell ends
+        bool pressed;
+    };
+    const std::vector<Case> cases = {
+        {"no advance", false, TAdvanceDirection::adLeftRight, false, 2, 3, true},
+        {"to the right", true, TAdvanceDirection::adLeftRight, false, 3, 3, true},
+        {"down to a text cell", true, TAdvanceDirection::adTopBottom, false, 2, 4, false},
+        {"down to a control cell", true, TAdvanceDirection::adTopBottom, true, 2, 4, true},
+    };
+    for (const Case& c : cases) {
+        g->RemoveCellGraphic(2, 4);
+        Make(2, 3, TCellType::ctCheckBox);
+        if (c.controlBelow) Make(2, 4, TCellType::ctCheckBox);
+        g->SetOptions(g->Options() | goEditing);
+        g->Navigation().AdvanceOnEnter = c.advance;
+        g->Navigation().AdvanceDirection = c.direction;
+        std::vector<int> keys;
+        g->OnKeyPress = [&](TExtStringGrid*, char& key) { keys.push_back(key); };
+        g->FocusCell(2, 3);
+        Key(g, Qt::Key_Return, Qt::NoModifier, "\r");
+        EXPECT_EQ(g->Col(), c.col) << c.name;
+        EXPECT_EQ(g->Row(), c.row) << c.name;
+        EXPECT_EQ(keys, c.pressed ? std::vector<int>{13} : std::vector<int>{}) << c.name;
+        g->OnKeyPress = nullptr;
+    }
+}
+
 TEST_F(GridInputTest, SpaceTogglesACheckBoxOnlyInAnEditableGrid) {
     TCellGraphic* box = Make(2, 3, TCellType::ctCheckBox);
     box->CellBoolean = true;
