@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -836,6 +837,7 @@ private:
     bool scrollBarsLinked_ = LinkScrollBars();
     bool LinkScrollBars();
     bool panning_ = false;
+    std::optional<QCursor> cursorBeforePanning_;
     int panOriginX_ = 0;
     int panOriginY_ = 0;
     int panCursorId_ = 8000;

@@ -752,6 +752,38 @@ TEST_F(GridLayoutTest, MiddleButtonPanning) {
     EXPECT_FALSE(grid->PanGlyph()->isVisible());
 }
 
+// Whatever ends panning (a click of any button, a key), the cursor the grid had before comes back.
+TEST_F(GridLayoutTest, EndingPanningRestoresTheCursor) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(10);
+    grid->SetRowCount(30);
+    grid->FocusCell(2, 5);
+    grid->SetIntelliPan(TIntelliPan::ipBoth);
+    struct Case {
+        const char* name;
+        int cursor;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"left click", 0, [&] { Press(*grid, Qt::LeftButton, {10, 10}); }},
+        {"right click", -3, [&] { Press(*grid, Qt::RightButton, {150, 100}); }},
+        {"middle click", -21, [&] { Press(*grid, Qt::MiddleButton, {150, 100}); }},
+        {"key", -3, [&] { Key(grid, Qt::Key_Down); }},
+    };
+    for (const Case& c : cases) {
+        grid->SetCursor(c.cursor);
+        const Qt::CursorShape before = grid->viewport()->cursor().shape();
+        Press(*grid, Qt::MiddleButton, {100, 100});
+        ASSERT_TRUE(grid->Panning()) << c.name;
+        grid->PanStep(150, 150);
+        EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::BitmapCursor) << c.name;
+        c.end();
+        EXPECT_FALSE(grid->Panning()) << c.name;
+        EXPECT_EQ(grid->viewport()->cursor().shape(), before) << c.name;
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << c.name;
+    }
+}
+
 TEST_F(GridLayoutTest, ProportionalThumbsFollowAResize) {
     auto* grid = Shown(300, 200);
     grid->SetColCount(20);
