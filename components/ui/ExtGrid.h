@@ -2066,8 +2066,12 @@ private:
     bool CaretOnFirstLine() const;
     bool CaretOnLastLine() const;
     void Changed();
+    // Puts the text lines at the top, in the middle or at the bottom of the editor, as the cell's
+    // vertical alignment puts its text.
+    void PlaceTextVertically();
     TExtStringGrid* grid_;
     bool vAlign_ = false;
+    TVAlignment textVAlign_ = TVAlignment::vtaTop;
     bool wordWrap_ = true;
     bool lookup_ = true;
     bool password_ = false;
