@@ -87,10 +87,7 @@ private:
         TBrush brush;
         TPen pen;
         std::string text;
-        std::size_t plainLength = 0;
-        std::string hitAnchor, controlValue, controlID, controlType;
-        int anchorUnderMouse = -1, extentX = 0;
-        TRect anchorUnderMouseRect, controlRect;
+        TMarkupRender results;
     };
     TLineStart LineStart(const std::string& text) const;
     void BackToLineStart(const TLineStart& start, std::string& text);
@@ -212,39 +209,16 @@ bool MarkupRenderer::Run() {
 }
 
 MarkupRenderer::TLineStart MarkupRenderer::LineStart(const std::string& text) const {
-    TLineStart s;
-    s.state = *this;
-    s.font = c_.Font;
-    s.brush = c_.Brush;
-    s.pen = c_.Pen;
-    s.text = text;
-    s.plainLength = m_.PlainText.size();
-    s.hitAnchor = m_.HitAnchor;
-    s.controlValue = m_.ControlValue;
-    s.controlID = m_.ControlID;
-    s.controlType = m_.ControlType;
-    s.anchorUnderMouse = m_.AnchorUnderMouse;
-    s.extentX = m_.ExtentX;
-    s.anchorUnderMouseRect = m_.AnchorUnderMouseRect;
-    s.controlRect = m_.ControlRect;
-    return s;
+    return {*this, c_.Font, c_.Brush, c_.Pen, text, m_};
 }
 
-void MarkupRenderer::BackToLineStart(const TLineStart& s, std::string& text) {
-    static_cast<TMarkupState&>(*this) = s.state;
-    c_.Font = s.font;
-    c_.Brush = s.brush;
-    c_.Pen = s.pen;
-    text = s.text;
-    m_.PlainText.resize(s.plainLength);
-    m_.HitAnchor = s.hitAnchor;
-    m_.ControlValue = s.controlValue;
-    m_.ControlID = s.controlID;
-    m_.ControlType = s.controlType;
-    m_.AnchorUnderMouse = s.anchorUnderMouse;
-    m_.ExtentX = s.extentX;
-    m_.AnchorUnderMouseRect = s.anchorUnderMouseRect;
-    m_.ControlRect = s.controlRect;
+void MarkupRenderer::BackToLineStart(const TLineStart& start, std::string& text) {
+    static_cast<TMarkupState&>(*this) = start.state;
+    c_.Font = start.font;
+    c_.Brush = start.brush;
+    c_.Pen = start.pen;
+    text = start.text;
+    m_ = start.results;
 }
 
 int MarkupRenderer::PlacedLeft(const TRect& r) const {
