@@ -19,7 +19,6 @@ namespace rg = platform::regional;
 namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
-int Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 
 // The whole text as a decimal number (blanks around allowed).
 bool ToDouble(const std::string& text, double& value) {
@@ -174,12 +173,6 @@ uint8_t DetectSortStyle(const std::string& text, bool checkBoxCell) {
     return sortAlphabetic;
 }
 
-int CompareNumberTexts(const std::string& a, const std::string& b, const std::string& prefix,
-                       const std::string& suffix, bool financial) {
-    const uint8_t style = financial ? sortFinancial : sortNumeric;
-    return Sign(NumberKey(style, a, prefix, suffix, 0) - NumberKey(style, b, prefix, suffix, 0));
-}
-
 bool ParseSortDate(const std::string& text, int currentYear, double& value) {
     const auto blank = text.find(' ');
     const std::string datePart = text.substr(0, blank);
@@ -199,14 +192,6 @@ bool ParseSortDate(const std::string& text, int currentYear, double& value) {
         value += (t[0] * 3600 + t[1] * 60 + s) / 86400.0;
     }
     return true;
-}
-
-int CollateCompare(const std::string& a, const std::string& b, bool ignoreCase) {
-    const uint8_t style = ignoreCase ? sortAnsiNoCase : sortAnsiCase;
-    TSortKey ka, kb;
-    MakeSortKey(style, a, "", "", 0, ka);
-    MakeSortKey(style, b, "", "", 0, kb);
-    return CompareSortKeys(style, ka, kb);
 }
 
 int CompareTextsByStyle(uint8_t style, const std::string& a, const std::string& b, const std::string& prefix,

@@ -22,27 +22,25 @@ enum : uint8_t {
 // a date ("12.05", "1.2.3") or else alphabetic.
 uint8_t DetectSortStyle(const std::string& text, bool checkBoxCell);
 
-// Numbers of styles 2 and 9: the first suffix and prefix taken out, for 9 every thousands
-// separator, the decimal separator read as the point. An empty text is 0; a text that does not
-// convert counts as 0 when the other converts; neither converting gives 0.
-int CompareNumberTexts(const std::string& a, const std::string& b, const std::string& prefix,
-                       const std::string& suffix, bool financial);
 // A date "dd.mm.yyyy" with an optional time "hh:nn:ss" as a date-time value (days since
 // 30.12.1899); false when the text is none. A missing year is the given one, a year below 100 lies
 // in 2000-2099.
 bool ParseSortDate(const std::string& text, int currentYear, double& value);
-// The fixed collation of Windows-1252 texts: accented letters beside their base letter, letters
-// of either case together, byte order (of the case-folded texts when ignoreCase) breaking ties.
-int CollateCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Sign of a comparison of two texts under a text style (1-7, 9-11, 13, 16). Other styles give 1.
 // Style 13 expects texts with their markup already removed.
 int CompareTextsByStyle(uint8_t style, const std::string& a, const std::string& b, const std::string& prefix,
                         const std::string& suffix, int currentYear);
+
 // ---- Keys ----
 // What a text style compares a text by, found once per text: a number (styles 2, 3, 6, 7 and 9),
 // the text itself or its capitals (1, 4, 5 and 13) or, for the collation (10, 11 and 16), the
 // text's collation key with the text that breaks ties between equal keys. Two texts compare under
 // the style as their keys compare.
+// Numbers of styles 2 and 9: the first suffix and prefix taken out, for 9 every thousands
+// separator, the decimal separator read as the point; a text that does not convert, an empty one
+// included, is 0 (so two such texts are equal). Dates (3, 6, 7) that are none are 0 as well.
+// The collation of Windows-1252 texts is fixed: accented letters beside their base letter, letters
+// of either case together, byte order (of the case-folded texts for 11 and 16) breaking ties.
 struct TSortKey {
     double Number = 0;
     std::string Text;
