@@ -134,6 +134,8 @@ TEST_F(ExtEditWidget, ValidationErrorColoursAndCallbackErrors) {
 
 // ---- look and focus ----
 
+namespace {
+
 void Focus(QWidget* w, bool in, Qt::FocusReason reason = Qt::TabFocusReason) {
     QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, reason);
     QApplication::sendEvent(w, &event);
@@ -141,6 +143,8 @@ void Focus(QWidget* w, bool in, Qt::FocusReason reason = Qt::TabFocusReason) {
 
 QColor Base(const TExtEdit* e) { return e->palette().color(QPalette::Base); }
 QColor Ink(const TExtEdit* e) { return e->palette().color(QPalette::Text); }
+
+}  // namespace
 
 // The focus colours while focused, the normal ones after; a focus colour of no colour leaves the
 // colour as it is.
