@@ -673,9 +673,20 @@ TEST_F(GridLayoutTest, EmbeddedControlsStayOnTheirRowsWhenRowsHideAndShow) {
         controls[row] = new CellLabel(grid->viewport());
         grid->AddCellControl(2, row, controls[row]);
     }
+    // Graphic controls beside them: a check box and a progress bar in column 1.
+    grid->CreateCellGraphic(1, 5)->CellType = TCellType::ctCheckBox;
+    grid->CreateCellGraphic(1, 8)->CellType = TCellType::ctProgress;
     grid->PlaceCellControls();
     // Each control shown on the cell of its real row, or hidden with its row.
     auto expect = [&](const char* step, std::map<int, int> displayRows) {
+        for (int r = 0; r < grid->RowCount(); ++r) {
+            const TCellType type = grid->GetCellType(1, r);
+            const auto five = displayRows.find(5), eight = displayRows.find(8);
+            const TCellType expected = five != displayRows.end() && five->second == r     ? TCellType::ctCheckBox
+                                       : eight != displayRows.end() && eight->second == r ? TCellType::ctProgress
+                                                                                          : TCellType::ctEmpty;
+            EXPECT_EQ(type, expected) << step << " " << r;
+        }
         for (const auto& [real, control] : controls) {
             const auto it = displayRows.find(real);
             if (it == displayRows.end()) {
