@@ -75,8 +75,6 @@ namespace {
 
 TDateiDialogAnzeige g_dateiDialog;
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 QToolButton* Knopf(QWidget* parent, const char* name, const char* text, bool umschaltbar = true) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);

@@ -28,7 +28,6 @@ int TF_SchaltKanalMonitor::LeuchteNachMs = 50;
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 QString Qx(const char* text) { return ToQString(Tx(text)); }
 
 const QColor kGruen(0, 255, 0), kGelb(255, 255, 0), kRot(255, 0, 0), kHellblau(164, 210, 255);

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 // The translated text as a tool tip: its line breaks (CR LF, CR or LF) become line breaks of Qt.
 QString Hinweistext(const std::string& text) {
     QString t = ToQString(text);
