@@ -375,7 +375,13 @@ void TForm1::R_ProfilEnter() { KanalfensterSchliessen(); }
 // The channel window
 
 TForm5& TForm1::Kanalfenster() {
-    if (Form5 == nullptr) Form5 = new TForm5(this);
+    if (Form5 == nullptr) {
+        Form5 = new TForm5(this, Seiten);
+        // The hints of the windows, this one's among them; the window's creation switches the
+        // refresh tick on.
+        HinweiseNeuZuweisen();
+        if (Timer1 != nullptr) Timer1->start();
+    }
     return *Form5;
 }
 

@@ -556,3 +556,18 @@ void TF_SchaltKanalMonitor::ProfilClick(QRadioButton* knopf) {
     MonitorTimer->start(AbfrageMs);
     Kennzahlpause();
 }
+
+void MonitorHinweiseZuweisen() {
+    FuerFenster<TF_SchaltKanalMonitor>([](TF_SchaltKanalMonitor& f) {
+        Hinweis(f, {"B_Schliessen"}, Tx("Damit beenden Sie den Monitor"));
+        Hinweis(f, {"B_Schalten"}, Tx("Damit erm\xF6glichen Sie das manuelle\n"
+                                      "Schalten der Verbraucher"));
+        Hinweis(f, {"P_lesen"}, Tx("Leuchtet gr\xFCn auf wenn ein\n"
+                                   "Zugriff auf das KRB erfolgt"));
+        Hinweis(f, {"GB_Profil", "P_Profil"}, Tx("Aktuell g\xFCltiges Profil"));
+        Hinweis(f, {"GB_SetProfil", "R_Klemmen", "R_P1", "R_P2", "R_P3", "R_P4"},
+                Tx("Aktiviert eines der vier Profile P1 bis P4.\n"
+                   "Mit \"Klemmen\" gilt an jedem KRP das Profil,\n"
+                   "das an seinem Profileingang eingestellt ist"));
+    });
+}
