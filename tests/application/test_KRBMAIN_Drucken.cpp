@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "gruppen_test_support.h"
 #include "hauptfenster_test_support.h"
 #include "qt_text.h"
+#include "std_regex.h"
 #include "swtools10.h"
 #include "test_support.h"
 

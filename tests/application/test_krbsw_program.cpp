@@ -213,13 +213,17 @@ TEST(Programm, RunsWithoutADisplay) {
         const Lauf l = OhneAnzeige(f.argumente);
         EXPECT_EQ(l.status, f.status);
         EXPECT_EQ(l.aus.rfind(f.ausBeginnt, 0), 0u) << l.aus;
-        if (*f.ausBeginnt == 0) EXPECT_EQ(l.aus, "");
+        if (*f.ausBeginnt == 0) {
+            EXPECT_EQ(l.aus, "");
+        }
         if (*f.fehler == 0)
             EXPECT_EQ(l.fehler, "");
         else
             EXPECT_NE(l.fehler.find(f.fehler), std::string::npos) << l.fehler;
         // One line, the program's own.
-        if (*f.fehler) EXPECT_EQ(std::count(l.fehler.begin(), l.fehler.end(), '\n'), 1) << l.fehler;
+        if (*f.fehler) {
+            EXPECT_EQ(std::count(l.fehler.begin(), l.fehler.end(), '\n'), 1) << l.fehler;
+        }
     }
     // The failed batch start stood nowhere and stored no window position.
     const auto b = krbsw_test::readFile(registry);
