@@ -150,12 +150,16 @@ bool ChildProcess::running() {
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
-    // The end is seen the moment it comes (timed runs rely on that); without a pid descriptor
-    // it is looked for every few milliseconds.
+    // The end is seen the moment it comes (timed runs rely on that). Without a pid descriptor, or
+    // once it has told of an end that waitpid does not give, it is looked for every few milliseconds.
+    bool told = false;
     while (running() && Clock::now() < deadline) {
-        pollfd end{pidFd_, POLLIN, 0};
-        if (pidFd_ < 0 || ::poll(&end, 1, static_cast<int>(leftUntil(deadline).count())) < 0)
+        if (pidFd_ < 0 || told) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        pollfd end{pidFd_, POLLIN, 0};
+        told = ::poll(&end, 1, static_cast<int>(leftUntil(deadline).count())) > 0;
     }
     return status_;
 }
