@@ -118,9 +118,9 @@ std::string TAusnahmeseite::Ueberschneidungen(std::size_t ueberspringen, double 
         if (a == ueberspringen) continue;
         const TAusnahmetag& at = konfiguration_.Ausnahmetage.nr(a);
         if (Tag(at.ErsterTag.get()) > Tag(bis) || Tag(at.LetzterTag.get()) < Tag(von)) continue;
-        text += "-" + Trimmen(at.Text.str()) + " vom " + KurzesDatum(at.ErsterTag.get()) + " bis " +
+        text += "-" + Trimmen(at.Text.str()) + Tx(" vom ") + KurzesDatum(at.ErsterTag.get()) + Tx(" bis ") +
                 KurzesDatum(at.LetzterTag.get()) + ": " +
-                TagesprogrammnameZuNummer(at.Tagesprogramm.get(), konfiguration_) + "\n\r";
+                TagesprogrammnameZuNummer(at.Tagesprogramm.get(), konfiguration_) + "\n";
     }
     return text;
 }
@@ -152,7 +152,7 @@ bool TAusnahmeseite::Ablegen(int nummer) {
     const std::string ueberschneidungen =
         Ueberschneidungen(nummer > 0 ? static_cast<std::size_t>(nummer) : 0, Von, Bis);
     if (!ueberschneidungen.empty())
-        return ablehnen(Tx("Der angegebene Zeitbereich \xFC" "berlappt sich mit folgenden Bereichen:") + "\n\r" +
+        return ablehnen(Tx("Der angegebene Zeitbereich \xFC" "berlappt sich mit folgenden Bereichen:") + "\n" +
                             ueberschneidungen,
                         TFokus::Tagesprogramme);
     std::size_t n = 0;

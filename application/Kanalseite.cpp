@@ -1,6 +1,7 @@
 #include "Kanalseite.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Editorseiten.h"
 #include "Gruppenseite.h"
@@ -65,13 +66,20 @@ std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal
         info->MIN_VERSION = kanal.Version.get();
         info->MAX_VERSION = kanal.Version.get();
     }
+    // The description stands for this channel: a loaded description carries its own kind (254),
+    // while the table may hold the parameter as kind 253; the group entries find the channel by it.
+    info->Art = kanal.KRQNr;
+    info->SWNO = kanal.Kanal.get();
+    info->OFFSET = kanal.Offs.get();
     info->Busadresse = kanal.BusAdr;
     info->Name = kanal.Name.str();
     return info;
 }
 
 TKanalseite::TKanalseite(TKonfiguration& konfiguration, TGruppe& puffer)
-    : konfiguration_(konfiguration), puffer_(puffer) {
+    : konfiguration_(konfiguration), puffer_(puffer) {}
+
+void TKanalseite::KopfUebersetzen() {
     zellen_[1][0] = Tx("Kanalbezeichnung");
     zellen_[0][1] = Tx(" Bus ");
     zellen_[1][1] = Tx(" Adr.");
@@ -119,6 +127,7 @@ void TKanalseite::Fuellen() {
             ++zeile;
         }
     }
+    markiert_ = {};
     for (; zeile < MaxZeilen; ++zeile) {
         zellen_[zeile] = {};
         herkunft_[zeile] = 0;
@@ -204,7 +213,11 @@ bool TKanalseite::TasteGedrueckt(char taste) {
 
 void TKanalseite::TasteLosgelassen() {
     if (Spalte != 1 || Zeile < ErsteDatenzeile || Zeile >= MaxZeilen) return;
-    std::string& zelle = zellen_[Zeile][1];
+    BusadressePruefen(Zeile);
+}
+
+void TKanalseite::BusadressePruefen(int zeile) {
+    std::string& zelle = zellen_[zeile][1];
     if (Leer(zelle)) return;
     int wert = 0;
     if (!ZahlDerZelle(zelle, wert)) {
@@ -221,6 +234,11 @@ void TKanalseite::TextGeaendert(int spalte, int zeile, const std::string& text) 
     zellen_[zeile][spalte] = text;
     Spalte = spalte;
     Zeile = zeile;
+    // Typed or pasted, a bus address passes the same check; one that was refused has no row to check.
+    if (spalte == 1) {
+        BusadressePruefen(zeile);
+        if (Leer(zellen_[zeile][1]) && !Leer(text)) return;
+    }
     Zeilenpruefungen();
 }
 
@@ -279,11 +297,30 @@ void TKanalseite::ZeileLeeren(int zeile) {
     for (std::string& z : zellen_[zeile]) z.clear();
 }
 
-bool TKanalseite::BusadresseZulaessig(int zeile) const {
+bool TKanalseite::BusadresseUebernehmbar(int zeile, bool melden) const {
     const std::string& zelle = zellen_[zeile][1];
     if (Leer(zelle) || zelle == gefuellteAdresse_[zeile]) return true;
     int wert = 0;
-    return ZahlDerZelle(zelle, wert) && wert >= 9;
+    const bool zahl = ZahlDerZelle(zelle, wert);
+    if (zahl && wert >= 9 && wert <= 125) return true;
+    if (melden) {
+        if (zahl && wert > 125)
+            MsgDlg.Zeigen(Tx("Die Bus-Adresse mu\xDF zwischen 1 und 125 liegen!"), mtInformation, 0, mbOK);
+        else
+            MsgDlg.Zeigen(Tx("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"), mtWarnung, 0, mbOK);
+    }
+    return false;
+}
+
+bool TKanalseite::ZeileUnvollstaendig(int zeile) const {
+    if (zeile < ErsteDatenzeile || zeile >= zeilenzahl_ || ZeileGefuellt(zeile)) return false;
+    for (const std::string& zelle : zellen_[zeile])
+        if (!Leer(zelle)) return true;
+    return false;
+}
+
+bool TKanalseite::ZeileMarkiert(int zeile) const {
+    return zeile >= ErsteDatenzeile && zeile < MaxZeilen && markiert_[zeile] && ZeileUnvollstaendig(zeile);
 }
 
 bool TKanalseite::ZelleWaehlen(int spalte, int zeile) {
@@ -293,8 +330,7 @@ bool TKanalseite::ZelleWaehlen(int spalte, int zeile) {
         return true;
     }
     const int alt = GemerkteZeile;
-    if (alt >= ErsteDatenzeile && alt < MaxZeilen && zeile != alt && !BusadresseZulaessig(alt)) {
-        MsgDlg.Zeigen(Tx("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"), mtWarnung, 0, mbOK);
+    if (alt >= ErsteDatenzeile && alt < MaxZeilen && zeile != alt && !BusadresseUebernehmbar(alt, true)) {
         Zeile = alt;
         Spalte = 1;
         Sperre();
@@ -343,12 +379,28 @@ std::string TKanalseite::GebildeterName(int zeile) const {
 }
 
 bool TKanalseite::Uebernehmen() {
-    // 1. Typed bus addresses below 9.
+    // A refusal keeps the grid in editing mode, so that the user can mend what it points out.
+    const auto verweigern = [this](int zeile, int spalte) {
+        KanalEditiermodus = true;
+        Zeile = zeile;
+        Spalte = spalte;
+        GemerkteZeile = zeile;
+        Sperre();
+        return false;
+    };
+    // 1. Typed bus addresses below 9 or above 125.
+    for (int r = ErsteDatenzeile; r < zeilenzahl_; ++r)
+        if (!BusadresseUebernehmbar(r, true)) return verweigern(r, 1);
+    // Rows that hold something but are no channel are not dropped: the user mends or empties them.
     for (int r = ErsteDatenzeile; r < zeilenzahl_; ++r) {
-        if (!BusadresseZulaessig(r)) {
-            MsgDlg.Zeigen(Tx("Die Busadresse mu\xDF gr\xF6\xDF" "er als 9 sein!"), mtWarnung, 0, mbOK);
-            return false;
-        }
+        if (!ZeileUnvollstaendig(r)) continue;
+        markiert_[r] = true;
+        MsgDlg.Zeigen(Tx("Die markierte Zeile der Kanaltabelle ist unvollst\xE4ndig!\n"
+                         "Bitte geben Sie Busadresse, Station und Kanal an\n"
+                         "oder leeren Sie die Zeile mit der Taste Entf."),
+                      mtWarnung, 0, mbOK);
+        const int spalte = Leer(zellen_[r][1]) ? 1 : Leer(zellen_[r][2]) ? 2 : 3;
+        return verweigern(r, spalte);
     }
     // The rows that become switching channels, and the names they will carry.
     const std::size_t alt = Begrenzt(konfiguration_);
@@ -388,6 +440,7 @@ bool TKanalseite::Uebernehmen() {
     // 3.-5. The new table: the rows' channels, then the parameter channels in their order.
     std::vector<TKanal> neu;
     neu.reserve(zeilen.size() + parameter.size());
+    std::optional<TKanal> aktuell;
     for (std::size_t i = 0; i < zeilen.size(); ++i) {
         const int r = zeilen[i];
         const std::size_t h = herkunft_[r];
@@ -406,6 +459,7 @@ bool TKanalseite::Uebernehmen() {
         k.ID = 0;
         k.Version = 0;
         neu.push_back(k);
+        if (r == Zeile) aktuell = k;
     }
     for (std::size_t p : parameter) neu.push_back(konfiguration_.Kanaele.nr(p));
     for (std::size_t i = 0; i < neu.size(); ++i) konfiguration_.Kanaele.nr(i + 1) = neu[i];
@@ -413,10 +467,28 @@ bool TKanalseite::Uebernehmen() {
     konfiguration_.Kanaele.Anzahl = static_cast<uint16_t>(neu.size());
     AnzahlKanaeleUndParameter = neu.size();
     GruppenKanalnummernAnpassen(neueNummer, konfiguration_, &puffer_);
-    // 6.
+    // 6. The table is sorted again: the cursor goes with its channel.
     Fuellen();
+    ZeileNachUebernahme(aktuell ? &*aktuell : nullptr);
     Sperre();
     return true;
+}
+
+void TKanalseite::ZeileNachUebernahme(const TKanal* kanal) {
+    int ersteLeere = ErsteDatenzeile;
+    while (ersteLeere < zeilenzahl_ - 1 && herkunft_[ersteLeere] != 0) ++ersteLeere;
+    if (kanal != nullptr) {
+        for (int r = ErsteDatenzeile; r < ersteLeere; ++r) {
+            const TKanal& k = konfiguration_.Kanaele.nr(herkunft_[r]);
+            if (k.BusAdr == kanal->BusAdr && k.KRQNr == kanal->KRQNr && k.Kanal.get() == kanal->Kanal.get() &&
+                k.Name.str() == kanal->Name.str()) {
+                Zeile = r;
+                return;
+            }
+        }
+    }
+    // A row that showed no channel shows none afterwards either.
+    if (Zeile < ersteLeere) Zeile = ersteLeere;
 }
 
 bool TKanalseite::KanalBenutztMelden(std::size_t kanal) const {
@@ -435,8 +507,25 @@ bool TKanalseite::KanalBenutztMelden(std::size_t kanal) const {
 bool TKanalseite::ZeileLoeschen() {
     const std::size_t n = KanalnummerDerZeile(Zeile);
     if (n == 0 || KanalBenutztMelden(n)) return false;
+    if (!LoeschenBestaetigt(n)) return false;
     KanalLoeschen(n, konfiguration_);
     Fuellen();
+    return true;
+}
+
+bool TKanalseite::LoeschenBestaetigt(std::size_t kanal) const {
+    const std::string name = Trimmen(konfiguration_.Kanaele.nr(kanal).Name.str());
+    return MsgDlg.Zeigen(Format(Tx("Soll der Kanal \"%s\" gel\xF6scht werden?"), name), mtFrage, 0, mbYes | mbNo) ==
+           idYes;
+}
+
+bool TKanalseite::UnvollstaendigeZeileLeeren() {
+    if (!ZeileBearbeitbar() || !ZeileUnvollstaendig(Zeile)) return false;
+    // A row filled from the table shows one of its channels: it goes only when the user says so.
+    const std::size_t h = Herkunft(Zeile);
+    if (h >= 1 && h <= Begrenzt(konfiguration_) && !LoeschenBestaetigt(h)) return false;
+    ZeileLeeren(Zeile);
+    markiert_[Zeile] = false;
     return true;
 }
 

@@ -32,7 +32,7 @@ struct TParameterEintrag {
 };
 
 // A parameter description for a parameter channel: a copy of the known description or one made
-// from the channel, with the channel's bus address and name.
+// from the channel, with the channel's kind, softwire number, offset, bus address and name.
 std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal);
 
 class TKanalseite {
@@ -42,6 +42,10 @@ public:
     static constexpr int ErsteDatenzeile = 2;
 
     TKanalseite(TKonfiguration& konfiguration, TGruppe& puffer);
+
+    // The header texts of rows 0 and 1, translated by the dictionary loaded now (the window sets its
+    // grid up once the dictionary is loaded).
+    void KopfUebersetzen();
 
     // Cells (column 0..3, row 0..251).
     const std::string& Zelle(int spalte, int zeile) const;
@@ -67,7 +71,8 @@ public:
     bool TasteGedrueckt(char taste);
     // The range check of a typed bus address (on the key's release).
     void TasteLosgelassen();
-    // A cell's text changed by the user's editor: the row checks.
+    // A cell's text changed by the user's editor, typed or pasted: the bus address's check, then the
+    // row checks.
     void TextGeaendert(int spalte, int zeile, const std::string& text);
     // Enter, cursor up or down, or Tab in column 3: the row checks.
     void ZeileVerlassen();
@@ -85,10 +90,21 @@ public:
     void EditiermodusStarten();
     void AuswahlmodusStarten();
 
-    // Takes the grid over into the channel table; false (table unchanged) when refused.
+    // Takes the grid over into the channel table; false (table unchanged) when refused. Afterwards
+    // the current row is the one that shows the channel it showed before.
     bool Uebernehmen();
-    // Deletes the channel of the current row when no group uses it.
+    // Deletes the channel of the current row when no group uses it and the user confirms the
+    // question that names it.
     bool ZeileLoeschen();
+    // Delete in editing mode: empties an incomplete row (after the question when it shows a channel
+    // of the table); false when the current row is complete, locked or empty.
+    bool UnvollstaendigeZeileLeeren();
+    // A row that holds something but lacks its bus address, station or channel: the take-over
+    // refuses it, so nothing the user typed is dropped.
+    bool ZeileUnvollstaendig(int zeile) const;
+    // An incomplete row that a refused take-over pointed out; it stays marked until it is mended
+    // or emptied.
+    bool ZeileMarkiert(int zeile) const;
     // Adds the channel of the current row to the group being edited; true when added.
     bool KanalZurGruppe();
 
@@ -107,7 +123,16 @@ public:
 private:
     bool KanalDoppeltMelden();
     bool BusadresseBelegtMelden();
-    bool BusadresseZulaessig(int zeile) const;
+    // The bus-address cell of a data row: "Ungültige Eingabe!" or the range message, and the cell
+    // emptied, when it is not empty and no number of 1 to 125.
+    void BusadressePruefen(int zeile);
+    // The take-over's rule for a bus-address cell: empty, as filled, or a number of 9 to 125; else
+    // the message that says why, and false.
+    bool BusadresseUebernehmbar(int zeile, bool melden) const;
+    // The row that now shows the channel the current row showed before a take-over.
+    void ZeileNachUebernahme(const TKanal* kanal);
+    // The question before a channel of the table is deleted, naming it; true for Yes.
+    bool LoeschenBestaetigt(std::size_t kanal) const;
     // Reports that a group refers to the channel, which therefore cannot go; false when none does.
     bool KanalBenutztMelden(std::size_t kanal) const;
     void Sperre();
@@ -121,4 +146,5 @@ private:
     // The bus-address and station texts and the station byte as the last fill wrote them.
     std::array<std::string, MaxZeilen> gefuellteAdresse_{}, gefuellteStation_{};
     std::array<uint8_t, MaxZeilen> gefuellterStationsbyte_{};
+    std::array<bool, MaxZeilen> markiert_{};
 };

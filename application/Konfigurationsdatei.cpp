@@ -167,7 +167,9 @@ std::string BibliotheksmeldungUebersetzen(const std::string& meldung) {
 }
 
 void BibliotheksmeldungZeigen(int art, const char* text) {
-    const int kind = art == KrbdiskMeldungWarnung ? mtWarnung : art == KrbdiskMeldungFehler ? mtFehler : -1;
+    // A failed read or write of the file is an error too: its box says so, not the caption of the
+    // box before it.
+    const int kind = art == KrbdiskMeldungWarnung ? mtWarnung : mtFehler;
     MsgDlg.Zeigen(BibliotheksmeldungUebersetzen(text ? text : ""), kind, 0, mbOK);
 }
 

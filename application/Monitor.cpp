@@ -59,9 +59,9 @@ bool ZustandsanzeigeBerechnen(uint8_t s, uint8_t art, TZustandsanzeige& a) {
 }
 
 TSchaltwahl SchaltwahlAusZustand(uint8_t s) {
-    if (s & 0x10) return TSchaltwahl::Ein;
-    if (s & 0x20) return TSchaltwahl::Aus;
     if (s & 0xC0) return TSchaltwahl::Geregelt;
+    if (s & 0x20) return TSchaltwahl::Aus;
+    if (s & 0x10) return TSchaltwahl::Ein;
     return TSchaltwahl::Keine;
 }
 

@@ -25,7 +25,8 @@ struct TZustandsanzeige {
 };
 bool ZustandsanzeigeBerechnen(uint8_t s, uint8_t art, TZustandsanzeige& anzeige);
 
-// The radio button of the manual controls that a state byte selects.
+// The radio button of the manual controls that a state byte selects: the state the row shows (of
+// several upper bits the highest, as in ZustandsanzeigeBerechnen).
 enum class TSchaltwahl { Keine, Ein, Aus, Geregelt };
 TSchaltwahl SchaltwahlAusZustand(uint8_t s);
 // The state of a manual command: 1 on, 2 off, 4 regulated, 0 back to the schedule.

@@ -211,7 +211,20 @@ bool TScanbus::KanalUebernehmen(int item) {
         return false;
     }
     std::string name = gefunden->Name;
-    if (gefunden->Station == KanalartKRQamBus) name += " (" + std::to_string(gefunden->BusAdr) + ")";
+    if (Trimmen(name).empty()) {
+        // A channel without a name would show as nothing in the lists: the user names it.
+        if (!NameErfragen) {
+            MsgDlg.Zeigen(Format(Tx("Der Kanal \"%s\" hat keinen Namen und kann nicht \xFC" "bernommen werden!"),
+                                 gefunden->Beschreibung()),
+                          mtInformation, 0, mbOK);
+            return false;
+        }
+        if (!NameErfragen(*gefunden, name)) return false;
+        name = Trimmen(name);
+        if (name.empty()) return false;
+    } else if (gefunden->Station == KanalartKRQamBus) {
+        name += " (" + std::to_string(gefunden->BusAdr) + ")";
+    }
     name = KanalnameEindeutig(name, konfiguration_.Kanaele, anzahl);
     TKanal& k = konfiguration_.Kanaele.nr(anzahl + 1);
     k = TKanal{};

@@ -69,6 +69,9 @@ public:
     std::function<void(const std::string&)> Statusmeldung;
     // A channel was appended to GefundeneKanaele (the list shows it at once).
     std::function<void()> KanalGefunden;
+    // Asks for the name of a found channel that has none before it is taken over; false when the
+    // user cancels. Without it such a channel is refused with a message.
+    std::function<bool(const Tobj_Kanalname&, std::string&)> NameErfragen;
 
     // The found channels; element i is item i of the list of found channels.
     TKanalliste GefundeneKanaele;
@@ -90,6 +93,7 @@ public:
     // The first channel of the table with the found channel's bus address, station and channel.
     bool KanalInTabelleSuchen(const Tobj_Kanalname& kanal, std::size_t& nummer) const;
     // Takes found channel item into the table; false (with its box) when refused or no such item.
+    // A channel without a name gets the one NameErfragen gives.
     bool KanalUebernehmen(int item);
     // Removes taken channel item from the table unless stored groups use it (their names are
     // shown). The item to select afterwards: the same place, the last when it was the last; -1 when

@@ -103,7 +103,7 @@ bool TagesprogrammVerwendung(const std::string& name, const TKonfiguration& konf
         if (!at.Text.empty())
             ausnahmen += at.Text.str();
         else
-            ausnahmen += DatumZeitMuster(platform::regional::ShortDateFormat, at.ErsterTag.get()) + " bis " +
+            ausnahmen += DatumZeitMuster(platform::regional::ShortDateFormat, at.ErsterTag.get()) + Tx(" bis ") +
                          DatumZeitMuster(platform::regional::ShortDateFormat, at.LetzterTag.get());
     }
     return !wochentage.empty() || !ausnahmen.empty();

@@ -445,6 +445,11 @@ void ExtEditModel::selectValue(bool showUrl) {
     setSelection(start, std::max(0, end - start));
 }
 
+void ExtEditModel::caretBeforeDecimal() {
+    const auto ds = text().find(DS);
+    setSelection(static_cast<int>(prefix_.size() + (ds == std::string::npos ? 0 : ds)), 0);
+}
+
 void ExtEditModel::replaceSelection(const std::string& insert) {
     if (ReadOnly) return;
     if (MaxLength > 0 &&

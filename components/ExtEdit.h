@@ -150,6 +150,9 @@ public:
     // Select value: the caret and selection that the edit takes on focus with AutoSelect, after
     // Escape and after a lookup choice.
     void selectValue(bool showUrl);
+    // The caret of a float or money edit on focus without AutoSelect: right before the decimal
+    // separator, or after the prefix when the value has none.
+    void caretBeforeDecimal();
 
     // A typed character (Windows-1252 byte; 8 is Backspace, 13 Enter, 9 Tab, 27 Escape).
     KeyOutcome typeChar(unsigned char ch, KeyMods mods);

@@ -319,10 +319,15 @@ private:
     TStringList items_;
 };
 
+class TExtStringGrid;  // the grid's widget (ui/ExtGrid.h), the sender of the footer's event
+
 class TFloatingFooter {
 public:
     explicit TFloatingFooter(TGridSettingsHost* grid) : grid_(grid) {}
-    using TCalcFooterEvent = std::function<void(TObject* sender, int footerCol, std::string& footerValue)>;
+    // The grid, the column, the row the calculation reaches (RowCount - 1, plus the hidden rows
+    // when they are counted) and the value the handler leaves.
+    using TCalcFooterEvent =
+        std::function<void(TExtStringGrid* sender, int footerCol, int footerRow, std::string& footerValue)>;
 
     bool CalculateHiddenRows = false;
     TColor Color() const { return color_; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "ExtUtil.h"
 #include "case_fold.h"
@@ -18,7 +19,6 @@ namespace rg = platform::regional;
 namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
-int Sign(double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; }
 
 // The whole text as a decimal number (blanks around allowed).
 bool ToDouble(const std::string& text, double& value) {
@@ -120,6 +120,47 @@ int ByteCompare(const std::string& a, const std::string& b) {
     return c > 0 ? 1 : c < 0 ? -1 : 0;
 }
 
+enum class TKeyKind { None, Number, Text, Collated };
+
+TKeyKind KindOf(uint8_t style) {
+    switch (style) {
+        case sortNumeric:
+        case sortFinancial:
+        case sortDate:
+        case sortDateDayFirst:
+        case sortDateMonthFirst: return TKeyKind::Number;
+        case sortAlphabetic:
+        case sortAlphaCase:
+        case sortAlphaNoCase:
+        case sortHTML: return TKeyKind::Text;
+        case sortAnsiCase:
+        case sortAnsiNoCase:
+        case sortWideText: return TKeyKind::Collated;
+        default: return TKeyKind::None;
+    }
+}
+
+// The number a numeric or date style reads from a text; 0 for a text that does not convert (an
+// empty one included).
+double NumberKey(uint8_t style, const std::string& text, const std::string& prefix, const std::string& suffix,
+                 int currentYear) {
+    double value = 0;
+    switch (style) {
+        case sortNumeric:
+        case sortFinancial: return NumberOf(text, prefix, suffix, style == sortFinancial, value) ? value : 0;
+        case sortDate: return !text.empty() && ParseSortDate(text, currentYear, value) ? value : 0;
+        case sortDateDayFirst:
+        case sortDateMonthFirst:
+            try {
+                value = style == sortDateDayFirst ? ParseDateDMY(text) : ParseDateMDY(text);
+                return std::isnan(value) ? 0 : value;
+            } catch (const std::exception&) {
+                return 0;
+            }
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 uint8_t DetectSortStyle(const std::string& text, bool checkBoxCell) {
@@ -130,17 +171,6 @@ uint8_t DetectSortStyle(const std::string& text, bool checkBoxCell) {
     if ((p == 1 || p == 2) && p + 1 < text.size() && Digit(text[p - 1]) && Digit(text[p + 1])) return sortDate;
     if (kind == 1) return sortNumeric;
     return sortAlphabetic;
-}
-
-int CompareNumberTexts(const std::string& a, const std::string& b, const std::string& prefix,
-                       const std::string& suffix, bool financial) {
-    double va = 0, vb = 0;
-    const bool oka = NumberOf(a, prefix, suffix, financial, va);
-    const bool okb = NumberOf(b, prefix, suffix, financial, vb);
-    if (!oka && !okb) return 0;
-    if (!oka) va = 0;
-    if (!okb) vb = 0;
-    return Sign(va - vb);
 }
 
 bool ParseSortDate(const std::string& text, int currentYear, double& value) {
@@ -164,55 +194,133 @@ bool ParseSortDate(const std::string& text, int currentYear, double& value) {
     return true;
 }
 
-int CollateCompare(const std::string& a, const std::string& b, bool ignoreCase) {
-    static const auto keys = MakeCollationKeys();
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto ka = keys[static_cast<unsigned char>(a[i])], kb = keys[static_cast<unsigned char>(b[i])];
-        if (ka != kb) return ka < kb ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return ignoreCase ? ByteCompare(platform::FoldedCase1252(a), platform::FoldedCase1252(b)) : ByteCompare(a, b);
-}
-
 int CompareTextsByStyle(uint8_t style, const std::string& a, const std::string& b, const std::string& prefix,
                         const std::string& suffix, int currentYear) {
-    switch (style) {
-        case sortAlphabetic:
-        case sortAlphaCase:
-        case sortHTML: return ByteCompare(a, b);
-        case sortAlphaNoCase: {
-            auto up = [](std::string s) {
-                for (char& c : s)
+    if (!HasTextSortKey(style)) return 1;
+    TSortKey ka, kb;
+    MakeSortKey(style, a, prefix, suffix, currentYear, ka);
+    MakeSortKey(style, b, prefix, suffix, currentYear, kb);
+    return CompareSortKeys(style, ka, kb);
+}
+
+bool HasTextSortKey(uint8_t style) { return KindOf(style) != TKeyKind::None; }
+
+void MakeSortKey(uint8_t style, const std::string& text, const std::string& prefix, const std::string& suffix,
+                 int currentYear, TSortKey& key) {
+    key.Number = 0;
+    key.Text.clear();
+    key.Tie.clear();
+    switch (KindOf(style)) {
+        case TKeyKind::Number: key.Number = NumberKey(style, text, prefix, suffix, currentYear); break;
+        case TKeyKind::Text:
+            key.Text = text;
+            if (style == sortAlphaNoCase)
+                for (char& c : key.Text)
                     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-                return s;
-            };
-            return ByteCompare(up(a), up(b));
+            break;
+        case TKeyKind::Collated: {
+            static const auto keys = MakeCollationKeys();
+            key.Text.resize(text.size());
+            for (std::size_t i = 0; i < text.size(); ++i)
+                key.Text[i] = static_cast<char>(keys[static_cast<unsigned char>(text[i])]);
+            key.Tie = style == sortAnsiCase ? text : platform::FoldedCase1252(text);
+            break;
         }
-        case sortNumeric: return CompareNumberTexts(a, b, prefix, suffix, false);
-        case sortFinancial: return CompareNumberTexts(a, b, prefix, suffix, true);
-        case sortDate: {
-            double va = 0, vb = 0;
-            if (!a.empty() && !ParseSortDate(a, currentYear, va)) va = 0;
-            if (!b.empty() && !ParseSortDate(b, currentYear, vb)) vb = 0;
-            return Sign(va - vb);
-        }
-        case sortDateDayFirst:
-        case sortDateMonthFirst: {
-            auto value = [&](const std::string& s) {
-                try {
-                    return style == sortDateDayFirst ? ParseDateDMY(s) : ParseDateMDY(s);
-                } catch (const std::exception&) {
-                    return 0.0;
-                }
-            };
-            return Sign(value(a) - value(b));
-        }
-        case sortAnsiCase: return CollateCompare(a, b, false);
-        case sortAnsiNoCase:
-        case sortWideText: return CollateCompare(a, b, true);
-        default: return 1;
+        case TKeyKind::None: break;
     }
+}
+
+int CompareSortKeys(uint8_t style, const TSortKey& a, const TSortKey& b) {
+    switch (KindOf(style)) {
+        case TKeyKind::Number: return a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0;
+        case TKeyKind::Text: return ByteCompare(a.Text, b.Text);
+        case TKeyKind::Collated: {
+            const int c = ByteCompare(a.Text, b.Text);
+            return c != 0 ? c : ByteCompare(a.Tie, b.Tie);
+        }
+        case TKeyKind::None: break;
+    }
+    return 1;
+}
+
+bool TColumnSortKeys::Build(uint8_t style, std::size_t count, const std::function<const std::string&(std::size_t)>& text,
+                            const std::string& prefix, const std::string& suffix, int currentYear) {
+    numbers_.clear();
+    integers_.clear();
+    texts_.clear();
+    ties_.clear();
+    const TKeyKind kind = KindOf(style);
+    if (kind == TKeyKind::None) return false;
+    kind_ = kind == TKeyKind::Number ? Kind::Numbers : kind == TKeyKind::Text ? Kind::Texts : Kind::Collated;
+    if (kind_ == Kind::Numbers) {
+        numbers_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) numbers_.push_back(NumberKey(style, text(i), prefix, suffix, currentYear));
+        return true;
+    }
+    TSortKey key;
+    texts_.reserve(count);
+    if (kind_ == Kind::Collated) ties_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        MakeSortKey(style, text(i), prefix, suffix, currentYear, key);
+        texts_.push_back(std::move(key.Text));
+        if (kind_ == Kind::Collated) ties_.push_back(std::move(key.Tie));
+    }
+    return true;
+}
+
+namespace {
+
+// Stable sort of positions by a key fetched once per position.
+template <class Key>
+void SortPositionsBy(int* first, int* last, bool descending, Key key) {
+    using Value = decltype(key(0));
+    std::vector<std::pair<Value, int>> keyed;
+    keyed.reserve(static_cast<std::size_t>(last - first));
+    for (int* p = first; p != last; ++p) keyed.emplace_back(key(*p), *p);
+    if (descending)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) first[i] = keyed[i].second;
+}
+
+}  // namespace
+
+void TColumnSortKeys::SortPositions(int* first, int* last, bool descending) const {
+    switch (kind_) {
+        case Kind::Numbers: SortPositionsBy(first, last, descending, [&](int p) { return numbers_[static_cast<std::size_t>(p)]; }); break;
+        case Kind::Integers: SortPositionsBy(first, last, descending, [&](int p) { return integers_[static_cast<std::size_t>(p)]; }); break;
+        case Kind::Texts:
+        case Kind::Collated: {
+            auto before = [&](int a, int b) { return Compare(static_cast<std::size_t>(a), static_cast<std::size_t>(b)) < 0; };
+            if (descending)
+                std::stable_sort(first, last, [&](int a, int b) { return before(b, a); });
+            else
+                std::stable_sort(first, last, before);
+            break;
+        }
+    }
+}
+
+void TColumnSortKeys::BuildIntegers(std::vector<int64_t> values) {
+    numbers_.clear();
+    texts_.clear();
+    ties_.clear();
+    kind_ = Kind::Integers;
+    integers_ = std::move(values);
+}
+
+int TColumnSortKeys::Compare(std::size_t i, std::size_t j) const {
+    switch (kind_) {
+        case Kind::Numbers: return numbers_[i] < numbers_[j] ? -1 : numbers_[i] > numbers_[j] ? 1 : 0;
+        case Kind::Integers: return integers_[i] < integers_[j] ? -1 : integers_[i] > integers_[j] ? 1 : 0;
+        case Kind::Texts: return ByteCompare(texts_[i], texts_[j]);
+        case Kind::Collated: {
+            const int c = ByteCompare(texts_[i], texts_[j]);
+            return c != 0 ? c : ByteCompare(ties_[i], ties_[j]);
+        }
+    }
+    return 0;
 }
 
 int ApplyBlankRule(int result, bool empty1, bool empty2, bool descending, bool blankLast) {

@@ -5,6 +5,7 @@
 // its own row swap; tests and benchmarks use their own rows.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,22 +22,63 @@ enum : uint8_t {
 // a date ("12.05", "1.2.3") or else alphabetic.
 uint8_t DetectSortStyle(const std::string& text, bool checkBoxCell);
 
-// Numbers of styles 2 and 9: the first suffix and prefix taken out, for 9 every thousands
-// separator, the decimal separator read as the point. An empty text is 0; a text that does not
-// convert counts as 0 when the other converts; neither converting gives 0.
-int CompareNumberTexts(const std::string& a, const std::string& b, const std::string& prefix,
-                       const std::string& suffix, bool financial);
 // A date "dd.mm.yyyy" with an optional time "hh:nn:ss" as a date-time value (days since
 // 30.12.1899); false when the text is none. A missing year is the given one, a year below 100 lies
 // in 2000-2099.
 bool ParseSortDate(const std::string& text, int currentYear, double& value);
-// The fixed collation of Windows-1252 texts: accented letters beside their base letter, letters
-// of either case together, byte order (of the case-folded texts when ignoreCase) breaking ties.
-int CollateCompare(const std::string& a, const std::string& b, bool ignoreCase);
 // Sign of a comparison of two texts under a text style (1-7, 9-11, 13, 16). Other styles give 1.
 // Style 13 expects texts with their markup already removed.
 int CompareTextsByStyle(uint8_t style, const std::string& a, const std::string& b, const std::string& prefix,
                         const std::string& suffix, int currentYear);
+
+// ---- Keys ----
+// What a text style compares a text by, found once per text: a number (styles 2, 3, 6, 7 and 9),
+// the text itself or its capitals (1, 4, 5 and 13) or, for the collation (10, 11 and 16), the
+// text's collation key with the text that breaks ties between equal keys. Two texts compare under
+// the style as their keys compare.
+// Numbers of styles 2 and 9: the first suffix and prefix taken out, for 9 every thousands
+// separator, the decimal separator read as the point; a text that does not convert, an empty one
+// included, is 0 (so two such texts are equal). Dates (3, 6, 7) that are none are 0 as well.
+// The collation of Windows-1252 texts is fixed: accented letters beside their base letter, letters
+// of either case together, byte order (of the case-folded texts for 11 and 16) breaking ties.
+struct TSortKey {
+    double Number = 0;
+    std::string Text;
+    std::string Tie;
+};
+// True for the styles that compare texts by keys.
+bool HasTextSortKey(uint8_t style);
+// The key of a text under a style that has keys (nothing for another style). The number of a text
+// that does not convert, and of an empty one, is 0.
+void MakeSortKey(uint8_t style, const std::string& text, const std::string& prefix, const std::string& suffix,
+                 int currentYear, TSortKey& key);
+// Sign of the comparison of two keys of the style.
+int CompareSortKeys(uint8_t style, const TSortKey& a, const TSortKey& b);
+
+// The keys of one column's texts under one style, so that a sort compares rows without reading
+// their texts again.
+class TColumnSortKeys {
+public:
+    // The keys of count texts, text(i) giving the i-th; false, and no keys kept, for a style
+    // without text keys.
+    bool Build(uint8_t style, std::size_t count, const std::function<const std::string&(std::size_t)>& text,
+               const std::string& prefix, const std::string& suffix, int currentYear);
+    // Keys that are whole numbers compared by value (picture identities, check-box states).
+    void BuildIntegers(std::vector<int64_t> values);
+    // Sign of the comparison of the texts (values) i and j.
+    int Compare(std::size_t i, std::size_t j) const;
+    // Sorts the positions (indexes of the keys) from first to last by their keys, the largest
+    // first when descending; positions of equal keys keep their order.
+    void SortPositions(int* first, int* last, bool descending) const;
+
+private:
+    enum class Kind { Numbers, Integers, Texts, Collated } kind_ = Kind::Numbers;
+    std::vector<double> numbers_;
+    std::vector<int64_t> integers_;
+    std::vector<std::string> texts_;
+    std::vector<std::string> ties_;
+};
+
 // The blank rule: with exactly one text empty, the empty one goes to the chosen end whatever the
 // direction; otherwise the result stands.
 int ApplyBlankRule(int result, bool empty1, bool empty2, bool descending, bool blankLast);

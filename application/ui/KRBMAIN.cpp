@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "Form_Logfile.h"
 #include "Form_Start.h"
 #include "Gruppenseite.h"
+#include "Hilfe.h"
 #include "Hilfedatei.h"
 #include "Schaltvorgangsseite.h"
 #include "Tagesprogrammseite.h"
@@ -172,10 +174,8 @@ void TForm1::ControlsAnlegen() {
     M_KRB7701 = Eintrag(M_Einstellungen, "M_KRB7701", "&KRB");
     M_Hilfe = MainMenu->addMenu(ToQString("&Hilfe"));
     M_Hilfe->setObjectName("M_Hilfe");
+    // F1 opens the help of the page shown (HilfetasteEinrichten); this item opens the contents.
     M_Inhalt = Eintrag(M_Hilfe, "M_Inhalt", "&Inhalt");
-    M_Inhalt->setShortcut(Qt::Key_F1);
-    M_Inhalt->setShortcutContext(Qt::WindowShortcut);
-    addAction(M_Inhalt);
     M_LogDateianzeigen = Eintrag(M_Hilfe, "M_LogDateianzeigen", "Log-Datei anzeigen");
     M_Versionsinformation = Eintrag(M_Hilfe, "M_Versionsinformation", "&Info anzeigen");
     layout->setMenuBar(MainMenu);
@@ -190,6 +190,8 @@ void TForm1::ControlsAnlegen() {
     B_Online = Knopf(ToolBar1, "B_Online", "Verbinden");
     for (QToolButton* b : {B_Gruppe, B_Schaltvorgang, B_Tagesprogramm, B_Wochenprogramm, B_Ausnahmen, B_Online}) {
         ToolBar1->addWidget(b);
+        // Buttons that look like buttons, not like the text of a flat tool bar.
+        b->setAutoRaise(false);
     }
     layout->addWidget(ToolBar1);
 
@@ -406,6 +408,7 @@ void TForm1::FormCreate() {
         HinweiseSchalten(Einstellungen.hint);
         // 13.
         HilfedateiErmitteln(SpracheNr, Hilfedatei);
+        HilfetasteEinrichten();
         // 14. A rejected command line.
         if (Ergebnis.Ergebniscode < 0) {
             AddLogLine(Ergebnis.Meldung);
@@ -463,7 +466,18 @@ void TForm1::FormCreate() {
             }
         }
     }
+    // What the start loaded (or the empty configuration) is what closing compares with.
+    StandMerken();
     StartBeenden();
+}
+
+void TForm1::StandMerken() {
+    if (!stand_) stand_ = std::make_unique<TKonfiguration>();
+    std::memcpy(static_cast<void*>(stand_.get()), &Konfiguration, sizeof(TKonfiguration));
+}
+
+bool TForm1::Unveraendert() const {
+    return stand_ && std::memcmp(static_cast<const void*>(stand_.get()), &Konfiguration, sizeof(TKonfiguration)) == 0;
 }
 
 void TForm1::StartBeenden() {
@@ -1076,9 +1090,18 @@ void TForm1::FormCloseQuery(bool& canClose) {
         canClose = false;
         return;
     }
+    // A configuration as it was loaded, stored or begun is not offered for saving.
+    if (unvollstaendig_ == Unvollstaendig::Nein && Unveraendert()) return;
+    // A store that failed or a cancelled save dialog keeps the program open; the cancel says so.
+    const auto speichern = [this] {
+        if (M_SpeichernClick()) return true;
+        if (speichernAbgebrochen_)
+            MsgDlg.Zeigen(Tx("Die Konfiguration wurde nicht gespeichert. Das Programm bleibt ge\xF6" "ffnet."),
+                          mtInformation, 0, mbOK);
+        return false;
+    };
     if (Einstellungen.autostore && unvollstaendig_ == Unvollstaendig::Nein) {
-        // A store that failed or a cancelled save dialog keeps the program open.
-        canClose = M_SpeichernClick();
+        canClose = speichern();
         return;
     }
     // After a read that did not end complete, or a load that rejected lines, the record is no
@@ -1092,7 +1115,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
                  "Trotzdem vor dem Beenden speichern?")
             : Tx("Einstellungen vor dem Beenden speichern?");
     switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
-        case idYes: canClose = M_SpeichernClick(); break;
+        case idYes: canClose = speichern(); break;
         case idNo: break;
         default: canClose = false;
     }
@@ -1190,6 +1213,7 @@ void TForm1::M_NeuClick() {
     KonfigurationLeeren(Konfiguration, kanaele);
     unvollstaendig_ = Unvollstaendig::Nein;
     B_GruppeClick(M_Neu);
+    StandMerken();
 }
 
 void TForm1::M_NeuerstellenClick() {
@@ -1203,6 +1227,7 @@ void TForm1::M_NeuerstellenClick() {
     KonfigurationLeeren(Konfiguration, kanaele);
     unvollstaendig_ = Unvollstaendig::Nein;
     B_GruppeClick(M_Neuerstellen);
+    StandMerken();
 }
 
 void TForm1::M_LadenClick() {
@@ -1248,14 +1273,18 @@ void TForm1::M_LadenClick() {
         ladeluecken_ = luecken.Text();
     }
     B_GruppeClick(M_Laden);
+    // The page's fill puts the channel table into its order: the file's configuration as shown.
+    if (luecken.Vollstaendig()) StandMerken();
 }
 
 bool TForm1::M_SpeichernClick() {
+    speichernAbgebrochen_ = false;
     if (!OffeneAenderungenAblegen(M_Speichern)) return false;
     if (Einstellungen.filename.empty() || Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos)
         return M_SpeichernunterClick();
     if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
         unvollstaendig_ = Unvollstaendig::Nein;
+        StandMerken();
         return true;
     }
     Speicherfehler(Einstellungen.filename);
@@ -1263,6 +1292,7 @@ bool TForm1::M_SpeichernClick() {
 }
 
 bool TForm1::M_SpeichernunterClick() {
+    speichernAbgebrochen_ = false;
     if (!OffeneAenderungenAblegen(M_Speichernunter)) return false;
     TDateiDialog d;
     d.Speichern = true;
@@ -1273,7 +1303,10 @@ bool TForm1::M_SpeichernunterClick() {
     std::optional<std::string> gewaehlt;
     while (true) {
         gewaehlt = DateiDialogZeigen(d);
-        if (!gewaehlt) return false;
+        if (!gewaehlt) {
+            speichernAbgebrochen_ = true;
+            return false;
+        }
         if (IstGeschuetzteBeschreibungsdatei(*gewaehlt)) {
             MsgDlg.Zeigen(Format(Tx("\"%s\" ist der Name einer Ger\xE4" "te-CSV-Datei!\nDiese Dateien d\xFC" "rfen "
                                     "nicht \xFC" "berschrieben werden!\nBitte verwenden Sie einen anderen Namen!"),
@@ -1286,6 +1319,7 @@ bool TForm1::M_SpeichernunterClick() {
     Einstellungen.filename = *gewaehlt;
     if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) {
         unvollstaendig_ = Unvollstaendig::Nein;
+        StandMerken();
         return true;
     }
     Speicherfehler(*gewaehlt);

@@ -64,6 +64,7 @@ class TGruppenparameter;
 class TObj_ParamInfo;
 class QTreeWidget;
 struct TSchaltvorgang;
+struct TKonfiguration;
 class QTableWidget;
 class QGroupBox;
 class QRadioButton;
@@ -624,6 +625,13 @@ private:
     // previous ones), or the last file load left something out (rejected lines, a CSV file cut short).
     enum class Unvollstaendig { Nein, Gelesen, Geladen };
     Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
+    // The configuration as the last load, store or new configuration left it: closing offers no
+    // configuration equal to it for saving.
+    std::unique_ptr<TKonfiguration> stand_;
+    void StandMerken();
+    bool Unveraendert() const;
+    // The last save went to the save dialog, which was cancelled.
+    bool speichernAbgebrochen_ = false;
     // What the last load left out (TLadeluecken::Text), while unvollstaendig_ is Geladen.
     std::string ladeluecken_;
     // Loads the file into the record (the log window's lines are cleared first outside batch mode);

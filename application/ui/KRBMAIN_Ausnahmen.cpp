@@ -26,6 +26,7 @@
 #include "obj_msgdlg.h"
 #include "qt_text.h"
 #include "regional.h"
+#include "Zeitfeld.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ QDateEdit* Datumsfeld(QWidget* parent, const char* name) {
     d->setCalendarPopup(true);
     d->setMinimumDate(Nulltag);
     d->setMaximumDate(QDate(9999, 12, 31));
+    ZeitfeldEinrichten(d);
     return d;
 }
 

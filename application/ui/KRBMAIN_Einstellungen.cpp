@@ -50,6 +50,14 @@ public:
 
 THinweisFilter* g_hinweise = nullptr;
 
+// The note that the chosen language takes effect at the next start, shown while it differs from the
+// language of the running program.
+void SpracheHinweisZeigen(TForm1& f) {
+    const int gewaehlt = f.SpracheIndex();
+    if (auto* hinweis = f.RG_Sprache->findChild<QLabel*>("L_SpracheHinweis"))
+        hinweis->setVisible(gewaehlt >= 0 && gewaehlt != SpracheNr);
+}
+
 THinweisFilter& Hinweisfilter() {
     if (!g_hinweise) {
         g_hinweise = new THinweisFilter(qApp);
@@ -119,8 +127,18 @@ void TForm1::EinstellungsseiteAnlegen() {
     R_Englisch->setObjectName("R_Englisch");
     sprache->addWidget(R_Deutsch);
     sprache->addWidget(R_Englisch);
+    // The running program keeps its language: the page says when the choice takes effect.
+    auto* hinweis = new QLabel(ToQString("Die gew\xE4hlte Sprache gilt ab dem n\xE4" "chsten Start des Programms."),
+                               RG_Sprache);
+    hinweis->setObjectName("L_SpracheHinweis");
+    hinweis->setWordWrap(true);
+    hinweis->hide();
+    sprache->addWidget(hinweis);
     for (QRadioButton* r : {R_Deutsch, R_Englisch}) {
-        connect(r, &QRadioButton::clicked, this, [this] { CB_AllgemeineEinstellungenClick(); });
+        connect(r, &QRadioButton::clicked, this, [this] {
+            CB_AllgemeineEinstellungenClick();
+            SpracheHinweisZeigen(*this);
+        });
     }
     B_Einstellungen_uebernehmen = new QPushButton(ToQString("Einstellungen \xFC" "bernehmen"), ProgrammEinstellungen);
     B_Einstellungen_uebernehmen->setObjectName("B_Einstellungen_uebernehmen");
@@ -147,6 +165,7 @@ int TForm1::SpracheIndex() const {
 void TForm1::SpracheIndexSetzen(int index) {
     R_Deutsch->setChecked(index == 0);
     R_Englisch->setChecked(index == 1);
+    SpracheHinweisZeigen(*this);
 }
 
 void TForm1::CB_AllgemeineEinstellungenClick() { EinstellungenGeaendert = true; }

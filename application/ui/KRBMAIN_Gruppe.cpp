@@ -3,6 +3,7 @@
 // keys, clicks and focus changes.
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,6 +68,18 @@ public:
     }
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
+protected:
+    // A check's message box takes the focus while the editor is still handling the key or the
+    // change: the editor stays open while another window is active (closing it there would destroy
+    // it in mid-event) and gets the focus back with its window.
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason grund = static_cast<QFocusEvent*>(event)->reason();
+            if (grund == Qt::ActiveWindowFocusReason || grund == Qt::PopupFocusReason) return false;
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+
 private:
     TForm1* form_;
     std::function<void(int, int, const QString&)> geaendert_;
@@ -93,6 +106,26 @@ void GitterSchrift(QTableWidget* t) {
     t->setWordWrap(false);
 }
 
+// The room a cell's text needs beside it: the item's margins on both sides.
+constexpr int kZellenrand = 8;
+
+// The designed widths, widened where the header's lines need more.
+void SpaltenbreitenSetzen(QTableWidget* t, const std::vector<int>& breiten) {
+    for (int c = 0; c < static_cast<int>(breiten.size()); ++c)
+        t->setColumnWidth(c, std::max(breiten[c], t->horizontalHeader()->sectionSizeHint(c)));
+}
+
+// Widens a column to the widest of the texts it shows.
+void SpalteAufTexte(QTableWidget* t, int spalte, const std::vector<std::string>& texte) {
+    const QFontMetrics zellen(t->font());
+    int breite = t->columnWidth(spalte);
+    for (const std::string& text : texte) breite = std::max(breite, zellen.horizontalAdvance(ToQString(text)) + kZellenrand);
+    if (breite != t->columnWidth(spalte)) t->setColumnWidth(spalte, breite);
+}
+
+// The background of the rows a refused take-over pointed out.
+const QColor kMarkiert(255, 200, 200);
+
 bool EnthaeltFokus(QWidget* bereich, QWidget* w) { return w != nullptr && (w == bereich || bereich->isAncestorOf(w)); }
 
 }  // namespace
@@ -115,6 +148,8 @@ void TForm1::GruppenseiteAnlegen() {
     TS_Parameter->setObjectName("TS_Parameter");
     PC_Kanaele_Param->addTab(TS_Schaltkanaele, ToQString("Schaltkan\xE4le"));
     PC_Kanaele_Param->addTab(TS_Parameter, ToQString("Programmierbare Parameter"));
+    // Both tabs are seen whole, in either language.
+    PC_Kanaele_Param->setUsesScrollButtons(false);
     seite->addWidget(PC_Kanaele_Param, 1);
 
     auto* kanaele = new QVBoxLayout(TS_Schaltkanaele);
@@ -168,7 +203,7 @@ void TForm1::GruppenseiteAnlegen() {
     auto* gruppeLayout = new QVBoxLayout(gruppe);
     SG_GruppenKanaele = new QTableWidget(gruppe);
     SG_GruppenKanaele->setObjectName("SG_GruppenKanaele");
-    gruppeLayout->addWidget(SG_GruppenKanaele, 1);
+    gruppeLayout->addWidget(SG_GruppenKanaele, 3);
     L_AnzahlGruppenkanaele = SeitenBeschriftung(gruppe, "L_AnzahlGruppenkanaele");
     gruppeLayout->addWidget(L_AnzahlGruppenkanaele);
     auto* gruppenParam = new QGroupBox(ToQString("Programmierbare Parameter in Gruppe"), gruppe);
@@ -196,7 +231,7 @@ void TForm1::GruppenseiteAnlegen() {
     paramKnoepfe->addWidget(B_GruppenParamUebernehmen);
     paramKnoepfe->addWidget(B_ParamInGruppeEntfernen);
     gruppenParamLayout->addLayout(paramKnoepfe);
-    gruppeLayout->addWidget(gruppenParam);
+    gruppeLayout->addWidget(gruppenParam, 2);
     auto* gruppeKnoepfe = new QHBoxLayout;
     B_KanaeleEntfernen = SeitenKnopf(gruppe, "B_KanaeleEntfernen", "Kanal entfernen");
     B_GruppeAblegen = SeitenKnopf(gruppe, "B_GruppeAblegen", "Gruppe ablegen");
@@ -289,7 +324,9 @@ void TForm1::GruppenseiteAnlegen() {
 }
 
 void TForm1::KanalgitterEinrichten() {
-    const TKanalseite& s = *kanalseite_;
+    TKanalseite& s = *kanalseite_;
+    // The dictionary is loaded by now.
+    s.KopfUebersetzen();
     GitterSchrift(SG_Kanaele);
     SG_Kanaele->setColumnCount(TKanalseite::Spalten);
     SG_Kanaele->setRowCount(TKanalseite::MaxZeilen - TKanalseite::ErsteDatenzeile);
@@ -297,8 +334,13 @@ void TForm1::KanalgitterEinrichten() {
     for (int c = 0; c < TKanalseite::Spalten; ++c)
         kopf << ToQString(s.Zelle(c, 0).empty() ? s.Zelle(c, 1) : s.Zelle(c, 0) + "\n" + s.Zelle(c, 1));
     SG_Kanaele->setHorizontalHeaderLabels(kopf);
-    const int breiten[TKanalseite::Spalten] = {138, 35, 37, 30};
-    for (int c = 0; c < TKanalseite::Spalten; ++c) SG_Kanaele->setColumnWidth(c, breiten[c]);
+    // Room for names of 25 characters, the widest bus address, station and channel texts.
+    SpaltenbreitenSetzen(SG_Kanaele, {138, 35, 37, 30});
+    const int name = QFontMetrics(SG_Kanaele->font()).averageCharWidth() * static_cast<int>(KanalnameLaenge);
+    SG_Kanaele->setColumnWidth(0, std::max(SG_Kanaele->columnWidth(0), name + kZellenrand));
+    SpalteAufTexte(SG_Kanaele, 1, {"125"});
+    SpalteAufTexte(SG_Kanaele, 2, {StationText(10), StationText(9), StationText(KanalartKRQamBus)});
+    SpalteAufTexte(SG_Kanaele, 3, {KanalText(8)});
     SG_Kanaele->verticalHeader()->hide();
     SG_Kanaele->verticalHeader()->setDefaultSectionSize(std::max(15, SG_Kanaele->fontMetrics().height() + 2));
     SG_Kanaele->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -313,8 +355,8 @@ void TForm1::GruppenKanalgitterEinrichten() {
     SG_GruppenKanaele->setRowCount(TGruppenseite::GitterZeilen - TGruppenseite::ErsteDatenzeile);
     SG_GruppenKanaele->setHorizontalHeaderLabels(
         {ToQString(Tx("Kanalbezeichnung")), ToQString(Tx("  Zu-") + "\n" + Tx("stand"))});
-    SG_GruppenKanaele->setColumnWidth(0, 227);
-    SG_GruppenKanaele->setColumnWidth(1, 35);
+    SpaltenbreitenSetzen(SG_GruppenKanaele, {227, 35});
+    SpalteAufTexte(SG_GruppenKanaele, 1, {Tx("EIN"), Tx("AUS"), Tx("REG")});
     SG_GruppenKanaele->verticalHeader()->hide();
     SG_GruppenKanaele->verticalHeader()->setDefaultSectionSize(
         std::max(15, SG_GruppenKanaele->fontMetrics().height() + 2));
@@ -328,6 +370,9 @@ void TForm1::GruppenKanalgitterEinrichten() {
 // Mirrors
 
 void TForm1::KanalgitterModus() {
+    // The mode buttons follow the mode at once (a take-over ends editing mode, a refused one keeps it).
+    B_Edit_Kanaele->setEnabled(!KanalEditiermodus);
+    B_Auswahlmodus->setEnabled(KanalEditiermodus);
     if (kanalseite_->Zeilenauswahl) {
         SG_Kanaele->setSelectionBehavior(QAbstractItemView::SelectRows);
         SG_Kanaele->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -345,9 +390,16 @@ void TForm1::KanalgitterZeigen() {
     const TKanalseite& s = *kanalseite_;
     const int zeilen = s.Zeilenzahl() - TKanalseite::ErsteDatenzeile;
     if (SG_Kanaele->rowCount() != zeilen) SG_Kanaele->setRowCount(zeilen);
-    for (int r = 0; r < zeilen; ++r)
+    std::vector<std::string> namen;
+    for (int r = 0; r < zeilen; ++r) {
+        const int zeile = r + TKanalseite::ErsteDatenzeile;
+        for (int c = 0; c < TKanalseite::Spalten; ++c) ZellenSetzen(SG_Kanaele, r, c, s.Zelle(c, zeile));
+        const QBrush hintergrund = s.ZeileMarkiert(zeile) ? QBrush(kMarkiert) : QBrush();
         for (int c = 0; c < TKanalseite::Spalten; ++c)
-            ZellenSetzen(SG_Kanaele, r, c, s.Zelle(c, r + TKanalseite::ErsteDatenzeile));
+            if (SG_Kanaele->item(r, c)->background() != hintergrund) SG_Kanaele->item(r, c)->setBackground(hintergrund);
+        if (!s.Zelle(0, zeile).empty()) namen.push_back(s.Zelle(0, zeile));
+    }
+    SpalteAufTexte(SG_Kanaele, 0, namen);
     const int zeile = s.Zeile - TKanalseite::ErsteDatenzeile;
     if (zeile >= 0 && zeile < zeilen && (SG_Kanaele->currentRow() != zeile || SG_Kanaele->currentColumn() != s.Spalte))
         SG_Kanaele->setCurrentCell(zeile, s.Spalte);
@@ -494,6 +546,11 @@ bool TForm1::KanaltasteGedrueckt(QKeyEvent* event, bool imEditor) {
             return true;
         }
     }
+    // Delete empties a row that the take-over would refuse as incomplete.
+    if (KanalEditiermodus && !imEditor && taste == Qt::Key_Delete) {
+        if (s.UnvollstaendigeZeileLeeren()) KanalgitterZeigen();
+        return true;
+    }
     if (eingabe || taste == Qt::Key_Up || taste == Qt::Key_Down || (taste == Qt::Key_Tab && s.Spalte == 3)) {
         s.ZeileVerlassen();
         KanalgitterZeigen();
@@ -620,8 +677,14 @@ void TForm1::B_KanaeleUebernehmenClick() {
 }
 
 void TForm1::B_KanalLoeschenClick() {
-    OffeneAenderungenAblegen(B_KanalLoeschen);
     if (SG_Kanaele->currentRow() >= 0) kanalseite_->Zeile = SG_Kanaele->currentRow() + TKanalseite::ErsteDatenzeile;
+    // Edits of the grid that are not taken over would be lost by the delete's refill.
+    if (KanalEditiermodus && ImKanalgitter(letzterFokus_) && !kanalseite_->Uebernehmen()) {
+        KanalgitterZeigen();
+        return;
+    }
+    OffeneAenderungenAblegen(B_KanalLoeschen);
+    // The take-over moved the cursor with its channel: the row now shows the channel the user chose.
     if (kanalseite_->ZeileLoeschen()) KanalgitterZeigen();
     GruppeZeigen();
 }

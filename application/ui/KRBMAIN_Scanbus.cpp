@@ -35,6 +35,12 @@ void TForm1::ScanbusseiteAnlegen() {
         Panels[0]->repaint();
     };
     scanbus_->KanalGefunden = [this] { AlleKanaeleZeigen(); };
+    scanbus_->NameErfragen = [this](const Tobj_Kanalname& kanal, std::string& name) {
+        TF_Kanalname fenster(Tx("Name f\xFC" "r") + " " + kanal.Beschreibung(), "", this);
+        if (ModalAusfuehren(fenster) != QDialog::Accepted) return false;
+        name = fenster.Name();
+        return true;
+    };
 
     auto* seite = new QVBoxLayout(Scanbus);
     auto* alle = SeitenBox(Scanbus, "GB_AlleKanaele", "Am Bus verf\xFC" "gbare Schaltkan\xE4le");

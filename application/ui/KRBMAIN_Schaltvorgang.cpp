@@ -25,6 +25,7 @@
 #include "Verbraucherliste.h"
 #include "qt_text.h"
 #include "schltinf.h"
+#include "Zeitfeld.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     DT_Schaltvorgang = new QTimeEdit(zeitBox);
     DT_Schaltvorgang->setObjectName("DT_Schaltvorgang");
     DT_Schaltvorgang->setDisplayFormat("HH:mm:ss");
+    ZeitfeldEinrichten(DT_Schaltvorgang);
     (new QVBoxLayout(zeitBox))->addWidget(DT_Schaltvorgang);
     auto* aktionBox = SeitenBox(kopf, "GB_Aktion", "Aktion");
     auto* aktionLayout = new QVBoxLayout(aktionBox);

@@ -25,6 +25,7 @@
 #include "obj_msgdlg.h"
 #include "qt_text.h"
 #include "swtools10.h"
+#include "Zeitfeld.h"
 
 int TForm1::UhrSchreibpauseMs = 1000;
 int TForm1::LeseanzeigeMs = 50;
@@ -120,6 +121,8 @@ void TForm1::UhrseiteAnlegen() {
     // The long date, "dddd, d. mmmm yyyy" (the names of the program's language: M_KRB7701Click).
     DT_KRBdate->setDisplayFormat("dddd, d. MMMM yyyy");
     DT_KRBdate->setCalendarPopup(true);
+    ZeitfeldEinrichten(DT_KRBZeit);
+    ZeitfeldEinrichten(DT_KRBdate);
     P_lesen = new QLabel(GB_KRBUhrzeit);
     P_lesen->setObjectName("P_lesen");
     P_lesen->setFixedSize(14, 14);

@@ -9,5 +9,6 @@ using TModalAnzeige = std::function<int(QDialog&)>;
 
 // Installs the answering function; an empty function restores the real exec().
 void ModalAnzeigeSetzen(TModalAnzeige anzeige);
-// Shows the window modally; its result.
+// Shows the window modally in front of the window that is active now, which is active again
+// afterwards; its result.
 int ModalAusfuehren(QDialog& fenster);

@@ -12,4 +12,6 @@ class TF_Kanalname : public TForm_Verbindung {
 public:
     // caption: the window's caption; name: the current name.
     TF_Kanalname(const std::string& caption, const std::string& name, QWidget* parent = nullptr);
+    // The room a title bar takes beside its caption (icon and buttons).
+    static constexpr int TitelleistenRand = 96;
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "KRBCOM.h"
@@ -63,20 +64,20 @@ bool IstIn(QWidget* bereich, QWidget* w) { return w != nullptr && (w == bereich 
 
 TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("F_SchaltKanalMonitor");
-    setWindowTitle(Qx("KRB-Monitor"));
+    setWindowTitle(ToQString("KRB-Monitor"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
     Panel2->setFixedHeight(20);
-    L_Aktuellerzustand = new QLabel(Qx("Aktueller Zustand"), Panel2);
+    L_Aktuellerzustand = new QLabel(ToQString("Aktueller Zustand"), Panel2);
     L_Aktuellerzustand->setObjectName("L_Aktuellerzustand");
     L_Aktuellerzustand->move(7, 2);
-    L_Verbrauchername = new QLabel(Qx("Verbrauchername"), Panel2);
+    L_Verbrauchername = new QLabel(ToQString("Verbrauchername"), Panel2);
     L_Verbrauchername->setObjectName("L_Verbrauchername");
     L_Verbrauchername->move(110, 2);
-    L_ManuellSchalten = new QLabel(Qx("Manuell schalten"), Panel2);
+    L_ManuellSchalten = new QLabel(ToQString("Manuell schalten"), Panel2);
     L_ManuellSchalten->setObjectName("L_ManuellSchalten");
     L_ManuellSchalten->move(303, 2);
     L_ManuellSchalten->hide();
@@ -103,25 +104,25 @@ TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent
     P_lesen->setObjectName("P_lesen");
     P_lesen->setFixedSize(14, 14);
     P_lesen->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    L_lesenLED = new QLabel(Qx("Lesen"), Panel1);
+    L_lesenLED = new QLabel(ToQString("Lesen"), Panel1);
     L_lesenLED->setObjectName("L_lesenLED");
     lesen->addWidget(P_lesen, 0, Qt::AlignHCenter);
     lesen->addWidget(L_lesenLED);
     unten->addLayout(lesen);
-    GB_Profil = new QGroupBox(Qx("Aktives Profil"), Panel1);
+    GB_Profil = new QGroupBox(ToQString("Aktives Profil"), Panel1);
     GB_Profil->setObjectName("GB_Profil");
     P_Profil = new QLabel(GB_Profil);
     P_Profil->setObjectName("P_Profil");
     (new QVBoxLayout(GB_Profil))->addWidget(P_Profil);
     unten->addWidget(GB_Profil);
-    GB_SetProfil = new QGroupBox(Qx("Manuelle Profilaktivierung"), Panel1);
+    GB_SetProfil = new QGroupBox(ToQString("Manuelle Profilaktivierung"), Panel1);
     GB_SetProfil->setObjectName("GB_SetProfil");
     auto* profile = new QHBoxLayout(GB_SetProfil);
     int tag = 0;
     for (auto [knopf, name, text] : {std::tuple{&R_Klemmen, "R_Klemmen", "Klemmen"}, std::tuple{&R_P1, "R_P1", "P1"},
                                      std::tuple{&R_P2, "R_P2", "P2"}, std::tuple{&R_P3, "R_P3", "P3"},
                                      std::tuple{&R_P4, "R_P4", "P4"}}) {
-        *knopf = new QRadioButton(Qx(text), GB_SetProfil);
+        *knopf = new QRadioButton(ToQString(text), GB_SetProfil);
         (*knopf)->setObjectName(name);
         (*knopf)->setProperty("tag", tag++);
         profile->addWidget(*knopf);
@@ -132,10 +133,10 @@ TF_SchaltKanalMonitor::TF_SchaltKanalMonitor(QWidget* parent) : TfrmBasis(parent
     unten->addWidget(GB_SetProfil);
     unten->addStretch();
     auto* knoepfe = new QVBoxLayout;
-    B_Schalten = new QPushButton(Qx("&Manuell Schalten Ein"), Panel1);
+    B_Schalten = new QPushButton(ToQString("&Manuell Schalten Ein"), Panel1);
     B_Schalten->setObjectName("B_Schalten");
     B_Schalten->setAutoDefault(false);
-    B_Schliessen = new QPushButton(Qx("&Schlie\xDF" "en"), Panel1);
+    B_Schliessen = new QPushButton(ToQString("&Schlie\xDF" "en"), Panel1);
     B_Schliessen->setObjectName("B_Schliessen");
     B_Schliessen->setAutoDefault(false);
     knoepfe->addWidget(B_Schalten);
@@ -172,6 +173,13 @@ void TF_SchaltKanalMonitor::showEvent(QShowEvent* event) {
 }
 
 void TF_SchaltKanalMonitor::FormShow() {
+    // The window is made before the program has loaded its dictionary: its own texts are translated
+    // when it is first shown.
+    if (!uebersetzt_) {
+        uebersetzt_ = true;
+        TexteUebersetzen(this, Sprache);
+        setWindowTitle(Qx("KRB-Monitor"));
+    }
     ZustandstexteBilden();
     B_Schalten->setText(Qx("&Manuell Schalten Ein"));
     GB_SetProfil->hide();
@@ -226,10 +234,52 @@ void TF_SchaltKanalMonitor::Kennzahlpause() {
 // ---------------------------------------------------------------------------------------------------
 // Rows
 
+void TF_SchaltKanalMonitor::SpaltenBerechnen() {
+    QFont fett = font();
+    fett.setBold(true);
+    const QFontMetrics fm(fett), normal(font());
+    // A panel's text stands inside its frame, indented by half an "x".
+    const int rand = 2 * 2 + fm.horizontalAdvance(QLatin1Char('x')) + 4;
+    TSpalten s;
+    for (const std::string& text : Zustandstexte)
+        s.zustand = std::max(s.zustand, fm.horizontalAdvance(ToQString(text)) + rand);
+    s.zustand = std::max(s.zustand, L_Aktuellerzustand->sizeHint().width() + 4);
+    const int anzahl = std::min<int>(MonitorKanalanzahl, 250);
+    for (int n = 1; n <= anzahl; ++n)
+        s.name = std::max(s.name, fm.horizontalAdvance(ToQString(" " + MonitorKanalDerZeile(n).Kanal.Name.str())) + rand);
+    s.name = std::max(s.name, L_Verbrauchername->sizeHint().width() + 4);
+    // The manual controls side by side: three choices, the minutes with their label and unit, the button.
+    const auto knopf = [this](const char* text) {
+        QRadioButton probe(Qx(text));
+        probe.setFont(font());
+        return probe.sizeHint().width();
+    };
+    s.ein = std::max(s.ein, knopf("EIN"));
+    s.aus = std::max(s.aus, knopf("AUS"));
+    s.reg = std::max(s.reg, knopf("GEREGELT"));
+    s.zeit = std::max(s.zeit, normal.horizontalAdvance(Qx("Countdown")) + 4);
+    s.einheit = std::max(s.einheit, normal.horizontalAdvance(Qx("Min.")) + 4);
+    s.manuell = std::max(s.manuell, 9 + s.ein + 2 + s.aus + 2 + s.reg + 8 + s.zeit + 2 + 65 + 3 + s.einheit + 3 + 20 + 6);
+    s.manuell = std::max(s.manuell, L_ManuellSchalten->sizeHint().width() + 4);
+    spalten_ = s;
+    // The headers stand over their columns.
+    for (QLabel* l : {L_Aktuellerzustand, L_Verbrauchername, L_ManuellSchalten}) l->adjustSize();
+    L_Aktuellerzustand->move(7, 2);
+    L_Verbrauchername->move(5 + s.zustand + 3 + 2, 2);
+    L_ManuellSchalten->move(5 + s.zustand + 3 + s.name + 3 + 2, 2);
+    // The window holds the rows without a horizontal bar.
+    const QMargins r = layout()->contentsMargins();
+    const int neben = r.left() + r.right() + 2 * ScrollBox1->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1) + 10;
+    breiteNormal_ = std::max<int>(BreiteNormal, 5 + s.zustand + 3 + s.name + neben);
+    breiteManuell_ = std::max<int>(BreiteManuell, 5 + s.zustand + 3 + s.name + 3 + s.manuell + neben);
+}
+
 void TF_SchaltKanalMonitor::MonitorzeilenAufbauen() {
     ManuellModus = false;
     ZeilenWerdenGesetzt = true;
     const int anzahl = std::min<int>(MonitorKanalanzahl, 250);
+    SpaltenBerechnen();
     for (int n = 1; n <= anzahl; ++n) MonitorzeileAnlegen(n);
     while (Zeilenzahl() > anzahl) {
         TZeile& z = zeilen_.back();
@@ -238,7 +288,8 @@ void TF_SchaltKanalMonitor::MonitorzeilenAufbauen() {
         delete z.P_Manuell;
         zeilen_.pop_back();
     }
-    zeilenflaeche_->resize(5 + 100 + 3 + 190 + 3 + 365 + 5, 5 + Zeilenhoehe * anzahl);
+    zeilenflaeche_->resize(5 + spalten_.zustand + 3 + spalten_.name + 3 + spalten_.manuell + 5,
+                           5 + Zeilenhoehe * anzahl);
     L_ManuellSchalten->hide();
     GB_SetProfil->hide();
     B_Schalten->setText(Qx("&Manuell Schalten Ein"));
@@ -270,13 +321,11 @@ void TF_SchaltKanalMonitor::MonitorzeileAnlegen(int n) {
         z.R_REG = radio("R_REG_", "GEREGELT", 104, 85);
         z.L_ZEIT = new QLabel(Qx("Countdown"), z.P_Manuell);
         z.L_ZEIT->setObjectName("L_ZEIT_" + nr);
-        z.L_ZEIT->setGeometry(192, 4, 58, 16);
         z.E_ZEIT = new QSpinBox(z.P_Manuell);
         z.E_ZEIT->setObjectName("E_ZEIT_" + nr);
         z.E_ZEIT->setRange(0, 65535);
         z.E_ZEIT->setSingleStep(5);
         z.E_ZEIT->setFont(QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont));
-        z.E_ZEIT->setGeometry(252, 2, 65, 18);
         z.E_ZEIT->setToolTip(Qx("Geben Sie hier die Zeit in Minuten ein, bis\nwieder in den, von der Zeitsteuerung "
                                 "bestimmten,\nZustand geschaltet werden soll.\n0 = neuer Zustand bleibt bis zur "
                                 "n\xE4" "chsten \nSchalthandlung, bei der dieser Kanal beteiligt ist,\nerhalten."));
@@ -286,11 +335,9 @@ void TF_SchaltKanalMonitor::MonitorzeileAnlegen(int n) {
         });
         z.L_EINHEIT = new QLabel(Qx("Min."), z.P_Manuell);
         z.L_EINHEIT->setObjectName("L_EINHEIT_" + nr);
-        z.L_EINHEIT->setGeometry(255 + 65, 4, 28, 16);
         z.E_EXEC = new QToolButton(z.P_Manuell);
         z.E_EXEC->setObjectName("E_EXEC_" + nr);
         z.E_EXEC->setIcon(AusfuehrenSymbol());
-        z.E_EXEC->setGeometry(255 + 65 + 28 + 3, 2, 20, 18);
         connect(z.E_EXEC, &QToolButton::clicked, this, [this, b = z.E_EXEC] { ManuellAusfuehren(b); });
         for (QWidget* w : std::initializer_list<QWidget*>{z.P_Zustand, z.P_Verbraucher, z.P_Manuell, z.R_EIN, z.R_AUS,
                                                           z.R_REG, z.L_ZEIT, z.E_ZEIT, z.L_EINHEIT, z.E_EXEC})
@@ -299,9 +346,18 @@ void TF_SchaltKanalMonitor::MonitorzeileAnlegen(int n) {
     }
     TZeile& z = zeilen_[static_cast<std::size_t>(n - 1)];
     const int oben = 5 + Zeilenhoehe * (n - 1);
-    z.P_Zustand->setGeometry(5, oben, 100, 22);
-    z.P_Verbraucher->setGeometry(5 + 100 + 3, oben, 190, 22);
-    z.P_Manuell->setGeometry(5 + 100 + 3 + 190 + 3, oben, 365, 22);
+    const TSpalten& s = spalten_;
+    z.P_Zustand->setGeometry(5, oben, s.zustand, 22);
+    z.P_Verbraucher->setGeometry(5 + s.zustand + 3, oben, s.name, 22);
+    z.P_Manuell->setGeometry(5 + s.zustand + 3 + s.name + 3, oben, s.manuell, 22);
+    int x = 9;
+    z.R_EIN->setGeometry(x, 3, s.ein, 16);
+    z.R_AUS->setGeometry(x += s.ein + 2, 3, s.aus, 16);
+    z.R_REG->setGeometry(x += s.aus + 2, 3, s.reg, 16);
+    z.L_ZEIT->setGeometry(x += s.reg + 8, 4, s.zeit, 16);
+    z.E_ZEIT->setGeometry(x += s.zeit + 2, 2, 65, 18);
+    z.L_EINHEIT->setGeometry(x += 65 + 3, 4, s.einheit, 16);
+    z.E_EXEC->setGeometry(x + s.einheit + 3, 2, 20, 18);
     const TKanal& kanal = MonitorKanalDerZeile(static_cast<std::size_t>(n)).Kanal;
     z.P_Verbraucher->setText(ToQString(" " + kanal.Name.str()));
     z.P_Verbraucher->setToolTip(ToQString(VerbraucherHinweis(kanal)));
@@ -344,9 +400,7 @@ void TF_SchaltKanalMonitor::ManuellzeileSetzen(int n) {
     ZeilenWerdenGesetzt = vorher;
 }
 
-void TF_SchaltKanalMonitor::Auslegen() {
-    setFixedWidth(ManuellModus ? BreiteManuell : BreiteNormal);
-}
+void TF_SchaltKanalMonitor::Auslegen() { setFixedWidth(Breite(ManuellModus)); }
 
 void TF_SchaltKanalMonitor::VerbraucherInfoZeigen(int n) {
     MsgDlg.Zeigen(VerbraucherInfo(MonitorKanalDerZeile(static_cast<std::size_t>(n)).Kanal), mtInformation, 0, mbOK);

@@ -29,9 +29,13 @@ public:
     static int AbfrageMs;
     static int LeuchteMs;
     static int LeuchteNachMs;
+    // The designed widths of the window; wider where the texts of the rows and headers need more.
     static constexpr int BreiteManuell = 700;
     static constexpr int BreiteNormal = 342;
     static constexpr int Zeilenhoehe = 25;
+    // The window's width with and without the manual columns, as the last build of the rows laid
+    // them out.
+    int Breite(bool manuell) const { return manuell ? breiteManuell_ : breiteNormal_; }
 
     // The main window's access-code check and its refresh timer.
     std::function<bool()> KennzahlPruefen;
@@ -89,13 +93,22 @@ private:
         QSpinBox* E_ZEIT = nullptr;
         QToolButton* E_EXEC = nullptr;
     };
+    // The columns of the rows, measured with the fonts and texts of the window.
+    struct TSpalten {
+        int zustand = 100, name = 190, manuell = 365;
+        int ein = 45, aus = 45, reg = 85, zeit = 58, einheit = 28;
+    };
+    void SpaltenBerechnen();
     void MonitorzeileAnlegen(int n);
     void Auslegen();
     bool Beschaeftigt();
     void Kennzahlpause();
     QWidget* zeilenflaeche_ = nullptr;
+    TSpalten spalten_;
+    int breiteNormal_ = BreiteNormal, breiteManuell_ = BreiteManuell;
     std::vector<TZeile> zeilen_;
     bool verbindungWeg_ = false;
+    bool uebersetzt_ = false;
 };
 
 // The window of the program, created with the main window.

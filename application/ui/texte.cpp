@@ -70,13 +70,15 @@ void HauptfensterHinweiseZuweisen() {
         Hinweis(f, {"B_Auswahlmodus"}, Tx("Beendet den Bearbeitungsmodus und \xFC" "bernimmt die Kanaltabelle.\n"
                                           "Im Auswahlmodus werden die Kan\xE4le f\xFCr die Gruppe gew\xE4hlt"));
         Hinweis(f, {"B_GruppeCLR"}, Tx("Leert die Eingaben f\xFCr eine neue Gruppe"));
-        Hinweis(f, {"B_Gruppebilden"}, Tx("Bildet aus den markierten Kan\xE4len\n"
-                                          "der Kanaltabelle eine neue Gruppe"));
+        Hinweis(f, {"B_Gruppebilden"}, Tx("Bildet f\xFCr jeden Schaltkanal der Kanaltabelle\n"
+                                          "je eine Gruppe mit dem Zustand EIN, AUS und REG\n"
+                                          "(REG nicht f\xFCr KRQ am Bus), benannt nach Kanal und Zustand.\n"
+                                          "Vorhandene Gruppen gleichen Namens bleiben erhalten"));
         Hinweis(f, {"B_KanalLoeschen"}, Tx("L\xF6scht den markierten Kanal\n"
                                            "aus der Kanaltabelle"));
-        Hinweis(f, {"B_KanaeleUebernehmen"}, Tx("\xDC" "bernimmt die markierten Kan\xE4le\n"
+        Hinweis(f, {"B_KanaeleUebernehmen"}, Tx("\xDC" "bernimmt den markierten Kanal\n"
                                                 "in die aktuelle Gruppe"));
-        Hinweis(f, {"B_KanaeleEntfernen"}, Tx("Entfernt die markierten Kan\xE4le\n"
+        Hinweis(f, {"B_KanaeleEntfernen"}, Tx("Entfernt den markierten Kanal\n"
                                               "aus der aktuellen Gruppe"));
         Hinweis(f, {"B_GruppeAblegen"}, Tx("Legt die aktuelle Gruppe unter ihrem Namen ab.\n"
                                            "Eine Gruppe gleichen Namens wird \xFC" "berschrieben"));
@@ -85,12 +87,13 @@ void HauptfensterHinweiseZuweisen() {
         Hinweis(f, {"GB_Gruppenname", "E_Gruppenname"}, Tx("Der Name der Gruppe.\n"
                                                            "Er darf maximal 30 Zeichen lang sein"));
         Hinweis(f, {"GB_Kanaele", "SG_Kanaele"}, Tx("Alle Schaltkan\xE4le der Konfiguration.\n"
-                                                    "Markierte Kan\xE4le k\xF6nnen in die\n"
+                                                    "Der markierte Kanal kann in die\n"
                                                     "Gruppe \xFC" "bernommen werden"));
         Hinweis(f, {"GB_GruppenKanaele", "SG_GruppenKanaele"},
                 Tx("Die Kan\xE4le der aktuellen Gruppe mit dem Zustand,\n"
                    "in den sie geschaltet werden.\n"
-                   "Den Zustand w\xE4hlen Sie mit der rechten Maustaste"));
+                   "Den Zustand w\xE4hlen Sie mit einem Klick der linken Maustaste\n"
+                   "in die Spalte des Zustands oder mit den Tasten E, A und R"));
         Hinweis(f, {"GB_Gruppe", "LB_Gruppen"}, Tx("Alle definierten Gruppen.\n"
                                                    "Ein Klick l\xE4" "dt die Gruppe zum Bearbeiten"));
         Hinweis(f, {"LB_ProgParam"}, Tx("Die programmierbaren Parameter der Konfiguration,\n"
@@ -108,8 +111,11 @@ void HauptfensterHinweiseZuweisen() {
                                                "in den aktuellen Schaltvorgang"));
         Hinweis(f, {"B_defGruppeEntfernen"}, Tx("Entfernt die markierte Gruppe\n"
                                                 "aus dem aktuellen Schaltvorgang"));
-        Hinweis(f, {"B_SchaltvorgangAblegen"}, Tx("Legt den aktuellen Schaltvorgang unter seinem Namen ab.\n"
-                                                  "Ein Schaltvorgang gleichen Namens wird \xFC" "berschrieben"));
+        Hinweis(f, {"B_SchaltvorgangAblegen", "B_SchaltvorgangAblegen_Profil"},
+                Tx("Legt den aktuellen Schaltvorgang ab.\n"
+                   "Ein Schaltvorgang mit gleichem Namen und gleicher Uhrzeit wird \xFC" "berschrieben.\n"
+                   "Ist ein anderer Schaltvorgang markiert, werden Sie gefragt,\n"
+                   "ob er \xFC" "berschrieben oder ein neuer angelegt werden soll"));
         Hinweis(f, {"B_SchaltvorgangEntfernen"}, Tx("Entfernt den markierten Schaltvorgang\n"
                                                     "aus den definierten Schaltvorg\xE4ngen"));
         Hinweis(f, {"B_Verbraucherliste"}, Tx("Zeigt alle Kan\xE4le an, die beim\n"
@@ -119,7 +125,7 @@ void HauptfensterHinweiseZuweisen() {
                    "Er darf maximal 40 Zeichen lang sein"));
         Hinweis(f, {"GB_definierteGruppen", "LB_defGruppen"},
                 Tx("Alle definierten Gruppen.\n"
-                   "Markierte Gruppen k\xF6nnen in den\n"
+                   "Die markierte Gruppe kann in den\n"
                    "Schaltvorgang \xFC" "bernommen werden"));
         Hinweis(f, {"GB_Schaltzeit", "DT_Schaltvorgang"},
                 Tx("Die Uhrzeit, zu der der\n"
@@ -154,7 +160,7 @@ void HauptfensterHinweiseZuweisen() {
                    "Er darf maximal 30 Zeichen lang sein"));
         Hinweis(f, {"GB_Schaltvorgaenge2", "LB_defSchaltvorgaenge"},
                 Tx("Alle definierten Schaltvorg\xE4nge.\n"
-                   "Markierte Schaltvorg\xE4nge k\xF6nnen in das\n"
+                   "Der markierte Schaltvorgang kann in das\n"
                    "Tagesprogramm \xFC" "bernommen werden"));
         Hinweis(f, {"GB_TagesSchaltvorgaenge", "LB_Schaltvorgaenge_am_Tag"},
                 Tx("Die Schaltvorg\xE4nge des aktuellen\n"
@@ -250,9 +256,9 @@ void HauptfensterHinweiseZuweisen() {
         Hinweis(f, {"B_Scan"}, Tx("Sucht die Slaves am Bus\n"
                                   "und liest ihre Schaltkan\xE4le"));
         Hinweis(f, {"B_ScanAbbrechen"}, Tx("Bricht die Suche am Bus ab"));
-        Hinweis(f, {"B_Kanaluebernehmen"}, Tx("\xDC" "bernimmt die markierten Kan\xE4le\n"
+        Hinweis(f, {"B_Kanaluebernehmen"}, Tx("\xDC" "bernimmt den markierten Kanal\n"
                                               "in die ausgew\xE4hlten Schaltkan\xE4le"));
-        Hinweis(f, {"B_KanalEntfernen"}, Tx("Entfernt die markierten Kan\xE4le\n"
+        Hinweis(f, {"B_KanalEntfernen"}, Tx("Entfernt den markierten Kanal\n"
                                             "aus den ausgew\xE4hlten Schaltkan\xE4len"));
         Hinweis(f, {"LB_AlleKanaele"}, Tx("Alle am Bus gefundenen Schaltkan\xE4le"));
         Hinweis(f, {"LB_gewaehlteKanaele"}, Tx("Die ausgew\xE4hlten Schaltkan\xE4le,\n"

@@ -1,13 +1,20 @@
 // The string grid: filling 100,000 x 10 cells through SetCellText and reading them back through
-// GetDisplayText; one full paint of the visible page of a 10,000-row grid with 500 merged blocks.
+// GetDisplayText; one full paint of the visible page of a 10,000-row grid with 500 merged blocks;
+// sorting 100,000 rows by numbers, dates and texts against the baseline of parsing the same texts
+// once by the same style and sorting the keys with std::stable_sort.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "ExtGrid.h"
+#include "grid_sort.h"
 
 namespace {
 
@@ -91,6 +98,96 @@ void SortRows100kNumeric(benchmark::State& state) {
     }
 }
 BENCHMARK(SortRows100kNumeric)->Unit(benchmark::kMillisecond);
+
+// The texts of the style benchmarks: 100,000 numbers, dates (with a time on every third) or words
+// in a fixed random order.
+constexpr int kSortRows = 100000;
+const TSortStyle kSortStyles[] = {sortNumeric, sortDate, sortAlphabetic};
+
+std::vector<std::string> SortTexts(TSortStyle style) {
+    static const char* const kWords[] = {"Kessel", "Pumpe", "Licht", "Tor", "Heizung", "L\xFC" "fter", "Ventil"};
+    std::vector<std::string> texts;
+    texts.reserve(kSortRows);
+    unsigned seed = 42;
+    char buffer[48];
+    for (int i = 0; i < kSortRows; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned v = seed >> 8;
+        if (style == sortNumeric) {
+            std::snprintf(buffer, sizeof buffer, "%u,%02u", v % 1000000, v % 97);
+        } else if (style == sortDate) {
+            if (i % 3 == 0)
+                std::snprintf(buffer, sizeof buffer, "%02u.%02u.%u %02u:%02u", 1 + v % 28, 1 + v / 28 % 12, 1990 + v / 336 % 40,
+                              v % 24, v % 60);
+            else
+                std::snprintf(buffer, sizeof buffer, "%02u.%02u.%u", 1 + v % 28, 1 + v / 28 % 12, 1990 + v / 336 % 40);
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%s %u", kWords[v % 7], v % 100000);
+        }
+        texts.emplace_back(buffer);
+    }
+    return texts;
+}
+
+const char* StyleLabel(TSortStyle style) { return style == sortNumeric ? "numeric" : style == sortDate ? "date" : "text"; }
+
+// SortRows of 100,000 body rows by column 1 under one style (OnGetFormat), column 2 numbering the
+// rows; the grid is filled again, untimed, before every sort.
+void SortRows100k(benchmark::State& state) {
+    App();
+    const TSortStyle style = kSortStyles[state.range(0)];
+    const std::vector<std::string> texts = SortTexts(style);
+    TExtStringGrid grid;
+    grid.SetColCount(4);
+    grid.SetRowCount(kSortRows + 1);
+    grid.SortSettings().Column = 1;
+    grid.OnGetFormat = [style](TExtStringGrid*, int col, TSortStyle& s, std::string&, std::string&) {
+        if (col == 1) s = style;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int r = 1; r <= kSortRows; ++r) {
+            grid.SetCells(1, r, texts[static_cast<std::size_t>(r - 1)]);
+            grid.SetCells(2, r, "Zeile " + std::to_string(r));
+        }
+        state.ResumeTiming();
+        grid.SortRows();
+        benchmark::DoNotOptimize(grid.Cells(1, 1));
+    }
+    state.SetLabel(StyleLabel(style));
+}
+BENCHMARK(SortRows100k)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The baseline of SortRows100k: the same 100,000 texts parsed once by the same style, the keys
+// sorted with std::stable_sort.
+void SortBaseline100k(benchmark::State& state) {
+    const TSortStyle style = kSortStyles[state.range(0)];
+    const std::vector<std::string> texts = SortTexts(style);
+    for (auto _ : state) {
+        TSortKey key;
+        if (style == sortAlphabetic) {
+            std::vector<std::string> keys;
+            keys.reserve(texts.size());
+            for (const std::string& t : texts) {
+                MakeSortKey(style, t, "", "", 2026, key);
+                keys.push_back(std::move(key.Text));
+            }
+            std::stable_sort(keys.begin(), keys.end());
+            benchmark::DoNotOptimize(keys.front());
+        } else {
+            std::vector<double> keys;
+            keys.reserve(texts.size());
+            for (const std::string& t : texts) {
+                MakeSortKey(style, t, "", "", 2026, key);
+                keys.push_back(key.Number);
+            }
+            std::stable_sort(keys.begin(), keys.end());
+            benchmark::DoNotOptimize(keys.front());
+        }
+    }
+    state.SetLabel(StyleLabel(style));
+}
+BENCHMARK(SortBaseline100k)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // HideRowList of every other row of 100,000 followed by RestoreAllRows, through the grid.
 void HideAndRestore100k(benchmark::State& state) {

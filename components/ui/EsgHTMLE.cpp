@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <cmath>
+#include <optional>
 
 #include "qt_colour.h"
 #include "text1252.h"
@@ -39,12 +40,59 @@ int Bounded(int value) { return std::clamp(value, -kMaxMarkupNumber, kMaxMarkupN
 
 enum class TParagraphAlign { Left, Right, Center };
 
-class MarkupRenderer {
+// What a markup renderer keeps while it lays out lines: the working state of the tags, the line
+// metrics and the hit flags.
+struct TMarkupState {
+    unsigned format_ = 0;
+
+    TFont entryFont_;
+    TBrush entryBrush_;
+    TColor entryBg_ = clNone;
+    TParagraphAlign align_ = TParagraphAlign::Left;
+    int indent_ = 0;
+    int listLevel_ = 0;
+    int anchorCount_ = 0;
+    bool inAnchor_ = false;
+    std::string anchorValue_;
+    bool sub_ = false, sup_ = false, shadow_ = false, hidden_ = false, error_ = false;
+    TColor fontBg_ = clNone, paraBg_ = clNone, hiFont_ = clNone, hiBrush_ = clNone, hoverBrush_ = clNone,
+           hoverFont_ = clNone;
+    bool paraBand_ = false;
+    int S_ = 0, U_ = 0;
+    int pictureCounter_ = 0;
+    int pictureUnderMouse_ = -1;
+    TRect focus_;
+    TRect hover_;
+    bool hoverPending_ = false;
+    bool rotated_ = false;
+    int savedEscapement_ = 0;
+
+    // Line metrics and flags.
+    int w_ = 0, h_ = 0, subDepth_ = 0, supHeight_ = 0, lift_ = 0;
+    bool textHit_ = false, objectHit_ = false, break_ = false, stop_ = false, itemSeen_ = false;
+    std::string linePlain_;
+};
+
+class MarkupRenderer : private TMarkupState {
 public:
     MarkupRenderer(TCanvas& canvas, TMarkupRender& m) : c_(canvas), m_(m) {}
     bool Run();
 
 private:
+    // Everything the measuring pass of a line changes, so that it can run again from the same
+    // start: the working state, the canvas's tools, the rest of the markup and the results.
+    struct TLineStart {
+        TMarkupState state;
+        TFont font;
+        TBrush brush;
+        TPen pen;
+        std::string text;
+        TMarkupRender results;
+    };
+    TLineStart LineStart(const std::string& text) const;
+    void BackToLineStart(const TLineStart& start, std::string& text);
+    // Where a line of width w_ begins in the rectangle r, by the paragraph's alignment and indent.
+    int PlacedLeft(const TRect& r) const;
     std::string RenderLine(std::string& text, TRect r, bool measure, bool measuringPass);
     void Tag(const std::string& text, TRect& r, TRect& dr, bool measure, bool measuringPass);
     void Image(const std::string& tag, const std::string& upper, TRect& r, TRect& dr, bool measure);
@@ -78,34 +126,6 @@ private:
 
     TCanvas& c_;
     TMarkupRender& m_;
-    unsigned format_ = 0;
-
-    TFont entryFont_;
-    TBrush entryBrush_;
-    TColor entryBg_ = clNone;
-    TParagraphAlign align_ = TParagraphAlign::Left;
-    int indent_ = 0;
-    int listLevel_ = 0;
-    int anchorCount_ = 0;
-    bool inAnchor_ = false;
-    std::string anchorValue_;
-    bool sub_ = false, sup_ = false, shadow_ = false, hidden_ = false, error_ = false;
-    TColor fontBg_ = clNone, paraBg_ = clNone, hiFont_ = clNone, hiBrush_ = clNone, hoverBrush_ = clNone,
-           hoverFont_ = clNone;
-    bool paraBand_ = false;
-    int S_ = 0, U_ = 0;
-    int pictureCounter_ = 0;
-    int pictureUnderMouse_ = -1;
-    TRect focus_;
-    TRect hover_;
-    bool hoverPending_ = false;
-    bool rotated_ = false;
-    int savedEscapement_ = 0;
-
-    // Line metrics and flags.
-    int w_ = 0, h_ = 0, subDepth_ = 0, supHeight_ = 0, lift_ = 0;
-    bool textHit_ = false, objectHit_ = false, break_ = false, stop_ = false, itemSeen_ = false;
-    std::string linePlain_;
 };
 
 bool MarkupRenderer::Run() {
@@ -144,7 +164,18 @@ bool MarkupRenderer::Run() {
         const int pictures = pictureCounter_;
         const int anchors = anchorCount_;
         const int level = listLevel_;
+        // The measuring pass hit-tests from the line's left: a line that an alignment or an indent
+        // moves is measured again from where it is drawn (the same width, so the same line).
+        std::optional<TLineStart> start;
+        if (!m_.MeasureOnly && r.Top < m_.MouseY &&
+            (align_ != TParagraphAlign::Left || indent_ != 0 || text.find("<P") != std::string::npos ||
+             text.find("<p") != std::string::npos))
+            start = LineStart(text);
         std::string line = RenderLine(text, r, true, true);
+        if (const int shift = PlacedLeft(r) - r.Left; start && shift != 0) {
+            BackToLineStart(*start, text);
+            line = RenderLine(text, {r.Left + shift, r.Top, r.Right + shift, r.Bottom}, true, true);
+        }
         // Text is hit-tested while measuring; the drawing pass tests pictures and controls again.
         const bool measuredTextHit = textHit_;
         inAnchor_ = inAnchor;
@@ -152,9 +183,7 @@ bool MarkupRenderer::Run() {
         measureFont = c_.Font;
 
         TRect r2 = r;
-        if (align_ == TParagraphAlign::Right && r.Right - w_ > r.Left) r2.Left = r.Right - w_;
-        if (align_ == TParagraphAlign::Center && r.Right - r.Left - w_ > 0) r2.Left = r.Left + (r.Right - r.Left - w_) / 2;
-        r2.Left += indent_;
+        r2.Left = PlacedLeft(r);
         r2.Bottom = r2.Top + h_ + subDepth_ + supHeight_;
 
         if (!m_.MeasureOnly) {
@@ -177,6 +206,26 @@ bool MarkupRenderer::Run() {
     c_.Brush = entryBrush_;
     c_.Font = entryFont_;
     return result;
+}
+
+MarkupRenderer::TLineStart MarkupRenderer::LineStart(const std::string& text) const {
+    return {*this, c_.Font, c_.Brush, c_.Pen, text, m_};
+}
+
+void MarkupRenderer::BackToLineStart(const TLineStart& start, std::string& text) {
+    static_cast<TMarkupState&>(*this) = start.state;
+    c_.Font = start.font;
+    c_.Brush = start.brush;
+    c_.Pen = start.pen;
+    text = start.text;
+    m_ = start.results;
+}
+
+int MarkupRenderer::PlacedLeft(const TRect& r) const {
+    int left = r.Left;
+    if (align_ == TParagraphAlign::Right && r.Right - w_ > r.Left) left = r.Right - w_;
+    if (align_ == TParagraphAlign::Center && r.Right - r.Left - w_ > 0) left = r.Left + (r.Right - r.Left - w_) / 2;
+    return left + indent_;
 }
 
 std::string MarkupRenderer::RenderLine(std::string& text, TRect r, bool measure, bool measuringPass) {
@@ -648,8 +697,10 @@ void MarkupRenderer::Image(const std::string& tag, const std::string& upper, TRe
         U_ = MulDiv(ownSize ? pic->ShownHeight() : height, dpiY, 96);
     }
 
+    // The object stands w_ from the line's left while measuring, at dr.Left while drawing.
+    const int x0 = measure ? w_ : dr.Left - r.Left;
     const int mx = m_.MouseX - r.Left;
-    if (w_ < mx && mx < w_ + S_ && dr.Top < m_.MouseY && m_.MouseY < dr.Top + U_ && inAnchor_) {
+    if (x0 < mx && mx < x0 + S_ && dr.Top < m_.MouseY && m_.MouseY < dr.Top + U_ && inAnchor_) {
         objectHit_ = true;
         m_.HitAnchor = anchorValue_;
         pictureUnderMouse_ = pictureCounter_;
@@ -719,13 +770,14 @@ void MarkupRenderer::Control(const std::string& tag, TRect& r, TRect& dr, bool m
     if (type == "COMBO" && sized) U_ = 25;
     if (box) S_ = U_ = 16;
 
+    const int x0 = measure ? w_ : dr.Left - r.Left;
     const int mx = m_.MouseX - r.Left;
-    if ((w_ < mx && mx < w_ + S_ && dr.Top < m_.MouseY && m_.MouseY < dr.Top + U_) ||
+    if ((x0 < mx && mx < x0 + S_ && dr.Top < m_.MouseY && m_.MouseY < dr.Top + U_) ||
         (m_.HitTestOnly && m_.ControlID == id)) {
         objectHit_ = true;
         m_.HitAnchor = "ctrl";
         pictureUnderMouse_ = pictureCounter_;
-        m_.ControlRect = {r.Left + w_, dr.Top, r.Left + w_ + S_, dr.Top + U_};
+        m_.ControlRect = {r.Left + x0, dr.Top, r.Left + x0 + S_, dr.Top + U_};
         m_.ControlValue = value;
         m_.ControlID = id;
         m_.ControlType = type;

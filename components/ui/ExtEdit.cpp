@@ -313,7 +313,15 @@ void TExtEdit::applyTextRect() {
 // ---- Focus -----------------------------------------------------------------------------------
 
 void TExtEdit::focusInEvent(QFocusEvent* event) {
+    // The native edit selects everything on a Tab; without AutoSelect the caret stays as it was.
+    const int caret = cursorPosition(), selStart = selectionStart(), selLength = static_cast<int>(selectedText().size());
     QLineEdit::focusInEvent(event);
+    if (!AutoSelect && event->reason() != Qt::MouseFocusReason) {
+        if (selLength > 0)
+            setSelection(selStart, selLength);
+        else
+            setCursorPosition(caret);
+    }
     pullState();
     model_.setFocusText(Text());
     if (FocusColor != clNone) color_ = FocusColor;
@@ -322,8 +330,12 @@ void TExtEdit::focusInEvent(QFocusEvent* event) {
         if (!(urlShown_ && ShowURL) && FocusFontColor != clNone) fontColor_ = FocusFontColor;
     }
     applyColors();
+    // A click places the caret itself, after the focus.
     if (event->reason() != Qt::MouseFocusReason) {
-        model_.selectValue(ShowURL);
+        if (AutoSelect)
+            model_.selectValue(ShowURL);
+        else if (EditType() == TExtEditType::etFloat || EditType() == TExtEditType::etMoney)
+            model_.caretBeforeDecimal();
         pushState();
     }
     if (FocusLabel) label_->setBold(true);
@@ -767,6 +779,8 @@ void TExtEdit::changeEvent(QEvent* event) {
 }
 
 bool TExtEdit::event(QEvent* event) {
+    // A read-only edit takes no modified state, also from value writes.
+    if (event->type() == QEvent::ReadOnlyChange) model_.ReadOnly = isReadOnly();
     if (event->type() == QEvent::ToolTip && HintShowLargeText) {
         const QString value = ToQString(Text());
         if (fontMetrics().horizontalAdvance(value) > width()) {

@@ -89,6 +89,9 @@ public:
     virtual void FireValueValidate(const std::string& text, bool& valid);
 
     // Look
+    // On focus (other than by a click) the value is selected; without it a float or money edit
+    // puts the caret before its decimal separator.
+    bool AutoSelect = true;
     TColor FocusColor = clWindow;
     TColor FocusFontColor = clWindowText;
     TEditAlign FocusAlign = TEditAlign::eaDefault;

@@ -204,7 +204,8 @@ void TExtStringGrid::GetCellEditable(int col, int row, bool& canEdit) {
     const TPoint b = BaseCellOf(col, row);
     if (const TCellProperties* p = model_.CellProperties(b.X, b.Y); p && canEdit) {
         canEdit = !p->ReadOnly;
-        if (!((Options() & goEditing) || editStartFlag_ || mouseActions_.RangeSelectAndEdit)) canEdit = false;
+        // Editing the grid turned off for a cell that could not be edited still counts as on.
+        if (!((Options() & goEditing) || editingSwitchedOff_ || mouseActions_.RangeSelectAndEdit)) canEdit = false;
     }
     if (OnCanEditCell) OnCanEditCell(this, b.Y, b.X, canEdit);
 }

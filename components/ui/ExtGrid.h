@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -836,6 +837,7 @@ private:
     bool scrollBarsLinked_ = LinkScrollBars();
     bool LinkScrollBars();
     bool panning_ = false;
+    std::optional<QCursor> cursorBeforePanning_;
     int panOriginX_ = 0;
     int panOriginY_ = 0;
     int panCursorId_ = 8000;
@@ -970,11 +972,13 @@ public:
 
     // ---- controls embedded in cells ----
     // A control placed over a cell (display column and row); row insertions and removals move it
-    // with its row, a removal of its row frees it.
+    // with its row, a removal of its row frees it. Hiding and showing rows keep it on its real row:
+    // while that row is hidden the control is not shown and the entry names the hidden row's item.
     struct TCellControlEntry {
         int Col = 0;
         int Row = 0;
         TObject* Control = nullptr;
+        const TGridItem* HiddenWith = nullptr;
     };
     // The grid owns the control from here on.
     void AddCellControl(int col, int row, TObject* control);
@@ -1466,6 +1470,8 @@ private:
     void EnsureColFlag(int index);
     // Removes the display rows of an ascending list in one pass, as DeleteRowRange does a range.
     void DeleteRowSet(const std::vector<int>& rows);
+    // The selection turned goEditing off because the current cell may not be edited (set and
+    // cleared by SelectCell); while it is set a cell with a record still counts as editable.
     bool editingSwitchedOff_ = false;
     bool editingSwitchedByGrid_ = false;
     bool moveHappened_ = false;
@@ -1711,10 +1717,11 @@ public:
     TGridTransEdit* TransEdit() const { return transEdit_; }
 
 protected:
+    // Copies both header lists into the fixed row and column (when the grid has them).
+    virtual void CopyHeadersToFixedCells();
     // What later parts fill; nothing here.
     virtual void ColumnHeadersChanged() {}
     virtual void RowHeadersChanged() {}
-    virtual void CopyHeadersToFixedCells() {}
     // The owner form was resized: with SizeWithForm the grid follows its change of size; the
     // stretch column is stretched again.
     virtual void FormResized();
@@ -1740,6 +1747,36 @@ protected:
     template <class F>
     void RunSort(bool rowUpdate, F&& sort);
     int CopyPivotRow(int row, bool textsOnly);
+    // One column of a row comparison: ties go on to the next entry; a negated entry turns its
+    // result round (a descending entry of the sort index list).
+    struct TSortEntry {
+        int Col = 0;
+        bool Descending = false;
+        bool Negate = false;
+    };
+    // The entries a comparison of rows walks: SortSettings.Column and, with Full, the columns
+    // after it; or the sort index list.
+    std::vector<TSortEntry> SortEntries(bool indexed);
+    // Sorts the rows lo..hi: by keys read once per row when every comparison can be made on keys,
+    // else by the partition sort on the grid's comparisons.
+    void SortRowRange(bool indexed, int lo, int hi, int target);
+    // Runs of rows to be ordered by a sort entry: the places begin..end - 1 of the order.
+    struct TSortRun {
+        int Begin = 0;
+        int End = 0;
+    };
+    // Orders the rows in each run of the order (offsets from lo) stably by the entry e and, where
+    // its keys are equal, by the entries after it; false when a comparison it needs has no keys
+    // (an event's, or a column of automatic style that mixes styles among rows it compares).
+    bool OrderRunsByKeys(const std::vector<TSortEntry>& entries, std::size_t e, int lo, int* order,
+                         const std::vector<TSortRun>& runs, int target);
+    // The keys of a column's rows lo + offset and which of their display texts are empty.
+    enum class TColumnKeys { Built, None, MixedStyles };
+    TColumnKeys ColumnSortKeys(int col, int lo, const std::vector<int>& offsets, TColumnSortKeys& keys,
+                               std::vector<char>& empty);
+    // Moves the rows lo.. into the order given (order[k] is the offset from lo of the row that
+    // goes to lo + k) through the row swap.
+    void MoveRowsIntoOrder(const std::vector<int>& order, int lo);
     // Whether a display row is an expanded node and how many rows it spans.
     bool NodeRowExpanded(int row, int& span);
     // The display row after a node's children.
@@ -1819,6 +1856,9 @@ private:
     // Runs an operation that moves whole rows (true when it changed the grid), then refreshes.
     template <class F>
     void MoveWholeRows(F&& operation);
+    // A hiding or showing of rows (no real row changes): the embedded controls follow their rows.
+    template <class F>
+    void HideOrShowRows(F&& operation);
     // Splits the merged blocks that reach across the border above row (and, with count, the
     // border above row + count).
     void SplitBlocksAcrossRows(int row, int count);
@@ -1857,7 +1897,6 @@ private:
     TPoint scrollPos_{0, 0};
     int fixedRowsRemembered_ = 0;
     int rowHeightRemembered_ = 0;
-    bool editStartFlag_ = false;
     int updateCount_ = 0;
     bool skipNextInvalidate_ = false;
     bool windowCreated_ = false;
@@ -2027,8 +2066,12 @@ private:
     bool CaretOnFirstLine() const;
     bool CaretOnLastLine() const;
     void Changed();
+    // Puts the text lines at the top, in the middle or at the bottom of the editor, as the cell's
+    // vertical alignment puts its text.
+    void PlaceTextVertically();
     TExtStringGrid* grid_;
     bool vAlign_ = false;
+    TVAlignment textVAlign_ = TVAlignment::vtaTop;
     bool wordWrap_ = true;
     bool lookup_ = true;
     bool password_ = false;

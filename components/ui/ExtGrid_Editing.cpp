@@ -133,7 +133,7 @@ void TExtStringGrid::RestoreEditText() {
 }
 
 bool TExtStringGrid::IsCellEditable(int col, int row) {
-    if (!((Options() & goEditing) || mouseActions_.RangeSelectAndEdit || editStartFlag_)) return false;
+    if (!((Options() & goEditing) || mouseActions_.RangeSelectAndEdit || editingSwitchedOff_)) return false;
     const TPoint b = BaseCellOf(col, row);
     bool canEdit = true;
     GetCellEditable(b.X, b.Y, canEdit);
@@ -991,7 +991,11 @@ void TExtStringGrid::KeyPress(char& key) {
     }
     const bool editorOpen = EditorMode() || (activeEditorControl_ && activeEditorControl_->isVisible());
     if (key == 13 && (editorOpen || IsControlCell(CurrentRealCol(), Row()))) {
+        const int realCol = CurrentRealCol();
         AdvanceAfterEdit(Col(), Row(), false, true, false, false);
+        // A control's Enter reaches the grid's own key event when the cell left, in the row now
+        // current, holds a control.
+        if (OnKeyPress && IsControlCell(realCol, Row())) OnKeyPress(this, key);
         return;
     }
     if (!(Options() & goEditing) && navigation_.AutoGotoWhenSorted) {
@@ -1044,9 +1048,7 @@ void TExtStringGrid::AutoSizeColumn(int col, bool onlyGrow) {
     int needed = 2 * line + 2 + largest + AutoSizePadding.X;
     if (!onlyGrow || ColWidths(col) < needed) {
         if (OnUpdateColumnSize) OnUpdateColumnSize(this, col, needed);
-        if (MinAutoColWidth() > 0) needed = std::max(needed, MinAutoColWidth());
-        if (MaxAutoColWidth() > 0) needed = std::min(needed, MaxAutoColWidth());
-        SetColWidths(col, needed);
+        SetColWidths(col, ClampToLimits(needed, MinAutoColWidth(), MaxAutoColWidth()));
     }
 }
 
@@ -1073,9 +1075,7 @@ void TExtStringGrid::AutoSizeRowEx(int row, bool onlyGrow) {
         }
         largest = std::max(largest, height);
     }
-    int needed = 2 * line + largest + AutoSizePadding.Y;
-    if (MinAutoRowHeight() > 0) needed = std::max(needed, MinAutoRowHeight());
-    if (MaxAutoRowHeight() > 0) needed = std::min(needed, MaxAutoRowHeight());
+    const int needed = ClampToLimits(2 * line + largest + AutoSizePadding.Y, MinAutoRowHeight(), MaxAutoRowHeight());
     if (!onlyGrow || RowHeights(row) < needed) SetRowHeights(row, needed);
     if (allVisible && editing_ && sizeWhileTyping_.Height && VisibleRowCount() + FixedRows() < RowCount()) {
         ScrollInView(Col(), Row());
@@ -1094,10 +1094,13 @@ int TExtStringGrid::MaxLinesInRow(int row) {
 }
 
 void TExtStringGrid::SetRowHeightForLines(int row, int lines, int extra) {
-    const QFontMetrics fm(Font().ToQFont());
+    // Lines of the font the cells are painted in.
+    TFont font = Font();
+    if (zoomLevel_ != 0) font.SetSize(font.Size() + zoomLevel_);
+    const QFontMetrics fm(font.ToQFont());
     const int h = fm.height();
     const int lineHeight = h + h / 8;
-    SetRowHeights(row, std::max(0, lines * lineHeight + extra));
+    SetRowHeights(row, std::max(0, ClampToLimits(lines * lineHeight + extra, MinAutoRowHeight(), MaxAutoRowHeight())));
 }
 
 // ---- form controls inside HTML cells ----

@@ -155,6 +155,7 @@ void TExtInplaceEdit::UpdateContents() {
     uint8_t spare = 0;
     TGridDrawState state = 0;
     grid_->QueryCellAppearance(grid_->Col(), grid_->Row(), state, false, false, true, brush, to, font, ha, va, spare);
+    textVAlign_ = va;
     QPalette p = palette();
     p.setColor(QPalette::Base, ToQColor(brush.Color));
     p.setColor(QPalette::Text, ToQColor(font.Color));
@@ -169,7 +170,18 @@ void TExtInplaceEdit::BoundsChanged() {
     if (r.Width() <= 0 || r.Height() <= 0) return;
     const QRect want(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1));
     if (geometry() != want) setGeometry(want);
-    setViewportMargins(1, 1, 1, 0);
+    PlaceTextVertically();
+}
+
+void TExtInplaceEdit::PlaceTextVertically() {
+    int top = 1;
+    if (textVAlign_ != TVAlignment::vtaTop) {
+        const int lines = std::max(1, document()->lineCount());
+        const int text = lines * fontMetrics().lineSpacing() + 2 * static_cast<int>(document()->documentMargin());
+        const int room = height() - 1 - text;
+        if (room > 0) top = 1 + (textVAlign_ == TVAlignment::vtaCenter ? room / 2 : room);
+    }
+    if (viewportMargins() != QMargins(1, top, 1, 0)) setViewportMargins(1, top, 1, 0);
 }
 
 int TExtInplaceEdit::SelStart() const { return textCursor().selectionStart(); }
@@ -197,6 +209,7 @@ void TExtInplaceEdit::ReplaceSelection(const std::string& text) {
 }
 
 void TExtInplaceEdit::Changed() {
+    if (textVAlign_ != TVAlignment::vtaTop) PlaceTextVertically();
     if (grid_->OnEditChange && grid_->HasCurrentCell())
         grid_->OnEditChange(grid_, grid_->CurrentRealCol(), grid_->Row(), EditText());
 }

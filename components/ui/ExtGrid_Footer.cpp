@@ -95,7 +95,7 @@ void TExtStringGrid::CalcFooter(int col) {
     ctx.HiddenRows = GetHiddenRowCount();
     ctx.CalculateHiddenRows = floatingFooter_.CalculateHiddenRows;
     if (floatingFooter_.OnCalcFooter)
-        ctx.CalcFooter = [&](int c, int, std::string& value) { floatingFooter_.OnCalcFooter(nullptr, c, value); };
+        ctx.CalcFooter = [&](int c, int r, std::string& value) { floatingFooter_.OnCalcFooter(this, c, r, value); };
     TGridCalcSource source(*this);
     const int first = col < 0 ? 0 : col;
     const int last = col < 0 ? TotalColCount() - 1 : col;

@@ -232,6 +232,8 @@ TPoint TExtStringGrid::GetCellTextExtent(int realCol, int row, bool wordWrap) {
     TVAlignment va{};
     uint8_t spare = 0;
     QueryCellAppearance(dcol, row, state, false, true, false, cv.Brush, to, cv.Font, ha, va, spare);
+    // Measured in the font the cell is painted in.
+    if (zoomLevel_ != 0) cv.Font.SetSize(cv.Font.Size() + zoomLevel_);
     const TRect cell{0, 0, ColWidths(dcol), RowHeights(row)};
     if (kind == 3) GetCalcText(realCol, row, text);
     if (kind == 1) {

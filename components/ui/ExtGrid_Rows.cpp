@@ -34,20 +34,42 @@ void TExtStringGrid::MoveWholeRows(F&& operation) {
     DataReshaped(oldCols, oldRows);
 }
 
+template <class F>
+void TExtStringGrid::HideOrShowRows(F&& operation) {
+    std::vector<int> reals;
+    reals.reserve(cellControls_.size());
+    for (const TCellControlEntry& entry : cellControls_)
+        reals.push_back(entry.HiddenWith ? entry.HiddenWith->Idx : DisplayToRealRow(entry.Row));
+    MoveWholeRows(std::forward<F>(operation));
+    if (cellControls_.empty()) return;
+    for (std::size_t i = 0; i < cellControls_.size(); ++i) {
+        TCellControlEntry& entry = cellControls_[i];
+        const int real = reals[i];
+        const int k = hiddenRows_.CountBelow(real);
+        if (k < hiddenRows_.Count() && hiddenRows_.Items(k).Idx == real) {
+            entry.HiddenWith = &hiddenRows_.Items(k);
+        } else {
+            entry.HiddenWith = nullptr;
+            entry.Row = RealToDisplayRow(real);
+        }
+    }
+    PlaceCellControls();
+}
+
 void TExtStringGrid::HideRowRange(int first, int last) {
-    MoveWholeRows([&](THiddenRowsContext ctx) { return components::HideRowRange(ctx, first, last); });
+    HideOrShowRows([&](THiddenRowsContext ctx) { return components::HideRowRange(ctx, first, last); });
 }
 
 void TExtStringGrid::HideRowList(const std::vector<int>& displayRows) {
-    MoveWholeRows([&](THiddenRowsContext ctx) { return components::HideRowList(ctx, displayRows) > 0; });
+    HideOrShowRows([&](THiddenRowsContext ctx) { return components::HideRowList(ctx, displayRows) > 0; });
 }
 
 void TExtStringGrid::RestoreRowRange(int first, int last) {
-    MoveWholeRows([&](THiddenRowsContext ctx) { return components::RestoreRowRange(ctx, first, last) > 0; });
+    HideOrShowRows([&](THiddenRowsContext ctx) { return components::RestoreRowRange(ctx, first, last) > 0; });
 }
 
 void TExtStringGrid::RestoreAllRows() {
-    MoveWholeRows([&](THiddenRowsContext ctx) { return components::RestoreAllRows(ctx) > 0; });
+    HideOrShowRows([&](THiddenRowsContext ctx) { return components::RestoreAllRows(ctx) > 0; });
 }
 
 void TExtStringGrid::HideSelection() {
@@ -82,6 +104,11 @@ void TExtStringGrid::CopyColumnHeaders() {
     if (FixedRows() <= 0) return;
     for (int i = 0; i < columnHeaders_.Count() && i < ColCount(); ++i)
         SetCellText(i, 0, BackslashNToCR(columnHeaders_.Strings(i)));
+}
+
+void TExtStringGrid::CopyHeadersToFixedCells() {
+    CopyColumnHeaders();
+    CopyRowHeaders();
 }
 
 void TExtStringGrid::CopyRowHeaders() {
@@ -139,8 +166,9 @@ void TExtStringGrid::AddCellControl(int col, int row, TObject* control) {
 void TExtStringGrid::RowsInserted(int flagIndex, int row, int count) {
     if (flagIndex >= 0 && flagIndex < static_cast<int>(rowSelectFlags_.size()))
         rowSelectFlags_.insert(rowSelectFlags_.begin() + flagIndex, static_cast<std::size_t>(count), 0);
+    // A control of a hidden row moves with its row's item.
     for (TCellControlEntry& entry : cellControls_)
-        if (entry.Row >= row) entry.Row += count;
+        if (!entry.HiddenWith && entry.Row >= row) entry.Row += count;
     if (!cellControls_.empty()) PlaceCellControls();
 }
 
@@ -155,6 +183,10 @@ void TExtStringGrid::RowSetRemoved(std::vector<int> flagIndexes, const std::vect
     EraseIndexes(rowSelectFlags_, flagIndexes);
     if (cellControls_.empty()) return;
     for (auto it = cellControls_.begin(); it != cellControls_.end();) {
+        if (it->HiddenWith) {
+            ++it;
+            continue;
+        }
         if (std::binary_search(rows.begin(), rows.end(), it->Row)) {
             for (int k = 0; k < controlList_.Count(); ++k)
                 if (controlList_.ControlAt(k) == it->Control) {
@@ -310,7 +342,8 @@ void TExtStringGrid::SwapRows(int a, int b) {
             }
         }
     }
-    InvalidateGrid();
+    // Inside an update (a sort) the end of the update repaints the grid once.
+    if (updateCount_ == 0) InvalidateGrid();
 }
 
 void TExtStringGrid::SetRowColor(int row, TColor color) {

@@ -2,6 +2,7 @@
 // and the prefix search. The comparisons and the partition sort are ../grid_sort.h.
 
 #include <algorithm>
+#include <numeric>
 
 #include "../EsgHTMLE.h"
 #include "../ExtUtil.h"
@@ -89,9 +90,10 @@ int TExtStringGrid::CompareCellValues(int col, int row1, int row2, bool descendi
             break;
         }
         case sortCheckBox: {
-            const TCellGraphic* a = GraphicOf(*this, col, row1);
-            const TCellGraphic* b = GraphicOf(*this, col, row2);
-            const bool b1 = a && a->CellBoolean, b2 = b && b->CellBoolean;
+            // A data or virtual box reads its state from its cell.
+            bool b1 = false, b2 = false;
+            GetCheckState(col, row1, b1);
+            GetCheckState(col, row2, b2);
             result = b1 && !b2 ? 1 : b1 == b2 ? 0 : -1;
             break;
         }
@@ -191,32 +193,180 @@ void TExtStringGrid::RunSort(bool rowUpdate, F&& sort) {
     EndUpdate();
 }
 
+std::vector<TExtStringGrid::TSortEntry> TExtStringGrid::SortEntries(bool indexed) {
+    std::vector<TSortEntry> entries;
+    if (indexed) {
+        for (int k = 0; k < sortIndexes_.Count(); ++k) {
+            const bool descending = !sortIndexes_.SortAscending(k);
+            entries.push_back({sortIndexes_.SortColumn(k), descending, descending});
+            if (!sortSettings_.Full) break;
+        }
+        return entries;
+    }
+    const bool descending = sortSettings_.Direction == TSortDirection::sdDescending;
+    for (int col = sortSettings_.Column;; ++col) {
+        entries.push_back({col, descending, false});
+        if (!sortSettings_.Full || col > ColCount() - 2) return entries;
+    }
+}
+
+void TExtStringGrid::SortRowRange(bool indexed, int lo, int hi, int target) {
+    if (hi <= lo) return;
+    const std::vector<TSortEntry> entries = SortEntries(indexed);
+    // A swap of the sort column alone moves the rows' other cells nowhere: ties on them are left
+    // to the comparisons of the partition sort.
+    if (!sortSettings_.SingleColumn || (entries.size() == 1 && entries[0].Col == sortSettings_.Column)) {
+        std::vector<int> order(static_cast<std::size_t>(hi - lo + 1));
+        std::iota(order.begin(), order.end(), 0);
+        if (OrderRunsByKeys(entries, 0, lo, order.data(), {{0, hi - lo + 1}}, target)) {
+            MoveRowsIntoOrder(order, lo);
+            return;
+        }
+    }
+    GridSorter sorter(*this, sortSettings_.Column, indexed, [this, indexed](int row) { return CopyPivotRow(row, indexed); });
+    PartitionSortRows(sorter, lo, hi, target, !indexed);
+}
+
+TExtStringGrid::TColumnKeys TExtStringGrid::ColumnSortKeys(int col, int lo, const std::vector<int>& offsets,
+                                                           TColumnSortKeys& keys, std::vector<char>& empty) {
+    TSortStyle style = sortSettings_.AutoFormat ? sortAutomatic : sortAlphabetic;
+    std::string prefix, suffix;
+    GetColumnFormat(col, style, prefix, suffix);
+    if (style != sortAutomatic && style != sortImage && style != sortCheckBox && !HasTextSortKey(style))
+        return TColumnKeys::None;
+    // The display texts, read in place when no event supplies them.
+    const std::size_t n = offsets.size();
+    std::vector<std::string> supplied;
+    std::vector<const std::string*> texts(n);
+    if (static_cast<bool>(OnGetDisplText) || HasDisplWideTextEvent()) {
+        supplied.resize(n);
+        for (std::size_t i = 0; i < n; ++i) texts[i] = &(supplied[i] = GetDisplayText(col, lo + offsets[i]));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const TPoint b = BaseCellOf(col, lo + offsets[i]);
+            texts[i] = &data_.Cells.Text(b.X, b.Y);
+        }
+    }
+    auto text = [&](std::size_t i) -> const std::string& { return *texts[i]; };
+    empty.resize(n);
+    for (std::size_t i = 0; i < n; ++i) empty[i] = texts[i]->empty();
+    if (style == sortAutomatic) {
+        // A comparison takes the style of its first cell: keys serve rows of one style only.
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint8_t detected = DetectSortStyle(*texts[i], IsCheckBox(GraphicOf(*this, col, lo + offsets[i])));
+            if (i == 0)
+                style = detected;
+            else if (detected != style)
+                return TColumnKeys::MixedStyles;
+        }
+    }
+    if (style == sortImage || style == sortCheckBox) {
+        std::vector<int64_t> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int row = lo + offsets[i];
+            bool ticked = false;
+            values[i] = style == sortImage ? GetCellPayload(col, row) : (GetCheckState(col, row, ticked), ticked ? 1 : 0);
+        }
+        keys.BuildIntegers(std::move(values));
+        return TColumnKeys::Built;
+    }
+    std::string plain;
+    auto markupFree = [&](std::size_t i) -> const std::string& { return plain = MarkupToPlainText(text(i)); };
+    const int year = sortYear_ > 0 ? sortYear_ : YearNow();
+    if (style == sortHTML)
+        keys.Build(style, n, markupFree, prefix, suffix, year);
+    else
+        keys.Build(style, n, text, prefix, suffix, year);
+    return TColumnKeys::Built;
+}
+
+bool TExtStringGrid::OrderRunsByKeys(const std::vector<TSortEntry>& entries, std::size_t e, int lo, int* order,
+                                     const std::vector<TSortRun>& runs, int target) {
+    std::vector<int> rows;
+    for (const TSortRun& run : runs) rows.insert(rows.end(), order + run.Begin, order + run.End);
+    TColumnSortKeys keys;
+    std::vector<char> empty;
+    switch (ColumnSortKeys(entries[e].Col, lo, rows, keys, empty)) {
+        case TColumnKeys::None: return false;
+        case TColumnKeys::MixedStyles:
+            // Rows of different runs are never compared: each run may have a style of its own.
+            if (runs.size() == 1) return false;
+            for (const TSortRun& run : runs)
+                if (!OrderRunsByKeys(entries, e, lo, order, {run}, target)) return false;
+            return true;
+        case TColumnKeys::Built: break;
+    }
+    // The order CompareRows (CompareRowsIndexed) gives: with IgnoreBlanks the empty texts at their
+    // end whatever the direction, each part by its keys; rows equal here go on to the next entry.
+    const bool descending = (target == -1) != entries[e].Negate;
+    const bool blanks = sortSettings_.IgnoreBlanks;
+    const bool blankLast = sortSettings_.BlankPos == TSortBlankPosition::blLast;
+    auto equal = [&](int a, int b) {
+        const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+        return (!blanks || empty[ia] == empty[ib]) && keys.Compare(ia, ib) == 0;
+    };
+    std::vector<int> at(rows.size());
+    std::iota(at.begin(), at.end(), 0);
+    std::vector<TSortRun> ties;
+    int* first = at.data();
+    for (const TSortRun& run : runs) {
+        const int length = run.End - run.Begin;
+        int* last = first + length;
+        int* split = first;
+        if (blanks) {
+            split = std::stable_partition(first, last, [&](int p) { return (empty[static_cast<std::size_t>(p)] != 0) != blankLast; });
+            keys.SortPositions(first, split, descending);
+        }
+        keys.SortPositions(split, last, descending);
+        for (int k = 0; k < length; ++k) order[run.Begin + k] = rows[static_cast<std::size_t>(first[k])];
+        if (e + 1 < entries.size()) {
+            for (int a = 0; a < length;) {
+                int b = a + 1;
+                while (b < length && equal(first[a], first[b])) ++b;
+                if (b - a > 1) ties.push_back({run.Begin + a, run.Begin + b});
+                a = b;
+            }
+        }
+        first = last;
+    }
+    return ties.empty() || OrderRunsByKeys(entries, e + 1, lo, order, ties, target);
+}
+
+void TExtStringGrid::MoveRowsIntoOrder(const std::vector<int>& order, int lo) {
+    const auto n = order.size();
+    std::vector<int> at(n), where(n);  // the row (by its offset before) at each place, and back
+    std::iota(at.begin(), at.end(), 0);
+    std::iota(where.begin(), where.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const int wanted = order[k];
+        const auto from = static_cast<std::size_t>(where[static_cast<std::size_t>(wanted)]);
+        if (from == k) continue;
+        SwapRows(lo + static_cast<int>(k), lo + static_cast<int>(from));
+        const int displaced = at[k];
+        at[from] = displaced;
+        where[static_cast<std::size_t>(displaced)] = static_cast<int>(from);
+        at[k] = wanted;
+        where[static_cast<std::size_t>(wanted)] = static_cast<int>(k);
+    }
+}
+
 void TExtStringGrid::SortRows() {
     sortIndexes_.Clear();
-    const int col = sortSettings_.Column;
     const int target = sortSettings_.Direction == TSortDirection::sdDescending ? -1 : 1;
-    RunSort(true, [&](int rows) {
-        GridSorter sorter(*this, col, false, [this](int row) { return CopyPivotRow(row, false); });
-        PartitionSortRows(sorter, FixedRows(), rows - FixedFooters() - 1, target, true);
-    });
+    RunSort(true, [&](int rows) { SortRowRange(false, FixedRows(), rows - FixedFooters() - 1, target); });
 }
 
 void TExtStringGrid::SortRowsIndexed() {
     if (sortIndexes_.Count() == 0) throw EExtGridError("No indexes specified for indexed sort");
-    RunSort(true, [&](int rows) {
-        GridSorter sorter(*this, 0, true, [this](int row) { return CopyPivotRow(row, true); });
-        PartitionSortRows(sorter, FixedRows(), rows - FixedFooters() - 1, 1, false);
-    });
+    RunSort(true, [&](int rows) { SortRowRange(true, FixedRows(), rows - FixedFooters() - 1, 1); });
 }
 
 void TExtStringGrid::SortNodeRows() {
-    const int col = sortSettings_.Column;
     const int target = sortSettings_.Direction == TSortDirection::sdDescending ? -1 : 1;
     RunSort(false, [&](int rows) {
-        GridSorter sorter(*this, col, false, [this](int row) { return CopyPivotRow(row, false); });
         for (int r = FixedRows(); r < rows - FixedFooters(); ++r) {
             int span = 0;
-            if (NodeRowExpanded(r, span) && span - 1 > 1) PartitionSortRows(sorter, r + 1, r + span - 1, target, true);
+            if (NodeRowExpanded(r, span) && span - 1 > 1) SortRowRange(false, r + 1, r + span - 1, target);
         }
     });
 }

@@ -118,7 +118,7 @@ void TExtStringGrid::PlaceCellControls() {
     for (const TCellControlEntry& entry : cellControls_) {
         auto* control = dynamic_cast<QWidget*>(entry.Control);
         if (!control) continue;
-        if (!visibleCol(entry.Col) || !visibleRow(entry.Row)) {
+        if (entry.HiddenWith || !visibleCol(entry.Col) || !visibleRow(entry.Row)) {
             control->hide();
             continue;
         }
@@ -241,6 +241,9 @@ void TExtStringGrid::StartPanning(int x, int y) {
     panOriginX_ = x;
     panOriginY_ = y;
     panCursorId_ = 8000;
+    // The cursor before panning, set by the grid or the viewport's own, comes back at the end.
+    cursorBeforePanning_ = viewport()->testAttribute(Qt::WA_SetCursor) ? std::optional<QCursor>(viewport()->cursor())
+                                                                        : std::nullopt;
     viewport()->setCursor(PanCursor(8000));
     if (!panTimer_) {
         panTimer_ = new QTimer(this);
@@ -268,7 +271,11 @@ void TExtStringGrid::EndPanning() {
     if (!panning_) return;
     viewport()->releaseMouse();
     if (panTimer_) panTimer_->stop();
-    viewport()->unsetCursor();
+    if (cursorBeforePanning_)
+        viewport()->setCursor(*cursorBeforePanning_);
+    else
+        viewport()->unsetCursor();
+    cursorBeforePanning_.reset();
     panning_ = false;
     panCursorId_ = 8000;
     if (panGlyph_) panGlyph_->hide();

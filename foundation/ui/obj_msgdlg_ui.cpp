@@ -1,7 +1,10 @@
 #include "obj_msgdlg_ui.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 
 #include "qt_sprache.h"
 #include "qt_text.h"
@@ -50,6 +53,16 @@ MsgDlgKnopf MsgDlgFensterZeigen(const MsgDlgAnfrage& anfrage) {
     QtSpracheAngleichen();
     QMessageBox box;
     box.setObjectName("MsgDlg");
+    // The box belongs to the window the user works in: it stands in front of it, and of every other
+    // window of the program (a window shown meanwhile must not hide it), and that window is active
+    // again once the box has gone.
+    QPointer<QWidget> besitzer = QApplication::activeModalWidget();
+    if (!besitzer) besitzer = QApplication::activeWindow();
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (besitzer && besitzer->windowHandle()) {
+        box.winId();
+        if (QWindow* w = box.windowHandle()) w->setTransientParent(besitzer->windowHandle());
+    }
     box.setWindowTitle(ToQString(anfrage.Titel));
     box.setText(ToQString(anfrage.Text));
     box.setTextFormat(Qt::PlainText);
@@ -57,6 +70,10 @@ MsgDlgKnopf MsgDlgFensterZeigen(const MsgDlgAnfrage& anfrage) {
     for (MsgDlgKnopf k : anfrage.Knoepfe) box.addButton(standardKnopf(k));
     if (!anfrage.Knoepfe.empty()) box.setDefaultButton(standardKnopf(anfrage.Knoepfe.front()));
     box.exec();
+    if (besitzer && besitzer->isVisible()) {
+        besitzer->raise();
+        besitzer->activateWindow();
+    }
     if (QAbstractButton* gedrueckt = box.clickedButton()) return knopfVon(box.standardButton(gedrueckt));
     // Closed without a button: the escape button, Cancel where there is one, else a lone button.
     for (MsgDlgKnopf k : anfrage.Knoepfe)

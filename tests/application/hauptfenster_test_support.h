@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +22,8 @@
 #include "Modal.h"
 #include "Programmeinstellungen.h"
 #include "gruppen_test_support.h"
+#include "obj_msgdlg_ui.h"
+#include "qt_text.h"
 #include "registry.h"
 
 namespace hauptfenster_test {
@@ -44,6 +50,35 @@ inline void UnbenannteGruppe(TForm1& f) {
     ASSERT_EQ(GruppenPuffer.Anzahl.get(), 1);
     ASSERT_TRUE(GruppeGeaendert);
 }
+
+// Message boxes as the program shows them to a person: real windows with their own event loop, each
+// answered by its default button a moment after it opened. Their texts are kept.
+class TEchteMeldungen {
+public:
+    TEchteMeldungen() {
+        TobjMsgDlg::AntwortgeberSetzen({});
+        MsgDlgFensterInstallieren();
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            texte.push_back(FromQString(box->text()));
+            if (QAbstractButton* knopf = box->defaultButton()) knopf->click();
+            else box->accept();
+        });
+        timer_.start();
+    }
+    ~TEchteMeldungen() { TobjMsgDlg::AnzeigeSetzen({}); }
+    bool Gezeigt(const std::string& teil) const {
+        for (const std::string& t : texte)
+            if (t.find(teil) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> texte;
+
+private:
+    QTimer timer_;
+};
 
 // The window started for each test: message boxes answered by boxen, modal windows cancelled, file
 // dialogs cancelled.

@@ -342,15 +342,49 @@ TEST_F(Editorseiten, TakeOverCarriesGroupReferences) {
     EXPECT_EQ(Kanalnamen(GruppenPuffer), (std::vector<std::string>{"A", "P"}));
 
     // Emptying a row whose channel a group uses is refused and changes nothing.
-    s.ZelleSetzen(1, 2, "");
+    for (int c = 0; c < 4; ++c) s.ZelleSetzen(c, 2, "");
     EXPECT_FALSE(s.Uebernehmen());
     EXPECT_TRUE(Gemeldet("in der aktuellen Gruppen benutzt wird!"));
     EXPECT_EQ(Konfiguration.Kanaele.nr(1).Name.str(), "A");
     s.Fuellen();
-    s.ZelleSetzen(1, 3, "");  // C, used by G
+    for (int c = 0; c < 4; ++c) s.ZelleSetzen(c, 3, "");  // C, used by G
     EXPECT_FALSE(s.Uebernehmen());
     EXPECT_TRUE(Gemeldet("Der Kanal kann nicht entfernt werden da er in folgenden Gruppen benutzt wird:\n\rG"));
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 4u);
+}
+
+TEST_F(Editorseiten, TakeOverRefusesBusAddressesOutOfRangeAndIncompleteRows) {
+    KanaeleSetzen({Kanal(20, 0, 1, "A"), Kanal(30, 0, 1, "B")});
+    TKanalseite s(Konfiguration, GruppenPuffer);
+    s.Fuellen();
+    // However a cell got its text: 300 is no bus address.
+    s.ZelleSetzen(1, 3, "300");
+    EXPECT_FALSE(s.Uebernehmen());
+    EXPECT_TRUE(Gemeldet("Die Bus-Adresse mu\xDF zwischen 1 und 125 liegen!"));
+    EXPECT_EQ(s.Zeile, 3);
+    EXPECT_TRUE(KanalEditiermodus);  // the user can mend it
+    EXPECT_EQ(Konfiguration.Kanaele.nr(2).BusAdr, 30);
+    s.ZelleSetzen(1, 3, "125");
+    // A row with a name and a bus address only: kept, marked, the cursor on its station.
+    s.ZelleSetzen(0, 5, "Halb");
+    s.ZelleSetzen(1, 5, "40");
+    meldungen.clear();
+    EXPECT_FALSE(s.Uebernehmen());
+    EXPECT_TRUE(Gemeldet("unvollst\xE4ndig!"));
+    EXPECT_TRUE(s.ZeileMarkiert(5));
+    EXPECT_EQ(s.Zeile, 5);
+    EXPECT_EQ(s.Spalte, 2);
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 2u);
+    // Emptied, the row is no longer marked and the take-over goes through.
+    EXPECT_TRUE(s.UnvollstaendigeZeileLeeren());
+    EXPECT_FALSE(s.ZeileMarkiert(5));
+    ASSERT_TRUE(s.Uebernehmen());
+    EXPECT_EQ(Konfiguration.Kanaele.nr(2).BusAdr, 125);
+    // A complete row is no incomplete one: Delete leaves it.
+    s.EditiermodusStarten();
+    s.Zeile = 2;
+    EXPECT_FALSE(s.UnvollstaendigeZeileLeeren());
+    EXPECT_EQ(s.Zelle(0, 2), "A");
 }
 
 TEST_F(Editorseiten, TakeOverKeepsAStationByteWithoutText) {
@@ -374,7 +408,12 @@ TEST_F(Editorseiten, DeleteAChannel) {
     s.Zeile = 3;  // B: a stored group
     EXPECT_FALSE(s.ZeileLoeschen());
     EXPECT_TRUE(Gemeldet("in folgenden Gruppen benutzt wird:\n\rG"));
+    // The question names the channel; No deletes nothing.
     s.Zeile = 2;
+    antworten = {MsgDlgKnopf::No};
+    EXPECT_FALSE(s.ZeileLoeschen());
+    EXPECT_TRUE(Gemeldet("Soll der Kanal \"A\" gel\xF6scht werden?"));
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 4u);
     EXPECT_TRUE(s.ZeileLoeschen());
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 3u);
     EXPECT_EQ(Kanalnamen(Konfiguration.Gruppen.nr(1)), (std::vector<std::string>{"B", "D"}));

@@ -22,6 +22,7 @@
 #include "Form_Logfile.h"
 #include "Form_Start.h"
 #include "KRBMAIN.h"
+#include "gruppen_test_support.h"
 #include "UVersion.h"
 #include "Modal.h"
 #include "KRBVAR.h"
@@ -321,17 +322,26 @@ TEST_F(Hauptfenster, ClosingWithAutostore) {
     const std::string datei = dir.file("Plan.csv");
     Einstellungsdatei(datei, true);
     auto f = ProgrammStarten();
+    // Nothing changed: nothing is stored, nothing asked.
+    EXPECT_TRUE(Schliessen(*f));
+    EXPECT_FALSE(fs::exists(datei));
+    EXPECT_TRUE(fragen.fragen.empty());
+    // A changed configuration is stored.
+    gruppen_test::KanalAnhaengen(Konfiguration, gruppen_test::Kanal(20, 0, 1, "Flur"));
     EXPECT_TRUE(Schliessen(*f));
     EXPECT_TRUE(fs::exists(datei));
     f.reset();
-    // A name with DEFAULT goes through the save dialog; cancelling it keeps the program open.
+    // A name with DEFAULT goes through the save dialog; cancelling it keeps the program open and says so.
     Einstellungen.filename = dir.file("DEFAULT.CSV");
     auto g = ProgrammStarten();
     Einstellungen.filename = dir.file("DEFAULT.CSV");
+    gruppen_test::KanalAnhaengen(Konfiguration, gruppen_test::Kanal(20, 0, 2, "Keller"));
     Dialoge({});
     EXPECT_FALSE(Schliessen(*g));
     ASSERT_EQ(dialoge.size(), 1u);
     EXPECT_TRUE(dialoge[0].Speichern);
+    ASSERT_FALSE(fragen.fragen.empty());
+    EXPECT_EQ(fragen.fragen.back(), "Die Konfiguration wurde nicht gespeichert. Das Programm bleibt ge\xF6" "ffnet.");
     // A store that fails is reported and keeps the program open.
     Einstellungen.filename = dir.file("gibtsnicht/Plan.krb");
     fragen.fragen.clear();
@@ -341,6 +351,39 @@ TEST_F(Hauptfenster, ClosingWithAutostore) {
     // Batch mode asks and stores nothing.
     Kommandozeilenbetrieb = true;
     EXPECT_TRUE(Schliessen(*g));
+}
+
+// The empty configuration of a first start, opened and closed again: no save dialog, no question;
+// a configuration loaded, stored or begun anew and left as it is is not offered either.
+TEST_F(Hauptfenster, ClosingOffersNoUnchangedConfiguration) {
+    for (bool autostore : {true, false}) {
+        SCOPED_TRACE(autostore);
+        Einstellungsdatei(dir.file("DEFAULT.CSV"), autostore);
+        Start({"/LANGUAGE:GERMAN"});
+        auto f = ProgrammStarten();
+        Dialoge({});
+        dialoge.clear();
+        fragen.fragen.clear();
+        EXPECT_TRUE(Schliessen(*f));
+        EXPECT_TRUE(dialoge.empty());
+        EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+        // Saved under a name, then left: nothing more to save.
+        const std::string datei = dir.file(autostore ? "Eins.CSV" : "Zwei.CSV");
+        gruppen_test::KanalAnhaengen(Konfiguration, gruppen_test::Kanal(20, 0, 1, "Flur"));
+        Dialoge({datei});
+        ASSERT_TRUE(f->M_SpeichernunterClick());
+        dialoge.clear();
+        fragen.fragen.clear();
+        EXPECT_TRUE(Schliessen(*f));
+        EXPECT_TRUE(dialoge.empty());
+        EXPECT_TRUE(fragen.fragen.empty());
+        // Loaded and left as it was, after a look at the group page.
+        Dialoge({datei});
+        f->M_LadenClick();
+        fragen.fragen.clear();
+        EXPECT_TRUE(Schliessen(*f));
+        EXPECT_TRUE(fragen.fragen.empty());
+    }
 }
 
 // A load that rejected lines leaves a record that is no complete configuration: closing asks before
@@ -405,6 +448,7 @@ TEST_F(Hauptfenster, ClosingWithoutAutostoreAsks) {
     const std::string datei = dir.file("Plan.KRB");
     Einstellungsdatei(datei, false);
     auto f = ProgrammStarten();
+    gruppen_test::KanalAnhaengen(Konfiguration, gruppen_test::Kanal(20, 0, 1, "Flur"));
     fragen.antworten = {MsgDlgKnopf::Cancel};
     EXPECT_FALSE(Schliessen(*f));
     EXPECT_EQ(fragen.fragen.back(), "Einstellungen vor dem Beenden speichern?");
@@ -413,6 +457,7 @@ TEST_F(Hauptfenster, ClosingWithoutAutostoreAsks) {
     EXPECT_FALSE(fs::exists(datei));
     f.reset();
     auto g = ProgrammStarten();
+    gruppen_test::KanalAnhaengen(Konfiguration, gruppen_test::Kanal(20, 0, 1, "Flur"));
     fragen.antworten = {MsgDlgKnopf::Yes};
     EXPECT_TRUE(Schliessen(*g));
     EXPECT_TRUE(fs::exists(datei));
@@ -891,11 +936,10 @@ TEST_F(Hauptfenster, AboutBoxShownModallyFromTheLogoPage) {
 
 TEST_F(Hauptfenster, HelpFromTheMenuAndF1) {
     auto f = ProgrammStarten();
-    EXPECT_EQ(f->Hilfedatei, (krbsw_test::programFolder() / "krbsw.HLP").string());
-    EXPECT_EQ(f->M_Inhalt->shortcut(), QKeySequence(Qt::Key_F1));
-    f->M_Inhalt->trigger();
-    ASSERT_FALSE(fragen.fragen.empty());
-    EXPECT_EQ(fragen.fragen.back(), "Die Hilfedatei \"" + f->Hilfedatei + "\" wurde nicht gefunden!");
+    // The help shipped with the program: its contents page (the pages open in window_tests). F1 is
+    // the help of the page shown, not a shortcut of the contents.
+    EXPECT_EQ(f->Hilfedatei, (krbsw_test::programFolder() / "hilfe" / "DEU" / "index.html").string());
+    EXPECT_TRUE(f->M_Inhalt->shortcut().isEmpty());
     // The log window from the help menu.
     f->M_LogDateianzeigen->trigger();
     ASSERT_NE(F_LogFile, nullptr);

@@ -57,6 +57,18 @@ protected:
         SchaltvorgangAnhaengen(Konfiguration, "Morgen", Uhr(6, 0), {});
         for (const char* n : {"Werktag", "Feiertag", "Urlaub"}) TagesprogrammAnhaengen(Konfiguration, n, {1});
     }
+    // Ranges from the 1st to the 10th and from the 12th to the 20th of May 2031; the range from the
+    // 8th to the 14th added through the page overlaps both: the message shown.
+    std::string Ueberlappung() {
+        Bestuecken();
+        Ausnahme(Datum(2031, 5, 1), Datum(2031, 5, 10), 1, "Mai");
+        Ausnahme(Datum(2031, 5, 12), Datum(2031, 5, 20), 2, "Pfingsten");
+        f->show();
+        f->B_AusnahmenClick(f->B_Ausnahmen);
+        Felder(Datum(2031, 5, 8), Datum(2031, 5, 14), 3, "lang");
+        QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);
+        return boxen.texte.empty() ? std::string() : boxen.texte.back();
+    }
     void Ausnahme(double von, double bis, uint16_t tp, const char* text) {
         AusnahmeAnhaengen(Konfiguration, von, bis, tp, text);
     }
@@ -317,6 +329,19 @@ TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 0), "Wednesday, 1. May 2030");
     EXPECT_EQ(FromQString(f->DT_von->text()), "Wednesday, 1. May 2030");
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 2), "_No switching operations_");
+}
+
+// The overlap message lists each range on a line of its own, in the program's language.
+TEST_F(Planseitenfenster, TheOverlapListHasOneLinePerRange) {
+    EXPECT_EQ(Ueberlappung(), "Der angegebene Zeitbereich \xFC" "berlappt sich mit folgenden Bereichen:\n"
+                              "-Mai vom 01.05.2031 bis 10.05.2031: Werktag\n"
+                              "-Pfingsten vom 12.05.2031 bis 20.05.2031: Feiertag\n");
+}
+
+TEST_F(EnglischePlanseiten, TheOverlapListIsEnglish) {
+    EXPECT_EQ(Ueberlappung(), "The given period overlaps the following periods:\n"
+                              "-Mai from 01.05.2031 to 10.05.2031: Werktag\n"
+                              "-Pfingsten from 12.05.2031 to 20.05.2031: Feiertag\n");
 }
 
 }  // namespace

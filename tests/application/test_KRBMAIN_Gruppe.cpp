@@ -6,6 +6,13 @@
 
 #include <QListWidget>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeySequence>
+#include <QHeaderView>
+#include <QStyle>
+#include <QLineEdit>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableWidget>
@@ -409,6 +416,196 @@ TEST_F(Gruppenseite, RefusedTakeOverKeepsTheGridAndThePage) {
     f->M_SchaltGruppedefinieren->trigger();
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 6u);
     EXPECT_FALSE(KanalEditiermodus);
+}
+
+// Opens the cell's editor with F2 and replaces its text by typing.
+void ZelleTippen(QTableWidget* t, int zeile, int spalte, const char* text) {
+    t->setCurrentCell(zeile, spalte);
+    QTest::keyClick(t, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, t) << "no editor";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+}
+
+TEST_F(Gruppenseite, DeleteAfterAnEditRemovesTheChosenChannel) {
+    Konfiguration.Gruppen.Anzahl = 0;
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    // "Bus" gets address 50: the take-over sorts it behind "Garten", and the cursor goes with it.
+    ZelleTippen(f->SG_Kanaele, 2, 1, "50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(Text(f->SG_Kanaele, 2, 0), "Bus");
+    QTest::mouseClick(f->B_KanalLoeschen, Qt::LeftButton);
+    EXPECT_TRUE(Gefragt("Soll der Kanal \"Bus\" gel\xF6scht werden?"));
+    std::vector<std::string> namen;
+    for (std::size_t i = 1; i <= Konfiguration.Kanaele.anzahl(); ++i) namen.push_back(Konfiguration.Kanaele.nr(i).Name.str());
+    EXPECT_EQ(namen, (std::vector<std::string>{"Flur", "Keller", "Garten", "Sollwert"}));
+    // No: nothing is deleted.
+    fragen.clear();
+    antworten = {MsgDlgKnopf::No};
+    f->SG_Kanaele->setFocus();
+    f->SG_Kanaele->setCurrentCell(0, 0);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_Delete);
+    EXPECT_TRUE(Gefragt("Soll der Kanal \"Flur\" gel\xF6scht werden?"));
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 4u);
+}
+
+TEST_F(Gruppenseite, BusAddressPastedThroughTheContextMenuIsChecked) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    f->SG_Kanaele->setCurrentCell(4, 1);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QApplication::clipboard()->setText("300");
+    // The editor's own context menu, its "Paste" chosen.
+    QContextMenuEvent kontext(QContextMenuEvent::Mouse, editor->rect().center(), editor->mapToGlobal(editor->rect().center()));
+    QApplication::sendEvent(editor, &kontext);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    // Its paste item names the paste shortcut.
+    QAction* einfuegen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().endsWith(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText))) einfuegen = a;
+    ASSERT_NE(einfuegen, nullptr);
+    einfuegen->trigger();
+    menu->close();
+    EXPECT_TRUE(Gefragt("Die Bus-Adresse mu\xDF zwischen 1 und 125 liegen!"));
+    EXPECT_EQ(f->Kanalseite().Zelle(1, 6), "");
+    EXPECT_EQ(editor->text(), "");
+}
+
+TEST_F(Gruppenseite, ChecksWithARealMessageBoxKeepTheCellEditor) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    hauptfenster_test::TEchteMeldungen echt;
+    // A bus address out of range, typed.
+    f->SG_Kanaele->setCurrentCell(4, 1);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_1);
+    QTest::keyClicks(QApplication::focusWidget(), "27");
+    EXPECT_TRUE(echt.Gezeigt("Die Bus-Adresse mu\xDF zwischen 1 und 125 liegen!"));
+    // The window is active again once the box has gone (offscreen, nobody else activates it).
+    Zeigen();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "");
+    // A duplicate completed by the bus address typed last: station and channel are emptied.
+    f->SG_Kanaele->setCurrentCell(4, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_E);
+    f->SG_Kanaele->setCurrentCell(4, 3);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_1);
+    ZelleTippen(f->SG_Kanaele, 4, 1, "20");
+    EXPECT_TRUE(echt.Gezeigt("Der Kanal 1 im KRP (20) existiert schon!"));
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 2), "");
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 3), "");
+    Zeigen();
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(f->Kanalseite().Zelle(1, 6), "20");
+}
+
+TEST_F(Gruppenseite, HalfFilledRowIsKeptMarkedUntilMendedOrEmptied) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    // Name and bus address typed; the channel duplicates "Flur", so station and channel go again.
+    ZelleTippen(f->SG_Kanaele, 4, 0, "Neuer Kanal");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ZelleTippen(f->SG_Kanaele, 4, 1, "20");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    f->SG_Kanaele->setCurrentCell(4, 3);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_1);
+    f->SG_Kanaele->setCurrentCell(4, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_E);
+    EXPECT_TRUE(Gefragt("existiert schon!"));
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 2), "");
+    // Leaving the grid keeps the row, marked, and the grid.
+    fragen.clear();
+    QTest::mouseClick(f->E_Gruppenname, Qt::LeftButton);
+    EXPECT_TRUE(Gefragt("Die markierte Zeile der Kanaltabelle ist unvollst\xE4ndig!"));
+    EXPECT_TRUE(f->SG_Kanaele->hasFocus());
+    EXPECT_EQ(f->SG_Kanaele->currentRow(), 4);
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 0), "Neuer Kanal");
+    EXPECT_EQ(Text(f->SG_Kanaele, 4, 1), "20");
+    EXPECT_NE(f->SG_Kanaele->item(4, 0)->background(), QBrush());
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 5u);
+    // Mended: channel 3 of the KRP; the row is taken over under its name.
+    f->SG_Kanaele->setCurrentCell(4, 2);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_E);
+    f->SG_Kanaele->setCurrentCell(4, 3);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_3);
+    EXPECT_EQ(f->SG_Kanaele->item(4, 0)->background(), QBrush());
+    QTest::mouseClick(f->E_Gruppenname, Qt::LeftButton);
+    ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 6u);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(3).Name.str(), "Neuer Kanal");
+    // A name alone is refused too; Delete empties the row and the grid can be left.
+    fragen.clear();
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    ZelleTippen(f->SG_Kanaele, 6, 0, "Nur ein Name");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::mouseClick(f->E_Gruppenname, Qt::LeftButton);
+    EXPECT_TRUE(Gefragt("unvollst\xE4ndig!"));
+    ASSERT_TRUE(f->SG_Kanaele->hasFocus());
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_Delete);
+    EXPECT_EQ(Text(f->SG_Kanaele, 6, 0), "");
+    fragen.clear();
+    QTest::mouseClick(f->E_Gruppenname, Qt::LeftButton);
+    EXPECT_TRUE(fragen.empty());
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 6u);
+    EXPECT_FALSE(KanalEditiermodus);
+}
+
+// Every header line and every cell text of the grid fits its column (measured with the grid's
+// fonts and the style's margins).
+void SpaltenPassen(QTableWidget* t) {
+    const QFontMetrics kopf(t->horizontalHeader()->font()), zellen(t->font());
+    const int kopfRand = 2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t);
+    const int zellenRand = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    for (int c = 0; c < t->columnCount(); ++c) {
+        for (const QString& zeile : t->horizontalHeaderItem(c)->text().split('\n'))
+            EXPECT_LE(kopf.horizontalAdvance(zeile) + kopfRand, t->columnWidth(c)) << FromQString(zeile);
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (const QTableWidgetItem* item = t->item(r, c); item && !item->text().isEmpty())
+                EXPECT_LE(zellen.horizontalAdvance(item->text()) + zellenRand, t->columnWidth(c)) << FromQString(item->text());
+    }
+}
+
+TEST_F(Gruppenseite, ColumnsFitTheirTexts) {
+    // Names of 25 characters, in the table and in the group.
+    gruppen_test::KanalAnhaengen(Konfiguration, Kanal(50, 10, 8, "Beleuchtung Halle Nord 12"));
+    gruppen_test::KanalAnhaengen(Konfiguration, Kanal(51, 0, 4, "WASSERPUMPE MASCHINENRAUM"));
+    Gruppe("Lang", {6, 7});
+    f->B_GruppeClick(f->B_Gruppe);
+    f->LB_Gruppen->setCurrentRow(1);
+    ASSERT_EQ(FromQString(f->E_Gruppenname->text()), "Lang");
+    SpaltenPassen(f->SG_Kanaele);
+    SpaltenPassen(f->SG_GruppenKanaele);
+    // A name typed into an empty row has the room of 25 average characters.
+    EXPECT_GE(f->SG_Kanaele->columnWidth(0), 25 * QFontMetrics(f->SG_Kanaele->font()).averageCharWidth());
+}
+
+class EnglischeGruppenseite : public hauptfenster_test::TFensterTest {
+protected:
+    EnglischeGruppenseite() : TFensterTest("/LANGUAGE:ENGLISH") {}
+};
+
+TEST_F(EnglischeGruppenseite, GridHeadersAreEnglishAndFit) {
+    gruppen_test::KanaeleSetzen(Konfiguration, {Kanal(20, 0, 1, "Corridor"), Kanal(30, 255, 8, "Basement lights east")});
+    gruppen_test::GruppeAnhaengen(Konfiguration, "Night", {1, 2});
+    f->B_GruppeClick(f->B_Gruppe);
+    auto kopf = [](QTableWidget* t) {
+        std::vector<std::string> texte;
+        for (int c = 0; c < t->columnCount(); ++c) texte.push_back(FromQString(t->horizontalHeaderItem(c)->text()));
+        return texte;
+    };
+    EXPECT_EQ(kopf(f->SG_Kanaele), (std::vector<std::string>{"Channel name", " Bus \n Addr.", " Sta-\n tion", "Channel\n  No."}));
+    EXPECT_EQ(kopf(f->SG_GruppenKanaele), (std::vector<std::string>{"Channel name", "  Sta-\nte"}));
+    SpaltenPassen(f->SG_Kanaele);
+    SpaltenPassen(f->SG_GruppenKanaele);
 }
 
 TEST_F(Gruppenseite, ClearAsksFirst) {

@@ -225,6 +225,36 @@ TEST_F(Programmierseite, TheParameterTabChoosesTypesAndPutsIntoTheGroup) {
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 2u);
 }
 
+TEST_F(Programmierseite, AKind253ParameterGoesIntoTheGroupAndOutAgain) {
+    // The table holds the parameter as kind 253; its loaded description says 254.
+    TKanal k = Parameter(7, 400, 5, 0, "Nachlauf");
+    k.KRQNr = KanalartParameter253;
+    gruppen_test::KanalAnhaengen(Konfiguration, k);
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->B_GruppeClick(f->B_Gruppe);
+    f->B_GruppeCLRClick();
+    f->PC_Kanaele_Param->setCurrentWidget(f->TS_Parameter);
+    const int zeile = Zeile(f->LB_ProgParam, "[007:KRP7701] Nachlauf");
+    ASSERT_NE(zeile, -1);
+    QTest::mouseClick(f->LB_ProgParam->viewport(), Qt::LeftButton, {},
+                      f->LB_ProgParam->visualItemRect(f->LB_ProgParam->item(zeile)).center());
+    ASSERT_TRUE(f->E_Wert->hasFocus());
+    QTest::keyClicks(f->E_Wert, "3");
+    QTest::keyClick(f->E_Wert, Qt::Key_Return);
+    EXPECT_FALSE(boxen.Gefragt("Gruppenkan\xE4le ist erreicht!"));
+    ASSERT_EQ(f->LB_GruppenParam->count(), 1);
+    ASSERT_EQ(GruppenPuffer.Anzahl.get(), 1);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(GruppenPuffer.nr(1).Kanal).Name.str(), "Nachlauf");
+    // Out of the group again by the button.
+    QTest::mouseClick(f->LB_GruppenParam->viewport(), Qt::LeftButton, {},
+                      f->LB_GruppenParam->visualItemRect(f->LB_GruppenParam->item(0)).center());
+    QTest::mouseClick(f->B_ParamInGruppeEntfernen, Qt::LeftButton);
+    EXPECT_EQ(f->LB_GruppenParam->count(), 0);
+    EXPECT_EQ(GruppenPuffer.Anzahl.get(), 0);
+}
+
 TEST_F(Programmierseite, TheMonitorCommandWantsParameterChannels) {
     EXPECT_EQ(FromQString(f->M_ParameterMonitor->text()), "&Programmierbare Parameter");
     KonfigurationLeeren(Konfiguration, true);

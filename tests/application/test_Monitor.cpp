@@ -29,7 +29,10 @@ TEST(Monitor, StateBytesGiveTextColourAndManualChoice) {
         {0x20, " KRB AUS", " KRB AUS", F::Gelb, W::Aus},
         {0x40, " KRB REG, EIN", " KRB REG, EIN", F::Gruen, W::Geregelt},
         {0x80, " KRB REG, AUS", " KRB REG, AUS", F::Gelb, W::Geregelt},
-        {0x30, " KRB AUS", " KRB AUS", F::Gelb, W::Ein},
+        // Several upper bits: the row shows the highest, and preselects what it shows.
+        {0x30, " KRB AUS", " KRB AUS", F::Gelb, W::Aus},
+        {0x50, " KRB REG, EIN", " KRB REG, EIN", F::Gruen, W::Geregelt},
+        {0xA0, " KRB REG, AUS", " KRB REG, AUS", F::Gelb, W::Geregelt},
     };
     for (const Fall& f : faelle) {
         TZustandsanzeige a;

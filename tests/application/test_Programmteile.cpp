@@ -116,10 +116,25 @@ TEST(Hilfe, TheFileChosenInEachFolder) {
         EXPECT_EQ(HilfedateiSuchen(ordner, "krbsw", 0), ordner + "/" + f.deutsch) << f.deutsch;
         EXPECT_EQ(HilfedateiSuchen(ordner, "krbsw", 1), ordner + "/" + f.englisch) << f.englisch;
     }
-    // The program's own: its folder and base name.
+    // The shipped pages come first: the contents page of the language, else of the other one.
+    {
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "hilfe" / "DEU");
+        krbsw_test::writeFile(dir.file("hilfe/DEU/index.html"), std::string("?"));
+        krbsw_test::writeFile(dir.file("krbsw_ENG.HLP"), std::string("?"));
+        const std::string ordner = dir.path().string();
+        EXPECT_EQ(HilfedateiSuchen(ordner, "krbsw", 0), ordner + "/hilfe/DEU/index.html");
+        EXPECT_EQ(HilfedateiSuchen(ordner, "krbsw", 1), ordner + "/hilfe/DEU/index.html");
+        EXPECT_EQ(HilfeseiteSuchen(ordner, 1, "Gruppe"), ordner + "/hilfe/DEU/index.html");
+        EXPECT_EQ(HilfeseiteSuchen(ordner, 1, "ohne Seite"), ordner + "/hilfe/DEU/index.html");
+        EXPECT_EQ(HilfeseiteSuchen(dir.file("leer"), 0, "Gruppe"), "");
+    }
+    // The program's own: its folder and base name, and the pages shipped with it.
     std::string datei;
     HilfedateiErmitteln(1, datei);
-    EXPECT_EQ(datei, platform::ProgramFolder() + "/krbsw.HLP");
+    EXPECT_EQ(datei, platform::ProgramFolder() + "/hilfe/ENG/index.html");
+    HilfedateiErmitteln(0, datei);
+    EXPECT_EQ(datei, platform::ProgramFolder() + "/hilfe/DEU/index.html");
 }
 
 TEST(Hilfe, AMissingFileIsNamedInABox) {

@@ -9,6 +9,7 @@
 #include "Scanbus.h"
 #include "gruppen_test_support.h"
 #include "obj_msgdlg.h"
+#include "scanbus_test_support.h"
 #include "swtools10.h"
 
 namespace {
@@ -26,12 +27,7 @@ protected:
     void TearDown() override { TobjMsgDlg::AntwortgeberSetzen({}); }
 
     void Gefunden(const char* name, uint8_t bus, uint8_t station, uint16_t kanal) {
-        auto k = std::make_unique<Tobj_Kanalname>();
-        k->Name = name;
-        k->BusAdr = bus;
-        k->Station = station;
-        k->Kanal = kanal;
-        scan.GefundeneKanaele.push_back(std::move(k));
+        scan.GefundeneKanaele.push_back(scanbus_test::GefundenerKanal(name, bus, station, kanal));
     }
     std::string Name(std::size_t n) const { return k->Kanaele.nr(n).Name.str(); }
 
@@ -145,6 +141,30 @@ TEST_F(ScanbusSeite, AChannelAlreadyInTheTableIsRefused) {
     EXPECT_EQ(boxen, (std::vector<std::string>{"Der Kanal \"Brunnen\" ist schon unter dem Namen \"Pumpe\" definiert!",
                                                "Der Kanal \"PUMPE\" ist schon definiert!"}));
     EXPECT_EQ(k->Kanaele.anzahl(), 1u);
+}
+
+TEST_F(ScanbusSeite, AChannelWithoutANameTakesTheNameGivenOrIsRefused) {
+    Gefunden("  ", 7, 255, 3);
+    // Nobody to ask: refused, naming the channel.
+    EXPECT_FALSE(scan.KanalUebernehmen(0));
+    EXPECT_EQ(boxen, (std::vector<std::string>{
+                         "Der Kanal \"Kanal 3 im KRQ an Busadr. 7\" hat keinen Namen und kann nicht \xFC" "bernommen werden!"}));
+    // Cancelled, or an empty answer: nothing is taken over.
+    std::string antwort;
+    bool bestaetigt = false;
+    scan.NameErfragen = [&](const Tobj_Kanalname& kanal, std::string& name) {
+        EXPECT_EQ(kanal.Kanal, 3);
+        name = antwort;
+        return bestaetigt;
+    };
+    EXPECT_FALSE(scan.KanalUebernehmen(0));
+    bestaetigt = true;
+    EXPECT_FALSE(scan.KanalUebernehmen(0));
+    EXPECT_EQ(k->Kanaele.anzahl(), 0u);
+    antwort = " Pumpe ";
+    ASSERT_TRUE(scan.KanalUebernehmen(0));
+    EXPECT_EQ(Name(1), "Pumpe");
+    EXPECT_EQ(boxen.size(), 1u);
 }
 
 TEST_F(ScanbusSeite, AFullTableIsRefused) {

@@ -1033,6 +1033,9 @@ TEST_F(Fenster, ALoadSectionWithoutAFileKeepsTheLastFile) {
     ASSERT_TRUE(Einstellungen.autostore);
     const std::string neu = (krbsw_test::programFolder() / "Neu.CSV").string();
     TForm1::DateiDialogSetzen([&](const TDateiDialog&) { return std::optional<std::string>(neu); });
+    // Something to save: an unchanged configuration is not offered.
+    Konfiguration.Kanaele.Anzahl.set(static_cast<uint16_t>(Konfiguration.Kanaele.anzahl() + 1));
+    Konfiguration.Kanaele.nr(Konfiguration.Kanaele.anzahl()).BusAdr = 20;
     fenster->show();
     fenster->close();
     TForm1::DateiDialogSetzen({});
@@ -1544,15 +1547,22 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     fenster->Timer1Timer();
     EXPECT_TRUE(fenster->B_Umbenennen->isEnabled());
 
-    // Enter takes the channel over; a second time it is refused.
+    // Enter takes the channel over; it has no name in its device, so the user names it first. A
+    // second time it is refused.
     boxen.clear();
+    ModalAnzeigeSetzen([](QDialog& d) {
+        auto* f = qobject_cast<TF_Kanalname*>(&d);
+        if (!f) return static_cast<int>(QDialog::Rejected);
+        f->E_Name->setText("Pumpe");
+        return static_cast<int>(QDialog::Accepted);
+    });
     TasteSenden(fenster->LB_AlleKanaele, Qt::Key_Return);
     ASSERT_EQ(fenster->LB_gewaehlteKanaele->count(), 1);
-    EXPECT_EQ(Trimmen(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text())), "(7)");
+    EXPECT_EQ(Trimmen(FromQString(fenster->LB_gewaehlteKanaele->item(0)->text())), "Pumpe");
     EXPECT_EQ(fenster->AnzahlKanaeleUndParameter(), 1u);
     fenster->B_KanaluebernehmenClick();
     ASSERT_EQ(boxen.size(), 1u);
-    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "(7)"));
+    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "Pumpe"));
 
     // The right button renames the selected line in the device and in the table.
     std::string titel;
@@ -1656,7 +1666,8 @@ TEST_F(MonitorFenster, OpensWithTheStateAtEachChannelsPositionAndSwitchesThatCha
     EXPECT_EQ(Wert(ParMonitormodus), 2);
     ASSERT_EQ(M().Zeilenzahl(), 10);
     EXPECT_EQ(FromQString(Kind<QLabel>("P_Verbraucher_5")->text()), " Kanal 7");
-    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteNormal);
+    EXPECT_EQ(M().width(), M().Breite(false));
+    EXPECT_GE(M().width(), TF_SchaltKanalMonitor::BreiteNormal);
 
     // Manual mode asks for the access code; a refused code keeps it off.
     Kennzahlzaehler = 180;
@@ -1666,7 +1677,8 @@ TEST_F(MonitorFenster, OpensWithTheStateAtEachChannelsPositionAndSwitchesThatCha
     kennzahlen = {"3456"};
     M().B_SchaltenClick();
     ASSERT_TRUE(M().ManuellModus);
-    EXPECT_EQ(M().width(), TF_SchaltKanalMonitor::BreiteManuell);
+    EXPECT_EQ(M().width(), M().Breite(true));
+    EXPECT_GE(M().width(), TF_SchaltKanalMonitor::BreiteManuell);
 
     // Row 5 is the channel at position 7: choosing pauses the polling, executing switches it.
     Kind<QRadioButton>("R_EIN_5")->click();

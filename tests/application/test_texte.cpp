@@ -170,6 +170,54 @@ TEST_F(Hinweise, SettingsTakeOverAssignsThemInTheCurrentLanguage) {
     EXPECT_EQ(Hinweis(*Form6, "B_Abbruch"), "Schlie\xDFt das Fenster");
 }
 
+// Hints say what their controls do, in both languages: the state menu of the group grid opens on
+// the left button, "für jeden Kanal Gruppe bilden" makes a group per state for every channel, an
+// operation is overwritten only by one of the same name and time, and the lists choose one entry.
+TEST_F(Hinweise, HintsSayWhatTheControlsDo) {
+    struct Fall {
+        const char* name;
+        const char* deutsch;
+        const char* englisch;
+    };
+    const Fall faelle[] = {
+        {"SG_GruppenKanaele", "mit einem Klick der linken Maustaste", "with a click of the left mouse button"},
+        {"GB_GruppenKanaele", "mit den Tasten E, A und R", "with the keys O, A and R"},
+        {"B_Gruppebilden", "f\xFCr jeden Schaltkanal der Kanaltabelle\nje eine Gruppe mit dem Zustand EIN, AUS und REG",
+         "Forms a group for each of the states ON, OFF and REG\nof every switching channel"},
+        {"B_SchaltvorgangAblegen", "mit gleichem Namen und gleicher Uhrzeit wird \xFC" "berschrieben",
+         "of the same name and time is overwritten"},
+        {"B_SchaltvorgangAblegen_Profil", "mit gleichem Namen und gleicher Uhrzeit", "of the same name and time"},
+        {"B_KanaeleUebernehmen", "den markierten Kanal", "the marked channel"},
+        {"B_KanaeleEntfernen", "den markierten Kanal", "the marked channel"},
+        {"SG_Kanaele", "Der markierte Kanal kann", "The marked channel can"},
+        {"LB_defGruppen", "Die markierte Gruppe kann", "The marked group can"},
+        {"LB_defSchaltvorgaenge", "Der markierte Schaltvorgang kann", "The marked switching operation can"},
+        {"B_Kanaluebernehmen", "den markierten Kanal", "the marked channel"},
+        {"B_KanalEntfernen", "den markierten Kanal", "the marked channel"},
+    };
+    const std::vector<const char*> falschDeutsch = {"rechten Maustaste", "markierten Kan\xE4le", "Markierte ",
+                                                    "aus den markierten"};
+    const std::vector<const char*> falschEnglisch = {"right mouse button", "marked channels", "Marked ",
+                                                     "from the marked channels of"};
+    auto pruefen = [&](bool englisch) {
+        for (const Fall& fall : faelle) {
+            const std::string hinweis = Hinweis(*f, fall.name);
+            EXPECT_NE(hinweis.find(englisch ? fall.englisch : fall.deutsch), std::string::npos)
+                << fall.name << ": " << hinweis;
+        }
+        for (const char* name : kHauptfenster)
+            for (const char* falsch : englisch ? falschEnglisch : falschDeutsch)
+                EXPECT_EQ(Hinweis(*f, name).find(falsch), std::string::npos) << name << ": " << Hinweis(*f, name);
+    };
+    pruefen(false);
+    fs::copy_file(fs::path(KRBSW_SOURCE_DIR) / "data/krbsw.ENG", krbsw_test::programFolder() / "krbsw.ENG",
+                  fs::copy_options::overwrite_existing);
+    TTxtSprache().SpracheSchreiben(1);
+    Sprache.WoerterbuchLaden(true);
+    HauptfensterHinweiseZuweisen();
+    pruefen(true);
+}
+
 TEST_F(Hinweise, MissingHintIsRecordedWithItsLineBreaksMarked) {
     GemeinsamesWoerterbuch().Zeilen.clear();
     HauptfensterHinweiseZuweisen();

@@ -98,7 +98,8 @@ TEST(ClipboardText, MultiLineCellsAreQuotedAndComeBack) {
         if (!c.vt) std::erase(back, '\r');
         EXPECT_EQ(t.At(1, 1), back) << c.cell;
     }
-    // The text's rule for other fields: a quote in the middle keeps the trailing quote.
+    // A field with a line break whose inner quotes are not doubled loses its leading quote, and its
+    // trailing quote only when no other quote stands before it.
     EXPECT_EQ(PastedFieldText("\"a\"b\nc\""), "a\"b\nc\"");
     EXPECT_EQ(PastedFieldText("\"a\nb\""), "a\nb");
     EXPECT_EQ(PastedFieldText("x\x0By"), "x\r\ny");

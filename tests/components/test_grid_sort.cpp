@@ -78,6 +78,39 @@ TEST(GridSort, StylesAndBlankRule) {
     }
 }
 
+// A column's keys compare every pair of texts as the style does, and sorting positions by them
+// keeps the positions of equal keys in order, in both directions.
+TEST(GridSort, ColumnKeysCompareAsTheStyles) {
+    const std::vector<std::string> texts = {"10", "x", "", "-1,5", "9", "10", " 2 ", "1.000", "12.05.2026", "1.2.3",
+                                            "31.02.2026", "01.01.2026 10:00", "b", "B", "\xE4", "A", "a", "\xC4" "b", "ab"};
+    const auto at = [&](std::size_t i) -> const std::string& { return texts[i]; };
+    for (uint8_t style : {sortAlphabetic, sortNumeric, sortDate, sortAlphaNoCase, sortAlphaCase, sortDateDayFirst,
+                          sortDateMonthFirst, sortFinancial, sortAnsiCase, sortAnsiNoCase, sortHTML, sortWideText}) {
+        TColumnSortKeys keys;
+        ASSERT_TRUE(keys.Build(style, texts.size(), at, "", "", 2026)) << int(style);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = 0; j < texts.size(); ++j)
+                EXPECT_EQ(keys.Compare(i, j), CompareTextsByStyle(style, texts[i], texts[j], "", "", 2026))
+                    << int(style) << " " << texts[i] << " " << texts[j];
+        for (bool descending : {false, true}) {
+            std::vector<int> positions(texts.size());
+            for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<int>(i);
+            keys.SortPositions(positions.data(), positions.data() + positions.size(), descending);
+            for (std::size_t k = 1; k < positions.size(); ++k) {
+                const auto a = static_cast<std::size_t>(positions[k - 1]), b = static_cast<std::size_t>(positions[k]);
+                const int c = keys.Compare(a, b);
+                EXPECT_TRUE(descending ? c >= 0 : c <= 0) << int(style);
+                if (c == 0) {
+                    EXPECT_LT(a, b) << int(style);
+                }
+            }
+        }
+    }
+    TColumnSortKeys none;
+    EXPECT_FALSE(none.Build(sortCustom, texts.size(), at, "", "", 2026));
+    EXPECT_FALSE(none.Build(sortRaw, texts.size(), at, "", "", 2026));
+}
+
 TEST(GridSort, DetectionFromTheText) {
     struct Case {
         std::string text;

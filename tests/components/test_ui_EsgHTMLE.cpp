@@ -145,6 +145,53 @@ TEST(MarkupRenderer, SecondAnchorUnderTheMouse) {
     EXPECT_EQ(miss.m.AnchorUnderMouse, -1);
 }
 
+// A link in a right-aligned, centred or indented paragraph, of text or a picture, is hit where it
+// is drawn, and only there, whether the call draws or only hit-tests.
+TEST(MarkupRenderer, AnchorsAreHitWhereTheyAreDrawn) {
+    const TImageList list = ColourList({Qt::red});  // 10 x 10
+    const int w = Adv("link");
+    struct Case {
+        const char* name;
+        std::string markup;
+        int line;       // the line the anchor stands on
+        int on, off;    // a point on the anchor, and where it would stand in a left-aligned paragraph
+        int left;       // where the anchor's text begins; -1 for a picture
+        std::string anchor;
+    };
+    const std::vector<Case> cases = {
+        {"right", "<P ALIGN=\"RIGHT\"><A HREF=\"x\">link</A></P>", 0, 300 - w / 2, 1 + w / 2, 300 - w, "x"},
+        {"centre", "<P ALIGN=\"CENTER\"><A HREF=\"x\">link</A></P>", 0, 150, 1 + w / 2, 1 + (299 - w) / 2, "x"},
+        {"indent", "<P INDENT=\"80\"><A HREF=\"x\">link</A></P>", 0, 81 + w / 2, 1 + w / 2, 81, "x"},
+        {"right after a left line", "left<BR><P ALIGN=\"RIGHT\"><A HREF=\"x\">link</A></P>", 1, 300 - w / 2,
+         1 + w / 2, 300 - w, "x"},
+        {"picture after text", "ab<A HREF=\"p\"><IMG SRC=\"IDX:0\"></A>", 0, 1 + Adv("ab") + 5, 3, -1, "p"},
+        {"right-aligned picture", "<P ALIGN=\"RIGHT\"><A HREF=\"p\"><IMG SRC=\"IDX:0\"></A></P>", 0, 295, 6, -1, "p"},
+    };
+    for (const Case& c : cases) {
+        for (bool hitTestOnly : {false, true}) {
+            auto at = [&](int x) {
+                return Render(c.markup, {0, 0, 300, 40}, [&](TMarkupRender& m) {
+                    m.ImageList = &list;
+                    m.MouseX = x;
+                    m.MouseY = c.line * LineH() + 5;
+                    m.HitTestOnly = hitTestOnly;
+                    m.HitAnchor = "none";
+                });
+            };
+            const Rendered on = at(c.on);
+            EXPECT_TRUE(on.result) << c.name << " " << hitTestOnly;
+            EXPECT_EQ(on.m.HitAnchor, c.anchor) << c.name << " " << hitTestOnly;
+            if (c.left >= 0 && !hitTestOnly) {
+                EXPECT_NEAR(on.m.AnchorUnderMouseRect.Left, c.left, 2) << c.name;
+                EXPECT_NEAR(on.m.AnchorUnderMouseRect.Right, c.left + w, 2) << c.name;
+            }
+            const Rendered off = at(c.off);
+            EXPECT_FALSE(off.result) << c.name << " " << hitTestOnly;
+            EXPECT_EQ(off.m.HitAnchor, "none") << c.name << " " << hitTestOnly;
+        }
+    }
+}
+
 TEST(MarkupRenderer, FocusFrameOfTheFirstAnchor) {
     const Rendered r = Render("<A HREF=\"one\">first</A> <A HREF=\"two\">x</A>", {0, 0, 300, 40},
                               [](TMarkupRender& m) { m.FocusAnchor = 0; });

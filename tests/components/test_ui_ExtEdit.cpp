@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <memory>
@@ -129,6 +130,99 @@ TEST_F(ExtEditWidget, ValidationErrorColoursAndCallbackErrors) {
     edit->SetText("good");
     EXPECT_FALSE(edit->isError());
     EXPECT_NO_THROW(edit->SetText("boom"));  // an error of the handler is reported, not raised
+}
+
+// ---- look and focus ----
+
+namespace {
+
+void Focus(QWidget* w, bool in, Qt::FocusReason reason = Qt::TabFocusReason) {
+    QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, reason);
+    QApplication::sendEvent(w, &event);
+}
+
+QColor Base(const TExtEdit* e) { return e->palette().color(QPalette::Base); }
+QColor Ink(const TExtEdit* e) { return e->palette().color(QPalette::Text); }
+
+}  // namespace
+
+// The focus colours while focused, the normal ones after; a focus colour of no colour leaves the
+// colour as it is.
+TEST_F(ExtEditWidget, FocusColoursComeAndGo) {
+    auto* edit = new TExtEdit(window.get());
+    edit->setColor(clWhite);
+    edit->FocusColor = clYellow;
+    edit->FocusFontColor = clBlue;
+    Focus(edit, true);
+    EXPECT_EQ(Base(edit), QColor(255, 255, 0));
+    EXPECT_EQ(Ink(edit), QColor(0, 0, 255));
+    Focus(edit, false);
+    EXPECT_EQ(Base(edit), QColor(255, 255, 255));
+    EXPECT_EQ(Ink(edit), QColor(0, 0, 0));
+    edit->FocusColor = clNone;
+    edit->FocusFontColor = clNone;
+    Focus(edit, true);
+    EXPECT_EQ(Base(edit), QColor(255, 255, 255));
+    EXPECT_EQ(Ink(edit), QColor(0, 0, 0));
+}
+
+// On focus AutoSelect selects the value (between prefix and suffix); without it a float or money
+// edit puts the caret before the decimal separator (after the prefix when there is none) and
+// other edits keep their caret. Focus by a click leaves the caret to the click.
+TEST_F(ExtEditWidget, FocusSelectsByAutoSelect) {
+    struct Case {
+        const char* name;
+        bool autoSelect;
+        TExtEditType type;
+        std::string prefix, suffix, value;
+        Qt::FocusReason reason;
+        int start, length;
+    };
+    const std::vector<Case> cases = {
+        {"selects the value", true, TExtEditType::etString, "", "", "abc", Qt::TabFocusReason, 0, 3},
+        {"between prefix and suffix", true, TExtEditType::etNumeric, "$", " kg", "12", Qt::TabFocusReason, 1, 2},
+        {"a click places the caret", true, TExtEditType::etString, "", "", "abc", Qt::MouseFocusReason, 1, 0},
+        {"keeps the caret", false, TExtEditType::etString, "", "", "abc", Qt::TabFocusReason, 1, 0},
+        {"before the decimal comma", false, TExtEditType::etFloat, "", "", "12,50", Qt::TabFocusReason, 2, 0},
+        {"after the prefix", false, TExtEditType::etMoney, "$", "", "7", Qt::TabFocusReason, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto* edit = new TExtEdit(window.get());
+        edit->setEditType(c.type);
+        edit->setPrefix(c.prefix);
+        edit->setSuffix(c.suffix);
+        edit->SetText(c.value);
+        edit->AutoSelect = c.autoSelect;
+        edit->setCursorPosition(1);
+        Focus(edit, true, c.reason);
+        const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        EXPECT_EQ(start, c.start) << c.name;
+        EXPECT_EQ(edit->selectedText().size(), c.length) << c.name;
+    }
+}
+
+// A read-only edit never shows the modified colour; a disabled one shows DisabledColor and gets
+// its own colour back when enabled again.
+TEST_F(ExtEditWidget, ReadOnlyAndDisabledLook) {
+    for (bool readOnly : {false, true}) {
+        auto* edit = new TExtEdit(window.get());
+        edit->setEditType(TExtEditType::etNumeric);
+        edit->ShowModified = true;
+        edit->ModifiedColor = clRed;
+        edit->SetText("1");
+        ASSERT_FALSE(edit->isModified());
+        edit->setReadOnly(readOnly);
+        edit->SetIntValue(5);
+        EXPECT_EQ(edit->isModified(), !readOnly);
+        EXPECT_EQ(Ink(edit), readOnly ? QColor(0, 0, 0) : QColor(255, 0, 0)) << readOnly;
+    }
+    auto* edit = new TExtEdit(window.get());
+    edit->setColor(clAqua);
+    edit->DisabledColor = clSilver;
+    edit->setEnabled(false);
+    EXPECT_EQ(edit->Color(), clSilver);
+    edit->setEnabled(true);
+    EXPECT_EQ(edit->Color(), clAqua);
 }
 
 TEST_F(ExtEditWidget, LookupListShowsAndChooses) {

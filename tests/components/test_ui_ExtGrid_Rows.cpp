@@ -156,6 +156,29 @@ TEST_F(ExtGridRowsTest, RowHeadersGoToColumnZero) {
     EXPECT_EQ(Column(0), (std::vector<std::string>{"r0", "r1", "r2"}));
 }
 
+// Header lists set while the grid had no room for them (no fixed row or column, too few columns
+// or rows, as a form sets its properties) reach the fixed cells when the grid is loaded.
+TEST_F(ExtGridRowsTest, HeadersSetBeforeLoadingReachTheFixedCells) {
+    g->SetFixedRows(0);
+    g->SetFixedCols(0);
+    g->SetColCount(2);
+    g->SetRowCount(2);
+    TStringList columns, rows;
+    for (const char* h : {"", "A", "B", "C\\nD"}) columns.Add(h);
+    for (const char* h : {"", "r1", "r2", "r3"}) rows.Add(h);
+    g->SetColumnHeaders(columns);
+    g->SetRowHeaders(rows);
+    g->SetColCount(4);
+    g->SetRowCount(4);
+    g->SetFixedRows(1);
+    g->SetFixedCols(1);
+    EXPECT_EQ(g->Cells(3, 0), "");
+    g->Loaded();
+    EXPECT_EQ(g->Cells(1, 0), "A");
+    EXPECT_EQ(g->Cells(3, 0), "C\rD");
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"", "r1", "r2", "r3"}));
+}
+
 TEST_F(ExtGridRowsTest, CurrentRowAfterRemovals) {
     struct Case {
         int current, row, count, expected;

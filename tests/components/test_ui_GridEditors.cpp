@@ -821,6 +821,31 @@ namespace {
 
 // ---- auto-size, tab out of the grid, the form control's Tab, the editor link, history ----
 
+// The text editor shows its text where the cell shows it: at the top, in the middle or at the
+// bottom of a tall cell, by the cell's vertical alignment.
+TEST_F(GridEditorsTest, TheTextEditorTakesTheCellsVerticalAlignment) {
+    g->SetRowHeights(2, 80);
+    g->SetCells(2, 2, "text");
+    struct Case {
+        TVAlignment align;
+        int expected;  // where the middle of the text line stands in the cell, in per cent
+    };
+    for (const Case& c : {Case{TVAlignment::vtaTop, 10}, Case{TVAlignment::vtaCenter, 50}, Case{TVAlignment::vtaBottom, 90}}) {
+        g->HideEditor();
+        g->OnGetAlignment = [&](TExtStringGrid*, int row, int col, TAlignment&, TVAlignment& v) {
+            if (col == 2 && row == 2) v = c.align;
+        };
+        Open(2, 2);
+        TExtInplaceEdit* e = g->TextEditor();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(g->EditorMode());
+        const QRect caret = e->cursorRect();
+        const int middle = e->viewport()->mapTo(g->viewport(), caret.center()).y();
+        const TRect cell = g->CellRect(2, 2);
+        EXPECT_NEAR(100 * (middle - cell.Top) / cell.Height(), c.expected, 10) << static_cast<int>(c.align);
+    }
+}
+
 TEST_F(GridEditorsTest, AutoSizeFitsColumnsAndRowsToTheirTexts) {
     g->SetCells(1, 1, "ein ziemlich langer Text");
     g->SetColWidths(1, 10);

@@ -118,14 +118,23 @@ TEST_F(GridFooterTest, CustomKindAsksTheHandler) {
     g->SetCells(1, f, "before");
     g->UpdateFooter(-1);
     EXPECT_EQ(g->Cells(1, f), "");  // no handler: emptied
-    std::vector<int> cols;
-    g->FloatingFooter().OnCalcFooter = [&](TObject*, int col, std::string& value) {
+    // The handler gets the grid, the column and the row the calculation reaches (the footer row,
+    // beyond it by the hidden rows when they are counted).
+    std::vector<int> cols, rows;
+    g->FloatingFooter().OnCalcFooter = [&](TExtStringGrid* sender, int col, int row, std::string& value) {
+        ASSERT_EQ(sender, g.get());
         cols.push_back(col);
-        value = "n=" + std::to_string(col);
+        rows.push_back(row);
+        value = "n=" + std::to_string(sender->RowCount());
     };
     g->UpdateFooter(-1);
-    EXPECT_EQ(g->Cells(1, f), "n=1");
+    EXPECT_EQ(g->Cells(1, f), "n=4");
     EXPECT_EQ(cols, std::vector<int>{1});
+    EXPECT_EQ(rows, std::vector<int>{f});
+    g->HideRowRange(1, 1);
+    g->FloatingFooter().CalculateHiddenRows = true;
+    g->UpdateFooter(1);
+    EXPECT_EQ(rows, (std::vector<int>{f, g->RowCount()}));
 }
 
 TEST_F(GridFooterTest, AGroupedGridsFootersSkipHeaderAndSummaryRows) {

@@ -213,6 +213,35 @@ TEST_F(GridInputTest, TypingIntoACellOpensItsEditorWithTheCharacter) {
     }
 }
 
+// The cursor passing a read-only coloured cell turns editing off; the next cell that has a
+// record of its own and may be edited takes typing again.
+TEST_F(GridInputTest, TypingReachesAColouredCellAfterAReadOnlyOne) {
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    g->SetOptions(g->Options() | goEditing);
+    g->GetCellProperties(3, 3)->ReadOnly = true;
+    g->GetCellProperties(3, 3)->SetBrushColor(clYellow);
+    g->GetCellProperties(4, 3)->SetBrushColor(clAqua);
+    g->setFocus();
+    g->FocusCell(2, 3);
+    Key(g, Qt::Key_Right);
+    ASSERT_EQ(g->Col(), 3);
+    EXPECT_FALSE(g->Options() & goEditing);
+    Key(g, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(g->Cells(3, 3), "");
+    Key(g, Qt::Key_Right);
+    ASSERT_EQ(g->Col(), 4);
+    EXPECT_TRUE(g->Options() & goEditing);
+    Key(g, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->Cells(4, 3) == "x"; }, 5000)) << g->Cells(4, 3);
+    // A record that is read-only stays so.
+    g->HideEditor();
+    g->setFocus();
+    Key(g, Qt::Key_Left);
+    ASSERT_EQ(g->Col(), 3);
+    EXPECT_FALSE(g->Options() & goEditing);
+}
+
 TEST_F(GridInputTest, EnterInTheGridOpensTheEditorAndEnterInTheEditorAdvances) {
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
@@ -227,6 +256,41 @@ TEST_F(GridInputTest, EnterInTheGridOpensTheEditorAndEnterInTheEditorAdvances) {
     Key(g->InplaceEditor(), Qt::Key_Return, Qt::NoModifier, "\r");
     EXPECT_EQ(g->Col(), 3);
     EXPECT_EQ(g->Row(), 3);
+}
+
+// Enter on a cell that holds a control moves on as after an edit and reaches OnKeyPress when the
+// cell it left, in the row it comes to, holds a control.
+TEST_F(GridInputTest, EnterOnAControlCellReachesOnKeyPress) {
+    struct Case {
+        const char* name;
+        bool advance;
+        TAdvanceDirection direction;
+        bool controlBelow;
+        int col, row;  // where the current cell ends
+        bool pressed;
+    };
+    const std::vector<Case> cases = {
+        {"no advance", false, TAdvanceDirection::adLeftRight, false, 2, 3, true},
+        {"to the right", true, TAdvanceDirection::adLeftRight, false, 3, 3, true},
+        {"down to a text cell", true, TAdvanceDirection::adTopBottom, false, 2, 4, false},
+        {"down to a control cell", true, TAdvanceDirection::adTopBottom, true, 2, 4, true},
+    };
+    for (const Case& c : cases) {
+        g->RemoveCellGraphic(2, 4);
+        Make(2, 3, TCellType::ctCheckBox);
+        if (c.controlBelow) Make(2, 4, TCellType::ctCheckBox);
+        g->SetOptions(g->Options() | goEditing);
+        g->Navigation().AdvanceOnEnter = c.advance;
+        g->Navigation().AdvanceDirection = c.direction;
+        std::vector<int> keys;
+        g->OnKeyPress = [&](TExtStringGrid*, char& key) { keys.push_back(key); };
+        g->FocusCell(2, 3);
+        Key(g, Qt::Key_Return, Qt::NoModifier, "\r");
+        EXPECT_EQ(g->Col(), c.col) << c.name;
+        EXPECT_EQ(g->Row(), c.row) << c.name;
+        EXPECT_EQ(keys, c.pressed ? std::vector<int>{13} : std::vector<int>{}) << c.name;
+        g->OnKeyPress = nullptr;
+    }
 }
 
 TEST_F(GridInputTest, SpaceTogglesACheckBoxOnlyInAnEditableGrid) {

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <functional>
+#include <map>
 
 #include "ExtGrid.h"
 #include "gui_app.h"
@@ -178,6 +179,63 @@ TEST_F(GridLayoutTest, AutoSizeColumnsAddsTheExtraWidthWithinTheLimits) {
     EXPECT_EQ(g->ColWidths(2), natural2 + 10);
     g->SetAutoSize(true);  // every column, fixed ones too, 10 pixels more
     EXPECT_NE(g->ColWidths(0), 17);
+}
+
+// Auto-sizing after a zoom fits the zoomed font (so does a row height for lines): the sizes are
+// those of a grid whose font is as many points larger.
+TEST_F(GridLayoutTest, AutoSizeFitsTheZoomedFont) {
+    auto sized = [](int points, int zoom) {
+        TExtStringGrid grid;
+        grid.Font().Name = "DejaVu Sans";
+        grid.Font().SetSize(points);
+        grid.SetColCount(3);
+        grid.SetRowCount(3);
+        grid.SetCells(1, 1, "a text to fit");
+        grid.SetCells(2, 2, "<b>bold</b> markup");
+        grid.ZoomBy(zoom);
+        for (int c : {1, 2}) {
+            grid.AutoSizeCol(c);
+            grid.AutoSizeRow(c);
+        }
+        grid.SetRowHeightForLines(0, 3, 0);
+        return std::vector<int>{grid.ColWidths(1), grid.ColWidths(2), grid.RowHeights(1), grid.RowHeights(2),
+                                grid.RowHeights(0)};
+    };
+    const std::vector<int> larger = sized(14, 0);
+    EXPECT_EQ(sized(10, 4), larger);
+    EXPECT_GT(larger[0], sized(10, 0)[0]);
+    EXPECT_EQ(sized(18, -4), larger);
+}
+
+// Every automatic row height and column width keeps to the limits by one rule: a limit of 0 is
+// none, and equal lower and upper limits are no limits at all.
+TEST_F(GridLayoutTest, AutomaticSizesKeepToTheLimits) {
+    g->Font().Name = "DejaVu Sans";
+    g->Font().SetHeight(-13);
+    g->SetColCount(3);
+    g->SetRowCount(4);
+    g->SetMultilinecells(true);
+    g->SetCells(1, 1, "one\r\ntwo\r\nthree");
+    g->SetCells(1, 2, "a rather wide text");
+    auto sizes = [&](int minimum, int maximum) {
+        g->SetMinAutoRowHeight(minimum);
+        g->SetMaxAutoRowHeight(maximum);
+        g->SetMinAutoColWidth(minimum);
+        g->SetMaxAutoColWidth(maximum);
+        g->SetRowHeightForLines(3, 5, 0);
+        g->AutoSizeRowEx(1, false);
+        g->AutoSizeColumn(1, false);
+        return std::vector<int>{g->RowHeights(3), g->RowHeights(1), g->ColWidths(1)};
+    };
+    const std::vector<int> natural = sizes(0, 0);
+    ASSERT_GT(natural[0], 60);
+    ASSERT_GT(natural[1], 40);
+    ASSERT_GT(natural[2], 90);
+    EXPECT_EQ(sizes(30, 30), natural);  // equal limits: none
+    EXPECT_EQ(sizes(0, 35), (std::vector<int>{35, 35, 35}));
+    EXPECT_EQ(sizes(200, 0), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(sizes(200, 300), (std::vector<int>{200, 200, 200}));
+    EXPECT_EQ(sizes(10, 35), (std::vector<int>{35, 35, 35}));
 }
 
 // ---- the row filter ----
@@ -604,6 +662,59 @@ TEST_F(GridLayoutTest, EmbeddedControlsFollowTheirCellsAndHideOutsideTheView) {
     EXPECT_EQ(far->geometry().topLeft(), QPoint(f.Left, f.Top));
 }
 
+// Hiding and showing rows, also by contracting and expanding tree nodes, keep every embedded
+// control on its own cell; the control of a hidden row is not shown.
+TEST_F(GridLayoutTest, EmbeddedControlsStayOnTheirRowsWhenRowsHideAndShow) {
+    auto* grid = Shown(300, 280);
+    grid->SetColCount(4);
+    grid->SetRowCount(12);
+    std::map<int, CellLabel*> controls;  // by the real row it was put on
+    for (int row : {3, 5, 8}) {
+        controls[row] = new CellLabel(grid->viewport());
+        grid->AddCellControl(2, row, controls[row]);
+    }
+    // Graphic controls beside them: a check box and a progress bar in column 1.
+    grid->CreateCellGraphic(1, 5)->CellType = TCellType::ctCheckBox;
+    grid->CreateCellGraphic(1, 8)->CellType = TCellType::ctProgress;
+    grid->PlaceCellControls();
+    // Each control shown on the cell of its real row, or hidden with its row.
+    auto expect = [&](const char* step, std::map<int, int> displayRows) {
+        for (int r = 0; r < grid->RowCount(); ++r) {
+            const TCellType type = grid->GetCellType(1, r);
+            const auto five = displayRows.find(5), eight = displayRows.find(8);
+            const TCellType expected = five != displayRows.end() && five->second == r     ? TCellType::ctCheckBox
+                                       : eight != displayRows.end() && eight->second == r ? TCellType::ctProgress
+                                                                                          : TCellType::ctEmpty;
+            EXPECT_EQ(type, expected) << step << " " << r;
+        }
+        for (const auto& [real, control] : controls) {
+            const auto it = displayRows.find(real);
+            if (it == displayRows.end()) {
+                EXPECT_FALSE(control->isVisible()) << step << " " << real;
+                continue;
+            }
+            const TRect r = grid->CellRect(2, it->second);
+            EXPECT_TRUE(control->isVisible()) << step << " " << real;
+            EXPECT_EQ(control->geometry(), QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top)) << step << " " << real;
+        }
+    };
+    grid->HideRowRange(4, 5);
+    expect("hidden", {{3, 3}, {8, 6}});
+    grid->InsertRows(1, 1);  // everything moves one row down, the hidden rows too
+    expect("inserted", {{3, 4}, {8, 7}});
+    grid->RestoreAllRows();
+    expect("restored", {{3, 4}, {5, 6}, {8, 9}});
+    grid->AddNode(2, 6);  // rows 2..7
+    grid->ContractNode(2);
+    expect("contracted", {{8, 4}});
+    grid->ExpandNode(2);
+    expect("expanded", {{3, 4}, {5, 6}, {8, 9}});
+    grid->ContractAllNodes();
+    expect("all contracted", {{8, 4}});
+    grid->ExpandAllNodes();
+    expect("all expanded", {{3, 4}, {5, 6}, {8, 9}});
+}
+
 // ---- panning ----
 
 void Press(TExtStringGrid& grid, Qt::MouseButton button, QPoint at) {
@@ -650,6 +761,38 @@ TEST_F(GridLayoutTest, MiddleButtonPanning) {
     Press(*grid, Qt::LeftButton, {10, 10});
     EXPECT_FALSE(grid->Panning());
     EXPECT_FALSE(grid->PanGlyph()->isVisible());
+}
+
+// Whatever ends panning (a click of any button, a key), the cursor the grid had before comes back.
+TEST_F(GridLayoutTest, EndingPanningRestoresTheCursor) {
+    auto* grid = Shown(300, 200);
+    grid->SetColCount(10);
+    grid->SetRowCount(30);
+    grid->FocusCell(2, 5);
+    grid->SetIntelliPan(TIntelliPan::ipBoth);
+    struct Case {
+        const char* name;
+        int cursor;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases = {
+        {"left click", 0, [&] { Press(*grid, Qt::LeftButton, {10, 10}); }},
+        {"right click", -3, [&] { Press(*grid, Qt::RightButton, {150, 100}); }},
+        {"middle click", -21, [&] { Press(*grid, Qt::MiddleButton, {150, 100}); }},
+        {"key", -3, [&] { Key(grid, Qt::Key_Down); }},
+    };
+    for (const Case& c : cases) {
+        grid->SetCursor(c.cursor);
+        const Qt::CursorShape before = grid->viewport()->cursor().shape();
+        Press(*grid, Qt::MiddleButton, {100, 100});
+        ASSERT_TRUE(grid->Panning()) << c.name;
+        grid->PanStep(150, 150);
+        EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::BitmapCursor) << c.name;
+        c.end();
+        EXPECT_FALSE(grid->Panning()) << c.name;
+        EXPECT_EQ(grid->viewport()->cursor().shape(), before) << c.name;
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << c.name;
+    }
 }
 
 TEST_F(GridLayoutTest, ProportionalThumbsFollowAResize) {
