@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "frame_helpers.h"
 #include "obj_Auftrag.h"
@@ -209,6 +210,61 @@ protected:
     uint16_t stueck_ = 0;       // bytes of the piece under way
     uint16_t geschrieben_ = 0;  // bytes of the job written so far
     uint8_t belegt_ = 0;        // busy answers of the piece under way
+};
+
+// What sets one framing of TStueckrahmenProtokoll apart from the others: the piece loop asks this
+// record and never which framing it runs.
+struct TStueckrahmung {
+    // The job's time limit: this much per byte asked for, added to the answer time-out.
+    uint32_t zeitlimitProByteMs;
+    // A time limit the job has already stays.
+    bool zeitlimitBleibt;
+    // The time limit is set before the ready check, so also for a job that does not go out then.
+    bool zeitlimitVorBereitschaft;
+    // Answer bytes the port collects first after a read and after a write request.
+    uint16_t ersteAntwortLesen;
+    uint16_t ersteAntwortSchreiben;
+    // The answer status of a busy device, and how many busy answers per sending of a read and of a
+    // write are answered by sending the piece again.
+    uint8_t belegt;
+    uint8_t maxBelegtLesen;
+    uint8_t maxBelegtSchreiben;
+    // Pause before a write piece goes out again after a busy answer; 0 none.
+    uint32_t wiederholpauseMs;
+    // Most bytes of a write job; a larger one ends as a wrong answer before anything goes out.
+    // 0: no limit.
+    size_t maxSchreiblaenge;
+    // An answer that does not fit the request ends the job as a wrong answer; else it is skipped.
+    bool unpassendBeendet;
+    // The request frames of a piece of n data bytes at offset.
+    std::vector<uint8_t> (*Leseanforderung)(const TAuftrag_Pnet& job, uint16_t offset, uint8_t n);
+    std::vector<uint8_t> (*Schreibanforderung)(const TAuftrag_Pnet& job, uint16_t offset, const uint8_t* daten,
+                                               uint8_t n);
+    // A new answer reader of the framing.
+    std::unique_ptr<framing::Stueckleser> (*LeserErzeugen)();
+};
+
+// A piece framing whose every piece is one request frame answered by one answer frame (RS232
+// adapter, KRH master). The piece loop is here; each framing is a record of what differs.
+class TStueckrahmenProtokoll : public TPnetStueckProtokoll {
+public:
+    TStueckrahmenProtokoll(const TStueckrahmung& rahmung, TFehlerHandler onError, TEreignisHandler onConnect,
+                           TEreignisHandler onDisconnect);
+    ~TStueckrahmenProtokoll() override;
+
+    bool Senden() override;
+
+    // Pause before a write piece goes out again after a busy answer (the record's); tests may change it.
+    std::chrono::milliseconds Wiederholpause;
+
+protected:
+    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
+    int LeseanforderungSenden(TAuftrag_Pnet& job) override;
+    int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
+
+private:
+    const TStueckrahmung& rahmung_;
+    std::unique_ptr<framing::Stueckleser> leser_;
 };
 
 // Device types of the connection file.
