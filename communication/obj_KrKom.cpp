@@ -9,6 +9,7 @@
 #include "obj_Protokoll_KRH.h"
 #include "obj_Protokoll_KRJ.h"
 #include "obj_Protokoll_PnetEthernet.h"
+#include "obj_VAsyncPort.h"
 #include "obj_VSyncPort.h"
 
 namespace {
@@ -107,33 +108,59 @@ void TKrKom::ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull) {
     });
 }
 
-TSeriellesProtokoll::TSeriellesProtokoll(TFehlerHandler onError, TEreignisHandler onConnect,
-                                         TEreignisHandler onDisconnect)
-    : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<TVSyncPort>()) {
-    PortAnbinden(*port_);
+template <class P>
+TPortProtokoll<P>::TPortProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
+    : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<P>()) {
+    port_->VerbundenEreignis = [this] {
+        if (onConnect_) onConnect_();
+    };
+    port_->GetrenntEreignis = [this] {
+        if (onDisconnect_) onDisconnect_();
+    };
+    port_->DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
+    port_->FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
 }
+
+template <class P>
+TPortProtokoll<P>::~TPortProtokoll() = default;
+
+template <class P>
+bool TPortProtokoll<P>::IstVerbunden() {
+    return port_->Verbunden;
+}
+
+template <class P>
+bool TPortProtokoll<P>::IstImAufbau() {
+    return port_->ImAufbau;
+}
+
+template <class P>
+bool TPortProtokoll<P>::Oeffnen() {
+    const std::string text = parameter_ ? parameter_->OeffnungsText() : std::string();
+    if (port_->Oeffnen(text) <= 0) return false;
+    Geoeffnet();
+    BereitSetzen(true);
+    return true;
+}
+
+template <class P>
+bool TPortProtokoll<P>::Schliessen() {
+    return port_->Auflegen();
+}
+
+template <class P>
+void TPortProtokoll<P>::PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) {
+    port_->OeffnungsTimer.SetInterval(std::chrono::milliseconds(oeffnenMs));
+    port_->AuflegeTimer.SetInterval(std::chrono::milliseconds(auflegenMs));
+}
+
+template class TPortProtokoll<TVSyncPort>;
+template class TPortProtokoll<TVAsyncPort>;
 
 TSeriellesProtokoll::~TSeriellesProtokoll() {
     // The port goes first, so that no callback reaches a half-destroyed protocol.
     port_.reset();
 }
-
-bool TSeriellesProtokoll::IstVerbunden() { return port_->Verbunden; }
-
-void TSeriellesProtokoll::PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) {
-    PortzeitenUebernehmen(*port_, oeffnenMs, auflegenMs);
-}
-
-bool TSeriellesProtokoll::IstImAufbau() { return port_->ImAufbau; }
-
-bool TSeriellesProtokoll::Oeffnen() {
-    const std::string text = parameter_ ? parameter_->OeffnungsText() : std::string();
-    if (port_->Oeffnen(text) <= 0) return false;
-    BereitSetzen(true);
-    return true;
-}
-
-bool TSeriellesProtokoll::Schliessen() { return port_->Auflegen(); }
 
 void TSeriellesProtokoll::Zuruecksetzen() {
     NachzueglerAbwarten(true);

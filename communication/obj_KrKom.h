@@ -85,27 +85,8 @@ protected:
     // Changes of the current job and of Bereit under the lock of the queue that handed it over.
     void StatusSetzen(TAuftrag& job, TAuftragsStatus status);
     void Beenden(TAuftrag& job, TAuftragsStatus status);  // status and Bereit := true together
-    // Routes a port's events to this protocol: connect and disconnect to the owner's handlers, data
-    // to DatenEmpfangen, errors to FehlerMelden.
-    template <class Port>
-    void PortAnbinden(Port& port) {
-        port.VerbundenEreignis = [this] {
-            if (onConnect_) onConnect_();
-        };
-        port.GetrenntEreignis = [this] {
-            if (onDisconnect_) onDisconnect_();
-        };
-        port.DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
-        port.FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
-    }
     void BereitSetzen(bool wert);
     void ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull);
-    // Gives a port's two time-out timers their intervals.
-    template <class Port>
-    static void PortzeitenUebernehmen(Port& port, int32_t oeffnenMs, int32_t auflegenMs) {
-        port.OeffnungsTimer.SetInterval(std::chrono::milliseconds(oeffnenMs));
-        port.AuflegeTimer.SetInterval(std::chrono::milliseconds(auflegenMs));
-    }
     template <class F>
     void Aendern(F&& aenderung) {
         if (TAuftragsVerwaltung* q = queue_) q->ModifyJob(aenderung);
@@ -125,20 +106,45 @@ private:
     uint16_t transaktionszaehler_ = 0;
 };
 
-class TVSyncPort;
-
-// What the three serial framings share: the request port, opening and hanging up, and the receive
-// dispatch that drops bytes arriving without a job or for a cancelled job.
-class TSeriellesProtokoll : public TKrKom {
+// A framing on a port of the kind P (the request port of the serial framings, the block port of the
+// gateway): the port is made and bound at construction; its state, time-outs, opening and hanging
+// up. The port's events go to this protocol: connect and disconnect to the owner's handlers, data to
+// DatenEmpfangen, errors to FehlerMelden. Each framing's destructor lets the port go first, so that
+// no event reaches a half-destroyed protocol.
+template <class P>
+class TPortProtokoll : public TKrKom {
 public:
-    TSeriellesProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
-    ~TSeriellesProtokoll() override;
+    TPortProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+    ~TPortProtokoll() override;
 
     bool IstVerbunden() override;
     bool IstImAufbau() override;
+    // Opens the port with the parameters' open text; once it is open, Geoeffnet and then ready.
     bool Oeffnen() override;
     bool Schliessen() override;
     void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
+
+    P& Port() { return *port_; }
+
+protected:
+    // Runs when the port has opened, before the protocol is ready. Base: nothing.
+    virtual void Geoeffnet() {}
+
+    std::unique_ptr<P> port_;
+};
+
+class TVSyncPort;
+class TVAsyncPort;
+extern template class TPortProtokoll<TVSyncPort>;
+extern template class TPortProtokoll<TVAsyncPort>;
+
+// What the three serial framings share: the request port, opening and hanging up, and the receive
+// dispatch that drops bytes arriving without a job or for a cancelled job.
+class TSeriellesProtokoll : public TPortProtokoll<TVSyncPort> {
+public:
+    using TPortProtokoll::TPortProtokoll;
+    ~TSeriellesProtokoll() override;
+
     void Zuruecksetzen() override;
     void ZuruecksetzenOhneWarten() override;
     void DatenEmpfangen(const TDaten& bytes) override;
@@ -147,8 +153,6 @@ public:
         return nachzuegler_ || aufgegeben_ || (nachZeitlimit_ && auftragBeantwortet_);
     }
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
-
-    TVSyncPort& Port() { return *port_; }
 
 protected:
     // Answers that come after their time-out. The serial frames carry nothing that ties an answer
@@ -175,8 +179,6 @@ protected:
     virtual void Auswerten(TAuftrag& job, const TDaten& bytes) = 0;
     // Sends a frame of the current job: the port's result, -7 without a current job.
     int Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge);
-
-    std::unique_ptr<TVSyncPort> port_;
 
 private:
     std::atomic<bool> nachZeitlimit_{false};        // a time-out, and no answer since
