@@ -138,8 +138,8 @@ class TVAsyncPort;
 extern template class TPortProtokoll<TVSyncPort>;
 extern template class TPortProtokoll<TVAsyncPort>;
 
-// What the three serial framings share: the request port, opening and hanging up, and the receive
-// dispatch that drops bytes arriving without a job or for a cancelled job.
+// What the three serial framings share: the request port, the receive dispatch that drops bytes
+// arriving without a job or for a cancelled job, and the wait for late answers.
 class TSeriellesProtokoll : public TPortProtokoll<TVSyncPort> {
 public:
     using TPortProtokoll::TPortProtokoll;

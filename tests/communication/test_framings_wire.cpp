@@ -19,6 +19,7 @@
 #include "obj_Protokoll_PnetEthernet.h"
 #include "obj_VSyncPort.h"
 #include "program_folder.h"
+#include "sim_connection.h"
 #include "test_support.h"
 
 using krbsw_test::KrbsimProcess;
@@ -413,26 +414,6 @@ const Stueckrahmung kStueckrahmungen[] = {
     {kGeraetKRH, 5, true, true, 2, 3},
 };
 
-// The requests the simulator logged, as bytes.
-std::vector<Bytes> Anfragen(const std::string& log) {
-    const auto b = krbsw_test::readFile(log);
-    const std::string text(b.begin(), b.end());
-    std::vector<Bytes> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t ende = text.find('\n', pos);
-        if (ende == std::string::npos) ende = text.size();
-        const std::string zeile = text.substr(pos, ende - pos);
-        pos = ende + 1;
-        if (zeile.rfind("> ", 0) != 0) continue;
-        Bytes f;
-        for (size_t i = 2; i + 1 < zeile.size(); i += 3)
-            f.push_back(static_cast<uint8_t>(std::stoi(zeile.substr(i, 2), nullptr, 16)));
-        out.push_back(f);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(PieceFramingWire, TimeLimitPerByteAndFirstAnswerLength) {
@@ -568,7 +549,7 @@ TEST(PieceFramingWire, WriteLimit) {
         auto job = Schreiben(2, 40, 0, Bytes(f.laenge, 0x5A));
         EXPECT_EQ(s.Ausfuehren(*job), f.status);
         s.sim->stop();
-        EXPECT_EQ(Anfragen(log).size(), f.anfragen);
+        EXPECT_EQ(sim_connection::LoggedRequests(log).size(), f.anfragen);
     }
 }
 
@@ -598,6 +579,6 @@ TEST(PieceFramingWire, PiecesGoOutAsTheFramingBuildsThem) {
         };
         const std::vector<Bytes> erwartet = {leseanfrage(10, 56), leseanfrage(66, 56), leseanfrage(122, 8),
                                              schreibanfrage(300, 0, 56), schreibanfrage(356, 56, 4)};
-        EXPECT_EQ(Anfragen(log), erwartet);
+        EXPECT_EQ(sim_connection::LoggedRequests(log), erwartet);
     }
 }
