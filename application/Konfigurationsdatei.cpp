@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <vector>
 
 #include "KRBCSV.h"
@@ -14,6 +13,7 @@
 #include "log_hook.h"
 #include "obj_msgdlg.h"
 #include "config_file_library/texte.h"
+#include "std_regex.h"
 #include "swtools10.h"
 
 std::string DateiendungGross(const std::string& dateiname) {

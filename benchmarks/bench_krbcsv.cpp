@@ -2,71 +2,59 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "KRBCSV.h"
 #include "csv_test_support.h"
 #include "log_hook.h"
+#include "temp_folder.h"
 
 namespace {
 
 void KeineAusgabe(const std::string&) {}
 
-struct Ordner {
-    std::string pfad;
-    Ordner() {
-        char muster[] = "/tmp/krbsw-bench-XXXXXX";
-        pfad = mkdtemp(muster);
+// The parameters installed, a full configuration, a record to read into, and the place of the CSV
+// file in a folder of its own.
+struct Volle {
+    Volle() {
+        csv_test::InstallParameters();
+        voll = csv_test::FullRecord();
+        gelesen = csv_test::ClearedRecord();
     }
-    ~Ordner() {
-        std::remove((pfad + "/voll.csv").c_str());
-        rmdir(pfad.c_str());
-    }
+    krbsw_bench::TempFolder ordner;
+    const std::string datei = ordner.path + "/voll.csv";
+    std::unique_ptr<TKonfiguration> voll, gelesen;
 };
 
 void CsvSchreibenUndLesen(benchmark::State& state) {
     SetLogLineHook(&KeineAusgabe);
-    csv_test::InstallParameters();
-    Ordner ordner;
-    const std::string datei = ordner.pfad + "/voll.csv";
-    auto voll = csv_test::FullRecord();
-    auto gelesen = csv_test::ClearedRecord();
+    Volle v;
     for (auto _ : state) {
-        if (!CsvKonfigurationSchreiben(datei, *voll)) state.SkipWithError("write failed");
+        if (!CsvKonfigurationSchreiben(v.datei, *v.voll)) state.SkipWithError("write failed");
         int fehler = 0;
-        if (!CsvKonfigurationLesen(datei, *gelesen, &fehler) || fehler != 0) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(gelesen.get());
+        if (!CsvKonfigurationLesen(v.datei, *v.gelesen, &fehler) || fehler != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(v.gelesen.get());
     }
     SetLogLineHook(nullptr);
 }
 BENCHMARK(CsvSchreibenUndLesen)->Unit(benchmark::kMillisecond);
 
 void CsvSchreiben(benchmark::State& state) {
-    csv_test::InstallParameters();
-    Ordner ordner;
-    const std::string datei = ordner.pfad + "/voll.csv";
-    auto voll = csv_test::FullRecord();
+    Volle v;
     for (auto _ : state)
-        if (!CsvKonfigurationSchreiben(datei, *voll)) state.SkipWithError("write failed");
+        if (!CsvKonfigurationSchreiben(v.datei, *v.voll)) state.SkipWithError("write failed");
 }
 BENCHMARK(CsvSchreiben)->Unit(benchmark::kMillisecond);
 
 void CsvLesen(benchmark::State& state) {
     SetLogLineHook(&KeineAusgabe);
-    csv_test::InstallParameters();
-    Ordner ordner;
-    const std::string datei = ordner.pfad + "/voll.csv";
-    auto voll = csv_test::FullRecord();
-    auto gelesen = csv_test::ClearedRecord();
-    if (!CsvKonfigurationSchreiben(datei, *voll)) state.SkipWithError("write failed");
+    Volle v;
+    if (!CsvKonfigurationSchreiben(v.datei, *v.voll)) state.SkipWithError("write failed");
     for (auto _ : state) {
         int fehler = 0;
-        if (!CsvKonfigurationLesen(datei, *gelesen, &fehler) || fehler != 0) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(gelesen.get());
+        if (!CsvKonfigurationLesen(v.datei, *v.gelesen, &fehler) || fehler != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(v.gelesen.get());
     }
     SetLogLineHook(nullptr);
 }

@@ -2,26 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "KRBDISK.h"
+#include "temp_folder.h"
 
 namespace {
-
-struct Ordner {
-    std::string pfad;
-    Ordner() {
-        char muster[] = "/tmp/krbsw-bench-XXXXXX";
-        pfad = mkdtemp(muster);
-    }
-    ~Ordner() {
-        std::remove((pfad + "/voll.KRB").c_str());
-        rmdir(pfad.c_str());
-    }
-};
 
 std::unique_ptr<TKonfiguration> voll() {
     auto k = std::make_unique<TKonfiguration>();
@@ -40,8 +27,8 @@ void stumm(int, const char*) {}
 
 void BM_SaveFullConfiguration(benchmark::State& state) {
     KRBDISK_SetMessageSink(&stumm);
-    Ordner ordner;
-    const std::string datei = ordner.pfad + "/voll.KRB";
+    krbsw_bench::TempFolder ordner;
+    const std::string datei = ordner.path + "/voll.KRB";
     auto k = voll();
     for (auto _ : state) {
         if (!Save_KRB(datei.c_str(), k.get())) state.SkipWithError("save failed");
@@ -52,8 +39,8 @@ BENCHMARK(BM_SaveFullConfiguration)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFullConfiguration(benchmark::State& state) {
     KRBDISK_SetMessageSink(&stumm);
-    Ordner ordner;
-    const std::string datei = ordner.pfad + "/voll.KRB";
+    krbsw_bench::TempFolder ordner;
+    const std::string datei = ordner.path + "/voll.KRB";
     auto k = voll();
     Save_KRB(datei.c_str(), k.get());
     auto ziel = std::make_unique<TKonfiguration>();

@@ -5,11 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "krbsim_child.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +26,6 @@ constexpr int kLaeufe = 8;
 
 struct Umgebung {
     Umgebung() {
-        char vorlage[] = "/tmp/bench_parallel_XXXXXX";
-        ordner = ::mkdtemp(vorlage);
         ::setenv("KRBSW_REGISTRY", (ordner + "/registry").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         for (int i = 0; i < kLaeufe; ++i) {
@@ -48,49 +44,33 @@ struct Umgebung {
         }
         fs::create_directories(ordner + "/configs");
     }
-    ~Umgebung() {
-        sims.clear();
-        std::error_code ec;
-        fs::remove_all(ordner, ec);
-    }
 
     // Starts run i in the program folder of run `folder`.
-    pid_t Starten(int i, int folder) const {
-        const std::string programm = KRBSW_PATH;
+    std::unique_ptr<krbsw_test::ChildProcess> Starten(int i, int folder) const {
         const std::string n = std::to_string(i);
-        std::vector<std::string> args{programm, "/CONNECTION:NAME=" + ordner + "/C" + n + ".CON,BUSADR=2,READ",
-                                      "/SETTIME:NOW", "/DEFAULT:DIRECTORY=" + ordner + "/configs/"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::setenv("KRBSW_HOME", (ordner + "/runs/" + std::to_string(folder)).c_str(), 1);
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&aktionen);
-        return pid;
+        krbsw_test::ChildSettings e;
+        e.arguments = {"/CONNECTION:NAME=" + ordner + "/C" + n + ".CON,BUSADR=2,READ", "/SETTIME:NOW",
+                       "/DEFAULT:DIRECTORY=" + ordner + "/configs/"};
+        e.variables = {{"KRBSW_HOME", ordner + "/runs/" + std::to_string(folder)}};
+        e.out = e.err = krbsw_test::ToFile("/dev/null");
+        return std::make_unique<krbsw_test::ChildProcess>(KRBSW_PATH, e);
     }
 
     // Wall time of the runs 0..count-1 started at once; each in its own folder or all in folder 0.
     // Negative when a run failed.
     double Laufen(int count, bool ownFolders) const {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<pid_t> pids;
-        for (int i = 0; i < count; ++i) pids.push_back(Starten(i, ownFolders ? i : 0));
+        std::vector<std::unique_ptr<krbsw_test::ChildProcess>> laeufe;
+        for (int i = 0; i < count; ++i) laeufe.push_back(Starten(i, ownFolders ? i : 0));
         bool ok = true;
-        for (pid_t pid : pids) {
-            int status = 0;
-            if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                ok = false;
-        }
+        for (auto& lauf : laeufe)
+            if (lauf->wait(std::chrono::minutes(5)) != 0) ok = false;
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return ok ? s : -1;
     }
 
-    std::string ordner;
+    krbsw_bench::TempFolder folder;   // goes after the simulators
+    std::string ordner = folder.path;
     std::vector<std::unique_ptr<bench_krbsim::Simulator>> sims;
 };
 

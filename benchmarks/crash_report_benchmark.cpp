@@ -9,17 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 #include "EHandling.h"
-
-extern char** environ;
+#include "child_process.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -42,44 +38,32 @@ std::string selfPath() {
 }
 
 void BM_FaultToReportOnDisk(benchmark::State& state) {
-    char pattern[] = "/tmp/krbsw-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    krbsw_bench::TempFolder folder;
     const std::string program = selfPath();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("KRBSW_HOME=" + folder);
-    env.push_back("KRBSW_BENCH_FAULT=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string outPath = folder + "/out.txt";
+    const std::string outPath = folder.path + "/out.txt";
+    krbsw_test::ChildSettings settings;
+    settings.variables = {{"KRBSW_HOME", folder.path}, {"KRBSW_BENCH_FAULT", "1"}};
+    settings.out = krbsw_test::ToFile(outPath);
+    settings.err = krbsw_test::ToFile("/dev/null");
     for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        krbsw_test::ChildProcess child(program, settings);
+        if (!child.started()) {
             state.SkipWithError("cannot start the child");
             break;
         }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const std::optional<int> status = child.wait(std::chrono::seconds(60));
         const long long ended = monotonicNanoseconds();
         long long faulted = 0;
         if (FILE* f = std::fopen(outPath.c_str(), "r")) {
             if (std::fscanf(f, "%lld", &faulted) != 1) faulted = 0;
             std::fclose(f);
         }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 1 || faulted == 0) {
+        if (status != 1 || faulted == 0) {
             state.SkipWithError("the child did not end with a report");
             break;
         }
         state.SetIterationTime(static_cast<double>(ended - faulted) / 1e9);
     }
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_FaultToReportOnDisk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

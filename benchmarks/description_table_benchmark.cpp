@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -20,10 +21,8 @@ constexpr int kParameter = 1000;  // each: two version rows and three element ro
 class Beispieldateien {
 public:
     Beispieldateien() {
-        std::string muster = (fs::temp_directory_path() / "krbsw-bench-XXXXXX").string();
-        if (!mkdtemp(muster.data())) std::abort();
-        ordner_ = muster;
-        std::ofstream d(ordner_ / "BENCH.CSV", std::ios::binary);
+        if (ordner_.path.empty()) std::abort();
+        std::ofstream d(fs::path(ordner_.path) / "BENCH.CSV", std::ios::binary);
         d << "[INFO]\r\nTABELLENTYP = PNET\r\nINI_VERSION = 1\r\nDATUM = 1.1.2024\r\n[REFERENZ]\r\n"
              "TEXTE = TBENCH.CSV\r\n[TABELLE BEGIN]\r\n"
              "ID;SUB_ID;MIN_VERSION;MAX_VERSION;BEZ;TYP;LAENGE;RW;SWNO;OFFSET;BLOCK_OFFS;BLOCK_ANZAHL;ANZAHL_SWNo;"
@@ -41,7 +40,7 @@ public:
                 d << id << ";" << e << ";0;0;Element " << e << ";WORD;2;RW;;" << 2 * e << ";;;;;1;0;0;0;0\r\n";
         }
         d << "[TABELLE END]\r\n";
-        std::ofstream t(ordner_ / "TBENCH.CSV", std::ios::binary);
+        std::ofstream t(fs::path(ordner_.path) / "TBENCH.CSV", std::ios::binary);
         t << "[INFO]\r\nTABELLENTYP = TEXTE\r\nINI_VERSION = 1\r\nDATUM = 1.1.2024\r\n[REFERENZ]\r\n"
              "TEXTE = TBENCH.CSV\r\n[TABELLE BEGIN]\r\nID;SUB_ID;MIN_VERSION;MAX_VERSION;BEZ;DEUTSCH;ENGLISCH;"
              "FRANZOESISCH\r\nLWORD;LWORD;WORD;WORD;STRING[40];STRING[100];STRING[100];STRING[100]\r\n";
@@ -49,14 +48,10 @@ public:
             t << id << ";0;0;0;T" << id << ";Text " << id << ";Text " << id << ";Texte " << id << "\r\n";
         t << "[TABELLE END]\r\n";
     }
-    ~Beispieldateien() {
-        std::error_code ec;
-        fs::remove_all(ordner_, ec);
-    }
-    std::string ordner() const { return ordner_.string(); }
+    std::string ordner() const { return ordner_.path; }
 
 private:
-    fs::path ordner_;
+    krbsw_bench::TempFolder ordner_;
 };
 
 const Beispieldateien& dateien() {
@@ -85,9 +80,10 @@ void BM_TabelleLaden(benchmark::State& state) {
 }
 BENCHMARK(BM_TabelleLaden)->Unit(benchmark::kMillisecond);
 
-// Selections by ID and version in a table of the given kind.
-template <class Tabelle>
-void Auswahlen(benchmark::State& state) {
+// Selections by ID and version, with this sub-ID, in a table of the given kind: `lesen` reads
+// what is selected and says whether it could.
+template <class Tabelle, class Lesen>
+void Auswahlen(benchmark::State& state, int subId, Lesen lesen) {
     Tabelle t(dateien().ordner(), "BENCH.CSV");
     t.TabelleLaden();
     const auto a = anfragen();
@@ -95,33 +91,26 @@ void Auswahlen(benchmark::State& state) {
     for (auto _ : state) {
         const auto& [id, version] = a[i++ & 4095];
         t.ID = id;
-        t.SUB_ID = 0;
+        t.SUB_ID = subId;
         t.Version = version;
-        if (!t.EintragLesen()) state.SkipWithError("selection failed");
+        if (!lesen(t)) state.SkipWithError("selection failed");
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_EintragLesen(benchmark::State& state) { Auswahlen<TCSV_BasisKlasse>(state); }
+constexpr auto kEintrag = [](auto& t) { return t.EintragLesen(); };
+
+void BM_EintragLesen(benchmark::State& state) { Auswahlen<TCSV_BasisKlasse>(state, 0, kEintrag); }
 BENCHMARK(BM_EintragLesen);
 
-void BM_PNET_EintragLesen(benchmark::State& state) { Auswahlen<TCSV_PNET_GeraeteKlasse>(state); }
+void BM_PNET_EintragLesen(benchmark::State& state) { Auswahlen<TCSV_PNET_GeraeteKlasse>(state, 0, kEintrag); }
 BENCHMARK(BM_PNET_EintragLesen);
 
 void BM_StrukturLesen(benchmark::State& state) {
-    TCSV_PNET_GeraeteKlasse t(dateien().ordner(), "BENCH.CSV");
-    t.TabelleLaden();
-    const auto a = anfragen();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const auto& [id, version] = a[i++ & 4095];
-        t.ID = id;
-        t.SUB_ID = 2;
-        t.Version = version;
+    Auswahlen<TCSV_PNET_GeraeteKlasse>(state, 2, [](TCSV_PNET_GeraeteKlasse& t) {
         uint16_t sw = 0, off = 0;
-        if (!t.StrukturLesen() || !t.AdresseBerechnen(3, 0, 2, sw, off)) state.SkipWithError("structure failed");
-    }
-    state.SetItemsProcessed(state.iterations());
+        return t.StrukturLesen() && t.AdresseBerechnen(3, 0, 2, sw, off);
+    });
 }
 BENCHMARK(BM_StrukturLesen);
 

@@ -192,6 +192,71 @@ bool Kanalart(const TKanaltabelle& kanaele, uint8_t kanal, uint8_t& art) {
     return true;
 }
 
+// One batch of points of the current codec, emptied first: punkte() adds them, fuellen() sets their
+// bytes before they are written.
+template <class Punkte, class Fuellen>
+int PunkteSchreiben(Punkte punkte, Fuellen fuellen) {
+    Sockel->Leeren();
+    punkte();
+    if (const int status = Sockel->Vorbereiten(); status != 0) return status;
+    fuellen();
+    return Uebertragen(false, Box::Einfach);
+}
+
+template <class Punkte>
+int PunkteLesen(Punkte punkte) {
+    Sockel->Leeren();
+    punkte();
+    return Uebertragen(true, Box::Wiederholen);
+}
+
+// A controller table: the parameter that holds its row count, the most rows it has and the status
+// of a count above that.
+struct TTabellenart {
+    uint16_t anzahlParameter;
+    std::size_t maxZeilen;
+    int zuGross;
+};
+
+// Writes a table: a count above its limit is refused before anything goes out; then the count, and
+// rows 1..anzahl through zeile(k), which gives a status. A cancel ends the transfer after a row.
+template <class Zeile>
+int TabelleSchreiben(const TTabellenart& art, uint16_t anzahl, Zeile zeile) {
+    if (anzahl > art.maxZeilen) return Melden(art.zuGross, false);
+    Zugriff z;
+    if (!z.Bereit()) return kKeineVerbindung;
+    if (const int status = ZahlSchreiben(art.anzahlParameter, anzahl, Box::Einfach); status != 0) return status;
+    for (uint16_t k = 1; k <= anzahl; ++k) {
+        if (const int status = zeile(k); status != 0) return status;
+        if (!Weiter()) return StatusAbbruch;
+    }
+    return 0;
+}
+
+// Reads a table: its count (refused above the limit, else given back in anzahl), then rows 1..anzahl
+// through zeile(k), which gives a status. A cancel ends the transfer after a row.
+template <class Zeile>
+int TabelleLesen(const TTabellenart& art, uint16_t& anzahl, Zeile zeile) {
+    uint16_t n = 0;
+    Zugriff z;
+    if (!z.Bereit()) return kKeineVerbindung;
+    if (const int status = ZahlLesen(art.anzahlParameter, n, Box::Wiederholen); status != 0) return status;
+    if (n > art.maxZeilen) return Melden(art.zuGross, true);
+    anzahl = n;
+    for (uint16_t k = 1; k <= n; ++k) {
+        if (const int status = zeile(k); status != 0) return status;
+        if (!Weiter()) return StatusAbbruch;
+    }
+    return 0;
+}
+
+constexpr TTabellenart kKanaele{ParKanalanzahl, MaxKanaele, StatusKanalanzahlZuGross};
+constexpr TTabellenart kGruppen{ParGruppenanzahl, MaxGruppen, StatusGruppenanzahlZuGross};
+constexpr TTabellenart kSchaltvorgaenge{ParSchaltvorgangsanzahl, MaxSchaltvorgaenge,
+                                        StatusSchaltvorgangsanzahlZuGross};
+constexpr TTabellenart kTagesprogramme{ParTagesprogrammanzahl, MaxTagesprogramme, StatusTagesprogrammanzahlZuGross};
+constexpr TTabellenart kAusnahmetage{ParAusnahmetaganzahl, MaxAusnahmetage, StatusAusnahmetaganzahlZuGross};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -414,40 +479,23 @@ int OffeneAuftraegeLesen(uint16_t& anzahl) {
 // Channels and groups.
 
 int KanaeleSchreiben(const TKanaltabelle& kanaele, uint16_t anzahl) {
-    if (anzahl > MaxKanaele) return Melden(StatusKanalanzahlZuGross, false);
-    if (!Sockel || !Kommunikation) return kKeineVerbindung;
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlSchreiben(ParKanalanzahl, anzahl, Box::Einfach); status != 0) return status;
     const bool mitTabelle = !FirmwareUnter("2.10");
-    for (uint16_t k = 1; k <= anzahl; ++k) {
-        Sockel->Leeren();
-        KRBPunkt(ParKanal, 0, static_cast<uint16_t>(k - 1));
-        if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-        TPunktbytes b = Bytes(P(0));
-        KanalKodieren(b, kanaele.nr(k), mitTabelle);
-        if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+    return TabelleSchreiben(kKanaele, anzahl, [&](uint16_t k) {
+        return PunkteSchreiben([&] { KRBPunkt(ParKanal, 0, static_cast<uint16_t>(k - 1)); },
+                               [&] {
+                                   TPunktbytes b = Bytes(P(0));
+                                   KanalKodieren(b, kanaele.nr(k), mitTabelle);
+                               });
+    });
 }
 
 int KanaeleLesen(TKanaltabelle& kanaele, uint16_t& anzahl) {
-    uint16_t n = 0;
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlLesen(ParKanalanzahl, n, Box::Wiederholen); status != 0) return status;
-    if (n > MaxKanaele) return Melden(StatusKanalanzahlZuGross, true);
-    anzahl = n;
     const bool mitTabelle = !FirmwareUnter("2.10");
-    for (uint16_t k = 1; k <= n; ++k) {
-        Sockel->Leeren();
-        KRBPunkt(ParKanal, 0, static_cast<uint16_t>(k - 1));
-        if (const int status = Uebertragen(true, Box::Wiederholen); status != 0) return status;
-        KanalDekodieren(Bytes(P(0)), kanaele.nr(k), mitTabelle);
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+    return TabelleLesen(kKanaele, anzahl, [&](uint16_t k) {
+        const int status = PunkteLesen([&] { KRBPunkt(ParKanal, 0, static_cast<uint16_t>(k - 1)); });
+        if (status == 0) KanalDekodieren(Bytes(P(0)), kanaele.nr(k), mitTabelle);
+        return status;
+    });
 }
 
 int GruppeSchreiben(uint16_t index, const TGruppe& gruppe, const TKanaltabelle& kanaele) {
@@ -458,20 +506,25 @@ int GruppeSchreiben(uint16_t index, const TGruppe& gruppe, const TKanaltabelle& 
         if (!Kanalart(kanaele, gruppe.nr(e).Kanal, arten[e - 1])) return Melden(StatusGruppenkanalUngueltig, false);
     Zugriff z;
     if (!z.Bereit()) return kKeineVerbindung;
-    KRBPunkt(ParGruppenname, 0, 0, index);
-    KRBPunkt(ParGruppeneintraege, 0, 0, index);
-    if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-    Bytes(P(0)).TextSetzen(0, gruppe.Name.str());
-    ZahlSetzen(P(1), anzahl);
-    if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
+    const int status = PunkteSchreiben(
+        [&] {
+            KRBPunkt(ParGruppenname, 0, 0, index);
+            KRBPunkt(ParGruppeneintraege, 0, 0, index);
+        },
+        [&] {
+            Bytes(P(0)).TextSetzen(0, gruppe.Name.str());
+            ZahlSetzen(P(1), anzahl);
+        });
+    if (status != 0) return status;
     const int utc = AktuellerUtcVersatz();
     for (uint16_t e = 1; e <= anzahl; ++e) {
-        Sockel->Leeren();
-        KRBPunkt(ParGruppeneintrag, 0, static_cast<uint16_t>(e - 1), index);
-        if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-        TPunktbytes b = Bytes(P(0));
-        GruppeneintragKodieren(b, gruppe.nr(e), arten[e - 1], utc);
-        if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
+        const int eintrag =
+            PunkteSchreiben([&] { KRBPunkt(ParGruppeneintrag, 0, static_cast<uint16_t>(e - 1), index); },
+                            [&] {
+                                TPunktbytes b = Bytes(P(0));
+                                GruppeneintragKodieren(b, gruppe.nr(e), arten[e - 1], utc);
+                            });
+        if (eintrag != 0) return eintrag;
         if (Abbruch) return StatusAbbruch;
     }
     return 0;
@@ -480,17 +533,18 @@ int GruppeSchreiben(uint16_t index, const TGruppe& gruppe, const TKanaltabelle& 
 int GruppeLesen(uint16_t index, TGruppe& gruppe, const TKanaltabelle& kanaele) {
     Zugriff z;
     if (!z.Bereit()) return kKeineVerbindung;
-    KRBPunkt(ParGruppenname, 0, 0, index);
-    KRBPunkt(ParGruppeneintraege, 0, 0, index);
-    if (const int status = Uebertragen(true, Box::Wiederholen); status != 0) return status;
+    const int status = PunkteLesen([&] {
+        KRBPunkt(ParGruppenname, 0, 0, index);
+        KRBPunkt(ParGruppeneintraege, 0, 0, index);
+    });
+    if (status != 0) return status;
     const uint16_t anzahl = Zahl(P(1));
     if (anzahl > TGruppe::MaxEintraege) return Melden(StatusGruppeneintraegeZuGross, true);
     gruppe.Name.set(Bytes(P(0)).Text(0).substr(0, TKurzText<30>::Kapazitaet));
     gruppe.Anzahl = anzahl;
     for (uint16_t e = 1; e <= anzahl; ++e) {
-        Sockel->Leeren();
-        KRBPunkt(ParGruppeneintrag, 0, static_cast<uint16_t>(e - 1), index);
-        if (const int status = Uebertragen(true, Box::Wiederholen); status != 0) return status;
+        const int eintrag = PunkteLesen([&] { KRBPunkt(ParGruppeneintrag, 0, static_cast<uint16_t>(e - 1), index); });
+        if (eintrag != 0) return eintrag;
         const TPunktbytes b = Bytes(P(0));
         uint8_t art = 0;
         if (!Kanalart(kanaele, b.Byte(1), art)) return Melden(StatusGruppenkanalUngueltig, true);
@@ -501,31 +555,15 @@ int GruppeLesen(uint16_t index, TGruppe& gruppe, const TKanaltabelle& kanaele) {
 }
 
 int GruppenSchreiben(const TGruppentabelle& gruppen, uint16_t anzahl, const TKanaltabelle& kanaele) {
-    if (anzahl > MaxGruppen) return Melden(StatusGruppenanzahlZuGross, false);
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlSchreiben(ParGruppenanzahl, anzahl, Box::Einfach); status != 0) return status;
-    for (uint16_t k = 1; k <= anzahl; ++k) {
-        if (const int status = GruppeSchreiben(static_cast<uint16_t>(k - 1), gruppen.nr(k), kanaele); status != 0)
-            return status;
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+    return TabelleSchreiben(kGruppen, anzahl, [&](uint16_t k) {
+        return GruppeSchreiben(static_cast<uint16_t>(k - 1), gruppen.nr(k), kanaele);
+    });
 }
 
 int GruppenLesen(TGruppentabelle& gruppen, uint16_t& anzahl, const TKanaltabelle& kanaele) {
-    uint16_t n = 0;
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlLesen(ParGruppenanzahl, n, Box::Wiederholen); status != 0) return status;
-    if (n > MaxGruppen) return Melden(StatusGruppenanzahlZuGross, true);
-    anzahl = n;
-    for (uint16_t k = 1; k <= n; ++k) {
-        if (const int status = GruppeLesen(static_cast<uint16_t>(k - 1), gruppen.nr(k), kanaele); status != 0)
-            return status;
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+    return TabelleLesen(kGruppen, anzahl, [&](uint16_t k) {
+        return GruppeLesen(static_cast<uint16_t>(k - 1), gruppen.nr(k), kanaele);
+    });
 }
 
 int TabellenanzahlLesen(uint32_t& summe) {
@@ -553,44 +591,42 @@ void SchaltvorgangPunkte(uint16_t index) {
     for (uint16_t i = 0; i < TSchaltvorgang::MaxGruppen; ++i) KRBPunkt(ParGruppennummer, 1, i, index);
 }
 
+// The name and operation count points of one day program, and the numbers of its first vorgaenge
+// operations.
+void TagesprogrammKopfPunkte(uint16_t index) {
+    KRBPunkt(ParTagesprogrammname, 0, 0, index);
+    KRBPunkt(ParTagesSchaltvorgaenge, 0, 0, index);
+}
+
+void TagesprogrammNummernPunkte(uint16_t index, uint16_t vorgaenge) {
+    for (uint16_t j = 0; j < vorgaenge; ++j) KRBPunkt(ParSchaltvorgangsnummer, 0, j, index);
+}
+
 }  // namespace
 
 int SchaltvorgaengeSchreiben(const TSchaltvorgangstabelle& tabelle, uint16_t anzahl) {
-    if (anzahl > MaxSchaltvorgaenge) return Melden(StatusSchaltvorgangsanzahlZuGross, false);
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlSchreiben(ParSchaltvorgangsanzahl, anzahl, Box::Einfach); status != 0) return status;
-    for (uint16_t k = 1; k <= anzahl; ++k) {
+    return TabelleSchreiben(kSchaltvorgaenge, anzahl, [&](uint16_t k) {
         const TSchaltvorgang& s = tabelle.nr(k);
         if (s.Anzahl > TSchaltvorgang::MaxGruppen) return Melden(StatusSchaltvorgangGruppenUngueltig, false);
-        Sockel->Leeren();
-        SchaltvorgangPunkte(static_cast<uint16_t>(k - 1));
-        if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-        const TUhrzeitTeile t = ZeitZerlegen(s.Zeit);
-        Bytes(P(0)).TextSetzen(0, s.Name.str());
-        ZahlSetzen(P(1), t.Sekunde);
-        ZahlSetzen(P(2), t.Minute);
-        ZahlSetzen(P(3), t.Stunde);
-        ZahlSetzen(P(4), s.Profil);
-        ZahlSetzen(P(5), s.Anzahl);
-        for (int i = 0; i < static_cast<int>(TSchaltvorgang::MaxGruppen); ++i) Bytes(P(6 + i)).WordSetzen(1, s.Gruppen[i]);
-        if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+        return PunkteSchreiben([&] { SchaltvorgangPunkte(static_cast<uint16_t>(k - 1)); },
+                               [&] {
+                                   const TUhrzeitTeile t = ZeitZerlegen(s.Zeit);
+                                   Bytes(P(0)).TextSetzen(0, s.Name.str());
+                                   ZahlSetzen(P(1), t.Sekunde);
+                                   ZahlSetzen(P(2), t.Minute);
+                                   ZahlSetzen(P(3), t.Stunde);
+                                   ZahlSetzen(P(4), s.Profil);
+                                   ZahlSetzen(P(5), s.Anzahl);
+                                   for (int i = 0; i < static_cast<int>(TSchaltvorgang::MaxGruppen); ++i)
+                                       Bytes(P(6 + i)).WordSetzen(1, s.Gruppen[i]);
+                               });
+    });
 }
 
 int SchaltvorgaengeLesen(TSchaltvorgangstabelle& tabelle, uint16_t& anzahl) {
-    uint16_t n = 0;
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlLesen(ParSchaltvorgangsanzahl, n, Box::Wiederholen); status != 0) return status;
-    if (n > MaxSchaltvorgaenge) return Melden(StatusSchaltvorgangsanzahlZuGross, true);
-    anzahl = n;
-    for (uint16_t k = 1; k <= n; ++k) {
-        Sockel->Leeren();
-        SchaltvorgangPunkte(static_cast<uint16_t>(k - 1));
-        if (const int status = Uebertragen(true, Box::Wiederholen); status != 0) return status;
+    return TabelleLesen(kSchaltvorgaenge, anzahl, [&](uint16_t k) {
+        if (const int status = PunkteLesen([&] { SchaltvorgangPunkte(static_cast<uint16_t>(k - 1)); }); status != 0)
+            return status;
         const uint16_t gruppen = Zahl(P(5));
         if (gruppen > TSchaltvorgang::MaxGruppen) return Melden(StatusSchaltvorgangGruppenUngueltig, true);
         TSchaltvorgang& s = tabelle.nr(k);
@@ -599,67 +635,45 @@ int SchaltvorgaengeLesen(TSchaltvorgangstabelle& tabelle, uint16_t& anzahl) {
         s.Profil = static_cast<uint8_t>(Zahl(P(4)));
         s.Anzahl = gruppen;
         for (int i = 0; i < static_cast<int>(TSchaltvorgang::MaxGruppen); ++i) s.Gruppen[i] = Bytes(P(6 + i)).Word(1);
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int TagesprogrammeSchreiben(const TTagesprogrammtabelle& tabelle, uint16_t anzahl) {
-    if (anzahl > MaxTagesprogramme) return Melden(StatusTagesprogrammanzahlZuGross, false);
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlSchreiben(ParTagesprogrammanzahl, anzahl, Box::Einfach); status != 0) return status;
-    for (uint16_t k = 1; k <= anzahl; ++k) {
+    return TabelleSchreiben(kTagesprogramme, anzahl, [&](uint16_t k) {
         const TTagesprogramm& t = tabelle.nr(k);
         const uint16_t vorgaenge = t.Anzahl;
         if (vorgaenge > TTagesprogramm::MaxSchaltvorgaenge) return Melden(StatusTagesSchaltvorgaengeZuGross, false);
         const auto index = static_cast<uint16_t>(k - 1);
-        Sockel->Leeren();
-        KRBPunkt(ParTagesprogrammname, 0, 0, index);
-        KRBPunkt(ParTagesSchaltvorgaenge, 0, 0, index);
-        if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-        Bytes(P(0)).TextSetzen(0, t.Name.str());
-        ZahlSetzen(P(1), vorgaenge);
-        if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
-        if (vorgaenge > 0) {
-            Sockel->Leeren();
-            for (uint16_t j = 0; j < vorgaenge; ++j) KRBPunkt(ParSchaltvorgangsnummer, 0, j, index);
-            if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-            for (uint16_t j = 0; j < vorgaenge; ++j) Bytes(P(j)).WordSetzen(1, t.Schaltvorgaenge[j]);
-            if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
-        }
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+        const int status = PunkteSchreiben([&] { TagesprogrammKopfPunkte(index); },
+                                           [&] {
+                                               Bytes(P(0)).TextSetzen(0, t.Name.str());
+                                               ZahlSetzen(P(1), vorgaenge);
+                                           });
+        if (status != 0 || vorgaenge == 0) return status;
+        return PunkteSchreiben([&] { TagesprogrammNummernPunkte(index, vorgaenge); },
+                               [&] {
+                                   for (uint16_t j = 0; j < vorgaenge; ++j)
+                                       Bytes(P(j)).WordSetzen(1, t.Schaltvorgaenge[j]);
+                               });
+    });
 }
 
 int TagesprogrammeLesen(TTagesprogrammtabelle& tabelle, uint16_t& anzahl) {
-    uint16_t n = 0;
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlLesen(ParTagesprogrammanzahl, n, Box::Wiederholen); status != 0) return status;
-    if (n > MaxTagesprogramme) return Melden(StatusTagesprogrammanzahlZuGross, true);
-    anzahl = n;
-    for (uint16_t k = 1; k <= n; ++k) {
+    return TabelleLesen(kTagesprogramme, anzahl, [&](uint16_t k) {
         const auto index = static_cast<uint16_t>(k - 1);
-        Sockel->Leeren();
-        KRBPunkt(ParTagesprogrammname, 0, 0, index);
-        KRBPunkt(ParTagesSchaltvorgaenge, 0, 0, index);
-        if (const int status = Uebertragen(true, Box::Wiederholen); status != 0) return status;
+        if (const int status = PunkteLesen([&] { TagesprogrammKopfPunkte(index); }); status != 0) return status;
         const uint16_t vorgaenge = Zahl(P(1));
         if (vorgaenge > TTagesprogramm::MaxSchaltvorgaenge) return Melden(StatusTagesSchaltvorgaengeZuGross, true);
         TTagesprogramm& t = tabelle.nr(k);
         t.Name.set(Bytes(P(0)).Text(0).substr(0, TKurzText<30>::Kapazitaet));
         t.Anzahl = vorgaenge;
-        if (vorgaenge > 0) {
-            Sockel->Leeren();
-            for (uint16_t j = 0; j < vorgaenge; ++j) KRBPunkt(ParSchaltvorgangsnummer, 0, j, index);
-            if (const int status = Uebertragen(true, Box::Wiederholen); status != 0) return status;
-            for (uint16_t j = 0; j < vorgaenge; ++j) t.Schaltvorgaenge[j] = Bytes(P(j)).Word(1);
-        }
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+        if (vorgaenge == 0) return 0;
+        if (const int status = PunkteLesen([&] { TagesprogrammNummernPunkte(index, vorgaenge); }); status != 0)
+            return status;
+        for (uint16_t j = 0; j < vorgaenge; ++j) t.Schaltvorgaenge[j] = Bytes(P(j)).Word(1);
+        return 0;
+    });
 }
 
 int WochenprogrammSchreiben(const TWochenprogramm& woche) {
@@ -693,37 +707,22 @@ int WochenprogrammLesen(TWochenprogramm& woche) {
 }
 
 int AusnahmetageSchreiben(const TAusnahmetagtabelle& tabelle, uint16_t anzahl) {
-    if (anzahl > MaxAusnahmetage) return Melden(StatusAusnahmetaganzahlZuGross, false);
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlSchreiben(ParAusnahmetaganzahl, anzahl, Box::Einfach); status != 0) return status;
-    for (uint16_t k = 1; k <= anzahl; ++k) {
-        Sockel->Leeren();
-        KRBPunkt(ParAusnahmetag, 0, static_cast<uint16_t>(k - 1));
-        if (const int status = Sockel->Vorbereiten(); status != 0) return status;
-        TPunktbytes b = Bytes(P(0));
-        AusnahmetagKodieren(b, tabelle.nr(k));
-        if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+    return TabelleSchreiben(kAusnahmetage, anzahl, [&](uint16_t k) {
+        return PunkteSchreiben([&] { KRBPunkt(ParAusnahmetag, 0, static_cast<uint16_t>(k - 1)); },
+                               [&] {
+                                   TPunktbytes b = Bytes(P(0));
+                                   AusnahmetagKodieren(b, tabelle.nr(k));
+                               });
+    });
 }
 
 int AusnahmetageLesen(TAusnahmetagtabelle& tabelle, uint16_t& anzahl) {
-    uint16_t n = 0;
-    Zugriff z;
-    if (!z.Bereit()) return kKeineVerbindung;
-    if (const int status = ZahlLesen(ParAusnahmetaganzahl, n, Box::Wiederholen); status != 0) return status;
-    if (n > MaxAusnahmetage) return Melden(StatusAusnahmetaganzahlZuGross, true);
-    anzahl = n;
-    for (uint16_t k = 1; k <= n; ++k) {
-        Sockel->Leeren();
-        KRBPunkt(ParAusnahmetag, 0, static_cast<uint16_t>(k - 1));
-        if (const int status = Uebertragen(true, Box::Wiederholen); status != 0) return status;
+    return TabelleLesen(kAusnahmetage, anzahl, [&](uint16_t k) {
+        const int status = PunkteLesen([&] { KRBPunkt(ParAusnahmetag, 0, static_cast<uint16_t>(k - 1)); });
+        if (status != 0) return status;
         if (!AusnahmetagDekodieren(Bytes(P(0)), tabelle.nr(k))) return Melden(StatusZeitUngueltig, true);
-        if (!Weiter()) return StatusAbbruch;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 // Byte helpers shared by the framings: the 56-byte pieces of the serial framings, the transaction
-// numbers and the one-byte sum check of the RS232-adapter and KRH frames.
+// numbers, the one-byte sum check of the RS232-adapter and KRH frames and their answer readers.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +47,22 @@ enum class Antwortart {
     Fertig,             // a complete answer: `status` (0 ok) and `daten`
     Pruefsummenfehler,  // the answer's check is wrong
     Unpassend,          // the answer does not fit the request
+};
+
+// The answer reader of a framing whose pieces are each answered by one frame (RS232 adapter, KRH
+// master): told which answer to wait for, it takes the deliveries its port collects.
+class Stueckleser {
+public:
+    virtual ~Stueckleser() = default;
+    // Starts waiting for the answer to a read (lesen) or write of n data bytes.
+    virtual void Beginnen(bool lesen, uint8_t n) = 0;
+    // Evaluates one delivery of NaechsteLaenge() bytes.
+    virtual Antwortart Liefern(const uint8_t* p, size_t laenge) = 0;
+    virtual size_t NaechsteLaenge() const = 0;
+    // Status of the complete answer: 0 ok, else the device's status number.
+    virtual uint8_t Status() const = 0;
+    // Data bytes of a complete read answer.
+    virtual const std::vector<uint8_t>& Daten() const = 0;
 };
 
 }  // namespace framing

@@ -9,6 +9,7 @@
 #include "obj_Protokoll_KRH.h"
 #include "obj_Protokoll_KRJ.h"
 #include "obj_Protokoll_PnetEthernet.h"
+#include "obj_VAsyncPort.h"
 #include "obj_VSyncPort.h"
 
 namespace {
@@ -87,27 +88,6 @@ void TKrKom::StatusSetzen(TAuftrag& job, TAuftragsStatus status) {
     else job.Status = status;
 }
 
-void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten) {
-    if (status != 0) {
-        Beenden(job, -256 * status);
-        return;
-    }
-    if (job.Modus == 0) {
-        job.DatenSetzen(0, job.Laenge(), daten, static_cast<int>(daten.size()));
-        if (job.Laenge() < job.Anzahl) {
-            LeseanforderungSenden(job);
-            return;
-        }
-    } else {
-        geschrieben_ = static_cast<uint16_t>(geschrieben_ + stueck_);
-        if (geschrieben_ < job.Laenge()) {
-            SchreibanforderungSenden(job);
-            return;
-        }
-    }
-    Beenden(job, kAuftragFertig);
-}
-
 void TKrKom::Beenden(TAuftrag& job, TAuftragsStatus status) {
     std::lock_guard lock(zustand_);
     Aendern([&] {
@@ -128,33 +108,59 @@ void TKrKom::ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull) {
     });
 }
 
-TSeriellesProtokoll::TSeriellesProtokoll(TFehlerHandler onError, TEreignisHandler onConnect,
-                                         TEreignisHandler onDisconnect)
-    : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<TVSyncPort>()) {
-    PortAnbinden(*port_);
+template <class P>
+TPortProtokoll<P>::TPortProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
+    : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<P>()) {
+    port_->VerbundenEreignis = [this] {
+        if (onConnect_) onConnect_();
+    };
+    port_->GetrenntEreignis = [this] {
+        if (onDisconnect_) onDisconnect_();
+    };
+    port_->DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
+    port_->FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
 }
+
+template <class P>
+TPortProtokoll<P>::~TPortProtokoll() = default;
+
+template <class P>
+bool TPortProtokoll<P>::IstVerbunden() {
+    return port_->Verbunden;
+}
+
+template <class P>
+bool TPortProtokoll<P>::IstImAufbau() {
+    return port_->ImAufbau;
+}
+
+template <class P>
+bool TPortProtokoll<P>::Oeffnen() {
+    const std::string text = parameter_ ? parameter_->OeffnungsText() : std::string();
+    if (port_->Oeffnen(text) <= 0) return false;
+    Geoeffnet();
+    BereitSetzen(true);
+    return true;
+}
+
+template <class P>
+bool TPortProtokoll<P>::Schliessen() {
+    return port_->Auflegen();
+}
+
+template <class P>
+void TPortProtokoll<P>::PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) {
+    port_->OeffnungsTimer.SetInterval(std::chrono::milliseconds(oeffnenMs));
+    port_->AuflegeTimer.SetInterval(std::chrono::milliseconds(auflegenMs));
+}
+
+template class TPortProtokoll<TVSyncPort>;
+template class TPortProtokoll<TVAsyncPort>;
 
 TSeriellesProtokoll::~TSeriellesProtokoll() {
     // The port goes first, so that no callback reaches a half-destroyed protocol.
     port_.reset();
 }
-
-bool TSeriellesProtokoll::IstVerbunden() { return port_->Verbunden; }
-
-void TSeriellesProtokoll::PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) {
-    PortzeitenUebernehmen(*port_, oeffnenMs, auflegenMs);
-}
-
-bool TSeriellesProtokoll::IstImAufbau() { return port_->ImAufbau; }
-
-bool TSeriellesProtokoll::Oeffnen() {
-    const std::string text = parameter_ ? parameter_->OeffnungsText() : std::string();
-    if (port_->Oeffnen(text) <= 0) return false;
-    BereitSetzen(true);
-    return true;
-}
-
-bool TSeriellesProtokoll::Schliessen() { return port_->Auflegen(); }
 
 void TSeriellesProtokoll::Zuruecksetzen() {
     NachzueglerAbwarten(true);
@@ -264,6 +270,129 @@ int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaen
     }
     port_->AntwortLaengeSetzen(antwortLaenge);
     return port_->Senden(rahmen);
+}
+
+void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten) {
+    if (status != 0) {
+        Beenden(job, -256 * status);
+        return;
+    }
+    if (job.Modus == 0) {
+        job.DatenSetzen(0, job.Laenge(), daten, static_cast<int>(daten.size()));
+        if (job.Laenge() < job.Anzahl) {
+            LeseanforderungSenden(job);
+            return;
+        }
+    } else {
+        geschrieben_ = static_cast<uint16_t>(geschrieben_ + stueck_);
+        if (geschrieben_ < job.Laenge()) {
+            SchreibanforderungSenden(job);
+            return;
+        }
+    }
+    Beenden(job, kAuftragFertig);
+}
+
+TStueckrahmenProtokoll::TStueckrahmenProtokoll(const TStueckrahmung& rahmung, TFehlerHandler onError,
+                                               TEreignisHandler onConnect, TEreignisHandler onDisconnect)
+    : TPnetStueckProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)),
+      Wiederholpause(rahmung.wiederholpauseMs),
+      rahmung_(rahmung),
+      leser_(rahmung.LeserErzeugen()) {}
+
+TStueckrahmenProtokoll::~TStueckrahmenProtokoll() {
+    // The port goes before the reader, so that no delivery reaches a reader that is gone.
+    port_.reset();
+}
+
+bool TStueckrahmenProtokoll::Senden() {
+    std::lock_guard lock(zustand_);
+    if (!TKrKom::Senden()) return false;
+    auto* job = dynamic_cast<TAuftrag_Pnet*>(auftrag_);
+    if (!job) return false;
+    const auto zeitlimitSetzen = [&] {
+        ZeitlimitSetzen(*job, job->Anzahl * rahmung_.zeitlimitProByteMs + AnswerTimeout(), rahmung_.zeitlimitBleibt);
+    };
+    if (rahmung_.zeitlimitVorBereitschaft) zeitlimitSetzen();
+    belegt_ = 0;
+    if (!Bereit) return false;
+    BereitSetzen(false);
+    if (!rahmung_.zeitlimitVorBereitschaft) zeitlimitSetzen();
+    if (job->Modus == 0) {
+        if (job->Anzahl == 0) {
+            // Nothing goes out, so the protocol is ready again at once.
+            Beenden(*job, kAuftragNullBytes);
+            return false;
+        }
+        job->LaengeSetzen(0);
+        return LeseanforderungSenden(*job) == 0;
+    }
+    if (job->Modus != 1) return false;
+    const int laenge = job->Laenge();
+    if (laenge == 0) {
+        // A write without data has nothing to send.
+        Beenden(*job, kAuftragNullBytes);
+        return false;
+    }
+    if (rahmung_.maxSchreiblaenge != 0 && static_cast<size_t>(laenge) > rahmung_.maxSchreiblaenge) {
+        // More than this framing carries in one job.
+        Beenden(*job, kAuftragFalscheAntwort);
+        return false;
+    }
+    geschrieben_ = 0;
+    return SchreibanforderungSenden(*job) == 0;
+}
+
+int TStueckrahmenProtokoll::LeseanforderungSenden(TAuftrag_Pnet& job) {
+    const auto bisher = static_cast<uint32_t>(job.Laenge());
+    stueck_ = framing::Stuecklaenge(job.Anzahl, bisher);
+    const auto offset = static_cast<uint16_t>(job.Offset + bisher);
+    const auto n = static_cast<uint8_t>(stueck_);
+    leser_->Beginnen(true, n);
+    return Rahmensenden(rahmung_.Leseanforderung(job, offset, n), rahmung_.ersteAntwortLesen);
+}
+
+int TStueckrahmenProtokoll::SchreibanforderungSenden(TAuftrag_Pnet& job) {
+    stueck_ = framing::Stuecklaenge(static_cast<uint32_t>(job.Laenge()), geschrieben_);
+    const auto offset = static_cast<uint16_t>(job.Offset + geschrieben_);
+    TDaten stueck;
+    job.DatenHolen(geschrieben_, 0, stueck, stueck_);
+    const auto n = static_cast<uint8_t>(stueck_);
+    leser_->Beginnen(false, n);
+    return Rahmensenden(rahmung_.Schreibanforderung(job, offset, stueck.data(), n), rahmung_.ersteAntwortSchreiben);
+}
+
+void TStueckrahmenProtokoll::Auswerten(TAuftrag& auftrag, const TDaten& bytes) {
+    auto* job = dynamic_cast<TAuftrag_Pnet*>(&auftrag);
+    if (!job) return;
+    using framing::Antwortart;
+    switch (leser_->Liefern(bytes.data(), bytes.size())) {
+    case Antwortart::Weiter:
+        port_->AntwortLaengeSetzen(static_cast<uint16_t>(leser_->NaechsteLaenge()));
+        return;
+    case Antwortart::Unpassend:
+        if (rahmung_.unpassendBeendet) Beenden(*job, kAuftragFalscheAntwort);
+        return;
+    case Antwortart::Pruefsummenfehler:
+        Beenden(*job, kAuftragPruefsummenfehler);
+        return;
+    case Antwortart::Fertig:
+        break;
+    }
+    const uint8_t status = leser_->Status();
+    const bool lesen = job->Modus == 0;
+    const uint8_t grenze = lesen ? rahmung_.maxBelegtLesen : rahmung_.maxBelegtSchreiben;
+    if (status == rahmung_.belegt && belegt_ < grenze) {
+        ++belegt_;
+        if (lesen) {
+            LeseanforderungSenden(*job);
+        } else {
+            if (Wiederholpause.count() > 0) std::this_thread::sleep_for(Wiederholpause);
+            SchreibanforderungSenden(*job);
+        }
+        return;
+    }
+    AntwortUebernehmen(*job, status, leser_->Daten());
 }
 
 std::unique_ptr<TKrKom> ProtokollErzeugen(uint8_t geraetetyp, TFehlerHandler onError, TEreignisHandler onConnect,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "frame_helpers.h"
 #include "obj_Auftrag.h"
@@ -84,27 +85,8 @@ protected:
     // Changes of the current job and of Bereit under the lock of the queue that handed it over.
     void StatusSetzen(TAuftrag& job, TAuftragsStatus status);
     void Beenden(TAuftrag& job, TAuftragsStatus status);  // status and Bereit := true together
-    // Routes a port's events to this protocol: connect and disconnect to the owner's handlers, data
-    // to DatenEmpfangen, errors to FehlerMelden.
-    template <class Port>
-    void PortAnbinden(Port& port) {
-        port.VerbundenEreignis = [this] {
-            if (onConnect_) onConnect_();
-        };
-        port.GetrenntEreignis = [this] {
-            if (onDisconnect_) onDisconnect_();
-        };
-        port.DatenEreignis = [this](const TDaten& bytes) { DatenEmpfangen(bytes); };
-        port.FehlerEreignis = [this](int32_t code) { FehlerMelden(code); };
-    }
     void BereitSetzen(bool wert);
     void ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull);
-    // Gives a port's two time-out timers their intervals.
-    template <class Port>
-    static void PortzeitenUebernehmen(Port& port, int32_t oeffnenMs, int32_t auflegenMs) {
-        port.OeffnungsTimer.SetInterval(std::chrono::milliseconds(oeffnenMs));
-        port.AuflegeTimer.SetInterval(std::chrono::milliseconds(auflegenMs));
-    }
     template <class F>
     void Aendern(F&& aenderung) {
         if (TAuftragsVerwaltung* q = queue_) q->ModifyJob(aenderung);
@@ -124,20 +106,45 @@ private:
     uint16_t transaktionszaehler_ = 0;
 };
 
-class TVSyncPort;
-
-// What the three serial framings share: the request port, opening and hanging up, and the receive
-// dispatch that drops bytes arriving without a job or for a cancelled job.
-class TSeriellesProtokoll : public TKrKom {
+// A framing on a port of the kind P (the request port of the serial framings, the block port of the
+// gateway): the port is made and bound at construction; its state, time-outs, opening and hanging
+// up. The port's events go to this protocol: connect and disconnect to the owner's handlers, data to
+// DatenEmpfangen, errors to FehlerMelden. Each framing's destructor lets the port go first, so that
+// no event reaches a half-destroyed protocol.
+template <class P>
+class TPortProtokoll : public TKrKom {
 public:
-    TSeriellesProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
-    ~TSeriellesProtokoll() override;
+    TPortProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+    ~TPortProtokoll() override;
 
     bool IstVerbunden() override;
     bool IstImAufbau() override;
+    // Opens the port with the parameters' open text; once it is open, Geoeffnet and then ready.
     bool Oeffnen() override;
     bool Schliessen() override;
     void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
+
+    P& Port() { return *port_; }
+
+protected:
+    // Runs when the port has opened, before the protocol is ready. Base: nothing.
+    virtual void Geoeffnet() {}
+
+    std::unique_ptr<P> port_;
+};
+
+class TVSyncPort;
+class TVAsyncPort;
+extern template class TPortProtokoll<TVSyncPort>;
+extern template class TPortProtokoll<TVAsyncPort>;
+
+// What the three serial framings share: the request port, the receive dispatch that drops bytes
+// arriving without a job or for a cancelled job, and the wait for late answers.
+class TSeriellesProtokoll : public TPortProtokoll<TVSyncPort> {
+public:
+    using TPortProtokoll::TPortProtokoll;
+    ~TSeriellesProtokoll() override;
+
     void Zuruecksetzen() override;
     void ZuruecksetzenOhneWarten() override;
     void DatenEmpfangen(const TDaten& bytes) override;
@@ -146,8 +153,6 @@ public:
         return nachzuegler_ || aufgegeben_ || (nachZeitlimit_ && auftragBeantwortet_);
     }
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
-
-    TVSyncPort& Port() { return *port_; }
 
 protected:
     // Answers that come after their time-out. The serial frames carry nothing that ties an answer
@@ -174,8 +179,6 @@ protected:
     virtual void Auswerten(TAuftrag& job, const TDaten& bytes) = 0;
     // Sends a frame of the current job: the port's result, -7 without a current job.
     int Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge);
-
-    std::unique_ptr<TVSyncPort> port_;
 
 private:
     std::atomic<bool> nachZeitlimit_{false};        // a time-out, and no answer since
@@ -209,6 +212,61 @@ protected:
     uint16_t stueck_ = 0;       // bytes of the piece under way
     uint16_t geschrieben_ = 0;  // bytes of the job written so far
     uint8_t belegt_ = 0;        // busy answers of the piece under way
+};
+
+// What sets one framing of TStueckrahmenProtokoll apart from the others: the piece loop asks this
+// record and never which framing it runs.
+struct TStueckrahmung {
+    // The job's time limit: this much per byte asked for, added to the answer time-out.
+    uint32_t zeitlimitProByteMs;
+    // A time limit the job has already stays.
+    bool zeitlimitBleibt;
+    // The time limit is set before the ready check, so also for a job that does not go out then.
+    bool zeitlimitVorBereitschaft;
+    // Answer bytes the port collects first after a read and after a write request.
+    uint16_t ersteAntwortLesen;
+    uint16_t ersteAntwortSchreiben;
+    // The answer status of a busy device, and how many busy answers per sending of a read and of a
+    // write are answered by sending the piece again.
+    uint8_t belegt;
+    uint8_t maxBelegtLesen;
+    uint8_t maxBelegtSchreiben;
+    // Pause before a write piece goes out again after a busy answer; 0 none.
+    uint32_t wiederholpauseMs;
+    // Most bytes of a write job; a larger one ends as a wrong answer before anything goes out.
+    // 0: no limit.
+    size_t maxSchreiblaenge;
+    // An answer that does not fit the request ends the job as a wrong answer; else it is skipped.
+    bool unpassendBeendet;
+    // The request frames of a piece of n data bytes at offset.
+    std::vector<uint8_t> (*Leseanforderung)(const TAuftrag_Pnet& job, uint16_t offset, uint8_t n);
+    std::vector<uint8_t> (*Schreibanforderung)(const TAuftrag_Pnet& job, uint16_t offset, const uint8_t* daten,
+                                               uint8_t n);
+    // A new answer reader of the framing.
+    std::unique_ptr<framing::Stueckleser> (*LeserErzeugen)();
+};
+
+// A piece framing whose every piece is one request frame answered by one answer frame (RS232
+// adapter, KRH master). The piece loop is here; each framing is a record of what differs.
+class TStueckrahmenProtokoll : public TPnetStueckProtokoll {
+public:
+    TStueckrahmenProtokoll(const TStueckrahmung& rahmung, TFehlerHandler onError, TEreignisHandler onConnect,
+                           TEreignisHandler onDisconnect);
+    ~TStueckrahmenProtokoll() override;
+
+    bool Senden() override;
+
+    // Pause before a write piece goes out again after a busy answer (the record's); tests may change it.
+    std::chrono::milliseconds Wiederholpause;
+
+protected:
+    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
+    int LeseanforderungSenden(TAuftrag_Pnet& job) override;
+    int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
+
+private:
+    const TStueckrahmung& rahmung_;
+    std::unique_ptr<framing::Stueckleser> leser_;
 };
 
 // Device types of the connection file.

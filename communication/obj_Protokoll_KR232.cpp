@@ -1,5 +1,7 @@
 #include "obj_Protokoll_KR232.h"
 
+#include "obj_Auftrag_Pnet.h"
+
 namespace kr232 {
 
 namespace {
@@ -83,88 +85,27 @@ framing::Antwortart Antwortleser::Liefern(const uint8_t* p, size_t laenge) {
     }
 }
 
+const TStueckrahmung kRahmung = {
+    .zeitlimitProByteMs = 20,
+    .zeitlimitBleibt = false,
+    .zeitlimitVorBereitschaft = false,
+    .ersteAntwortLesen = 1,
+    .ersteAntwortSchreiben = 1,
+    .belegt = kBelegt,
+    .maxBelegtLesen = kMaxBelegt,
+    .maxBelegtSchreiben = kMaxBelegt,
+    .wiederholpauseMs = kWiederholpauseMs,
+    .maxSchreiblaenge = 0,
+    .unpassendBeendet = false,
+    // The adapter reaches one device: its frames name no node.
+    .Leseanforderung = [](const TAuftrag_Pnet& job, uint16_t offset,
+                          uint8_t n) { return Leseanforderung(job.SWNr, offset, n); },
+    .Schreibanforderung = [](const TAuftrag_Pnet& job, uint16_t offset, const uint8_t* daten,
+                             uint8_t n) { return Schreibanforderung(job.SWNr, offset, daten, n); },
+    .LeserErzeugen = []() -> std::unique_ptr<framing::Stueckleser> { return std::make_unique<Antwortleser>(); },
+};
+
 }  // namespace kr232
 
-#include <thread>
-
-#include "obj_Auftrag_Pnet.h"
-#include "obj_VSyncPort.h"
-
 TProtokoll_KR232::TProtokoll_KR232(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
-    : TPnetStueckProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
-
-bool TProtokoll_KR232::Senden() {
-    std::lock_guard lock(zustand_);
-    if (!TKrKom::Senden()) return false;
-    auto* job = dynamic_cast<TAuftrag_Pnet*>(auftrag_);
-    if (!job) return false;
-    belegt_ = 0;
-    if (!Bereit) return false;
-    BereitSetzen(false);
-    ZeitlimitSetzen(*job, job->Anzahl * 20u + AnswerTimeout(), false);
-    if (job->Modus == 0) {
-        if (job->Anzahl == 0) {
-            // Nothing goes out, so the protocol is ready again at once.
-            Beenden(*job, kAuftragNullBytes);
-            return false;
-        }
-        job->LaengeSetzen(0);
-        return LeseanforderungSenden(*job) == 0;
-    }
-    if (job->Modus != 1) return false;
-    if (job->Laenge() == 0) {
-        // A write without data has nothing to send.
-        Beenden(*job, kAuftragNullBytes);
-        return false;
-    }
-    geschrieben_ = 0;
-    return SchreibanforderungSenden(*job) == 0;
-}
-
-int TProtokoll_KR232::LeseanforderungSenden(TAuftrag_Pnet& job) {
-    const auto bisher = static_cast<uint32_t>(job.Laenge());
-    stueck_ = framing::Stuecklaenge(job.Anzahl, bisher);
-    const auto offset = static_cast<uint16_t>(job.Offset + bisher);
-    leser_.Beginnen(true, static_cast<uint8_t>(stueck_));
-    return Rahmensenden(kr232::Leseanforderung(job.SWNr, offset, static_cast<uint8_t>(stueck_)), 1);
-}
-
-int TProtokoll_KR232::SchreibanforderungSenden(TAuftrag_Pnet& job) {
-    stueck_ = framing::Stuecklaenge(static_cast<uint32_t>(job.Laenge()), geschrieben_);
-    const auto offset = static_cast<uint16_t>(job.Offset + geschrieben_);
-    TDaten stueck;
-    job.DatenHolen(geschrieben_, 0, stueck, stueck_);
-    leser_.Beginnen(false, static_cast<uint8_t>(stueck_));
-    return Rahmensenden(kr232::Schreibanforderung(job.SWNr, offset, stueck.data(), static_cast<uint8_t>(stueck_)), 1);
-}
-
-void TProtokoll_KR232::Auswerten(TAuftrag& auftrag, const TDaten& bytes) {
-    auto* job = dynamic_cast<TAuftrag_Pnet*>(&auftrag);
-    if (!job) return;
-    using framing::Antwortart;
-    switch (leser_.Liefern(bytes.data(), bytes.size())) {
-    case Antwortart::Unpassend:
-        return;  // no answer expected: nothing changes
-    case Antwortart::Weiter:
-        port_->AntwortLaengeSetzen(static_cast<uint16_t>(leser_.NaechsteLaenge()));
-        return;
-    case Antwortart::Pruefsummenfehler:
-        Beenden(*job, kAuftragPruefsummenfehler);
-        return;
-    case Antwortart::Fertig:
-        break;
-    }
-    const uint8_t s = leser_.Status();
-    const bool lesen = job->Modus == 0;
-    if (s == kr232::kBelegt && belegt_ < kr232::kMaxBelegt) {
-        ++belegt_;
-        if (lesen) {
-            LeseanforderungSenden(*job);
-        } else {
-            std::this_thread::sleep_for(Wiederholpause);
-            SchreibanforderungSenden(*job);
-        }
-        return;
-    }
-    AntwortUebernehmen(*job, s, leser_.Daten());
-}
+    : TStueckrahmenProtokoll(kr232::kRahmung, std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}

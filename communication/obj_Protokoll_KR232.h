@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <chrono>
-
 #include "frame_helpers.h"
 #include "obj_KrKom.h"
 
@@ -18,7 +16,7 @@ inline constexpr uint8_t kBelegt = 31;
 // Busy answers per sending that are answered by sending the request again.
 inline constexpr uint8_t kMaxBelegt = 3;
 // Pause before a write request is sent again after a busy answer.
-inline constexpr int kWiederholpauseMs = 50;
+inline constexpr uint32_t kWiederholpauseMs = 50;
 
 // Read request for n (1..56) bytes from softwire swNr at offset (left out when 0).
 std::vector<uint8_t> Leseanforderung(uint16_t swNr, uint16_t offset, uint8_t n);
@@ -27,21 +25,21 @@ std::vector<uint8_t> Schreibanforderung(uint16_t swNr, uint16_t offset, const ui
 
 // The answer state machine: each delivery holds exactly as many bytes as the previous step asked
 // for (NaechsteLaenge); bytes that do not start an answer are skipped one by one.
-class Antwortleser {
+class Antwortleser : public framing::Stueckleser {
 public:
     // Starts waiting for the answer to a read (lesen) or write of n data bytes.
-    void Beginnen(bool lesen, uint8_t n);
+    void Beginnen(bool lesen, uint8_t n) override;
     // Evaluates one delivery. Stage 0 (no answer expected) gives Unpassend and changes nothing.
-    framing::Antwortart Liefern(const uint8_t* p, size_t laenge);
+    framing::Antwortart Liefern(const uint8_t* p, size_t laenge) override;
     // Ends the evaluation (stage 0).
     void Beenden() { stufe_ = 0; }
 
-    size_t NaechsteLaenge() const { return naechste_; }
+    size_t NaechsteLaenge() const override { return naechste_; }
     uint8_t Stufe() const { return stufe_; }
     // Status of the complete answer: 0 ok, 31 busy, else the device's error number.
-    uint8_t Status() const { return status_; }
+    uint8_t Status() const override { return status_; }
     // Data bytes of a complete read answer.
-    const std::vector<uint8_t>& Daten() const { return daten_; }
+    const std::vector<uint8_t>& Daten() const override { return daten_; }
 
 private:
     bool lesen_ = true;
@@ -53,25 +51,14 @@ private:
     std::vector<uint8_t> daten_;
 };
 
+// What the piece loop needs to know of this framing.
+extern const TStueckrahmung kRahmung;
+
 }  // namespace kr232
 
-// The RS232-adapter protocol: P-NET jobs only, answer time-out Anzahl x 20 + ReadWriteTimeout ms.
-class TProtokoll_KR232 : public TPnetStueckProtokoll {
+// The RS232-adapter protocol: P-NET jobs only, answer time-out Anzahl x 20 + ReadWriteTimeout ms; a
+// busy write goes out again after a pause, and bytes that do not start an answer are skipped.
+class TProtokoll_KR232 : public TStueckrahmenProtokoll {
 public:
     TProtokoll_KR232(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
-
-    bool Senden() override;
-
-    // Pause before a write request is sent again after a busy answer; tests may shorten it.
-    std::chrono::milliseconds Wiederholpause{kr232::kWiederholpauseMs};
-
-protected:
-    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
-
-    int LeseanforderungSenden(TAuftrag_Pnet& job) override;
-    int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
-
-private:
-
-    kr232::Antwortleser leser_;
 };

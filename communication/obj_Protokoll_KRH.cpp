@@ -1,5 +1,7 @@
 #include "obj_Protokoll_KRH.h"
 
+#include "obj_Auftrag_Pnet.h"
+
 namespace krh {
 
 namespace {
@@ -70,86 +72,27 @@ framing::Antwortart Antwortleser::Liefern(const uint8_t* p, size_t laenge) {
     return Antwortart::Fertig;
 }
 
+const TStueckrahmung kRahmung = {
+    .zeitlimitProByteMs = 5,
+    .zeitlimitBleibt = true,
+    .zeitlimitVorBereitschaft = true,
+    .ersteAntwortLesen = 2,
+    .ersteAntwortSchreiben = 3,
+    .belegt = kBelegt,
+    .maxBelegtLesen = kMaxBelegtLesen,
+    .maxBelegtSchreiben = kMaxBelegtSchreiben,
+    .wiederholpauseMs = 0,
+    .maxSchreiblaenge = kMaxSchreiblaenge,
+    .unpassendBeendet = true,
+    .Leseanforderung = [](const TAuftrag_Pnet& job, uint16_t offset,
+                          uint8_t n) { return Leseanforderung(job.KnotenLesen(), job.SWNr, offset, n); },
+    .Schreibanforderung = [](const TAuftrag_Pnet& job, uint16_t offset, const uint8_t* daten, uint8_t n) {
+        return Schreibanforderung(job.KnotenLesen(), job.SWNr, offset, daten, n);
+    },
+    .LeserErzeugen = []() -> std::unique_ptr<framing::Stueckleser> { return std::make_unique<Antwortleser>(); },
+};
+
 }  // namespace krh
 
-#include "obj_Auftrag_Pnet.h"
-#include "obj_VSyncPort.h"
-
 TProtokoll_Krh::TProtokoll_Krh(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
-    : TPnetStueckProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
-
-bool TProtokoll_Krh::Senden() {
-    std::lock_guard lock(zustand_);
-    if (!TKrKom::Senden()) return false;
-    auto* job = dynamic_cast<TAuftrag_Pnet*>(auftrag_);
-    if (!job) return false;
-    ZeitlimitSetzen(*job, job->Anzahl * 5u + AnswerTimeout(), true);
-    belegt_ = 0;
-    if (!Bereit) return false;
-    BereitSetzen(false);
-    if (job->Modus == 1) {
-        const int laenge = job->Laenge();
-        if (laenge == 0 || static_cast<size_t>(laenge) > krh::kMaxSchreiblaenge) {
-            // Nothing to write, or more than this framing carries in one job.
-            Beenden(*job, laenge == 0 ? kAuftragNullBytes : kAuftragFalscheAntwort);
-            return false;
-        }
-        geschrieben_ = 0;
-        return SchreibanforderungSenden(*job) == 0;
-    }
-    if (job->Modus != 0) return false;
-    if (job->Anzahl == 0) {
-        // Nothing goes out, so the protocol is ready again at once.
-        Beenden(*job, kAuftragNullBytes);
-        return false;
-    }
-    job->LaengeSetzen(0);
-    return LeseanforderungSenden(*job) == 0;
-}
-
-int TProtokoll_Krh::LeseanforderungSenden(TAuftrag_Pnet& job) {
-    const auto bisher = static_cast<uint32_t>(job.Laenge());
-    stueck_ = framing::Stuecklaenge(job.Anzahl, bisher);
-    const auto offset = static_cast<uint16_t>(job.Offset + bisher);
-    leser_.Beginnen(true, static_cast<uint8_t>(stueck_));
-    return Rahmensenden(krh::Leseanforderung(job.KnotenLesen(), job.SWNr, offset, static_cast<uint8_t>(stueck_)), 2);
-}
-
-int TProtokoll_Krh::SchreibanforderungSenden(TAuftrag_Pnet& job) {
-    stueck_ = framing::Stuecklaenge(static_cast<uint32_t>(job.Laenge()), geschrieben_);
-    const auto offset = static_cast<uint16_t>(job.Offset + geschrieben_);
-    TDaten stueck;
-    job.DatenHolen(geschrieben_, 0, stueck, stueck_);
-    leser_.Beginnen(false, static_cast<uint8_t>(stueck_));
-    return Rahmensenden(
-        krh::Schreibanforderung(job.KnotenLesen(), job.SWNr, offset, stueck.data(), static_cast<uint8_t>(stueck_)), 3);
-}
-
-void TProtokoll_Krh::Auswerten(TAuftrag& auftrag, const TDaten& bytes) {
-    auto* job = dynamic_cast<TAuftrag_Pnet*>(&auftrag);
-    if (!job) return;
-    using framing::Antwortart;
-    switch (leser_.Liefern(bytes.data(), bytes.size())) {
-    case Antwortart::Weiter:
-        port_->AntwortLaengeSetzen(static_cast<uint16_t>(leser_.NaechsteLaenge()));
-        return;
-    case Antwortart::Unpassend:
-        Beenden(*job, kAuftragFalscheAntwort);
-        return;
-    case Antwortart::Pruefsummenfehler:
-        Beenden(*job, kAuftragPruefsummenfehler);
-        return;
-    case Antwortart::Fertig:
-        break;
-    }
-    const uint8_t s = leser_.Status();
-    const bool lesen = job->Modus == 0;
-    const uint8_t grenze = lesen ? krh::kMaxBelegtLesen : krh::kMaxBelegtSchreiben;
-    if (s == krh::kBelegt && belegt_ < grenze) {
-        ++belegt_;
-        if (lesen) LeseanforderungSenden(*job);
-        else SchreibanforderungSenden(*job);
-        return;
-    }
-    AntwortUebernehmen(*job, s, leser_.Daten());
-}
+    : TStueckrahmenProtokoll(krh::kRahmung, std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}

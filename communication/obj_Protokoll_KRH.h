@@ -26,14 +26,14 @@ std::vector<uint8_t> Schreibanforderung(uint8_t knoten, uint16_t swNr, uint16_t 
 
 // Evaluation of one answer: a read answer comes as its two header bytes (L, status), then L bytes
 // (the data and the checksum); a write answer as its three bytes at once.
-class Antwortleser {
+class Antwortleser : public framing::Stueckleser {
 public:
-    void Beginnen(bool lesen, uint8_t n);
-    framing::Antwortart Liefern(const uint8_t* p, size_t laenge);
+    void Beginnen(bool lesen, uint8_t n) override;
+    framing::Antwortart Liefern(const uint8_t* p, size_t laenge) override;
 
-    size_t NaechsteLaenge() const { return naechste_; }
-    uint8_t Status() const { return status_; }
-    const std::vector<uint8_t>& Daten() const { return daten_; }
+    size_t NaechsteLaenge() const override { return naechste_; }
+    uint8_t Status() const override { return status_; }
+    const std::vector<uint8_t>& Daten() const override { return daten_; }
 
 private:
     bool lesen_ = true;
@@ -45,23 +45,14 @@ private:
     std::vector<uint8_t> daten_;
 };
 
+// What the piece loop needs to know of this framing.
+extern const TStueckrahmung kRahmung;
+
 }  // namespace krh
 
 // The KRH master protocol: P-NET jobs only; answer time-out, when still 0, Anzahl x 5 +
-// ReadWriteTimeout ms.
-class TProtokoll_Krh : public TPnetStueckProtokoll {
+// ReadWriteTimeout ms; an answer that does not fit ends the job.
+class TProtokoll_Krh : public TStueckrahmenProtokoll {
 public:
     TProtokoll_Krh(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
-
-    bool Senden() override;
-
-protected:
-    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
-
-    int LeseanforderungSenden(TAuftrag_Pnet& job) override;
-    int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
-
-private:
-
-    krh::Antwortleser leser_;
 };

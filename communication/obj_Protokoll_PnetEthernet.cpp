@@ -122,32 +122,7 @@ bool Empfangspuffer::NaechsteAntwort(Antwort& antwort) {
 #include "obj_Auftrag_Pnet.h"
 #include "obj_VAsyncPort.h"
 
-TProtokoll_PnetEthernet::TProtokoll_PnetEthernet(TFehlerHandler onError, TEreignisHandler onConnect,
-                                                 TEreignisHandler onDisconnect)
-    : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<TVAsyncPort>()) {
-    PortAnbinden(*port_);
-}
-
 TProtokoll_PnetEthernet::~TProtokoll_PnetEthernet() { port_.reset(); }
-
-bool TProtokoll_PnetEthernet::IstVerbunden() { return port_->Verbunden; }
-
-bool TProtokoll_PnetEthernet::IstImAufbau() { return port_->ImAufbau; }
-
-bool TProtokoll_PnetEthernet::Oeffnen() {
-    if (!TKrKom::Oeffnen()) return false;
-    const std::string text = parameter_ ? parameter_->OeffnungsText() : std::string();
-    if (port_->Oeffnen(text) <= 0) return false;
-    verwerfen_ = true;
-    BereitSetzen(true);
-    return true;
-}
-
-bool TProtokoll_PnetEthernet::Schliessen() { return port_->Auflegen(); }
-
-void TProtokoll_PnetEthernet::PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) {
-    PortzeitenUebernehmen(*port_, oeffnenMs, auflegenMs);
-}
 
 void TProtokoll_PnetEthernet::Zuruecksetzen() {
     TKrKom::Zuruecksetzen();

@@ -70,20 +70,13 @@ private:
 
 }  // namespace gateway
 
-class TVAsyncPort;
-
 // The TCP gateway protocol: every job kind of the gateway, up to 4 out at once, each answer found
 // by its transaction number.
-class TProtokoll_PnetEthernet : public TKrKom {
+class TProtokoll_PnetEthernet : public TPortProtokoll<TVAsyncPort> {
 public:
-    TProtokoll_PnetEthernet(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
+    using TPortProtokoll::TPortProtokoll;
     ~TProtokoll_PnetEthernet() override;
 
-    bool IstVerbunden() override;
-    bool IstImAufbau() override;
-    bool Oeffnen() override;
-    bool Schliessen() override;
-    void PortzeitenSetzen(int32_t oeffnenMs, int32_t auflegenMs) override;
     void Zuruecksetzen() override;
     bool Senden() override;
     void DatenEmpfangen(const TDaten& bytes) override;
@@ -91,14 +84,15 @@ public:
     void SetReady() override;
     void ReleaseJob(TAuftrag* job) override;
 
-    TVAsyncPort& Port() { return *port_; }
+protected:
+    // A new connection starts with an empty reassembly buffer.
+    void Geoeffnet() override { verwerfen_ = true; }
 
 private:
     // The request of the current job; empty with a result when nothing is to be sent.
     bool AnfrageBauen(TAuftrag& job, TDaten& anfrage, bool& ergebnis);
     void AntwortAuswerten(const gateway::Antwort& antwort);
 
-    std::unique_ptr<TVAsyncPort> port_;
     std::mutex empfang_;  // the reassembly buffer
     gateway::Empfangspuffer puffer_;
     std::atomic<bool> verwerfen_{false};

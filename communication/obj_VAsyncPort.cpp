@@ -1,32 +1,11 @@
 #include "obj_VAsyncPort.h"
 
-TVAsyncPort::TVAsyncPort()
-    : OeffnungsTimer([this] { OeffnungsTimerTimer(); }),
-      AuflegeTimer([this] { AuflegeTimerTimer(); }),
-      lesepuffer_(kPortLesepufferGroesse) {}
-
-TVAsyncPort::~TVAsyncPort() {
-    OeffnungsTimer.StopAndWait();
-    AuflegeTimer.StopAndWait();
-    Abkoppeln();
-}
-
-void TVAsyncPort::Melden(int32_t code) const {
-    if (FehlerEreignis) FehlerEreignis(code);
-}
+TVAsyncPort::~TVAsyncPort() { Stilllegen(); }
 
 int TVAsyncPort::Oeffnen(const std::string& text) {
     OeffnungsTimer.Start();
     if (Handle >= 0) Vclose();
-    // Set before the library is asked, since its events may arrive before Vopen returns.
-    ImAufbau = true;
-    const int handle = Vopen(text);
-    if (handle < 0) {
-        ImAufbau = false;
-        OeffnungsTimer.Stop();
-        Melden(handle);
-    }
-    return handle;
+    return Aufbauen(text);
 }
 
 int TVAsyncPort::Senden(const TDaten& block) {
@@ -112,11 +91,6 @@ void TVAsyncPort::OnERROR() {
         Verbunden = false;
     }
     ImFehler = false;
-}
-
-void TVAsyncPort::OeffnungsTimerTimer() {
-    OeffnungsTimer.Stop();
-    Melden(-2);
 }
 
 void TVAsyncPort::AuflegeTimerTimer() {

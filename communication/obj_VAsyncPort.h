@@ -9,21 +9,13 @@
 
 #include "port_sending.h"
 
-class TVAsyncPort : public Vport, public PortEreignisse {
+class TVAsyncPort : public TPortBasis {
 public:
-    TVAsyncPort();
+    TVAsyncPort() = default;
     ~TVAsyncPort() override;
 
-    std::atomic<bool> Verbunden{false};
-    std::atomic<bool> ImAufbau{false};
-    std::atomic<bool> ImAbbau{false};
-    std::atomic<bool> ImFehler{false};
-
-    platform::LibraryTimer OeffnungsTimer;
-    platform::LibraryTimer AuflegeTimer;
-
     // Drops any earlier handle and opens the port: the handle, or a negative code (also reported).
-    int Oeffnen(const std::string& text);
+    int Oeffnen(const std::string& text) override;
     // Sends a block (replacing what was still unsent): 0, or -100 when not connected.
     int Senden(const TDaten& block);
     // Hangs up; true when the library reported the connection ended.
@@ -35,18 +27,10 @@ public:
     void OnCANWRITE() override;
     void OnDISCONNECT() override;
     void OnERROR() override;
-    void OeffnungsTimerTimer();
-    void AuflegeTimerTimer();
+    void AuflegeTimerTimer() override;
 
     int32_t Restlaenge() const;
     int32_t Sendeposition() const;
 
     mutable std::recursive_mutex Sperre;
-
-private:
-    void Melden(int32_t code) const;
-
-    TDaten empfangspuffer_;
-    std::vector<uint8_t> lesepuffer_;
-    PortSendezustand senden_;
 };

@@ -1,34 +1,8 @@
 #include "obj_VSyncPort.h"
 
-TVSyncPort::TVSyncPort()
-    : OeffnungsTimer([this] { OeffnungsTimerTimer(); }),
-      AuflegeTimer([this] { AuflegeTimerTimer(); }),
-      lesepuffer_(kPortLesepufferGroesse) {
-    Vctl(kVctlModus, 0);
-}
+TVSyncPort::TVSyncPort() { Vctl(kVctlModus, 0); }
 
-TVSyncPort::~TVSyncPort() {
-    OeffnungsTimer.StopAndWait();
-    AuflegeTimer.StopAndWait();
-    Abkoppeln();
-}
-
-void TVSyncPort::Melden(int32_t code) const {
-    if (FehlerEreignis) FehlerEreignis(code);
-}
-
-int TVSyncPort::Oeffnen(const std::string& text) {
-    OeffnungsTimer.Start();
-    // Set before the library is asked, since its events may arrive before Vopen returns.
-    ImAufbau = true;
-    const int handle = Vopen(text);
-    if (handle < 0) {
-        ImAufbau = false;
-        OeffnungsTimer.Stop();
-        Melden(handle);
-    }
-    return handle;
-}
+TVSyncPort::~TVSyncPort() { Stilllegen(); }
 
 void TVSyncPort::AntwortLaengeSetzen(uint16_t n) {
     std::lock_guard lock(zustand_);
@@ -161,11 +135,6 @@ void TVSyncPort::OnERROR() {
         Verbunden = false;
     }
     ImFehler = false;
-}
-
-void TVSyncPort::OeffnungsTimerTimer() {
-    OeffnungsTimer.Stop();
-    Melden(-2);
 }
 
 void TVSyncPort::AuflegeTimerTimer() {

@@ -13,28 +13,14 @@
 
 #include "port_sending.h"
 
-class TVSyncPort : public Vport, public PortEreignisse {
+class TVSyncPort : public TPortBasis {
 public:
     TVSyncPort();
     ~TVSyncPort() override;
 
     // A request is being handed to the library.
     std::atomic<bool> Belegt{false};
-    // The connection is up (since the first CANWRITE).
-    std::atomic<bool> Verbunden{false};
-    // Opened, not yet up.
-    std::atomic<bool> ImAufbau{false};
-    // A hang-up was requested.
-    std::atomic<bool> ImAbbau{false};
-    // OnERROR is running.
-    std::atomic<bool> ImFehler{false};
 
-    // Open and hang-up time-outs; the owner sets their intervals.
-    platform::LibraryTimer OeffnungsTimer;
-    platform::LibraryTimer AuflegeTimer;
-
-    // Opens the port: the handle, or a negative code (also reported through FehlerEreignis).
-    int Oeffnen(const std::string& text);
     // The size of the next answer piece.
     void AntwortLaengeSetzen(uint16_t n);
     // Discards unread input and the send and receive state.
@@ -49,8 +35,7 @@ public:
     void OnCANWRITE() override;
     void OnDISCONNECT() override;
     void OnERROR() override;
-    void OeffnungsTimerTimer();
-    void AuflegeTimerTimer();
+    void AuflegeTimerTimer() override;
 
     int32_t Restlaenge() const;
     int32_t Sendeposition() const;
@@ -59,12 +44,8 @@ public:
 
 private:
     void ZustandLoeschen();  // lock held
-    void Melden(int32_t code) const;
 
     mutable std::mutex zustand_;
-    TDaten empfangspuffer_;
-    std::vector<uint8_t> lesepuffer_;
     int32_t empfangen_ = 0;
     uint16_t antwortLaenge_ = 0;
-    PortSendezustand senden_;
 };

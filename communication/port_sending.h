@@ -1,9 +1,11 @@
 #pragma once
-// What both ports share: the request or block being handed to the library in chunks, and the
-// events through which a port reports to its protocol and owner.
+// What both ports share: the request or block being handed to the library in chunks, the events
+// through which a port reports to its protocol and owner, and their common base.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "LUCA6.h"
@@ -48,4 +50,41 @@ struct PortSendezustand {
         }
         return genommen;
     }
+};
+
+// What the request port and the block port have alike: their state, the open and hang-up
+// time-outs, opening, and the buffers of a read and of a send. Each port's destructor stops both
+// timers and leaves the library (Stilllegen) before its own members go.
+class TPortBasis : public Vport, public PortEreignisse {
+public:
+    // The connection is up (since the first CANWRITE).
+    std::atomic<bool> Verbunden{false};
+    // Opened, not yet up.
+    std::atomic<bool> ImAufbau{false};
+    // A hang-up was requested.
+    std::atomic<bool> ImAbbau{false};
+    // OnERROR is running.
+    std::atomic<bool> ImFehler{false};
+
+    // Open and hang-up time-outs; the owner sets their intervals.
+    platform::LibraryTimer OeffnungsTimer;
+    platform::LibraryTimer AuflegeTimer;
+
+    // Opens the port: the handle, or a negative code (also reported through FehlerEreignis).
+    virtual int Oeffnen(const std::string& text);
+
+    void OeffnungsTimerTimer();
+    virtual void AuflegeTimerTimer() = 0;
+
+protected:
+    TPortBasis();
+    // The opening once the open time-out runs: the handle, or a negative code (also reported).
+    int Aufbauen(const std::string& text);
+    // Stops both timers, waiting for a time-out being handled, and leaves the library.
+    void Stilllegen();
+    void Melden(int32_t code) const;
+
+    TDaten empfangspuffer_;
+    std::vector<uint8_t> lesepuffer_;
+    PortSendezustand senden_;
 };

@@ -61,9 +61,9 @@ std::string fullMessage(const FaultSlot& s, const std::string& module) {
     return buffer;
 }
 
-// The bytes of another thread's stack as they are: a memory checker's marks on its frames do not
-// apply to a dump.
-__attribute__((no_sanitize_address)) std::string rawBytes(uintptr_t address, std::size_t length) {
+// The bytes of another thread's stack as they are, read while that thread may still run: neither a
+// memory checker's marks on its frames nor a thread checker's view of them apply to a dump.
+__attribute__((no_sanitize("address", "thread"))) std::string rawBytes(uintptr_t address, std::size_t length) {
     std::string bytes(length, '\0');
     const auto* from = reinterpret_cast<const volatile char*>(address);
     for (std::size_t i = 0; i < length; ++i) bytes[i] = from[i];

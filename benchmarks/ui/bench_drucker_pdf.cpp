@@ -2,7 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -11,16 +10,11 @@
 #include "drucker.h"
 #include "../drucker_konfiguration.h"
 #include "print_canvas_qt.h"
+#include "offscreen_app.h"
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_drucker_pdf";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using krbsw_bench::App;
 
 }  // namespace
 

@@ -5,29 +5,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ExtGrid.h"
 #include "grid_sort.h"
+#include "offscreen_app.h"
 
 namespace {
 
 using namespace components;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_grid";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using krbsw_bench::App;
 
 void FillAndRead(benchmark::State& state) {
     App();

@@ -3,25 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <cstdlib>
 
 #include "ExtGrid.h"
+#include "offscreen_app.h"
 
 namespace {
 
 using namespace components;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_grid_clipboard";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using krbsw_bench::App;
 
 std::string Block() {
     std::string text;

@@ -4,24 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cstdio>
-#include <cstdlib>
 
 #include "ExtGrid.h"
+#include "offscreen_app.h"
 
 namespace {
 
 using namespace components;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_grid_editors";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using krbsw_bench::App;
 
 void ShowComboOverTenThousandItems(benchmark::State& state) {
     App();

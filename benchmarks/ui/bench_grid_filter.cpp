@@ -4,25 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <cstdlib>
 #include <random>
 
 #include "ExtGrid.h"
 #include "column_calc.h"
+#include "offscreen_app.h"
 
 namespace {
 
 using namespace components;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_grid_filter";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using krbsw_bench::App;
 
 constexpr int kBodyRows = 100000;
 

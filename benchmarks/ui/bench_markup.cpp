@@ -2,10 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include "EsgHTMLE.h"
+#include "offscreen_app.h"
 
 namespace {
 
@@ -14,13 +14,7 @@ using namespace components;
 const char* const kCell =
     "<B>Name</B> <FONT COLOR=\"clred\">12,5 %</FONT> <A HREF=\"x\">link</A> <IMG SRC=\"IDX:1\">";
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_markup";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using krbsw_bench::App;
 
 struct Cell {
     QImage image{120, 40, QImage::Format_RGB32};

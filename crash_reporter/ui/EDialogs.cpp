@@ -30,6 +30,7 @@
 #include "EListView.h"
 #include "ELang.h"
 #include "ERendering.h"
+#include "gui_calls.h"
 #include "report_layout.h"
 #include "ExceptionLog.h"
 #include "process.h"
@@ -1017,9 +1018,8 @@ void TQtDialogWindows::RaiseMainWindow() {
 
 void InstallInProcessDialogs() {
     auto windows = std::make_shared<TQtDialogWindows>();
-    auto post = [](std::function<void()> call) {
-        QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
-    };
+    GuiCalls();  // made here, on the GUI thread
+    auto post = [](std::function<void()> call) { GuiCalls().post(std::move(call)); };
     InstallDialogFrontEnd(std::make_shared<TInProcessFrontEnd>(windows, post, static_cast<int>(gettid())));
     if (CrashDialogProgram.empty()) CrashDialogProgram = platform::ExecutableFolder() + "/krbsw-crash-dialog";
     // The reporter's own boxes and clipboard copies go through the windows of the report at hand.

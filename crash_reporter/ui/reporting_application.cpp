@@ -13,6 +13,7 @@
 #include "EHook.h"
 #include "ExceptionLog.h"
 #include "dialog_front_end.h"
+#include "gui_calls.h"
 #include "message_hook.h"
 
 namespace crash_reporter {
@@ -21,9 +22,8 @@ ReportingApplication::ReportingApplication(int& argc, char** argv) : QApplicatio
     installEventFilter(this);
     TFreezeProbe probe;
     probe.MainWindowShown = [this] { return mainWindowShown_.load(); };
-    probe.Post = [this](std::function<void()> call) {
-        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-    };
+    GuiCalls();  // made here, on the GUI thread
+    probe.Post = [](std::function<void()> call) { GuiCalls().post(std::move(call)); };
     InstallFreezeProbe(std::move(probe));
 }
 

@@ -2,12 +2,6 @@
 // The program started as a process of its own for a batch run: its output in a file, its exit status
 // waited for with a limit, and a program folder of its own with the test's data files.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,9 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace batch_process {
 
@@ -47,54 +40,27 @@ public:
     // Environment entries of `weitere` ("NAME=value") replace those of the test process.
     Prozess(const std::string& programm, const std::vector<std::string>& argumente, const fs::path& ausgabe,
             const std::vector<std::string>& weitere = {})
-        : ausgabe_(ausgabe) {
-        std::vector<std::string> umgebung;
-        for (char** e = environ; *e; ++e) {
-            const std::string eintrag = *e;
-            bool ersetzt = false;
-            for (const auto& w : weitere)
-                if (eintrag.rfind(w.substr(0, w.find('=') + 1), 0) == 0) ersetzt = true;
-            if (!ersetzt) umgebung.push_back(eintrag);
-        }
-        umgebung.insert(umgebung.end(), weitere.begin(), weitere.end());
-        std::vector<char*> argv{const_cast<char*>(programm.c_str())};
-        for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : umgebung) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t aktionen;
-        posix_spawn_file_actions_init(&aktionen);
-        posix_spawn_file_actions_addopen(&aktionen, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
-        if (posix_spawn(&pid_, programm.c_str(), &aktionen, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&aktionen);
-    }
-    ~Prozess() {
-        if (Laeuft()) ::kill(pid_, SIGKILL);
-        if (pid_ > 0 && status_ < 0) ::waitpid(pid_, nullptr, 0);
-    }
-    Prozess(const Prozess&) = delete;
-    Prozess& operator=(const Prozess&) = delete;
+        : kind_(programm, Einstellungen(argumente, ausgabe, weitere)), ausgabe_(ausgabe) {}
 
-    pid_t pid() const { return pid_; }
-    bool Laeuft() {
-        if (pid_ <= 0 || status_ >= 0) return false;
-        int s = 0;
-        if (::waitpid(pid_, &s, WNOHANG) != pid_) return true;
-        status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        return false;
-    }
-    // The exit status, waiting for the end at most this long; -1 when it did not end.
+    pid_t pid() const { return kind_.pid(); }
+    bool Laeuft() { return kind_.running(); }
+    // The exit status (128 + the signal that ended it), waiting for the end at most this long; -1
+    // when it did not end.
     int Ende(std::chrono::milliseconds grenze = std::chrono::seconds(90)) {
-        WartenAuf([&] { return !Laeuft(); }, grenze);
-        return status_;
+        const auto status = kind_.wait(grenze);
+        if (!status) return -1;
+        return *status < 0 ? 128 - *status : *status;
     }
     std::string Ausgabe() const { return Lesen(ausgabe_); }
 
 private:
-    pid_t pid_ = -1;
-    int status_ = -1;
+    static krbsw_test::ChildSettings Einstellungen(const std::vector<std::string>& argumente, const fs::path& ausgabe,
+                                                   const std::vector<std::string>& weitere) {
+        krbsw_test::ChildSettings e{argumente, {}, {}, krbsw_test::ToFile(ausgabe.string()), krbsw_test::ToOutput()};
+        for (const auto& w : weitere) e.variables.emplace_back(w.substr(0, w.find('=')), w.substr(w.find('=') + 1));
+        return e;
+    }
+    krbsw_test::ChildProcess kind_;
     fs::path ausgabe_;
 };
 

@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <vector>
 #include <string>
 
@@ -43,6 +42,7 @@
 #include "form_Verbindungswahl.h"
 #include "progress.h"
 #include "schltinf.h"
+#include "std_regex.h"
 #include "test_support.h"
 #include "vrbeing.h"
 #include "obj_msgdlg.h"
@@ -146,7 +146,9 @@ void MonitortexteFitten(TF_SchaltKanalMonitor& m) {
     const QLabel* kopf[] = {m.L_Aktuellerzustand, m.L_Verbrauchername, m.L_ManuellSchalten};
     for (int i = 0; i < 3; ++i) {
         passt(kopf[i]);
-        if (i > 0) EXPECT_LT(kopf[i - 1]->x() + kopf[i - 1]->sizeHint().width(), kopf[i]->x()) << i;
+        if (i > 0) {
+            EXPECT_LT(kopf[i - 1]->x() + kopf[i - 1]->sizeHint().width(), kopf[i]->x()) << i;
+        }
     }
 }
 

@@ -11,9 +11,7 @@
 #include <QPrinter>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "Modal.h"
+#include "child_process.h"
 #include "clock.h"
 #include "obj_ParamInfo.h"
 #include "program_folder.h"
@@ -30,6 +29,7 @@
 #include "gruppen_test_support.h"
 #include "hauptfenster_test_support.h"
 #include "qt_text.h"
+#include "std_regex.h"
 #include "swtools10.h"
 #include "test_support.h"
 
@@ -38,14 +38,9 @@ namespace {
 using namespace gruppen_test;
 namespace fs = std::filesystem;
 
-std::string Ausgabe(const std::string& befehl) {
-    std::string text;
-    FILE* p = popen(befehl.c_str(), "r");
-    if (!p) return text;
-    char puffer[4096];
-    for (std::size_t n; (n = fread(puffer, 1, sizeof puffer, p)) > 0;) text.append(puffer, n);
-    pclose(p);
-    return text;
+// Standard output of the program with these arguments; its standard error is left out.
+std::string Ausgabe(const std::string& programm, const std::vector<std::string>& argumente) {
+    return krbsw_test::RunToEnd(programm, argumente).out;
 }
 
 struct TWort {
@@ -78,7 +73,7 @@ protected:
         TFensterTest::TearDown();
     }
     // The text of the PDF, page by page in reading order.
-    std::string PdfText() const { return Ausgabe("pdftotext -layout '" + pdf + "' - 2>/dev/null"); }
+    std::string PdfText() const { return Ausgabe("pdftotext", {"-layout", pdf, "-"}); }
     // The lines of the laid-out text, their columns separated by " | ".
     std::vector<std::string> PdfZeilen() const {
         std::vector<std::string> zeilen;
@@ -97,7 +92,7 @@ protected:
     }
     // Every word with its top-left corner in 0.1 mm.
     std::vector<TWort> Woerter() const {
-        const std::string html = Ausgabe("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+        const std::string html = Ausgabe("pdftotext", {"-bbox", pdf, "-"});
         static const std::regex wort(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
         std::vector<TWort> w;
         for (std::sregex_iterator i(html.begin(), html.end(), wort), e; i != e; ++i)
@@ -111,7 +106,7 @@ protected:
         return nullptr;
     }
     int Seiten() const {
-        const std::string info = Ausgabe("pdfinfo '" + pdf + "' 2>/dev/null");
+        const std::string info = Ausgabe("pdfinfo", {pdf});
         const auto pos = info.find("Pages:");
         return pos == std::string::npos ? 0 : std::stoi(info.substr(pos + 6));
     }

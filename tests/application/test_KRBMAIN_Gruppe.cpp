@@ -569,8 +569,9 @@ void SpaltenPassen(QTableWidget* t) {
         for (const QString& zeile : t->horizontalHeaderItem(c)->text().split('\n'))
             EXPECT_LE(kopf.horizontalAdvance(zeile) + kopfRand, t->columnWidth(c)) << FromQString(zeile);
         for (int r = 0; r < t->rowCount(); ++r)
-            if (const QTableWidgetItem* item = t->item(r, c); item && !item->text().isEmpty())
+            if (const QTableWidgetItem* item = t->item(r, c); item && !item->text().isEmpty()) {
                 EXPECT_LE(zellen.horizontalAdvance(item->text()) + zellenRand, t->columnWidth(c)) << FromQString(item->text());
+            }
     }
 }
 

@@ -131,7 +131,9 @@ TEST_F(Drucker, GroupOfThirtyEntriesMovesToTheNextPageWhole) {
     // Every entry of the second group stands on page 2.
     int aufSeite2 = 0;
     for (const auto& t : c.texts) {
-        if (t.text == "Zweite") EXPECT_EQ(t.page, 2);
+        if (t.text == "Zweite") {
+            EXPECT_EQ(t.page, 2);
+        }
         if (t.page == 2 && t.x == SpalteX(40) && t.text[0] == 'K' && t.text != "Kanal in Gruppe") ++aufSeite2;
     }
     EXPECT_EQ(aufSeite2, 30);

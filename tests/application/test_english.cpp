@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +53,7 @@
 #include "Form_Aboutbox.h"
 #include "Form_Start.h"
 #include "schltinf.h"
+#include "std_regex.h"
 #include "vrbeing.h"
 #include "qt_text.h"
 #include "registry.h"
@@ -391,7 +391,9 @@ TEST_F(Englisch, FailedStarts) {
         SCOPED_TRACE(argumente.front());
         fs::remove(krbsw_test::programFolder() / "krbsw.LOG");
         Lauf(argumente, code == 0 ? 300 : 20000);
-        if (code != 0) EXPECT_EQ(Ergebnis.Ergebniscode, code) << Ergebnis.Meldung;
+        if (code != 0) {
+            EXPECT_EQ(Ergebnis.Ergebniscode, code) << Ergebnis.Meldung;
+        }
         if (code == 0) {
             fenster->show();
             fenster->close();

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include "batch_process.h"
 #include "krbsim_process.h"
 #include "lock_file.h"
+#include "std_regex.h"
 #include "test_support.h"
 
 extern char** environ;

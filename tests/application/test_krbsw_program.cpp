@@ -7,9 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -18,28 +16,19 @@
 #include "krbsim_process.h"
 #include "test_support.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Starten(const std::vector<std::string>& argumente) {
-    const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(programm.c_str()));
-    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, programm.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
-    return pid;
+// The program of the build started with these arguments, standard output and error inherited.
+std::unique_ptr<krbsw_test::ChildProcess> Starten(const std::vector<std::string>& argumente) {
+    krbsw_test::ChildSettings einstellungen;
+    einstellungen.arguments = argumente;
+    return std::make_unique<krbsw_test::ChildProcess>((krbsw_test::buildBinFolder() / "krbsw").string(), einstellungen);
 }
 
-int Warten(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+// The exit status (minus the signal that ended it); -1 also when it did not end.
+int Warten(krbsw_test::ChildProcess& kind) { return kind.wait(std::chrono::minutes(5)).value_or(-1); }
 
 std::string Ergebnisdatei() {
     const auto b = krbsw_test::readFile((krbsw_test::programFolder() / "krbsw.ERG").string());
@@ -49,9 +38,9 @@ std::string Ergebnisdatei() {
 TEST(Programm, BatchJobWithoutConnectionIsAFailedStart) {
     const std::string datei = (krbsw_test::programFolder() / "Plan.KRB").string();
     krbsw_test::writeFile(datei, std::string("x"));
-    const pid_t pid = Starten({"/load:file=" + datei + ",serno=1234,writekrb=yes"});
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(Warten(pid), 1);
+    const auto kind = Starten({"/load:file=" + datei + ",serno=1234,writekrb=yes"});
+    ASSERT_TRUE(kind->started()) << kind->startError();
+    EXPECT_EQ(Warten(*kind), 1);
     const std::string erg = Ergebnisdatei();
     EXPECT_NE(erg.find("\r\n-1001\r\n"), std::string::npos) << erg;
     EXPECT_NE(erg.find("FATALER FEHLER! Die Verbindung \"\" ist nicht definiert!"), std::string::npos);
@@ -60,8 +49,8 @@ TEST(Programm, BatchJobWithoutConnectionIsAFailedStart) {
 TEST(Programm, FaultDuringABatchRunLeavesANegativeResult) {
     const fs::path log = krbsw_test::programFolder() / "krbsw.LOG";
     fs::remove(log);
-    const pid_t pid = Starten({"/SETTIME:NOW"});
-    ASSERT_GT(pid, 0);
+    const auto kind = Starten({"/SETTIME:NOW"});
+    ASSERT_TRUE(kind->started()) << kind->startError();
     // The failed start logs that it ends and waits a few seconds: time to hit it with a fault. (A
     // fault before the command line is read would meet a run with windows, whose report waits for
     // a person.)
@@ -74,14 +63,13 @@ TEST(Programm, FaultDuringABatchRunLeavesANegativeResult) {
         if (text.find("KRB-SW wird beendet!") != std::string::npos || text.find("KRB-SW is closing!") != std::string::npos)
             break;
         if (std::chrono::steady_clock::now() > frist) {
-            kill(pid, SIGKILL);
-            Warten(pid);
+            kind->stop(SIGKILL);
             FAIL() << "the failed start did not log its end: " << text;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(pid, SIGSEGV);
-    EXPECT_EQ(Warten(pid), 1);
+    kill(kind->pid(), SIGSEGV);
+    EXPECT_EQ(Warten(*kind), 1);
     const std::string erg = Ergebnisdatei();
     EXPECT_NE(erg.find("\r\n-99\r\n"), std::string::npos) << erg;
 }
@@ -138,52 +126,14 @@ struct Lauf {
     std::string aus, fehler;
 };
 
-std::string Lesen(int fd) {
-    std::string text;
-    char puffer[4096];
-    for (ssize_t n; (n = read(fd, puffer, sizeof puffer)) > 0;) text.append(puffer, static_cast<std::size_t>(n));
-    close(fd);
-    return text;
-}
-
-Lauf OhneAnzeige(const std::vector<std::string>& argumente, const std::vector<std::string>& zusatz = {}) {
-    std::vector<std::string> umgebung;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
-            continue;
-        umgebung.push_back(v);
-    }
-    umgebung.insert(umgebung.end(), zusatz.begin(), zusatz.end());
-    std::vector<char*> env;
-    for (auto& v : umgebung) env.push_back(v.data());
-    env.push_back(nullptr);
-    const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
-    std::vector<char*> argv{const_cast<char*>(programm.c_str())};
-    for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int aus[2], fehler[2];
-    if (pipe(aus) != 0 || pipe(fehler) != 0) return {};
-    posix_spawn_file_actions_t aktionen;
-    posix_spawn_file_actions_init(&aktionen);
-    posix_spawn_file_actions_adddup2(&aktionen, aus[1], 1);
-    posix_spawn_file_actions_adddup2(&aktionen, fehler[1], 2);
-    posix_spawn_file_actions_addclose(&aktionen, aus[0]);
-    posix_spawn_file_actions_addclose(&aktionen, fehler[0]);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&aktionen);
-    close(aus[1]);
-    close(fehler[1]);
-    Lauf l;
-    if (rc != 0) return l;
-    // Standard error is read on a thread of its own, so neither pipe can fill up and stall the run.
-    std::thread leser([&] { l.fehler = Lesen(fehler[0]); });
-    l.aus = Lesen(aus[0]);
-    leser.join();
-    l.status = Warten(pid);
-    return l;
+Lauf OhneAnzeige(const std::vector<std::string>& argumente,
+                 const std::vector<std::pair<std::string, std::string>>& zusatz = {}) {
+    const krbsw_test::ChildSettings einstellungen{
+        argumente, zusatz, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"},
+        krbsw_test::ToPipe(), krbsw_test::ToPipe()};
+    const krbsw_test::ChildRun r = krbsw_test::RunToEndWith((krbsw_test::buildBinFolder() / "krbsw").string(),
+                                                            einstellungen, std::chrono::minutes(5));
+    return {r.status, r.out, r.err};
 }
 
 TEST(Programm, RunsWithoutADisplay) {
@@ -213,13 +163,17 @@ TEST(Programm, RunsWithoutADisplay) {
         const Lauf l = OhneAnzeige(f.argumente);
         EXPECT_EQ(l.status, f.status);
         EXPECT_EQ(l.aus.rfind(f.ausBeginnt, 0), 0u) << l.aus;
-        if (*f.ausBeginnt == 0) EXPECT_EQ(l.aus, "");
+        if (*f.ausBeginnt == 0) {
+            EXPECT_EQ(l.aus, "");
+        }
         if (*f.fehler == 0)
             EXPECT_EQ(l.fehler, "");
         else
             EXPECT_NE(l.fehler.find(f.fehler), std::string::npos) << l.fehler;
         // One line, the program's own.
-        if (*f.fehler) EXPECT_EQ(std::count(l.fehler.begin(), l.fehler.end(), '\n'), 1) << l.fehler;
+        if (*f.fehler) {
+            EXPECT_EQ(std::count(l.fehler.begin(), l.fehler.end(), '\n'), 1) << l.fehler;
+        }
     }
     // The failed batch start stood nowhere and stored no window position.
     const auto b = krbsw_test::readFile(registry);
@@ -343,7 +297,7 @@ TEST(Programm, FaultWhileTheApplicationObjectIsMadeIsReported) {
         fs::remove(log);
         fs::remove(krbsw_test::programFolder() / "krbsw.ERG");
         const Lauf l = OhneAnzeige(stapel ? std::vector<std::string>{"/SETTIME:NOW"} : std::vector<std::string>{},
-                                   {"QT_QPA_PLATFORM=keine-solche-plattform"});
+                                   {{"QT_QPA_PLATFORM", "keine-solche-plattform"}});
         EXPECT_EQ(l.status, 1) << l.fehler;
         EXPECT_NE(l.fehler.find("FaultLog 5.1.11"), std::string::npos) << l.fehler;
         const auto b = krbsw_test::readFile(log.string());

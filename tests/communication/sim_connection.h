@@ -29,6 +29,27 @@ bool WaitFor(P condition, std::chrono::milliseconds limit = 10s) {
     return true;
 }
 
+// The request frames the simulator logged to the file at path (its lines "> " and the bytes in hex),
+// in order.
+inline std::vector<std::vector<uint8_t>> LoggedRequests(const std::string& path) {
+    const auto bytes = krbsw_test::readFile(path);
+    const std::string text(bytes.begin(), bytes.end());
+    std::vector<std::vector<uint8_t>> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.rfind("> ", 0) != 0) continue;
+        std::vector<uint8_t> f;
+        for (size_t i = 2; i + 1 < line.size(); i += 3)
+            f.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
 // Writes a connection file into the program folder; its full path.
 inline std::string WriteConnectionFile(const std::string& name, const std::string& body) {
     const std::string path = (krbsw_test::programFolder() / name).string();
@@ -97,19 +118,8 @@ private:
 };
 
 inline std::vector<SimConnection::Request> SimConnection::Requests() const {
-    const auto bytes = krbsw_test::readFile(log_.file("sim.log"));
-    const std::string text(bytes.begin(), bytes.end());
     std::vector<Request> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.rfind("> ", 0) != 0) continue;
-        std::vector<uint8_t> f;
-        for (size_t i = 2; i + 1 < line.size(); i += 3)
-            f.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    for (const auto& f : LoggedRequests(log_.file("sim.log"))) {
         // Header: transaction, service, length; then destination, node, command, softwire, offset.
         if (f.size() < 13 || (f[8] != 0x12 && f[8] != 0x11)) continue;
         Request r;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 #include "KRBCOM.h"
 #include "objTxtSprache.h"
@@ -186,6 +188,74 @@ TEST_F(Steuerung, CountOverTheLimitFailsWithItsText) {
     EXPECT_TRUE(boxen.empty());
     EXPECT_NE(UebertragungsfehlerText(StatusAusnahmetaganzahlZuGross, true).find("Anzahl Ausnahmetage"),
               std::string::npos);
+}
+
+// What every controller table shares: a count above its limit is refused with the table's own
+// status, on writing before anything goes out, on reading with the count left as it was; a cancel
+// ends a transfer after the row under way.
+TEST_F(Steuerung, EveryTableKeepsItsLimitAndStopsAtACancel) {
+    static TKanaltabelle kanaele;
+    static TGruppentabelle gruppen;
+    static TSchaltvorgangstabelle vorgaenge;
+    static TTagesprogrammtabelle tage;
+    static TAusnahmetagtabelle ausnahmen;
+    struct Tabelle {
+        const char* name;
+        uint16_t anzahlParameter;
+        std::size_t max;
+        int zuGross;
+        std::function<int(uint16_t)> schreiben;
+        std::function<int(uint16_t&)> lesen;
+    };
+    const Tabelle tabellen[] = {
+        {"channels", ParKanalanzahl, MaxKanaele, StatusKanalanzahlZuGross,
+         [](uint16_t n) { return KanaeleSchreiben(kanaele, n); },
+         [](uint16_t& n) { return KanaeleLesen(kanaele, n); }},
+        {"groups", ParGruppenanzahl, MaxGruppen, StatusGruppenanzahlZuGross,
+         [](uint16_t n) { return GruppenSchreiben(gruppen, n, kanaele); },
+         [](uint16_t& n) { return GruppenLesen(gruppen, n, kanaele); }},
+        {"operations", ParSchaltvorgangsanzahl, MaxSchaltvorgaenge, StatusSchaltvorgangsanzahlZuGross,
+         [](uint16_t n) { return SchaltvorgaengeSchreiben(vorgaenge, n); },
+         [](uint16_t& n) { return SchaltvorgaengeLesen(vorgaenge, n); }},
+        {"day programs", ParTagesprogrammanzahl, MaxTagesprogramme, StatusTagesprogrammanzahlZuGross,
+         [](uint16_t n) { return TagesprogrammeSchreiben(tage, n); },
+         [](uint16_t& n) { return TagesprogrammeLesen(tage, n); }},
+        {"exception days", ParAusnahmetaganzahl, MaxAusnahmetage, StatusAusnahmetaganzahlZuGross,
+         [](uint16_t n) { return AusnahmetageSchreiben(ausnahmen, n); },
+         [](uint16_t& n) { return AusnahmetageLesen(ausnahmen, n); }},
+    };
+    kanaele.nr(1) = kanaele.nr(2) = Kanal(1, "K", 1);
+    for (const auto& t : tabellen) {
+        SCOPED_TRACE(t.name);
+        // The count parameter holds one more than the limit: as one byte or as a word.
+        const auto [sw, off] = Lage(t.anzahlParameter, 218);
+        const auto zuviel = static_cast<uint16_t>(t.max + 1);
+        char wert[8];
+        if (zuviel <= 0xFF) std::snprintf(wert, sizeof wert, "%02X%02X", zuviel, zuviel);
+        else std::snprintf(wert, sizeof wert, "%04X", zuviel);
+        Starten("2.18", {"--poke", "2:" + std::to_string(sw) + ":" + std::to_string(off) + ":" + wert});
+        Kommandozeilenbetrieb = true;
+        Abbruch = false;
+        schritte = 0;
+
+        EXPECT_EQ(t.schreiben(zuviel), t.zuGross);
+        EXPECT_TRUE(Schreibdaten(sw).empty());
+        uint16_t n = 7;
+        EXPECT_EQ(t.lesen(n), t.zuGross);
+        EXPECT_EQ(n, 7);
+        EXPECT_EQ(schritte, 0);
+
+        FortschrittHookSetzen([this] {
+            ++schritte;
+            Abbruch = true;
+        });
+        EXPECT_EQ(t.schreiben(2), StatusAbbruch);
+        EXPECT_EQ(schritte, 1);
+        FortschrittHookSetzen([this] { ++schritte; });
+        EXPECT_TRUE(boxen.empty());
+        verbindung.reset();
+        Kommunikation = nullptr;
+    }
 }
 
 TEST_F(Steuerung, ClockWrittenAndReadBack) {

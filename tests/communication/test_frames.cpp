@@ -73,6 +73,29 @@ Antwortart Einspeisen(Leser& leser, const Bytes& antwort, size_t* verbraucht = n
     if (verbraucht) *verbraucht = pos;
     return ergebnis;
 }
+
+// One answer case of a piece framing's reader: the answer it waits for, what it is given, and what
+// comes of it (the status counts for a complete answer only).
+struct Antwortfall {
+    const char* name;
+    bool lesen;
+    uint8_t n;
+    Bytes antwort;
+    Antwortart ergebnis;
+    uint8_t status;
+};
+
+template <class Leser>
+void AntwortfaellePruefen(const std::vector<Antwortfall>& faelle) {
+    for (const auto& f : faelle) {
+        Leser leser;
+        leser.Beginnen(f.lesen, f.n);
+        EXPECT_EQ(Einspeisen(leser, f.antwort), f.ergebnis) << f.name;
+        if (f.ergebnis == Antwortart::Fertig) {
+            EXPECT_EQ(leser.Status(), f.status) << f.name;
+        }
+    }
+}
 }  // namespace
 
 TEST(Kr232Frames, ReadAnswerWithNoiseBefore) {
@@ -87,27 +110,12 @@ TEST(Kr232Frames, ReadAnswerWithNoiseBefore) {
 }
 
 TEST(Kr232Frames, AnswerCases) {
-    struct Fall {
-        const char* name;
-        bool lesen;
-        uint8_t n;
-        Bytes antwort;
-        Antwortart ergebnis;
-        uint8_t status;
-    } faelle[] = {
+    AntwortfaellePruefen<kr232::Antwortleser>({
         {"write ok", false, 2, MitPruefbyte(Hex("81 7F 01 00")), Antwortart::Fertig, 0},
         {"busy read", true, 2, MitPruefbyte(Hex("81 7F 12 00")), Antwortart::Fertig, kr232::kBelegt},
         {"device error 5", true, 2, MitPruefbyte(Hex("81 7F 52 00")), Antwortart::Fertig, 5},
         {"bad checksum", true, 2, Hex("81 7F 02 02 12 34 00"), Antwortart::Pruefsummenfehler, 0},
-    };
-    for (const auto& f : faelle) {
-        kr232::Antwortleser leser;
-        leser.Beginnen(f.lesen, f.n);
-        EXPECT_EQ(Einspeisen(leser, f.antwort), f.ergebnis) << f.name;
-        if (f.ergebnis == Antwortart::Fertig) {
-            EXPECT_EQ(leser.Status(), f.status) << f.name;
-        }
-    }
+    });
 }
 
 TEST(Kr232Frames, WrongOperationNibbleResynchronises) {
@@ -137,14 +145,7 @@ TEST(KrhFrames, GoldenRequests) {
 }
 
 TEST(KrhFrames, AnswerCases) {
-    struct Fall {
-        const char* name;
-        bool lesen;
-        uint8_t n;
-        Bytes antwort;
-        Antwortart ergebnis;
-        uint8_t status;
-    } faelle[] = {
+    AntwortfaellePruefen<krh::Antwortleser>({
         {"read ok", true, 2, MitPruefbyte(Hex("03 00 12 34")), Antwortart::Fertig, 0},
         {"read busy", true, 2, MitPruefbyte(Hex("01 1F")), Antwortart::Fertig, krh::kBelegt},
         {"read error", true, 2, MitPruefbyte(Hex("01 07")), Antwortart::Fertig, 7},
@@ -155,15 +156,7 @@ TEST(KrhFrames, AnswerCases) {
         {"write ok", false, 2, MitPruefbyte(Hex("01 00")), Antwortart::Fertig, 0},
         {"write busy", false, 2, MitPruefbyte(Hex("01 1F")), Antwortart::Fertig, krh::kBelegt},
         {"write bad checksum", false, 2, Hex("01 00 00"), Antwortart::Pruefsummenfehler, 0},
-    };
-    for (const auto& f : faelle) {
-        krh::Antwortleser leser;
-        leser.Beginnen(f.lesen, f.n);
-        EXPECT_EQ(Einspeisen(leser, f.antwort), f.ergebnis) << f.name;
-        if (f.ergebnis == Antwortart::Fertig) {
-            EXPECT_EQ(leser.Status(), f.status) << f.name;
-        }
-    }
+    });
     krh::Antwortleser leser;
     leser.Beginnen(true, 2);
     ASSERT_EQ(Einspeisen(leser, MitPruefbyte(Hex("03 00 12 34"))), Antwortart::Fertig);

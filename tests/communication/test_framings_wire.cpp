@@ -15,8 +15,11 @@
 #include "obj_Auftragsverwaltung.h"
 #include "obj_KrKom.h"
 #include "obj_Protokoll_KR232.h"
+#include "obj_Protokoll_KRH.h"
 #include "obj_Protokoll_PnetEthernet.h"
+#include "obj_VSyncPort.h"
 #include "program_folder.h"
+#include "sim_connection.h"
 #include "test_support.h"
 
 using krbsw_test::KrbsimProcess;
@@ -388,4 +391,194 @@ TEST(ProtocolChoice, SendingWhileNotConnectedFailsWithMinus4) {
     EXPECT_FALSE(p->Senden());
     EXPECT_EQ(job->Status, kAuftragNichtVerbunden);
     EXPECT_EQ(p->Transaktionszaehler(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The two piece framings of P-NET adapters and masters, RS232 adapter and KRH master, send the same
+// pieces of a job and differ in what their devices expect: the time a job may take per byte asked
+// for, whether a time limit the job already has stays, the answer bytes asked for first, the busy
+// answers waited out, the pause before a busy write goes out again, the most bytes one write job may
+// carry, and what an answer that does not fit does.
+
+namespace {
+
+struct Stueckrahmung {
+    uint8_t typ;
+    uint32_t msProByte;             // added to the answer time-out per byte asked for
+    bool zeitlimitBleibt;           // a time limit the job has already stays
+    bool zeitlimitOhneBereitschaft; // set also when the protocol is not ready to send
+    uint16_t ersteLesen, ersteSchreiben;  // answer bytes asked for first
+};
+const Stueckrahmung kStueckrahmungen[] = {
+    {kGeraetKR232, 20, false, false, 1, 1},
+    {kGeraetKRH, 5, true, true, 2, 3},
+};
+
+}  // namespace
+
+TEST(PieceFramingWire, TimeLimitPerByteAndFirstAnswerLength) {
+    constexpr uint32_t kAntwortzeit = 300;
+    for (const auto& f : kStueckrahmungen) {
+        SCOPED_TRACE(FramingName(f.typ));
+        // Answers come late, so that what the port waits for first can be seen.
+        Strecke s(f.typ, {"--delay", "500"});
+        ASSERT_TRUE(s.bereit());
+        s.param.antwortzeit = kAntwortzeit;
+        TVSyncPort& port = dynamic_cast<TSeriellesProtokoll&>(*s.protokoll).Port();
+        const auto senden = [&](TAuftrag_Pnet& job) {
+            s.protokoll->TakeJob(&job, nullptr);
+            return s.protokoll->Senden();
+        };
+        const auto beenden = [&](TAuftrag_Pnet& job) -> TAuftragsStatus {
+            EXPECT_TRUE(Warten([&] { return !job.IstAktiv(); }));
+            s.protokoll->ReleaseJob(&job);
+            return job.Status;
+        };
+
+        auto lesen = Lesen(2, 1, 0, 4);
+        ASSERT_TRUE(senden(*lesen));
+        EXPECT_EQ(port.AntwortLaenge(), f.ersteLesen);
+        EXPECT_EQ(lesen->Zeitlimit, 4 * f.msProByte + kAntwortzeit);
+        EXPECT_EQ(beenden(*lesen), kAuftragFertig);
+
+        // A write job asks for no bytes: its time limit is the answer time-out, unless it had one.
+        auto schreiben = Schreiben(2, 1, 0, Bytes{1, 2, 3, 4});
+        schreiben->Zeitlimit = 1000;
+        ASSERT_TRUE(senden(*schreiben));
+        EXPECT_EQ(port.AntwortLaenge(), f.ersteSchreiben);
+        EXPECT_EQ(schreiben->Zeitlimit, f.zeitlimitBleibt ? 1000u : kAntwortzeit);
+        EXPECT_EQ(beenden(*schreiben), kAuftragFertig);
+
+        // Not ready: nothing goes out.
+        s.protokoll->Bereit = false;
+        auto wartend = Lesen(2, 1, 0, 4);
+        EXPECT_FALSE(senden(*wartend));
+        EXPECT_EQ(wartend->Zeitlimit, f.zeitlimitOhneBereitschaft ? 4 * f.msProByte + kAntwortzeit : 0u);
+        s.protokoll->ReleaseJob(wartend.get());
+        s.protokoll->Bereit = true;
+    }
+}
+
+TEST(PieceFramingWire, BusyLimitsOfWrites) {
+    for (const auto& f : kStueckrahmungen) {
+        SCOPED_TRACE(FramingName(f.typ));
+        for (const int belegt : {3, 4}) {
+            Strecke s(f.typ, {"--busy", std::to_string(belegt)});
+            ASSERT_TRUE(s.bereit());
+            auto job = Schreiben(2, 1, 0, Bytes{1, 2});
+            EXPECT_EQ(s.Ausfuehren(*job), belegt <= 3 ? kAuftragFertig : -256 * 31) << belegt;
+        }
+    }
+}
+
+// The RS232 adapter pauses before it sends a write again that was answered busy (50 ms unless a
+// test shortens or lengthens it); a read goes out again at once, and the KRH master never pauses.
+TEST(PieceFramingWire, PauseBeforeABusyWriteGoesOutAgain) {
+    EXPECT_EQ(TProtokoll_KR232(nullptr, nullptr, nullptr).Wiederholpause, 50ms);
+    constexpr auto kPause = 1500ms;
+    struct Fall {
+        uint8_t typ;
+        bool lesen, pause;
+    } faelle[] = {
+        {kGeraetKR232, false, true},
+        {kGeraetKR232, true, false},
+        {kGeraetKRH, false, false},
+        {kGeraetKRH, true, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(FramingName(f.typ)) + (f.lesen ? ", read" : ", write"));
+        Strecke s(f.typ, {"--busy", "1"});
+        ASSERT_TRUE(s.bereit());
+        s.param.antwortzeit = 5000;
+        if (auto* p = dynamic_cast<TProtokoll_KR232*>(s.protokoll.get())) p->Wiederholpause = kPause;
+        auto job = f.lesen ? Lesen(2, 1, 0, 2) : Schreiben(2, 1, 0, Bytes{1, 2});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(s.Ausfuehren(*job), kAuftragFertig);
+        const auto dauer = std::chrono::steady_clock::now() - start;
+        if (f.pause) {
+            EXPECT_GE(dauer, kPause);
+        } else {
+            EXPECT_LT(dauer, kPause);
+        }
+    }
+}
+
+// Bytes before an answer that do not start one: the RS232 adapter skips them and takes the answer
+// after them; the KRH master takes them for a wrong answer and ends the job.
+TEST(PieceFramingWire, AnswersThatDoNotFit) {
+    struct Fall {
+        uint8_t typ;
+        const char* davor;
+        TAuftragsStatus status;
+    } faelle[] = {
+        {kGeraetKR232, "0000", kAuftragFertig},
+        {kGeraetKR232, "817F0100FF", kAuftragFertig},  // a whole write answer while a read waits
+        {kGeraetKRH, "0000", kAuftragFalscheAntwort},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(FramingName(f.typ)) + ", " + f.davor);
+        Strecke s(f.typ, {"--noise", f.davor, "--poke", "2:3:0:0102"});
+        ASSERT_TRUE(s.bereit());
+        auto job = Lesen(2, 3, 0, 2);
+        EXPECT_EQ(s.Ausfuehren(*job), f.status);
+        if (f.status == kAuftragFertig) {
+            EXPECT_EQ(job->Daten, (Bytes{1, 2}));
+        }
+    }
+}
+
+// The KRH master carries at most 255 bytes in one write job; a larger one fails before anything goes
+// out. The RS232 adapter has no such limit.
+TEST(PieceFramingWire, WriteLimit) {
+    struct Fall {
+        uint8_t typ;
+        size_t laenge;
+        TAuftragsStatus status;
+        size_t anfragen;
+    } faelle[] = {
+        {kGeraetKRH, 255, kAuftragFertig, 5},
+        {kGeraetKRH, 256, kAuftragFalscheAntwort, 0},
+        {kGeraetKR232, 256, kAuftragFertig, 5},
+    };
+    krbsw_test::TempDir dir;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(FramingName(f.typ)) + ", " + std::to_string(f.laenge));
+        const std::string log = dir.file("sim.log");
+        Strecke s(f.typ, {"--log", log});
+        ASSERT_TRUE(s.bereit());
+        auto job = Schreiben(2, 40, 0, Bytes(f.laenge, 0x5A));
+        EXPECT_EQ(s.Ausfuehren(*job), f.status);
+        s.sim->stop();
+        EXPECT_EQ(sim_connection::LoggedRequests(log).size(), f.anfragen);
+    }
+}
+
+// A job goes out in pieces of at most 56 bytes, each a frame as the framing builds it: the RS232
+// adapter's frames name no node (the adapter reaches one device), the KRH master's name the job's.
+TEST(PieceFramingWire, PiecesGoOutAsTheFramingBuildsThem) {
+    Bytes daten(60);
+    for (size_t i = 0; i < daten.size(); ++i) daten[i] = static_cast<uint8_t>(i + 1);
+    krbsw_test::TempDir dir;
+    for (const auto& f : kStueckrahmungen) {
+        SCOPED_TRACE(FramingName(f.typ));
+        const std::string log = dir.file("sim.log");
+        Strecke s(f.typ, {"--log", log});
+        ASSERT_TRUE(s.bereit());
+        auto lesen = Lesen(2, 40, 10, 120);
+        EXPECT_EQ(s.Ausfuehren(*lesen), kAuftragFertig);
+        auto schreiben = Schreiben(2, 40, 300, daten);
+        EXPECT_EQ(s.Ausfuehren(*schreiben), kAuftragFertig);
+        s.sim->stop();
+        const bool kr232 = f.typ == kGeraetKR232;
+        const auto leseanfrage = [&](uint16_t offset, uint8_t n) {
+            return kr232 ? kr232::Leseanforderung(40, offset, n) : krh::Leseanforderung(2, 40, offset, n);
+        };
+        const auto schreibanfrage = [&](uint16_t offset, size_t von, uint8_t n) {
+            return kr232 ? kr232::Schreibanforderung(40, offset, daten.data() + von, n)
+                         : krh::Schreibanforderung(2, 40, offset, daten.data() + von, n);
+        };
+        const std::vector<Bytes> erwartet = {leseanfrage(10, 56), leseanfrage(66, 56), leseanfrage(122, 8),
+                                             schreibanfrage(300, 0, 56), schreibanfrage(356, 56, 4)};
+        EXPECT_EQ(sim_connection::LoggedRequests(log), erwartet);
+    }
 }

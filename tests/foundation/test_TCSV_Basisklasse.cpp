@@ -5,6 +5,7 @@
 
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "clock.h"
+#include "tabellen_test.h"
 #include "test_support.h"
 
 namespace {
@@ -27,26 +28,13 @@ const char* const kSpalten =
 
 std::string datei(const std::string& zeilen) { return std::string(kKopf) + kSpalten + zeilen + "[TABELLE END]\r\n"; }
 
-class BasisTest : public ::testing::Test {
+class BasisTest : public TabellenTest<TCSV_BasisKlasse> {
 protected:
     TCSV_BasisKlasse& laden(const std::string& inhalt, bool erwartet = true) {
-        krbsw_test::writeFile(dir.file("TEST.CSV"), inhalt);
-        tabelle = std::make_unique<TCSV_BasisKlasse>(dir.path().string(), "TEST.CSV");
-        EXPECT_EQ(tabelle->TabelleLaden(), erwartet);
-        return *tabelle;
-    }
-
-    bool waehlen(int32_t id, int32_t sub, uint16_t version) {
-        tabelle->ID = id;
-        tabelle->SUB_ID = sub;
-        tabelle->Version = version;
-        return tabelle->EintragLesen();
+        return dateiLaden("TEST.CSV", inhalt, erwartet);
     }
 
     std::string feld(const char* name) { return tabelle->Tabelle().FieldByName(name).AsString(); }
-
-    TempDir dir;
-    std::unique_ptr<TCSV_BasisKlasse> tabelle;
 };
 
 TEST_F(BasisTest, HeadValuesAreReadInUpperCase) {

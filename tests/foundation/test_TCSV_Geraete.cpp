@@ -5,11 +5,10 @@
 
 #include "Datentyp.h"
 #include "obj_TCSV_KRBPARAM.h"
+#include "tabellen_test.h"
 #include "test_support.h"
 
 namespace {
-
-using krbsw_test::TempDir;
 
 std::string kopf(const std::string& texte) {
     return "[INFO]\r\nTABELLENTYP = PNET\r\nINI_VERSION = 1\r\nDATUM = 2.1.2020\r\n[REFERENZ]\r\nTEXTE = " + texte +
@@ -33,26 +32,13 @@ const char* const kTexte =
     "13;0;0;0;;Ohne BEZ;No BEZ;Sans BEZ\r\n"
     "[TABELLE END]\r\n";
 
-class GeraeteTest : public ::testing::Test {
+class GeraeteTest : public TabellenTest<TCSV_KRBParam> {
 protected:
     void SetUp() override { krbsw_test::writeFile(dir.file("TEXTE.CSV"), kopf("TEXTE.CSV") + kTexte); }
 
     TCSV_KRBParam& laden(const std::string& zeilen, bool erwartet = true, const std::string& texte = "texte.csv") {
-        krbsw_test::writeFile(dir.file("GERAET.CSV"), kopf(texte) + kGeraetSpalten + zeilen + "[TABELLE END]\r\n");
-        tabelle = std::make_unique<TCSV_KRBParam>(dir.path().string(), "GERAET.CSV");
-        EXPECT_EQ(tabelle->TabelleLaden(), erwartet);
-        return *tabelle;
+        return dateiLaden("GERAET.CSV", kopf(texte) + kGeraetSpalten + zeilen + "[TABELLE END]\r\n", erwartet);
     }
-
-    bool waehlen(int32_t id, int32_t sub, uint16_t version) {
-        tabelle->ID = id;
-        tabelle->SUB_ID = sub;
-        tabelle->Version = version;
-        return tabelle->EintragLesen();
-    }
-
-    TempDir dir;
-    std::unique_ptr<TCSV_KRBParam> tabelle;
 };
 
 TEST(Datentyp, NamesAndAccessCodes) {

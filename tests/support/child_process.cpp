@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,13 +86,16 @@ ChildProcess::ChildProcess(const std::string& program, const ChildSettings& sett
         startError_ = "cannot start " + program + ": " + (rc > 0 ? std::strerror(rc) : "its output cannot be set up");
         closePipe(outPipe_);
         closePipe(errPipe_);
+        return;
     }
+    pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
 }
 
 ChildProcess::~ChildProcess() {
     if (running()) stop(SIGKILL);
     closePipe(outPipe_);
     closePipe(errPipe_);
+    closePipe(pidFd_);
 }
 
 void ChildProcess::readSome(std::chrono::milliseconds limit) {
@@ -146,7 +150,17 @@ bool ChildProcess::running() {
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
-    while (running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The end is seen the moment it comes (timed runs rely on that). Without a pid descriptor, or
+    // once it has told of an end that waitpid does not give, it is looked for every few milliseconds.
+    bool told = false;
+    while (running() && Clock::now() < deadline) {
+        if (pidFd_ < 0 || told) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        pollfd end{pidFd_, POLLIN, 0};
+        told = ::poll(&end, 1, static_cast<int>(leftUntil(deadline).count())) > 0;
+    }
     return status_;
 }
 
@@ -166,6 +180,10 @@ ChildRun RunToEnd(const std::string& program, const std::vector<std::string>& ar
     settings.arguments = arguments;
     settings.out = ToPipe();
     settings.err = ToPipe();
+    return RunToEndWith(program, settings, limit);
+}
+
+ChildRun RunToEndWith(const std::string& program, const ChildSettings& settings, std::chrono::milliseconds limit) {
     ChildProcess child(program, settings);
     ChildRun run;
     run.started = child.started();

@@ -70,6 +70,7 @@ private:
     // Reads what one pipe holds, waiting at most this long; closes it at its end.
     void readSome(std::chrono::milliseconds limit);
     pid_t pid_ = -1;
+    int pidFd_ = -1;   // readable once the child has ended; -1 where the system has none
     std::optional<int> status_;
     std::string startError_;
     int outPipe_ = -1, errPipe_ = -1;
@@ -85,6 +86,9 @@ struct ChildRun {
 };
 ChildRun RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
                   std::chrono::milliseconds limit = std::chrono::seconds(60));
+// The same with the settings as given: what goes to a pipe is read, what goes elsewhere is not.
+ChildRun RunToEndWith(const std::string& program, const ChildSettings& settings,
+                      std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // The rest of the line after "<key> " in a child's output; empty when no line has it.
 std::string ValueAfter(const std::string& text, const std::string& key);

@@ -83,6 +83,10 @@ TEST(ChildProcess, LinesAndEndsAreWaitedForWithinTheirLimits) {
 TEST(ChildProcess, StatusFailedStartAndNoChildLeftBehind) {
     EXPECT_EQ(RunToEnd("/bin/sh", {"-c", "echo x; exit 3"}).status, 3);
     EXPECT_EQ(RunToEnd("/bin/sh", {"-c", "echo x"}).out, "x\n");
+    // Settings of its own: the streams as given, a pipe read.
+    const ChildRun together = RunToEndWith("/bin/sh", script("echo a; echo b >&2; exit 4", ToPipe(), ToOutput()));
+    EXPECT_EQ(together.out, "a\nb\n");
+    EXPECT_EQ(together.status, 4);
     const ChildRun missing = RunToEnd("/no/such/program", {});
     EXPECT_FALSE(missing.started);
     ChildProcess notStarted("/no/such/program", {});

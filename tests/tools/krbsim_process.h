@@ -2,10 +2,10 @@
 // Starts the simulator program for a test and stops it again: the program from the build's bin
 // folder, its READY line read from its standard output.
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "child_process.h"
 
 namespace krbsw_test {
 
@@ -28,8 +28,7 @@ public:
     int stop();
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+    ChildProcess child_;
     int port_ = 0;
     std::string ptyPath_;
     std::string line_;

@@ -5,8 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,36 +18,19 @@
 using krbsw_test::KrbsimProcess;
 using Bytes = std::vector<uint8_t>;
 
-extern char** environ;
-
 namespace {
 
-// Runs krbsim to its end with the arguments; returns the exit status and its output.
+// Runs krbsim to its end with the arguments; returns the exit status and its output (standard
+// output and error together).
 int Ausfuehren(const std::vector<std::string>& args, std::string& ausgabe) {
-    const std::string program = (krbsw_test::buildBinFolder() / "krbsim").string();
-    std::vector<std::string> alle{program};
-    alle.insert(alle.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : alle) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rohr[2];
-    if (::pipe(rohr) != 0) return -1;
-    posix_spawn_file_actions_t f;
-    posix_spawn_file_actions_init(&f);
-    posix_spawn_file_actions_adddup2(&f, rohr[1], 1);
-    posix_spawn_file_actions_adddup2(&f, rohr[1], 2);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, program.c_str(), &f, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&f);
-    ::close(rohr[1]);
-    if (rc != 0) return -1;
-    char b[4096];
-    ssize_t n;
-    while ((n = ::read(rohr[0], b, sizeof b)) > 0) ausgabe.append(b, static_cast<size_t>(n));
-    ::close(rohr[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    krbsw_test::ChildSettings einstellungen;
+    einstellungen.arguments = args;
+    einstellungen.out = krbsw_test::ToPipe();
+    einstellungen.err = krbsw_test::ToOutput();
+    const krbsw_test::ChildRun lauf =
+        krbsw_test::RunToEndWith((krbsw_test::buildBinFolder() / "krbsim").string(), einstellungen);
+    ausgabe += lauf.out;
+    return lauf.status < 0 ? -1 : lauf.status;
 }
 
 // Reads exactly n bytes within 5 s; fewer when they do not come.
