@@ -5,16 +5,13 @@
 #include <utility>
 
 #include "KRBVAR.h"
-#include "Tagesprogrammseite.h"
-#include "Wochenprogrammseite.h"
+#include "Schaltplantabellen.h"
 #include "clock.h"
 #include "obj_msgdlg.h"
 #include "regional.h"
 #include "swtools10.h"
 
 namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
 double Tag(double datum) { return std::isfinite(datum) ? std::floor(datum) : 0; }
 
@@ -48,7 +45,7 @@ TAusnahmeseite::TAusnahmeseite(TKonfiguration& konfiguration, std::function<doub
 double TAusnahmeseite::Heute() const { return Tag(heute_ ? heute_() : platform::LocalNowDateTime()); }
 
 std::size_t TAusnahmeseite::Anzahl() const {
-    return std::min<std::size_t>(konfiguration_.Ausnahmetage.anzahl(), MaxAusnahmetage);
+    return AusnahmetagAnzahl(konfiguration_);
 }
 
 void TAusnahmeseite::Anzeigen(bool nurAuffrischen) {

@@ -80,10 +80,6 @@ bool ListentextVor(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::size_t ListenPosition(const std::vector<std::string>& liste, const std::string& text) {
-    return static_cast<std::size_t>(std::upper_bound(liste.begin(), liste.end(), text, ListentextVor) - liste.begin());
-}
-
 std::string ListenbezeichnungBilden(const std::string& name, int busadresse, const std::string& modell) {
     return Format("[%.3d:%s] %s", busadresse, modell, name);
 }

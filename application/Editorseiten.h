@@ -3,6 +3,8 @@
 // before an action leaves the page, the order of the sorted lists, the list label of parameter
 // channels and the texts of the "used" counters.
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,8 +40,32 @@ TAblageErgebnis AenderungenAblegenFragen(TEditorseite seite, const TAblageAktion
 bool ListentextVor(const std::string& a, const std::string& b);
 // The sort key of a list text (case folded, umlauts and sharp s replaced).
 std::string ListenSchluessel(const std::string& text);
-// The position where text is to be inserted into a list sorted by ListentextVor.
-std::size_t ListenPosition(const std::vector<std::string>& liste, const std::string& text);
+// The text under which an item stands in a sorted list: a text itself, or an item's Text.
+inline const std::string& Listentext(const std::string& text) { return text; }
+template <typename Eintrag>
+const std::string& Listentext(const Eintrag& eintrag) {
+    return eintrag.Text;
+}
+// Sorts a list of texts or of items with a Text by ListentextVor; equal texts keep their order.
+template <typename Eintrag>
+void ListeNachTextSortieren(std::vector<Eintrag>& liste) {
+    std::stable_sort(liste.begin(), liste.end(),
+                     [](const Eintrag& a, const Eintrag& b) { return ListentextVor(Listentext(a), Listentext(b)); });
+}
+// The position where text is to be inserted into a list sorted that way (behind equal texts).
+template <typename Eintrag>
+std::size_t ListenPosition(const std::vector<Eintrag>& liste, const std::string& text) {
+    const auto platz = std::upper_bound(liste.begin(), liste.end(), text, [](const std::string& t, const Eintrag& e) {
+        return ListentextVor(t, Listentext(e));
+    });
+    return static_cast<std::size_t>(platz - liste.begin());
+}
+// Inserts the item at that position.
+template <typename Eintrag>
+void InListeEinfuegen(std::vector<Eintrag>& liste, Eintrag eintrag) {
+    const std::size_t platz = ListenPosition(liste, Listentext(eintrag));
+    liste.insert(liste.begin() + static_cast<std::ptrdiff_t>(platz), std::move(eintrag));
+}
 
 // "[<bus address, three digits>:<model>] <name>".
 std::string ListenbezeichnungBilden(const std::string& name, int busadresse, const std::string& modell);

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 bool Gueltig(int item, std::size_t anzahl) { return item >= 0 && static_cast<std::size_t>(item) < anzahl; }
 
 bool IstKommando(const TObj_ParamInfo& p) { return (p.VERARBEITUNGSTYP & VerarbeitungKommando) != 0; }

@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 bool IstDatei(const std::string& pfad) {
     struct stat st {};
     return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -21,8 +21,6 @@
 #include "safe_file.h"
 #include "swtools10.h"
 
-bool IstParameterkanal(uint8_t art) { return art == KanalartParameter253 || art == KanalartParameter; }
-
 namespace {
 
 // ---------------------------------------------------------------------------------------------------
@@ -35,8 +33,6 @@ std::string Standardverzeichnis() {
 }
 
 // A message pattern in the user's language, before it is filled.
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 // The name with "/" separators; a name without a folder lies in the default directory.
 std::string DateinameVervollstaendigen(const std::string& dateiname) {
     std::string name = PfadNormieren(dateiname);

@@ -21,9 +21,6 @@ inline constexpr int CsvFormatnummer = 1;
 // The format test looks for the format line within this many lines.
 inline constexpr int CsvPruefzeilen = 20;
 
-// True for the channel kinds of parameter channels (253 and 254).
-bool IstParameterkanal(uint8_t art);
-
 // Writes the record as a CSV configuration file. An empty name writes "DEFAULT.CSV" in the default
 // directory; a name without a folder is taken in the default directory. The softwire number and
 // offset of every parameter channel whose description is loaded are refreshed in the record first.

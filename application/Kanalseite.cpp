@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "Editorseiten.h"
-#include "Gruppenseite.h"
-#include "KRBCSV.h"
+#include "Gruppentabelle.h"
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
 #include "case_fold.h"
@@ -13,8 +12,6 @@
 #include "swtools10.h"
 
 namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
 // The number of a trimmed cell; false when it is empty or no number.
 bool ZahlDerZelle(const std::string& zelle, int& wert) {
@@ -28,17 +25,7 @@ bool ZahlDerZelle(const std::string& zelle, int& wert) {
 
 bool Leer(const std::string& zelle) { return Trimmen(zelle).empty(); }
 
-std::size_t Begrenzt(const TKonfiguration& k) { return std::min<std::size_t>(k.Kanaele.anzahl(), MaxKanaele); }
-
 }  // namespace
-
-std::string StationText(uint8_t station) {
-    if (station == KanalartKRP) return "KRP";
-    if (station >= 1 && station <= 9) return "KRQ " + std::to_string(station);
-    if (station == 10) return "KRQ10";
-    if (station == KanalartKRQamBus) return "BUS";
-    return std::to_string(station);
-}
 
 uint8_t StationAusText(const std::string& text) {
     int ergebnis = KeineStation;
@@ -52,29 +39,6 @@ uint8_t StationAusText(const std::string& text) {
 }
 
 std::string KanalText(int kanal) { return kanal == 0 ? std::string() : "     " + std::to_string(kanal); }
-
-std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal) {
-    auto info = std::make_unique<TObj_ParamInfo>();
-    if (const TObj_ParamInfo* bekannt = ParamInfoSuchen(kanal.CSV_ID.get(), kanal.ID.get(), kanal.Version.get())) {
-        info->Kopieren(*bekannt);
-    } else {
-        info->Geraetecode = kanal.CSV_ID.get();
-        info->ID = kanal.ID.get();
-        info->Art = kanal.KRQNr;
-        info->SWNO = kanal.Kanal.get();
-        info->OFFSET = kanal.Offs.get();
-        info->MIN_VERSION = kanal.Version.get();
-        info->MAX_VERSION = kanal.Version.get();
-    }
-    // The description stands for this channel: a loaded description carries its own kind (254),
-    // while the table may hold the parameter as kind 253; the group entries find the channel by it.
-    info->Art = kanal.KRQNr;
-    info->SWNO = kanal.Kanal.get();
-    info->OFFSET = kanal.Offs.get();
-    info->Busadresse = kanal.BusAdr;
-    info->Name = kanal.Name.str();
-    return info;
-}
 
 TKanalseite::TKanalseite(TKonfiguration& konfiguration, TGruppe& puffer)
     : konfiguration_(konfiguration), puffer_(puffer) {}
@@ -106,7 +70,7 @@ std::size_t TKanalseite::Herkunft(int zeile) const {
 
 void TKanalseite::Fuellen() {
     zeilenzahl_ = MaxZeilen - static_cast<int>(std::min<std::size_t>(ParameterkanaeleZaehlen(), MaxKanaele));
-    const std::size_t anzahl = Begrenzt(konfiguration_);
+    const std::size_t anzahl = KanalAnzahl(konfiguration_);
     KanaltabelleSortieren(konfiguration_.Kanaele, anzahl);
     AnzahlKanaeleUndParameter = anzahl;
     ProgParam.clear();
@@ -144,7 +108,7 @@ bool TKanalseite::ZeileGefuellt(int zeile) const {
 
 std::size_t TKanalseite::KanalnummerDerZeile(int zeile) const {
     const std::size_t n = Herkunft(zeile);
-    if (n == 0 || n > Begrenzt(konfiguration_)) return 0;
+    if (n == 0 || n > KanalAnzahl(konfiguration_)) return 0;
     const TKanal& k = konfiguration_.Kanaele.nr(n);
     int bus = 0, kanal = 0;
     if (!ZahlDerZelle(zellen_[zeile][1], bus) || !ZahlDerZelle(zellen_[zeile][3], kanal)) return 0;
@@ -403,7 +367,7 @@ bool TKanalseite::Uebernehmen() {
         return verweigern(r, spalte);
     }
     // The rows that become switching channels, and the names they will carry.
-    const std::size_t alt = Begrenzt(konfiguration_);
+    const std::size_t alt = KanalAnzahl(konfiguration_);
     std::vector<std::size_t> parameter;
     for (std::size_t i = 1; i <= alt; ++i)
         if (IstParameterkanal(konfiguration_.Kanaele.nr(i).KRQNr)) parameter.push_back(i);
@@ -523,7 +487,7 @@ bool TKanalseite::UnvollstaendigeZeileLeeren() {
     if (!ZeileBearbeitbar() || !ZeileUnvollstaendig(Zeile)) return false;
     // A row filled from the table shows one of its channels: it goes only when the user says so.
     const std::size_t h = Herkunft(Zeile);
-    if (h >= 1 && h <= Begrenzt(konfiguration_) && !LoeschenBestaetigt(h)) return false;
+    if (h >= 1 && h <= KanalAnzahl(konfiguration_) && !LoeschenBestaetigt(h)) return false;
     ZeileLeeren(Zeile);
     markiert_[Zeile] = false;
     return true;

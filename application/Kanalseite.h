@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Kanaltabelle.h"
 #include "Konfiguration.h"
-#include "obj_ParamInfo.h"
 
-// "KRP", "KRQ 1" … "KRQ 9", "KRQ10", "BUS"; any other station byte as its number.
-std::string StationText(uint8_t station);
 // The station byte of a station text; 128 when it names no station.
 uint8_t StationAusText(const std::string& text);
 inline constexpr uint8_t KeineStation = 128;
@@ -25,17 +23,7 @@ inline constexpr uint8_t KeineStation = 128;
 // The channel text of a cell: five blanks and the number, empty for 0.
 std::string KanalText(int kanal);
 
-// An item of a list that owns a parameter description.
-struct TParameterEintrag {
-    std::string Text;
-    std::unique_ptr<TObj_ParamInfo> Info;
-};
-
-// A parameter description for a parameter channel: a copy of the known description or one made
-// from the channel, with the channel's kind, softwire number, offset, bus address and name.
-std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal);
-
-class TKanalseite {
+class TKanalseite : public TKanalanzeige {
 public:
     static constexpr int Spalten = 4;
     static constexpr int MaxZeilen = 252;
@@ -65,7 +53,7 @@ public:
     std::size_t AnzahlKanaeleUndParameter = 0;
 
     // Fills the page from the table (the table is sorted first).
-    void Fuellen();
+    void Fuellen() override;
 
     // A key typed in the current cell; true when the character is to reach the cell's editor.
     bool TasteGedrueckt(char taste);

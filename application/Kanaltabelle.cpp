@@ -5,24 +5,13 @@
 #include <tuple>
 #include <utility>
 
-#include "KRBCSV.h"
 #include "KRBVAR.h"
 #include "swtools10.h"
 
 namespace {
 
-// A count of the record limited to its table's capacity (a damaged record may hold more).
-template <typename Tabelle>
-std::size_t begrenzteAnzahl(const Tabelle& tabelle) {
-    return std::min<std::size_t>(tabelle.anzahl(), Tabelle::Kapazitaet);
-}
-
-std::size_t begrenzteAnzahl(const TGruppe& gruppe) {
-    return std::min<std::size_t>(gruppe.Anzahl.get(), TGruppe::MaxEintraege);
-}
-
 void EintraegeUmnummerieren(TGruppe& gruppe, const std::vector<std::size_t>& neueNummer) {
-    const std::size_t n = begrenzteAnzahl(gruppe);
+    const std::size_t n = EintragAnzahl(gruppe);
     for (std::size_t e = 1; e <= n; ++e) {
         TGruppenEintrag& eintrag = gruppe.nr(e);
         const std::size_t alt = eintrag.Kanal;
@@ -70,7 +59,7 @@ void KanaltabelleSortieren(TKanaltabelle& tabelle, std::size_t anzahl) {
 
 void GruppenKanalnummernAnpassen(const std::vector<std::size_t>& neueNummer, TKonfiguration& konfiguration,
                                  TGruppe* puffer) {
-    const std::size_t gruppen = begrenzteAnzahl(konfiguration.Gruppen);
+    const std::size_t gruppen = GruppenAnzahl(konfiguration);
     for (std::size_t g = 1; g <= gruppen; ++g) EintraegeUmnummerieren(konfiguration.Gruppen.nr(g), neueNummer);
     if (puffer != nullptr) EintraegeUmnummerieren(*puffer, neueNummer);
 }
@@ -80,7 +69,7 @@ namespace {
 // Removes channel n (1..count) of the record; returns the freed entry, the former last one.
 TKanal& KanalEntfernen(std::size_t n, TKonfiguration& konfiguration) {
     TKanaltabelle& tabelle = konfiguration.Kanaele;
-    const std::size_t anzahl = begrenzteAnzahl(tabelle);
+    const std::size_t anzahl = AnzahlBegrenzt(tabelle.Anzahl.get(), TKanaltabelle::Kapazitaet);
     for (std::size_t i = n; i < anzahl; ++i) tabelle.nr(i) = tabelle.nr(i + 1);
     TKanal& frei = tabelle.nr(anzahl);
     frei.BusAdr = 0;
@@ -102,7 +91,7 @@ TKanal& KanalEntfernen(std::size_t n, TKonfiguration& konfiguration) {
 }  // namespace
 
 bool KanalLoeschen(std::size_t n, TKonfiguration& konfiguration) {
-    if (n < 1 || n > begrenzteAnzahl(konfiguration.Kanaele)) return false;
+    if (n < 1 || n > KanalAnzahl(konfiguration)) return false;
     KanalEntfernen(n, konfiguration);
     return true;
 }
@@ -120,14 +109,14 @@ bool ParameterkanalLoeschen(const TParameterkanalKennung& parameter) {
 
 std::size_t KanalnummerSuchen(uint8_t busAdr, uint8_t station, uint16_t kanal, uint16_t offset,
                               const TKonfiguration& konfiguration) {
-    const std::size_t anzahl = begrenzteAnzahl(konfiguration.Kanaele);
+    const std::size_t anzahl = KanalAnzahl(konfiguration);
     for (std::size_t i = 1; i <= anzahl; ++i)
         if (GleicheKennung(konfiguration.Kanaele.nr(i), busAdr, station, kanal, offset)) return i;
     return 0;
 }
 
 std::size_t ParameterkanaeleZaehlen() {
-    const std::size_t anzahl = begrenzteAnzahl(Konfiguration.Kanaele);
+    const std::size_t anzahl = KanalAnzahl(Konfiguration);
     std::size_t n = 0;
     for (std::size_t i = 1; i <= anzahl; ++i)
         if (IstParameterkanal(Konfiguration.Kanaele.nr(i).KRQNr)) ++n;
@@ -153,4 +142,35 @@ std::string KanalnameEindeutig(const std::string& name, const TKanaltabelle& tab
     std::string kandidat = kurz;
     for (int zaehler = 1; vergeben(kandidat); ++zaehler) kandidat = NameMitZaehler(kurz, zaehler);
     return kandidat;
+}
+
+std::string StationText(uint8_t station) {
+    if (station == KanalartKRP) return "KRP";
+    if (station >= 1 && station <= 9) return "KRQ " + std::to_string(station);
+    if (station == 10) return "KRQ10";
+    if (station == KanalartKRQamBus) return "BUS";
+    return std::to_string(station);
+}
+
+std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal) {
+    auto info = std::make_unique<TObj_ParamInfo>();
+    if (const TObj_ParamInfo* bekannt = ParamInfoSuchen(kanal.CSV_ID.get(), kanal.ID.get(), kanal.Version.get())) {
+        info->Kopieren(*bekannt);
+    } else {
+        info->Geraetecode = kanal.CSV_ID.get();
+        info->ID = kanal.ID.get();
+        info->Art = kanal.KRQNr;
+        info->SWNO = kanal.Kanal.get();
+        info->OFFSET = kanal.Offs.get();
+        info->MIN_VERSION = kanal.Version.get();
+        info->MAX_VERSION = kanal.Version.get();
+    }
+    // The description stands for this channel: a loaded description carries its own kind (254),
+    // while the table may hold the parameter as kind 253; the group entries find the channel by it.
+    info->Art = kanal.KRQNr;
+    info->SWNO = kanal.Kanal.get();
+    info->OFFSET = kanal.Offs.get();
+    info->Busadresse = kanal.BusAdr;
+    info->Name = kanal.Name.str();
+    return info;
 }

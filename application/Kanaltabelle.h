@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Konfiguration.h"
+#include "obj_ParamInfo.h"
 
 using TKanaltabelle = decltype(TKonfiguration::Kanaele);
 
@@ -65,3 +67,26 @@ std::string KanalnameEindeutig(const std::string& name, const TKanaltabelle& tab
 
 // The name shortened so that "-" and the counter fit into 25 characters, then "-" and the counter.
 std::string NameMitZaehler(const std::string& name, int zaehler);
+
+// "KRP", "KRQ 1" … "KRQ 9", "KRQ10", "BUS"; any other station byte as its number.
+std::string StationText(uint8_t station);
+
+// An item of a list that owns a parameter description.
+struct TParameterEintrag {
+    std::string Text;
+    std::unique_ptr<TObj_ParamInfo> Info;
+};
+
+// A parameter description for a parameter channel: a copy of the known description or one made
+// from the channel, with the channel's kind, softwire number, offset, bus address and name.
+std::unique_ptr<TObj_ParamInfo> ParameterbeschreibungZuKanal(const TKanal& kanal);
+
+// A view of the channel table that fills itself from the table again (the channel page); the group
+// page asks for that when it loads, without depending on the channel page.
+class TKanalanzeige {
+public:
+    virtual void Fuellen() = 0;
+
+protected:
+    ~TKanalanzeige() = default;
+};

@@ -96,8 +96,6 @@ bool Ziffernfolge(const std::string& text, long& wert) {
     return true;
 }
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 // A value of the command line as messages and the log show it: the command line is UTF-8, the
 // program's texts are Windows-1252.
 std::string Lesbar(const std::string& wert) { return platform::Utf8ToWindows1252(wert); }

@@ -7,8 +7,6 @@ std::array<std::string, 11> Zustandstexte;
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 enum Text {
     KrqEin, KrqAus, KrpEin, KrpAus, KrpRegEin, KrpRegAus, KrbEin, KrbAus, KrbRegEin, KrbRegAus, KeinZugriff
 };

@@ -17,8 +17,6 @@ TParamMonitorZeiten ParamMonitorZeiten;
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 void RohSetzen(uint32_t wert, uint8_t roh[4]) {
     for (int i = 0; i < 4; ++i) roh[i] = static_cast<uint8_t>(wert >> (8 * i));
 }

@@ -4,16 +4,13 @@
 #include <charconv>
 
 #include "Editorseiten.h"
-#include "Gruppenseite.h"
-#include "KRBCSV.h"
+#include "Gruppentabelle.h"
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
 #include "obj_msgdlg.h"
 #include "swtools10.h"
 
 namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
 void Information(const std::string& text) { MsgDlg.Zeigen(text, mtInformation, 0, mbOK); }
 
@@ -28,8 +25,6 @@ bool Zahl(const std::string& text, unsigned long max, unsigned long& wert) {
 std::string Label(const TObj_ParamInfo& info) {
     return ListenbezeichnungBilden(info.Name, info.Busadresse, info.GeraetetypName());
 }
-
-std::size_t Kanalanzahl(const TKonfiguration& k) { return std::min<std::size_t>(k.Kanaele.anzahl(), MaxKanaele); }
 
 void Maximum() {
     Information(Format(Tx("Die maximale Anzahl von %d Schaltkan\xE4len und Parametern ist erreicht!"),
@@ -63,7 +58,7 @@ std::string ParameterknotenText(const TObj_ParamInfo& p) {
 
 void ParameterauswahlAusKanaltabelle(const TKonfiguration& konfiguration, std::vector<TParameterEintrag>& liste) {
     liste.clear();
-    for (std::size_t i = 1; i <= Kanalanzahl(konfiguration); ++i) {
+    for (std::size_t i = 1; i <= KanalAnzahl(konfiguration); ++i) {
         const TKanal& k = konfiguration.Kanaele.nr(i);
         if (!IstParameterkanal(k.KRQNr)) continue;
         TParameterEintrag e;
@@ -76,7 +71,7 @@ void ParameterauswahlAusKanaltabelle(const TKonfiguration& konfiguration, std::v
 TProgrammierseite::TProgrammierseite(TKonfiguration& konfiguration) : konfiguration_(konfiguration) {}
 
 void TProgrammierseite::Betreten() {
-    Auswahlbudget = static_cast<int32_t>(Kanalanzahl(konfiguration_));
+    Auswahlbudget = static_cast<int32_t>(KanalAnzahl(konfiguration_));
     ParameterauswahlAusKanaltabelle(konfiguration_, Auswahl);
     LetzteBusadresse = 0;
 }
@@ -251,7 +246,7 @@ bool TProgrammierseite::Doppelklick(const TObj_ParamInfo* knoten, const TParamFe
 int TProgrammierseite::Entfernen(int i) {
     if (i < 0 || static_cast<std::size_t>(i) >= Auswahl.size()) return -2;
     const TObj_ParamInfo& p = *Auswahl[static_cast<std::size_t>(i)].Info;
-    for (std::size_t n = 1; n <= Kanalanzahl(konfiguration_); ++n) {
+    for (std::size_t n = 1; n <= KanalAnzahl(konfiguration_); ++n) {
         const TKanal& k = konfiguration_.Kanaele.nr(n);
         if (!IstParameterkanal(k.KRQNr) || k.BusAdr != p.Busadresse || k.Kanal.get() != p.SWNO ||
             k.Offs.get() != p.OFFSET)

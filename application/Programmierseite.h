@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Kanalseite.h"
+#include "Kanaltabelle.h"
 #include "Konfiguration.h"
 #include "Scanbus.h"
 #include "obj_ParamInfo.h"

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "Editorseiten.h"
-#include "Gruppenseite.h"
+#include "Gruppentabelle.h"
 #include "KRBCOM.h"
 #include "KRBVAR.h"
-#include "Kanalseite.h"
 #include "controller_values.h"
 #include "obj_msgdlg.h"
 #include "swtools10.h"
@@ -15,10 +14,6 @@ TScanbusZeiten ScanbusZeiten;
 TobjGeraeteListe BusGeraete;
 
 namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
-std::size_t Begrenzt(const TKonfiguration& k) { return std::min<std::size_t>(k.Kanaele.anzahl(), MaxKanaele); }
 
 bool IstStoerung(int status) { return status != 0 && status < 256; }
 
@@ -159,12 +154,12 @@ bool TScanbus::KanaeleSuchen() {
     return true;
 }
 
-std::size_t TScanbus::AnzahlKanaeleUndParameter() const { return Begrenzt(konfiguration_); }
+std::size_t TScanbus::AnzahlKanaeleUndParameter() const { return KanalAnzahl(konfiguration_); }
 
 void TScanbus::GewaehlteKanaeleAnzeigen() {
-    KanaltabelleSortieren(konfiguration_.Kanaele, Begrenzt(konfiguration_));
+    KanaltabelleSortieren(konfiguration_.Kanaele, KanalAnzahl(konfiguration_));
     GewaehlteKanaele.clear();
-    for (std::size_t i = 1; i <= Begrenzt(konfiguration_); ++i)
+    for (std::size_t i = 1; i <= KanalAnzahl(konfiguration_); ++i)
         if (IstSchaltkanal(konfiguration_.Kanaele.nr(i).KRQNr)) GewaehlteKanaele.push_back(i);
 }
 
@@ -178,7 +173,7 @@ const Tobj_Kanalname* TScanbus::Gefunden(int item) const {
 }
 
 bool TScanbus::KanalInTabelleSuchen(const Tobj_Kanalname& kanal, std::size_t& nummer) const {
-    for (std::size_t i = 1; i <= Begrenzt(konfiguration_); ++i) {
+    for (std::size_t i = 1; i <= KanalAnzahl(konfiguration_); ++i) {
         const TKanal& k = konfiguration_.Kanaele.nr(i);
         if (k.BusAdr == kanal.BusAdr && k.KRQNr == kanal.Station && k.Kanal == kanal.Kanal) {
             nummer = i;
@@ -203,7 +198,7 @@ bool TScanbus::KanalUebernehmen(int item) {
             MsgDlg.Zeigen(Format(Tx("Der Kanal \"%s\" ist schon definiert!"), name), mtInformation, 0, mbOK);
         return false;
     }
-    const std::size_t anzahl = Begrenzt(konfiguration_);
+    const std::size_t anzahl = KanalAnzahl(konfiguration_);
     if (anzahl >= MaxKanaele) {
         MsgDlg.Zeigen(Format(Tx("Die maximale Anzahl von %d Schaltkan\xE4len und Parametern ist erreicht!"),
                              static_cast<int>(MaxKanaele)),
@@ -268,7 +263,7 @@ bool TScanbus::Umbenennen(int item, const std::string& neuerName) {
         return false;
     }
     Melden(Tx("Name wurde erfolgreich geschrieben!"));
-    kanal.InKanaltabelleUebernehmen(konfiguration_.Kanaele, Begrenzt(konfiguration_));
+    kanal.InKanaltabelleUebernehmen(konfiguration_.Kanaele, KanalAnzahl(konfiguration_));
     GewaehlteKanaeleAnzeigen();
     return true;
 }

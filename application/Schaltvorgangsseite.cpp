@@ -5,130 +5,9 @@
 
 #include "Editorseiten.h"
 #include "KRBVAR.h"
-#include "Tagesprogrammseite.h"
 #include "case_fold.h"
 #include "obj_msgdlg.h"
 #include "swtools10.h"
-
-namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
-std::size_t GruppenAnzahl(const TKonfiguration& k) { return std::min<std::size_t>(k.Gruppen.anzahl(), MaxGruppen); }
-
-// The time of day of a date-time.
-double Tagesanteil(double zeit) {
-    if (!std::isfinite(zeit)) return 0;
-    return zeit - std::floor(zeit);
-}
-
-}  // namespace
-
-std::size_t SchaltvorgangAnzahl(const TKonfiguration& konfiguration) {
-    return std::min<std::size_t>(konfiguration.Schaltvorgaenge.anzahl(), MaxSchaltvorgaenge);
-}
-
-const TSchaltvorgang* SchaltvorgangNr(std::size_t n, const TKonfiguration& konfiguration) {
-    if (n < 1 || n > SchaltvorgangAnzahl(konfiguration)) return nullptr;
-    return &konfiguration.Schaltvorgaenge.nr(n);
-}
-
-std::string SchaltvorgangListentext(double zeit, const std::string& name) {
-    return Format("%s : %s", DatumZeitMuster("hh:nn:ss", zeit), name);
-}
-
-int32_t SchaltvorgangSuchen(const std::string& name, double zeit, const TKonfiguration& konfiguration) {
-    const std::string gesucht = Trimmen(name);
-    const double anteil = Tagesanteil(zeit);
-    for (std::size_t s = 1; s <= SchaltvorgangAnzahl(konfiguration); ++s) {
-        const TSchaltvorgang& sv = konfiguration.Schaltvorgaenge.nr(s);
-        if (!platform::EqualsIgnoringCase1252(Trimmen(sv.Name.str()), gesucht)) continue;
-        if (std::fabs(Tagesanteil(sv.Zeit.get()) - anteil) < 1.0 / 86400.0) return static_cast<int32_t>(s);
-    }
-    return -1;
-}
-
-std::string TagesprogrammeMitSchaltvorgang(int32_t nummer, const TKonfiguration& konfiguration) {
-    std::string namen;
-    if (nummer < 1) return namen;
-    for (std::size_t t = 1; t <= TagesprogrammAnzahl(konfiguration); ++t) {
-        const TTagesprogramm& tp = konfiguration.Tagesprogramme.nr(t);
-        const std::size_t anzahl = std::min<std::size_t>(tp.Anzahl.get(), TTagesprogramm::MaxSchaltvorgaenge);
-        bool enthalten = false;
-        for (std::size_t i = 0; i < anzahl && !enthalten; ++i) enthalten = tp.Schaltvorgaenge[i].get() == nummer;
-        if (!enthalten) continue;
-        if (!namen.empty()) namen += "\n";
-        namen += tp.Name.str();
-    }
-    return namen;
-}
-
-void SchaltvorgangLoeschen(std::size_t nummer, TKonfiguration& konfiguration) {
-    const std::size_t anzahl = SchaltvorgangAnzahl(konfiguration);
-    if (nummer < 1 || nummer > anzahl) return;
-    for (std::size_t s = nummer; s < MaxSchaltvorgaenge; ++s)
-        konfiguration.Schaltvorgaenge.nr(s) = konfiguration.Schaltvorgaenge.nr(s + 1);
-    konfiguration.Schaltvorgaenge.Anzahl = static_cast<uint16_t>(anzahl - 1);
-    SchaltvorgangsverweiseNachLoeschen(nummer, konfiguration);
-}
-
-void SchaltvorgangsverweiseNachLoeschen(std::size_t nummer, TKonfiguration& konfiguration) {
-    for (std::size_t t = 1; t <= TagesprogrammAnzahl(konfiguration); ++t) {
-        TTagesprogramm& tp = konfiguration.Tagesprogramme.nr(t);
-        const std::size_t anzahl = std::min<std::size_t>(tp.Anzahl.get(), TTagesprogramm::MaxSchaltvorgaenge);
-        for (std::size_t i = 0; i < anzahl; ++i)
-            if (tp.Schaltvorgaenge[i].get() > nummer)
-                tp.Schaltvorgaenge[i] = static_cast<uint16_t>(tp.Schaltvorgaenge[i].get() - 1);
-    }
-}
-
-std::string GruppeSchaltetKanalDoppelt(const Tobj_Gruppenparam& gruppe, const std::vector<std::string>& gruppennamen,
-                                       const TKonfiguration& konfiguration) {
-    std::string zeilen;
-    const std::size_t neue = std::min<std::size_t>(gruppe.Anzahl, TGruppe::MaxEintraege);
-    for (const std::string& name : gruppennamen) {
-        const std::size_t g = GruppennummerSuchen(name, konfiguration);
-        if (g == 0) continue;
-        const TGruppe& gelistet = konfiguration.Gruppen.nr(g);
-        for (std::size_t e = 1; e <= EintragAnzahl(gelistet); ++e) {
-            const TGruppenEintrag& eintrag = gelistet.nr(e);
-            for (std::size_t f = 0; f < neue; ++f) {
-                if (gruppe.Eintraege[f].Kanal != eintrag.Kanal) continue;
-                const TKanal* kanal = KanalDesEintrags(eintrag, konfiguration);
-                zeilen += Tx("- Kanal: ") + Trimmen(kanal != nullptr ? kanal->Name.str() : std::string()) +
-                          Tx(", (Gruppe: ") + Trimmen(gelistet.Name.str()) + ")\n\r";
-            }
-        }
-    }
-    return zeilen;
-}
-
-// ---------------------------------------------------------------------------------------------------
-
-Tobj_Schaltvorgang::Tobj_Schaltvorgang(int32_t nummer, const TKonfiguration& konfiguration) {
-    Laden(nummer, konfiguration);
-}
-
-void Tobj_Schaltvorgang::Laden(int32_t nummer, const TKonfiguration& konfiguration) {
-    const TSchaltvorgang* sv = nummer < 1 ? nullptr : SchaltvorgangNr(static_cast<std::size_t>(nummer), konfiguration);
-    Gruppen.fill(0);
-    if (sv == nullptr) {
-        Index = -1;
-        Name.clear();
-        Zeit = 0;
-        Profil = 0;
-        Anzahl = 0;
-        return;
-    }
-    Index = nummer;
-    Name = Trimmen(sv->Name.str());
-    Zeit = sv->Zeit.get();
-    Profil = sv->Profil;
-    Anzahl = sv->Anzahl.get();
-    for (std::size_t i = 0; i < Gruppen.size(); ++i) Gruppen[i] = sv->Gruppen[i].get();
-}
-
-// ---------------------------------------------------------------------------------------------------
 
 TSchaltvorgangsseite::TSchaltvorgangsseite(TKonfiguration& konfiguration) : konfiguration_(konfiguration) {}
 
@@ -136,13 +15,6 @@ int TSchaltvorgangsseite::SchaltvorgangListenplatz(int32_t nummer) const {
     for (std::size_t i = 0; i < Schaltvorgaenge.size(); ++i)
         if (Schaltvorgaenge[i].Objekt->Index == nummer) return static_cast<int>(i);
     return -1;
-}
-
-void TSchaltvorgangsseite::ListeSortieren() {
-    std::stable_sort(Schaltvorgaenge.begin(), Schaltvorgaenge.end(),
-                     [](const TSchaltvorgangEintrag& a, const TSchaltvorgangEintrag& b) {
-                         return ListentextVor(a.Text, b.Text);
-                     });
 }
 
 void TSchaltvorgangsseite::ListeneintragHinzufuegen(std::size_t nummer) {
@@ -158,7 +30,7 @@ void TSchaltvorgangsseite::ListeFuellen() {
     const std::size_t anzahl = SchaltvorgangAnzahl(konfiguration_);
     Schaltvorgaenge.reserve(anzahl);
     for (std::size_t s = 1; s <= anzahl; ++s) ListeneintragHinzufuegen(s);
-    ListeSortieren();
+    ListeNachTextSortieren(Schaltvorgaenge);
 }
 
 void TSchaltvorgangsseite::Laden() {
@@ -171,15 +43,12 @@ void TSchaltvorgangsseite::Laden() {
     } else {
         DefGruppen.reserve(gruppen);
         for (std::size_t g = 1; g <= gruppen; ++g) {
-            TGruppenseite::TGruppeneintrag e;
+            TGruppenlisteneintrag e;
             e.Objekt = std::make_unique<Tobj_Gruppenparam>(static_cast<int32_t>(g), konfiguration_);
             e.Text = e.Objekt->Name;
             DefGruppen.push_back(std::move(e));
         }
-        std::stable_sort(DefGruppen.begin(), DefGruppen.end(),
-                         [](const TGruppenseite::TGruppeneintrag& a, const TGruppenseite::TGruppeneintrag& b) {
-                             return ListentextVor(a.Text, b.Text);
-                         });
+        ListeNachTextSortieren(DefGruppen);
     }
     ListeFuellen();
     if (Schaltvorgaenge.empty()) {
@@ -204,13 +73,11 @@ void TSchaltvorgangsseite::Anzeigen(std::size_t nummer) {
         sv.Profil = ProfilGruppenSchalten;
     }
     const std::size_t gruppen = GruppenAnzahl(konfiguration_);
-    const std::size_t anzahl = std::min<std::size_t>(sv.Anzahl.get(), TSchaltvorgang::MaxGruppen);
+    const std::size_t anzahl = EintragAnzahl(sv);
     for (std::size_t i = 0; i < anzahl; ++i) {
         const std::size_t g = sv.Gruppen[i].get();
         const std::string name = g >= 1 && g <= gruppen ? Trimmen(konfiguration_.Gruppen.nr(g).Name.str()) : "";
-        GruppenInSchaltvorgang.insert(GruppenInSchaltvorgang.begin() +
-                                          static_cast<std::ptrdiff_t>(ListenPosition(GruppenInSchaltvorgang, name)),
-                                      name);
+        InListeEinfuegen(GruppenInSchaltvorgang, name);
     }
     Name = Trimmen(sv.Name.str());
     Zeit = Tagesanteil(sv.Zeit.get());
@@ -317,9 +184,7 @@ bool TSchaltvorgangsseite::GruppeUebernehmen() {
                       mtWarnung, 0, mbOK);
         return false;
     }
-    GruppenInSchaltvorgang.insert(
-        GruppenInSchaltvorgang.begin() + static_cast<std::ptrdiff_t>(ListenPosition(GruppenInSchaltvorgang, name)),
-        name);
+    InListeEinfuegen(GruppenInSchaltvorgang, name);
     if (Name.empty()) Name = name;
     TextInZwischenablage(name);
     SchaltvorgangGeaendert = true;
@@ -388,7 +253,7 @@ bool TSchaltvorgangsseite::Ablegen() {
     Profil = 1;
     Auswahl = -1;
     SchaltvorgangGeaendert = false;
-    ListeSortieren();
+    ListeNachTextSortieren(Schaltvorgaenge);
     return true;
 }
 

@@ -11,129 +11,6 @@
 #include "regional.h"
 #include "swtools10.h"
 
-namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
-template <typename T>
-void Einfuegen(std::vector<T>& liste, T eintrag, const std::string& text) {
-    auto platz = std::upper_bound(liste.begin(), liste.end(), text,
-                                  [](const std::string& t, const T& e) { return ListentextVor(t, e.Text); });
-    liste.insert(platz, std::move(eintrag));
-}
-
-}  // namespace
-
-std::size_t TagesprogrammAnzahl(const TKonfiguration& konfiguration) {
-    return std::min<std::size_t>(konfiguration.Tagesprogramme.anzahl(), MaxTagesprogramme);
-}
-
-int32_t TagesprogrammMitNamen(const std::string& name, const TKonfiguration& konfiguration) {
-    const std::string gesucht = Trimmen(name);
-    for (std::size_t t = 1; t <= TagesprogrammAnzahl(konfiguration); ++t)
-        if (platform::EqualsIgnoringCase1252(Trimmen(konfiguration.Tagesprogramme.nr(t).Name.str()), gesucht))
-            return static_cast<int32_t>(t);
-    return -1;
-}
-
-int32_t TagesprogrammnummerSuchen(const std::string& name, const TKonfiguration& konfiguration) {
-    if (name == KeineSchalthandlungenText) return 0;
-    return TagesprogrammMitNamen(name, konfiguration);
-}
-
-std::string TagesText(double zeit, const std::string& name) {
-    return DatumZeitMuster(platform::regional::LongTimeFormat, zeit) + " : " + name;
-}
-
-namespace {
-
-// The time of day of every operation, by number (index 0 unused).
-std::array<double, MaxSchaltvorgaenge + 1> Zeitschluessel(const TKonfiguration& konfiguration) {
-    std::array<double, MaxSchaltvorgaenge + 1> schluessel{};
-    for (std::size_t s = 1; s <= SchaltvorgangAnzahl(konfiguration); ++s) {
-        const double zeit = konfiguration.Schaltvorgaenge.nr(s).Zeit.get();
-        schluessel[s] = std::isfinite(zeit) ? zeit - std::floor(zeit) : 0;
-    }
-    return schluessel;
-}
-
-void Sortieren(TTagesprogramm& tp, const TKonfiguration& konfiguration,
-               const std::array<double, MaxSchaltvorgaenge + 1>& zeiten) {
-    const std::size_t vorgaenge = SchaltvorgangAnzahl(konfiguration);
-    // An unknown number sorts after every time of day.
-    const auto schluessel = [&](uint16_t n) { return n >= 1 && n <= vorgaenge ? zeiten[n] : 2.0; };
-    const std::size_t anzahl = std::min<std::size_t>(tp.Anzahl.get(), TTagesprogramm::MaxSchaltvorgaenge);
-    for (std::size_t i = 0; i + 1 < anzahl; ++i)
-        for (std::size_t j = i + 1; j < anzahl; ++j)
-            if (schluessel(tp.Schaltvorgaenge[i].get()) > schluessel(tp.Schaltvorgaenge[j].get()))
-                std::swap(tp.Schaltvorgaenge[i], tp.Schaltvorgaenge[j]);
-}
-
-}  // namespace
-
-void TagesprogrammZeitlichSortieren(TTagesprogramm& tagesprogramm, const TKonfiguration& konfiguration) {
-    Sortieren(tagesprogramm, konfiguration, Zeitschluessel(konfiguration));
-}
-
-void TagesprogrammeZeitlichSortieren(TKonfiguration& konfiguration) {
-    const auto zeiten = Zeitschluessel(konfiguration);
-    for (std::size_t t = 1; t <= TagesprogrammAnzahl(konfiguration); ++t)
-        Sortieren(konfiguration.Tagesprogramme.nr(t), konfiguration, zeiten);
-}
-
-bool TagesprogrammVerwendung(const std::string& name, const TKonfiguration& konfiguration, std::string& wochentage,
-                             std::string& ausnahmen) {
-    wochentage.clear();
-    ausnahmen.clear();
-    const int32_t n = TagesprogrammMitNamen(name, konfiguration);
-    if (n <= 0) return false;
-    static const char* const tage[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
-                                        "Samstag"};
-    for (const TWochenprogramm& w : konfiguration.Wochenprogramme.Eintraege)
-        for (std::size_t tag = 0; tag < 7; ++tag) {
-            if (w.Tagesprogramme[tag].get() != n) continue;
-            if (!wochentage.empty()) wochentage += ", ";
-            wochentage += Tx(tage[tag]).substr(0, 10);
-        }
-    const std::size_t tage_ = std::min<std::size_t>(konfiguration.Ausnahmetage.anzahl(), MaxAusnahmetage);
-    for (std::size_t a = 1; a <= tage_; ++a) {
-        const TAusnahmetag& at = konfiguration.Ausnahmetage.nr(a);
-        if (at.Tagesprogramm.get() != n) continue;
-        if (!ausnahmen.empty()) ausnahmen += ", ";
-        if (!at.Text.empty())
-            ausnahmen += at.Text.str();
-        else
-            ausnahmen += DatumZeitMuster(platform::regional::ShortDateFormat, at.ErsterTag.get()) + Tx(" bis ") +
-                         DatumZeitMuster(platform::regional::ShortDateFormat, at.LetzterTag.get());
-    }
-    return !wochentage.empty() || !ausnahmen.empty();
-}
-
-int32_t TagesprogrammLoeschen(const std::string& name, TKonfiguration& konfiguration) {
-    const int32_t n = TagesprogrammMitNamen(name, konfiguration);
-    if (n <= 0) return 0;
-    for (std::size_t t = static_cast<std::size_t>(n); t < MaxTagesprogramme; ++t)
-        konfiguration.Tagesprogramme.nr(t) = konfiguration.Tagesprogramme.nr(t + 1);
-    konfiguration.Tagesprogramme.Anzahl = static_cast<uint16_t>(TagesprogrammAnzahl(konfiguration) - 1);
-    return n;
-}
-
-void TagesprogrammverweiseImWochenprogramm(std::size_t nummer, TKonfiguration& konfiguration) {
-    for (TWochenprogramm& w : konfiguration.Wochenprogramme.Eintraege)
-        for (TWord& tag : w.Tagesprogramme)
-            if (tag.get() > nummer) tag = static_cast<uint16_t>(tag.get() - 1);
-}
-
-void AusnahmenTagesprogrammEntfernt(std::size_t k, TKonfiguration& konfiguration) {
-    const std::size_t tage = std::min<std::size_t>(konfiguration.Ausnahmetage.anzahl(), MaxAusnahmetage);
-    for (std::size_t a = 1; a <= tage; ++a) {
-        TAusnahmetag& at = konfiguration.Ausnahmetage.nr(a);
-        if (at.Tagesprogramm.get() > k) at.Tagesprogramm = static_cast<uint16_t>(at.Tagesprogramm.get() - 1);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
-
 TTagesprogrammseite::TTagesprogrammseite(TKonfiguration& konfiguration) : konfiguration_(konfiguration) {}
 
 int TTagesprogrammseite::ListenIndex(const std::string& name) const {
@@ -141,10 +18,6 @@ int TTagesprogrammseite::ListenIndex(const std::string& name) const {
     for (std::size_t i = 0; i < Tagesprogramme.size(); ++i)
         if (platform::EqualsIgnoringCase1252(Tagesprogramme[i], gesucht)) return static_cast<int>(i);
     return -1;
-}
-
-void TTagesprogrammseite::ListeSortieren() {
-    std::stable_sort(Tagesprogramme.begin(), Tagesprogramme.end(), ListentextVor);
 }
 
 void TTagesprogrammseite::Laden() {
@@ -158,15 +31,12 @@ void TTagesprogrammseite::Laden() {
         e.Text = SchaltvorgangListentext(e.Objekt->Zeit, e.Objekt->Name);
         DefSchaltvorgaenge.push_back(std::move(e));
     }
-    std::stable_sort(DefSchaltvorgaenge.begin(), DefSchaltvorgaenge.end(),
-                     [](const TSchaltvorgangEintrag& a, const TSchaltvorgangEintrag& b) {
-                         return ListentextVor(a.Text, b.Text);
-                     });
+    ListeNachTextSortieren(DefSchaltvorgaenge);
     Tagesprogramme.clear();
     Auswahl = -1;
     for (std::size_t t = 1; t <= TagesprogrammAnzahl(konfiguration_); ++t)
         Tagesprogramme.push_back(Trimmen(konfiguration_.Tagesprogramme.nr(t).Name.str()));
-    ListeSortieren();
+    ListeNachTextSortieren(Tagesprogramme);
     if (Tagesprogramme.empty()) {
         Name.clear();
         AmTag.clear();
@@ -187,14 +57,13 @@ void TTagesprogrammseite::Anzeigen(std::size_t nummer) {
         tp.Anzahl = 0;
         tp.Name.clear();
     }
-    const std::size_t anzahl = std::min<std::size_t>(tp.Anzahl.get(), TTagesprogramm::MaxSchaltvorgaenge);
+    const std::size_t anzahl = EintragAnzahl(tp);
     AmTag.reserve(anzahl);
     for (std::size_t i = 0; i < anzahl; ++i) {
         TSchaltvorgangEintrag e;
         e.Objekt = std::make_unique<Tobj_Schaltvorgang>(tp.Schaltvorgaenge[i].get(), konfiguration_);
         e.Text = TagesText(e.Objekt->Zeit, e.Objekt->Name);
-        const std::string text = e.Text;
-        Einfuegen(AmTag, std::move(e), text);
+        InListeEinfuegen(AmTag, std::move(e));
     }
     Name = Trimmen(tp.Name.str());
     TagesprogrammGeaendert = false;
@@ -243,7 +112,7 @@ bool TTagesprogrammseite::SchaltvorgangUebernehmen() {
     for (const TSchaltvorgangEintrag& e : AmTag)
         if (e.Text == text) return false;
     TSchaltvorgangEintrag e{text, std::move(objekt)};
-    Einfuegen(AmTag, std::move(e), text);
+    InListeEinfuegen(AmTag, std::move(e));
     AmTagAuswahl = -1;
     TagesprogrammGeaendert = true;
     return true;
@@ -305,7 +174,7 @@ bool TTagesprogrammseite::Ablegen() {
         tp.Anzahl = static_cast<uint16_t>(anzahl);
         Leeren();
     }
-    ListeSortieren();
+    ListeNachTextSortieren(Tagesprogramme);
     return true;
 }
 

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Gruppenseite.h"
-#include "KRBCSV.h"
+#include "Gruppentabelle.h"
 #include "KRBVAR.h"
-#include "Kanalseite.h"
 #include "regional.h"
 #include "swtools10.h"
 
 namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
 // The name filled with "." to 27 characters and cut there.
 std::string Namensspalte(const std::string& name) {
@@ -27,8 +23,8 @@ void VerbraucherlisteErmitteln(const TSchaltvorgang& schaltvorgang, const TKonfi
                                TSchaltvorgangVerbraucherliste& liste, int& anzahl) {
     liste.clear();
     anzahl = 0;
-    const std::size_t gruppen = std::min<std::size_t>(konfiguration.Gruppen.anzahl(), MaxGruppen);
-    const std::size_t vorgaengeGruppen = std::min<std::size_t>(schaltvorgang.Anzahl.get(), TSchaltvorgang::MaxGruppen);
+    const std::size_t gruppen = GruppenAnzahl(konfiguration);
+    const std::size_t vorgaengeGruppen = EintragAnzahl(schaltvorgang);
     for (std::size_t i = 0; i < vorgaengeGruppen; ++i) {
         const std::size_t g = schaltvorgang.Gruppen[i].get();
         if (g < 1 || g > gruppen) continue;

@@ -4,21 +4,8 @@
 
 #include "Editorseiten.h"
 #include "KRBVAR.h"
-#include "Tagesprogrammseite.h"
 #include "case_fold.h"
 #include "swtools10.h"
-
-uint16_t TagesprogrammNachName(const std::string& text, const TKonfiguration& konfiguration) {
-    if (text == KeineSchalthandlungenText) return 0;
-    const int32_t n = TagesprogrammMitNamen(text, konfiguration);
-    return n > 0 ? static_cast<uint16_t>(n) : 0;
-}
-
-std::string TagesprogrammnameZuNummer(std::size_t nummer, const TKonfiguration& konfiguration) {
-    if (nummer == 0) return KeineSchalthandlungenText;
-    if (nummer > TagesprogrammAnzahl(konfiguration)) return {};
-    return konfiguration.Tagesprogramme.nr(nummer).Name.str();
-}
 
 TWochenprogrammseite::TWochenprogrammseite(TKonfiguration& konfiguration) : konfiguration_(konfiguration) {}
 
@@ -27,7 +14,7 @@ void TWochenprogrammseite::Anzeigen() {
     Tagesprogramme.push_back(KeineSchalthandlungenText);
     for (std::size_t t = 1; t <= TagesprogrammAnzahl(konfiguration_); ++t)
         Tagesprogramme.push_back(konfiguration_.Tagesprogramme.nr(t).Name.str());
-    std::stable_sort(Tagesprogramme.begin(), Tagesprogramme.end(), ListentextVor);
+    ListeNachTextSortieren(Tagesprogramme);
     Auswahl = -1;
     // A record without week program shows no switching on every day.
     const TWochenprogramm& w = konfiguration_.Wochenprogramme.nr(Wochenprogramm);

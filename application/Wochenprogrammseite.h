@@ -9,13 +9,7 @@
 #include <vector>
 
 #include "Konfiguration.h"
-
-// 0 for KeineSchalthandlungenText (exact); otherwise the first day program whose trimmed name
-// equals the trimmed text without case; 0 when none matches.
-uint16_t TagesprogrammNachName(const std::string& text, const TKonfiguration& konfiguration);
-// The name a day-program number shows: KeineSchalthandlungenText for 0, the stored name for
-// 1..count, empty for any other number.
-std::string TagesprogrammnameZuNummer(std::size_t nummer, const TKonfiguration& konfiguration);
+#include "Schaltplantabellen.h"
 
 class TWochenprogrammseite {
 public:

@@ -7,10 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "Gruppenseite.h"
-#include "KRBCSV.h"
+#include "Gruppentabelle.h"
 #include "KRBVAR.h"
-#include "Kanalseite.h"
 #include "Verbraucherliste.h"
 #include "clock.h"
 #include "obj_ParamInfo.h"
@@ -20,8 +18,6 @@
 namespace {
 
 using namespace drucker;
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
 // The page model of the running job.
 struct TSeitenmodell {
@@ -108,16 +104,10 @@ private:
 template <typename Tabelle>
 auto* Eintrag(const Tabelle& tabelle, std::size_t nr) {
     using E = std::remove_reference_t<decltype(tabelle.Eintraege[0])>;
-    const std::size_t anzahl = std::min<std::size_t>(tabelle.anzahl(), Tabelle::Kapazitaet);
+    const std::size_t anzahl = AnzahlBegrenzt(tabelle.Anzahl.get(), Tabelle::Kapazitaet);
     return nr >= 1 && nr <= anzahl ? &tabelle.nr(nr) : static_cast<E*>(nullptr);
 }
 
-std::size_t Anzahl(std::size_t anzahl, std::size_t kapazitaet) { return std::min(anzahl, kapazitaet); }
-
-template <typename Tabelle>
-std::size_t Anzahl(const Tabelle& tabelle) {
-    return Anzahl(tabelle.anzahl(), Tabelle::Kapazitaet);
-}
 
 std::string Uhrzeit(const TSchaltvorgang& s) {
     return DatumZeitMuster(platform::regional::LongTimeFormat, s.Zeit.get());
@@ -220,7 +210,7 @@ std::string KopfDateiname(const std::string& dateiname) {
 void KanallisteDrucken(const TKonfiguration& k) {
     TListe liste(Tx("Verwendete Schaltkan\xE4le:"), Tx("Verwendete Kan\xE4le:"),
                  {{"Verbrauchername", 0}, {"Bus-Adresse", 40}, {"Stations-Nr.", 60}, {"Kanal in Station", 80}});
-    for (std::size_t i = 1; i <= Anzahl(k.Kanaele); ++i) {
+    for (std::size_t i = 1; i <= KanalAnzahl(k); ++i) {
         const TKanal& kanal = k.Kanaele.nr(i);
         if (IstParameterkanal(kanal.KRQNr)) continue;
         liste.PlatzZeilen(1);
@@ -237,7 +227,7 @@ void KanallisteDrucken(const TKonfiguration& k) {
 void ParameterkanallisteDrucken(const TKonfiguration& k) {
     TListe liste(Tx("Verwendete Parameterkan\xE4le:"), Tx("Verwendete Kan\xE4le:"),
                  {{"Parameter-Bezeichnung", 0}, {"Bus-Adr.", 40}, {"Ger\xE4tetyp", 52}, {"Wertebereich", 70}});
-    for (std::size_t i = 1; i <= Anzahl(k.Kanaele); ++i) {
+    for (std::size_t i = 1; i <= KanalAnzahl(k); ++i) {
         const TKanal& kanal = k.Kanaele.nr(i);
         if (!IstParameterkanal(kanal.KRQNr)) continue;
         liste.PlatzZeilen(1);
@@ -286,7 +276,7 @@ std::string EintragWert(const TGruppenEintrag& eintrag, const TKanal& kanal) {
 void GruppenlisteDrucken(const TKonfiguration& k) {
     const std::string titel = Tx("Definierte Gruppen:");
     TListe liste(titel, titel, {{"Gruppe", 0}, {"Kanal in Gruppe", 40}, {"Zustand / Wert", 78}});
-    for (std::size_t i = 1; i <= Anzahl(k.Gruppen); ++i) {
+    for (std::size_t i = 1; i <= GruppenAnzahl(k); ++i) {
         const TGruppe& gruppe = k.Gruppen.nr(i);
         const std::size_t eintraege = EintragAnzahl(gruppe);
         liste.PlatzZeilen(static_cast<int>(eintraege) + 1);
@@ -309,9 +299,9 @@ void GruppenlisteDrucken(const TKonfiguration& k) {
 void SchaltvorgangslisteDrucken(const TKonfiguration& k) {
     const std::string titel = Tx("Definierte Schaltvorg\xE4nge:");
     TListe liste(titel, titel, {{"Schaltvorgang", 0}, {"Uhrzeit", 46}, {"Gruppen / Profil", 60}});
-    for (std::size_t i = 1; i <= Anzahl(k.Schaltvorgaenge); ++i) {
+    for (std::size_t i = 1; i <= SchaltvorgangAnzahl(k); ++i) {
         const TSchaltvorgang& s = k.Schaltvorgaenge.nr(i);
-        const std::size_t gruppen = Anzahl(s.Anzahl.get(), TSchaltvorgang::MaxGruppen);
+        const std::size_t gruppen = EintragAnzahl(s);
         liste.PlatzZeilen(static_cast<int>(gruppen) + 1);
         g.zeile += HalbeZeile;
         Text(Textanfang, s.Name.str());
@@ -413,13 +403,13 @@ void VerbraucherDrucken(const TObj_ParamInfo& v) {
 
 void TagesprogrammlisteDrucken(const TKonfiguration& k) {
     const std::unique_ptr<TListe> liste = TagesprogrammListe();
-    for (std::size_t i = 1; i <= Anzahl(k.Tagesprogramme); ++i) {
+    for (std::size_t i = 1; i <= TagesprogrammAnzahl(k); ++i) {
         const TTagesprogramm& t = k.Tagesprogramme.nr(i);
         // A day program starts with room for its name and one operation, so that a row of short
         // programs never runs off the page.
         liste->PlatzZeilen(2);
         TTagesprogrammDruck druck(*liste, t, false);
-        for (std::size_t n = 0; n < Anzahl(t.Anzahl.get(), TTagesprogramm::MaxSchaltvorgaenge); ++n) {
+        for (std::size_t n = 0; n < EintragAnzahl(t); ++n) {
             druck.Platz();
             druck.Vorgang(Eintrag(k.Schaltvorgaenge, t.Schaltvorgaenge[n].get()));
         }
@@ -429,12 +419,12 @@ void TagesprogrammlisteDrucken(const TKonfiguration& k) {
 void TagesprogrammlisteMitKanaelenDrucken(const TKonfiguration& k,
                                           const std::function<bool(const std::string&)>& gewaehlt) {
     const std::unique_ptr<TListe> liste = TagesprogrammListe();
-    for (std::size_t i = 1; i <= Anzahl(k.Tagesprogramme); ++i) {
+    for (std::size_t i = 1; i <= TagesprogrammAnzahl(k); ++i) {
         const TTagesprogramm& t = k.Tagesprogramme.nr(i);
         if (!gewaehlt(t.Name.str())) continue;
         liste->PlatzZeilen(2);
         TTagesprogrammDruck druck(*liste, t, true);
-        for (std::size_t n = 0; n < Anzahl(t.Anzahl.get(), TTagesprogramm::MaxSchaltvorgaenge); ++n) {
+        for (std::size_t n = 0; n < EintragAnzahl(t); ++n) {
             const TSchaltvorgang* s = Eintrag(k.Schaltvorgaenge, t.Schaltvorgaenge[n].get());
             // The operation line needs no room of its own, but never starts below the bottom limit.
             if (g.zeile >= g.unten) druck.Platz();
@@ -476,7 +466,7 @@ void AusnahmelisteDrucken(const TKonfiguration& k) {
     const std::string titel = Tx("Definierte Ausnahmetage:");
     TListe liste(titel, titel, {{"Ausnahmebereich", 0}, {"von", 32}, {"bis", 50}, {"Tagesprogramm", 70}});
     const std::string muster = Tx("ddd, dd. mmm. yyyy");
-    for (std::size_t i = 1; i <= Anzahl(k.Ausnahmetage); ++i) {
+    for (std::size_t i = 1; i <= AusnahmetagAnzahl(k); ++i) {
         const TAusnahmetag& a = k.Ausnahmetage.nr(i);
         liste.PlatzZeilen(2);
         g.zeile += HalbeZeile;
@@ -492,13 +482,13 @@ void AusnahmelisteDrucken(const TKonfiguration& k) {
 }
 
 bool SchaltkanaeleVorhanden(const TKonfiguration& k) {
-    for (std::size_t i = 1; i <= Anzahl(k.Kanaele); ++i)
+    for (std::size_t i = 1; i <= KanalAnzahl(k); ++i)
         if (!IstParameterkanal(k.Kanaele.nr(i).KRQNr)) return true;
     return false;
 }
 
 bool ParameterkanaeleVorhanden(const TKonfiguration& k) {
-    for (std::size_t i = 1; i <= Anzahl(k.Kanaele); ++i)
+    for (std::size_t i = 1; i <= KanalAnzahl(k); ++i)
         if (IstParameterkanal(k.Kanaele.nr(i).KRQNr)) return true;
     return false;
 }

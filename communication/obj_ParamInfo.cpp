@@ -105,8 +105,6 @@ bool RohwertAusZahl(TDatentyp typ, double q, uint8_t roh[4]) {
 
 std::string Zahltext(double v) { return GleitkommaText(v, kStellen, kToleranz); }
 
-std::string Tx(const std::string& text) { return Sprache.Uebersetzen(text); }
-
 struct Typmeldung {
     TDatentyp typ;
     const char* zeile1;

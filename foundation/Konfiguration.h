@@ -118,6 +118,9 @@ inline constexpr uint8_t KanalartParameter253 = 253;   // parameter channel
 inline constexpr uint8_t KanalartParameter = 254;      // parameter channel (entered from a description)
 inline constexpr uint8_t KanalartKRQamBus = 255;       // a channel of a KRQ that is itself on the bus
 
+// True for the channel kinds of parameter channels (253 and 254).
+inline constexpr bool IstParameterkanal(uint8_t art) { return art == KanalartParameter253 || art == KanalartParameter; }
+
 // One channel (50 bytes).
 struct TKanal {
     uint8_t BusAdr;          // bus address of the slave device
@@ -229,6 +232,27 @@ struct TKonfiguration {
     TTabelle<TWochenprogramm, MaxWochenprogramme> Wochenprogramme;
     TTabelle<TAusnahmetag, MaxAusnahmetage> Ausnahmetage;
 };
+
+// The number of entries in use of each table: its count, at most the table's capacity, so that a
+// damaged count (from a file or a controller) never reaches past the table.
+inline std::size_t AnzahlBegrenzt(uint16_t anzahl, std::size_t kapazitaet) { return anzahl < kapazitaet ? anzahl : kapazitaet; }
+inline std::size_t KanalAnzahl(const TKonfiguration& k) { return AnzahlBegrenzt(k.Kanaele.Anzahl.get(), MaxKanaele); }
+inline std::size_t GruppenAnzahl(const TKonfiguration& k) { return AnzahlBegrenzt(k.Gruppen.Anzahl.get(), MaxGruppen); }
+inline std::size_t SchaltvorgangAnzahl(const TKonfiguration& k) {
+    return AnzahlBegrenzt(k.Schaltvorgaenge.Anzahl.get(), MaxSchaltvorgaenge);
+}
+inline std::size_t TagesprogrammAnzahl(const TKonfiguration& k) {
+    return AnzahlBegrenzt(k.Tagesprogramme.Anzahl.get(), MaxTagesprogramme);
+}
+inline std::size_t AusnahmetagAnzahl(const TKonfiguration& k) {
+    return AnzahlBegrenzt(k.Ausnahmetage.Anzahl.get(), MaxAusnahmetage);
+}
+// The entries of a group, the groups of a switching operation, the operations of a day program.
+inline std::size_t EintragAnzahl(const TGruppe& g) { return AnzahlBegrenzt(g.Anzahl.get(), TGruppe::MaxEintraege); }
+inline std::size_t EintragAnzahl(const TSchaltvorgang& s) { return AnzahlBegrenzt(s.Anzahl.get(), TSchaltvorgang::MaxGruppen); }
+inline std::size_t EintragAnzahl(const TTagesprogramm& t) {
+    return AnzahlBegrenzt(t.Anzahl.get(), TTagesprogramm::MaxSchaltvorgaenge);
+}
 
 inline constexpr std::size_t KonfigurationGroesse = 213556;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "KRBVAR.h"
 #include "obj_inifiles.h"
 #include "program_folder.h"
 #include "safe_file.h"
@@ -304,3 +305,5 @@ void TxtSpracheInitialisieren() {
     w.sprachcode.clear();
     w.geladen = false;
 }
+
+std::string Tx(const std::string& text) { return Sprache.Uebersetzen(text); }

@@ -87,6 +87,10 @@ private:
     TMyStringList* liste_;
 };
 
+// The translation of the German text by the program's dictionary (Sprache.Uebersetzen): the one
+// short form that every file showing or logging a text uses.
+std::string Tx(const std::string& text);
+
 // An operating-system error number as a text in the program's language: German texts of our own for
 // the common errors, translated like every other text (the machine's locale plays no part).
 std::string SystemfehlerText(int fehler);

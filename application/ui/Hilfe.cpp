@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "Hilfedatei.h"
-#include "KRBMAIN.h"
 #include "help.h"
 #include "qt_text.h"
 
@@ -37,8 +36,11 @@ protected:
 
 std::string Hilfethema(const QWidget* fenster) {
     if (fenster == nullptr) return "35";
-    if (const auto* haupt = qobject_cast<const TForm1*>(fenster); haupt && haupt->Seiten && haupt->Seiten->currentWidget())
-        return FromQString(haupt->Seiten->currentWidget()->objectName());
+    // The main window's help is that of the page it shows.
+    if (fenster->objectName() == QLatin1String("Form1"))
+        if (const auto* seiten = fenster->findChild<const QTabWidget*>(QStringLiteral("Seiten"));
+            seiten != nullptr && seiten->currentWidget() != nullptr)
+            return FromQString(seiten->currentWidget()->objectName());
     const std::string name = FromQString(fenster->objectName());
     if (!HilfeseiteZuThema(name).empty()) return name;
     const QVariant kontext = fenster->property("Hilfekontext");

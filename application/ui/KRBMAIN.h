@@ -522,6 +522,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The connection file's name without folder and extension, for the status bar and messages.
+    static std::string Verbindungsname();
     void ControlsAnlegen();
     void EinstellungsseiteAnlegen();
     void UhrseiteAnlegen();

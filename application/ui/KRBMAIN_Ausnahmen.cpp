@@ -30,8 +30,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 // Day 0 of the record's dates.
 const QDate Nulltag(1899, 12, 30);
 

@@ -18,8 +18,6 @@ namespace {
 
 TDruckDialogAnzeige g_druckDialog;
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 QAction* Druckeintrag(QMenu* menu, const char* name, const char* text) {
     QAction* a = menu->addAction(ToQString(text));
     a->setObjectName(name);
@@ -127,7 +125,7 @@ void TForm1::M_TagesprogrammlistedruckenClick(QObject* sender) {
     }
     TF_TagProgDruckAuswahl& auswahl = Druckauswahl();
     std::vector<std::string> namen;
-    const std::size_t anzahl = std::min<std::size_t>(Konfiguration.Tagesprogramme.anzahl(), MaxTagesprogramme);
+    const std::size_t anzahl = TagesprogrammAnzahl(Konfiguration);
     for (std::size_t i = 1; i <= anzahl; ++i) namen.push_back(Konfiguration.Tagesprogramme.nr(i).Name.str());
     auswahl.NamenSetzen(namen);
     if (ModalAusfuehren(auswahl) != QDialog::Accepted) return;

@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 // Shows the hints of the whole application on an aqua background for 20 s, or none at all.
 class THinweisFilter : public QObject {
 public:

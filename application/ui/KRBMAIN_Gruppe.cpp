@@ -29,8 +29,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 QAction* Eintrag(QMenu* menu, const char* name, const char* text, int tag) {
     QAction* a = menu->addAction(ToQString(text));
     a->setObjectName(name);
@@ -298,16 +296,8 @@ void TForm1::GruppenseiteAnlegen() {
         if (!spiegeln_) gruppenseite_->GitterZeile = zeile + TGruppenseite::ErsteDatenzeile;
     });
     connect(SG_GruppenKanaele, &QTableWidget::cellDoubleClicked, this, [this](int, int) { B_KanaeleEntfernenClick(); });
-    connect(LB_Gruppen, &QListWidget::currentRowChanged, this, [this](int) {
-        if (spiegeln_) return;
-        listenKlick_ = true;
-        LB_GruppenClick();
-    });
-    connect(LB_Gruppen, &QListWidget::itemPressed, this, [this](QListWidgetItem*) {
-        if (!listenKlick_) LB_GruppenClick();
-        listenKlick_ = true;
-    });
-    connect(LB_Gruppen, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { B_GruppeEntfernenClick(); });
+    EintragslisteVerbinden(
+        LB_Gruppen, spiegeln_, listenKlick_, [this] { LB_GruppenClick(); }, [this] { B_GruppeEntfernenClick(); });
     connect(E_Gruppenname, &QLineEdit::textEdited, this, [this] { E_GruppennameChange(); });
     connect(E_Gruppenname, &QLineEdit::returnPressed, this, [this] { B_GruppeAblegenClick(); });
     connect(B_Edit_Kanaele, &QPushButton::clicked, this, [this] { B_Edit_KanaeleClick(); });
@@ -461,7 +451,7 @@ void TForm1::ZaehlerZeigen() {
     L_AnzahlParameter->setText(ToQString(kanaele));
     L_AnzahlGruppenkanaele->setText(ToQString(BelegtText(EintragAnzahl(GruppenPuffer), TGruppe::MaxEintraege)));
     L_AnzahlGruppen->setText(
-        ToQString(BelegtText(std::min<std::size_t>(Konfiguration.Gruppen.anzahl(), MaxGruppen), MaxGruppen)));
+        ToQString(BelegtText(GruppenAnzahl(Konfiguration), MaxGruppen)));
 }
 
 std::size_t TForm1::AnzahlKanaeleUndParameter() const { return kanalseite_->AnzahlKanaeleUndParameter; }

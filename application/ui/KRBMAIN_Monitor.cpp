@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 bool Verbunden() { return Kommunikation && Kommunikation->IstVerbunden(); }
 
 }  // namespace

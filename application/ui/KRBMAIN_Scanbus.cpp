@@ -22,12 +22,6 @@
 #include "qt_text.h"
 #include "swtools10.h"
 
-namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
-}  // namespace
-
 void TForm1::ScanbusseiteAnlegen() {
     scanbus_ = std::make_unique<TScanbus>(Konfiguration);
     scanbus_->Statusmeldung = [this](const std::string& text) {

@@ -155,27 +155,15 @@ void TForm1::SchaltvorgangsseiteAnlegen() {
     connect(B_defGruppeEntfernen, &QPushButton::clicked, this, [this] { B_defGruppeEntfernenClick(); });
     connect(B_SchaltvorgangCLR, &QPushButton::clicked, this, [this] { B_SchaltvorgangCLRClick(); });
     connect(B_Verbraucherliste, &QPushButton::clicked, this, [this] { B_VerbraucherlisteClick(); });
-    connect(LB_Schaltvorgaenge, &QListWidget::currentRowChanged, this, [this](int) {
-        if (spiegeln_) return;
-        vorgangKlick_ = true;
-        LB_SchaltvorgaengeClick();
-    });
-    connect(LB_Schaltvorgaenge, &QListWidget::itemPressed, this, [this](QListWidgetItem*) {
-        if (!vorgangKlick_) LB_SchaltvorgaengeClick();
-        vorgangKlick_ = true;
-    });
-    connect(LB_Schaltvorgaenge, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { B_SchaltvorgangEntfernenClick(); });
-    connect(LB_defGruppen, &QListWidget::currentRowChanged, this, [this](int zeile) {
-        if (!spiegeln_) schaltvorgangsseite_->DefGruppenAuswahl = zeile;
-    });
-    connect(LB_defGruppen, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { B_GruppeUebernehmenClick(); });
-    connect(LB_GruppenInSchaltvorgang, &QListWidget::currentRowChanged, this, [this](int zeile) {
-        if (!spiegeln_) schaltvorgangsseite_->GruppenAuswahl = zeile;
-    });
-    connect(LB_GruppenInSchaltvorgang, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { B_defGruppeEntfernenClick(); });
+    EintragslisteVerbinden(
+        LB_Schaltvorgaenge, spiegeln_, vorgangKlick_, [this] { LB_SchaltvorgaengeClick(); },
+        [this] { B_SchaltvorgangEntfernenClick(); });
+    AuswahllisteVerbinden(
+        LB_defGruppen, spiegeln_, [this](int zeile) { schaltvorgangsseite_->DefGruppenAuswahl = zeile; },
+        [this] { B_GruppeUebernehmenClick(); });
+    AuswahllisteVerbinden(
+        LB_GruppenInSchaltvorgang, spiegeln_, [this](int zeile) { schaltvorgangsseite_->GruppenAuswahl = zeile; },
+        [this] { B_defGruppeEntfernenClick(); });
     auto* filter = new TEreignisfilter(this, [this](QObject* o, QEvent* e) {
         if (e->type() == QEvent::FocusIn) {
             if (o == DT_Schaltvorgang) DT_SchaltvorgangEnter();
@@ -286,11 +274,11 @@ void TForm1::PlanZaehlerZeigen() {
     L_AnzahlSchaltvorgaengeAmTag->setText(
         ToQString(BelegtText(tagesprogrammseite_->AmTag.size(), TTagesprogramm::MaxSchaltvorgaenge)));
     L_AnzahlTagesprogramme->setText(
-        ToQString(BelegtText(std::min<std::size_t>(Konfiguration.Tagesprogramme.anzahl(), MaxTagesprogramme),
+        ToQString(BelegtText(TagesprogrammAnzahl(Konfiguration),
                              MaxTagesprogramme)));
     if (L_AnzahlAusnahmen != nullptr)
         L_AnzahlAusnahmen->setText(ToQString(BelegtText(
-            std::min<std::size_t>(Konfiguration.Ausnahmetage.anzahl(), MaxAusnahmetage), MaxAusnahmetage)));
+            AusnahmetagAnzahl(Konfiguration), MaxAusnahmetage)));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -387,7 +375,13 @@ void TForm1::R_ProfilEnter() { KanalfensterSchliessen(); }
 // The channel window
 
 TForm5& TForm1::Kanalfenster() {
-    if (Form5 == nullptr) Form5 = new TForm5(this);
+    if (Form5 == nullptr) {
+        Form5 = new TForm5(this, Seiten);
+        // The hints of the windows, this one's among them; the window's creation switches the
+        // refresh tick on.
+        HinweiseNeuZuweisen();
+        if (Timer1 != nullptr) Timer1->start();
+    }
     return *Form5;
 }
 

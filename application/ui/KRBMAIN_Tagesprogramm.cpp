@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 std::vector<std::string> Texte(const std::vector<TSchaltvorgangEintrag>& liste) {
     std::vector<std::string> texte;
     texte.reserve(liste.size());
@@ -98,29 +96,17 @@ void TForm1::TagesprogrammseiteAnlegen() {
     connect(B_Tagesprogramm_entfernen, &QPushButton::clicked, this, [this] { B_Tagesprogramm_entfernenClick(); });
     connect(B_TagesprogrammCLR, &QPushButton::clicked, this, [this] { B_TagesprogrammCLRClick(); });
     connect(B_Kanaele_zeigen, &QPushButton::clicked, this, [this] { B_Kanaele_zeigenClick(); });
-    connect(LB_Tagesprogramme, &QListWidget::currentRowChanged, this, [this](int) {
-        if (spiegeln_) return;
-        tagesKlick_ = true;
-        LB_TagesprogrammeClick();
-    });
-    connect(LB_Tagesprogramme, &QListWidget::itemPressed, this, [this](QListWidgetItem*) {
-        if (!tagesKlick_) LB_TagesprogrammeClick();
-        tagesKlick_ = true;
-    });
-    connect(LB_Tagesprogramme, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { B_Tagesprogramm_entfernenClick(); });
-    connect(LB_defSchaltvorgaenge, &QListWidget::currentRowChanged, this, [this](int zeile) {
-        if (!spiegeln_) tagesprogrammseite_->DefAuswahl = zeile;
-    });
-    connect(LB_defSchaltvorgaenge, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { B_SchaltvorgangUebernehmenClick(); });
-    connect(LB_Schaltvorgaenge_am_Tag, &QListWidget::currentRowChanged, this, [this](int zeile) {
-        if (!spiegeln_) tagesprogrammseite_->AmTagAuswahl = zeile;
-    });
+    EintragslisteVerbinden(
+        LB_Tagesprogramme, spiegeln_, tagesKlick_, [this] { LB_TagesprogrammeClick(); },
+        [this] { B_Tagesprogramm_entfernenClick(); });
+    AuswahllisteVerbinden(
+        LB_defSchaltvorgaenge, spiegeln_, [this](int zeile) { tagesprogrammseite_->DefAuswahl = zeile; },
+        [this] { B_SchaltvorgangUebernehmenClick(); });
+    AuswahllisteVerbinden(
+        LB_Schaltvorgaenge_am_Tag, spiegeln_, [this](int zeile) { tagesprogrammseite_->AmTagAuswahl = zeile; },
+        [this] { B_entferne_SchaltvorgangClick(); });
     connect(LB_Schaltvorgaenge_am_Tag, &QListWidget::itemClicked, this,
             [this](QListWidgetItem*) { LB_Schaltvorgaenge_am_TagClick(); });
-    connect(LB_Schaltvorgaenge_am_Tag, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { B_entferne_SchaltvorgangClick(); });
     auto* filter = new TEreignisfilter(this, [this](QObject* o, QEvent* e) {
         if (e->type() == QEvent::MouseButtonPress) {
             if (o == LB_Tagesprogramme->viewport()) tagesKlick_ = false;

@@ -32,8 +32,6 @@ int TForm1::LeseanzeigeMs = 50;
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 const QDate kNullDatum(1899, 12, 30);
 
 double DatumZeitWert(const QDate& datum, const QTime& zeit) {

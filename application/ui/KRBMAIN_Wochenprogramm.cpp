@@ -21,8 +21,6 @@
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
-
 // The weekday a control carries (1 Sunday .. 7 Saturday), 0 for none.
 int Wochentag(const QObject* o) { return o != nullptr ? o->property("Tag").toInt() : 0; }
 
@@ -93,9 +91,7 @@ void TForm1::WochenprogrammseiteAnlegen() {
     }
     raster->setRowStretch(7, 1);
     seite->addWidget(tagBox, 2);
-    connect(LB_Tagesprog2, &QListWidget::currentRowChanged, this, [this](int zeile) {
-        if (!spiegeln_) wochenprogrammseite_->Auswahl = zeile;
-    });
+    AuswahllisteVerbinden(LB_Tagesprog2, spiegeln_, [this](int zeile) { wochenprogrammseite_->Auswahl = zeile; });
 }
 
 bool TForm1::WochenprogrammEreignis(QObject* watched, QEvent* event) {

@@ -61,3 +61,5 @@ uint8_t BusadresseDesKRBSuchen() {
     const int zeile = fenster.LB_foundKRBs->currentRow();
     return Geraeteliste.Eintraege[static_cast<size_t>(zeile >= 0 && zeile < anzahl ? zeile : 0)].Busadresse;
 }
+
+void ScanHinweiseZuweisen() {}

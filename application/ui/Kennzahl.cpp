@@ -49,3 +49,14 @@ void TForm4::B_AbbruchClick() {
     // that can be cancelled.
     done(mrAbort);
 }
+
+void KennzahlHinweiseZuweisen() {
+    FuerFenster<TForm4>([](TForm4& f) {
+        Hinweis(f, {"B_Abbruch"}, Tx("Bricht die Kennzahleingaben ab\n"
+                                     "Der Schreibzugriff wird nicht ausgef\xFChrt"));
+        Hinweis(f, {"B_OK"}, Tx("vergleicht die eingegebene Kennzahl mit der im \n"
+                                "KRB gespeicherten Kennzahl. Bei \xDC" "bereinstimmung\n"
+                                "wird der Schreibzugriff ausgef\xFChrt"));
+        Hinweis(f, {"E_Kennzahl"}, Tx("Geben Sie hier die 4-stellige Kennzahl ein"));
+    });
+}

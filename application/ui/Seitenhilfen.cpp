@@ -77,3 +77,29 @@ void Filtern(QObject* ziel, std::function<bool(QEvent*)> f) {
 bool Taste(QEvent* e, int taste) {
     return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == taste;
 }
+
+void EintragslisteVerbinden(QListWidget* liste, const bool& spiegeln, bool& klick, std::function<void()> zeigen,
+                            std::function<void()> doppelklick) {
+    QObject::connect(liste, &QListWidget::currentRowChanged, liste, [&spiegeln, &klick, zeigen](int) {
+        if (spiegeln) return;
+        klick = true;
+        zeigen();
+    });
+    QObject::connect(liste, &QListWidget::itemPressed, liste, [&klick, zeigen](QListWidgetItem*) {
+        if (!klick) zeigen();
+        klick = true;
+    });
+    QObject::connect(liste, &QListWidget::itemDoubleClicked, liste,
+                     [doppelklick = std::move(doppelklick)](QListWidgetItem*) { doppelklick(); });
+}
+
+void AuswahllisteVerbinden(QListWidget* liste, const bool& spiegeln, std::function<void(int)> auswahl,
+                           std::function<void()> doppelklick) {
+    QObject::connect(liste, &QListWidget::currentRowChanged, liste,
+                     [&spiegeln, auswahl = std::move(auswahl)](int zeile) {
+                         if (!spiegeln) auswahl(zeile);
+                     });
+    if (doppelklick)
+        QObject::connect(liste, &QListWidget::itemDoubleClicked, liste,
+                         [doppelklick = std::move(doppelklick)](QListWidgetItem*) { doppelklick(); });
+}

@@ -41,6 +41,17 @@ void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte);
 // The same, then selects item auswahl (-1: none).
 void ListeSpiegeln(QListWidget* liste, const std::vector<std::string>& texte, int auswahl);
 
+// Wires a list of a page's stored entries: a row the user changes (not while the window mirrors its
+// page, spiegeln) shows the entry, and so does a press on an item unless the change showed it
+// already (klick; the window clears it on a press in the list's viewport); a double click runs
+// doppelklick.
+void EintragslisteVerbinden(QListWidget* liste, const bool& spiegeln, bool& klick, std::function<void()> zeigen,
+                            std::function<void()> doppelklick);
+// Wires a list whose selected row the page core keeps: a row the user changes (not while the window
+// mirrors its page) goes to auswahl; a double click runs doppelklick, when one is given.
+void AuswahllisteVerbinden(QListWidget* liste, const bool& spiegeln, std::function<void(int)> auswahl,
+                           std::function<void()> doppelklick = {});
+
 // Hands every event of the controls it is installed on to a function; true ends the event.
 class TEreignisfilter : public QObject {
 public:

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "Gruppenparameter.h"
-#include "KRBCSV.h"
 #include "KRBCOM.h"
 #include "KRBVAR.h"
 #include "KRSER32_Komp.h"
@@ -21,8 +20,6 @@
 TF_ParamMonitor* F_ParamMonitor = nullptr;
 
 namespace {
-
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 
 const QColor kGruen(0, 255, 0), kRot(255, 0, 0);
 
@@ -267,7 +264,7 @@ void TF_ParamMonitor::FormShow() {
     }
     ParamAnzeigen.clear();
     if (tiefe_ == 0) alteZeilen_.clear();
-    const std::size_t anzahl = std::min<std::size_t>(Konfiguration.Kanaele.anzahl(), MaxKanaele);
+    const std::size_t anzahl = KanalAnzahl(Konfiguration);
     const bool lesen = !SteuerungBeschaeftigt();
     for (std::size_t nummer = 1; nummer <= anzahl; ++nummer) {
         if (!IstParameterkanal(Konfiguration.Kanaele.nr(nummer).KRQNr)) continue;

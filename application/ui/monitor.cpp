@@ -28,7 +28,6 @@ int TF_SchaltKanalMonitor::LeuchteNachMs = 50;
 
 namespace {
 
-std::string Tx(const char* text) { return Sprache.Uebersetzen(text); }
 QString Qx(const char* text) { return ToQString(Tx(text)); }
 
 const QColor kGruen(0, 255, 0), kGelb(255, 255, 0), kRot(255, 0, 0), kHellblau(164, 210, 255);
@@ -556,4 +555,19 @@ void TF_SchaltKanalMonitor::ProfilClick(QRadioButton* knopf) {
     if (!Beschaeftigt()) ProfilAusgeben(static_cast<uint8_t>(knopf->property("tag").toInt()));
     MonitorTimer->start(AbfrageMs);
     Kennzahlpause();
+}
+
+void MonitorHinweiseZuweisen() {
+    FuerFenster<TF_SchaltKanalMonitor>([](TF_SchaltKanalMonitor& f) {
+        Hinweis(f, {"B_Schliessen"}, Tx("Damit beenden Sie den Monitor"));
+        Hinweis(f, {"B_Schalten"}, Tx("Damit erm\xF6glichen Sie das manuelle\n"
+                                      "Schalten der Verbraucher"));
+        Hinweis(f, {"P_lesen"}, Tx("Leuchtet gr\xFCn auf wenn ein\n"
+                                   "Zugriff auf das KRB erfolgt"));
+        Hinweis(f, {"GB_Profil", "P_Profil"}, Tx("Aktuell g\xFCltiges Profil"));
+        Hinweis(f, {"GB_SetProfil", "R_Klemmen", "R_P1", "R_P2", "R_P3", "R_P4"},
+                Tx("Aktiviert eines der vier Profile P1 bis P4.\n"
+                   "Mit \"Klemmen\" gilt an jedem KRP das Profil,\n"
+                   "das an seinem Profileingang eingestellt ist"));
+    });
 }

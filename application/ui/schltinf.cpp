@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "KRBMAIN.h"
+#include "objTxtSprache.h"
 #include "qt_text.h"
+#include "texte.h"
 
 TForm5* Form5 = nullptr;
 
-TForm5::TForm5(TForm1* form1) : TfrmBasis(form1), form1_(form1) {
+TForm5::TForm5(QWidget* hauptfenster, QWidget* seiten)
+    : TfrmBasis(hauptfenster), hauptfenster_(hauptfenster), seiten_(seiten) {
     setObjectName("Form5");
     setWindowFlag(Qt::Tool);
     setModal(false);
@@ -39,13 +41,7 @@ TForm5::TForm5(TForm1* form1) : TfrmBasis(form1), form1_(form1) {
     FormCreate();
 }
 
-void TForm5::FormCreate() {
-    TfrmBasis::FormCreate();
-    if (form1_ == nullptr) return;
-    // The hints of the windows, this one's among them.
-    form1_->HinweiseNeuZuweisen();
-    if (form1_->Timer1 != nullptr) form1_->Timer1->start();
-}
+void TForm5::FormCreate() { TfrmBasis::FormCreate(); }
 
 void TForm5::B_AbbruchClick() { hide(); }
 
@@ -62,14 +58,15 @@ void TForm5::ZeilenZeigen(const std::vector<std::string>& zeilen) {
 }
 
 void TForm5::Platzieren() {
-    if (form1_ == nullptr) return;
+    if (hauptfenster_ == nullptr) return;
     // Beside the page area, on the screen: right of the main window where there is room, else left
     // of it, else over the left part of the pages (the editor's fields, which close the window
     // anyway), so that the lists the user clicks stay visible.
-    const QWidget* seiten = form1_->Seiten != nullptr ? static_cast<QWidget*>(form1_->Seiten) : form1_;
+    const QWidget* seiten = seiten_ != nullptr ? seiten_ : hauptfenster_;
     const QPoint oben = seiten->mapToGlobal(QPoint(0, 0));
-    const QRect hauptfenster = form1_->frameGeometry();
-    QScreen* schirm = form1_->screen() != nullptr ? form1_->screen() : QGuiApplication::primaryScreen();
+    const QRect hauptfenster = hauptfenster_->frameGeometry();
+    QScreen* schirm =
+        hauptfenster_->screen() != nullptr ? hauptfenster_->screen() : QGuiApplication::primaryScreen();
     const QRect flaeche = schirm != nullptr ? schirm->availableGeometry() : QRect(0, 0, 1024, 768);
     QRect ziel(QPoint(hauptfenster.right() + 1, oben.y()), frameGeometry().size());
     if (ziel.right() > flaeche.right()) {
@@ -81,4 +78,13 @@ void TForm5::Platzieren() {
     ziel.moveLeft(std::max(ziel.left(), flaeche.left()));
     ziel.moveTop(std::max(ziel.top(), flaeche.top()));
     move(ziel.topLeft());
+}
+
+void SchaltinfoHinweiseZuweisen() {
+    FuerFenster<TForm5>([](TForm5& f) {
+        Hinweis(f, {"B_Abbruch"}, Tx("Schlie\xDFt das Fenster"));
+        Hinweis(f, {"LB_VerbraucherInSchaltvorgang"}, Tx("Zeigt alle Verbraucher an, welche beim \n"
+                                                         "aktuellen Schaltvorgang geschaltet\n"
+                                                         "werden"));
+    });
 }

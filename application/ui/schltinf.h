@@ -10,17 +10,15 @@
 
 #include "objfrmBasis.h"
 
-class TForm1;
-
 class TForm5 : public TfrmBasis {
     Q_OBJECT
 
 public:
-    // The window belongs to the main window, whose refresh tick its creation switches on.
-    explicit TForm5(TForm1* form1);
+    // The window belongs to the main window; it is placed beside the page area seiten (the main
+    // window when none). The main window switches its refresh tick on once the window is made.
+    explicit TForm5(QWidget* hauptfenster, QWidget* seiten = nullptr);
 
-    // Switches on the main window's refresh tick. The base window's creation step is not run: the
-    // window's texts stay as they are.
+    // The base window's creation step.
     void FormCreate();
     // Shows the lines in the list, the window beside the main window's pages.
     void ZeilenZeigen(const std::vector<std::string>& zeilen);
@@ -31,7 +29,8 @@ public:
 
 private:
     void Platzieren();
-    TForm1* form1_;
+    QWidget* hauptfenster_;
+    QWidget* seiten_;
 };
 
 // The window of the program, created once with the main window.

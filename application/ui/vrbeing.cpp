@@ -51,3 +51,9 @@ void TForm6::B_AbbruchClick() {
     Abbruch = true;
     done(mrAbort);
 }
+
+void VerbraucherHinweiseZuweisen() {
+    FuerFenster<TForm6>([](TForm6& f) {
+        Hinweis(f, {"B_Abbruch"}, Tx("Schlie\xDFt das Fenster"));
+    });
+}

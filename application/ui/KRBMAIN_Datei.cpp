@@ -1,0 +1,186 @@
+// The main window's file commands: new, load, save and save as, with the file dialog (which tests
+// replace) and the messages of a file that loaded only in part.
+
+#include <QFileDialog>
+#include <optional>
+#include <sys/stat.h>
+
+#include "Form_Logfile.h"
+#include "KRBCSV.h"
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "Kommandozeile.h"
+#include "Konfigurationsdatei.h"
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+#include "swtools10.h"
+
+namespace {
+
+TDateiDialogAnzeige g_dateiDialog;
+
+}  // namespace
+
+void TForm1::DateiDialogSetzen(TDateiDialogAnzeige anzeige) { g_dateiDialog = std::move(anzeige); }
+
+bool TForm1::DateiLaden(const std::string& datei, TLadeluecken& luecken) {
+    if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
+    const bool ok = KonfigurationsdateiLaden(datei, Konfiguration, luecken);
+    if (Kommandozeilenbetrieb) return ok;
+    // The CSV reader has logged why a file did not load, and every line it rejected: the log window
+    // shows it at once. A load in part is told in a message as well.
+    if (!ok && DateiendungGross(datei) == ".CSV") M_LogDateianzeigenClick();
+    if (ok && !luecken.Vollstaendig()) {
+        M_LogDateianzeigenClick();
+        MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
+                                "Die Meldungen stehen im Logfile."),
+                             datei, luecken.Text()),
+                      mtWarnung, 0, mbOK);
+    }
+    return ok;
+}
+
+std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
+    if (Kommandozeilenbetrieb) return std::nullopt;
+    if (g_dateiDialog) return g_dateiDialog(d);
+    QFileDialog dlg(this, ToQString(d.Titel));
+    dlg.setNameFilters({ToQString(Tx("Zeitmasterkonfigurationsdatei (*.KRB)")), ToQString(Tx("CSV-Datei (*.CSV)"))});
+    dlg.selectNameFilter(dlg.nameFilters().value(d.FilterIndex - 1));
+    dlg.setDefaultSuffix(ToQString(d.Endung.substr(1)));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (d.Speichern) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    dlg.selectFile(ToQString(d.Vorschlag));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return FromQString(dlg.selectedFiles().front());
+}
+
+void TForm1::M_NeuClick() {
+    if (!OffeneAenderungenAblegen(M_Neu)) return;
+    SeiteZeigen(LOGO);
+    if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
+                      0, mbYes | mbNo) != idYes) {
+        return;
+    }
+    Einstellungen.filename = StandardKonfigurationsdatei();
+    const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
+                                       mbYes | mbNo) == idYes;
+    KonfigurationLeeren(Konfiguration, kanaele);
+    unvollstaendig_ = Unvollstaendig::Nein;
+    B_GruppeClick(M_Neu);
+    StandMerken();
+}
+
+void TForm1::M_NeuerstellenClick() {
+    SeiteZeigen(LOGO);
+    if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
+                      0, mbYes | mbNo) != idYes) {
+        return;
+    }
+    const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
+                                       mbYes | mbNo) == idYes;
+    KonfigurationLeeren(Konfiguration, kanaele);
+    unvollstaendig_ = Unvollstaendig::Nein;
+    B_GruppeClick(M_Neuerstellen);
+    StandMerken();
+}
+
+void TForm1::M_LadenClick() {
+    if (!OffeneAenderungenAblegen(M_Laden)) return;
+    SeiteZeigen(LOGO);
+    TDateiDialog d;
+    d.Titel = Tx("Laden der System Timer-Konfigurationsdatei");
+    const std::string letzte = Einstellungen.filename;
+    const std::string pfad = PfadNormieren(letzte);
+    const std::size_t schraeg = pfad.rfind('/');
+    d.Vorschlag = (schraeg == std::string::npos ? std::string() : pfad.substr(0, schraeg + 1)) +
+                  DateinameOhneEndung(pfad);
+    d.Endung = Einstellungen.defaultfileformat == ".CSV" ? ".CSV" : ".KRB";
+    d.FilterIndex = d.Endung == ".CSV" ? 2 : 1;
+    std::optional<std::string> gewaehlt;
+    while (true) {
+        gewaehlt = DateiDialogZeigen(d);
+        if (!gewaehlt) return;
+        std::string name = *gewaehlt;
+        if (DateiendungGross(name) == ".CSV" && !IstCsvKonfigurationsdatei(name)) {
+            MsgDlg.Zeigen(Format(Tx("\"%s\" ist keine g\xFC" "ltige CSV-Konfigurationsdatei f\xFC" "r das KRB7701!\n"
+                                    "Bitte w\xE4" "hlen Sie eine andere Datei!"),
+                                 *gewaehlt),
+                          mtWarnung, 0, mbOK);
+            continue;
+        }
+        break;
+    }
+    Einstellungen.filename = *gewaehlt;
+    TLadeluecken luecken;
+    if (!DateiLaden(*gewaehlt, luecken)) {
+        struct stat st {};
+        Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
+        // The library reports a .KRB file that does not load itself; a CSV file's reasons are in the
+        // log window. Either way the configuration shown is the one before.
+        if (DateiendungGross(*gewaehlt) == ".CSV")
+            MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!\n"
+                                    "Die bisherige Konfiguration bleibt erhalten."),
+                                 *gewaehlt),
+                          mtFehler, 0, mbOK);
+    } else {
+        unvollstaendig_ = luecken.Vollstaendig() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
+        ladeluecken_ = luecken.Text();
+    }
+    B_GruppeClick(M_Laden);
+    // The page's fill puts the channel table into its order: the file's configuration as shown.
+    if (luecken.Vollstaendig()) StandMerken();
+}
+
+bool TForm1::M_SpeichernClick() {
+    speichernAbgebrochen_ = false;
+    if (!OffeneAenderungenAblegen(M_Speichern)) return false;
+    if (Einstellungen.filename.empty() || Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos)
+        return M_SpeichernunterClick();
+    if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
+        unvollstaendig_ = Unvollstaendig::Nein;
+        StandMerken();
+        return true;
+    }
+    Speicherfehler(Einstellungen.filename);
+    return false;
+}
+
+bool TForm1::M_SpeichernunterClick() {
+    speichernAbgebrochen_ = false;
+    if (!OffeneAenderungenAblegen(M_Speichernunter)) return false;
+    TDateiDialog d;
+    d.Speichern = true;
+    d.Titel = Tx("Speichern der System Timer-Konfigurationsdatei");
+    d.Vorschlag = DateinameMitSeriennummer(Geraeteinfo);
+    d.Endung = Einstellungen.defaultfileformat == ".CSV" ? ".CSV" : ".KRB";
+    d.FilterIndex = d.Endung == ".CSV" ? 2 : 1;
+    std::optional<std::string> gewaehlt;
+    while (true) {
+        gewaehlt = DateiDialogZeigen(d);
+        if (!gewaehlt) {
+            speichernAbgebrochen_ = true;
+            return false;
+        }
+        if (IstGeschuetzteBeschreibungsdatei(*gewaehlt)) {
+            MsgDlg.Zeigen(Format(Tx("\"%s\" ist der Name einer Ger\xE4" "te-CSV-Datei!\nDiese Dateien d\xFC" "rfen "
+                                    "nicht \xFC" "berschrieben werden!\nBitte verwenden Sie einen anderen Namen!"),
+                                 *gewaehlt),
+                          mtWarnung, 0, mbOK);
+            continue;
+        }
+        break;
+    }
+    Einstellungen.filename = *gewaehlt;
+    if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) {
+        unvollstaendig_ = Unvollstaendig::Nein;
+        StandMerken();
+        return true;
+    }
+    Speicherfehler(*gewaehlt);
+    return false;
+}

@@ -1,0 +1,139 @@
+// The main window's jobs of the command line: writing the configuration into the controller, reading
+// it from there (and storing it in a batch run), and setting the controller's clock.
+
+#include "KRBMAIN.h"
+#include "KRBVAR.h"
+#include "KRBpnet.h"
+#include "Kommandozeile.h"
+#include "Konfigurationsdatei.h"
+#include "Modal.h"
+#include "clock.h"
+#include "log_hook.h"
+#include "monitor.h"
+#include "obj_msgdlg.h"
+#include "progress.h"
+#include "swtools10.h"
+
+void TForm1::KommandozeileJobs() {
+    if (KommandozeileSchreiben) SchreibJob();
+    if (KommandozeileLesen) LeseJob();
+    if (KommandozeileUhrzeit) UhrJob();
+}
+
+void TForm1::SchreibJob() {
+    std::string kennzahl;
+    if (!KennzahlHolen(kennzahl)) {
+        JobFehler(-1020, Tx("FEHLER: Die Kennzahl konnte nicht vom KRB gelesen werden!"));
+        return;
+    }
+    const std::string& sn = KommandozeileSeriennummer;
+    const std::string letzte = Trimmen(sn.size() > 4 ? sn.substr(sn.size() - 4) : sn);
+    if (letzte != kennzahl) {
+        JobFehler(-1020, Format(Tx("FEHLER: Die \xFC" "bergebene Serien-Nr. %s ist nicht korrekt!"), sn));
+        return;
+    }
+    // The transfer writes its own "OK: "/"FEHLER: " line and code.
+    KonfigurationUebertragen(1);
+}
+
+void TForm1::LeseJob() {
+    Einstellungen.filename = Lesedateiname(Geraeteinfo);
+    const bool gelesen = KonfigurationUebertragen(2);
+    // A read alone leaves the configuration to the user (save, or autostore on closing); with a
+    // write or a clock job on the command line nobody would store it, so it is stored now.
+    if (!Kommandozeilenbetrieb) return;
+    const int adresse = static_cast<int>(Einstellungen.krbbusadr);
+    const TUebertragungsausgang& aus = Fortschrittsfenster().Ausgang;
+    if (!gelesen) {
+        if (aus.Abgebrochen) {
+            JobFehler(-3, Format(Tx("FEHLER: Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
+                                    "Verbindung \"%s\" wurde abgebrochen!"),
+                                 adresse, Verbindungsname()));
+        } else {
+            JobFehler(-1, Format(Tx("FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
+                                    "Verbindung \"%s\" sind Fehler aufgetreten!"),
+                                 adresse, Verbindungsname()));
+        }
+        return;
+    }
+    if (!KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
+        JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"),
+                             Einstellungen.filename));
+        return;
+    }
+    const std::string zeile = Format(Tx("OK: Die Konfiguration des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                                        "wurde in \"%s\" gespeichert!"),
+                                     adresse, Verbindungsname(), Einstellungen.filename);
+    if (Ergebnis.Ergebniscode == 0) Ergebnis.Meldung = zeile;
+    AddLogLine(zeile);
+}
+
+TForm2& TForm1::Fortschrittsfenster() {
+    if (!Form2) {
+        form2_ = std::make_unique<TForm2>();
+        Form2 = form2_.get();
+    }
+    return *Form2;
+}
+
+bool TForm1::KonfigurationUebertragen(uint8_t modus) {
+    SeiteZeigen(LOGO);
+    Uebertragungsmodus = modus;
+    TForm2& fenster = Fortschrittsfenster();
+    ModalAusfuehren(fenster);
+    const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
+    if (modus == 2) unvollstaendig_ = ok ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
+    return ok;
+}
+
+void TForm1::M_InKRBschreibenClick() {
+    if (!OffeneAenderungenAblegen(M_InKRBschreiben)) return;
+    // What a partly loaded file left out would be missing in the controller too.
+    if (unvollstaendig_ == Unvollstaendig::Geladen &&
+        MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
+                                "Trotzdem in den KRB schreiben?"),
+                             ladeluecken_),
+                      mtWarnung, 0, mbYes | mbNo) != idYes)
+        return;
+    if (!KennzahlPruefen()) return;
+    monitor_->MonitorTimer->stop();
+    KonfigurationUebertragen(1);
+    if (MonitorAktiv) M_SchaltkanalMonitorClick();
+}
+
+void TForm1::M_AusKRBlesenClick() {
+    if (!OffeneAenderungenAblegen(M_AusKRBlesen)) return;
+    monitor_->MonitorTimer->stop();
+    KonfigurationUebertragen(2);
+    if (monitor_->isVisible()) monitor_->MonitorTimer->start(TF_SchaltKanalMonitor::AbfrageMs);
+}
+
+void TForm1::UhrJob() {
+    double soll = KommandozeileZeit;
+    if (soll < 1.0) soll = platform::LocalNowDateTime();
+    std::string station;
+    double alt = 0;
+    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || !GeraeteUhrSetzen(soll)) {
+        JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
+        return;
+    }
+    Warten(static_cast<uint32_t>(UhrRuecklesePauseMs));
+    double ist = 0;
+    if (!GeraeteUhrHolen(ist)) {
+        JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!"));
+        return;
+    }
+    // The controller's clock ran on during the pause; two seconds either way are accepted.
+    const double pause = UhrRuecklesePauseMs / 86400000.0;
+    const double toleranz = 2.0 / 86400.0;
+    if (std::fabs(ist - (soll + pause)) <= toleranz) {
+        const std::string zeile = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
+                                         DatumZeitText(22, alt), DatumZeitText(22, soll));
+        // A run with a failed job keeps that job's message with its code.
+        if (Ergebnis.Ergebniscode >= 0) Ergebnis.Meldung = zeile;
+        AddLogLine(zeile);
+        return;
+    }
+    JobFehler(-1007, Format(Tx("FEHLER: Uhrzeit wurde nicht korrekt gesetzt! Sollzeit: %s ungleich Istzeit: %s!"),
+                            DatumZeitText(22, soll), DatumZeitText(22, ist - pause)));
+}
