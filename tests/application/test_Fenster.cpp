@@ -545,6 +545,9 @@ void TexteGanz(QWidget* fenster, const std::string& wo) {
 
 void FensterTexteGanz(TForm1& f, const std::string& sprache) {
     f.show();
+    // The status bar's clock panel shows date and time from the first tick on: one tick now, so that
+    // its text stands before the checks and a tick during them does not change its length.
+    f.Timer1Timer();
     for (QWidget* seite : {f.LOGO, f.Gruppe, f.Schaltvorgang, f.Tagesprogramm, f.Wochenprogramm, f.Ausnahmen,
                            f.ProgrammEinstellungen, f.KRB_Uhrzeit, f.Scanbus, f.Programmierung}) {
         f.SeiteZeigen(seite);
