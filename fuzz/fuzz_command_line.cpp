@@ -9,6 +9,10 @@
 // shipped dictionary has some nine hundred lines, which cost most of an evaluation; the private
 // program folder holds only the lines of the evaluation's own messages, so the same load and
 // lookups run on a small file.
+//
+// Speed: below 2,000 inputs a second. An evaluation also reads the language from the registry
+// store and writes it into the program's INI file through the safe save, three evaluations an
+// input, all in the memory file system.
 
 #include <string>
 #include <string_view>

@@ -7,6 +7,10 @@
 // off. Invariants: a successful read gives as many entries as it reports, each with a text; the
 // entries run in the order of their slots; an index beyond them gives no text; a failed read
 // reports no entries.
+//
+// Speed: below 2,000 inputs a second for large rings. The ring is read in the controller's
+// transfers of 56 bytes, up to 64 KB an input, and every entry is decoded with the controller
+// description's texts.
 
 #include <algorithm>
 #include <cstring>

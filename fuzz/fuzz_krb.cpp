@@ -7,6 +7,13 @@
 //
 // Invariants: a failed load leaves the record byte for byte as it was; a load that succeeds saves,
 // and the saved file loads again to the same record.
+//
+// Speed: well below 2,000 inputs a second. A file of the current version is the whole record
+// (about 200 KB); loading and saving each copy the record into a block of its own, the save writes
+// the whole file through the safe save, and under the address sanitizer every block of that size
+// is mapped afresh and its pages faulted in (about a millisecond each). Two loads and one save per
+// input stay. The records of the target and the buffer the file is built in are kept, and the
+// files live in the memory file system.
 
 #include <cstring>
 #include <string>

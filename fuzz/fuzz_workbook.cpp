@@ -3,6 +3,11 @@
 // Input: the file. Invariants: a workbook that reads has cells inside the sheet limits, an active
 // sheet that exists or none, and every cell's text is found without error; one that does not read
 // leaves an empty workbook.
+//
+// Speed: well below 2,000 inputs a second. Every input is a whole import: a zipped workbook is
+// unpacked and its XML parts parsed, and an .xls file is read in a child process forked from this
+// (large, sanitized) one; the outside library's faults that end such a child are reported there
+// before the child ends.
 
 #include <pthread.h>
 
