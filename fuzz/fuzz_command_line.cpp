@@ -31,10 +31,7 @@ void Ignore(const std::string&) {}
 
 // Once per process: the private folder, the log hook, the file that FILE= and NAME= may find, and
 // the dictionary cut down to the evaluation's messages.
-void Prepare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+bool Prepare() {
     fuzz::Init();
     SetLogLineHook(&Ignore);
     fuzz::WriteFile("plan.krb", "x");
@@ -52,6 +49,7 @@ void Prepare() {
     }
     FUZZ_CHECK(!kept.empty());
     fuzz::WriteFileAt(dictionary, kept.data(), kept.size());
+    return true;
 }
 
 auto Settings() {
@@ -82,7 +80,8 @@ bool Known(int code) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    Prepare();
+    static const bool prepared = Prepare();
+    (void)prepared;
     std::vector<std::string> args;
     std::string current;
     for (std::size_t i = 0; i < size; ++i) {

@@ -32,6 +32,11 @@ void ForgetDeathCallback() {
 
 const bool kChildQuiet = (pthread_atfork(nullptr, nullptr, &ForgetDeathCallback), true);
 
+// The child may claim 64 MB more than it holds at its start, a quarter of what the program allows
+// for large workbooks: no input of a few kilobytes needs more, and a damaged file that claims
+// memory without end reaches the limit four times sooner.
+const bool kSmallerXlsLimit = (XlsReadMemoryLimitBytes = std::size_t{64} << 20, true);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

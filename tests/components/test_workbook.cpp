@@ -39,6 +39,16 @@ struct Grid : TWindowlessGrid {
     std::string At(int c, int r) const { return Data.Cells.Text(c, r); }
 };
 
+// The import of a file that no reader opens fails with the error that names the file.
+void ExpectCannotOpen(Sink& sink, const std::string& file) {
+    try {
+        ImportExcelFile(sink, file);
+        ADD_FAILURE() << "no error for " << file;
+    } catch (const EExtGridError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + file);
+    }
+}
+
 }  // namespace
 
 TEST(Workbook, TheSameTableInEveryFormatGivesTheSameGrid) {
@@ -92,13 +102,7 @@ TEST(Workbook, ActiveNamedAndMissingSheets) {
     EXPECT_EQ(g.sink.cursor, 0);
     EXPECT_EQ(g.sink.changed, 2);
 
-    const std::string text = Fixture("not_a_workbook.xls");
-    try {
-        ImportExcelFile(g.sink, text);
-        FAIL() << "no error";
-    } catch (const EExtGridError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + text);
-    }
+    ExpectCannotOpen(g.sink, Fixture("not_a_workbook.xls"));
     EXPECT_EQ(g.sink.cursor, 0);
     EXPECT_EQ(g.sink.footer, 3);
     EXPECT_THROW(ImportExcelFile(g.sink, Fixture("no_such_file.xlsx")), EExtGridError);
@@ -123,12 +127,7 @@ TEST(Workbook, AnXlsFileThatClaimsMemoryWithoutEndIsUnreadable) {
     Grid g;
     g.Data.Cells.SetText(1, 1, "keep");
     const std::string file = Fixture("xls_claiming_memory_without_end.xls");
-    try {
-        ImportExcelFile(g.sink, file);
-        ADD_FAILURE() << "no error";
-    } catch (const EExtGridError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + file);
-    }
+    ExpectCannotOpen(g.sink, file);
     TWorkbook wb;
     EXPECT_FALSE(ReadWorkbookFile(file, wb));
     EXPECT_TRUE(wb.Sheets.empty());
