@@ -1,7 +1,10 @@
 #include "workbook.h"
 
 #include <freexl.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -335,12 +338,55 @@ bool DeserializeWorkbook(const std::string& in, TWorkbook& wb) {
     return ok && pos == in.size();
 }
 
-// How long the .xls reader may take before its file counts as unreadable.
-constexpr int kXlsReadTimeoutMs = 30000;
+// The memory the child holds for its data when it starts (VmData of /proc/self/status, in bytes),
+// or 0 when it cannot be read. Only system calls: the child of a program with threads must not
+// take a lock another thread might have held at the fork.
+std::size_t DataSizeOfThisProcess() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[4096];
+    std::size_t used = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text + used, sizeof text - 1 - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+        if (used == sizeof text - 1) break;
+    }
+    ::close(fd);
+    text[used] = '\0';
+    const char* line = std::strstr(text, "\nVmData:");
+    if (line == nullptr) return 0;
+    std::size_t kb = 0;
+    for (const char* p = line + 8; *p != '\n' && *p != '\0'; ++p)
+        if (*p >= '0' && *p <= '9') kb = kb * 10 + static_cast<std::size_t>(*p - '0');
+    return kb * 1024;
+}
+
+// The child may take this much more memory for its data than it holds at its start: beyond it, an
+// allocation fails, and the child ends without a workbook.
+void LimitDataOfThisProcess() {
+    const std::size_t now = DataSizeOfThisProcess();
+    if (now == 0) return;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0) return;
+    const rlim_t wanted = static_cast<rlim_t>(now + XlsReadMemoryLimitBytes);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return;
+    limit.rlim_cur = wanted;
+    ::setrlimit(RLIMIT_DATA, &limit);
+}
+
+}  // namespace
+
+int XlsReadTimeoutMs = 30000;
+std::size_t XlsReadMemoryLimitBytes = std::size_t{256} << 20;
+
+namespace {
 
 bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
@@ -349,6 +395,12 @@ bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
     }
     if (pid == 0) {
         ::close(fds[0]);
+        // A damaged file can make the library claim memory without end (gigabytes from a file of
+        // two kilobytes): the child fails instead of taking the machine's memory until its time is up.
+        LimitDataOfThisProcess();
+        // Nor does it outlive the program when the program is ended before it could end the child.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
         int code = 1;
         try {
             TWorkbook read;
@@ -369,7 +421,7 @@ bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
     ::close(fds[1]);
     std::string in;
     char buf[65536];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kXlsReadTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(XlsReadTimeoutMs);
     bool timedOut = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

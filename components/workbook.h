@@ -9,6 +9,7 @@
 // hh:nn:ss, Booleans "True"/"False", texts in Windows-1252. Encrypted workbooks, .xlsb and
 // formula results a file does not store are not read.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ struct TWorkbook {
 bool ReadWorkbookFile(const std::string& fileName, TWorkbook& workbook);
 // The same over bytes in memory (the .xls reader needs a file and takes the bytes through one).
 bool ReadWorkbookBytes(const std::string& bytes, TWorkbook& workbook);
+
+// The .xls reader runs in a child process of its own, so that a fault of the library ends the
+// child alone: a file whose reading takes longer than XlsReadTimeoutMs, or would need more than
+// XlsReadMemoryLimitBytes of memory, counts as unreadable. Tests may lower them.
+extern int XlsReadTimeoutMs;
+extern std::size_t XlsReadMemoryLimitBytes;
 
 // A cell's value as the grid's text; false for empty and error cells, which leave the grid's cell.
 bool WorkbookCellText(const TWorkbookCell& cell, std::string& text);

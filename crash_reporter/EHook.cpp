@@ -13,8 +13,18 @@ namespace {
 using RealPthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 using RealCxaThrow = void (*)(void*, std::type_info*, void (*)(void*));
 
+// The function that the wrapper below hides: in a build with a sanitizer linked into the program,
+// the wrapper also hides the sanitizer's own wrapper, which must see every thread and every throw
+// (a thread it does not know is not searched for pointers, a throw it does not see leaves the
+// stack marked as it was); the C and C++ libraries' functions otherwise.
+void* nextDefinition(const char* name, const char* sanitizerName) {
+    if (void* sanitizer = dlsym(RTLD_DEFAULT, sanitizerName)) return sanitizer;
+    return dlsym(RTLD_NEXT, name);
+}
+
 RealPthreadCreate realPthreadCreate() {
-    static const RealPthreadCreate real = reinterpret_cast<RealPthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const RealPthreadCreate real =
+        reinterpret_cast<RealPthreadCreate>(nextDefinition("pthread_create", "__interceptor_pthread_create"));
     return real;
 }
 
@@ -77,8 +87,8 @@ extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t
 
 namespace __cxxabiv1 {
 extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
-    static const crash_reporter::RealCxaThrow real =
-        reinterpret_cast<crash_reporter::RealCxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    static const crash_reporter::RealCxaThrow real = reinterpret_cast<crash_reporter::RealCxaThrow>(
+        crash_reporter::nextDefinition("__cxa_throw", "__interceptor___cxa_throw"));
     crash_reporter::t_throwReturn = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     real(object, type, destructor);
     __builtin_unreachable();

@@ -4,8 +4,18 @@
 // Invariants: the result is one of the documented codes; a fatal result comes with its message; the
 // evaluation depends on nothing but the command line (a second evaluation after another one gives
 // the same result, message and batch-mode settings); the sections re-joined evaluate alike.
+//
+// Every evaluation loads the dictionary of its language, and the one in between is English. The
+// shipped dictionary has some nine hundred lines, which cost most of an evaluation; the private
+// program folder holds only the lines of the evaluation's own messages, so the same load and
+// lookups run on a small file.
+//
+// Speed: below 2,000 inputs a second. An evaluation also reads the language from the registry
+// store and writes it into the program's INI file through the safe save, three evaluations an
+// input, all in the memory file system.
 
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -13,10 +23,34 @@
 #include "KommandozeileAuswerten.h"
 #include "fuzz_support.h"
 #include "log_hook.h"
+#include "program_folder.h"
 
 namespace {
 
 void Ignore(const std::string&) {}
+
+// Once per process: the private folder, the log hook, the file that FILE= and NAME= may find, and
+// the dictionary cut down to the evaluation's messages.
+bool Prepare() {
+    fuzz::Init();
+    SetLogLineHook(&Ignore);
+    fuzz::WriteFile("plan.krb", "x");
+    const std::string dictionary = platform::ProgramPathWithExtension(".ENG");
+    std::string kept;
+    std::size_t begin = 0;
+    const std::string all = fuzz::ReadFile(dictionary);
+    while (begin < all.size()) {
+        std::size_t end = all.find('\n', begin);
+        end = end == std::string::npos ? all.size() : end + 1;
+        const std::string_view line(all.data() + begin, end - begin);
+        if (line.starts_with("FATALER FEHLER") || line.starts_with("Undefinierter Kommandozeilenparameter"))
+            kept += line;
+        begin = end;
+    }
+    FUZZ_CHECK(!kept.empty());
+    fuzz::WriteFileAt(dictionary, kept.data(), kept.size());
+    return true;
+}
 
 auto Settings() {
     return std::make_tuple(Kommandozeilenbetrieb, KommandozeileVerbindung, KommandozeileKopplerId,
@@ -46,10 +80,8 @@ bool Known(int code) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzz::Init();
-    SetLogLineHook(&Ignore);
-    // A file that FILE= and NAME= may find.
-    fuzz::WriteFile("plan.krb", "x");
+    static const bool prepared = Prepare();
+    (void)prepared;
     std::vector<std::string> args;
     std::string current;
     for (std::size_t i = 0; i < size; ++i) {

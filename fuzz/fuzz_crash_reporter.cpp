@@ -5,6 +5,11 @@
 // block save to a stream that reads back to the same options (a fix point after one round); a log
 // file loads, its reports give their sections, fields and XML, and a written-back log loads to
 // the same reports.
+//
+// Speed: below 2,000 inputs a second. The options go through three readers and three writers per
+// input, every text of them encoded and decoded a character at a time; a log file is read, every
+// report cut into its sections and rendered as text and XML, written back through the safe save
+// and read again.
 
 #include <string>
 

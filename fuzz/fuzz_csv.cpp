@@ -4,6 +4,13 @@
 // Invariants: a failed read leaves the record byte for byte as it was; a read that succeeds writes,
 // and the written file reads again to a record that writes the same file and reads to the same
 // record again (a fix point after one round).
+//
+// Speed: well below 2,000 inputs a second, and not for the harness's sake. Every read builds two
+// whole records of about 200 KB (the one it fills and the empty one that closes gaps) and every
+// write builds its text in a large block; under the address sanitizer each block of that size is
+// mapped afresh and its pages faulted in, which costs about a millisecond a block. Three reads and
+// two writes per input make some twenty milliseconds. The records of the target itself are kept
+// (fuzz::KeptRecords) and its files live in the memory file system.
 
 #include <cstring>
 #include <memory>

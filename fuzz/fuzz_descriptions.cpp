@@ -7,6 +7,9 @@
 //
 // Invariant of the parameter lists: a value text that the description accepts back shows the same
 // text again, so what the user reads is what is written to the controller.
+//
+// Speed: below 2,000 inputs a second. Each input is a whole description table: every line is cut
+// into its cells and stored, and the parameter lists build one description object per line.
 
 #include <memory>
 #include <string>

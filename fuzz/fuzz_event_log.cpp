@@ -7,7 +7,12 @@
 // off. Invariants: a successful read gives as many entries as it reports, each with a text; the
 // entries run in the order of their slots; an index beyond them gives no text; a failed read
 // reports no entries.
+//
+// Speed: below 2,000 inputs a second for large rings. The ring is read in the controller's
+// transfers of 56 bytes, up to 64 KB an input, and every entry is decoded with the controller
+// description's texts.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -45,9 +50,17 @@ protected:
     int SpeicherLesen(uint16_t bank, uint16_t offset, uint16_t n, uint8_t* ziel) override {
         served += n;
         if (served > (1u << 16)) return -31;  // the controller stops answering
-        for (uint16_t i = 0; i < n; ++i) {
-            const std::size_t at = (static_cast<std::size_t>(bank) * 65536 + offset + i);
-            ziel[i] = bytes_.empty() ? 0 : static_cast<uint8_t>(bytes_[at % bytes_.size()]);
+        if (bytes_.empty()) {
+            std::memset(ziel, 0, n);
+            return 0;
+        }
+        // The input repeated over the whole address space of the banks, copied in runs.
+        std::size_t at = (static_cast<std::size_t>(bank) * 65536 + offset) % bytes_.size();
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t run = std::min<std::size_t>(n - i, bytes_.size() - at);
+            std::memcpy(ziel + i, bytes_.data() + at, run);
+            i += run;
+            at = 0;
         }
         return 0;
     }

@@ -7,6 +7,13 @@
 //
 // Invariants: a failed load leaves the record byte for byte as it was; a load that succeeds saves,
 // and the saved file loads again to the same record.
+//
+// Speed: well below 2,000 inputs a second. A file of the current version is the whole record
+// (about 200 KB); loading and saving each copy the record into a block of its own, the save writes
+// the whole file through the safe save, and under the address sanitizer every block of that size
+// is mapped afresh and its pages faulted in (about a millisecond each). Two loads and one save per
+// input stay. The records of the target and the buffer the file is built in are kept, and the
+// files live in the memory file system.
 
 #include <cstring>
 #include <string>
@@ -24,9 +31,14 @@ struct Records {
     TKonfiguration pattern, record, again;
 };
 
-std::string BuildFile(const uint8_t* data, std::size_t size) {
-    if (size >= 5 && std::memcmp(data, "\x05" "0000", 5) == 0)
-        return std::string(reinterpret_cast<const char*>(data), size);
+// The file is built in a buffer kept from one input to the next: a file of the whole record's size
+// is a large block, which the sanitizer's allocator maps afresh for every input.
+const std::string& BuildFile(const uint8_t* data, std::size_t size) {
+    static std::string& file = *new std::string;
+    if (size >= 5 && std::memcmp(data, "\x05" "0000", 5) == 0) {
+        file.assign(reinterpret_cast<const char*>(data), size);
+        return file;
+    }
     fuzz::Reader in(data, size);
     const uint8_t mode = in.byte();
     const unsigned version = 1 + mode % 3;
@@ -35,7 +47,7 @@ std::string BuildFile(const uint8_t* data, std::size_t size) {
                                             : sizeof(TKonfiguration);
     const std::size_t offset = (in.byte() | (static_cast<std::size_t>(in.byte()) << 8) |
                                 (static_cast<std::size_t>(in.byte()) << 16)) % full;
-    std::string file(full, '\0');
+    file.assign(full, '\0');
     std::memcpy(file.data(), "\x05" "0000", 5);
     file[5] = static_cast<char>('0' + version);
     const std::string_view rest = in.rest();
@@ -50,7 +62,7 @@ std::string BuildFile(const uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::Init();
     KRBDISK_SetMessageSink(&Ignore);
-    const std::string file = BuildFile(data, size);
+    const std::string& file = BuildFile(data, size);
     const std::string path = fuzz::WriteFile("input.KRB", file);
 
     Records& r = fuzz::KeptRecords<Records>();

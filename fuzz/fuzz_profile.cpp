@@ -5,6 +5,10 @@
 // other key of every section reads as before, the written key reads back what was written); a
 // connection file read once (and completed by the kind where keys were missing) reads again to the
 // same parameters.
+//
+// Speed: below 2,000 inputs a second. The INI file is read afresh for every call, as the program
+// does, and the invariant reads every key of every section before and after the write, so an input
+// of n keys costs some 2n reads of the whole file (in the memory file system).
 
 #include <map>
 #include <memory>

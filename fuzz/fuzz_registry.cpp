@@ -3,6 +3,11 @@
 // Input: an operation byte, then the store file. Every key the file names is opened and its values
 // and subkeys read; then one value is written. Invariants: every value of every key reads as before
 // except the written one, which reads back as written; keys and value names keep their order.
+//
+// Speed: below 2,000 inputs a second. The store is read and parsed afresh for every call, as the
+// program does so that processes sharing it see each other's changes, and the invariant reads
+// every value of every key before and after the write: an input of k keys and n values costs about
+// 3k + 2n reads of the whole store, each in the memory file system.
 
 #include <cstdlib>
 #include <map>

@@ -1,13 +1,25 @@
 #include "fuzz_support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+// The address sanitizer's settings for the targets (ASAN_OPTIONS still overrides them). A freed
+// block waits in quarantine before it is handed out again, so that a use after the free is caught;
+// 64 MB hold the blocks of many inputs even of the targets that free most per input, where the
+// default of 256 MB makes every block of a short run a fresh page. Memory that is free stays with
+// the process instead of going back to the system every few seconds: each page taken back costs a
+// page fault when it is used again, and page faults are most of what these targets' inputs cost.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=64:allocator_release_to_os_interval_ms=-1";
+}
 
 namespace fuzz {
 namespace {
@@ -56,10 +68,20 @@ std::string WriteFile(const std::string& name, const void* data, std::size_t siz
 }
 
 void WriteFileAt(const std::string& path, const void* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) Broken("the scratch file could not be written", __FILE__, __LINE__);
+    // Written over the old content and cut to its new length, rather than emptied first: the memory
+    // file system then keeps the file's pages from one input to the next.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    const auto* p = static_cast<const char*>(data);
+    for (std::size_t done = 0; ok && done < size;) {
+        const ssize_t n = ::pwrite(fd, p + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok) Broken("the scratch file could not be written", __FILE__, __LINE__);
 }
 
 std::string WriteFile(const std::string& name, std::string_view text) {

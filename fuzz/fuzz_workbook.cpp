@@ -3,6 +3,11 @@
 // Input: the file. Invariants: a workbook that reads has cells inside the sheet limits, an active
 // sheet that exists or none, and every cell's text is found without error; one that does not read
 // leaves an empty workbook.
+//
+// Speed: well below 2,000 inputs a second. Every input is a whole import: a zipped workbook is
+// unpacked and its XML parts parsed, and an .xls file is read in a child process forked from this
+// (large, sanitized) one; the outside library's faults that end such a child are reported there
+// before the child ends.
 
 #include <pthread.h>
 
@@ -26,6 +31,11 @@ void ForgetDeathCallback() {
 }
 
 const bool kChildQuiet = (pthread_atfork(nullptr, nullptr, &ForgetDeathCallback), true);
+
+// The child may claim 64 MB more than it holds at its start, a quarter of what the program allows
+// for large workbooks: no input of a few kilobytes needs more, and a damaged file that claims
+// memory without end reaches the limit four times sooner.
+const bool kSmallerXlsLimit = (XlsReadMemoryLimitBytes = std::size_t{64} << 20, true);
 
 }  // namespace
 

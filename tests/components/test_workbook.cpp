@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "ExtGrid.h"
 #include "workbook.h"
 #include "windowless_grid.h"
@@ -30,6 +38,16 @@ struct Grid : TWindowlessGrid {
     Grid() { sink.SetIncludeFixedCells(false); }
     std::string At(int c, int r) const { return Data.Cells.Text(c, r); }
 };
+
+// The import of a file that no reader opens fails with the error that names the file.
+void ExpectCannotOpen(Sink& sink, const std::string& file) {
+    try {
+        ImportExcelFile(sink, file);
+        ADD_FAILURE() << "no error for " << file;
+    } catch (const EExtGridError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + file);
+    }
+}
 
 }  // namespace
 
@@ -84,13 +102,7 @@ TEST(Workbook, ActiveNamedAndMissingSheets) {
     EXPECT_EQ(g.sink.cursor, 0);
     EXPECT_EQ(g.sink.changed, 2);
 
-    const std::string text = Fixture("not_a_workbook.xls");
-    try {
-        ImportExcelFile(g.sink, text);
-        FAIL() << "no error";
-    } catch (const EExtGridError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + text);
-    }
+    ExpectCannotOpen(g.sink, Fixture("not_a_workbook.xls"));
     EXPECT_EQ(g.sink.cursor, 0);
     EXPECT_EQ(g.sink.footer, 3);
     EXPECT_THROW(ImportExcelFile(g.sink, Fixture("no_such_file.xlsx")), EExtGridError);
@@ -102,6 +114,65 @@ TEST(Workbook, ActiveNamedAndMissingSheets) {
     EXPECT_EQ(f.At(0, 0), "Name");
     EXPECT_EQ(f.Data.Cols.Count(), 5);
     EXPECT_EQ(f.Data.Rows.Count(), 4);
+}
+
+// A damaged .xls file of two kilobytes makes the library claim memory without end; the import
+// fails with the error of an unreadable file as soon as the reader has had its share of memory,
+// long before its time is up, and the grid keeps what it held.
+TEST(Workbook, AnXlsFileThatClaimsMemoryWithoutEndIsUnreadable) {
+    const int timeout = XlsReadTimeoutMs;
+    const std::size_t limit = XlsReadMemoryLimitBytes;
+    XlsReadTimeoutMs = 60 * 60 * 1000;
+    XlsReadMemoryLimitBytes = std::size_t{64} << 20;
+    Grid g;
+    g.Data.Cells.SetText(1, 1, "keep");
+    const std::string file = Fixture("xls_claiming_memory_without_end.xls");
+    ExpectCannotOpen(g.sink, file);
+    TWorkbook wb;
+    EXPECT_FALSE(ReadWorkbookFile(file, wb));
+    EXPECT_TRUE(wb.Sheets.empty());
+    XlsReadTimeoutMs = timeout;
+    XlsReadMemoryLimitBytes = limit;
+    EXPECT_EQ(g.At(1, 1), "keep");
+    EXPECT_EQ(g.sink.cursor, 0);
+}
+
+// The child that reads an .xls file ends with the program: a program ended in the middle of the
+// reading leaves nothing behind that goes on claiming memory.
+TEST(Workbook, TheXlsReadersChildEndsWithTheProgram) {
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        XlsReadTimeoutMs = 60 * 60 * 1000;
+        XlsReadMemoryLimitBytes = std::size_t{1} << 40;
+        TWorkbook wb;
+        ReadWorkbookFile(Fixture("xls_claiming_memory_without_end.xls"), wb);
+        ::_exit(0);
+    }
+    // The reader's child, once it runs.
+    pid_t reader = 0;
+    const std::string children = "/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/children";
+    for (int i = 0; i < 500 && reader == 0; ++i) {
+        std::ifstream in(children);
+        in >> reader;
+        if (reader == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    auto ended = [&] {
+        std::ifstream stat("/proc/" + std::to_string(reader) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z" || state == "X";
+    };
+    const bool reading = reader != 0 && !ended();
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    ASSERT_TRUE(reading) << "the reader's child did not run";
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = ended();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!gone) ::kill(reader, SIGKILL);
+    EXPECT_TRUE(gone);
 }
 
 TEST(Workbook, AddressesAndColumnLetters) {

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <pthread.h>
 #include <stdexcept>
 #include <thread>
 
 #include "EHook.h"
+
+// Present when the leak checker is part of the program.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
@@ -72,6 +77,38 @@ TEST(EHook, EachThrowNotesItsPlacePerThread) {
     EXPECT_NE(erste, 0u);
     EXPECT_NE(zweite, 0u);
     EXPECT_NE(erste, zweite);
+}
+
+// The wrapper in front of thread creation hands over to the sanitizer's own when one is linked into
+// the program: a thread the sanitizer does not know is not searched for pointers, so a block that
+// only such a thread still holds counts as leaked.
+TEST(EHook, ThreadsAreKnownToALeakCheckerInTheProgram) {
+    if (!__lsan_do_recoverable_leak_check) GTEST_SKIP() << "no leak checker in this build";
+    std::mutex m;
+    std::condition_variable cv;
+    bool gehalten = false, fertig = false;
+    std::thread t([&] {
+        // The only pointer to the block lives in this thread.
+        volatile int* volatile block = new int[64];
+        block[0] = 1;
+        std::unique_lock<std::mutex> lock(m);
+        gehalten = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return fertig; });
+        delete[] block;
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return gehalten; });
+    }
+    const int leaks = __lsan_do_recoverable_leak_check();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        fertig = true;
+    }
+    cv.notify_all();
+    t.join();
+    EXPECT_EQ(leaks, 0);
 }
 
 }  // namespace
