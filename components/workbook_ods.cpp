@@ -6,9 +6,9 @@
 
 namespace components::workbook_io {
 
-namespace {
-
 // ---- .ods ---------------------------------------------------------------------------------------
+
+namespace {
 
 struct OdsContentHandler : XmlHandler {
     TWorkbook& wb;

@@ -13,9 +13,9 @@
 
 namespace components::workbook_io {
 
-namespace {
-
 // ---- .xls ---------------------------------------------------------------------------------------
+
+namespace {
 
 bool ReadXls(const std::string& fileName, TWorkbook& wb) {
     const void* handle = nullptr;

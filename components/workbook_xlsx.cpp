@@ -7,9 +7,9 @@
 
 namespace components::workbook_io {
 
-namespace {
-
 // ---- .xlsx --------------------------------------------------------------------------------------
+
+namespace {
 
 std::string ResolvePart(const std::string& base, const std::string& target) {
     if (!target.empty() && target[0] == '/') return target.substr(1);
