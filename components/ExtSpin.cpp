@@ -10,18 +10,13 @@
 
 #include "clock.h"
 #include "regional.h"
+#include "spin_common.h"
 
 namespace components {
 
+using namespace spin;
+
 namespace {
-
-constexpr char DS = platform::regional::DecimalSeparator;
-constexpr char TS = platform::regional::ThousandSeparator;
-constexpr char DateSep = platform::regional::DateSeparator;
-constexpr char TimeSep = platform::regional::TimeSeparator;
-constexpr int64_t kSecondsPerDay = 86400;
-
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Splits at sep; false when a part is not 1..4 digits (blanks around the parts are allowed).
 bool SplitNumbers(const std::string& text, char sep, std::vector<int>& parts) {
@@ -160,6 +155,49 @@ double AddMonths(double date, int months) {
     return static_cast<double>(platform::DaysFromCivil(ny, static_cast<unsigned>(nm), nd)) + (date - whole);
 }
 
+DateField DateFieldAt(const std::string& text, int caret) {
+    const auto first = text.find(DateSep);
+    const auto second = first == std::string::npos ? std::string::npos : text.find(DateSep, first + 1);
+    const bool inFirst = first != std::string::npos && caret <= static_cast<int>(first);
+    const bool inSecond = !inFirst && second != std::string::npos && caret <= static_cast<int>(second);
+    if (MonthBeforeDay()) return inFirst ? DateField::Month : inSecond ? DateField::Day : DateField::Year;
+    return inFirst ? DateField::Day : inSecond ? DateField::Month : DateField::Year;
+}
+
+double StepDateField(double date, DateField field, int direction) {
+    if (field == DateField::Day) return date + direction;
+    if (field == DateField::Month) return AddMonths(date, direction);
+    return AddMonths(date, 12 * direction);
+}
+
+// ---- Limits ----------------------------------------------------------------------------------
+
+int32_t SpinLimits::intWithin(int64_t value, bool limited) const {
+    int64_t v = std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
+    if (limited) v = std::clamp<int64_t>(v, MinValue, std::max(MinValue, MaxValue));
+    return static_cast<int32_t>(v);
+}
+
+double SpinLimits::clampFloat(double value) const {
+    if (MinFloatValue != MaxFloatValue) return std::clamp(value, MinFloatValue, std::max(MinFloatValue, MaxFloatValue));
+    return value;
+}
+
+double SpinLimits::clampDate(double value) const {
+    if (MinDateValue != MaxDateValue) return std::clamp(value, MinDateValue, std::max(MinDateValue, MaxDateValue));
+    return value;
+}
+
+int32_t SpinLimits::intOf(const std::string& text) const {
+    int32_t v = 0;
+    return ParseSpinInteger(text, v) ? v : MinValue;
+}
+
+double SpinLimits::floatOf(const std::string& text) const {
+    double v = 0;
+    return ParseSpinNumber(text, v) ? v : MinFloatValue;
+}
+
 // ---- Model -----------------------------------------------------------------------------------
 
 ExtSpinModel::ExtSpinModel() = default;
@@ -182,27 +220,14 @@ void SpinText::writeKeepingCaret(const std::string& text) {
 }
 
 int32_t ExtSpinModel::clampInt(int64_t value) const {
-    int64_t v = std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
-    if (!loading && !(MinValue == 0 && MaxValue == 0)) v = std::clamp<int64_t>(v, MinValue, std::max(MinValue, MaxValue));
-    return static_cast<int32_t>(v);
+    return intWithin(value, !loading && !(MinValue == 0 && MaxValue == 0));
 }
 
-double ExtSpinModel::clampFloat(double value) const {
-    if (!loading && MinFloatValue != MaxFloatValue)
-        return std::clamp(value, MinFloatValue, std::max(MinFloatValue, MaxFloatValue));
-    return value;
-}
+double ExtSpinModel::clampFloat(double value) const { return loading ? value : SpinLimits::clampFloat(value); }
 
-double ExtSpinModel::clampDate(double value) const {
-    if (!loading && MinDateValue != MaxDateValue)
-        return std::clamp(value, MinDateValue, std::max(MinDateValue, MaxDateValue));
-    return value;
-}
+double ExtSpinModel::clampDate(double value) const { return loading ? value : SpinLimits::clampDate(value); }
 
-int32_t ExtSpinModel::value() const {
-    int32_t v = 0;
-    return ParseSpinInteger(text_, v) ? v : MinValue;
-}
+int32_t ExtSpinModel::value() const { return intOf(text_); }
 
 void ExtSpinModel::setValue(int64_t value) {
     text_ = std::to_string(clampInt(value));
@@ -210,11 +235,8 @@ void ExtSpinModel::setValue(int64_t value) {
     if (!EditorEnabled && AutoSelect) setSelection(0, static_cast<int>(text_.size()));
 }
 
-double ExtSpinModel::floatValue() const {
-    double v = 0;
-    // An unreadable text gives the number range's minimum.
-    return ParseSpinNumber(text_, v) ? v : MinFloatValue;
-}
+// An unreadable text gives the number range's minimum.
+double ExtSpinModel::floatValue() const { return floatOf(text_); }
 
 void ExtSpinModel::setFloatValue(double value) {
     if (!std::isfinite(value)) value = 0;
@@ -490,17 +512,8 @@ void ExtSpinModel::step(int direction) {
             }
             break;
         case TExtSpinType::sptDate: {
-            const auto first = text_.find(DateSep);
-            const auto second = first == std::string::npos ? std::string::npos : text_.find(DateSep, first + 1);
-            enum { Day, Month, Year } field;
-            const bool inFirst = first != std::string::npos && caret <= static_cast<int>(first);
-            const bool inSecond = !inFirst && second != std::string::npos && caret <= static_cast<int>(second);
-            if (MonthBeforeDay()) field = inFirst ? Month : inSecond ? Day : Year;
-            else field = inFirst ? Day : inSecond ? Month : Year;
-            const double d = dateValue();
-            if (field == Day) setDateValue(d + direction);
-            else if (field == Month) setDateValue(AddMonths(d, direction));
-            else setDateValue(AddMonths(d, 12 * direction));
+            const DateField field = DateFieldAt(text_, caret);
+            setDateValue(StepDateField(dateValue(), field, direction));
             break;
         }
         case TExtSpinType::sptTime: {
@@ -544,30 +557,12 @@ bool ExtSpinModel::stepKeepingCaret(int direction) {
 }
 
 void ExtSpinModel::exitEdit() {
-    switch (spinType_) {
-        case TExtSpinType::sptNormal: {
-            const int32_t v = value();
-            if (clampInt(v) != v) setValue(v);
-            break;
-        }
-        case TExtSpinType::sptFloat: {
-            const double v = floatValue();
-            if (clampFloat(v) != v) setFloatValue(v);
-            break;
-        }
-        case TExtSpinType::sptDate: {
-            const double v = dateValue();
-            if (clampDate(v) != v) setDateValue(v);
-            break;
-        }
-        case TExtSpinType::sptTime: {
-            const double v = timeValue();
-            if (clampDate(v) != v) setTimeValue(clampDate(v));
-            break;
-        }
-        case TExtSpinType::sptHex:
-            setHexValue(clampInt(hexValue()));
-            break;
+    if (spin::RewriteWithinLimits(*this, spinType_)) return;
+    if (spinType_ == TExtSpinType::sptTime) {
+        const double v = timeValue();
+        if (clampDate(v) != v) setTimeValue(clampDate(v));
+    } else if (spinType_ == TExtSpinType::sptHex) {
+        setHexValue(clampInt(hexValue()));
     }
 }
 

@@ -34,6 +34,12 @@ bool MonthBeforeDay();
 // Adds months (keeping the day within the new month) or years to a date.
 double AddMonths(double date, int months);
 
+// The field of a date text the caret stands in (in the order of the short date format), and a step
+// of that field: a month or a year keeps the day within its month, so 29 February steps to the 28th.
+enum class DateField { Day, Month, Year };
+DateField DateFieldAt(const std::string& text, int caret);
+double StepDateField(double date, DateField field, int direction);
+
 struct SpinCharOutcome {
     bool beep = false;
     bool keyPress13 = false;
@@ -64,7 +70,24 @@ protected:
     int selLength_ = 0;
 };
 
-class ExtSpinModel : public SpinText {
+// The limits of a spin edit per kind of value, with their clamping: an upper limit below the lower
+// one counts as the lower one; for numbers and dates equal limits mean no limit.
+struct SpinLimits {
+    int32_t MinValue = 0, MaxValue = 0;
+    double MinFloatValue = 0, MaxFloatValue = 0;
+    double MinDateValue = 0, MaxDateValue = 0;
+
+    // Within the 32-bit range and, when limited, within MinValue..MaxValue.
+    int32_t intWithin(int64_t value, bool limited) const;
+    double clampFloat(double value) const;
+    double clampDate(double value) const;
+    // The integer or number a text spells in the fixed regional form; the lower limit when it
+    // spells none.
+    int32_t intOf(const std::string& text) const;
+    double floatOf(const std::string& text) const;
+};
+
+class ExtSpinModel : public SpinText, public SpinLimits {
 public:
     ExtSpinModel();
 
@@ -75,9 +98,6 @@ public:
     bool showSeconds() const { return showSeconds_; }
     void setShowSeconds(bool value);
 
-    int32_t MinValue = 0, MaxValue = 0;
-    double MinFloatValue = 0, MaxFloatValue = 0;
-    double MinDateValue = 0, MaxDateValue = 0;
     int32_t Increment = 1;
     double IncrementFloat = 0.1;
     int32_t IncrementPage = 10;
@@ -118,6 +138,7 @@ public:
     // Leaving the edit: the value is written again when clamping changes it.
     void exitEdit();
 
+    // The limits hold while not loading; integers are limited unless both limits are 0.
     int32_t clampInt(int64_t value) const;
     double clampFloat(double value) const;
     double clampDate(double value) const;

@@ -1,24 +1,17 @@
 #include "esgspin.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
 #include "clock.h"
-#include "regional.h"
+#include "spin_common.h"
 
 namespace components {
 
+using namespace spin;
+
 namespace {
-
-constexpr char DS = platform::regional::DecimalSeparator;
-constexpr char TS = platform::regional::ThousandSeparator;
-constexpr char DateSep = platform::regional::DateSeparator;
-constexpr char TimeSep = platform::regional::TimeSeparator;
-constexpr int64_t kSecondsPerDay = 86400;
-
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The positions of the first and second separator; npos when missing.
 void SeparatorPositions(const std::string& text, char sep, std::size_t& first, std::size_t& second) {
@@ -39,26 +32,14 @@ std::string FormatEsgTime(double time) {
 
 // ---- Values ------------------------------------------------------------------------------------
 
-int32_t EsgSpinModel::clampInt(int64_t value) const {
-    int64_t v = std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
-    if (MinValue != MaxValue) v = std::clamp<int64_t>(v, MinValue, std::max(MinValue, MaxValue));
-    return static_cast<int32_t>(v);
+EsgSpinModel::EsgSpinModel() {
+    MaxValue = 100;
+    MaxFloatValue = 100.0;
 }
 
-double EsgSpinModel::clampFloat(double value) const {
-    if (MinFloatValue != MaxFloatValue) return std::clamp(value, MinFloatValue, std::max(MinFloatValue, MaxFloatValue));
-    return value;
-}
+int32_t EsgSpinModel::clampInt(int64_t value) const { return intWithin(value, MinValue != MaxValue); }
 
-double EsgSpinModel::clampDate(double value) const {
-    if (MinDateValue != MaxDateValue) return std::clamp(value, MinDateValue, std::max(MinDateValue, MaxDateValue));
-    return value;
-}
-
-int32_t EsgSpinModel::value() const {
-    int32_t v = 0;
-    return ParseSpinInteger(text_, v) ? v : MinValue;
-}
+int32_t EsgSpinModel::value() const { return intOf(text_); }
 
 void EsgSpinModel::setValue(int64_t value) {
     text_ = std::to_string(clampInt(value));
@@ -66,10 +47,7 @@ void EsgSpinModel::setValue(int64_t value) {
     if (!EditorEnabled) setSelection(0, static_cast<int>(text_.size()));
 }
 
-double EsgSpinModel::floatValue() const {
-    double v = 0;
-    return ParseSpinNumber(text_, v) ? v : MinFloatValue;
-}
+double EsgSpinModel::floatValue() const { return floatOf(text_); }
 
 void EsgSpinModel::setFloatValue(double value) {
     if (!std::isfinite(value)) value = MinFloatValue;
@@ -214,18 +192,8 @@ bool EsgSpinModel::step(int direction) {
         case TEsgSpinType::sptFloat: setFloatValue(floatValue() + direction * IncrementFloat); break;
         case TEsgSpinType::sptDate: {
             monthFirst_ = MonthBeforeDay();
-            std::size_t p1 = 0, p2 = 0;
-            SeparatorPositions(text_, DateSep, p1, p2);
-            const bool beforeP1 = p1 != std::string::npos && caret <= static_cast<int>(p1);
-            const bool beforeP2 = !beforeP1 && p2 != std::string::npos && caret <= static_cast<int>(p2);
-            enum { Day, Month, Year } field = Year;
-            if (beforeP1) field = monthFirst_ ? Month : Day;
-            else if (beforeP2) field = monthFirst_ ? Day : Month;
-            const double d = dateValue();
-            // A year keeps the day within its month, so 29 February steps to the 28th.
-            if (field == Day) setDateValue(d + direction);
-            else if (field == Month) setDateValue(AddMonths(d, direction));
-            else setDateValue(AddMonths(d, 12 * direction));
+            const DateField field = DateFieldAt(text_, caret);
+            setDateValue(StepDateField(dateValue(), field, direction));
             break;
         }
         case TEsgSpinType::sptTime: {
@@ -248,26 +216,8 @@ bool EsgSpinModel::step(int direction) {
     return true;
 }
 
-void EsgSpinModel::exitEdit() {
-    switch (spinType_) {
-        case TEsgSpinType::sptNormal: {
-            const int32_t v = value();
-            if (clampInt(v) != v) setValue(v);
-            break;
-        }
-        case TEsgSpinType::sptFloat: {
-            const double v = floatValue();
-            if (clampFloat(v) != v) setFloatValue(v);
-            break;
-        }
-        case TEsgSpinType::sptDate: {
-            const double v = dateValue();
-            if (clampDate(v) != v) setDateValue(v);
-            break;
-        }
-        case TEsgSpinType::sptTime: break;
-    }
-}
+// A time is left as it stands.
+void EsgSpinModel::exitEdit() { spin::RewriteWithinLimits(*this, spinType_); }
 
 Rect EsgSpinTextRect(int clientWidth, int clientHeight, int buttonWidth, bool border) {
     const int inset = border ? 0 : 1;

@@ -23,11 +23,10 @@ struct EsgSpinKeyOutcome {
     bool beep = false;
 };
 
-class EsgSpinModel : public SpinText {
+class EsgSpinModel : public SpinText, public SpinLimits {
 public:
-    int32_t MinValue = 0, MaxValue = 100;
-    double MinFloatValue = 0, MaxFloatValue = 100.0;
-    double MinDateValue = 0, MaxDateValue = 0;
+    EsgSpinModel();
+
     int32_t Increment = 1;
     double IncrementFloat = 0;
     bool EditorEnabled = true;
@@ -66,9 +65,8 @@ public:
     // Leaving the editor: a value outside its limits is written again within them.
     void exitEdit();
 
+    // Integers are limited unless both limits are equal; numbers and dates as SpinLimits clamps them.
     int32_t clampInt(int64_t value) const;
-    double clampFloat(double value) const;
-    double clampDate(double value) const;
 
 private:
     bool step(int direction);

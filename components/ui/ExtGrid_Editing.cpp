@@ -23,6 +23,7 @@
 #include "ExtGrid.h"
 #include "qt_colour.h"
 #include "qt_text.h"
+#include "rich_text_qt.h"
 
 namespace components {
 
@@ -580,16 +581,9 @@ void TExtStringGrid::LoadRichTextIntoEdit(int col, int row, TExtRichEdit* edit) 
     QTextCursor cursor(edit->document());
     for (const TRichRun& run : rich.Runs) {
         QTextCharFormat f;
-        if (!run.FontName.empty()) f.setFontFamilies({QString::fromLatin1(run.FontName.c_str())});
-        if (run.HalfPoints > 0) f.setFontPointSize(run.HalfPoints / 2.0);
-        f.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(run.Italic);
-        f.setFontUnderline(run.Underline);
-        f.setFontStrikeOut(run.StrikeOut);
+        ApplyRichRunFont(f, run);
         if (run.Color != clNone) f.setForeground(ToQColor(run.Color));
-        QString t = QString::fromStdU16String(run.Text);
-        t.replace(u'\n', QChar::ParagraphSeparator).replace(u'\v', QChar::LineSeparator);
-        cursor.insertText(t, f);
+        cursor.insertText(RichRunText(run), f);
     }
 }
 

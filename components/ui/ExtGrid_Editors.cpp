@@ -1278,3 +1278,5 @@ void TGridTransEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 }  // namespace components
+
+#include "moc_ExtGrid_Editors.cpp"

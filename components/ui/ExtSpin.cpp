@@ -187,17 +187,8 @@ void TExtSpinButton::resizeEvent(QResizeEvent* event) {
 
 // ---- TExtSpinEdit ----------------------------------------------------------------------------
 
-TExtSpinEdit::TExtSpinEdit(QWidget* parent)
-    : QLineEdit(parent), label_(new AttachedLabel(this)), button_(new TExtSpinButton(this)) {
+TExtSpinEdit::TExtSpinEdit(QWidget* parent) : ExtSpinLineEdit(parent), label_(new AttachedLabel(this)) {
     label_->font = font();
-    button_->FocusControl = this;
-    button_->setCursor(Qt::ArrowCursor);
-    button_->OnUpClick = [this] { StepUp(); };
-    button_->OnDownClick = [this] { StepDown(); };
-    push();
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!syncing_) pull();
-    });
     layoutSpin();
 }
 
@@ -221,65 +212,9 @@ void TExtSpinEdit::setLabelFont(const QFont& f) {
     label_->place(true, false);
 }
 
-void PullSpinText(const QLineEdit& edit, SpinText& model) {
-    model.setText(FromQString(edit.text()));
-    if (edit.hasSelectedText()) model.setSelection(edit.selectionStart(), static_cast<int>(edit.selectedText().size()));
-    else model.setSelection(edit.cursorPosition(), 0);
-}
-
-void PushSpinText(QLineEdit& edit, const SpinText& model) {
-    const QString t = ToQString(model.text());
-    if (edit.text() != t) edit.setText(t);
-    if (model.selLength() > 0) edit.setSelection(model.selStart(), model.selLength());
-    else edit.setCursorPosition(model.selStart());
-}
-
-void TExtSpinEdit::pull() {
-    model_.ReadOnly = isReadOnly();
-    PullSpinText(*this, model_);
-}
-
-void TExtSpinEdit::push() {
-    syncing_ = true;
-    PushSpinText(*this, model_);
-    setModified(model_.modified());
-    syncing_ = false;
-}
-
-int32_t TExtSpinEdit::Value() { pull(); return model_.value(); }
-void TExtSpinEdit::setValue(int64_t value) { pull(); model_.setValue(value); push(); }
-double TExtSpinEdit::FloatValue() { pull(); return model_.floatValue(); }
-void TExtSpinEdit::setFloatValue(double value) { pull(); model_.setFloatValue(value); push(); }
-double TExtSpinEdit::DateValue() { pull(); return model_.dateValue(); }
-void TExtSpinEdit::setDateValue(double value) { pull(); model_.setDateValue(value); push(); }
-double TExtSpinEdit::TimeValue() { pull(); return model_.timeValue(); }
-void TExtSpinEdit::setTimeValue(double value) { pull(); model_.setTimeValue(value); push(); }
 int32_t TExtSpinEdit::HexValue() { pull(); return model_.hexValue(); }
 void TExtSpinEdit::setHexValue(int64_t value) { pull(); model_.setHexValue(value); push(); }
-void TExtSpinEdit::setSpinType(TExtSpinType type) { pull(); model_.setSpinType(type); push(); }
-void TExtSpinEdit::setPrecision(int precision) { pull(); model_.setPrecision(precision); push(); }
 void TExtSpinEdit::setShowSeconds(bool value) { pull(); model_.setShowSeconds(value); push(); }
-
-void TExtSpinEdit::setDirection(TSpinDirection direction) {
-    button_->setDirection(direction);
-    layoutSpin();
-}
-
-void TExtSpinEdit::StepUp() {
-    pull();
-    if (!model_.stepUp()) QApplication::beep();
-    push();
-}
-
-void TExtSpinEdit::StepDown() {
-    pull();
-    if (!model_.stepDown()) QApplication::beep();
-    push();
-}
-
-void TExtSpinEdit::keyPressEvent(QKeyEvent* event) {
-    GuardEvent("spin key", [&] { keyPress(event); });
-}
 
 void TExtSpinEdit::keyPress(QKeyEvent* event) {
     pull();
@@ -333,29 +268,9 @@ void TExtSpinEdit::focusInEvent(QFocusEvent* event) {
     if (event->reason() != Qt::MouseFocusReason || !model_.EditorEnabled) selectAll();
 }
 
-void TExtSpinEdit::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    pull();
-    model_.exitEdit();
-    push();
-}
-
 void TExtSpinEdit::enterEvent(QEnterEvent* event) {
     QLineEdit::enterEvent(event);
     if (AutoFocus) setFocus(Qt::MouseFocusReason);
-}
-
-void TExtSpinEdit::layoutSpin() {
-    const int minimum = SpinMinimumHeight(fontMetrics().height(), QFontMetrics(QApplication::font()).height(),
-                                          hasFrame(), 1);
-    if (height() < minimum) {
-        resize(width(), minimum);
-        return;
-    }
-    const Rect r = SpinButtonBounds(width(), height(), button_->width(), hasFrame(), true);
-    button_->setGeometry(r.left, r.top, r.width, r.height);
-    button_->layoutButtons();
-    applyTextRect();
 }
 
 void TExtSpinEdit::applyTextRect() {

@@ -10,6 +10,7 @@
 
 #include "../ExtSpin.h"
 #include "AttachedLabel.h"
+#include "SpinLineEdit.h"
 #include "component_texts.h"
 
 namespace components {
@@ -85,11 +86,9 @@ private:
     TExtTimerSpeedButton* focused_;
 };
 
-// Copies an edit's text and selection into a spin model, and the model's back into the edit.
-void PullSpinText(const QLineEdit& edit, SpinText& model);
-void PushSpinText(QLineEdit& edit, const SpinText& model);
+using ExtSpinLineEdit = TSpinLineEdit<ExtSpinModel, TExtSpinButton>;
 
-class TExtSpinEdit : public QLineEdit, public platform::ComponentTexts {
+class TExtSpinEdit : public ExtSpinLineEdit, public platform::ComponentTexts {
     Q_OBJECT
 public:
     explicit TExtSpinEdit(QWidget* parent = nullptr);
@@ -108,38 +107,21 @@ public:
     uint32_t PackedVersion() const { return kExtSpinEditVersion; }
     std::string Version() const { return VersionText(PackedVersion()); }
 
-    ExtSpinModel& model() { return model_; }
-    TExtSpinButton* spinButton() const { return button_; }
-
-    // Value accessors (each writes the text through the model).
-    int32_t Value();
-    void setValue(int64_t value);
-    double FloatValue();
-    void setFloatValue(double value);
-    double DateValue();
-    void setDateValue(double value);
-    double TimeValue();
-    void setTimeValue(double value);
+    // Value accessors beyond the shared ones (each writes the text through the model).
     int32_t HexValue();
     void setHexValue(int64_t value);
-    void setSpinType(TExtSpinType type);
-    void setPrecision(int precision);
     void setShowSeconds(bool value);
-    void setDirection(TSpinDirection direction);
     void setFlat(bool flat);
     bool Flat() const { return flat_; }
     TColor FlatLineColor = clBlack;
     bool AutoFocus = false;
 
-    virtual void StepUp();
-    virtual void StepDown();
-
     std::function<void(QObject*, char&)> OnKeyPress;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void keyPress(QKeyEvent* event) override;
+    void applyTextRect() override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -147,17 +129,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
 
 private:
-    void keyPress(QKeyEvent* event);
-    void pull();
-    void push();
-    void layoutSpin();
-    void applyTextRect();
-
-    ExtSpinModel model_;
     AttachedLabel* label_;
-    TExtSpinButton* button_;
     bool flat_ = false;
-    bool syncing_ = false;
 };
 
 }  // namespace components

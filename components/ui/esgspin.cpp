@@ -53,15 +53,10 @@ void TEsgSpinButton::SetWinXPLook(bool on) {
 
 // ---- TEsgSpinEdit ------------------------------------------------------------------------------
 
-TEsgSpinEdit::TEsgSpinEdit(QWidget* parent) : QLineEdit(parent), button_(new TEsgSpinButton(this)) {
+TEsgSpinEdit::TEsgSpinEdit(QWidget* parent) : EsgSpinLineEdit(parent) {
     button_->resize(15, 17);
-    button_->FocusControl = this;
-    button_->setCursor(Qt::ArrowCursor);
-    button_->OnUpClick = [this] { StepUp(); };
-    button_->OnDownClick = [this] { StepDown(); };
-    push();
+    // After the model has taken the new text (the shared edit's own connection).
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!syncing_) pull();
         GuardEvent("spin change", [&] {
             if (OnChange) OnChange(this);
         });
@@ -75,33 +70,7 @@ TEsgSpinEdit::~TEsgSpinEdit() {
     button_->OnDownClick = nullptr;
 }
 
-void TEsgSpinEdit::pull() {
-    model_.ReadOnly = isReadOnly();
-    PullSpinText(*this, model_);
-}
-
-void TEsgSpinEdit::push() {
-    syncing_ = true;
-    PushSpinText(*this, model_);
-    syncing_ = false;
-}
-
-int32_t TEsgSpinEdit::Value() { pull(); return model_.value(); }
-void TEsgSpinEdit::setValue(int64_t value) { pull(); model_.setValue(value); push(); }
-double TEsgSpinEdit::FloatValue() { pull(); return model_.floatValue(); }
-void TEsgSpinEdit::setFloatValue(double value) { pull(); model_.setFloatValue(value); push(); }
-double TEsgSpinEdit::DateValue() { pull(); return model_.dateValue(); }
-void TEsgSpinEdit::setDateValue(double value) { pull(); model_.setDateValue(value); push(); }
-double TEsgSpinEdit::TimeValue() { pull(); return model_.timeValue(); }
-void TEsgSpinEdit::setTimeValue(double value) { pull(); model_.setTimeValue(value); push(); }
-void TEsgSpinEdit::setSpinType(TEsgSpinType type) { pull(); model_.setSpinType(type); push(); }
-void TEsgSpinEdit::setPrecision(int precision) { pull(); model_.setPrecision(precision); push(); }
 void TEsgSpinEdit::Loaded() { pull(); model_.loaded(); push(); }
-
-void TEsgSpinEdit::setDirection(TSpinDirection direction) {
-    button_->setDirection(direction);
-    layoutSpin();
-}
 
 void TEsgSpinEdit::setSpinFlat(bool value) {
     spinFlat_ = value;
@@ -125,22 +94,6 @@ void TEsgSpinEdit::setEditAlign(ExtSpin::TEditAlign align) {
 bool TEsgSpinEdit::AcceptsChar(unsigned char ch) {
     pull();
     return model_.acceptsChar(ch);
-}
-
-void TEsgSpinEdit::StepUp() {
-    pull();
-    if (!model_.stepUp()) QApplication::beep();
-    push();
-}
-
-void TEsgSpinEdit::StepDown() {
-    pull();
-    if (!model_.stepDown()) QApplication::beep();
-    push();
-}
-
-void TEsgSpinEdit::keyPressEvent(QKeyEvent* event) {
-    GuardEvent("spin key", [&] { keyPress(event); });
 }
 
 void TEsgSpinEdit::keyPress(QKeyEvent* event) {
@@ -202,25 +155,7 @@ void TEsgSpinEdit::focusInEvent(QFocusEvent* event) {
     if (AutoSelect && !(click && model_.EditorEnabled)) selectAll();
 }
 
-void TEsgSpinEdit::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    GuardEvent("spin exit", [&] {
-        pull();
-        model_.exitEdit();
-        push();
-    });
-}
-
-void TEsgSpinEdit::layoutSpin() {
-    const int minimum = SpinMinimumHeight(fontMetrics().height(), QFontMetrics(QApplication::font()).height(),
-                                          hasFrame(), 1);
-    if (height() < minimum) {
-        resize(width(), minimum);
-        return;
-    }
-    const Rect r = SpinButtonBounds(width(), height(), button_->width(), hasFrame(), true);
-    button_->setGeometry(r.left, r.top, r.width, r.height);
-    button_->layoutButtons();
+void TEsgSpinEdit::applyTextRect() {
     const Rect text = EsgSpinTextRect(width(), height(), button_->width(), hasFrame());
     setTextMargins(0, 0, std::max(0, width() - (text.left + text.width)), 0);
 }

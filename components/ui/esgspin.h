@@ -34,29 +34,17 @@ private:
     bool winXPLook_ = false;
 };
 
-class TEsgSpinEdit : public QLineEdit {
+using EsgSpinLineEdit = TSpinLineEdit<EsgSpinModel, TEsgSpinButton>;
+
+class TEsgSpinEdit : public EsgSpinLineEdit {
     Q_OBJECT
 public:
     explicit TEsgSpinEdit(QWidget* parent = nullptr);
     ~TEsgSpinEdit() override;
 
-    EsgSpinModel& model() { return model_; }
-    TEsgSpinButton* spinButton() const { return button_; }
-
-    int32_t Value();
-    void setValue(int64_t value);
-    double FloatValue();
-    void setFloatValue(double value);
-    double DateValue();
-    void setDateValue(double value);
-    double TimeValue();
-    void setTimeValue(double value);
     TEsgSpinType SpinType() const { return model_.spinType(); }
-    void setSpinType(TEsgSpinType type);
     int Precision() const { return model_.precision(); }
-    void setPrecision(int precision);
     TSpinDirection Direction() const { return button_->Direction(); }
-    void setDirection(TSpinDirection direction);
     bool SpinFlat() const { return spinFlat_; }
     void setSpinFlat(bool value);
     bool SpinTransparent() const { return spinTransparent_; }
@@ -70,33 +58,22 @@ public:
     void Loaded();
 
     virtual bool AcceptsChar(unsigned char ch);
-    virtual void StepUp();
-    virtual void StepDown();
 
     TNotifyEvent OnChange;
     TKeyPressEvent OnKeyPress;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void keyPress(QKeyEvent* event) override;
+    void applyTextRect() override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    // Pulls the widget's text and selection into the model and shows what the model holds.
-    void pull();
-    void push();
 
 private:
-    void keyPress(QKeyEvent* event);
-    void layoutSpin();
-
-    EsgSpinModel model_;
-    TEsgSpinButton* button_;
     ExtSpin::TEditAlign editAlign_ = ExtSpin::TEditAlign::eaLeft;
     bool spinFlat_ = false;
     bool spinTransparent_ = false;
-    bool syncing_ = false;
     bool mousePressing_ = false;
 };
 
