@@ -194,8 +194,9 @@ TEST_F(Batch, ClockReadBackFailure) {
     for (size_t pos = 0; (pos = text.find("\n> ", pos)) != std::string::npos; ++pos) ++anfragen;
     if (text.rfind("> ", 0) == 0) ++anfragen;
     ASSERT_GT(anfragen, 1u);
-    // Now the controller goes silent just before the read-back.
-    Simulator({"--drop-after", std::to_string(anfragen - 1)});
+    // Now the controller goes silent just before the read-back. It stays on the line: a dropped link
+    // would be a second failure of its own, told beside this one whenever it is noticed in time.
+    Simulator({"--lose", "1000," + std::to_string(anfragen - 1)});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
     ASSERT_TRUE(fenster->SchliessenAngefordert());
     EXPECT_EQ(Ergebnis.Ergebniscode, -1007) << Ergebnis.Meldung;
