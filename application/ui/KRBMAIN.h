@@ -631,6 +631,10 @@ private:
     // configuration equal to it for saving.
     std::unique_ptr<TKonfiguration> stand_;
     void StandMerken();
+    // "Neu" and "Neu erstellen": asks whether the whole configuration may go (false: it stays); after
+    // that, whether the channel definition goes too, and begins the new configuration.
+    bool GesamtloeschenBestaetigt();
+    void NeueKonfigurationBeginnen(QObject* sender);
     bool Unveraendert() const;
     // The last save went to the save dialog, which was cancelled.
     bool speichernAbgebrochen_ = false;

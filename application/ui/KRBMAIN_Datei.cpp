@@ -59,34 +59,32 @@ std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
     return FromQString(dlg.selectedFiles().front());
 }
 
-void TForm1::M_NeuClick() {
-    if (!OffeneAenderungenAblegen(M_Neu)) return;
-    SeiteZeigen(LOGO);
-    if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
-                      0, mbYes | mbNo) != idYes) {
-        return;
-    }
-    Einstellungen.filename = StandardKonfigurationsdatei();
+bool TForm1::GesamtloeschenBestaetigt() {
+    return MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
+                         0, mbYes | mbNo) == idYes;
+}
+
+void TForm1::NeueKonfigurationBeginnen(QObject* sender) {
     const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
                                        mbYes | mbNo) == idYes;
     KonfigurationLeeren(Konfiguration, kanaele);
     unvollstaendig_ = Unvollstaendig::Nein;
-    B_GruppeClick(M_Neu);
+    B_GruppeClick(sender);
     StandMerken();
+}
+
+void TForm1::M_NeuClick() {
+    if (!OffeneAenderungenAblegen(M_Neu)) return;
+    SeiteZeigen(LOGO);
+    if (!GesamtloeschenBestaetigt()) return;
+    Einstellungen.filename = StandardKonfigurationsdatei();
+    NeueKonfigurationBeginnen(M_Neu);
 }
 
 void TForm1::M_NeuerstellenClick() {
     SeiteZeigen(LOGO);
-    if (MsgDlg.Zeigen(Tx("Achtung! Die gesamte Konfiguration wird gel\xF6" "scht! Wollen Sie forfahren?"), mtWarnung,
-                      0, mbYes | mbNo) != idYes) {
-        return;
-    }
-    const bool kanaele = MsgDlg.Zeigen(Tx("Achtung! Soll die Kanaldefinition auch gel\xF6" "scht werden?"), mtFrage, 0,
-                                       mbYes | mbNo) == idYes;
-    KonfigurationLeeren(Konfiguration, kanaele);
-    unvollstaendig_ = Unvollstaendig::Nein;
-    B_GruppeClick(M_Neuerstellen);
-    StandMerken();
+    if (!GesamtloeschenBestaetigt()) return;
+    NeueKonfigurationBeginnen(M_Neuerstellen);
 }
 
 void TForm1::M_LadenClick() {

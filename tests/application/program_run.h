@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,8 +60,13 @@ inline std::string SimulatorConnectionFile(int port) {
                                                               std::to_string(port) + "\r\nReadWriteTimeout=300\r\n");
 }
 
+// How long a run waits at most for its start pass (connect, search, identification and the jobs of
+// the command line) on a machine so loaded that the pass outlasts the run's own limit.
+inline constexpr int kStartPassLimitMs = 60000;
+
 // Starts the program with these arguments (argv[0] added) and lets it run until it closes itself
-// or the limit passes; the window stays for the caller (destroying it writes the result file).
+// or the limit passes, and in any case until its start pass is done; the window stays for the
+// caller (destroying it writes the result file).
 inline std::unique_ptr<TForm1> Run(std::vector<std::string> arguments, int limitMs) {
     arguments.insert(arguments.begin(), "krbsw");
     KommandozeileSetzen(arguments);
@@ -68,11 +74,17 @@ inline std::unique_ptr<TForm1> Run(std::vector<std::string> arguments, int limit
     KrbvarInitialisieren();
     Kommandozeilenbetrieb = false;
     std::unique_ptr<TForm1> window = ProgrammStarten();
+    // Connected after the window's own slot, so this runs once the start pass has returned.
+    bool startPassDone = false;
+    const QMetaObject::Connection startPass =
+        QObject::connect(window->StartTimer, &QTimer::timeout, [&startPassDone] { startPassDone = true; });
     window->show();
     QElapsedTimer t;
     t.start();
-    while (!window->SchliessenAngefordert() && t.elapsed() < limitMs)
+    while (!window->SchliessenAngefordert() &&
+           (t.elapsed() < limitMs || (!startPassDone && t.elapsed() < kStartPassLimitMs)))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(startPass);
     return window;
 }
 

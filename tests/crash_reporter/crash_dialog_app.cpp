@@ -154,7 +154,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     QTimer::singleShot(0, [&] {
         if (mode == "worker" || mode == "no-front-end" || mode == "batch") {
-            std::thread([] { FaultSegv(); }).detach();
+            // The fault comes once the reporter has its debug information: the watchdog's time is
+            // then the handling's own, however long a loaded machine takes to read that information.
+            std::thread([] {
+                WaitUntilReporterPrepared(60000);
+                FaultSegv();
+            }).detach();
         } else if (mode == "gui") {
             FaultSegv();
         } else if (mode == "event-loop") {

@@ -143,14 +143,14 @@ TEST(DialogProcess, DialogOpenLongerThanTheWatchdogDoesNotEndTheProcessEarly) {
     AppSettings s;
     // The watchdog leaves a loaded machine time to put the report on disk; the dialog stays
     // longer than that.
-    s.watchdogMs = "2000";
-    s.closeTicks = "60";   // three seconds
+    s.watchdogMs = "5000";
+    s.closeTicks = "120";   // six seconds
     const AppRun run = runApp("worker", s);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1);
-    EXPECT_GE(run.milliseconds, 2900);
+    EXPECT_GE(run.milliseconds, 5900);
     EXPECT_EQ(run.reports, 1);
-    EXPECT_NE(run.log.find("Modules Information"), std::string::npos);   // the full report, not the minimal one
+    EXPECT_NE(run.log.find("Modules Information"), std::string::npos) << run.log;   // the full report, not the minimal one
 }
 
 TEST(DialogProcess, ProcessKilledWhileItsDialogIsUpLeavesItsReport) {
