@@ -74,8 +74,9 @@ inline std::unique_ptr<TForm1> Run(std::vector<std::string> arguments, int limit
     KrbvarInitialisieren();
     Kommandozeilenbetrieb = false;
     std::unique_ptr<TForm1> window = ProgrammStarten();
-    // Connected after the window's own slot, so this runs once the start pass has returned.
-    bool startPassDone = false;
+    // Connected after the window's own slot, so this runs once the start pass has returned. A start
+    // that failed before its pass was due has none to wait for.
+    bool startPassDone = !window->StartTimer->isActive();
     const QMetaObject::Connection startPass =
         QObject::connect(window->StartTimer, &QTimer::timeout, [&startPassDone] { startPassDone = true; });
     window->show();
