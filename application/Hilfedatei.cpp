@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "file_names.h"
 #include "KRBVAR.h"
 #include "file_lookup.h"
 #include "help.h"
@@ -15,7 +16,7 @@ namespace {
 
 bool IstDatei(const std::string& pfad) {
     struct stat st {};
-    return ::stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(platform::NativeName(pfad).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // folder + the entry matching name without regard to case; empty when there is none.
@@ -113,7 +114,7 @@ void HilfedateiErsatz(std::string& dateiname) {
 
 bool HilfeInhaltZeigen(const std::string& dateiname) {
     struct stat st {};
-    if (dateiname.empty() || ::stat(dateiname.c_str(), &st) != 0) {
+    if (dateiname.empty() || ::stat(platform::NativeName(dateiname).c_str(), &st) != 0) {
         MsgDlg.Zeigen(Format(Tx("Die Hilfedatei \"%s\" wurde nicht gefunden!"), dateiname), mtFehler, 0, mbOK);
         return false;
     }

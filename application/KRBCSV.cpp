@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "file_names.h"
 #include "DatumZeitLesen.h"
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
@@ -279,7 +280,7 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
 bool IstCsvKonfigurationsdatei(std::string& dateiname) {
     if (Grossbuchstaben(Endung(dateiname)) != ".CSV") return false;
     dateiname = DateinameVervollstaendigen(dateiname);
-    std::ifstream datei(dateiname, std::ios::binary);
+    std::ifstream datei(platform::NativeName(dateiname), std::ios::binary);
     if (!datei) return false;
 
     bool kopfGefunden = false;
@@ -1084,7 +1085,7 @@ void CsvLeser::Ausnahmetage() {
 
 // The whole file; false when it cannot be read.
 bool DateiLesen(const std::string& name, std::string& inhalt) {
-    std::FILE* datei = std::fopen(name.c_str(), "rb");
+    std::FILE* datei = std::fopen(platform::NativeName(name).c_str(), "rb");
     if (datei == nullptr) return false;
     if (std::fseek(datei, 0, SEEK_END) == 0) {
         const long groesse = std::ftell(datei);

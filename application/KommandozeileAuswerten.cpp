@@ -9,6 +9,7 @@
 #include "Kommandozeile.h"
 #include "codepages.h"
 #include "file_lookup.h"
+#include "file_names.h"
 #include "objTxtSprache.h"
 #include "registry.h"
 #include "swtools10.h"
@@ -98,22 +99,29 @@ bool Ziffernfolge(const std::string& text, long& wert) {
 
 // A value of the command line as messages and the log show it: the command line is UTF-8, the
 // program's texts are Windows-1252.
-std::string Lesbar(const std::string& wert) { return platform::Utf8ToWindows1252(wert); }
+std::string Lesbar(const std::string& wert) { return platform::ShownNativeName(wert); }
 
-// The path with "/" separators, relative names taken in the working folder.
-std::string VollerPfad(const std::string& name) {
-    std::string pfad = PfadNormieren(name);
+// A file or folder name of the command line (UTF-8) in the program's form, with "/" separators and
+// relative names taken in the working folder; std::nullopt when the program cannot hold the name.
+std::optional<std::string> VollerPfad(const std::string& wert) {
+    std::string pfad = PfadNormieren(wert);
     if (!pfad.empty() && pfad[0] != '/') {
         std::error_code ec;
         const fs::path cwd = fs::current_path(ec);
         if (!ec) pfad = PfadMitTrenner(cwd.string()) + pfad;
     }
-    return pfad;
+    return platform::NameFromNative(pfad);
 }
 
 bool DateiVorhanden(const std::string& pfad) {
     std::error_code ec;
-    return !pfad.empty() && fs::is_regular_file(pfad, ec);
+    return !pfad.empty() && fs::is_regular_file(platform::NativeName(pfad), ec);
+}
+
+// The message that refuses a name of the command line that the program cannot hold.
+std::string NichtDarstellbar(const std::string& wert) {
+    return Format(Tx("FATALER FEHLER! Der Name \"%s\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!"),
+                  Lesbar(wert));
 }
 
 // The extension (with its dot) of the last part of a path; empty when there is none.
@@ -142,18 +150,19 @@ struct Auswertung {
 
     bool Ergebnisdatei(const std::string& abschnitt) {
         const std::string wert = OhneAnfuehrung(Abschnittswert(abschnitt));
-        const std::string pfad = PfadNormieren(wert);
+        const std::optional<std::string> gehalten = platform::NameFromNative(PfadNormieren(wert));
+        if (!gehalten) return Fehler(KommandozeileFehlerErgebnisdateiname, NichtDarstellbar(wert));
+        const std::string pfad = *gehalten;
         const std::size_t schraeg = pfad.rfind('/');
         const std::string ordner = schraeg == std::string::npos ? std::string() : pfad.substr(0, schraeg + 1);
         const std::string name = schraeg == std::string::npos ? pfad : pfad.substr(schraeg + 1);
         std::error_code ec;
-        if (!ordner.empty() && !fs::is_directory(ordner, ec)) {
+        if (!ordner.empty() && !fs::is_directory(platform::NativeName(ordner), ec)) {
             return Fehler(KommandozeileFehlerErgebnisverzeichnis,
                           Format(Tx("FATALER FEHLER! Das  Ergebnisdatei-Verzeichnis \"%s\" existiert nicht!"),
-                                 Lesbar(ordner)));
+                                 ordner));
         }
-        // The characters of the name are checked, not the bytes of their UTF-8 form.
-        if (name.empty() || !DateinameGueltig(Lesbar(name))) {
+        if (name.empty() || !DateinameGueltig(name)) {
             return Fehler(KommandozeileFehlerErgebnisdateiname,
                           Format(Tx("FATALER FEHLER! \"%s\" ist kein g\xFC" "ltiger Ergebnisdateiname!"),
                                  Lesbar(wert)));
@@ -168,7 +177,12 @@ struct Auswertung {
                 std::string name = PfadNormieren(Wert(item, '='));
                 const std::size_t punkt = EndungPosition(name);
                 name = (punkt == std::string::npos ? name : name.substr(0, punkt)) + ".CON";
-                const std::string pfad = VollerPfad(name);
+                const std::optional<std::string> voll = VollerPfad(name);
+                if (!voll) {
+                    KommandozeileVerbindung.clear();
+                    return Fehler(KommandozeileFehlerVerbindung, NichtDarstellbar(name));
+                }
+                const std::string pfad = *voll;
                 const std::size_t schraeg = pfad.rfind('/');
                 const std::string gefunden =
                     DateiVorhanden(pfad) ? pfad
@@ -228,7 +242,12 @@ struct Auswertung {
                 const bool mitEndung = gross.size() >= 4 && (gross.compare(gross.size() - 4, 4, ".KRB") == 0 ||
                                                              gross.compare(gross.size() - 4, 4, ".CSV") == 0);
                 if (!mitEndung) name += ".KRB";
-                const std::string pfad = VollerPfad(name);
+                const std::optional<std::string> voll = VollerPfad(name);
+                if (!voll) {
+                    KommandozeileDatei.clear();
+                    return Fehler(KommandozeileFehlerDatei, NichtDarstellbar(name));
+                }
+                const std::string pfad = *voll;
                 if (!DateiVorhanden(pfad)) {
                     KommandozeileDatei.clear();
                     return Fehler(KommandozeileFehlerDatei,
@@ -275,13 +294,18 @@ struct Auswertung {
         return true;
     }
 
-    void Standard(const std::string& abschnitt) {
+    bool Standard(const std::string& abschnitt) {
         for (const std::string& item : Eintraege(abschnitt)) {
             if (BeginntMit(item, "DIRECTORY=")) {
                 const std::string wert = PfadNormieren(Wert(item, '='));
-                if (!wert.empty()) KommandozeileVerzeichnis = PfadMitTrenner(wert);
+                if (wert.empty()) continue;
+                // Files would land in another folder than the one named.
+                const std::optional<std::string> ordner = platform::NameFromNative(wert);
+                if (!ordner) return Fehler(KommandozeileFehlerDatei, NichtDarstellbar(wert));
+                KommandozeileVerzeichnis = PfadMitTrenner(*ordner);
             }
         }
+        return true;
     }
 
     void Ausfuehren(const std::vector<std::string>& abschnitte) {
@@ -296,7 +320,7 @@ struct Auswertung {
             } else if (BeginntMit(a, "SETTIME:")) {
                 if (!Uhrzeit(a)) return;
             } else if (BeginntMit(a, "DEFAULT:")) {
-                Standard(a);
+                if (!Standard(a)) return;
             }
         }
         if (KommandozeileSchreiben && KommandozeileSeriennummer.empty()) {

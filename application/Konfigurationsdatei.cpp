@@ -10,6 +10,7 @@
 #include "Kommandozeile.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "clock.h"
+#include "file_names.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
 #include "config_file_library/texte.h"
@@ -44,7 +45,8 @@ bool KrbLaden(const std::string& dateiname, TKonfiguration& konfiguration, int& 
     g_weitergeben = KRBDISK_GetMessageSink();
     g_fehlermeldungen = 0;
     KRBDISK_SetMessageSink(FehlerZaehlen);
-    const bool ok = load_KRB(dateiname.c_str(), &konfiguration);
+    // The library takes names as the file system holds them.
+    const bool ok = load_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
     KRBDISK_SetMessageSink(g_weitergeben);
     fehler = g_fehlermeldungen;
     return ok;
@@ -175,7 +177,7 @@ void BibliotheksmeldungZeigen(int art, const char* text) {
 
 bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration) {
     const std::string endung = DateiendungGross(dateiname);
-    if (endung == ".KRB") return Save_KRB(dateiname.c_str(), &konfiguration);
+    if (endung == ".KRB") return Save_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
     if (endung == ".CSV") return CsvKonfigurationSchreiben(dateiname, konfiguration);
     return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "file_names.h"
 #include "swtools10.h"
 
 #ifndef KRBSW_VERSION
@@ -69,7 +70,8 @@ std::string Programmdatei() {
     char puffer[4096];
     const ssize_t n = ::readlink("/proc/self/exe", puffer, sizeof puffer - 1);
     if (n <= 0) return {};
-    return std::string(puffer, static_cast<std::size_t>(n));
+    const std::string native(puffer, static_cast<std::size_t>(n));
+    return platform::NameFromNative(native).value_or(platform::ShownNativeName(native));
 }
 
 TVersion::TVersion() { DateiLesen(""); }
@@ -141,7 +143,7 @@ std::string VersionAlsText(uint64_t v) {
 
 double DateiAenderungszeit(const std::string& dateiname) {
     struct stat st {};
-    if (dateiname.empty() || ::stat(dateiname.c_str(), &st) != 0) return 0;
+    if (dateiname.empty() || ::stat(platform::NativeName(dateiname).c_str(), &st) != 0) return 0;
     bool sommer = false;
     return OrtszeitAusUtc(sommer, static_cast<double>(st.st_mtime) / 86400.0 + 25569.0);
 }

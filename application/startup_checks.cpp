@@ -60,6 +60,12 @@ std::string UnknownOptionLine(const std::string& option) {
     return "krbsw: unknown option \"" + option + "\"; krbsw --help lists the command line.";
 }
 
+std::string UnusableFolderLine(const std::string& folder) {
+    return "krbsw: the program folder \"" + folder +
+           "\" holds characters that the program cannot use in file names (only those of Windows-1252); "
+           "move the program, or name another folder in KRBSW_HOME.";
+}
+
 std::string NoDisplayLine() {
     return "krbsw: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open. "
            "Batch runs (a write or a clock job on the command line) need no display; krbsw --help lists "

@@ -24,6 +24,8 @@ bool DisplayAvailable();
 // The line for standard error of an unknown option, and of a windowed run without a display.
 std::string UnknownOptionLine(const std::string& option);
 std::string NoDisplayLine();
+// The line that ends a start in a program folder whose name (UTF-8) the program cannot hold.
+std::string UnusableFolderLine(const std::string& folder);
 
 // The exit status of a run that ends at once for one of these reasons.
 inline constexpr int kExitUsage = 2;

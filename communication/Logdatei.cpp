@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "file_names.h"
 #include "KRBVAR.h"
 #include "safe_file.h"
 
@@ -75,7 +76,7 @@ bool TLogdatei::Speichern() {
     Schliessen();
     const std::string name = Dateiname();
     if (const int fehler = platform::WriteFileSafely(name, Dateiinhalt(zeilen_)); fehler != 0) return Fehlschlag(fehler);
-    anhang_ = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    anhang_ = ::open(platform::NativeName(name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (anhang_ < 0) return Fehlschlag(errno);
     anhangName_ = name;
     fehler_ = 0;

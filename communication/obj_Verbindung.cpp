@@ -4,6 +4,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "file_names.h"
 #include "KRKOM_var.h"
 #include "blocking_wait.h"
 #include "file_lookup.h"
@@ -58,7 +59,8 @@ bool AufAuftragWarten(TAuftragsVerwaltung& queue, const TAuftrag& job, P bedingu
 // True when the path names a regular file this process may read.
 bool LesbareDatei(const std::string& pfad) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(pfad, ec) && ::access(pfad.c_str(), R_OK) == 0;
+    const std::string native = platform::NativeName(pfad);
+    return std::filesystem::is_regular_file(native, ec) && ::access(native.c_str(), R_OK) == 0;
 }
 
 // The program folder with a trailing separator.

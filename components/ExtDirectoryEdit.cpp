@@ -1,5 +1,6 @@
 #include "ExtDirectoryEdit.h"
 
+#include "file_names.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@ namespace components {
 bool IsExistingDirectory(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(platform::NativeName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string BrowseStartFolder(const std::string& value) {

@@ -10,6 +10,7 @@
 #include "ExtGrid.h"
 #include "ExtUtil.h"
 #include "codepages.h"
+#include "file_names.h"
 
 namespace components {
 
@@ -44,7 +45,7 @@ void TModelImportGrid::PutRow(int row) {
 // ---- Line sources -------------------------------------------------------------------------------
 
 TCsvFileSource::TCsvFileSource(const std::string& fileName) : name_(fileName), buffer_(1 << 16) {
-    file_ = std::fopen(fileName.c_str(), "rb");
+    file_ = std::fopen(platform::NativeName(fileName).c_str(), "rb");
     struct stat st {};
     if (file_ && (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode))) {
         std::fclose(file_);  // a folder opens, but is no file to read

@@ -14,6 +14,7 @@
 #include "ExtGrid.h"
 #include "clock.h"
 #include "codepages.h"
+#include "file_names.h"
 #include "workbook_readers.h"
 
 namespace components {
@@ -200,7 +201,7 @@ bool IsZip(const std::string& bytes) { return bytes.size() >= 4 && bytes.compare
 }  // namespace
 
 bool ReadWorkbookFile(const std::string& fileName, TWorkbook& workbook) {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(platform::NativeName(fileName), std::ios::binary);
     if (!in) return false;
     char head[8] = {};
     in.read(head, 8);

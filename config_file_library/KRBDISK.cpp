@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 #include "KRBDISK_Versionen.h"
 #include "file_lookup.h"
+#include "file_names.h"
 #include "program_folder.h"
 #include "safe_file.h"
 #include "texte.h"
@@ -77,18 +79,20 @@ std::string VerzeichnisOhneTrenner(std::string folder) {
     return folder;
 }
 
-// The path to open for a file name given by the caller: an empty name is the default file in the
-// program folder; "\" is taken as a path separator.
-std::string dateipfad(const char* fileName) {
+// The path to open for a file name given by the caller (UTF-8, as the file system names it), in the
+// program's form of names: an empty name is the default file in the program folder; "\" is taken as
+// a path separator. std::nullopt for a name that the program cannot hold.
+std::optional<std::string> dateipfad(const char* fileName) {
     if (!fileName || !*fileName) return platform::ResolveIgnoringCase(VerzeichnisOhneTrenner(platform::ProgramFolder()), "DEFAULT.KRB");
     std::string path = fileName;
     for (char& c : path)
         if (c == '\\') c = '/';
-    return path;
+    return platform::NameFromNative(path);
 }
 
 void keineKonfigurationsdatei(const char* fileName) {
-    melden(KrbdiskMeldungWarnung, format(T::KeineKonfigurationsdatei, fileName ? fileName : ""));
+    melden(KrbdiskMeldungWarnung,
+           format(T::KeineKonfigurationsdatei, fileName ? platform::ShownNativeName(fileName).c_str() : ""));
 }
 
 // Reads size bytes from the start of the open file; 0, an errno value or kDateiende.
@@ -289,7 +293,12 @@ extern "C" KRBDISK_EXPORT bool Save_KRB(const char* fileName, TKonfiguration* ko
         ioFehlerMelden(EINVAL, T::SpeichernFehler);
         return false;
     }
-    const std::string path = dateipfad(fileName);
+    const std::optional<std::string> name = dateipfad(fileName);
+    if (!name) {
+        ioFehlerMelden(EILSEQ, T::SpeichernFehler);
+        return false;
+    }
+    const std::string& path = *name;
     // The file gets the current header; the caller's record takes it once the file is written.
     auto bild = std::make_unique<TKonfiguration>(*konfiguration);
     bild->Versionskopf.set(KonfigurationsVersion);
@@ -307,7 +316,12 @@ extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* ko
         ioFehlerMelden(EINVAL, T::LadenFehler);
         return false;
     }
-    const std::string path = dateipfad(fileName);
+    const std::optional<std::string> name = dateipfad(fileName);
+    if (!name) {
+        ioFehlerMelden(EILSEQ, T::LadenFehler);
+        return false;
+    }
+    const std::string path = platform::NativeName(*name);
     Datei datei;
     do {
         datei.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "file_lookup.h"
+#include "file_names.h"
 #include "number_text.h"
 #include "program_folder.h"
 #include "swtools10.h"
@@ -18,7 +19,7 @@ constexpr int kErkennungZeilen = 20;
 // Reads the lines of a text file (CR LF or LF); false when the file cannot be opened or read.
 class ZeilenLeser {
 public:
-    explicit ZeilenLeser(const std::string& pfad) : datei_(pfad, std::ios::binary) {}
+    explicit ZeilenLeser(const std::string& pfad) : datei_(platform::NativeName(pfad), std::ios::binary) {}
     bool offen() const { return datei_.is_open(); }
     bool lesen(std::string& zeile) {
         if (!std::getline(datei_, zeile)) return false;

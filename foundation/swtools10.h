@@ -105,7 +105,10 @@ bool DateinameGueltig(const std::string& name);
 std::string DateinameBereinigen(const std::string& name);
 // The names of the entries of folder that match mask ("*" and "?" wild cards, letters compared
 // without case) and are not folders, in the order the file system lists them. Returns the count.
-int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarray& names);
+// An entry whose name Windows-1252 cannot hold is left out; unbrauchbar, when given, receives such
+// names as they can be shown, so that the caller can say which files it cannot use.
+int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarray& names,
+                  Tstringarray* unbrauchbar = nullptr);
 // Copies the file, replacing an existing target; true on success. A target that is the source itself
 // (after links) is left as it is, with true.
 bool DateiKopieren(const std::string& source, const std::string& target);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "file_names.h"
 #include "objTxtSprache.h"
 #include "program_folder.h"
 #include "safe_file.h"
@@ -42,5 +43,5 @@ bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebni
 
 bool ErgebnisdateiEntfernen(const std::string& dateiname) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
-    return ::unlink(datei.c_str()) == 0 || errno == ENOENT;
+    return ::unlink(platform::NativeName(datei).c_str()) == 0 || errno == ENOENT;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "file_names.h"
 #include "process.h"
 #include "swtools10.h"
 
@@ -57,8 +58,8 @@ int ShellAusfuehren(const std::string& file, const std::string& /*parameters*/, 
                     int /*showMode*/) {
     platform::SpawnRequest request;
     request.program = "xdg-open";
-    request.arguments = {PfadNormieren(file)};
-    request.workingFolder = PfadNormieren(folder);
+    request.arguments = {platform::NativeName(PfadNormieren(file))};
+    request.workingFolder = platform::NativeName(PfadNormieren(folder));
     platform::SpawnedChild child;
     if (platform::Spawn(request, child) != 0) return kShellNoAssociation;
     const platform::WaitResult waited =
@@ -81,7 +82,8 @@ int ProgrammAusfuehren(const std::string& programFile, const std::vector<std::st
                        uint32_t timeoutMs, Tstringarray* output, pid_t* processId) {
     if (processId) *processId = 0;
     platform::SpawnRequest request;
-    request.program = ProgramPath(programFile);
+    // The program file is a name of the program's; the arguments are passed as they are.
+    request.program = platform::NativeName(ProgramPath(programFile));
     request.arguments = arguments;
     request.workingFolder = FolderOf(request.program);
     // Output is captured only when the call waits for the program; a program not waited for keeps

@@ -13,6 +13,7 @@
 
 #include "clipboard.h"
 #include "codepages.h"
+#include "file_names.h"
 #include "regional.h"
 #include "swtools10.h"
 
@@ -339,18 +340,27 @@ std::string DateinameBereinigen(const std::string& name) {
     return result;
 }
 
-int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarray& names) {
+int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarray& names,
+                  Tstringarray* unbrauchbar) {
     names.clear();
+    if (unbrauchbar) unbrauchbar->clear();
     const std::string dirPath = folder.empty() ? "." : PfadNormieren(folder);
-    DIR* dir = ::opendir(dirPath.c_str());
+    DIR* dir = ::opendir(platform::NativeName(dirPath).c_str());
     if (!dir) return 0;
     const std::string normalMask = mask.empty() ? "*" : mask;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        const std::string native = entry->d_name;
+        if (native == "." || native == "..") continue;
+        const std::optional<std::string> held = platform::NameFromNative(native);
+        const std::string name = held ? *held : platform::ShownNativeName(native);
         if (!MatchesMask(normalMask.c_str(), name.c_str())) continue;
         struct stat st {};
-        if (::stat((PfadMitTrenner(dirPath) + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (::stat((platform::NativeName(PfadMitTrenner(dirPath)) + native).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        if (!held) {
+            if (unbrauchbar) unbrauchbar->push_back(name);
+            continue;
+        }
         names.push_back(name);
     }
     ::closedir(dir);
@@ -360,7 +370,7 @@ int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarr
 bool DateiKopieren(const std::string& source, const std::string& target) {
     const std::string from = PfadNormieren(source);
     const std::string to = PfadNormieren(target);
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(platform::NativeName(from).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -370,11 +380,11 @@ bool DateiKopieren(const std::string& source, const std::string& target) {
     // The target is the source itself (the same name, a link to it, or another name of it): there is
     // nothing to copy, and opening it for writing would empty it.
     struct stat ziel {};
-    if (::stat(to.c_str(), &ziel) == 0 && ziel.st_dev == st.st_dev && ziel.st_ino == st.st_ino) {
+    if (::stat(platform::NativeName(to).c_str(), &ziel) == 0 && ziel.st_dev == st.st_dev && ziel.st_ino == st.st_ino) {
         ::close(in);
         return true;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    const int out = ::open(platform::NativeName(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         ::close(in);
         return false;

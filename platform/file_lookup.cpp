@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "file_names.h"
+
 namespace platform {
 
 namespace {
@@ -26,12 +28,14 @@ std::string join(const std::string& folder, const std::string& name) {
 
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
     struct stat st {};
-    if (::lstat(join(folder, name).c_str(), &st) == 0) return name;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (::lstat(NativeName(join(folder, name)).c_str(), &st) == 0) return name;
+    DIR* dir = ::opendir(folder.empty() ? "." : NativeName(folder).c_str());
     if (!dir) return std::nullopt;
     std::vector<std::string> matches;
     while (dirent* e = ::readdir(dir)) {
-        if (equalIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+        // An entry whose name the program cannot hold is no match: it would be another file's name.
+        const std::optional<std::string> entry = NameFromNative(e->d_name);
+        if (entry && equalIgnoringCase(*entry, name)) matches.push_back(*entry);
     }
     ::closedir(dir);
     if (matches.empty()) return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 // Case-insensitive lookup of the file names that the program gives in upper case (description
 // files, connection files, DEFAULT.KRB): the exact name first, else the one entry of the folder
-// whose name matches without regard to case.
+// whose name matches without regard to case. Names are the program's (Windows-1252, file_names.h);
+// an entry whose name Windows-1252 cannot hold never matches.
 
 #include <optional>
 #include <string>

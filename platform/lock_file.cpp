@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "file_names.h"
 #include "process.h"
 
 namespace platform {
@@ -49,7 +50,7 @@ LockFile::LockFile(std::string path) : path_(std::move(path)) {}
 LockFile::~LockFile() { Release(); }
 
 pid_t LockFile::HolderOf(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(NativeName(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     const pid_t id = readHolder(fd);
     ::close(fd);
@@ -59,11 +60,12 @@ pid_t LockFile::HolderOf(const std::string& path) {
 int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) {
     if (fd_ >= 0) return 0;
     bool writable = true;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const std::string native = NativeName(path_);
+    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0 && errno == EACCES) {
         // Another user's lock file: locking needs no write access, only the id stays unwritten.
         writable = false;
-        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd < 0) return errno;
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "file_names.h"
+
 namespace platform {
 
 namespace {
@@ -23,7 +25,9 @@ std::string ExecutableFolder() {
     return buffer.substr(0, slash);
 }
 
-std::string ProgramFolder() {
+namespace {
+// The program folder as the file system names it.
+std::string nativeProgramFolder() {
     if (const char* home = std::getenv("KRBSW_HOME"); home && *home) {
         std::string folder = home;
         for (char& c : folder)
@@ -31,6 +35,17 @@ std::string ProgramFolder() {
         return withoutTrailingSeparator(folder);
     }
     return ExecutableFolder();
+}
+}  // namespace
+
+std::string ProgramFolder() {
+    const std::string native = nativeProgramFolder();
+    return NameFromNative(native).value_or(ShownNativeName(native));
+}
+
+std::string UnusableProgramFolder() {
+    const std::string native = nativeProgramFolder();
+    return NameFromNative(native) ? std::string() : ShownNativeName(native);
 }
 
 std::string ProgramPathWithExtension(const std::string& extension) {

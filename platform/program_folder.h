@@ -7,10 +7,16 @@
 
 namespace platform {
 
-// The program folder without a trailing separator.
+// The program folder without a trailing separator, in the program's form of names (Windows-1252,
+// file_names.h).
 std::string ProgramFolder();
 
-// The folder of the running executable itself, without a trailing separator (ignores KRBSW_HOME).
+// Empty, or the program folder as it can be shown when its name holds characters that Windows-1252
+// cannot hold: the program cannot name its own files there and does not start.
+std::string UnusableProgramFolder();
+
+// The folder of the running executable itself, without a trailing separator (ignores KRBSW_HOME), as
+// the file system names it: for starting the program's helper programs.
 std::string ExecutableFolder();
 
 // The program's base name: files named after the program path are "<folder>/krbsw.<EXT>".

@@ -21,7 +21,8 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 
 enum class RegistryValueType { String, Integer, Binary };
 
-// The path of the store file, following the rule above.
+// The path of the store file, following the rule above, in the program's form of names (file_names.h);
+// empty when the program cannot name it (the store then reads empty and takes no writes).
 std::string RegistryStorePath();
 
 // One open key of one root, in the manner of a registry object: open a key, read and write its

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_names.h"
+
 namespace platform {
 
 namespace {
@@ -83,7 +85,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name) 
 
 bool IsWriteProtected(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+    return ::stat(NativeName(path).c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 }
 
 bool IsTemporaryOf(const std::string& entry, const std::string& name) {
@@ -97,8 +99,9 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name) {
 int WriteFileSafely(const std::string& given, const void* data, std::size_t size) {
     if (given.empty()) return ENOENT;
     if (given.back() == '/') return EISDIR;
+    // From here on the name is the file system's: links and folder entries are read as it holds them.
     // A link is written through: the file it names is replaced, in that file's folder.
-    std::string path = given;
+    std::string path = NativeName(given);
     if (const int err = followLinks(path)) return err;
     const std::string folder = folderOf(path);
     const auto slash = path.rfind('/');

@@ -15,6 +15,9 @@ namespace platform {
 // so that a save under way in another process is never cut off.
 inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
+// File names here are the program's (Windows-1252, file_names.h), but for IsTemporaryOf, which
+// compares the names of folder entries as the file system holds them.
+
 // True when entry (a file name without folder) is a temporary file of a save of name.
 bool IsTemporaryOf(const std::string& entry, const std::string& name);
 

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// File names here are the program's (Windows-1252, file_names.h).
+
 // Reads the whole file into content. Returns 0, or the errno of the failure (ENOENT for a missing file).
 int ReadFileBytes(const std::string& path, std::string& content);
 

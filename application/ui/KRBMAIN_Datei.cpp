@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Form_Logfile.h"
+#include "file_names.h"
 #include "KRBCSV.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
@@ -55,8 +56,16 @@ std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
         dlg.setFileMode(QFileDialog::ExistingFile);
     }
     dlg.selectFile(ToQString(d.Vorschlag));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return FromQString(dlg.selectedFiles().front());
+    while (true) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+        const QString gewaehlt = dlg.selectedFiles().front();
+        if (std::optional<std::string> name = FileNameFromQString(gewaehlt)) return name;
+        // Any name the program could use in its place would be another file's.
+        MsgDlg.Zeigen(Format(Tx("Der Dateiname \"%s\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!\n"
+                                "Bitte w\xE4" "hlen Sie einen anderen Namen!"),
+                             FromQString(gewaehlt)),
+                      mtFehler, 0, mbOK);
+    }
 }
 
 bool TForm1::GesamtloeschenBestaetigt() {
@@ -117,7 +126,8 @@ void TForm1::M_LadenClick() {
     TLadeluecken luecken;
     if (!DateiLaden(*gewaehlt, luecken)) {
         struct stat st {};
-        Einstellungen.filename = ::stat(letzte.c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
+        Einstellungen.filename =
+            ::stat(platform::NativeName(letzte).c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
         // The library reports a .KRB file that does not load itself; a CSV file's reasons are in the
         // log window. Either way the configuration shown is the one before.
         if (DateiendungGross(*gewaehlt) == ".CSV")

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "Form_Aboutbox.h"
+#include "file_names.h"
 #include "Form_Logfile.h"
 #include "Form_Start.h"
 #include "Hilfe.h"
@@ -78,9 +79,12 @@ bool TForm1::ParameterlistenLaden() {
     const std::string ordner = platform::ProgramFolder();
     std::vector<std::string> namen;
     std::error_code fehler;
-    for (std::filesystem::directory_iterator eintrag(ordner, fehler), ende; !fehler && eintrag != ende;
-         eintrag.increment(fehler)) {
-        const std::string name = eintrag->path().filename().string();
+    for (std::filesystem::directory_iterator eintrag(platform::NativeName(ordner), fehler), ende;
+         !fehler && eintrag != ende; eintrag.increment(fehler)) {
+        // A name the program cannot hold is not one of its description files.
+        const std::optional<std::string> gehalten = platform::NameFromNative(eintrag->path().filename().string());
+        if (!gehalten) continue;
+        const std::string& name = *gehalten;
         const std::string gross = Grossbuchstaben(name);
         if (gross.size() >= 6 && gross.compare(0, 2, "KR") == 0 && gross.compare(gross.size() - 4, 4, ".CSV") == 0)
             namen.push_back(name);
@@ -199,7 +203,8 @@ void TForm1::FormCreate() {
         // 19.-21. The last configuration file.
         const std::string datei = Einstellungen.filename;
         struct stat st {};
-        const bool vorhanden = !datei.empty() && ::stat(datei.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        const bool vorhanden =
+            !datei.empty() && ::stat(platform::NativeName(datei).c_str(), &st) == 0 && S_ISREG(st.st_mode);
         TLadeluecken luecken;
         if (!vorhanden || !DateiLaden(datei, luecken)) {
             KonfigurationLeeren(Konfiguration, true);

@@ -24,6 +24,7 @@
 #include "message_hook.h"
 #include "obj_msgdlg.h"
 #include "obj_msgdlg_ui.h"
+#include "program_folder.h"
 #include "program_folder_lock.h"
 #include "clipboard.h"
 #include "component_units.h"
@@ -105,6 +106,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", startup::UnknownOptionLine(unbekannt).c_str());
             return startup::kExitUsage;
         }
+    }
+    if (const std::string ordner = platform::UnusableProgramFolder(); !ordner.empty()) {
+        std::fprintf(stderr, "%s\n", platform::Windows1252ToUtf8(startup::UnusableFolderLine(ordner)).c_str());
+        return startup::kExitUsage;
     }
     Swtools10Initialisieren();
     TxtSpracheInitialisieren();

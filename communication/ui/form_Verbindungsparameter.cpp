@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "file_names.h"
 #include "IP_tools.h"
 #include "KRKOM_var.h"
 #include "Modems.h"
@@ -599,7 +600,7 @@ std::string TF_Verbindungsparameter::ModemProgrammPfad() {
     if (!name) return {};
     const std::string pfad = ordner + "/" + *name;
     std::error_code ec;
-    return std::filesystem::is_regular_file(pfad, ec) ? pfad : std::string();
+    return std::filesystem::is_regular_file(platform::NativeName(pfad), ec) ? pfad : std::string();
 }
 
 std::vector<std::string> TF_Verbindungsparameter::ModemProgrammParameter() const {

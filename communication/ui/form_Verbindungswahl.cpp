@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "file_names.h"
 #include "KRKOM_var.h"
 #include "form_Verbindungsname.h"
 #include "inifile.h"
@@ -31,19 +32,20 @@ public:
 
 bool Existiert(const std::string& pfad) {
     std::error_code ec;
-    return std::filesystem::exists(pfad, ec);
+    return std::filesystem::exists(platform::NativeName(pfad), ec);
 }
 
 // Copies a file; never replaces an existing target. 0 or an errno value.
 int DateiKopierenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
     std::error_code ec;
-    std::filesystem::copy_file(quelle, ziel, std::filesystem::copy_options::none, ec);
+    std::filesystem::copy_file(platform::NativeName(quelle), platform::NativeName(ziel),
+                               std::filesystem::copy_options::none, ec);
     return ec ? (ec.value() ? ec.value() : EIO) : 0;
 }
 
 // Makes a new, empty file; never touches an existing one. 0 or an errno value (EEXIST when it exists).
 int DateiNeuAnlegen(const std::string& pfad) {
-    const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(platform::NativeName(pfad).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     ::close(fd);
     return 0;
@@ -52,7 +54,7 @@ int DateiNeuAnlegen(const std::string& pfad) {
 // True when the connection object works on that file and on no other.
 bool AufDerDatei(const DialogConnection& objekt, const std::string& datei) {
     std::error_code ec;
-    return std::filesystem::equivalent(objekt.Dateiname(), datei, ec);
+    return std::filesystem::equivalent(platform::NativeName(objekt.Dateiname()), platform::NativeName(datei), ec);
 }
 
 // A file the user made write-protected: it is neither changed nor deleted.
@@ -60,10 +62,11 @@ bool Schreibgeschuetzt(const std::string& datei) { return platform::IniFile(date
 
 // Moves a file; never replaces an existing target. 0 or an errno value.
 int DateiVerschiebenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
-    if (::link(quelle.c_str(), ziel.c_str()) == 0) return ::unlink(quelle.c_str()) == 0 ? 0 : errno;
+    const std::string von = platform::NativeName(quelle);
+    if (::link(von.c_str(), platform::NativeName(ziel).c_str()) == 0) return ::unlink(von.c_str()) == 0 ? 0 : errno;
     if (errno != EXDEV) return errno;
     if (int err = DateiKopierenOhneErsetzen(quelle, ziel)) return err;
-    return ::unlink(quelle.c_str()) == 0 ? 0 : errno;
+    return ::unlink(von.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -180,7 +183,7 @@ std::string TF_Verbindungswahl::NameOhneEndung(const std::string& dateiname) {
 bool TF_Verbindungswahl::IstVerbindungsdatei(const std::string& dateiname) const {
     const std::string pfad = PfadMitTrenner(Ordner) + dateiname;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(pfad, ec)) return false;
+    if (!std::filesystem::is_regular_file(platform::NativeName(pfad), ec)) return false;
     return platform::IniFile(pfad).SectionExists(kVerbindungsSektion);
 }
 
@@ -398,7 +401,7 @@ void TF_Verbindungswahl::B_newClick() {
     if (!objekt || !objekt->ParameterBearbeiten()) {
         // Cancelled: the file this action made goes again, so the name stays free.
         objekt.reset();
-        ::unlink(datei.c_str());
+        ::unlink(platform::NativeName(datei).c_str());
         return;
     }
     QListWidgetItem* e = EintragHinzufuegen(name, std::move(objekt));
@@ -426,7 +429,7 @@ void TF_Verbindungswahl::B_deleteClick() {
     QListWidgetItem* e = Ausgewaehlt();
     if (!e) return;
     const std::string datei = objekte_[e]->Dateiname();
-    if (Schreibgeschuetzt(datei) || (::unlink(datei.c_str()) != 0 && errno != ENOENT)) {
+    if (Schreibgeschuetzt(datei) || (::unlink(platform::NativeName(datei).c_str()) != 0 && errno != ENOENT)) {
         MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht gel\xF6" "scht werden!"), datei), mtFehler,
                       0, mbOK);
         return;

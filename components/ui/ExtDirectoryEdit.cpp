@@ -39,7 +39,8 @@ std::optional<std::string> DialogBrowser(TExtDirectoryEdit* edit, const FolderBr
                                     screen.right() + 1, screen.bottom() + 1);
     dialog.move(p.x, p.y);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return FromQString(dialog.selectedFiles().first());
+    // A folder whose name Windows-1252 cannot hold is not taken: any name in its place is another folder's.
+    return FileNameFromQString(dialog.selectedFiles().first());
 }
 
 TExtDirectoryEdit::FolderBrowser& Browser() {

@@ -8,6 +8,7 @@
 
 #include "case_fold.h"
 #include "file_lookup.h"
+#include "file_names.h"
 #include "qt_text.h"
 #include "text1252.h"
 
@@ -18,7 +19,7 @@ namespace {
 // A path whose case may have been lost (markup upper-cases its sources): each part is matched
 // without regard to case where the exact one does not exist.
 std::string ResolvePathIgnoringCase(const std::string& path) {
-    if (path.empty() || std::filesystem::exists(path)) return path;
+    if (path.empty() || std::filesystem::exists(platform::NativeName(path))) return path;
     const std::filesystem::path p(path);
     std::filesystem::path resolved = p.root_path();
     for (const auto& part : p.relative_path()) {
@@ -82,7 +83,7 @@ void THTMLPicture::LoadFromStream(const TPictureBytes* stream) {
 
 void THTMLPicture::LoadFromFile(const std::string& fileName) {
     try {
-        std::ifstream in(ResolvePathIgnoringCase(fileName), std::ios::binary);
+        std::ifstream in(platform::NativeName(ResolvePathIgnoringCase(fileName)), std::ios::binary);
         if (!in) throw EPictureError("Cannot open file \"" + fileName + "\"");
         TPictureBytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         LoadFromStream(&bytes);

@@ -3,6 +3,7 @@
 // window and control converts through these two functions and nothing else.
 
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "codepages.h"
@@ -15,4 +16,13 @@ inline QString ToQString(const std::string& text) {
 inline std::string FromQString(const QString& text) {
     return platform::Utf16ToWindows1252(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
                                                        static_cast<std::size_t>(text.size())));
+}
+
+// A file or folder name that a Qt dialog gave, in the program's form (Windows-1252); std::nullopt
+// when it holds a character that Windows-1252 cannot hold (the name is refused then, never changed
+// into another one). A name the program holds goes to Qt through ToQString.
+inline std::optional<std::string> FileNameFromQString(const QString& text) {
+    const std::string name = FromQString(text);
+    if (ToQString(name) != text) return std::nullopt;
+    return name;
 }

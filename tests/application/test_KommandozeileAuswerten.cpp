@@ -120,7 +120,9 @@ TEST_F(Kommandozeile, ResultFileNames) {
         {{"/RESULTFILE:\xC3\xA4rger.erg"}, 0, ""},
         {{"/RESULTFILE:Ergebnisse/\xC3\x84rger \xC3\x9F.erg"}, 0, ""},
         {{"/RESULTFILE:\xC3\xA4rger*.erg"}, -101, nr + "\"\xE4rger*.erg\" ist kein g\xFC" "ltiger Ergebnisdateiname!"},
-        {{"/RESULTFILE:\xCE\xA9.erg"}, -101, nr + "\"?.erg\" ist kein g\xFC" "ltiger Ergebnisdateiname!"},
+        // A name Windows-1252 cannot hold is refused as such, never changed into another name.
+        {{"/RESULTFILE:\xCE\xA9.erg"}, -101,
+         nr + "Der Name \"?.erg\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!"},
         {{"/RESULTFILE:/gibtsnicht/\xC3\xA4/x.erg"}, -100,
          nr + "Das  Ergebnisdatei-Verzeichnis \"/gibtsnicht/\xE4/\" existiert nicht!"},
         // 80 characters are allowed, whatever their bytes; 81 are not.

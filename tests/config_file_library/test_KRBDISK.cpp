@@ -316,14 +316,15 @@ TEST_F(KrbdiskTest, MissingAndUnreadableFilesFail) {
     }
 }
 
-TEST_F(KrbdiskTest, WarningNamesTheFileAsItIsWritten) {
-    const std::string datei = dir.file("K\xFC" "che/Halle3.krb");
-    fs::create_directories(dir.path() / "K\xFC" "che");
+TEST_F(KrbdiskTest, WarningNamesTheFileInTheProgramsText) {
+    // The library takes UTF-8 names; its messages are Windows-1252 like every text of the program.
+    const std::string datei = dir.file("K\xC3\xBC" "che/Halle3.krb");
+    fs::create_directories(dir.path() / "K\xC3\xBC" "che");
     writeFile(datei, std::string("\x05" "12345") + std::string(300000, '\0'));
     auto k = musterDatensatz(1);
     EXPECT_FALSE(load_KRB(datei.c_str(), k.get()));
     ASSERT_EQ(g_meldungen.size(), 1u);
-    EXPECT_EQ(g_meldungen[0].second, nichtKonfig(datei));
+    EXPECT_EQ(g_meldungen[0].second, nichtKonfig(dir.file("K\xFC" "che/Halle3.krb")));
 }
 
 TEST_F(KrbdiskTest, SaveIntoMissingFolderFailsAndKeepsTheHeader) {
