@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QToolBar>
 #include <QTimer>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QWindow>
 #include <functional>
 #include <filesystem>
@@ -691,5 +694,26 @@ TEST_F(Passform, ThePageButtonsLookLikeButtons) {
     }
 }
 TEST_F(EnglischePassform, EveryTextFitsItsControl) { FensterTexteGanz(*f, "ENG"); }
+
+// The group page's channel grid shows every column whole beside its vertical scroll bar: the header's
+// lines and the widest texts of each column, with no horizontal scroll bar.
+void KanalgitterGanz(TForm1& f) {
+    f.show();
+    QTest::mouseClick(f.B_Gruppe, Qt::LeftButton);
+    QApplication::processEvents();
+    QTableWidget* g = f.SG_Kanaele;
+    const QFontMetrics kopf(g->horizontalHeader()->font());
+    int spalten = 0;
+    for (int c = 0; c < g->columnCount(); ++c) {
+        spalten += g->columnWidth(c);
+        for (const QString& zeile : g->horizontalHeaderItem(c)->text().split('\n'))
+            EXPECT_LT(kopf.horizontalAdvance(zeile.trimmed()), g->columnWidth(c)) << c << ": " << FromQString(zeile);
+    }
+    EXPECT_LE(spalten, g->viewport()->width());
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(Passform, TheGroupPagesChannelGridShowsEveryColumnWhole) { KanalgitterGanz(*f); }
+TEST_F(EnglischePassform, TheGroupPagesChannelGridShowsEveryColumnWhole) { KanalgitterGanz(*f); }
 
 }  // namespace

@@ -906,7 +906,8 @@ public:
 // the window paints and its clock runs, with the hour glass; no timer of the window runs; and a click
 // on the connect button made meanwhile does nothing, then or afterwards.
 TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
-    Simulator({});
+    // The empty addresses stay silent, so the search waits for each of them.
+    Simulator({"--empty-error", "0"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
     ASSERT_TRUE(GeraetOnline);
     fenster->B_OnlineClick();

@@ -185,7 +185,7 @@ TEST_F(SimSteuerung, BusAddressByParameterAndThroughNode126) {
     Bytes block = {7, 0, 19};
     block.insert(block.end(), kennung.begin(), kennung.end());
     EXPECT_EQ(Schreiben(126, s.swNr, s.offset, block), 0);
-    EXPECT_EQ(Lesen(2, s.swNr, s.offset, 1).first, -1);  // nobody at 2 any more
+    EXPECT_EQ(Lesen(2, s.swNr, s.offset, 1).first, 1);  // nobody at 2 any more: the empty address's error
     EXPECT_EQ(Lesen(7, s.swNr, s.offset, 1).second, (Bytes{7}));
     // An identification nobody has: no answer.
     block[3] = 'X';
