@@ -605,11 +605,16 @@ TEST_F(Scanbusseite, TheNameFieldsOfTheNamingAndRenamingWindowsHaveALabel) {
     ModalAnzeigeSetzen([&](QDialog& d) {
         auto& fenster = dynamic_cast<TF_Kanalname&>(d);
         fenster.show();
-        EXPECT_TRUE(fenster.L_Name->isVisible());
-        EXPECT_EQ(fenster.L_Name->buddy(), fenster.E_Name);
+        auto* beschriftung = fenster.findChild<QLabel*>("L_Name");
+        if (beschriftung == nullptr) {
+            ADD_FAILURE() << "no label";
+            return static_cast<int>(QDialog::Rejected);
+        }
+        EXPECT_TRUE(beschriftung->isVisible());
+        EXPECT_EQ(beschriftung->buddy(), fenster.E_Name);
         // The label stands above the field.
-        EXPECT_LT(fenster.L_Name->geometry().bottom(), fenster.E_Name->geometry().top());
-        beschriftungen.push_back(FromQString(fenster.L_Name->text()));
+        EXPECT_LT(beschriftung->geometry().bottom(), fenster.E_Name->geometry().top());
+        beschriftungen.push_back(FromQString(beschriftung->text()));
         return static_cast<int>(QDialog::Rejected);
     });
     Uebernehmen(0);
