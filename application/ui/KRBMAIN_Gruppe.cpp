@@ -614,6 +614,7 @@ void TForm1::SG_KanaeleExit() {
         return;
     }
     KanalgitterZeigen();
+    gruppenseite_->KanaeleNeuNummeriert();
     gruppenseite_->Anzeigen();
     GruppeZeigen();
 }
@@ -676,6 +677,8 @@ void TForm1::B_KanalLoeschenClick() {
     OffeneAenderungenAblegen(B_KanalLoeschen);
     // The take-over moved the cursor with its channel: the row now shows the channel the user chose.
     if (kanalseite_->ZeileLoeschen()) KanalgitterZeigen();
+    // A take-over or the delete renumbered the channels.
+    gruppenseite_->KanaeleNeuNummeriert();
     GruppeZeigen();
 }
 
@@ -758,8 +761,8 @@ void TForm1::GruppengitterMausLos(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
     if (x > 0 && SG_GruppenKanaele->columnAt(x) == 1 && g.ZustandsmenueErlaubt()) {
         const QRect zelle = SG_GruppenKanaele->visualItemRect(SG_GruppenKanaele->item(zeile, 1));
+        // Only a state chosen from it is an edit (ZustandClick); a menu left with Escape is none.
         PM_Zustand->popup(SG_GruppenKanaele->viewport()->mapToGlobal(zelle.topRight()));
-        GruppeGeaendert = true;
     }
 }
 
