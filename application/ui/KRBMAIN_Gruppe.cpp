@@ -473,6 +473,9 @@ void TForm1::FokusGewechselt(QWidget* neu) {
         PC_Kanaele_Param->currentWidget() != TS_Schaltkanaele) {
         PC_Kanaele_Param->setCurrentWidget(TS_Schaltkanaele);
     }
+    // A date typed into a picker of the exception page is finished when the picker is left.
+    for (auto [feld, fertig] : {std::pair{DT_von, &TForm1::DT_vonExit}, std::pair{DT_bis, &TForm1::DT_bisExit}})
+        if (feld != nullptr && EnthaeltFokus(feld, alt) && !EnthaeltFokus(feld, neu)) (this->*fertig)();
     if (!EnthaeltFokus(Seiten, alt) && EnthaeltFokus(Seiten, neu)) SeitenEnter();
 }
 
