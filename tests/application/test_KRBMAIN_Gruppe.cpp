@@ -27,6 +27,7 @@
 #include "../foundation/gui_app.h"
 #include "Gruppenseite.h"
 #include "Gruppentabelle.h"
+#include "KRBDISK.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "Kanalseite.h"
@@ -535,6 +536,20 @@ TEST_F(Gruppenseite, StoredGroupsNameTheChannelsShownAfterChannelsAreInsertedAnd
         gruppenPruefen(name);
     }
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 5u);
+    // The saved file holds the groups with the channels shown.
+    krbsw_test::TempDir ordner;
+    Einstellungen.filename = (ordner.path() / "ANLAGE.KRB").string();
+    ASSERT_TRUE(f->M_SpeichernClick());
+    auto gelesen = std::make_unique<TKonfiguration>();
+    ASSERT_TRUE(load_KRB(Einstellungen.filename.c_str(), gelesen.get()));
+    for (const auto& [name, kanaele] : erwartet) {
+        const std::size_t nummer = GruppennummerSuchen(name, *gelesen);
+        ASSERT_NE(nummer, 0u) << name;
+        const TGruppe& g = gelesen->Gruppen.nr(nummer);
+        std::vector<std::string> namen;
+        for (std::size_t e = 1; e <= g.Anzahl.get(); ++e) namen.push_back(gelesen->Kanaele.nr(g.nr(e).Kanal).Name.str());
+        EXPECT_EQ(namen, kanaele) << name;
+    }
 }
 
 TEST_F(Gruppenseite, ADeletedParameterChannelLeavesTheGroupsTheirParameters) {
