@@ -80,6 +80,7 @@ void TAusnahmeseite::Sortieren() {
 }
 
 void TAusnahmeseite::Zeigen(std::size_t nummer) {
+    vonOffen_ = bisOffen_ = false;
     if (Anzahl() == 0 || nummer < 1 || nummer > Anzahl()) {
         if (Anzahl() == 0) {
             Erlaeuterung.clear();
@@ -201,25 +202,25 @@ void TAusnahmeseite::ZeileGewaehlt() {
 void TAusnahmeseite::VonGeaendert(double datum, bool fertig) {
     Von = Tag(datum);
     AusnahmeGeaendert = true;
+    vonOffen_ = true;
     if (fertig) VonFertig();
 }
 
 void TAusnahmeseite::BisGeaendert(double datum, bool fertig) {
     Bis = Tag(datum);
     AusnahmeGeaendert = true;
+    bisOffen_ = true;
     if (fertig) BisFertig();
 }
 
 void TAusnahmeseite::VonFertig() {
-    if (Von <= Bis) return;
-    Bis = Von;
-    AusnahmeGeaendert = true;
+    if (!std::exchange(vonOffen_, false)) return;
+    if (Von > Bis) Bis = Von;
 }
 
 void TAusnahmeseite::BisFertig() {
-    if (Von <= Bis) return;
-    Von = Bis;
-    AusnahmeGeaendert = true;
+    if (!std::exchange(bisOffen_, false)) return;
+    if (Von > Bis) Von = Bis;
 }
 
 void TAusnahmeseite::TagesprogrammGewaehlt(int zeile) {

@@ -70,7 +70,7 @@ public:
     // The change handlers of the edit fields; each marks the fields as edited. A finished date (a
     // date picked or stepped) brings the other one along when the from date lies after the to date;
     // a date still being typed leaves the other one alone until it is finished (VonFertig, BisFertig:
-    // the field left or Enter pressed).
+    // the field left or Enter pressed; they do nothing when no typed date waits).
     void VonGeaendert(double datum, bool fertig = true);
     void BisGeaendert(double datum, bool fertig = true);
     void VonFertig();
@@ -80,6 +80,8 @@ public:
 
 private:
     double Heute() const;
+    // A date typed into the field waits to be finished.
+    bool vonOffen_ = false, bisOffen_ = false;
     TKonfiguration& konfiguration_;
     std::function<double()> heute_;
 };

@@ -16,8 +16,8 @@ class QDateTimeEdit;
 void ZeitfeldEinrichten(QDateTimeEdit* feld);
 
 // True while the field's value changes because the user typed a digit: the date or time is not
-// finished yet. The field's editingFinished (left, Enter) tells when it is; a value picked or
-// stepped is finished at once.
+// finished before the field is left or Enter is pressed in it. A value picked or stepped is
+// finished at once.
 bool ZeitfeldTippt(const QDateTimeEdit* feld);
 
 // What a refused digit does besides being dropped: a beep, or the given function (tests count them;

@@ -315,6 +315,14 @@ TEST_F(Ausnahmen, ADateBeingTypedMovesTheOtherOnlyWhenFinished) {
     EXPECT_EQ(seite->Bis, d + 2);
     seite->VonFertig();
     EXPECT_EQ(seite->Bis, d + 5);
+    // A field left without a typed date changes nothing, not even dates the record had the wrong
+    // way round.
+    seite->Von = d + 9;
+    AusnahmeGeaendert = false;
+    seite->VonFertig();
+    seite->BisFertig();
+    EXPECT_EQ(seite->Bis, d + 5);
+    EXPECT_FALSE(AusnahmeGeaendert);
 }
 
 TEST_F(Ausnahmen, ADeletedDayProgramLowersTheLaterNumbers) {
