@@ -452,6 +452,8 @@ TEST(Einstellungsseite, ShowsTheRunningLanguageAndStoresOnlyAChosenOne) {
     gruppen_test::TFragen boxen;
     boxen.Anmelden();
     ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    // The stored language is German.
+    Einstellungen.language = 0;
     auto f = hauptfenster_test::Starten("/LANGUAGE:ENGLISH");
     ASSERT_EQ(SpracheNr, 1);
     ASSERT_EQ(Einstellungen.language, 0);
