@@ -906,7 +906,8 @@ public:
 // the window paints and its clock runs, with the hour glass; no timer of the window runs; and a click
 // on the connect button made meanwhile does nothing, then or afterwards.
 TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
-    Simulator({});
+    // The empty addresses stay silent, so the search waits for each of them.
+    Simulator({"--empty-error", "0"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
     ASSERT_TRUE(GeraetOnline);
     fenster->B_OnlineClick();
@@ -1563,7 +1564,9 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     EXPECT_EQ(fenster->AnzahlKanaeleUndParameter(), 1u);
     fenster->B_KanaluebernehmenClick();
     ASSERT_EQ(boxen.size(), 1u);
-    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "Pumpe"));
+    // The channel has no name in its device: the message names it by where it is.
+    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"),
+                               Format(Sprache.Uebersetzen("Kanal %d im KRQ an Busadr. %d"), 3, 7), "Pumpe"));
 
     // The right button renames the selected line in the device and in the table.
     std::string titel;
@@ -1597,6 +1600,181 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Gruppe);
     ScanbusZeiten = TScanbusZeiten{};
     EXPECT_FALSE(Abbruch);
+    Beenden();
+}
+
+// The simulator started as the README shows it: bus addresses without a device answer as the
+// controller reports them, so the scan goes over the whole bus and finds the KRP's channels.
+TEST_F(Fenster, TheBusScanRunsOverTheSimulatorAsTheReadmeStartsIt) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    Oeffnen({"--controller", "2", "--krp", "5", "--firmware", "2.18"});
+    ASSERT_TRUE(GeraetOnline);
+    Konfiguration.Kanaele.Anzahl.set(0);
+    Konfiguration.Gruppen.Anzahl.set(0);
+    boxen.clear();
+    fenster->B_KanaeleSuchen->click();
+    EXPECT_TRUE(boxen.empty()) << ::testing::PrintToString(boxen);
+    EXPECT_EQ(fenster->LB_AlleKanaele->count(), 4);
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), "Suche beendet!");
+    ScanbusZeiten = TScanbusZeiten{};
+    Beenden();
+}
+
+// A bus whose empty addresses stay silent: the time-out at the first of them is reported with its
+// address, not as the controller being out of reach.
+TEST_F(Fenster, ATimeOutDuringTheBusScanNamesTheAddress) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    Oeffnen({"--controller", "2", "--empty-error", "0"});
+    ASSERT_TRUE(GeraetOnline);
+    boxen.clear();
+    fenster->B_KanaeleSuchen->click();
+    EXPECT_EQ(boxen, std::vector<std::string>{"Keine Antwort vom Ger\xE4t an Busadresse 0!"});
+    EXPECT_TRUE(Kommunikation->IstVerbunden());
+    ScanbusZeiten = TScanbusZeiten{};
+    Beenden();
+}
+
+// An empty event ring (the simulator's own, as its help describes it) is reported as an empty log;
+// no file is written.
+TEST_F(Fenster, AnEmptyEventLogIsReportedAsEmpty) {
+    Oeffnen({"--station", "Halle 3"});
+    ASSERT_TRUE(GeraetOnline);
+    const std::string datei = (krbsw_test::programFolder() / "EREIGNISPROTOKOLL Halle 3.TXT").string();
+    std::filesystem::remove(datei);
+    boxen.clear();
+    fenster->M_Ereignisprotokoll->trigger();
+    EXPECT_EQ(boxen, std::vector<std::string>{"Das Ereignisprotokoll des KRB ist leer!"});
+    EXPECT_FALSE(std::filesystem::exists(datei));
+    Beenden();
+}
+
+// Online, an address typed into the spin edit is only the one to be written. Once offline (by the
+// user or by a lost link) the spin edit, which then chooses the address, shows the one in use.
+TEST_F(Fenster, AnAddressTypedOnlineGivesWayToTheOneInUseOnceOffline) {
+    Oeffnen({});
+    ASSERT_TRUE(GeraetOnline);
+    fenster->M_KRB7701->trigger();
+    ASSERT_EQ(fenster->Seiten->currentWidget(), fenster->KRB_Uhrzeit);
+    const auto tippen = [this](const char* adresse) {
+        fenster->SE_MasterNr->setFocus();
+        fenster->SE_MasterNr->selectAll();
+        for (const char* c = adresse; *c; ++c) {
+            QKeyEvent taste(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
+            QCoreApplication::sendEvent(fenster->SE_MasterNr, &taste);
+        }
+        EXPECT_EQ(fenster->SE_MasterNr->Value(), std::atoi(adresse));
+        EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    };
+    tippen("5");
+    fenster->B_Online->click();
+    ASSERT_FALSE(GeraetOnline);
+    EXPECT_EQ(fenster->SE_MasterNr->Value(), 2);
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    // Connected again, at the address shown.
+    ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
+    fenster->B_Online->click();
+    ASSERT_TRUE(GeraetOnline);
+    tippen("6");
+    sim.reset();
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !GeraetOnline;
+    }));
+    EXPECT_EQ(fenster->SE_MasterNr->Value(), 2);
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    Beenden();
+}
+
+// A small configuration for the writes below: two channels of the KRP at 5 and a group of each.
+void KRPKonfiguration() {
+    TKonfiguration& k = Konfiguration;
+    for (auto* anzahl : {&k.Kanaele.Anzahl, &k.Gruppen.Anzahl, &k.Schaltvorgaenge.Anzahl, &k.Tagesprogramme.Anzahl,
+                         &k.Wochenprogramme.Anzahl, &k.Ausnahmetage.Anzahl})
+        anzahl->set(0);
+    k.Kanaele.Anzahl.set(2);
+    k.Gruppen.Anzahl.set(2);
+    for (uint8_t i : {1, 2}) {
+        TKanal& kanal = k.Kanaele.nr(i);
+        kanal = TKanal{};
+        kanal.BusAdr = 5;
+        kanal.KRQNr = 0;
+        kanal.Kanal = i;
+        kanal.Name.set(i == 1 ? "Flur" : "Hof");
+        TGruppe& g = k.Gruppen.nr(i);
+        g = TGruppe{};
+        g.Name.set(i == 1 ? "Unten" : "Oben");
+        g.Anzahl.set(1);
+        g.nr(1).Kanal = i;
+        g.nr(1).Laenge = 1;
+        g.nr(1).Wert[0] = 1;
+    }
+}
+
+// What happens while the progress window writes, once the channels are written (the write processes
+// window messages between its tables).
+std::function<void(TForm2&)> g_nachDenKanaelen;
+void WaehrendDesSchreibens() {
+    QCoreApplication::processEvents();
+    if (!g_nachDenKanaelen || !Form2 || !Form2->isVisible() || Form2->PB_Fortschritt->value() < 2) return;
+    const auto tun = std::move(g_nachDenKanaelen);
+    g_nachDenKanaelen = nullptr;
+    tun(*Form2);
+}
+
+// "Abbrechen" pressed while the configuration goes into the controller: the write ends, no KRP is
+// asked about or written to, and the window says that the write was cancelled.
+TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
+    Oeffnen({"--controller", "2", "--krp", "5"});
+    ASSERT_TRUE(GeraetOnline);
+    KRPKonfiguration();
+    kennzahlen = {"3456"};
+    // The user presses the button once the channels are written.
+    bool gedrueckt = false;
+    g_nachDenKanaelen = [&](TForm2& f) {
+        gedrueckt = true;
+        f.B_Abbrechen->click();
+    };
+    platform::SetProcessMessagesHook(&WaehrendDesSchreibens);
+    boxen.clear();
+    fenster->M_InKRBschreiben->trigger();
+    platform::SetProcessMessagesHook(nullptr);
+    ASSERT_TRUE(gedrueckt);
+    EXPECT_TRUE(boxen.empty()) << ::testing::PrintToString(boxen);
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(FromQString(Form2->P_Status->text()), "Daten\xFC" "bertragung vom PC zum KRB wurde abgebrochen!");
+    EXPECT_LT(Form2->PB_Fortschritt->value(), Form2->PB_Fortschritt->maximum());
+    bool zeitmaster = true;
+    ASSERT_EQ(KRPZeitmasterLesen(5, zeitmaster), 0);
+    EXPECT_FALSE(zeitmaster);
+    Beenden();
+}
+
+// The link is lost while the configuration goes into the controller: one box says so, naming the
+// controller as it was identified, and the start page no more says that it is connected.
+TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
+    Oeffnen({"--controller", "2", "--krp", "5"});
+    ASSERT_TRUE(GeraetOnline);
+    ASSERT_NE(FromQString(fenster->L_Verbindung->text()).find("angeschlossen"), std::string::npos);
+    KRPKonfiguration();
+    kennzahlen = {"3456"};
+    g_nachDenKanaelen = [&](TForm2&) { sim.reset(); };
+    platform::SetProcessMessagesHook(&WaehrendDesSchreibens);
+    boxen.clear();
+    fenster->M_InKRBschreiben->trigger();
+    platform::SetProcessMessagesHook(nullptr);
+    ASSERT_FALSE(sim);
+    ASSERT_EQ(boxen.size(), 1u) << ::testing::PrintToString(boxen);
+    EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7701:\n\rDie Verbindung zum KRB7701 wurde unterbrochen!");
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(FromQString(Form2->P_Status->text()),
+              "Bei der Daten\xFC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!");
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !GeraetOnline && fenster->L_Verbindung->text().isEmpty();
+    }));
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "OFFLINE: SIM");
     Beenden();
 }
 
