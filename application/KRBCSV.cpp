@@ -7,9 +7,12 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "codepages.h"
 #include "file_names.h"
 #include "DatumZeitLesen.h"
 #include "KRBVAR.h"
@@ -72,6 +75,67 @@ bool ZahlImBereich(const std::string& text, long long lo, long long hi, long lon
     return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
 }
 
+// The byte-order mark with which some editors begin a UTF-8 file.
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF);
+// mehrbyte tells whether it holds a character of more than one byte.
+bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
+    mehrbyte = false;
+    const auto folge = [&](std::size_t i) { return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        if (b >= 0xC2 && b <= 0xDF) n = 2;
+        else if (b >= 0xE0 && b <= 0xEF) n = 3;
+        else if (b >= 0xF0 && b <= 0xF4) n = 4;
+        if (n == 0) return false;
+        for (std::size_t j = 1; j < n; ++j)
+            if (!folge(i + j)) return false;
+        const unsigned char zweites = static_cast<unsigned char>(text[i + 1]);
+        if ((b == 0xE0 && zweites < 0xA0) || (b == 0xED && zweites > 0x9F) || (b == 0xF0 && zweites < 0x90) ||
+            (b == 0xF4 && zweites > 0x8F))
+            return false;
+        mehrbyte = true;
+        i += n;
+    }
+    return true;
+}
+
+// Whether the reader takes a file as UTF-8: one that begins with the byte-order mark (the mark is
+// passed over), or one that is well-formed UTF-8 and holds characters of more than one byte. Any
+// other file is Windows-1252, the form the writer writes.
+bool AlsUtf8Lesen(std::string_view inhalt) {
+    if (inhalt.substr(0, Utf8Bom.size()) == Utf8Bom) return true;
+    bool mehrbyte = false;
+    return GueltigesUtf8(inhalt, mehrbyte) && mehrbyte;
+}
+
+// A line of a UTF-8 file as Windows-1252 text; none when it is no well-formed UTF-8 or holds a
+// character that Windows-1252 cannot hold.
+std::optional<std::string> AusUtf8(const std::string& zeile) {
+    std::string text = platform::Utf8ToWindows1252(zeile);
+    // The lenient conversion, checked by the way back: only an exact conversion comes back unchanged.
+    if (platform::Windows1252ToUtf8(text) != zeile) return std::nullopt;
+    return text;
+}
+
+// A warning of a batch run about the configuration file: the result carries it with the code 1 (as
+// the other warnings of a run), unless a failure was noted before.
+void Batchwarnung(const std::string& text) {
+    if (!Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
+    Ergebnis.Ergebniscode = 1;
+    Ergebnis.Meldung = text;
+}
+
+// The lines of a configuration file's text that the reader rejects, with their line numbers and the
+// reader's messages (defined with the reader).
+std::vector<std::pair<int, std::string>> AbgelehnteZeilen(const std::string& text);
+
 template <typename Tabelle>
 std::size_t begrenzteAnzahl(const Tabelle& tabelle) {
     return std::min<std::size_t>(tabelle.anzahl(), Tabelle::Kapazitaet);
@@ -97,6 +161,15 @@ constexpr int AusnahmetagnameBreite = 30;
 class CsvSchreiber {
 public:
     std::string text;
+    // The warnings the writer logged: the names whose characters it replaced.
+    int warnungen = 0;
+    // The entries whose names hold characters beyond ASCII (the section, the number, the name as written).
+    struct Name8Bit {
+        const char* abschnitt;
+        std::size_t nr;
+        std::string name;
+    };
+    std::vector<Name8Bit> namen8Bit;
 
     void Zeile(const char* zeile) {
         text += zeile;
@@ -129,6 +202,12 @@ public:
                                  "in der CSV-Datei nicht stehen k\xF6"
                                  "nnen (\";\", \"\"\", Steuerzeichen)!"),
                               abschnitt, static_cast<unsigned long>(nr), sicher));
+            ++warnungen;
+        }
+        for (const char c : sicher) {
+            if (static_cast<unsigned char>(c) < 0x80) continue;
+            namen8Bit.push_back({abschnitt, nr, sicher});
+            break;
         }
         Feld(sicher, breite);
     }
@@ -146,9 +225,21 @@ std::string DatenText(const TKonfiguration& k, const TGruppenEintrag& eintrag) {
     return std::to_string(eintrag.Wert[0]);
 }
 
-std::string CsvText(TKonfiguration& k) {
-    CsvSchreiber s;
-    s.text.reserve(2 * 1024 * 1024);
+// About the length of the text: some hundred bytes for the headers and a line of about a hundred
+// bytes per entry and item.
+std::size_t Textlaenge(const TKonfiguration& k) {
+    std::size_t zeilen = 40 + begrenzteAnzahl(k.Kanaele) + begrenzteAnzahl(k.Ausnahmetage);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Gruppen); ++i)
+        zeilen += 1 + begrenzteAnzahl(k.Gruppen.nr(i).Anzahl, k.Gruppen.nr(i).Eintraege);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Schaltvorgaenge); ++i)
+        zeilen += 1 + begrenzteAnzahl(k.Schaltvorgaenge.nr(i).Anzahl, k.Schaltvorgaenge.nr(i).Gruppen);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Tagesprogramme); ++i)
+        zeilen += 1 + begrenzteAnzahl(k.Tagesprogramme.nr(i).Anzahl, k.Tagesprogramme.nr(i).Schaltvorgaenge);
+    return zeilen * 100;
+}
+
+void CsvText(TKonfiguration& k, CsvSchreiber& s) {
+    s.text.reserve(Textlaenge(k));
 
     s.Zeile("[KRB-KONFIGURATIONSDATEI]");
     s.Zeile(Format("FILEFORMAT; %d;", CsvFormatnummer).c_str());
@@ -261,18 +352,53 @@ std::string CsvText(TKonfiguration& k) {
         s.Zahl(a.Tagesprogramm);
         s.Ende();
     }
-    return s.text;
+}
+
+// What of the written text will not read back as the record holds it, each with a warning: the
+// lines the reader rejects (a reference to an entry without a name, a value the description does not
+// take back, a channel the reader refuses), and, when the text happens to be well-formed UTF-8 with
+// characters of more than one byte (the reader takes such a file as UTF-8), the names that are then
+// read as other characters. The number of warnings.
+int Rueckleseprobe(const std::string& name, const CsvSchreiber& s) {
+    int warnungen = 0;
+    if (AlsUtf8Lesen(s.text)) {
+        for (const CsvSchreiber::Name8Bit& n : s.namen8Bit) {
+            AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" wird beim Lesen der Datei als UTF-8 "
+                                 "verstanden und kommt als \"%s\" zur\xFC"
+                                 "ck!"),
+                              n.abschnitt, static_cast<unsigned long>(n.nr), n.name,
+                              platform::Utf8ToWindows1252(n.name)));
+            ++warnungen;
+        }
+    }
+    for (const auto& [zeile, meldung] : AbgelehnteZeilen(s.text)) {
+        AddLogLine(Format(Tx("Warnung! Beim Lesen der Datei \"%s\" wird die Zeile %d abgelehnt:\n%s"), name, zeile,
+                          meldung));
+        ++warnungen;
+    }
+    return warnungen;
 }
 
 }  // namespace
 
-bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration) {
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen) {
+    if (warnungen != nullptr) *warnungen = 0;
     const std::string name = DateinameVervollstaendigen(dateiname.empty() ? std::string("DEFAULT.CSV") : dateiname);
-    const std::string text = CsvText(konfiguration);
-    if (const int fehler = platform::WriteFileSafely(name, text); fehler != 0) {
+    CsvSchreiber s;
+    CsvText(konfiguration, s);
+    if (const int fehler = platform::WriteFileSafely(name, s.text); fehler != 0) {
         AddLogLine(
             Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, SystemfehlerText(fehler)));
         return false;
+    }
+    const int anzahl = s.warnungen + Rueckleseprobe(name, s);
+    if (warnungen != nullptr) *warnungen = anzahl;
+    if (anzahl > 0) {
+        const std::string text = Format(Tx("Warnung! Die Datei \"%s\" gibt die Konfiguration nicht unver\xE4ndert "
+                                           "wieder (%d Warnungen)!"),
+                                        name, anzahl);
+        AddLogLine(text);
+        Batchwarnung(text);
     }
     return true;
 }
@@ -286,6 +412,7 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname) {
     bool kopfGefunden = false;
     std::string zeile;
     for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) {
+        if (i == 0 && std::string_view(zeile).substr(0, Utf8Bom.size()) == Utf8Bom) zeile.erase(0, Utf8Bom.size());
         zeile = Trimmen(Grossbuchstaben(zeile));
         if (zeile.empty() || zeile.rfind("//", 0) == 0) continue;
         if (!kopfGefunden) {
@@ -352,21 +479,41 @@ struct Verweisart {
     std::string ohneNamen;  // ... the number of the line's entry and the reference
 };
 
+// The rejected lines of a text: the line number and the reader's message.
+using Ablehnungen = std::vector<std::pair<int, std::string>>;
+
+// The entries that LueckenSchliessen puts behind the new counts: as the clear routine leaves them.
+struct Leereintraege {
+    TGruppe gruppe;
+    TSchaltvorgang schaltvorgang;
+    TTagesprogramm tagesprogramm;
+    TAusnahmetag ausnahmetag;
+};
+
 class CsvLeser {
 public:
-    CsvLeser(const std::string& inhalt, TKonfiguration& k) : inhalt_(inhalt), k_(k) {}
+    // Reads the text into k, a record as the clear routine leaves it. The messages go to the log;
+    // with probe, the rejected lines go there instead and nothing is logged.
+    CsvLeser(const std::string& inhalt, TKonfiguration& k, Ablehnungen* probe = nullptr)
+        : inhalt_(inhalt), k_(k), probe_(probe), utf8_(AlsUtf8Lesen(inhalt)) {
+        if (std::string_view(inhalt).substr(0, Utf8Bom.size()) == Utf8Bom) pos_ = Utf8Bom.size();
+    }
 
     void Lesen();
     int Fehler() const { return fehler_; }
     // Every line rejected with a message, whether the error count counts it or not.
     int Abgelehnt() const { return abgelehnt_; }
+    // Whether the text is read as UTF-8 (AlsUtf8Lesen).
+    bool Utf8() const { return utf8_; }
+    // The names stored cut (longer than their field, or cut by a NUL byte).
+    int Gekuerzt() const { return gekuerzt_; }
     // What the file lacks of what the writer always writes: the sections that never came (in the
     // writer's order), and the line end of the last line when the file stops inside a line.
     std::vector<std::string> FehlendeTeile() const;
     // Drops the groups, switching operations, day programs and exception days below their counts that
     // no line filled (gaps in the numbering, numbers whose lines were rejected), moves the later ones
     // up and lowers the references to them; the places behind the new counts become as in leer.
-    void LueckenSchliessen(const TKonfiguration& leer);
+    void LueckenSchliessen(const Leereintraege& leer);
 
 private:
     // The group, switching-operation and day-program sections: an entry line (first field the
@@ -407,6 +554,10 @@ private:
     // A warning: logged with the line number only.
     void Warnen(const std::string& text);
     void Ersetzt(const char* abschnitt, long long nr);
+    // Sets a name from its field as the record can hold it: up to a NUL byte, cut to the capacity. A
+    // name stored cut gets a warning that names the entry and what is stored.
+    template <std::size_t N>
+    void NameSetzen(TKurzText<N>& name, const std::string& feld, const char* abschnitt, long long nr);
     // A repeated line that would take the name of an entry which a line read before refers to: the
     // written file would lose that reference (an entry without a name counts as not there).
     void OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen = true);
@@ -447,6 +598,9 @@ private:
 
     const std::string& inhalt_;
     TKonfiguration& k_;
+    Ablehnungen* probe_;
+    const bool utf8_;
+    int gekuerzt_ = 0;
     std::size_t pos_ = 0;
     int zeilenNr_ = 0;
     int fehler_ = 0;
@@ -556,7 +710,10 @@ private:
 };
 
 void CsvLeser::Melden(const std::string& text, bool zaehlen) {
-    AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+    if (probe_ != nullptr)
+        probe_->emplace_back(zeilenNr_, text);
+    else
+        AddLogLine(Format("%.4d: %s", zeilenNr_, text));
     if (zaehlen && abschnittZaehlt_) ++fehler_;
     if (zeilenNr_ != letzteAbgelehnte_) {
         letzteAbgelehnte_ = zeilenNr_;
@@ -564,7 +721,25 @@ void CsvLeser::Melden(const std::string& text, bool zaehlen) {
     }
 }
 
-void CsvLeser::Warnen(const std::string& text) { AddLogLine(Format("%.4d: %s", zeilenNr_, text)); }
+void CsvLeser::Warnen(const std::string& text) {
+    if (probe_ == nullptr) AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+}
+
+template <std::size_t N>
+void CsvLeser::NameSetzen(TKurzText<N>& name, const std::string& feld, const char* abschnitt, long long nr) {
+    const std::size_t nul = feld.find('\0');
+    const bool ganz = name.set(std::string_view(feld).substr(0, nul));
+    if (nul != std::string::npos) {
+        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
+                         "der Text davor: \"%s\"!"),
+                      abschnitt, nr, name.str()));
+    } else if (!ganz) {
+        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" ist l\xE4nger als %d Zeichen und wird "
+                         "gek\xFCrzt gespeichert: \"%s\"!"),
+                      abschnitt, nr, feld, static_cast<int>(N), name.str()));
+    }
+    if (!ganz || nul != std::string::npos) ++gekuerzt_;
+}
 
 void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
     Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
@@ -640,6 +815,16 @@ bool CsvLeser::Naechste(CsvZeile& z) {
                           static_cast<int>(MaxZeilenlaenge)));
             continue;
         }
+        if (utf8_ && std::any_of(z.text.begin(), z.text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            std::optional<std::string> text = AusUtf8(z.text);
+            if (!text) {
+                Melden(Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der Konfiguration "
+                                 "(Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
+                              platform::Utf8ToWindows1252(z.text)));
+                continue;
+            }
+            z.text = std::move(*text);
+        }
         const std::size_t erstes = z.text.find_first_not_of(" \t");
         z.abschnitt =
             erstes != std::string::npos && z.text[erstes] == '[' && z.text.find(']', erstes) != std::string::npos;
@@ -700,10 +885,10 @@ std::vector<std::string> CsvLeser::FehlendeTeile() const {
 namespace {
 
 // Moves the entries 1..count that a line filled to the front, in their order; the places behind them
-// take the entries of leer. The count becomes the number of filled entries. Returns the new number of
+// take the entry leer. The count becomes the number of filled entries. Returns the new number of
 // each old number (0: the entry went).
-template <typename Tabelle>
-std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Tabelle& leer, const std::vector<bool>& gelesen) {
+template <typename Tabelle, typename Eintrag>
+std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Eintrag& leer, const std::vector<bool>& gelesen) {
     const std::size_t alt = begrenzteAnzahl(tabelle);
     std::vector<uint16_t> neu(alt + 1, 0);
     std::size_t n = 0;
@@ -712,7 +897,7 @@ std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Tabelle& leer, co
         neu[i] = static_cast<uint16_t>(++n);
         if (n != i) std::memcpy(&tabelle.nr(n), &tabelle.nr(i), sizeof tabelle.nr(n));
     }
-    for (std::size_t i = n + 1; i <= alt; ++i) std::memcpy(&tabelle.nr(i), &leer.nr(i), sizeof tabelle.nr(i));
+    for (std::size_t i = n + 1; i <= alt; ++i) std::memcpy(&tabelle.nr(i), &leer, sizeof tabelle.nr(i));
     tabelle.Anzahl = static_cast<uint16_t>(n);
     return neu;
 }
@@ -726,23 +911,23 @@ void Umnummern(TWord& verweis, const std::vector<uint16_t>& neu) {
 
 // The reader accepts a reference only to an entry that a line filled (one with a name), so no
 // reference points to an entry that goes.
-void CsvLeser::LueckenSchliessen(const TKonfiguration& leer) {
-    const auto gruppen = Zusammenschieben(k_.Gruppen, leer.Gruppen, gruppeGelesen_);
+void CsvLeser::LueckenSchliessen(const Leereintraege& leer) {
+    const auto gruppen = Zusammenschieben(k_.Gruppen, leer.gruppe, gruppeGelesen_);
     for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Schaltvorgaenge); ++i) {
         TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(i);
         for (std::size_t g = 0; g < begrenzteAnzahl(sv.Anzahl, sv.Gruppen); ++g) Umnummern(sv.Gruppen[g], gruppen);
     }
-    const auto schaltvorgaenge = Zusammenschieben(k_.Schaltvorgaenge, leer.Schaltvorgaenge, schaltvorgangGelesen_);
+    const auto schaltvorgaenge = Zusammenschieben(k_.Schaltvorgaenge, leer.schaltvorgang, schaltvorgangGelesen_);
     for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Tagesprogramme); ++i) {
         TTagesprogramm& tp = k_.Tagesprogramme.nr(i);
         for (std::size_t s = 0; s < begrenzteAnzahl(tp.Anzahl, tp.Schaltvorgaenge); ++s)
             Umnummern(tp.Schaltvorgaenge[s], schaltvorgaenge);
     }
-    const auto tagesprogramme = Zusammenschieben(k_.Tagesprogramme, leer.Tagesprogramme, tagesprogrammGelesen_);
+    const auto tagesprogramme = Zusammenschieben(k_.Tagesprogramme, leer.tagesprogramm, tagesprogrammGelesen_);
     for (TWord& tp : k_.Wochenprogramme.nr(1).Tagesprogramme) Umnummern(tp, tagesprogramme);
     for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Ausnahmetage); ++i)
         Umnummern(k_.Ausnahmetage.nr(i).Tagesprogramm, tagesprogramme);
-    Zusammenschieben(k_.Ausnahmetage, leer.Ausnahmetage, ausnahmetagGelesen_);
+    Zusammenschieben(k_.Ausnahmetage, leer.ausnahmetag, ausnahmetagGelesen_);
 }
 
 void CsvLeser::Kanaele() {
@@ -830,7 +1015,7 @@ void CsvLeser::Kanaele() {
         std::memset(&eintrag, 0, sizeof eintrag);
         eintrag.BusAdr = static_cast<uint8_t>(bus);
         eintrag.KRQNr = static_cast<uint8_t>(art);
-        eintrag.Name.set(z.feld(1));
+        NameSetzen(eintrag.Name, z.feld(1), "[KANALDEFINITION]", nr);
         eintrag.Kanal = static_cast<uint16_t>(kanal);
         eintrag.Offs = static_cast<uint16_t>(offs);
         eintrag.CSV_ID = static_cast<uint16_t>(csvId);
@@ -878,7 +1063,7 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
     if (!ZahlImBereich(z.feld(0), 1, N, nr)) return abgelehnt();
     Eintrag neu = tabelle.nr(nr);
     if (!(this->*abschnitt.lesen)(nr, z, neu)) return abgelehnt();
-    if (z.feld(1).empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
+    if (neu.Name.empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
         OhneNamenVerwendet(abschnitt.name, nr, z, abschnitt.grundZaehlt);
         return abschnitt.grundZaehlt ? 0 : abgelehnt();
     }
@@ -890,9 +1075,9 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
     return static_cast<std::size_t>(nr);
 }
 
-bool CsvLeser::GruppeLesen(long long, const CsvZeile& z, TGruppe& g) {
+bool CsvLeser::GruppeLesen(long long nr, const CsvZeile& z, TGruppe& g) {
     GruppeLeeren(g);
-    g.Name.set(z.feld(1));
+    NameSetzen(g.Name, z.feld(1), "[GRUPPENPARAMETER]", nr);
     return true;
 }
 
@@ -984,7 +1169,7 @@ bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgan
                false);
         return false;
     }
-    sv.Name.set(z.feld(1));
+    NameSetzen(sv.Name, z.feld(1), "[SCHALTVORGANGSPARAMETER]", nr);
     sv.Zeit = zeit;
     sv.Profil = static_cast<uint8_t>(profil);
     sv.Anzahl = 0;
@@ -1000,8 +1185,8 @@ bool CsvLeser::GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z) {
     return true;
 }
 
-bool CsvLeser::TagesprogrammLesen(long long, const CsvZeile& z, TTagesprogramm& tp) {
-    tp.Name.set(z.feld(1));
+bool CsvLeser::TagesprogrammLesen(long long nr, const CsvZeile& z, TTagesprogramm& tp) {
+    NameSetzen(tp.Name, z.feld(1), "[TAGESPROGRAMME]", nr);
     tp.Anzahl = 0;
     for (TWord& s : tp.Schaltvorgaenge) s = 0;
     return true;
@@ -1074,7 +1259,7 @@ void CsvLeser::Ausnahmetage() {
         if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
         ausnahmetagGelesen_[nr] = true;
         TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
-        a.Text.set(z.feld(1));
+        NameSetzen(a.Text, z.feld(1), "[AUSNAMETAGE]", nr);
         a.ErsterTag = von;
         a.LetzterTag = bis;
         a.Tagesprogramm = *tp;
@@ -1083,8 +1268,9 @@ void CsvLeser::Ausnahmetage() {
     }
 }
 
-// The whole file; false when it cannot be read.
+// The whole file in inhalt (emptied first, its capacity kept); false when it cannot be read.
 bool DateiLesen(const std::string& name, std::string& inhalt) {
+    inhalt.clear();
     std::FILE* datei = std::fopen(platform::NativeName(name).c_str(), "rb");
     if (datei == nullptr) return false;
     if (std::fseek(datei, 0, SEEK_END) == 0) {
@@ -1100,29 +1286,62 @@ bool DateiLesen(const std::string& name, std::string& inhalt) {
     return ok;
 }
 
+// What the reader keeps from one read to the next, so that a read allocates no record of its own:
+// the working record it fills (the caller's record takes it over only when the read succeeds) and
+// the file's bytes.
+struct Lesestand {
+    TKonfiguration arbeit;
+    std::string inhalt;
+};
+
+Lesestand& Stand() {
+    thread_local const std::unique_ptr<Lesestand> stand = std::make_unique<Lesestand>();
+    return *stand;
+}
+
+// The working record as the reader begins with it: zero bytes, then the clear routine.
+TKonfiguration& LeererArbeitsstand() {
+    TKonfiguration& arbeit = Stand().arbeit;
+    std::memset(&arbeit, 0, sizeof arbeit);
+    KonfigurationLeeren(arbeit, true);
+    return arbeit;
+}
+
+Ablehnungen AbgelehnteZeilen(const std::string& text) {
+    Ablehnungen abgelehnt;
+    CsvLeser leser(text, LeererArbeitsstand(), &abgelehnt);
+    try {
+        leser.Lesen();
+    } catch (const ImportAbbruch&) {
+        // A list beyond its capacity: the writer writes none (it writes no more than a list holds).
+    }
+    return abgelehnt;
+}
+
 }  // namespace
 
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl,
-                           int* abgelehnteZeilen, std::vector<std::string>* fehlendeTeile) {
+                           int* abgelehnteZeilen, std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen) {
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = 0;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
     if (fehlendeTeile != nullptr) fehlendeTeile->clear();
+    if (gekuerzteNamen != nullptr) *gekuerzteNamen = 0;
     std::string name = dateiname;
     if (!IstCsvKonfigurationsdatei(name)) {
         AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
         return false;
     }
-    std::string inhalt;
+    std::string& inhalt = Stand().inhalt;
     if (!DateiLesen(name, inhalt)) {
         AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
         return false;
     }
 
-    auto arbeit = std::make_unique<TKonfiguration>();
-    std::memset(arbeit.get(), 0, sizeof(TKonfiguration));
-    KonfigurationLeeren(*arbeit, true);
-
-    CsvLeser leser(inhalt, *arbeit);
+    TKonfiguration& arbeit = LeererArbeitsstand();
+    const Leereintraege leer{arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1), arbeit.Tagesprogramme.nr(1),
+                             arbeit.Ausnahmetage.nr(1)};
+    CsvLeser leser(inhalt, arbeit);
+    if (leser.Utf8()) AddLogLine(Format(Tx("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
     try {
         leser.Lesen();
     } catch (const ImportAbbruch&) {
@@ -1133,29 +1352,33 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
 
     // Numbers whose lines were rejected, and gaps in the numbering, leave channels without a bus
     // address; they go, and the later channels move up with their group references.
-    for (std::size_t i = arbeit->Kanaele.anzahl(); i >= 1; --i)
-        if (arbeit->Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, *arbeit);
+    for (std::size_t i = arbeit.Kanaele.anzahl(); i >= 1; --i)
+        if (arbeit.Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, arbeit);
     // So do the other tables' entries that no line filled: none stays behind as a nameless entry that
     // the record would count, store and send as a real one.
-    {
-        auto leer = std::make_unique<TKonfiguration>();
-        std::memset(leer.get(), 0, sizeof(TKonfiguration));
-        KonfigurationLeeren(*leer, true);
-        leser.LueckenSchliessen(*leer);
-    }
+    leser.LueckenSchliessen(leer);
 
-    std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
+    std::memcpy(&konfiguration, &arbeit, sizeof(TKonfiguration));
     const int fehler = leser.Fehler();
     const std::vector<std::string> fehlend = leser.FehlendeTeile();
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
     if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
+    if (gekuerzteNamen != nullptr) *gekuerzteNamen = leser.Gekuerzt();
     // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
     if (!fehlend.empty())
         AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
+    // Names stored cut: the configuration holds other names than the file.
+    if (leser.Gekuerzt() > 0) {
+        const std::string text =
+            Format(Tx("Warnung! Beim Lesen der Datei \"%s\" wurden %d Namen gek\xFCrzt!"), name, leser.Gekuerzt());
+        AddLogLine(text);
+        // What a batch write sends is the configuration with the cut names.
+        if (KommandozeileSchreiben) Batchwarnung(text);
+    }
     if (fehler > 0)
         AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
-    else if (fehlend.empty())
+    else if (fehlend.empty() && leser.Gekuerzt() == 0)
         AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     return true;
 }
