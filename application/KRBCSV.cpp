@@ -1,7 +1,8 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <bitset>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,10 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "codepages.h"
 #include "file_names.h"
@@ -403,17 +408,19 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
     return true;
 }
 
-bool IstCsvKonfigurationsdatei(std::string& dateiname) {
-    if (Grossbuchstaben(Endung(dateiname)) != ".CSV") return false;
-    dateiname = DateinameVervollstaendigen(dateiname);
-    std::ifstream datei(platform::NativeName(dateiname), std::ios::binary);
-    if (!datei) return false;
+namespace {
 
+// The format test on the text of a file: within its first lines, "[KRB-KONFIGURATIONSDATEI]" followed
+// by the format line with the format number.
+bool Formatkopf(std::string_view text) {
+    if (text.substr(0, Utf8Bom.size()) == Utf8Bom) text.remove_prefix(Utf8Bom.size());
     bool kopfGefunden = false;
-    std::string zeile;
-    for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) {
-        if (i == 0 && std::string_view(zeile).substr(0, Utf8Bom.size()) == Utf8Bom) zeile.erase(0, Utf8Bom.size());
-        zeile = Trimmen(Grossbuchstaben(zeile));
+    std::size_t pos = 0;
+    for (int i = 0; i < CsvPruefzeilen && pos < text.size(); ++i) {
+        std::size_t ende = text.find('\n', pos);
+        if (ende == std::string_view::npos) ende = text.size();
+        const std::string zeile = Trimmen(Grossbuchstaben(std::string(text.substr(pos, ende - pos))));
+        pos = ende + 1;
         if (zeile.empty() || zeile.rfind("//", 0) == 0) continue;
         if (!kopfGefunden) {
             kopfGefunden = zeile.find("[KRB-KONFIGURATIONSDATEI]") != std::string::npos;
@@ -426,6 +433,19 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname) {
         if (format == CsvFormatnummer) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool IstCsvKonfigurationsdatei(std::string& dateiname) {
+    if (Grossbuchstaben(Endung(dateiname)) != ".CSV") return false;
+    dateiname = DateinameVervollstaendigen(dateiname);
+    std::ifstream datei(platform::NativeName(dateiname), std::ios::binary);
+    if (!datei) return false;
+    std::string kopf;
+    std::string zeile;
+    for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) kopf += zeile + '\n';
+    return Formatkopf(kopf);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -466,6 +486,25 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
     return false;
 }
 
+// A message pattern of the reader, translated when a message first needs it: a read needs few of
+// the reader's many patterns, and each translation looks its text up in the dictionary.
+class Tr {
+public:
+    explicit Tr(const char* deutsch) : deutsch_(deutsch) {}
+    const std::string& operator()() const {
+        if (!text_) text_ = Tx(deutsch_);
+        return *text_;
+    }
+    bool empty() const { return *deutsch_ == '\0'; }
+
+private:
+    const char* deutsch_;
+    mutable std::optional<std::string> text_;
+};
+
+// Which numbers of a table an accepted line has filled (room for the largest table).
+using Gelesen = std::bitset<MaxAusnahmetage + 1>;
+
 // A reference of a line to an entry of another table: the group of a switching operation, the
 // switching operation of a day program, the day program of a weekday or of an exception day. Its
 // checks, in this order, each with its message: the field must be a whole number within von..bis
@@ -474,9 +513,9 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
 struct Verweisart {
     long long von, bis;
     bool nullErlaubt;
-    std::string keineZahl;  // filled with the number of the line's entry and the text given
-    std::string zuGross;    // ... the number of the line's entry
-    std::string ohneNamen;  // ... the number of the line's entry and the reference
+    Tr keineZahl;  // filled with the number of the line's entry and the text given
+    Tr zuGross;    // ... the number of the line's entry
+    Tr ohneNamen;  // ... the number of the line's entry and the reference
 };
 
 // The rejected lines of a text: the line number and the reader's message.
@@ -530,21 +569,21 @@ private:
         // Whether an entry read so far refers to the entry nr.
         bool (CsvLeser::*verwendet)(std::size_t nr) const;
         // The numbers an accepted line has filled.
-        std::vector<bool> CsvLeser::*gelesen;
+        Gelesen CsvLeser::*gelesen;
         // Whether the message of an entry line rejected for taking the name of an entry in use
         // counts as an error; where it does not, ungueltigeNr follows it.
         bool grundZaehlt;
         // The messages, in the user's language. An entry line whose number is none, and each item
         // line behind a rejected entry line (the line).
-        std::string ungueltigeNr;
+        Tr ungueltigeNr;
         // An item beyond the capacity of the entry's list (the entry, the capacity): the import fails.
-        std::string voll;
+        Tr voll;
         // The warning for an entry without items (the entry, its name) before the next entry or
         // section line, given only where warnen says so (nullptr: always); and the one when the file
         // ends behind it (empty: none).
-        std::string ohnePositionen;
+        Tr ohnePositionen;
         bool (*warnen)(const Eintrag&);
-        std::string ohnePositionenAmEnde;
+        Tr ohnePositionenAmEnde;
     };
 
     bool Naechste(CsvZeile& z);
@@ -569,7 +608,7 @@ private:
     // Appends wert to the item list of the entry nr; beyond the list's capacity the import fails
     // with the message voll.
     template <typename T, std::size_t N, typename W>
-    void Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr);
+    void Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const Tr& voll, std::size_t nr);
 
     // Whether an entry read so far refers to the entry with this number.
     bool KanalVerwendet(std::size_t nr) const;
@@ -610,13 +649,9 @@ private:
     bool abschnittZaehlt_ = true;
     std::optional<CsvZeile> zurueck_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
-    std::vector<bool> kanalGelesen_ = std::vector<bool>(MaxKanaele + 1);
-    std::vector<bool> gruppeGelesen_ = std::vector<bool>(MaxGruppen + 1);
-    std::vector<bool> schaltvorgangGelesen_ = std::vector<bool>(MaxSchaltvorgaenge + 1);
-    std::vector<bool> tagesprogrammGelesen_ = std::vector<bool>(MaxTagesprogramme + 1);
-    std::vector<bool> ausnahmetagGelesen_ = std::vector<bool>(MaxAusnahmetage + 1);
+    Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
     // The sections the dispatch has begun, in the writer's order (kAbschnitte).
-    std::vector<bool> abschnittGelesen_ = std::vector<bool>(std::size(kAbschnitte));
+    std::bitset<std::size(kAbschnitte)> abschnittGelesen_;
 
     // The sections of entries and the references, their messages translated once for the file.
     const Eintragsabschnitt<TGruppe> gruppen_{
@@ -626,13 +661,13 @@ private:
         .verwendet = &CsvLeser::GruppeVerwendet,
         .gelesen = &CsvLeser::gruppeGelesen_,
         .grundZaehlt = true,
-        .ungueltigeNr = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
+        .ungueltigeNr = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Gruppen-Nr.!\nZeile wird ignoriert!"),
-        .voll = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
+        .voll = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
                    "chstens %d Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"),
-        .ohnePositionen = Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4le zugeordnet!"),
+        .ohnePositionen = Tr("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4le zugeordnet!"),
         .warnen = nullptr,
-        .ohnePositionenAmEnde = "",
+        .ohnePositionenAmEnde = Tr(""),
     };
     const Eintragsabschnitt<TSchaltvorgang> schaltvorgaenge_{
         .name = "[SCHALTVORGANGSPARAMETER]",
@@ -641,13 +676,13 @@ private:
         .verwendet = &CsvLeser::SchaltvorgangVerwendet,
         .gelesen = &CsvLeser::schaltvorgangGelesen_,
         .grundZaehlt = false,
-        .ungueltigeNr = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
+        .ungueltigeNr = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
-        .voll = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
+        .voll = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
                    "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
-        .ohnePositionen = Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"),
+        .ohnePositionen = Tr("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"),
         .warnen = [](const TSchaltvorgang& sv) { return sv.Profil == ProfilGruppenSchalten; },
-        .ohnePositionenAmEnde = Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+        .ohnePositionenAmEnde = Tr("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
     };
     const Eintragsabschnitt<TTagesprogramm> tagesprogramme_{
         .name = "[TAGESPROGRAMME]",
@@ -656,55 +691,55 @@ private:
         .verwendet = &CsvLeser::TagesprogrammVerwendet,
         .gelesen = &CsvLeser::tagesprogrammGelesen_,
         .grundZaehlt = true,
-        .ungueltigeNr = Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
+        .ungueltigeNr = Tr("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
                            "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
-        .voll = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
+        .voll = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
                    "chstens %d Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"),
-        .ohnePositionen = Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4nge zugeordnet!"),
+        .ohnePositionen = Tr("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4nge zugeordnet!"),
         .warnen = nullptr,
-        .ohnePositionenAmEnde = Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+        .ohnePositionenAmEnde = Tr("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
     };
     const Verweisart gruppeDesSchaltvorgangs_{
         .von = INT32_MIN,
         .bis = INT32_MAX,
         .nullErlaubt = false,
-        .keineZahl = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
+        .keineZahl = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+        .zuGross = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
                       "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
+        .ohneNamen = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
     const Verweisart schaltvorgangDesTagesprogramms_{
         .von = INT32_MIN,
         .bis = INT32_MAX,
         .nullErlaubt = false,
-        .keineZahl = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+        .keineZahl = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
                         "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+        .zuGross = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
                       "er als Anzahl definierter Schaltvorg\xE4nge!\"\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
+        .ohneNamen = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
     const Verweisart tagesprogrammDesWochentags_{
         .von = INT32_MIN,
         .bis = INT32_MAX,
         .nullErlaubt = true,
-        .keineZahl = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+        .keineZahl = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
                         "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+        .zuGross = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
                       "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
+        .ohneNamen = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
     const Verweisart tagesprogrammDesAusnahmetags_{
         .von = 0,
         .bis = 65535,
         .nullErlaubt = true,
-        .keineZahl = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
+        .keineZahl = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
                         "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+        .zuGross = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
                       "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
+        .ohneNamen = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
                         "%d!\nZeile wird ignoriert!"),
     };
 };
@@ -760,20 +795,20 @@ std::optional<uint16_t> CsvLeser::Verweis(const Tabelle& tabelle, const Verweisa
                                           std::size_t nr, const std::string& text) {
     long long verweis;
     if (!ZahlImBereich(feld, art.von, art.bis, verweis) || (verweis == 0 && !art.nullErlaubt))
-        Melden(Format(art.keineZahl, nr, text));
+        Melden(Format(art.keineZahl(), nr, text));
     else if (verweis < 0 || static_cast<std::size_t>(verweis) > tabelle.anzahl())
-        Melden(Format(art.zuGross, nr));
+        Melden(Format(art.zuGross(), nr));
     else if (verweis > 0 && tabelle.nr(verweis).Name.empty())
-        Melden(Format(art.ohneNamen, nr, verweis));
+        Melden(Format(art.ohneNamen(), nr, verweis));
     else
         return static_cast<uint16_t>(verweis);
     return std::nullopt;
 }
 
 template <typename T, std::size_t N, typename W>
-void CsvLeser::Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr) {
+void CsvLeser::Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const Tr& voll, std::size_t nr) {
     if (anzahl.get() >= N) {
-        Melden(Format(voll, nr, static_cast<int>(N)));
+        Melden(Format(voll(), nr, static_cast<int>(N)));
         throw ImportAbbruch{};
     }
     liste[anzahl.get()] = wert;
@@ -888,7 +923,7 @@ namespace {
 // take the entry leer. The count becomes the number of filled entries. Returns the new number of
 // each old number (0: the entry went).
 template <typename Tabelle, typename Eintrag>
-std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Eintrag& leer, const std::vector<bool>& gelesen) {
+std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Eintrag& leer, const Gelesen& gelesen) {
     const std::size_t alt = begrenzteAnzahl(tabelle);
     std::vector<uint16_t> neu(alt + 1, 0);
     std::size_t n = 0;
@@ -1028,10 +1063,10 @@ void CsvLeser::Kanaele() {
 template <typename Eintrag, std::size_t N>
 void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt) {
     std::size_t aktuell = 0;  // the entry of the item lines; 0 behind a rejected entry line
-    const auto ohnePositionen = [&](const std::string& warnung, bool (*warnen)(const Eintrag&)) {
+    const auto ohnePositionen = [&](const Tr& warnung, bool (*warnen)(const Eintrag&)) {
         if (aktuell == 0 || warnung.empty()) return;
         const Eintrag& e = tabelle.nr(aktuell);
-        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung, aktuell, e.Name.str()));
+        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung(), aktuell, e.Name.str()));
     };
     CsvZeile z;
     while (Naechste(z)) {
@@ -1044,7 +1079,7 @@ void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<
             ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
             aktuell = Eintragszeile(tabelle, abschnitt, z);
         } else if (aktuell == 0) {
-            Melden(Format(abschnitt.ungueltigeNr, z.text));
+            Melden(Format(abschnitt.ungueltigeNr(), z.text));
         } else {
             (this->*abschnitt.position)(aktuell, z);
         }
@@ -1056,7 +1091,7 @@ template <typename Eintrag, std::size_t N>
 std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt,
                                     const CsvZeile& z) {
     const auto abgelehnt = [&] {
-        Melden(Format(abschnitt.ungueltigeNr, z.text));
+        Melden(Format(abschnitt.ungueltigeNr(), z.text));
         return std::size_t{0};
     };
     long long nr;
@@ -1067,7 +1102,7 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
         OhneNamenVerwendet(abschnitt.name, nr, z, abschnitt.grundZaehlt);
         return abschnitt.grundZaehlt ? 0 : abgelehnt();
     }
-    std::vector<bool>& gelesen = this->*abschnitt.gelesen;
+    Gelesen& gelesen = this->*abschnitt.gelesen;
     if (gelesen[nr]) Ersetzt(abschnitt.name, nr);
     gelesen[nr] = true;
     tabelle.nr(nr) = neu;
@@ -1268,22 +1303,27 @@ void CsvLeser::Ausnahmetage() {
     }
 }
 
-// The whole file in inhalt (emptied first, its capacity kept); false when it cannot be read.
-bool DateiLesen(const std::string& name, std::string& inhalt) {
+enum class Lesefehler { Keiner, Oeffnen, Lesen };
+
+// The whole file in inhalt (its capacity kept from read to read).
+Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
     inhalt.clear();
-    std::FILE* datei = std::fopen(platform::NativeName(name).c_str(), "rb");
-    if (datei == nullptr) return false;
-    if (std::fseek(datei, 0, SEEK_END) == 0) {
-        const long groesse = std::ftell(datei);
-        if (groesse > 0) inhalt.reserve(static_cast<std::size_t>(groesse));
-        std::rewind(datei);
+    const int datei = ::open(platform::NativeName(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (datei < 0) return Lesefehler::Oeffnen;
+    struct stat st {};
+    std::size_t n = 0;
+    inhalt.resize(::fstat(datei, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    for (;;) {
+        if (n == inhalt.size()) inhalt.resize(2 * n);
+        const ssize_t gelesen = ::read(datei, inhalt.data() + n, inhalt.size() - n);
+        if (gelesen < 0 && errno == EINTR) continue;
+        if (gelesen <= 0) {
+            inhalt.resize(n);
+            ::close(datei);
+            return gelesen == 0 ? Lesefehler::Keiner : Lesefehler::Lesen;
+        }
+        n += static_cast<std::size_t>(gelesen);
     }
-    char puffer[65536];
-    std::size_t n;
-    while ((n = std::fread(puffer, 1, sizeof puffer, datei)) > 0) inhalt.append(puffer, n);
-    const bool ok = std::ferror(datei) == 0;
-    std::fclose(datei);
-    return ok;
 }
 
 // What the reader keeps from one read to the next, so that a read allocates no record of its own:
@@ -1326,14 +1366,17 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
     if (fehlendeTeile != nullptr) fehlendeTeile->clear();
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = 0;
-    std::string name = dateiname;
-    if (!IstCsvKonfigurationsdatei(name)) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
+    // The format test (IstCsvKonfigurationsdatei) on the file read once.
+    const bool csv = Grossbuchstaben(Endung(dateiname)) == ".CSV";
+    const std::string name = csv ? DateinameVervollstaendigen(dateiname) : dateiname;
+    std::string& inhalt = Stand().inhalt;
+    const Lesefehler gelesen = csv ? DateiLesen(name, inhalt) : Lesefehler::Oeffnen;
+    if (gelesen == Lesefehler::Lesen) {
+        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
         return false;
     }
-    std::string& inhalt = Stand().inhalt;
-    if (!DateiLesen(name, inhalt)) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
+    if (gelesen == Lesefehler::Oeffnen || !Formatkopf(inhalt)) {
+        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
         return false;
     }
 
