@@ -87,7 +87,9 @@ constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 // mehrbyte tells whether it holds a character of more than one byte.
 bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
     mehrbyte = false;
-    const auto folge = [&](std::size_t i) { return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    const auto folge = [&](std::size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
@@ -653,7 +655,7 @@ private:
     // The sections the dispatch has begun, in the writer's order (kAbschnitte).
     std::bitset<std::size(kAbschnitte)> abschnittGelesen_;
 
-    // The sections of entries and the references, their messages translated once for the file.
+    // The sections of entries and the references, their messages translated when first needed.
     const Eintragsabschnitt<TGruppe> gruppen_{
         .name = "[GRUPPENPARAMETER]",
         .lesen = &CsvLeser::GruppeLesen,
@@ -850,7 +852,8 @@ bool CsvLeser::Naechste(CsvZeile& z) {
                           static_cast<int>(MaxZeilenlaenge)));
             continue;
         }
-        if (utf8_ && std::any_of(z.text.begin(), z.text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+        if (utf8_ && !std::all_of(z.text.begin(), z.text.end(), ascii)) {
             std::optional<std::string> text = AusUtf8(z.text);
             if (!text) {
                 Melden(Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der Konfiguration "

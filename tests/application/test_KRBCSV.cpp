@@ -389,8 +389,9 @@ TEST_F(Csv, NamesWithSeparatorsOrQuotesAreReplacedAndReported) {
     // One warning for each name, and the closing one that counts them.
     EXPECT_EQ(csv_test::Log::Lines().size(), 3u);
     EXPECT_EQ(warnungen, 2);
-    EXPECT_EQ(csv_test::Log::Lines().back(), "Warnung! Die Datei \"" + dir_.file("n.csv") +
-                                                 "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!");
+    EXPECT_EQ(csv_test::Log::Lines().back(),
+              "Warnung! Die Datei \"" + dir_.file("n.csv") +
+                  "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!");
     EXPECT_TRUE(csv_test::Log::Contains("Licht, 'Halle'"));
     EXPECT_EQ(k->Kanaele.nr(1).Name.str(), "Licht; \"Halle\"\n");  // the record keeps its names
 
@@ -1452,7 +1453,8 @@ TEST_F(Csv, Utf8FilesAreReadAsUtf8) {
              "[GRUPPENPARAMETER]\n 1 ; \xC3\xA4 und \xE4 ;\n",
          false, lueftung, "\xC3\xA4 und \xE4", 0, ""},
         {"a character Windows-1252 cannot hold",
-         kopf + kanaele + "[GRUPPENPARAMETER]\n 1 ; Pfeil \xE2\x86\x92 ;\n ; 1 ; 1 ; 1 ;\n 2 ; Neuj\xC3\xA4hr ;\n", true,
+         kopf + kanaele + "[GRUPPENPARAMETER]\n 1 ; Pfeil \xE2\x86\x92 ;\n ; 1 ; 1 ; 1 ;\n 2 ; Neuj\xC3\xA4hr ;\n",
+         true,
          lueftung, "Neuj\xE4hr", 2,
          "0008: Fehler: Die Zeile \" 1 ; Pfeil ? ;\" enth\xE4lt Zeichen, die im Zeichensatz der Konfiguration "
          "(Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"},
@@ -1508,8 +1510,8 @@ TEST_F(Csv, CutNamesAreReportedWithWhatIsStored) {
     EXPECT_EQ(k->Tagesprogramme.nr(1).Name.str(), "Montag bis Freitag ohne Feiert");
     EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "Weihnachten und Neujahr im Wer");
     const std::vector<std::string> erwartet = {
-        "0005: Warnung! Abschnitt [KANALDEFINITION] Nr. 1: Der Name \"Licht Flur im Erdgeschoss links\" ist l\xE4nger als "
-        "25 Zeichen und wird gek\xFCrzt gespeichert: \"Licht Flur im Erdgeschoss\"!",
+        "0005: Warnung! Abschnitt [KANALDEFINITION] Nr. 1: Der Name \"Licht Flur im Erdgeschoss links\" ist "
+        "l\xE4nger als 25 Zeichen und wird gek\xFCrzt gespeichert: \"Licht Flur im Erdgeschoss\"!",
         "0007: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
         "der Text davor: \"Werk\"!",
         "0010: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1: Der Name \"" + lang40 +
@@ -1603,7 +1605,8 @@ TEST_F(Csv, EveryParameterTypeKeepsItsGroupValuesThroughTheFile) {
                                 static_cast<int>(kanal.CSV_ID.get())));
             EXPECT_EQ(b.nr(e).Kanal, a.nr(e).Kanal);
             EXPECT_EQ(b.nr(e).Laenge, a.nr(e).Laenge);
-            EXPECT_EQ(std::vector<int>(b.nr(e).Wert, b.nr(e).Wert + 4), std::vector<int>(a.nr(e).Wert, a.nr(e).Wert + 4));
+            EXPECT_EQ(std::vector<int>(b.nr(e).Wert, b.nr(e).Wert + 4),
+                      std::vector<int>(a.nr(e).Wert, a.nr(e).Wert + 4));
         }
     }
 }
@@ -1645,8 +1648,8 @@ TEST_F(Csv, TheWriterWarnsOfWhatWillNotReadBack) {
     ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *k, &warnungen));
     const std::string vorn = "Warnung! Beim Lesen der Datei \"" + datei + "\" wird die Zeile ";
     const std::vector<std::string> erwartet = {
-        vorn + "7 abgelehnt:\nFehler im Abschnitt [KANALDEFINITION] Nr. 2:\n\" 2        ;                          ; 0  "
-               "      ; 0        ; 2        ; 0        ; 0        ; 0        ; 0        ;\"\nBusadresse nicht im "
+        vorn + "7 abgelehnt:\nFehler im Abschnitt [KANALDEFINITION] Nr. 2:\n\" 2        ;                          ; 0"
+               "        ; 0        ; 2        ; 0        ; 0        ; 0        ; 0        ;\"\nBusadresse nicht im "
                "Bereich von 1 .. 125!\nZeile wird ignoriert!",
         vorn + "15 abgelehnt:\nFehler im Abschnitt [GRUPPENPARAMETER] Nr. 2:\n\"Kanal-Nr. gr\xF6\xDF" "er als Anzahl "
                "definierter Kan\xE4le!\"\nZeile wird ignoriert!",
