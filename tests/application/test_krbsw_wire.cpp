@@ -780,6 +780,132 @@ TEST_F(Parameterkanaele, VersionOneFileWithAnUnresolvedChannelIsNotWritten) {
     EXPECT_TRUE(Anfragen(log).empty());
 }
 
+// Names that the configuration cannot hold whole (longer than the field, or cut by a NUL byte): the
+// batch write sends them cut, each with a warning that names the entry and what is stored, and the
+// run ends with the warning's code and text, not with the plain OK of the write.
+TEST_F(Parameterkanaele, CutNamesEndTheBatchWriteWithTheirWarning) {
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
+    const std::string datei =
+        Schreiben("Lang.CSV", Datei(" 6 ; Licht Flur im Erdgeschoss links ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                                    " 3 ; Werk" + std::string(1, '\0') + "tag ;\r\n ; 6 ; 1 ; 1 ;\r\n"));
+    Schreiblauf(datei);
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    const std::string warnung = "Warnung! Beim Lesen der Datei \"" + datei + "\" wurden 2 Namen gek\xFCrzt!";
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    EXPECT_EQ(Ergebnis.Meldung, warnung);
+    EXPECT_TRUE(ImLog("Warnung! Abschnitt [KANALDEFINITION] Nr. 6: Der Name \"Licht Flur im Erdgeschoss links\" ist "
+                      "l\xE4nger als 25 Zeichen und wird gek\xFCrzt gespeichert: \"Licht Flur im Erdgeschoss\"!"));
+    EXPECT_TRUE(ImLog("Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 3: Der Name enth\xE4lt ein Nullzeichen, gespeichert "
+                      "wird nur der Text davor: \"Werk\"!"));
+    EXPECT_TRUE(ImLog("OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2"));
+    EXPECT_FALSE(ImLog("CSV-Import erfolgreich abgeschlossen!"));
+    auto k = ControllerLesen();
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Kanaele.nr(6).Name.str(), "Licht Flur im Erdgeschoss");
+    EXPECT_EQ(k->Gruppen.nr(3).Name.str(), "Werk");
+    Beenden();
+    const auto z = Zeilen(Ergebnisdatei());
+    ASSERT_GE(z.size(), 7u);
+    EXPECT_EQ(z[3], "1");
+    EXPECT_EQ(z[6], warnung);
+    EXPECT_EQ(ProgrammExitStatus(), 0);
+}
+
+// The clock command of a KRP, a byte array whose value the program shows as no number, with its fixed
+// value 1 in a group: the batch write brings the 1 into the controller, a batch read stores it in
+// its file, and that file written into a fresh controller brings it there again (the README's
+// backup and restore).
+TEST_F(Parameterkanaele, CommandWithoutAShownValueKeepsItThroughBackupAndRestore) {
+    const auto uhrwert = [](const TKonfiguration& k) {
+        std::vector<int> wert;
+        if (k.Gruppen.anzahl() < 3 || k.Gruppen.nr(3).Anzahl.get() != 1) return wert;
+        const TGruppenEintrag& e = k.Gruppen.nr(3).nr(1);
+        wert = {e.Kanal, e.Laenge, e.Wert[0], e.Wert[1], e.Wert[2], e.Wert[3]};
+        return wert;
+    };
+    const std::vector<int> erwartet = {6, 4, 1, 0, 0, 0};
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5", "--station", "Quelle"});
+    Schreiblauf(Schreiben("Uhr.CSV", Datei(" 6 ; Uhr stellen ; 5 ; 254 ; 6 ; 0 ; 10 ; 410 ; 100 ;\r\n",
+                                           " 3 ; Uhr ;\r\n ; 6 ; 4 ; 1 ;\r\n")));
+    ASSERT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    EXPECT_FALSE(ImLog("Zeile wird ignoriert!"));
+    auto quelle = ControllerLesen();
+    ASSERT_NE(quelle, nullptr);
+    EXPECT_EQ(uhrwert(*quelle), erwartet);
+    Beenden();
+
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const std::string gelesen = Einstellungen.filename;
+    Beenden();
+    const auto b = krbsw_test::readFile(gelesen);
+    const std::string text(b.begin(), b.end());
+    EXPECT_NE(text.find(" Uhr                           ;\r\n          ; 6        ; 4        ; 1        ;\r\n"),
+              std::string::npos)
+        << text;
+
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
+    Schreiblauf(gelesen);
+    ASSERT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    auto ziel = ControllerLesen();
+    ASSERT_NE(ziel, nullptr);
+    Beenden();
+    EXPECT_EQ(uhrwert(*ziel), erwartet);
+}
+
+// A controller whose day program has no name, used by a weekday and an exception day: its batch read
+// stores a file whose references to that day program the reader will reject. The read warns of each
+// such line, and the run ends with a warning code, so no script keeps that backup as a good one.
+TEST_F(Parameterkanaele, BackupThatWillNotReadBackEndsWithAWarning) {
+    auto plan = std::make_unique<TKonfiguration>(*vorlage);
+    plan->Schaltvorgaenge.Anzahl = 1;
+    plan->Schaltvorgaenge.nr(1).Name.set("Morgens");
+    plan->Schaltvorgaenge.nr(1).Zeit = ZeitAusTeilen(6, 0, 0);
+    plan->Schaltvorgaenge.nr(1).Profil = 1;
+    plan->Tagesprogramme.Anzahl = 1;
+    plan->Tagesprogramme.nr(1).Anzahl = 1;
+    plan->Tagesprogramme.nr(1).Schaltvorgaenge[0] = 1;
+    plan->Wochenprogramme.nr(1).Tagesprogramme[1] = 1;
+    plan->Ausnahmetage.Anzahl = 1;
+    plan->Ausnahmetage.nr(1).Text.set("Weihnachten");
+    plan->Ausnahmetage.nr(1).ErsterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 24));
+    plan->Ausnahmetage.nr(1).LetzterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 26));
+    plan->Ausnahmetage.nr(1).Tagesprogramm = 1;
+    const std::string krb = (krbsw_test::programFolder() / "Ohne Namen.KRB").string();
+    ASSERT_TRUE(KonfigurationsdateiSpeichern(krb, *plan));
+
+    // Written into the controller and read from it in one run: the result is the read's warning.
+    Simulator({"--controller", "2", "--access-code", "3456", "--station", "Quelle"});
+    Ergebnis = TRESULT{};
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/LOAD:FILE=" + krb + ",SERNO=123456,WRITEKRB=YES"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    const std::string gelesen = Einstellungen.filename;
+    const std::string warnung =
+        "Warnung! Die Datei \"" + gelesen + "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!";
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    EXPECT_EQ(Ergebnis.Meldung, warnung);
+    const std::string vorn = "Warnung! Beim Lesen der Datei \"" + gelesen + "\" wird die Zeile ";
+    EXPECT_TRUE(ImLog("abgelehnt:\nFehler im Abschnitt [WOCHENPROGRAMME] Nr. 2:\nEs existiert kein Tagesprogramm mit "
+                      "der Nr. 1!\nZeile wird ignoriert!"));
+    EXPECT_TRUE(ImLog("abgelehnt:\nFehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nEs existiert kein Tagesprogramm mit der "
+                      "Nr. 1!\nZeile wird ignoriert!"));
+    EXPECT_TRUE(ImLog(vorn));
+    EXPECT_TRUE(ImLog("OK: Die Konfiguration des KRB an Busadresse 2"));
+    Beenden();
+    const auto z = Zeilen(Ergebnisdatei());
+    ASSERT_GE(z.size(), 7u);
+    EXPECT_EQ(z[3], "1");
+    EXPECT_EQ(z[6], warnung);
+
+    // The README's backup, a read with the clock job, ends with the warning's code too.
+    Ergebnis = TRESULT{};
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    EXPECT_TRUE(ImLog(warnung));
+    Beenden();
+}
+
 // Outside batch mode: connect, the search's choice, the access code and the bus-address write.
 class Fenster : public Batch {
 protected:
