@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -40,12 +41,16 @@ struct HelperRun {
     std::string folder;
 };
 
+// folder: the program folder of an earlier run to run in again (empty: a new one).
 HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000",
                     const std::vector<std::pair<std::string, std::string>>& extra = {},
-                    const std::vector<std::string>& moreArguments = {}) {
+                    const std::vector<std::string>& moreArguments = {}, const std::string& again = {},
+                    const std::string& program = CRASH_HELPER) {
     static int counter = 0;
     HelperRun run;
-    const std::string folder = (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
+    const std::string folder =
+        !again.empty() ? again
+                       : (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
     std::filesystem::create_directories(folder);
     run.folder = folder;
     const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
@@ -55,7 +60,7 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     std::vector<std::string> arguments{mode};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
     krbsw_test::ChildSettings settings{arguments, variables, {}, krbsw_test::ToFile(outPath), krbsw_test::ToFile(errPath)};
-    krbsw_test::ChildProcess helper(CRASH_HELPER, settings);
+    krbsw_test::ChildProcess helper(program, settings);
     EXPECT_TRUE(helper.started()) << helper.startError();
     const std::optional<int> status = helper.wait(kRunLimit);
     run.timedOut = !status;
@@ -197,6 +202,69 @@ TEST(FaultHandling, ReportHoldsBuildTimeLanguageAndNetworkValues) {
         for (std::string word; addresses >> word;) count += word != "-";
         EXPECT_EQ(parts, count) << ip << " / " << dhcp;
         EXPECT_EQ(dhcp.empty(), ip.empty());
+    }
+}
+
+// The program names its version after the crash reporter has started (as krbsw does): the report
+// names it, in the general section and in the program's row of the modules, and a new version
+// starts a new log.
+TEST(FaultHandling, ReportNamesTheVersionTheProgramGaveAfterTheStart) {
+    const HelperRun first = runHelper("segv", "8000", {{"CRASH_HELPER_VERSION", "2.53.3.0"}});
+    ASSERT_EQ(first.reports, 1) << first.err;
+    const crash_reporter::TLogFile log(first.folder + "/crash_helper.elf", true);
+    EXPECT_EQ(log.FieldValue("1.2", 0), "Program that faults on request");
+    EXPECT_EQ(log.FieldValue("1.3", 0), "2.53.3.0");
+    const std::string& report = first.reportTexts[0];
+    const auto row = report.find("|crash_helper ", report.find("Modules Information:"));
+    ASSERT_NE(row, std::string::npos) << report;
+    const std::string line = report.substr(row, report.find("\r\n", row) - row);
+    EXPECT_NE(line.find("|Program that faults on request|"), std::string::npos) << line;
+    EXPECT_NE(line.find("|2.53.3.0|"), std::string::npos) << line;
+    struct Case {
+        const char* version;
+        int reports;   // in the log afterwards
+    } cases[] = {{"2.53.3.0", 2}, {"2.54.0.0", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const HelperRun run = runHelper("segv", "8000",
+                                        {{"CRASH_HELPER_VERSION", c.version}, {"CRASH_HELPER_RESET_ON_NEW_VERSION", "1"}},
+                                        {}, first.folder);
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, c.reports) << run.log;
+        EXPECT_EQ(crash_reporter::TLogFile(first.folder + "/crash_helper.elf", true).FieldValue("1.3", c.reports - 1),
+                  c.version);
+    }
+}
+
+// Debug information kept in a file of its own, named by the program's debug link, is read beside
+// the program and in its ".debug" folder (the crash reporter asks no server for it).
+TEST(FaultHandling, DebugInformationBesideTheProgramNamesTheLine) {
+    krbsw_test::TempDir dir;
+    struct Case {
+        const char* debugFolder;   // relative to the program's folder; null: no debug file
+        bool named;
+    } cases[] = {{"", true}, {".debug", true}, {nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debugFolder ? c.debugFolder : "none");
+        const std::filesystem::path folder = dir.path() / (c.debugFolder ? (std::string("with") + c.debugFolder) : "without");
+        std::filesystem::create_directories(folder);
+        const std::string program = (folder / "crash_helper").string(), debug = (folder / "crash_helper.debug").string();
+        std::filesystem::copy_file(CRASH_HELPER, program);
+        ASSERT_EQ(std::system(("objcopy --only-keep-debug '" + program + "' '" + debug + "' && objcopy --strip-debug " +
+                               "--add-gnu-debuglink='" + debug + "' '" + program + "'")
+                                  .c_str()),
+                  0);
+        if (c.debugFolder && *c.debugFolder) {
+            std::filesystem::create_directories(folder / c.debugFolder);
+            std::filesystem::rename(debug, folder / c.debugFolder / "crash_helper.debug");
+        } else if (!c.debugFolder) {
+            std::filesystem::remove(debug);
+        }
+        const HelperRun run = runHelper("segv", "8000", {}, {}, {}, program);
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, 1) << run.err;
+        const std::string function = krbsw_test::ValueAfter(run.out, "FUNCTION"), line = krbsw_test::ValueAfter(run.out, "LINE");
+        EXPECT_EQ(namesFunctionAndLine(run.reportTexts[0], function, line), c.named) << run.reportTexts[0];
     }
 }
 
