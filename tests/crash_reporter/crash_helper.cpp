@@ -161,6 +161,11 @@ void runMode(const std::string& mode) {
         std::thread b(FaultTogether);
         a.join();
         b.join();
+    } else if (mode == "wait") {
+        // Waits for a signal from outside.
+        std::printf("READY\n");
+        std::fflush(stdout);
+        for (;;) usleep(10000);
     } else if (mode == "caught") {
         // An exception the program caught, handed over explicitly; the program goes on.
         std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <pwd.h>
 #include <sstream>
@@ -45,7 +46,8 @@ struct HelperRun {
 HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000",
                     const std::vector<std::pair<std::string, std::string>>& extra = {},
                     const std::vector<std::string>& moreArguments = {}, const std::string& again = {},
-                    const std::string& program = CRASH_HELPER) {
+                    const std::string& program = CRASH_HELPER,
+                    const std::function<void(pid_t, const std::string& outPath)>& meanwhile = {}) {
     static int counter = 0;
     HelperRun run;
     const std::string folder =
@@ -62,6 +64,7 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     krbsw_test::ChildSettings settings{arguments, variables, {}, krbsw_test::ToFile(outPath), krbsw_test::ToFile(errPath)};
     krbsw_test::ChildProcess helper(program, settings);
     EXPECT_TRUE(helper.started()) << helper.startError();
+    if (meanwhile && helper.started()) meanwhile(helper.pid(), outPath);
     const std::optional<int> status = helper.wait(kRunLimit);
     run.timedOut = !status;
     run.status = status ? *status : helper.stop(SIGKILL);
@@ -265,6 +268,32 @@ TEST(FaultHandling, DebugInformationBesideTheProgramNamesTheLine) {
         ASSERT_EQ(run.reports, 1) << run.err;
         const std::string function = krbsw_test::ValueAfter(run.out, "FUNCTION"), line = krbsw_test::ValueAfter(run.out, "LINE");
         EXPECT_EQ(namesFunctionAndLine(run.reportTexts[0], function, line), c.named) << run.reportTexts[0];
+    }
+}
+
+// A fatal signal that another process sent (kill) is reported as such, with the sender's process
+// id, never as an access at an address.
+TEST(FaultHandling, ASignalSentByAnotherProcessNamesItsSender) {
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        const std::string name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGBUS ? "SIGBUS" : sig == SIGFPE ? "SIGFPE"
+                                 : sig == SIGILL ? "SIGILL" : "SIGABRT";
+        SCOPED_TRACE(name);
+        const HelperRun run = runHelper("wait", "8000", {}, {}, {}, CRASH_HELPER, [sig](pid_t pid, const std::string& out) {
+            const auto until = std::chrono::steady_clock::now() + kRunLimit;
+            for (;;) {
+                const auto bytes = krbsw_test::readFile(out);
+                if (std::string(bytes.begin(), bytes.end()).find("READY") != std::string::npos) break;
+                if (std::chrono::steady_clock::now() > until) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill(pid, sig);
+        });
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, 1) << run.err;
+        const crash_reporter::TLogFile log(run.folder + "/crash_helper.elf", true);
+        EXPECT_EQ(log.FieldValue("2.4", 0), name);
+        EXPECT_EQ(log.FieldValue("2.5", 0), "Signal " + name + " sent by process " + std::to_string(getpid()) + ".");
+        EXPECT_EQ(run.reportTexts[0].find("of address"), std::string::npos) << run.reportTexts[0];
     }
 }
 
