@@ -23,6 +23,7 @@
 #include "ExceptionLog.h"
 #include "EWebOutput.h"
 #include "child_process.h"
+#include "file_names.h"
 #include "web_peers.h"
 #include "test_support.h"
 
@@ -42,17 +43,17 @@ struct HelperRun {
     std::string folder;
 };
 
-// folder: the program folder of an earlier run to run in again (empty: a new one).
+// inFolder: the program folder to run in (an earlier run's, or one of the test's; empty: a new one).
 HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000",
                     const std::vector<std::pair<std::string, std::string>>& extra = {},
-                    const std::vector<std::string>& moreArguments = {}, const std::string& again = {},
+                    const std::vector<std::string>& moreArguments = {}, const std::string& inFolder = {},
                     const std::string& program = CRASH_HELPER,
                     const std::function<void(pid_t, const std::string& outPath)>& meanwhile = {}) {
     static int counter = 0;
     HelperRun run;
     const std::string folder =
-        !again.empty() ? again
-                       : (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
+        !inFolder.empty() ? inFolder
+                          : (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
     std::filesystem::create_directories(folder);
     run.folder = folder;
     const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
@@ -78,7 +79,8 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     const std::string logPath = folder + "/crash_helper.elf";
     if (std::filesystem::exists(logPath)) {
         run.log = text(logPath);
-        crash_reporter::TLogFile log(logPath, true);
+        // The log file by the program's form of its name.
+        crash_reporter::TLogFile log(platform::NameFromNative(logPath).value_or(logPath), true);
         run.reports = log.ReportCount();
         run.reportTexts = log.Reports;
     }
@@ -294,6 +296,39 @@ TEST(FaultHandling, ASignalSentByAnotherProcessNamesItsSender) {
         EXPECT_EQ(log.FieldValue("2.4", 0), name);
         EXPECT_EQ(log.FieldValue("2.5", 0), "Signal " + name + " sent by process " + std::to_string(getpid()) + ".");
         EXPECT_EQ(run.reportTexts[0].find("of address"), std::string::npos) << run.reportTexts[0];
+    }
+}
+
+// A program folder and a temporary folder whose names hold an umlaut (as the file system holds
+// them, in UTF-8): the report lies in the program folder, also the minimal report of a fault inside
+// the handling, nothing falls back to the home folder, and the mailed report carries the log.
+TEST(FaultHandling, FoldersWithAnUmlautHoldTheReport) {
+    for (const std::string mode : {"send-mail", "fault-in-handling"}) {
+        SCOPED_TRACE(mode);
+        krbsw_test::TempDir home;
+        const std::string temporary = home.file("Tempor\xC3\xA4r");
+        std::filesystem::create_directories(temporary);
+        mail_test::SmtpPeer smtp;
+        smtp.Start();
+        const std::string folder = (krbsw_test::programFolder() / ("S\xC3\xBC" "d " + mode)).string();
+        std::filesystem::remove_all(folder);
+        const HelperRun run = runHelper(mode, "8000",
+                                        {{"HOME", home.path().string()},
+                                         {"TMPDIR", temporary},
+                                         {"CRASH_HELPER_SMTP_PORT", std::to_string(smtp.port())}},
+                                        {}, folder);
+        smtp.Stop();
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, 1) << run.err;
+        EXPECT_NE(run.reportTexts[0].find("SIGSEGV"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(home.path() / "FaultLog"));
+        // Nothing under the name's Windows-1252 bytes.
+        EXPECT_FALSE(std::filesystem::exists(krbsw_test::programFolder() / ("S\xFC" "d " + mode)));
+        if (mode == "send-mail") {
+            const auto sessions = smtp.sessions();
+            ASSERT_EQ(sessions.size(), 1u) << run.err;
+            EXPECT_NE(sessions[0].message.find("filename=\"crash_helper.elf\""), std::string::npos);
+        }
     }
 }
 
