@@ -210,16 +210,16 @@ void LimitDataOfThisProcess() {
 // Right after the fork, the child closes every descriptor of the program but standard input,
 // output and error and the pipe it writes to (which becomes descriptor 3): a controller's socket or
 // a serial port must not stay open, unseen, for as long as the reading lasts. Only system calls.
-void KeepOnlyStandardStreamsAnd(int& pipe) {
-    if (pipe != 3) {
-        if (::dup2(pipe, 3) < 0) ::_exit(1);
-        pipe = 3;
+void KeepOnlyStandardStreamsAnd(int& writeEnd) {
+    if (writeEnd != 3) {
+        if (::dup2(writeEnd, 3) < 0) ::_exit(1);
+        writeEnd = 3;
     }
     if (::close_range(4, ~0U, 0) == 0) return;
     // A kernel without close_range: each one.
-    rlimit open{};
-    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY
-                            ? std::min<rlim_t>(open.rlim_cur, 1 << 20)
+    rlimit limits{};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limits) == 0 && limits.rlim_cur != RLIM_INFINITY
+                            ? std::min<rlim_t>(limits.rlim_cur, 1 << 20)
                             : 65536;
     for (rlim_t fd = 4; fd < last; ++fd) ::close(static_cast<int>(fd));
 }

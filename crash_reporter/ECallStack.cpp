@@ -1,10 +1,10 @@
 #include "ECallStack.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdwelf.h>
