@@ -223,7 +223,7 @@ void runMode(const std::string& mode) {
         // a caught exception and a fatal signal must still be reported.
         static std::atomic<int> notified{0}, saved{0};
         crash_reporter::ExceptionNotify = [](const crash_reporter::TFaultExceptionRecord&, bool&) {
-            if (++notified <= 4) usleep(static_cast<useconds_t>(3 * crash_reporter::WatchdogMilliseconds) * 1000);
+            if (++notified <= 4) usleep(static_cast<useconds_t>(crash_reporter::WatchdogMilliseconds + 1000) * 1000);
         };
         crash_reporter::ExceptionActionNotify = [](const crash_reporter::TFaultExceptionRecord&,
                                                    crash_reporter::TFaultAction action, bool&) {

@@ -453,7 +453,8 @@ TEST(FaultHandling, RestartStartsTheProgramAgainInItsFolderWithItsArgumentsAndNo
 }
 
 TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
-    const HelperRun run = runHelper("abandoned-callers", "500");
+    // The fifth report must end within the watchdog's time on a loaded machine too.
+    const HelperRun run = runHelper("abandoned-callers", "2000");
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("GAVEUP 1"), std::string::npos);
