@@ -239,7 +239,7 @@ TEST_F(Hauptfenster, CommandLineFileThatDoesNotLoadIsAFailedStart) {
     Start({"/LOAD:FILE=" + kaputt});
     auto f = ProgrammStarten();
     EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
-    EXPECT_EQ(Ergebnis.Meldung, "Die Konfigurationsdatei \"" + kaputt + "\" konnte nicht geladen werden!");
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Die Konfigurationsdatei \"" + kaputt + "\" konnte nicht geladen werden!");
     EXPECT_TRUE(Kommandozeilenbetrieb);
     f.reset();
     const std::vector<uint8_t> erg = krbsw_test::readFile(StandardErgebnisdatei());
