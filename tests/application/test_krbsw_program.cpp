@@ -469,19 +469,9 @@ TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     krbsw_test::writeFile(datei, std::string("alter Inhalt"));
     struct stat st {};
     ASSERT_EQ(::stat(datei.c_str(), &st), 0);
-    uid_t eigentuemer = st.st_uid;
-    gid_t gruppe = st.st_gid;
-    std::string ohne;
-    if (::geteuid() == 0) {
-        eigentuemer = 4711;
-        gruppe = 4712;
-    } else {
-        std::vector<gid_t> gruppen(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
-        gruppen.resize(static_cast<std::size_t>(std::max(0, ::getgroups(static_cast<int>(gruppen.size()), gruppen.data()))));
-        const auto andere = std::find_if(gruppen.begin(), gruppen.end(), [&](gid_t g) { return g != st.st_gid; });
-        if (andere == gruppen.end()) ohne = "the test runs as a user of one group: the owner and group are not tested";
-        else gruppe = *andere;
-    }
+    // Without a second group of its own a normal user cannot give the file another owner or group.
+    const auto fremd = krbsw_test::OwnerAndGroupToKeep(st.st_gid);
+    const auto [eigentuemer, gruppe] = fremd.value_or(std::make_pair(st.st_uid, st.st_gid));
     ASSERT_EQ(::chown(datei.c_str(), eigentuemer, gruppe), 0);
     ASSERT_EQ(::chmod(datei.c_str(), 0664), 0);
     const std::vector<std::string> kopien = {ablage + "/.KRB-SIM SN123456.CSV.backup",
@@ -505,7 +495,7 @@ TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     EXPECT_EQ(st.st_mode & 07777, 0664u);
     for (const std::string& k : kopien) EXPECT_EQ(batch_process::Lesen(k), "Kopie") << k;
     EXPECT_FALSE(fs::exists(liegengeblieben));
-    if (!ohne.empty()) GTEST_SKIP() << ohne;
+    if (!fremd) GTEST_SKIP() << "the process belongs to no second group: owner and group are not tested";
     EXPECT_EQ(st.st_uid, eigentuemer);
     EXPECT_EQ(st.st_gid, gruppe);
 }

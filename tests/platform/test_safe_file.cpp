@@ -244,19 +244,9 @@ TEST(SafeFile, AReplacedFileKeepsItsOwnerAndGroup) {
     krbsw_test::writeFile(file, std::string("alt"));
     struct stat vorher {};
     ASSERT_EQ(::stat(file.c_str(), &vorher), 0);
-    uid_t owner = vorher.st_uid;
-    gid_t group = vorher.st_gid;
-    if (::geteuid() == 0) {
-        owner = 4711;
-        group = 4712;
-    } else {
-        // A group of the process's other than the one a new file gets.
-        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
-        groups.resize(static_cast<std::size_t>(std::max(0, ::getgroups(static_cast<int>(groups.size()), groups.data()))));
-        const auto other = std::find_if(groups.begin(), groups.end(), [&](gid_t g) { return g != vorher.st_gid; });
-        if (other == groups.end()) GTEST_SKIP() << "the process belongs to no second group it could give the file";
-        group = *other;
-    }
+    const auto fremd = krbsw_test::OwnerAndGroupToKeep(vorher.st_gid);
+    if (!fremd) GTEST_SKIP() << "the process belongs to no second group it could give the file";
+    const auto [owner, group] = *fremd;
     ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
 
