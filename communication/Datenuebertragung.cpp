@@ -82,7 +82,9 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
             ErgebnisOk(Ergebnis, zeile, 1);
             AddLogLine(zeile);
         }
-        if (ergebnis && !KRPZeitmasterAktivieren()) {
+        // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
+        // visited only after a write that ran to its end.
+        if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {
             const std::string text = tr(
                 "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\n"
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
