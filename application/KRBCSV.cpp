@@ -134,9 +134,7 @@ std::optional<std::string> AusUtf8(const std::string& zeile) {
 // A warning of a batch run about the configuration file: the result carries it with the code 1 (as
 // the other warnings of a run), unless a failure was noted before.
 void Batchwarnung(const std::string& text) {
-    if (!Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
-    Ergebnis.Ergebniscode = 1;
-    Ergebnis.Meldung = text;
+    if (Kommandozeilenbetrieb) ErgebnisWarnung(Ergebnis, text);
 }
 
 // The lines of a configuration file's text that the reader rejects, with their line numbers and the

@@ -152,9 +152,10 @@ bool DruckBeginnen(platform::PrintCanvas& flaeche) {
     return true;
 }
 
-void DruckBeenden() {
-    if (g.flaeche) g.flaeche->End();
+bool DruckBeenden() {
+    const bool ganz = g.flaeche && g.flaeche->End();
     g.flaeche = nullptr;
+    return ganz;
 }
 
 bool DruckLaeuft() { return g.flaeche != nullptr; }

@@ -28,8 +28,8 @@ inline constexpr int Zeilenhoehe = 52;
 // Starts a print job on the canvas and sets the page model for its page size; false (nothing
 // printed) when the job cannot start.
 bool DruckBeginnen(platform::PrintCanvas& flaeche);
-// Ends the job.
-void DruckBeenden();
+// Ends the job; false when it did not end whole.
+bool DruckBeenden();
 // A job is running (between DruckBeginnen and DruckBeenden).
 bool DruckLaeuft();
 // Starts the next page.

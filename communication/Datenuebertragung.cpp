@@ -73,6 +73,15 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
+        // The configuration is in the controller: a batch run says so before the time-master step,
+        // so that a step that fails there (a link lost on the way) is told after it, not instead.
+        if (ergebnis && !Abbruch && KommandozeileSchreiben) {
+            const std::string zeile = Batchzeile(
+                "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde erfolgreich "
+                "ausgef\xFC" "hrt!");
+            ErgebnisOk(Ergebnis, zeile, 1);
+            AddLogLine(zeile);
+        }
         // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
         // visited only after a write that ran to its end.
         if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {
@@ -81,11 +90,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
                 "KRP!");
             if (Kommandozeilenbetrieb) {
-                // A warning; a failure noted before keeps its code and message.
-                if (Ergebnis.Ergebniscode >= 0) {
-                    Ergebnis.Ergebniscode = 1;
-                    Ergebnis.Meldung = text;
-                }
+                ErgebnisWarnung(Ergebnis, text);
                 AddLogLine(text);
             } else {
                 MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
@@ -108,16 +113,6 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                         ErgebnisAbgebrochen);
     } else if (ergebnis) {
         status(richtung + tr("wurde erfolgreich abgeschlossen!"), TStatusfarbe::Gruen);
-        if (KommandozeileSchreiben) {
-            const std::string zeile = Batchzeile(
-                "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde erfolgreich "
-                "ausgef\xFC" "hrt!");
-            if (Ergebnis.Ergebniscode == 0) {
-                Ergebnis.Ergebniscode = 1;
-                Ergebnis.Meldung = zeile;
-            }
-            AddLogLine(zeile);
-        }
     } else if (belegt) {
         status(tr("Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!"), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)

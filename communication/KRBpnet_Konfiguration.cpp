@@ -82,11 +82,7 @@ void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
     if (adressen.empty()) return;
     if (logfensterZeigen) logfensterZeigen();
     const std::string zeile = Format(tr(kopf).c_str(), Adressliste(adressen).c_str());
-    // A warning; a failure noted before keeps its code and message.
-    if (Ergebnis.Ergebniscode >= 0) {
-        Ergebnis.Meldung = zeile;
-        Ergebnis.Ergebniscode = 1;
-    }
+    ErgebnisWarnung(Ergebnis, zeile);
     AddLogLine(zeile);
 }
 

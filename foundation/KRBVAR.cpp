@@ -62,6 +62,7 @@ void KrbvarInitialisieren() {
     Logdateiname = Programmverzeichnis + DateinameOhneEndung(platform::ProgramPathWithExtension("")) + ".LOG";
     // A stale result of an earlier run must not pass for this run's.
     ErgebnisdateiEntfernen();
+    Ergebnis = TRESULT{};
     Geraeteinfo.Modell.clear();
     Geraeteinfo.Firmwareversion.clear();
     Geraeteinfo.Seriennummer.clear();

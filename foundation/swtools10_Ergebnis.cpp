@@ -1,5 +1,6 @@
 #include "swtools10_Ergebnis.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -10,16 +11,48 @@
 #include "swtools10.h"
 #include "text_file.h"
 
-bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung) {
-    if (ergebnis.Ergebniscode < 0) {
-        // The same failure once more (a step reported twice) adds nothing.
-        if (("\r\n" + ergebnis.Meldung + "\r\n").find("\r\n" + meldung + "\r\n") == std::string::npos)
-            ergebnis.Meldung += "\r\n" + meldung;
-        return false;
-    }
-    ergebnis.Ergebniscode = code;
+namespace {
+
+// The message of a failed run: what was done, then what failed.
+void FehlermeldungBilden(TRESULT& ergebnis) {
+    std::string meldung;
+    for (const auto* zeilen : {&ergebnis.Erledigt, &ergebnis.Fehlschlaege})
+        for (const std::string& zeile : *zeilen) meldung += (meldung.empty() ? "" : "\r\n") + zeile;
     ergebnis.Meldung = meldung;
-    return true;
+}
+
+}  // namespace
+
+void ErgebnisOk(TRESULT& ergebnis, const std::string& zeile, int32_t code) {
+    if (ergebnis.Ergebniscode < 0) return;
+    // Whoever noted a warning, it is the message while it is not the last "OK: " line.
+    const bool ohneWarnung =
+        ergebnis.Meldung.empty() || (!ergebnis.Erledigt.empty() && ergebnis.Meldung == ergebnis.Erledigt.back());
+    ergebnis.Erledigt.push_back(zeile);
+    if (ergebnis.Ergebniscode < code) ergebnis.Ergebniscode = code;
+    if (ohneWarnung) ergebnis.Meldung = zeile;
+}
+
+void ErgebnisWarnung(TRESULT& ergebnis, const std::string& text) {
+    if (ergebnis.Ergebniscode < 0) return;
+    ergebnis.Ergebniscode = 1;
+    ergebnis.Meldung = text;
+}
+
+bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung) {
+    const bool erster = ergebnis.Ergebniscode >= 0;
+    if (erster) {
+        ergebnis.Ergebniscode = code;
+        ergebnis.Fehlschlaege.clear();
+    } else if (ergebnis.Fehlschlaege.empty() && !ergebnis.Meldung.empty()) {
+        // A failure noted without this function (at the start, before any job).
+        ergebnis.Fehlschlaege.push_back(ergebnis.Meldung);
+    }
+    // The same failure once more (a step reported twice) adds nothing.
+    if (std::find(ergebnis.Fehlschlaege.begin(), ergebnis.Fehlschlaege.end(), meldung) == ergebnis.Fehlschlaege.end())
+        ergebnis.Fehlschlaege.push_back(meldung);
+    FehlermeldungBilden(ergebnis);
+    return erster;
 }
 
 std::string StandardErgebnisdatei() { return platform::ProgramPathWithExtension(".ERG"); }

@@ -12,14 +12,31 @@ struct TRESULT {
     int32_t Ergebniscode = 0;  // negative = failure
     int32_t Zweitcode = 0;     // 3 with the transfer window's failure codes -1 and -2, else 0
     std::string Logdatei;      // the log file name
-    std::string Meldung;       // the failures (see ErgebnisFehler), else the last warning or success
+    std::string Meldung;       // line 7: see ErgebnisOk, ErgebnisWarnung and ErgebnisFehler
     int32_t ProzessId = 0;     // 0 stands for the own process
+    // Not written: the "OK: " lines of the jobs done before the first failure, and the failed steps'
+    // lines, in their order, of which the message is made.
+    std::vector<std::string> Erledigt;
+    std::vector<std::string> Fehlschlaege;
 };
 
+// What the message of a run holds (line 7 of the result file), decided here and nowhere else:
+// - no failure and no warning: the "OK: " line of the last job done;
+// - a warning (code 1 with its text): the warning; no later "OK: " line replaces it, a later warning
+//   does;
+// - a failure: the "OK: " lines of the jobs done before the first failure, then every failed step,
+//   one per line, each once; nothing that succeeds later changes it.
+
+// A job was done: its "OK: " line. code is the job's result code when nothing failed or warned (1 for
+// a write into the controller, else 0); a higher code noted before stays.
+void ErgebnisOk(TRESULT& ergebnis, const std::string& zeile, int32_t code = 0);
+
+// A warning: code 1 with its text, unless a step failed before (the failure keeps the message).
+void ErgebnisWarnung(TRESULT& ergebnis, const std::string& text);
+
 // A step of the run failed. The first failure keeps its code: a later step never hides an earlier
-// failure. The message names every failed step, one per line, the first one first (a warning or a
-// success noted before gives way to the first failure; a failure already named is not named twice).
-// True when this was the first failure.
+// failure. A warning noted before gives way to the first failure; a failure already named is not
+// named twice. True when this was the first failure.
 bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung);
 
 // The result file of an empty file name: the program path with the extension ".ERG".

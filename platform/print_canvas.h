@@ -22,8 +22,8 @@ public:
     virtual ~PrintCanvas() = default;
     // Starts the job with its first page; false when it cannot start (nothing is printed then).
     virtual bool Begin() = 0;
-    // Ends the job and hands it on.
-    virtual void End() = 0;
+    // Ends the job and hands it on; false when it did not end whole.
+    virtual bool End() = 0;
     virtual void NewPage() = 0;
     // The size of the page in 0.1 mm.
     virtual int PageWidth() const = 0;
@@ -56,7 +56,10 @@ public:
         running = true;
         return true;
     }
-    void End() override { running = false; }
+    bool End() override {
+        running = false;
+        return true;
+    }
     void NewPage() override {
         if (static_cast<std::size_t>(pages) >= pageLimit_) throw std::length_error("print job exceeds its page limit");
         ++pages;

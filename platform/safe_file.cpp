@@ -1,9 +1,11 @@
 #include "safe_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +19,27 @@ namespace {
 
 // The suffix mkstemp puts in place of "XXXXXX".
 constexpr std::size_t kSuffixLength = 6;
+constexpr std::size_t kMarkerLength = std::char_traits<char>::length(kTemporaryMarker);
 
 // Links followed before a path counts as a loop, as the system's own limit.
 constexpr int kMaxLinks = 40;
+
+// The part of name that its temporary name holds: all of it, or as much as a folder with this name
+// limit leaves room for, cut before a character (never inside the bytes of one). Empty when not even
+// one character fits.
+std::string temporaryStem(const std::string& name, std::size_t limit) {
+    const std::size_t added = 1 + kMarkerLength + kSuffixLength;
+    if (limit <= added) return {};
+    std::size_t n = std::min(name.size(), limit - added);
+    while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    return name.substr(0, n);
+}
+
+// The longest name the folder takes.
+std::size_t nameLimit(const std::string& folder) {
+    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : kDefaultNameLimit;
+}
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -65,13 +85,13 @@ mode_t currentUmask() {
 
 // Removes the temporary files of earlier saves of name in folder that are older than the stale age.
 // Errors are of no concern: a file that cannot be removed is only clutter.
-void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+void removeStaleTemporaries(const std::string& folder, const std::string& name, std::size_t limit) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const std::time_t now = std::time(nullptr);
     while (const dirent* e = ::readdir(dir)) {
         const std::string entry = e->d_name;
-        if (!IsTemporaryOf(entry, name)) continue;
+        if (!IsTemporaryOf(entry, name, limit)) continue;
         const std::string path = folder + "/" + entry;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -81,6 +101,15 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name) 
     ::closedir(dir);
 }
 
+// Gives the new file the replaced one's owner and group as far as the process may: root sets both,
+// another user a group it belongs to. What cannot be set stays the process's own.
+void keepOwnerAndGroup(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid)) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0 || now.st_gid == old.st_gid) return;
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st_gid));
+}
+
 }  // namespace
 
 bool IsWriteProtected(const std::string& path) {
@@ -88,10 +117,12 @@ bool IsWriteProtected(const std::string& path) {
     return ::stat(NativeName(path).c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
 }
 
-bool IsTemporaryOf(const std::string& entry, const std::string& name) {
-    if (name.empty() || entry.size() != name.size() + 2 + kSuffixLength) return false;
-    if (entry[0] != '.' || entry.compare(1, name.size(), name) != 0 || entry[name.size() + 1] != '.') return false;
-    for (std::size_t i = name.size() + 2; i < entry.size(); ++i)
+bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_t nameLimit) {
+    const std::string stem = temporaryStem(name, nameLimit);
+    if (stem.empty()) return false;
+    const std::string begin = "." + stem + kTemporaryMarker;
+    if (entry.size() != begin.size() + kSuffixLength || entry.compare(0, begin.size(), begin) != 0) return false;
+    for (std::size_t i = begin.size(); i < entry.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
     return true;
 }
@@ -113,13 +144,18 @@ int WriteFileSafely(const std::string& given, const void* data, std::size_t size
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
     // The user's read-only attribute: the file is not replaced, whoever saves.
     if (exists && (old.st_mode & 0222) == 0) return EACCES;
-    removeStaleTemporaries(folder, name);
+    const std::size_t limit = nameLimit(folder);
+    const std::string stem = temporaryStem(name, limit);
+    if (stem.empty()) return ENAMETOOLONG;
+    removeStaleTemporaries(folder, name, limit);
 
-    std::string tmp = folder + "/." + name + ".XXXXXX";
+    std::string tmp = folder + "/." + stem + kTemporaryMarker + "XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return errno;
 
     int err = 0;
+    // Owner and group first: a change of owner clears the set-id bits that the mode then sets again.
+    if (exists) keepOwnerAndGroup(fd, old);
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0) err = errno;
     if (!err) err = writeAll(fd, static_cast<const char*>(data), size);

@@ -2,7 +2,9 @@
 // Safe replacement of a file: the new content goes to a temporary file in the same folder, which is
 // flushed to disk and then renamed over the old file. A failed write never destroys the old file.
 // A file that the user made write-protected is never replaced, and a symbolic link stays a link: the
-// file it points to gets the new content.
+// file it points to gets the new content. The new file keeps the old one's mode, owner and group
+// (owner and group where the process may set them). Being a new file, it is no longer one of the
+// names of a file with several hard links: the other names keep the old content.
 
 #include <chrono>
 #include <cstddef>
@@ -10,16 +12,26 @@
 
 namespace platform {
 
-// A process that was killed while it saved leaves its temporary file behind (".<name>.XXXXXX" beside
-// the file). The next save of the same file removes such files that nobody has touched for this long,
-// so that a save under way in another process is never cut off.
+// The temporary file of a save is ".<name>.krbsw-save.XXXXXX" beside the file, the X six letters or
+// digits. The marker is the program's own, so that no file of the user's or of another program is
+// ever taken for one. Where the whole name would be longer than the folder allows, the name in it is
+// cut (at a character's start), so that every name the folder takes can be saved.
+inline constexpr const char* kTemporaryMarker = ".krbsw-save.";
+
+// A process that was killed while it saved leaves its temporary file behind. The next save of the
+// same file removes such files that nobody has touched for this long, so that a save under way in
+// another process is never cut off.
 inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+
+// The length of a name that most file systems allow, and that is assumed where a folder does not say.
+inline constexpr std::size_t kDefaultNameLimit = 255;
 
 // File names here are the program's (Windows-1252, file_names.h), but for IsTemporaryOf, which
 // compares the names of folder entries as the file system holds them.
 
-// True when entry (a file name without folder) is a temporary file of a save of name.
-bool IsTemporaryOf(const std::string& entry, const std::string& name);
+// True when entry (a file name without folder) is a temporary file of a save of name, in a folder
+// whose names hold at most nameLimit bytes.
+bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_t nameLimit = kDefaultNameLimit);
 
 // True when the file exists and has no write permission bit at all (owner, group and others): the
 // read-only attribute of the user's files. Judged by the mode alone, so that it holds for root too.
@@ -31,7 +43,9 @@ bool IsWriteProtected(const std::string& path);
 // folder of the file the link points to and renamed over that file, so the link stays; a link that
 // points nowhere yet creates its target. A write-protected target (IsWriteProtected) is not replaced:
 // EACCES. Stale temporary files of earlier, interrupted saves of the same file are removed first.
-// A new file gets the permissions 0666 less the umask; a replaced file keeps its permissions.
+// A new file gets the permissions 0666 less the umask; a replaced file keeps its permissions, and its
+// owner and group as far as the process may set them (root: both; another user: a group it belongs
+// to); what cannot be kept is no failure.
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 
 inline int WriteFileSafely(const std::string& path, const std::string& content) {

@@ -543,7 +543,11 @@ void TForm1::FormCloseQuery(bool& canClose) {
                  "Trotzdem vor dem Beenden speichern?")
             : Tx("Einstellungen vor dem Beenden speichern?");
     switch (MsgDlg.Zeigen(frage, mtFrage, 0, mbYes | mbNo | mbCancel)) {
-        case idYes: canClose = speichern(); break;
+        case idYes:
+            // The answer to the question about the load in part: the store asks no more.
+            if (unvollstaendig_ == Unvollstaendig::Geladen) unvollstaendig_ = Unvollstaendig::Nein;
+            canClose = speichern();
+            break;
         case idNo: break;
         default: canClose = false;
     }

@@ -646,8 +646,15 @@ private:
     bool Unveraendert() const;
     // The last save went to the save dialog, which was cancelled.
     bool speichernAbgebrochen_ = false;
-    // What the last load left out (TLadeluecken::Text), while unvollstaendig_ is Geladen.
-    std::string ladeluecken_;
+    // What the last load left out (TLadeluecken::Text), and the file it came from, while
+    // unvollstaendig_ is Geladen.
+    std::string ladeluecken_, ladequelle_;
+    // A store of a record that loaded only in part over the file it came from asks first; Yes ends
+    // the partial state. True when the store in datei may go on.
+    bool UeberLadequelleSpeichern(const std::string& datei);
+    // The store of "Speichern" and "Speichern unter": datei becomes the last file name and gets the
+    // record (a failure is shown). True when it was stored.
+    bool KonfigurationSpeichern(const std::string& datei);
     // Loads the file into the record (the log window's lines are cleared first outside batch mode);
     // luecken: what the load left out. Outside batch mode the log window shows a CSV file that did
     // not load, and a load in part shows the log window and a message.

@@ -27,6 +27,7 @@ void TForm1::DateiDialogSetzen(TDateiDialogAnzeige anzeige) { g_dateiDialog = st
 bool TForm1::DateiLaden(const std::string& datei, TLadeluecken& luecken) {
     if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
     const bool ok = KonfigurationsdateiLaden(datei, Konfiguration, luecken);
+    if (ok && !luecken.Vollstaendig()) ladequelle_ = datei;
     if (Kommandozeilenbetrieb) return ok;
     // The CSV reader has logged why a file did not load, and every line it rejected: the log window
     // shows it at once. A load in part is told in a message as well.
@@ -144,18 +145,50 @@ void TForm1::M_LadenClick() {
     if (luecken.Vollstaendig()) StandMerken();
 }
 
+namespace {
+
+// The two names name one file (also through a link or in another spelling of its path).
+bool DieselbeDatei(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::stat(platform::NativeName(a).c_str(), &sa) == 0 && ::stat(platform::NativeName(b).c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool TForm1::UeberLadequelleSpeichern(const std::string& datei) {
+    // What the load left out is still in that file; stored over it, it would be gone.
+    if (unvollstaendig_ != Unvollstaendig::Geladen || !DieselbeDatei(datei, ladequelle_)) return true;
+    if (MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
+                                "Trotzdem speichern?"),
+                             ladeluecken_),
+                      mtWarnung, 0, mbYes | mbNo) != idYes)
+        return false;
+    unvollstaendig_ = Unvollstaendig::Nein;
+    return true;
+}
+
+bool TForm1::KonfigurationSpeichern(const std::string& datei) {
+    if (!UeberLadequelleSpeichern(datei)) return false;
+    Einstellungen.filename = datei;
+    if (!KonfigurationsdateiSpeichern(datei, Konfiguration)) {
+        Speicherfehler(datei);
+        return false;
+    }
+    // A record that loaded only in part stays so when it is stored elsewhere: writing it into the
+    // controller still asks. A store ends an incomplete read from the controller.
+    if (unvollstaendig_ == Unvollstaendig::Gelesen) unvollstaendig_ = Unvollstaendig::Nein;
+    StandMerken();
+    return true;
+}
+
 bool TForm1::M_SpeichernClick() {
     speichernAbgebrochen_ = false;
     if (!OffeneAenderungenAblegen(M_Speichern)) return false;
     if (Einstellungen.filename.empty() || Grossbuchstaben(Einstellungen.filename).find("DEFAULT") != std::string::npos)
         return M_SpeichernunterClick();
-    if (KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
-        unvollstaendig_ = Unvollstaendig::Nein;
-        StandMerken();
-        return true;
-    }
-    Speicherfehler(Einstellungen.filename);
-    return false;
+    return KonfigurationSpeichern(Einstellungen.filename);
 }
 
 bool TForm1::M_SpeichernunterClick() {
@@ -183,12 +216,5 @@ bool TForm1::M_SpeichernunterClick() {
         }
         break;
     }
-    Einstellungen.filename = *gewaehlt;
-    if (KonfigurationsdateiSpeichern(*gewaehlt, Konfiguration)) {
-        unvollstaendig_ = Unvollstaendig::Nein;
-        StandMerken();
-        return true;
-    }
-    Speicherfehler(*gewaehlt);
-    return false;
+    return KonfigurationSpeichern(*gewaehlt);
 }

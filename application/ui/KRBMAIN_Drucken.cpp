@@ -1,18 +1,26 @@
 // The main window's menu "D&rucken": the printouts of the configuration, each through the print
 // dialog into one print job, with its status texts in the first panel of the status bar.
 
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "Form_TagProgDruckAuswahl.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "Modal.h"
 #include "drucker.h"
+#include "file_names.h"
 #include "obj_msgdlg.h"
 #include "print_canvas_qt.h"
 #include "qt_text.h"
 #include "safe_file.h"
+#include "swtools10.h"
 
 namespace {
 
@@ -61,6 +69,41 @@ TF_TagProgDruckAuswahl& TForm1::Druckauswahl() {
     return *F_TagProgDruckAuswahl;
 }
 
+namespace {
+
+// A printout into a PDF file is made in memory and stored through the safe save, so that a write
+// that fails (a full disk) leaves the old file whole and is told, never a PDF cut short as done.
+class TPdfAusgabe {
+public:
+    // The PDF file of the printer's job; empty when it prints on paper.
+    static QString Datei(const QPrinter& drucker) {
+        return drucker.outputFormat() == QPrinter::PdfFormat ? drucker.outputFileName() : QString();
+    }
+    // The writer takes the page layout and the resolution of the print dialog's printer.
+    explicit TPdfAusgabe(const QPrinter& drucker) : schreiber_(&puffer_) {
+        puffer_.open(QIODevice::WriteOnly);
+        schreiber_.setPageLayout(drucker.pageLayout());
+        schreiber_.setResolution(drucker.resolution());
+        schreiber_.setPdfVersion(drucker.pdfVersion());
+        schreiber_.setTitle(drucker.docName());
+        if (!drucker.creator().isEmpty()) schreiber_.setCreator(drucker.creator());
+    }
+    QPdfWriter& Geraet() { return schreiber_; }
+    // Stores the finished document: 0, or the error of the step that failed.
+    int Speichern(const std::string& datei) const {
+        const QByteArray& pdf = puffer_.data();
+        // The document ends with its end-of-file mark; without it the job did not end whole.
+        if (!pdf.trimmed().endsWith("%%EOF")) return EIO;
+        return platform::WriteFileSafely(datei, pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    }
+
+private:
+    QBuffer puffer_;
+    QPdfWriter schreiber_;
+};
+
+}  // namespace
+
 void TForm1::Drucken(const std::string& status, const std::function<void()>& listen) {
     if (!drucker_) drucker_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     bool bestaetigt = false;
@@ -71,10 +114,30 @@ void TForm1::Drucken(const std::string& status, const std::function<void()>& lis
         bestaetigt = dialog.exec() == QDialog::Accepted;
     }
     if (!bestaetigt) return;
-    platform::QtPrintCanvas flaeche(*drucker_);
-    // A file the user made read-only is not printed over (the system would let root do it).
-    const QString datei = drucker_->outputFormat() == QPrinter::PdfFormat ? drucker_->outputFileName() : QString();
-    if ((!datei.isEmpty() && platform::IsWriteProtected(FromQString(datei))) || !DruckBeginnen(flaeche)) {
+    const QString pdfDatei = TPdfAusgabe::Datei(*drucker_);
+    std::optional<std::string> datei;
+    if (!pdfDatei.isEmpty()) {
+        datei = FileNameFromQString(pdfDatei);
+        if (!datei) {
+            MsgDlg.Zeigen(Format(Tx("Der Dateiname \"%s\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!\n"
+                                    "Bitte w\xE4" "hlen Sie einen anderen Namen!"),
+                                 FromQString(pdfDatei)),
+                          mtFehler, 0, mbOK);
+            return;
+        }
+    }
+    std::optional<TPdfAusgabe> pdf;
+    if (datei) pdf.emplace(*drucker_);
+    platform::QtPrintCanvas flaeche(pdf ? static_cast<QPagedPaintDevice&>(pdf->Geraet()) : *drucker_);
+    // A file the user made read-only is not printed over (the system would let root do it), nor is a
+    // file in a folder that is not there.
+    const auto ordnerDa = [](const std::string& name) {
+        std::error_code fehler;
+        const std::filesystem::path ordner = std::filesystem::path(platform::NativeName(name)).parent_path();
+        return ordner.empty() || std::filesystem::is_directory(ordner, fehler);
+    };
+    const bool startbar = !datei || (!platform::IsWriteProtected(*datei) && ordnerDa(*datei));
+    if (!startbar || !DruckBeginnen(flaeche)) {
         MsgDlg.Zeigen(Tx("Der Druckauftrag konnte nicht gestartet werden!"), mtFehler, 0, mbOK);
         return;
     }
@@ -82,8 +145,20 @@ void TForm1::Drucken(const std::string& status, const std::function<void()>& lis
     Panels[0]->repaint();
     ZeileAnfang();
     listen();
-    Panels[0]->setText(ToQString(Tx("Ausdruck abgeschlossen!")));
-    DruckBeenden();
+    int fehler = DruckBeenden() ? 0 : EIO;
+    if (fehler == 0 && pdf) fehler = pdf->Speichern(*datei);
+    if (fehler == 0) {
+        Panels[0]->setText(ToQString(Tx("Ausdruck abgeschlossen!")));
+        return;
+    }
+    Panels[0]->setText(ToQString(Tx("Ausdruck fehlgeschlagen!")));
+    if (datei)
+        MsgDlg.Zeigen(Format(Tx("Der Ausdruck konnte nicht in \"%s\" gespeichert werden: %s\n"
+                                "Die bisherige Datei bleibt erhalten."),
+                             *datei, SystemfehlerText(fehler)),
+                      mtFehler, 0, mbOK);
+    else
+        MsgDlg.Zeigen(Tx("Der Druckauftrag ist fehlgeschlagen!"), mtFehler, 0, mbOK);
 }
 
 void TForm1::M_KanallisteDruckenClick() {

@@ -18,6 +18,9 @@ void TForm1::KommandozeileJobs() {
     if (KommandozeileSchreiben) SchreibJob();
     if (KommandozeileLesen) LeseJob();
     if (KommandozeileUhrzeit) UhrJob();
+    // What the connection reported during the jobs (a link lost in their last step) belongs to this
+    // run's result, whether or not the timer that applies it comes round again before the end.
+    LucaSyncTimerTimer();
 }
 
 void TForm1::SchreibJob() {
@@ -64,7 +67,7 @@ void TForm1::LeseJob() {
     const std::string zeile = Format(Tx("OK: Die Konfiguration des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                                         "wurde in \"%s\" gespeichert!"),
                                      adresse, Verbindungsname(), Einstellungen.filename);
-    if (Ergebnis.Ergebniscode == 0) Ergebnis.Meldung = zeile;
+    ErgebnisOk(Ergebnis, zeile);
     AddLogLine(zeile);
 }
 
@@ -129,8 +132,8 @@ void TForm1::UhrJob() {
     if (std::fabs(ist - (soll + pause)) <= toleranz) {
         const std::string zeile = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
                                          DatumZeitText(22, alt), DatumZeitText(22, soll));
-        // A run with a failed job keeps that job's message with its code.
-        if (Ergebnis.Ergebniscode >= 0) Ergebnis.Meldung = zeile;
+        // A failed job or a warning before keeps the message.
+        ErgebnisOk(Ergebnis, zeile);
         AddLogLine(zeile);
         return;
     }

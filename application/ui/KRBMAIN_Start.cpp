@@ -211,7 +211,8 @@ void TForm1::FormCreate() {
             // Nothing may later be stored over a file that did not load.
             if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
             if (KommandozeileLaden && !KommandozeileDatei.empty()) {
-                Ergebnis.Meldung = Format(Tx("Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
+                Ergebnis.Meldung =
+                    Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
                 Ergebnis.Ergebniscode = -1005;
             }
         } else if (!luecken.Vollstaendig()) {

@@ -2,7 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPen>
-#include <QPrinter>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <algorithm>
 #include <cmath>
 
@@ -10,19 +11,19 @@
 
 namespace platform {
 
-QtPrintCanvas::QtPrintCanvas(QPrinter& printer) : printer_(printer) {}
+QtPrintCanvas::QtPrintCanvas(QPagedPaintDevice& device) : device_(device) {}
 
 QtPrintCanvas::~QtPrintCanvas() {
     if (painter_.isActive()) painter_.end();
 }
 
 bool QtPrintCanvas::Begin() {
-    const QRectF seite = printer_.pageRect(QPrinter::Millimeter);
+    const QRectF seite = device_.pageLayout().paintRect(QPageLayout::Millimeter);
     width_ = static_cast<int>(std::lround(seite.width() * 10));
     height_ = static_cast<int>(std::lround(seite.height() * 10));
-    if (!painter_.begin(&printer_)) return false;
+    if (!painter_.begin(&device_)) return false;
     // One unit is 0.1 mm on the device.
-    const double skala = printer_.resolution() / 254.0;
+    const double skala = device_.logicalDpiX() / 254.0;
     painter_.scale(skala, skala);
     QPen stift(Qt::black);
     stift.setWidthF(2);
@@ -31,11 +32,9 @@ bool QtPrintCanvas::Begin() {
     return true;
 }
 
-void QtPrintCanvas::End() {
-    if (painter_.isActive()) painter_.end();
-}
+bool QtPrintCanvas::End() { return painter_.isActive() && painter_.end(); }
 
-void QtPrintCanvas::NewPage() { printer_.newPage(); }
+void QtPrintCanvas::NewPage() { device_.newPage(); }
 
 void QtPrintCanvas::FontSetzen(const PrintFont& font) {
     if (fontGesetzt_ && font.height == font_.height && font.bold == font_.bold && font.italic == font_.italic) return;

@@ -1,24 +1,24 @@
 #pragma once
-// The printer's side of the print canvas: draws on a QPrinter in 0.1 mm from the top-left corner of
-// its printable area. Texts stand with their top-left corner at the point.
+// The printer's side of the print canvas: draws on a QPrinter (or a QPdfWriter) in 0.1 mm from the
+// top-left corner of its printable area. Texts stand with their top-left corner at the point.
 
 #include <QFont>
 #include <QPainter>
 
 #include "print_canvas.h"
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace platform {
 
 class QtPrintCanvas : public PrintCanvas {
 public:
-    // The printer is set up (output, page size) and outlives the canvas.
-    explicit QtPrintCanvas(QPrinter& printer);
+    // The device is set up (output, page layout, resolution) and outlives the canvas.
+    explicit QtPrintCanvas(QPagedPaintDevice& device);
     ~QtPrintCanvas() override;
 
     bool Begin() override;
-    void End() override;
+    bool End() override;
     void NewPage() override;
     int PageWidth() const override { return width_; }
     int PageHeight() const override { return height_; }
@@ -30,7 +30,7 @@ public:
 
 private:
     void FontSetzen(const PrintFont& font);
-    QPrinter& printer_;
+    QPagedPaintDevice& device_;
     QPainter painter_;
     int width_ = 0, height_ = 0;
     PrintFont font_{};

@@ -239,7 +239,7 @@ TEST_F(Hauptfenster, CommandLineFileThatDoesNotLoadIsAFailedStart) {
     Start({"/LOAD:FILE=" + kaputt});
     auto f = ProgrammStarten();
     EXPECT_EQ(Ergebnis.Ergebniscode, -1005);
-    EXPECT_EQ(Ergebnis.Meldung, "Die Konfigurationsdatei \"" + kaputt + "\" konnte nicht geladen werden!");
+    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Die Konfigurationsdatei \"" + kaputt + "\" konnte nicht geladen werden!");
     EXPECT_TRUE(Kommandozeilenbetrieb);
     f.reset();
     const std::vector<uint8_t> erg = krbsw_test::readFile(StandardErgebnisdatei());
@@ -707,6 +707,107 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
     f->M_InKRBschreibenClick();
     EXPECT_TRUE(fragen.fragen.empty());
     EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+}
+
+// A record that loaded only in part is never stored over the file it came from without a question:
+// "Speichern" asks (No leaves the file as it is), "Speichern unter" to another name leaves that file
+// alone, and neither ends the partial state, so writing into the controller still asks. Only Yes to
+// the question (or to the closing question) ends it. The same for the file the start loaded.
+TEST_F(Hauptfenster, ARecordLoadedInPartIsNotStoredOverItsFileWithoutAQuestion) {
+    const std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                             "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n\r\n"
+                             "[GRUPPENPARAMETER]\r\n 1 ; Abend ;\r\n ; 1 ; 1 ; 1 ;\r\n\r\n"
+                             "[SCHALTVORGANGSPARAMETER]\r\n 1 ; Morgens ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n"
+                             " 2 ; Kaputt ; 25:61:00 ; 255 ;\r\n ; 1 ;\r\n\r\n"
+                             "[TAGESPROGRAMME]\r\n 1 ; Werktag ;\r\n ; 1 ;\r\n ; 2 ;\r\n\r\n"
+                             "[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
+    const std::vector<uint8_t> quelle(text.begin(), text.end());
+    const std::string luecken = "abgelehnte Zeilen: 3";
+    const std::string speichernFrage =
+        "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (" + luecken + ")!\r\nTrotzdem speichern?";
+    const std::string schreibenFrage =
+        "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (" + luecken + ")!\r\nTrotzdem in den KRB schreiben?";
+    for (const bool beimStart : {false, true}) {
+        SCOPED_TRACE(beimStart ? "loaded by the start" : "loaded by the load command");
+        const std::string datei = dir.file(beimStart ? "Start.CSV" : "Laden.CSV");
+        const std::string andere = dir.file(beimStart ? "StartKopie.CSV" : "LadenKopie.CSV");
+        krbsw_test::writeFile(datei, text);
+        Einstellungsdatei(beimStart ? datei : dir.file("Anderes.CSV"), true);
+        Start({"/LANGUAGE:GERMAN"});
+        auto f = ProgrammStarten();
+        std::vector<std::string> modal;
+        ModalAnzeigeSetzen([&](QDialog& d) {
+            modal.push_back(d.objectName().toStdString());
+            return static_cast<int>(QDialog::Rejected);
+        });
+        if (!beimStart) {
+            Dialoge({datei});
+            f->M_Laden->trigger();
+        }
+        ASSERT_EQ(Einstellungen.filename, datei);
+        ASSERT_EQ(Konfiguration.Schaltvorgaenge.anzahl(), 1u);
+        ASSERT_EQ(Konfiguration.Tagesprogramme.nr(1).Anzahl, 1);
+
+        // "Speichern" asks; No stores nothing.
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::No};
+        f->M_Speichern->trigger();
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{speichernFrage});
+        EXPECT_EQ(krbsw_test::readFile(datei), quelle);
+        EXPECT_EQ(Einstellungen.filename, datei);
+
+        // "Speichern unter" to another name stores there without a question; the source stays, and so
+        // does the partial state: "Speichern" now stores the other file, writing still asks.
+        fragen.fragen.clear();
+        Dialoge({andere});
+        f->M_Speichernunter->trigger();
+        EXPECT_TRUE(fragen.fragen.empty());
+        EXPECT_TRUE(fs::exists(andere));
+        EXPECT_EQ(Einstellungen.filename, andere);
+        fs::remove(andere);
+        f->M_Speichern->trigger();
+        EXPECT_TRUE(fragen.fragen.empty());
+        EXPECT_TRUE(fs::exists(andere));
+        EXPECT_EQ(krbsw_test::readFile(datei), quelle);
+        fragen.antworten = {MsgDlgKnopf::No};
+        f->M_InKRBschreibenClick();
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{schreibenFrage});
+        EXPECT_TRUE(modal.empty());
+
+        // Back to the source through "Speichern unter": the same question; Yes stores it and ends the
+        // partial state, so writing asks nothing any more.
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::Yes};
+        Dialoge({datei});
+        f->M_Speichernunter->trigger();
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{speichernFrage});
+        EXPECT_NE(krbsw_test::readFile(datei), quelle);
+        EXPECT_EQ(Einstellungen.filename, datei);
+        fragen.fragen.clear();
+        f->M_InKRBschreibenClick();
+        EXPECT_TRUE(fragen.fragen.empty());
+        EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+        ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    }
+}
+
+// Closing after a load in part asks once: Yes to the closing question stores the record over its
+// file without a second question.
+TEST_F(Hauptfenster, ClosingAfterALoadInPartAsksOnce) {
+    const std::string datei = dir.file("Teilweise.CSV");
+    krbsw_test::writeFile(datei, std::string("[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                                             "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                                             "[GRUPPENPARAMETER]\r\n 1 ; Abend ;\r\n ; 1 ; 1 ; 1 ;\r\n ; 1 ; 1 ; 3 ;\r\n"));
+    Einstellungsdatei(datei, true);
+    Start({"/LANGUAGE:GERMAN"});
+    auto f = ProgrammStarten();
+    const auto vorher = krbsw_test::readFile(datei);
+    fragen.fragen.clear();
+    fragen.antworten = {MsgDlgKnopf::Yes};
+    EXPECT_TRUE(Schliessen(*f));
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r\n"
+                                                      "Trotzdem vor dem Beenden speichern?"});
+    EXPECT_NE(krbsw_test::readFile(datei), vorher);
 }
 
 // ---------------------------------------------------------------------------------------------------

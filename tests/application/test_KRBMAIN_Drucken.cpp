@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "Modal.h"
 #include "child_process.h"
 #include "clock.h"
+#include "objTxtSprache.h"
 #include "obj_ParamInfo.h"
 #include "program_folder.h"
 #include "drucker.h"
@@ -245,6 +247,36 @@ TEST_F(Druckfenster, AWriteProtectedPdfFileIsNotPrintedOver) {
     EXPECT_EQ(Seiten(), 1);
     const auto gedruckt = krbsw_test::readFile(ziel);
     EXPECT_EQ(std::string(gedruckt.begin(), gedruckt.begin() + 5), "%PDF-");
+}
+
+// A PDF file that cannot be written whole (the disk full after 4096 bytes) is never left cut short
+// as a finished printout: the old file stays as it was, no temporary file is left, and the status
+// bar and a box say that the printout failed. With room again, the same printout replaces the file.
+TEST_F(Druckfenster, APdfFileThatCannotBeWrittenWholeKeepsTheOldFileAndSaysSo) {
+    pdf = (dir.path() / "alt.pdf").string();
+    krbsw_test::writeFile(pdf, std::string("alter Ausdruck"));
+    KanalAnhaengen(Konfiguration, Kanal(5, 0, 3, "Licht Halle"));
+    boxen.texte.clear();
+    {
+        const krbsw_test::FileSizeLimit voll(4096);
+        f->M_KanallisteDrucken->trigger();
+    }
+    const auto b = krbsw_test::readFile(pdf);
+    EXPECT_TRUE(std::string(b.begin(), b.end()) == "alter Ausdruck") << "the file holds " << b.size() << " bytes";
+    EXPECT_EQ(Panel0(), "Ausdruck fehlgeschlagen!");
+    ASSERT_EQ(boxen.texte.size(), 1u);
+    EXPECT_EQ(boxen.texte[0], "Der Ausdruck konnte nicht in \"" + pdf + "\" gespeichert werden: " +
+                                  SystemfehlerText(EFBIG) + "\r\nDie bisherige Datei bleibt erhalten.");
+    std::vector<std::string> eintraege;
+    for (const auto& e : fs::directory_iterator(dir.path())) eintraege.push_back(e.path().filename().string());
+    EXPECT_EQ(eintraege, std::vector<std::string>{"alt.pdf"});
+    EXPECT_FALSE(DruckLaeuft());
+
+    boxen.texte.clear();
+    f->M_KanallisteDrucken->trigger();
+    EXPECT_TRUE(boxen.texte.empty());
+    EXPECT_EQ(Panel0(), "Ausdruck abgeschlossen!");
+    EXPECT_NE(PdfText().find("Licht Halle"), std::string::npos);
 }
 
 TEST_F(Druckfenster, DayProgramsWithChannelsThroughTheSelection) {

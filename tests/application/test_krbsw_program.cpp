@@ -7,13 +7,17 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -291,6 +295,215 @@ TEST(Programm, ACsvFileCutShortIsNeverWrittenIntoTheController) {
             << z[6];
         EXPECT_EQ(anfragen, 0u);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Line 7 of the result file: batch runs of the program, each in its own program folder against its
+// own simulator.
+
+// A configuration file with one channel of the KRP at bus address 5, which the time-master step of a
+// write visits; the other sections are there and empty.
+const std::string kKrpDatei = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                              "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n\r\n"
+                              "[GRUPPENPARAMETER]\r\n\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n"
+                              "[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
+const std::string kGeschrieben = "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
+                                 "ber Verbindung \"SIM\" wurde erfolgreich ausgef\xFC" "hrt!";
+const std::string kZeitmasterWarnung =
+    "Es ist nicht sichergestellt, da\xDF bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!:CRLF:"
+    "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am KRP!";
+const std::string kUhrGesetzt = "OK: Die Uhr des KRB \"KRB-SIM\" wurde von ";
+
+// One batch run: its program folder with SIM.CON for its simulator (on a port of its own), the
+// simulator's request log, the run's exit status and result file.
+class Stapellauf {
+public:
+    Stapellauf(const fs::path& basis, const std::string& name, const std::vector<std::string>& simArgs)
+        : ordner_(batch_process::Programmordner(basis / name)), ausgabe_(basis / (name + ".out")) {
+        std::vector<std::string> args{"--framing", "gateway", "--tcp", "0", "--access-code", "3456", "--log", SimLog()};
+        args.insert(args.end(), simArgs.begin(), simArgs.end());
+        sim_ = std::make_unique<krbsw_test::KrbsimProcess>(args);
+        if (sim_->ready())
+            krbsw_test::writeFile(Verbindung(), "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                                "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
+                                                    std::to_string(sim_->port()) + "\r\nReadWriteTimeout=300\r\n");
+    }
+    bool Bereit() const { return sim_->ready(); }
+    std::string Ordner() const { return ordner_; }
+    std::string Verbindung() const { return ordner_ + "/SIM.CON"; }
+    std::string SimLog() const { return ordner_ + "/sim.log"; }
+    // A batch write of the configuration text, with further sections.
+    void Schreiben(const std::string& text, const std::vector<std::string>& weitere = {}) {
+        krbsw_test::writeFile(ordner_ + "/Plan.CSV", text);
+        std::vector<std::string> args{"/CONNECTION:NAME=" + Verbindung() + ",BUSADR=2",
+                                      "/LOAD:FILE=" + ordner_ + "/Plan.CSV,SERNO=123456,WRITEKRB=YES", "/LANGUAGE:GERMAN"};
+        args.insert(args.end(), weitere.begin(), weitere.end());
+        Starten(args);
+    }
+    void Starten(const std::vector<std::string>& args) { krbsw_ = batch_process::Krbsw(args, ausgabe_, ordner_); }
+    // Waits for the end: the exit status; the result file's lines are then in Zeilen().
+    int Ende() {
+        status_ = krbsw_->Ende();
+        zeilen_ = batch_process::Zeilen(batch_process::Lesen(fs::path(ordner_) / "krbsw.ERG"));
+        sim_->stop();
+        return status_;
+    }
+    const std::vector<std::string>& Zeilen() const { return zeilen_; }
+    std::string Ausgabe() const { return krbsw_->Ausgabe() + batch_process::Lesen(fs::path(ordner_) / "krbsw.LOG"); }
+    // The requests the simulator received, in order: the bytes of each frame.
+    std::vector<std::vector<uint8_t>> Anfragen() const {
+        std::vector<std::vector<uint8_t>> anfragen;
+        const std::string text = batch_process::Lesen(SimLog());
+        for (std::size_t a = 0; a < text.size();) {
+            std::size_t e = text.find('\n', a);
+            if (e == std::string::npos) e = text.size();
+            const std::string zeile = text.substr(a, e - a);
+            a = e + 1;
+            if (zeile.rfind("> ", 0) != 0) continue;
+            std::vector<uint8_t> rahmen;
+            for (std::size_t i = 2; i + 1 < zeile.size(); i += 3)
+                rahmen.push_back(static_cast<uint8_t>(std::stoi(zeile.substr(i, 2), nullptr, 16)));
+            anfragen.push_back(std::move(rahmen));
+        }
+        return anfragen;
+    }
+
+private:
+    std::string ordner_;
+    fs::path ausgabe_;
+    std::unique_ptr<krbsw_test::KrbsimProcess> sim_;
+    std::unique_ptr<batch_process::Prozess> krbsw_;
+    int status_ = -1;
+    std::vector<std::string> zeilen_;
+};
+
+// A warning of the write (a KRP that does not answer, so its time-master operation is not ensured)
+// keeps code 1 with its text, also when the clock is set in the same run: the clock's "OK: " line
+// does not replace it. Without a warning, line 7 holds the last job's "OK: " line.
+TEST(Ergebniszeile, AWarningOfTheWriteStaysWhenTheClockIsSetToo) {
+    struct Fall {
+        const char* name;
+        std::vector<std::string> simArgs;
+        std::vector<std::string> weitere;
+        std::string zeile7;  // a line that begins so
+    };
+    const Fall faelle[] = {
+        {"warning", {}, {}, kZeitmasterWarnung},
+        {"warning and clock", {}, {"/SETTIME:NOW"}, kZeitmasterWarnung},
+        {"write", {"--controller", "2", "--krp", "5"}, {}, kGeschrieben},
+        {"write and clock", {"--controller", "2", "--krp", "5"}, {"/SETTIME:NOW"}, kUhrGesetzt},
+    };
+    krbsw_test::TempDir dir;
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (const Fall& f : faelle) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), std::to_string(laeufe.size()), f.simArgs));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        laeufe.back()->Schreiben(kKrpDatei, f.weitere);
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "1");
+        EXPECT_EQ(l.Zeilen()[6].rfind(faelle[i].zeile7, 0), 0u) << l.Zeilen()[6];
+        if (faelle[i].zeile7 == kZeitmasterWarnung) EXPECT_EQ(l.Zeilen()[6], kZeitmasterWarnung);
+    }
+}
+
+// A write that put the whole configuration into the controller and then lost the link in the
+// time-master step: line 7 names the written configuration first, then the lost link; a script tells
+// it from a write that did not happen. The link is dropped by the simulator after the last answer of
+// the write, counted in a run that went through.
+TEST(Ergebniszeile, AWriteDoneAndTheLinkLostAfterItAreBothTold) {
+    krbsw_test::TempDir dir;
+    Stapellauf ganz(dir.path(), "ganz", {"--controller", "2", "--krp", "5"});
+    ASSERT_TRUE(ganz.Bereit());
+    ganz.Schreiben(kKrpDatei);
+    ASSERT_EQ(ganz.Ende(), 0) << ganz.Ausgabe();
+    ASSERT_EQ(ganz.Zeilen().at(6), kGeschrieben);
+    // The time-master step begins with the first request to the KRP (the node byte of the gateway's
+    // frame); every request before it was answered.
+    const auto anfragen = ganz.Anfragen();
+    const auto krp = std::find_if(anfragen.begin(), anfragen.end(), [](const std::vector<uint8_t>& r) {
+        return r.size() > 8 && r[7] == 5 && (r[8] == 0x11 || r[8] == 0x12);
+    });
+    ASSERT_NE(krp, anfragen.end());
+    const auto vorher = std::to_string(krp - anfragen.begin());
+
+    Stapellauf getrennt(dir.path(), "getrennt", {"--controller", "2", "--krp", "5", "--drop-after", vorher});
+    ASSERT_TRUE(getrennt.Bereit());
+    getrennt.Schreiben(kKrpDatei);
+    EXPECT_EQ(getrennt.Ende(), 1) << getrennt.Ausgabe();
+    ASSERT_GE(getrennt.Zeilen().size(), 7u) << getrennt.Ausgabe();
+    EXPECT_EQ(getrennt.Zeilen()[3], "-3");
+    EXPECT_EQ(getrennt.Zeilen()[6], kGeschrieben + ":CRLF:FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!")
+        << getrennt.Ausgabe();
+}
+
+// A configuration file that does not load ends the run with -1005 and a line 7 that begins
+// "FEHLER: ", as every failed job's line does.
+TEST(Ergebniszeile, AFileThatDoesNotLoadIsToldAsAFailure) {
+    krbsw_test::TempDir dir;
+    const std::string ordner = batch_process::Programmordner(dir.path() / "programm");
+    const krbsw_test::RefusingPort port;
+    krbsw_test::writeFile(ordner + "/SIM.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                               "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
+                                                   std::to_string(port.port()) + "\r\n");
+    const std::string datei = ordner + "/Kaputt.KRB";
+    krbsw_test::writeFile(datei, std::string("kein Inhalt"));
+    auto krbsw = batch_process::Krbsw({"/CONNECTION:NAME=" + ordner + "/SIM.CON,BUSADR=2",
+                                       "/LOAD:FILE=" + datei + ",SERNO=123456,WRITEKRB=YES", "/LANGUAGE:GERMAN"},
+                                      dir.path() / "krbsw.out", ordner);
+    EXPECT_EQ(krbsw->Ende(), 1) << krbsw->Ausgabe();
+    const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(ordner) / "krbsw.ERG"));
+    ASSERT_GE(z.size(), 7u);
+    EXPECT_EQ(z[3], "-1005");
+    EXPECT_EQ(z[6], "FEHLER: Die Konfigurationsdatei \"" + datei + "\" konnte nicht geladen werden!");
+}
+
+// A batch run as root stores the configuration it read over a file of another user: the file stays
+// that user's, with its group and mode. The user's hidden copies beside it stay too, however old;
+// only what an earlier, killed save of the program left is removed.
+TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
+    krbsw_test::TempDir dir;
+    Stapellauf lauf(dir.path(), "programm", {});
+    ASSERT_TRUE(lauf.Bereit());
+    const std::string ablage = lauf.Ordner() + "/Ablage";
+    fs::create_directories(ablage);
+    const std::string datei = ablage + "/KRB-SIM SN123456.CSV";
+    krbsw_test::writeFile(datei, std::string("alter Inhalt"));
+    struct stat st {};
+    ASSERT_EQ(::stat(datei.c_str(), &st), 0);
+    // Without a second group of its own a normal user cannot give the file another owner or group.
+    const auto fremd = krbsw_test::OwnerAndGroupToKeep(st.st_gid);
+    const auto [eigentuemer, gruppe] = fremd.value_or(std::make_pair(st.st_uid, st.st_gid));
+    ASSERT_EQ(::chown(datei.c_str(), eigentuemer, gruppe), 0);
+    ASSERT_EQ(::chmod(datei.c_str(), 0664), 0);
+    const std::vector<std::string> kopien = {ablage + "/.KRB-SIM SN123456.CSV.backup",
+                                             ablage + "/.KRB-SIM SN123456.CSV.Kopie1"};
+    const std::string liegengeblieben = ablage + "/.KRB-SIM SN123456.CSV.krbsw-save.aB3xYz";
+    for (const std::string& k : kopien) krbsw_test::writeFile(k, std::string("Kopie"));
+    krbsw_test::writeFile(liegengeblieben, std::string("halb"));
+    for (const std::string& k : {kopien[0], kopien[1], liegengeblieben}) {
+        const struct timespec alt[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, k.c_str(), alt, 0), 0);
+    }
+
+    lauf.Starten({"/CONNECTION:NAME=" + lauf.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+                  "/DEFAULT:DIRECTORY=" + ablage, "/LANGUAGE:GERMAN"});
+    EXPECT_EQ(lauf.Ende(), 0) << lauf.Ausgabe();
+    ASSERT_GE(lauf.Zeilen().size(), 7u);
+    EXPECT_EQ(lauf.Zeilen()[3], "0") << lauf.Zeilen()[6];
+    const std::string inhalt = batch_process::Lesen(datei);
+    EXPECT_EQ(inhalt.rfind("[KRB-KONFIGURATIONSDATEI]", 0), 0u) << inhalt;
+    ASSERT_EQ(::stat(datei.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    for (const std::string& k : kopien) EXPECT_EQ(batch_process::Lesen(k), "Kopie") << k;
+    EXPECT_FALSE(fs::exists(liegengeblieben));
+    if (!fremd) GTEST_SKIP() << "the process belongs to no second group: owner and group are not tested";
+    EXPECT_EQ(st.st_uid, eigentuemer);
+    EXPECT_EQ(st.st_gid, gruppe);
 }
 
 // The program's version as its about box shows it ("2.53.03.00").

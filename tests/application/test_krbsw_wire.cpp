@@ -236,17 +236,19 @@ TEST_F(Batch, ALaterJobNeverHidesAnEarlierFailure) {
 }
 
 // A link that broke off after it was made is reported as broken off, not as one that could not be
-// made; a later failure keeps the earlier one's code.
+// made; the clock job done before it keeps its "OK: " line in front of the failure.
 TEST_F(Batch, ALostLinkIsReportedAsLost) {
     Simulator({});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
     ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const std::string uhr = Ergebnis.Meldung;
+    ASSERT_EQ(uhr.rfind("OK: Die Uhr des KRB", 0), 0u) << uhr;
     // As the serial component reports a lost link: connected, then the error -21006.
     fenster->VerbindungHergestellt();
     fenster->VerbindungsFehler(-21006);
     fenster->LucaSyncTimerTimer();
     EXPECT_EQ(Ergebnis.Ergebniscode, -3);
-    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!");
+    EXPECT_EQ(Ergebnis.Meldung, uhr + "\r\nFEHLER: Die Verbindung \"SIM\" wurde unterbrochen!");
     Beenden();
 }
 

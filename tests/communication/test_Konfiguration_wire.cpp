@@ -348,8 +348,10 @@ TEST_F(Uebertragung, KRPRefusingTheTimeMasterSwitchIsNotReached) {
     Uebertragungsmodus = 1;
     EXPECT_TRUE(DatenuebertragungAusfuehren({}).Ergebnis);
     EXPECT_EQ(Ergebnis.Ergebniscode, 1);
-    ASSERT_FALSE(logzeilen.empty());
-    EXPECT_EQ(logzeilen.front(), "Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\r\nKRP an Busadr. 5\r\n");
+    // The written configuration's line comes first, then what the time-master step found.
+    ASSERT_GE(logzeilen.size(), 2u);
+    EXPECT_EQ(logzeilen[0].rfind("OK: Daten\xFC" "bertragung vom PC zum KRB", 0), 0u) << logzeilen[0];
+    EXPECT_EQ(logzeilen[1], "Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\r\nKRP an Busadr. 5\r\n");
 }
 
 TEST_F(Uebertragung, BatchWriteOkLineAndKRPWarning) {
@@ -363,7 +365,8 @@ TEST_F(Uebertragung, BatchWriteOkLineAndKRPWarning) {
     EXPECT_EQ(Ergebnis.Meldung, ok);
     EXPECT_EQ(logzeilen, A{ok});
 
-    // A KRP not reached: code 1 with its warning, which the OK line does not replace.
+    // A KRP not reached: code 1 with its warning, which follows the OK line of the written
+    // configuration and takes its place.
     Starten("2.18");
     Ergebnis = TRESULT{};
     logzeilen.clear();
@@ -371,7 +374,7 @@ TEST_F(Uebertragung, BatchWriteOkLineAndKRPWarning) {
     EXPECT_EQ(Ergebnis.Ergebniscode, 1);
     EXPECT_EQ(Ergebnis.Meldung.rfind("Es ist nicht sichergestellt", 0), 0u);
     ASSERT_EQ(logzeilen.size(), 3u);
-    EXPECT_EQ(logzeilen.back(), ok);
+    EXPECT_EQ(logzeilen.front(), ok);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -422,6 +423,26 @@ TEST_F(KrbdiskTest, SaveKeepsThePermissionsOfTheReplacedFile) {
     struct stat st {};
     ASSERT_EQ(stat(datei.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Every name the folder takes can be saved through the C interface, also one of 248 to 255 bytes,
+// whose temporary file could not carry the whole name beside the save's own additions.
+TEST_F(KrbdiskTest, NamesUpToTheFoldersLimitSaveAndLoad) {
+    if (::pathconf(dir.path().c_str(), _PC_NAME_MAX) != 255) GTEST_SKIP() << "the temporary folder's names are not 255 bytes long";
+    auto k = vollerDatensatz();
+    std::string umlaute;  // UTF-8, two bytes a character, as the interface takes names
+    while (umlaute.size() + 2 <= 251) umlaute += "\xC3\xA4";
+    for (const std::string& name : {std::string(244, 'A') + ".KRB", std::string(251, 'A') + ".KRB", umlaute + ".KRB"}) {
+        SCOPED_TRACE(name.size());
+        g_meldungen.clear();
+        const std::string datei = dir.file(name);
+        ASSERT_TRUE(Save_KRB(datei.c_str(), k.get())) << (g_meldungen.empty() ? "" : g_meldungen[0].second);
+        auto geladen = musterDatensatz(1);
+        ASSERT_TRUE(load_KRB(datei.c_str(), geladen.get()));
+        EXPECT_EQ(alsBytes(*geladen), alsBytes(*k));
+        fs::remove(datei);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "KRBVAR.h"
@@ -103,6 +105,72 @@ TEST_F(Programmdaten, FailuresKeepTheFirstCodeAndNameEveryStep) {
     EXPECT_NE(inhalt(dir.file("f.ERG")).find("\r\n-1\r\n0\r\n"), std::string::npos);
     EXPECT_NE(inhalt(dir.file("f.ERG")).find("\r\nFEHLER: Lesen:CRLF:FEHLER: Uhr:CRLF:FEHLER: Verbindung\r\n"),
               std::string::npos);
+}
+
+// What line 7 of the result file holds after the steps of a run: the last "OK: " line; a warning,
+// which no later "OK: " line replaces (also one noted by setting the record directly); after a
+// failure the "OK: " lines of the jobs done before it, then every failure once, and nothing that
+// succeeds or warns later.
+TEST_F(Programmdaten, TheMessageOfARunTellsWhatWasDoneWhatWarnedAndWhatFailed) {
+    enum Art { Ok, Warnung, Direkt, Fehler };
+    struct Schritt {
+        Art art;
+        int32_t code;
+        std::string text;
+    };
+    struct Fall {
+        const char* name;
+        std::vector<Schritt> schritte;
+        int32_t code;
+        std::string meldung;
+    };
+    const Fall faelle[] = {
+        {"clock alone", {{Ok, 0, "OK: Uhr"}}, 0, "OK: Uhr"},
+        {"write, read and clock", {{Ok, 1, "OK: geschrieben"}, {Ok, 0, "OK: gelesen"}, {Ok, 0, "OK: Uhr"}}, 1, "OK: Uhr"},
+        {"a warning of the write, then the clock",
+         {{Ok, 1, "OK: geschrieben"}, {Warnung, 0, "Zeitmaster?"}, {Ok, 0, "OK: Uhr"}},
+         1,
+         "Zeitmaster?"},
+        {"a warning before the write",
+         {{Warnung, 0, "Name gek\xFCrzt"}, {Ok, 1, "OK: geschrieben"}, {Ok, 0, "OK: Uhr"}},
+         1,
+         "Name gek\xFCrzt"},
+        {"a warning noted directly", {{Direkt, 1, "Namen"}, {Ok, 0, "OK: gelesen"}, {Ok, 0, "OK: Uhr"}}, 1, "Namen"},
+        {"a later warning replaces an earlier one", {{Warnung, 0, "eins"}, {Warnung, 0, "zwei"}}, 1, "zwei"},
+        {"written, then a later step of the write failed",
+         {{Ok, 1, "OK: geschrieben"}, {Warnung, 0, "Zeitmaster?"}, {Fehler, -3, "FEHLER: unterbrochen"}},
+         -3,
+         "OK: geschrieben\r\nFEHLER: unterbrochen"},
+        {"a failure, then successes and a warning",
+         {{Fehler, -1, "FEHLER: Lesen"}, {Ok, 0, "OK: Uhr"}, {Warnung, 0, "Zeitmaster?"}},
+         -1,
+         "FEHLER: Lesen"},
+        {"jobs done, then several failures",
+         {{Ok, 1, "OK: geschrieben"}, {Ok, 0, "OK: gelesen"}, {Fehler, -1007, "FEHLER: Uhr"},
+          {Fehler, -3, "FEHLER: Verbindung"}, {Fehler, -3, "FEHLER: Uhr"}, {Ok, 0, "OK: sp\xE4ter"}},
+         -1007,
+         "OK: geschrieben\r\nOK: gelesen\r\nFEHLER: Uhr\r\nFEHLER: Verbindung"},
+        {"a failure noted directly at the start", {{Direkt, -1005, "FEHLER: Datei"}, {Fehler, -3, "FEHLER: Verbindung"}},
+         -1005,
+         "FEHLER: Datei\r\nFEHLER: Verbindung"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TRESULT e;
+        for (const Schritt& s : f.schritte) {
+            switch (s.art) {
+                case Ok: ErgebnisOk(e, s.text, s.code); break;
+                case Warnung: ErgebnisWarnung(e, s.text); break;
+                case Direkt:
+                    e.Ergebniscode = s.code;
+                    e.Meldung = s.text;
+                    break;
+                case Fehler: ErgebnisFehler(e, s.code, s.text); break;
+            }
+        }
+        EXPECT_EQ(e.Ergebniscode, f.code);
+        EXPECT_EQ(e.Meldung, f.meldung);
+    }
 }
 
 TEST_F(Programmdaten, ResultFileDefaultsToProgramPathAndOwnProcess) {

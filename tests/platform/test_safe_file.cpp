@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -8,7 +9,9 @@
 #include <utility>
 #include <vector>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include "file_names.h"
 #include "safe_file.h"
 #include "test_support.h"
 
@@ -33,45 +36,6 @@ std::string Read(const std::string& path) {
 
 }  // namespace
 
-TEST(SafeFile, TemporaryNamesOfASave) {
-    EXPECT_TRUE(platform::IsTemporaryOf(".PLAN.KRB.a1B2c3", "PLAN.KRB"));
-    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.a1B2c", "PLAN.KRB"));     // too short
-    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.a1B2c34", "PLAN.KRB"));   // too long
-    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.a1-2c3", "PLAN.KRB"));    // not mkstemp's letters
-    EXPECT_FALSE(platform::IsTemporaryOf(".plan.KRB.a1B2c3", "PLAN.KRB"));    // another file
-    EXPECT_FALSE(platform::IsTemporaryOf("PLAN.KRB.a1B2c3", "PLAN.KRB"));     // not hidden
-    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRBxa1B2c3", "PLAN.KRB"));
-    EXPECT_FALSE(platform::IsTemporaryOf("PLAN.KRB", "PLAN.KRB"));
-}
-
-// A save removes the stale temporary files that interrupted saves of the same file left behind, and
-// nothing else: not a fresh one (a save under way in another process), not those of other files,
-// not a folder of that name.
-TEST(SafeFile, SaveRemovesStaleTemporariesOfItsOwnFileOnly) {
-    TempDir dir;
-    const std::string file = dir.file("PLAN.KRB");
-    krbsw_test::writeFile(file, std::string("alt"));
-    const std::string stale1 = dir.file(".PLAN.KRB.aB3xYz"), stale2 = dir.file(".PLAN.KRB.000000");
-    const std::string fresh = dir.file(".PLAN.KRB.Fresh1"), other = dir.file(".ANDERS.KRB.aB3xYz");
-    const std::string near = dir.file(".PLAN.KRB.aB3xY"), folder = dir.file(".PLAN.KRB.Ordner");
-    for (const auto& p : {stale1, stale2, fresh, other, near}) krbsw_test::writeFile(p, std::string("halb"));
-    fs::create_directory(folder);
-    for (const auto& p : {stale1, stale2, other, near, folder}) Age(p, 61);
-    Age(fresh, 59);
-
-    ASSERT_EQ(platform::WriteFileSafely(file, std::string("neu")), 0);
-    EXPECT_EQ(Read(file), "neu");
-    EXPECT_FALSE(fs::exists(stale1));
-    EXPECT_FALSE(fs::exists(stale2));
-    for (const auto& p : {fresh, other, near, folder}) EXPECT_TRUE(fs::exists(p)) << p;
-
-    // Once the fresh one is stale as well, it goes too.
-    Age(fresh, static_cast<int>(platform::kStaleTemporaryAge.count()) + 1);
-    ASSERT_EQ(platform::WriteFileSafely(file, std::string("neuer")), 0);
-    EXPECT_FALSE(fs::exists(fresh));
-    EXPECT_TRUE(fs::exists(other));
-}
-
 namespace {
 
 // The entries of a folder, "." and ".." left out.
@@ -88,6 +52,106 @@ mode_t Mode(const std::string& path) {
 }
 
 }  // namespace
+
+TEST(SafeFile, TemporaryNamesOfASave) {
+    EXPECT_TRUE(platform::IsTemporaryOf(".PLAN.KRB.krbsw-save.a1B2c3", "PLAN.KRB"));
+    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.krbsw-save.a1B2c", "PLAN.KRB"));    // too short
+    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.krbsw-save.a1B2c34", "PLAN.KRB"));  // too long
+    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.krbsw-save.a1-2c3", "PLAN.KRB"));   // not mkstemp's letters
+    EXPECT_FALSE(platform::IsTemporaryOf(".plan.KRB.krbsw-save.a1B2c3", "PLAN.KRB"));   // another file
+    EXPECT_FALSE(platform::IsTemporaryOf("PLAN.KRB.krbsw-save.a1B2c3", "PLAN.KRB"));    // not hidden
+    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.krbsw-savexa1B2c3", "PLAN.KRB"));
+    EXPECT_FALSE(platform::IsTemporaryOf("PLAN.KRB", "PLAN.KRB"));
+    // Without the program's marker a name is the user's (or another program's), whatever it looks like.
+    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.a1B2c3", "PLAN.KRB"));
+    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.backup", "PLAN.KRB"));
+    EXPECT_FALSE(platform::IsTemporaryOf(".PLAN.KRB.Kopie1", "PLAN.KRB"));
+
+    // A name near the folder's limit has a temporary name with as much of it as fits, cut before a
+    // character, never inside one (the second name holds an umlaut, two bytes in UTF-8).
+    const std::string lang(250, 'a');
+    const std::string kurz = "." + std::string(236, 'a') + ".krbsw-save.a1B2c3";
+    ASSERT_EQ(kurz.size(), 255u);
+    EXPECT_TRUE(platform::IsTemporaryOf(kurz, lang));
+    EXPECT_FALSE(platform::IsTemporaryOf("." + lang + ".krbsw-save.a1B2c3", lang));
+    EXPECT_TRUE(platform::IsTemporaryOf("." + std::string(6, 'a') + ".krbsw-save.a1B2c3", lang, 25));
+    const std::string umlaute = std::string(234, 'a') + "S\xC3\xBC" "d.KRB";
+    EXPECT_TRUE(platform::IsTemporaryOf("." + std::string(234, 'a') + "S.krbsw-save.a1B2c3", umlaute));
+    EXPECT_FALSE(platform::IsTemporaryOf("." + std::string(234, 'a') + "S\xC3.krbsw-save.a1B2c3", umlaute));
+}
+
+// A save removes the stale temporary files that interrupted saves of the same file left behind, and
+// nothing else: not a fresh one (a save under way in another process), not those of other files,
+// not a folder of that name, and never a file without the program's marker: the user's hidden copies
+// beside the file stay through any number of saves, however old they are.
+TEST(SafeFile, SaveRemovesStaleTemporariesOfItsOwnFileOnly) {
+    TempDir dir;
+    const std::string file = dir.file("PLAN.KRB");
+    krbsw_test::writeFile(file, std::string("alt"));
+    const std::string stale1 = dir.file(".PLAN.KRB.krbsw-save.aB3xYz"), stale2 = dir.file(".PLAN.KRB.krbsw-save.000000");
+    const std::string fresh = dir.file(".PLAN.KRB.krbsw-save.Fresh1"), other = dir.file(".ANDERS.KRB.krbsw-save.aB3xYz");
+    const std::string near = dir.file(".PLAN.KRB.krbsw-save.aB3xY"), folder = dir.file(".PLAN.KRB.krbsw-save.Ordner");
+    const std::vector<std::string> userCopies = {dir.file(".PLAN.KRB.backup"), dir.file(".PLAN.KRB.Kopie1"),
+                                                 dir.file(".PLAN.KRB.aB3xYz")};
+    for (const auto& p : {stale1, stale2, fresh, other, near}) krbsw_test::writeFile(p, std::string("halb"));
+    for (const auto& p : userCopies) krbsw_test::writeFile(p, std::string("Kopie"));
+    fs::create_directory(folder);
+    for (const auto& p : {stale1, stale2, other, near, folder}) Age(p, 61);
+    for (const auto& p : userCopies) Age(p, 3600);
+    Age(fresh, 59);
+
+    ASSERT_EQ(platform::WriteFileSafely(file, std::string("neu")), 0);
+    EXPECT_EQ(Read(file), "neu");
+    EXPECT_FALSE(fs::exists(stale1));
+    EXPECT_FALSE(fs::exists(stale2));
+    for (const auto& p : {fresh, other, near, folder}) EXPECT_TRUE(fs::exists(p)) << p;
+
+    // Once the fresh one is stale as well, it goes too.
+    Age(fresh, static_cast<int>(platform::kStaleTemporaryAge.count()) + 1);
+    ASSERT_EQ(platform::WriteFileSafely(file, std::string("neuer")), 0);
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other));
+    for (const auto& p : userCopies) EXPECT_EQ(Read(p), "Kopie") << p;
+}
+
+// Every name the folder takes can be saved, also one so long that the temporary name could not hold
+// it whole: up to the folder's limit, in plain letters and in characters of two bytes. A save that
+// was killed leaves a temporary file with the shortened name, which the next save removes when stale.
+TEST(SafeFile, NamesUpToTheFoldersLimitAreSaved) {
+    TempDir dir;
+    const long limit = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    if (limit != 255) GTEST_SKIP() << "the temporary folder's names hold " << limit << " bytes, not 255";
+    std::vector<std::string> names;
+    for (const std::size_t n : {240u, 247u, 248u, 250u, 255u}) names.push_back(std::string(n - 4, 'L') + ".KRB");
+    // An umlaut is two bytes in a name on disk.
+    std::string umlaute;
+    while (umlaute.size() + 2 <= 251) umlaute += "\xC3\xBC";
+    names.push_back(umlaute + ".KRB");
+    names.push_back("a" + umlaute.substr(0, 248) + ".CSV");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        const std::string native = dir.file(name);
+        // The program's name of it: the same characters in Windows-1252.
+        const auto program = platform::NameFromNative(native);
+        ASSERT_TRUE(program.has_value());
+        ASSERT_EQ(platform::WriteFileSafely(*program, std::string("eins")), 0);
+        EXPECT_EQ(Read(native), "eins");
+        // What a killed save leaves: the temporary name the save makes, as the next one sees it.
+        std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 255 - 19));
+        while ((static_cast<unsigned char>(name[stem.size()]) & 0xC0) == 0x80) stem.pop_back();
+        const std::string leftover = dir.file("." + stem + ".krbsw-save.Xy12Z9");
+        ASSERT_TRUE(platform::IsTemporaryOf(fs::path(leftover).filename().string(), name));
+        krbsw_test::writeFile(leftover, std::string("halb"));
+        Age(leftover, 61);
+        ASSERT_EQ(platform::WriteFileSafely(*program, std::string("zwei")), 0);
+        EXPECT_EQ(Read(native), "zwei");
+        EXPECT_FALSE(fs::exists(leftover));
+        fs::remove(native);
+        EXPECT_EQ(Entries(dir.path()), 0u);
+    }
+}
+
 
 // A file without any write bit is the user's read-only file: it is not replaced, whoever saves (the
 // suite runs as root, which the system would let through). One write bit is enough to replace it.
@@ -169,4 +233,43 @@ TEST(SafeFile, SaveThroughALinkKeepsTheLink) {
     fs::create_symlink("A", dir.path() / "a/B");
     EXPECT_EQ(platform::WriteFileSafely(dir.file("a/A"), std::string("x")), ELOOP);
     EXPECT_TRUE(fs::is_symlink(dir.file("a/A")));
+}
+
+// The replaced file keeps its owner and group, as far as the process may set them: root keeps both
+// (a file of another user saved by a batch run as root stays that user's), any other user keeps a
+// group it belongs to. The mode is kept with them.
+TEST(SafeFile, AReplacedFileKeepsItsOwnerAndGroup) {
+    TempDir dir;
+    const std::string file = dir.file("PLAN.KRB");
+    krbsw_test::writeFile(file, std::string("alt"));
+    struct stat vorher {};
+    ASSERT_EQ(::stat(file.c_str(), &vorher), 0);
+    const auto fremd = krbsw_test::OwnerAndGroupToKeep(vorher.st_gid);
+    if (!fremd) GTEST_SKIP() << "the process belongs to no second group it could give the file";
+    const auto [owner, group] = *fremd;
+    ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+
+    ASSERT_EQ(platform::WriteFileSafely(file, std::string("neu")), 0);
+    struct stat nachher {};
+    ASSERT_EQ(::stat(file.c_str(), &nachher), 0);
+    EXPECT_EQ(Read(file), "neu");
+    EXPECT_NE(nachher.st_ino, vorher.st_ino) << "the file was replaced, not written in place";
+    EXPECT_EQ(nachher.st_uid, owner);
+    EXPECT_EQ(nachher.st_gid, group);
+    EXPECT_EQ(Mode(file), 0664u);
+}
+
+// A file with several hard links is replaced like any other: the saved name gets the new content,
+// and the other names keep the old one.
+TEST(SafeFile, AFileWithHardLinksIsReplacedUnderTheSavedNameOnly) {
+    TempDir dir;
+    const std::string file = dir.file("PLAN.KRB"), link = dir.file("KOPIE.KRB");
+    krbsw_test::writeFile(file, std::string("alt"));
+    fs::create_hard_link(file, link);
+    ASSERT_EQ(platform::WriteFileSafely(file, std::string("neu")), 0);
+    EXPECT_EQ(Read(file), "neu");
+    EXPECT_EQ(Read(link), "alt");
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    EXPECT_EQ(fs::hard_link_count(link), 1u);
 }

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +80,15 @@ FileSizeLimit::~FileSizeLimit() {
 }
 
 bool runningAsRoot() { return geteuid() == 0; }
+
+std::optional<std::pair<uid_t, gid_t>> OwnerAndGroupToKeep(gid_t current) {
+    if (geteuid() == 0) return std::make_pair(static_cast<uid_t>(4711), static_cast<gid_t>(4712));
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(0, getgroups(0, nullptr))));
+    groups.resize(static_cast<std::size_t>(std::max(0, getgroups(static_cast<int>(groups.size()), groups.data()))));
+    for (const gid_t g : groups)
+        if (g != current) return std::make_pair(geteuid(), g);
+    return std::nullopt;
+}
 
 RefusingPort::RefusingPort() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

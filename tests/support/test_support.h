@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,12 @@ private:
 
 // True when the effective user bypasses file permissions (root), so permission tests cannot work.
 bool runningAsRoot();
+
+// An owner and group that a file of this process can be given and that a save must then keep: as
+// root those of another user (uid 4711, gid 4712); otherwise the process's own user and one of its
+// groups other than current (a user may give a file of its own any group it belongs to). nullopt when
+// the process belongs to no other group, so that nothing can be tested.
+std::optional<std::pair<uid_t, gid_t>> OwnerAndGroupToKeep(gid_t current);
 
 // A loopback TCP port of this test that refuses every connection: bound for the object's lifetime,
 // never listening. A connection that must fail goes there, never to a device's default port, where
