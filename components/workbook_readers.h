@@ -93,7 +93,7 @@ bool ParseCellRef(std::string_view ref, int& col, int& row);
 
 // ---- The format readers ---------------------------------------------------------------------------
 
-// .xls, read in a child process (workbook_xls.cpp).
+// .xls, read in a child process (workbook_xls.cpp); the file name is the program's (file_names.h).
 bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb);
 // .xlsx and .xlsm (workbook_xlsx.cpp).
 bool ReadXlsx(const Archive& zip, TWorkbook& wb);

@@ -14,15 +14,18 @@
 #include <csignal>
 #include <cstring>
 
+#include "file_names.h"
+
 namespace components::workbook_io {
 
 // ---- .xls ---------------------------------------------------------------------------------------
 
 namespace {
 
-bool ReadXls(const std::string& fileName, TWorkbook& wb) {
+// nativeName: the file as the file system names it.
+bool ReadXls(const std::string& nativeName, TWorkbook& wb) {
     const void* handle = nullptr;
-    if (freexl_open(fileName.c_str(), &handle) != FREEXL_OK) {
+    if (freexl_open(nativeName.c_str(), &handle) != FREEXL_OK) {
         if (handle) freexl_close(handle);
         return false;
     }
@@ -207,6 +210,7 @@ void LimitDataOfThisProcess() {
 }  // namespace
 
 bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
+    const std::string nativeName = platform::NativeName(fileName);
     int fds[2];
     if (::pipe(fds) != 0) return false;
     const pid_t parent = ::getpid();
@@ -227,7 +231,7 @@ bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
         int code = 1;
         try {
             TWorkbook read;
-            if (ReadXls(fileName, read)) {
+            if (ReadXls(nativeName, read)) {
                 const std::string out = SerializeWorkbook(read);
                 std::size_t done = 0;
                 while (done < out.size()) {
