@@ -282,8 +282,8 @@ void TF_Verbindungswahl::ListeLaden() {
     Tstringarray namen, unbrauchbar;
     DateienSuchen(Ordner, "*.CON", namen, &unbrauchbar);
     if (!unbrauchbar.empty()) {
-        // Such a file cannot be opened under any name the program holds; listed silently left out,
-        // the user would look for the connection in vain.
+        // Such a file cannot be opened under any name the program holds. Left out without a word, the
+        // user would look for the connection in vain.
         std::string liste;
         for (const std::string& name : unbrauchbar) liste += PfadMitTrenner(Ordner) + name + "\n";
         MsgDlg.Zeigen(Format(KRKOM_tr("Diese Verbindungsdateien k\xF6" "nnen nicht verwendet werden, weil ihr Name "
