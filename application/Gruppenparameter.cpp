@@ -144,6 +144,7 @@ int TGruppenparameter::ParameterLoeschen(int item) {
         return -2;
     }
     if (!ParameterkanalLoeschen({p.Busadresse, p.SWNO, p.OFFSET, p.Art})) return -2;
+    gruppenseite_.KanaeleNeuNummeriert();
     liste.erase(liste.begin() + item);
     --auswahlbudget_;
     if (kanalseite_.AnzahlKanaeleUndParameter > 0) --kanalseite_.AnzahlKanaeleUndParameter;

@@ -295,6 +295,10 @@ void TGruppenseite::FuerJedenKanalBilden() {
     ListeNachTextSortieren(Gruppen);
 }
 
+void TGruppenseite::KanaeleNeuNummeriert() {
+    for (TGruppeneintrag& e : Gruppen) e.Objekt->Laden(e.Objekt->Index, konfiguration_);
+}
+
 void TGruppenseite::KanalUmbenannt(std::size_t kanal, const std::string& name) {
     for (TGitterzeile& z : Gitter)
         if (z.Eintrag >= 1 && z.Eintrag <= EintragAnzahl(puffer_) && puffer_.nr(z.Eintrag).Kanal == kanal) z.Name = name;

@@ -396,12 +396,16 @@ public:
     // A click into the grid (vomGitter) or the show after a store.
     void SG_AusnahmenClick(bool vomGitter);
     void SG_AusnahmenKeyDown(int taste);
+    // A date picked, stepped or typed into a picker.
     void DT_vonChange();
     void DT_bisChange();
+    // The picker was left or Enter was pressed in it: the date typed into it is finished.
+    void DT_vonExit();
+    void DT_bisExit();
     void CB_TagesprogrammeChange();
     void E_ErlaeuterungChange();
     // Enter (add) and Ctrl+Enter (overwrite) in the pickers, the list and the edit; true when taken.
-    bool AusnahmeUebernehmen_keyDown(QKeyEvent* event);
+    bool AusnahmeUebernehmen_keyDown(QObject* feld, QKeyEvent* event);
     TAusnahmeseite& Ausnahmeseite() { return *ausnahmeseite_; }
 
     TKanalseite& Kanalseite() { return *kanalseite_; }

@@ -473,6 +473,9 @@ void TForm1::FokusGewechselt(QWidget* neu) {
         PC_Kanaele_Param->currentWidget() != TS_Schaltkanaele) {
         PC_Kanaele_Param->setCurrentWidget(TS_Schaltkanaele);
     }
+    // A date typed into a picker of the exception page is finished when the picker is left.
+    for (auto [feld, fertig] : {std::pair{DT_von, &TForm1::DT_vonExit}, std::pair{DT_bis, &TForm1::DT_bisExit}})
+        if (feld != nullptr && EnthaeltFokus(feld, alt) && !EnthaeltFokus(feld, neu)) (this->*fertig)();
     if (!EnthaeltFokus(Seiten, alt) && EnthaeltFokus(Seiten, neu)) SeitenEnter();
 }
 
@@ -614,6 +617,7 @@ void TForm1::SG_KanaeleExit() {
         return;
     }
     KanalgitterZeigen();
+    gruppenseite_->KanaeleNeuNummeriert();
     gruppenseite_->Anzeigen();
     GruppeZeigen();
 }
@@ -676,6 +680,8 @@ void TForm1::B_KanalLoeschenClick() {
     OffeneAenderungenAblegen(B_KanalLoeschen);
     // The take-over moved the cursor with its channel: the row now shows the channel the user chose.
     if (kanalseite_->ZeileLoeschen()) KanalgitterZeigen();
+    // A take-over or the delete renumbered the channels.
+    gruppenseite_->KanaeleNeuNummeriert();
     GruppeZeigen();
 }
 
@@ -758,8 +764,8 @@ void TForm1::GruppengitterMausLos(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
     if (x > 0 && SG_GruppenKanaele->columnAt(x) == 1 && g.ZustandsmenueErlaubt()) {
         const QRect zelle = SG_GruppenKanaele->visualItemRect(SG_GruppenKanaele->item(zeile, 1));
+        // Only a state chosen from it is an edit (ZustandClick); a menu left with Escape is none.
         PM_Zustand->popup(SG_GruppenKanaele->viewport()->mapToGlobal(zelle.topRight()));
-        GruppeGeaendert = true;
     }
 }
 
