@@ -125,6 +125,8 @@ public:
     // settings, the one the program talks to; online it is the address to be written, and the
     // settings keep the controller's until the write succeeded. The access code is asked again.
     void SE_MasterNrChange();
+    // The spin edit shows the settings' bus address (without counting as a change of it).
+    void BusadresseZeigen();
     // The access-code check before a write of the user; false refuses the write.
     bool KennzahlPruefen();
     // The jobs of the command line (write, read, clock), run by the start timer once online.
@@ -624,6 +626,8 @@ private:
     std::unique_ptr<TForm2> form2_;
     TForm2& Fortschrittsfenster();
     bool einstellungenGelesen_ = false;
+    // The user chose a language on the settings page since it was shown.
+    bool spracheGewaehlt_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;
     // The record is no complete configuration, which closing does not store without asking: the

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -119,6 +120,14 @@ void SpalteAufTexte(QTableWidget* t, int spalte, const std::vector<std::string>&
     int breite = t->columnWidth(spalte);
     for (const std::string& text : texte) breite = std::max(breite, zellen.horizontalAdvance(ToQString(text)) + kZellenrand);
     if (breite != t->columnWidth(spalte)) t->setColumnWidth(spalte, breite);
+}
+
+// The grid at least as wide as its columns beside its vertical scroll bar, so that the layout gives it
+// room for all of them in either language and no horizontal scroll bar hides one.
+void BreiteAufSpalten(QTableWidget* t) {
+    int breite = 2 * t->frameWidth() + t->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < t->columnCount(); ++c) breite += t->columnWidth(c);
+    if (breite != t->minimumWidth()) t->setMinimumWidth(breite);
 }
 
 // The background of the rows a refused take-over pointed out.
@@ -332,6 +341,7 @@ void TForm1::KanalgitterEinrichten() {
     SpalteAufTexte(SG_Kanaele, 2, {StationText(10), StationText(9), StationText(KanalartKRQamBus)});
     SpalteAufTexte(SG_Kanaele, 3, {KanalText(8)});
     SG_Kanaele->verticalHeader()->hide();
+    BreiteAufSpalten(SG_Kanaele);
     SG_Kanaele->verticalHeader()->setDefaultSectionSize(std::max(15, SG_Kanaele->fontMetrics().height() + 2));
     SG_Kanaele->setSelectionMode(QAbstractItemView::SingleSelection);
     KanalEditiermodus = false;
@@ -390,6 +400,7 @@ void TForm1::KanalgitterZeigen() {
         if (!s.Zelle(0, zeile).empty()) namen.push_back(s.Zelle(0, zeile));
     }
     SpalteAufTexte(SG_Kanaele, 0, namen);
+    BreiteAufSpalten(SG_Kanaele);
     const int zeile = s.Zeile - TKanalseite::ErsteDatenzeile;
     if (zeile >= 0 && zeile < zeilen && (SG_Kanaele->currentRow() != zeile || SG_Kanaele->currentColumn() != s.Spalte))
         SG_Kanaele->setCurrentCell(zeile, s.Spalte);
