@@ -152,8 +152,8 @@ std::optional<std::string> Uebersetzt(const std::string& meldung, std::initializ
 }  // namespace
 
 std::string BibliotheksmeldungUebersetzen(const std::string& meldung) {
-    if (auto t = Uebersetzt(meldung, {T::KeineKonfigurationsdatei, T::KanalNichtGefunden, T::SpeichernFehler,
-                                      T::LadenFehler}))
+    if (auto t = Uebersetzt(meldung, {T::KeineKonfigurationsdatei, T::NeuereVersion, T::KanalNichtGefunden,
+                                      T::SpeichernFehler, T::LadenFehler}))
         return *t;
     // A failed file operation: the system's text, ": " and the operation.
     for (const char* operation : {T::SpeichernFehler, T::LadenFehler}) {

@@ -90,9 +90,17 @@ std::optional<std::string> dateipfad(const char* fileName) {
     return platform::NameFromNative(path);
 }
 
-void keineKonfigurationsdatei(const char* fileName) {
-    melden(KrbdiskMeldungWarnung,
-           format(T::KeineKonfigurationsdatei, fileName ? platform::ShownNativeName(fileName).c_str() : ""));
+void keineKonfigurationsdatei(const char* fileName, const char* meldung = T::KeineKonfigurationsdatei) {
+    melden(KrbdiskMeldungWarnung, format(meldung, fileName ? platform::ShownNativeName(fileName).c_str() : ""));
+}
+
+// True for a header of the form the versions have, five digits, of a version after the current one:
+// a file of a later program, not a file of another kind.
+bool spaetereVersion(const std::string& version) {
+    if (version.size() != 5) return false;
+    for (const char c : version)
+        if (c < '0' || c > '9') return false;
+    return version > KonfigurationsVersion;
 }
 
 // Reads size bytes from the start of the open file; 0, an errno value or kDateiende.
@@ -386,6 +394,6 @@ extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* ko
         return true;
     }
 
-    keineKonfigurationsdatei(fileName);
+    keineKonfigurationsdatei(fileName, spaetereVersion(version) ? T::NeuereVersion : T::KeineKonfigurationsdatei);
     return false;
 }

@@ -11,6 +11,10 @@ inline constexpr const char* KeineKonfigurationsdatei =
     "Die Datei %s kann nicht geladen werden!\r"
     "Entweder wurde sie mit einer fr\xFC" "heren Version von KRBSW erzeugt, oder es handelt sich nicht um "
     "eine KRB-Konfigurationsdatei!";
+// A file of a later version of the format than this library knows, formatted like the one above.
+inline constexpr const char* NeuereVersion =
+    "Die Datei %s kann nicht geladen werden!\r"
+    "Sie wurde mit einer neueren Version von KRBSW erzeugt!";
 // Formatted with channel number, KRQ number and bus address, in this order.
 inline constexpr const char* KanalNichtGefunden =
     "Der Kanal %d im KRQ %d an Bus-Adr. %d wurde in der Kanalliste nicht gefunden!";

@@ -8,6 +8,7 @@
 #include "number_text.h"
 #include "program_folder.h"
 #include "swtools10.h"
+#include "text_file.h"
 
 namespace {
 
@@ -16,13 +17,16 @@ constexpr int kKopfRundenMaximum = 65535;
 // Quick recognition reads no further than this.
 constexpr int kErkennungZeilen = 20;
 
-// Reads the lines of a text file (CR LF or LF); false when the file cannot be opened or read.
+// Reads the lines of a text file (CR LF or LF, a leading UTF-8 byte-order mark skipped); false when
+// the file cannot be opened or read.
 class ZeilenLeser {
 public:
     explicit ZeilenLeser(const std::string& pfad) : datei_(platform::NativeName(pfad), std::ios::binary) {}
     bool offen() const { return datei_.is_open(); }
     bool lesen(std::string& zeile) {
         if (!std::getline(datei_, zeile)) return false;
+        if (erste_) platform::SkipByteOrderMark(zeile);
+        erste_ = false;
         if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
         return true;
     }
@@ -30,6 +34,7 @@ public:
 
 private:
     std::ifstream datei_;
+    bool erste_ = true;
 };
 
 bool enthaelt(const std::string& text, const char* teil) { return text.find(teil) != std::string::npos; }

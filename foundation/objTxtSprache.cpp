@@ -54,6 +54,8 @@ const char* const kNetzwerkName = "TARVONET";
 void zeilenLesen(const std::string& datei, std::vector<std::string>& zeilen, int& fehler) {
     std::string inhalt;
     fehler = platform::ReadFileBytes(datei, inhalt);
+    // A dictionary saved by an editor that marks UTF-8: the mark is no part of the first key.
+    platform::SkipByteOrderMark(inhalt);
     zeilen = platform::SplitTextLines(inhalt);
 }
 

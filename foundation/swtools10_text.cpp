@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,8 +298,10 @@ std::string PfadOhneTrenner(const std::string& path) {
 std::string SystemverzeichnisLesen() { return "/usr/bin/"; }
 
 std::string TempverzeichnisLesen() {
+    // A folder the program cannot name is of no use to it.
     const char* tmp = std::getenv("TMPDIR");
-    return PfadMitTrenner(tmp && *tmp ? tmp : "/tmp");
+    const std::optional<std::string> ordner = tmp && *tmp ? platform::NameFromNative(tmp) : std::nullopt;
+    return PfadMitTrenner(ordner.value_or("/tmp"));
 }
 
 std::string PfadKuerzen(const std::string& path, int maximum) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_names.h"
 #include "luca6_open_text.h"
 #include "spin_wait.h"
 
@@ -399,7 +400,7 @@ int OpenSerial(const OpenRequest& r, const std::shared_ptr<Channel>& ch) {
     ch->peer = device;
     ch->serial = std::make_unique<asio::serial_port>(Lib().io);
     asio::error_code ec;
-    ch->serial->open(device, ec);
+    ch->serial->open(platform::NativeName(device), ec);
     if (ec) return OpenFailed(kVFehlerAufbau, device + ": " + ec.message());
     // Programs the process starts do not get the port.
     ::fcntl(ch->serial->native_handle(), F_SETFD, FD_CLOEXEC);

@@ -35,6 +35,12 @@ int ReadFileBytes(const std::string& path, std::string& content) {
     return err;
 }
 
+bool SkipByteOrderMark(std::string& text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) != 0) return false;
+    text.erase(0, 3);
+    return true;
+}
+
 std::vector<std::string> SplitTextLines(const std::string& content) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -12,6 +12,11 @@ namespace platform {
 // Reads the whole file into content. Returns 0, or the errno of the failure (ENOENT for a missing file).
 int ReadFileBytes(const std::string& path, std::string& content);
 
+// Removes a UTF-8 byte-order mark from the front of a text read from a file, as editors that write
+// UTF-8 put there; true when there was one. Files the program reads accept it: it is no character of
+// their first line.
+bool SkipByteOrderMark(std::string& text);
+
 // The lines of a text: a CR LF or a lone LF ends a line; a last line without an end counts too, and
 // a text ending with a line end has no empty line after it.
 std::vector<std::string> SplitTextLines(const std::string& content);

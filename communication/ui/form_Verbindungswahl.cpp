@@ -279,8 +279,19 @@ std::unique_ptr<DialogConnection> TF_Verbindungswahl::ObjektFuerDatei(const std:
 }
 
 void TF_Verbindungswahl::ListeLaden() {
-    Tstringarray namen;
-    DateienSuchen(Ordner, "*.CON", namen);
+    Tstringarray namen, unbrauchbar;
+    DateienSuchen(Ordner, "*.CON", namen, &unbrauchbar);
+    if (!unbrauchbar.empty()) {
+        // Such a file cannot be opened under any name the program holds. Left out without a word, the
+        // user would look for the connection in vain.
+        std::string liste;
+        for (const std::string& name : unbrauchbar) liste += PfadMitTrenner(Ordner) + name + "\n";
+        MsgDlg.Zeigen(Format(KRKOM_tr("Diese Verbindungsdateien k\xF6" "nnen nicht verwendet werden, weil ihr Name "
+                                      "Zeichen enth\xE4" "lt, die das Programm nicht verwenden kann:\n%s"
+                                      "Bitte benennen Sie sie um!"),
+                             liste),
+                      mtWarnung, 0, mbOK);
+    }
     ++programmatisch_;
     LB_Verbindung->clear();
     objekte_.clear();

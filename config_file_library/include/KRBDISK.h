@@ -2,9 +2,12 @@
 // KRBDISK4: the configuration file library. Saves the configuration record to a .KRB file and loads
 // it back, migrating files of the versions "00001" and "00002" to the current version "00003".
 //
-// File names are zero-terminated Windows-1252 texts; an empty name (or a null pointer) stands for
-// DEFAULT.KRB in the program folder. The library shows no dialogs: its messages go to the sink the
-// program installs.
+// File names are zero-terminated UTF-8 texts, as the file system names the files (a backslash is taken
+// as a separator); an empty name (or a null pointer) stands for DEFAULT.KRB in the program folder. A name
+// holding a character that Windows-1252 cannot hold (the library's texts, and the program's, are
+// Windows-1252) or no well-formed UTF-8 is refused: the call fails with the message
+// "Ungültiger Dateiname: ..." and touches no file. The library shows no dialogs: its messages
+// (Windows-1252 texts, file names in them included) go to the sink the program installs.
 
 #include "Konfiguration.h"
 

@@ -1706,6 +1706,9 @@ TEST(Bibliotheksmeldungen, TranslatedWithTheirValues) {
          "Channel 3 in KRQ 2 at bus addr. 17 was not found in the channel list!"},
         {"Datei nicht gefunden: Fehler beim Laden!", "File not found: Error while loading!"},
         {"E/A-Fehler 5: Fehler beim Speichern!", "I/O error 5: Error while saving!"},
+        {"Die Datei /home/anna/Anlagen/S\xFC" "d.krb kann nicht geladen werden!\rSie wurde mit einer neueren Version "
+         "von KRBSW erzeugt!",
+         "The file /home/anna/Anlagen/S\xFC" "d.krb cannot be loaded!\r\nIt was created by a newer version of KRBSW!"},
         {"Etwas anderes", "Etwas anderes"},
     };
     for (const auto& [deutsch, englisch] : faelle) EXPECT_EQ(BibliotheksmeldungUebersetzen(deutsch), englisch);

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QTabBar>
 #include <QToolTip>
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <filesystem>
@@ -17,6 +25,7 @@
 
 #include "../foundation/gui_app.h"
 #include "Form_Logfile.h"
+#include "KRBCSV.h"
 #include "KRBDISK.h"
 #include "Form_Aboutbox.h"
 #include "Form_Logfile.h"
@@ -71,6 +80,75 @@ bool GleicheGruppen(const TKonfiguration& a, const TKonfiguration& b) {
         }
     }
     return true;
+}
+
+// The main window's own file dialog, driven through its widgets as a person would: each time it
+// opens, the next name is typed into its name field and entered; an empty name cancels with Escape.
+// The question whether to replace an existing file is answered Yes.
+class EchterDateiDialog {
+public:
+    explicit EchterDateiDialog(std::vector<QString> namen) : namen_(std::move(namen)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Bedienen(); });
+        timer_.start(20);
+    }
+    // How often the dialog opened, and the replace questions answered.
+    int geoeffnet = 0;
+    int ersetzen = 0;
+
+private:
+    void Bedienen() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (QAbstractButton* ja = box->button(QMessageBox::Yes)) {
+                ++ersetzen;
+                ja->click();
+            }
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr || !dialog->isVisible() || dran_) return;
+        // The keys go in from the event loop, not from this timer's own call: what they open (the
+        // question before a file is replaced) waits there for the next tick.
+        dran_ = true;
+        ++geoeffnet;
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            Eingeben(dialog);
+            dran_ = false;
+        });
+    }
+    void Eingeben(QFileDialog* dialog) {
+        auto* feld = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString name = namen_.empty() ? QString() : namen_.front();
+        if (!namen_.empty()) namen_.erase(namen_.begin());
+        if (name.isEmpty() || feld == nullptr) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        feld->setFocus();
+        QTest::keyClick(feld, Qt::Key_A, Qt::ControlModifier);
+        // Typed key by key; a letter beyond ASCII comes as the text of its key, as a keyboard layout gives it.
+        for (const QChar c : name) {
+            QKeyEvent druck(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent los(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(feld, &druck);
+            QApplication::sendEvent(feld, &los);
+        }
+        // The completion list that typing opened closes, as a person's next key would close it.
+        if (QWidget* liste = QApplication::activePopupWidget()) liste->close();
+        QTest::keyClick(feld, Qt::Key_Return);
+    }
+
+    std::vector<QString> namen_;
+    bool dran_ = false;
+    QTimer timer_;
+};
+
+// The entries of a folder as the file system names them.
+std::vector<std::string> Eintraege(const fs::path& ordner) {
+    std::vector<std::string> namen;
+    for (const auto& e : fs::directory_iterator(ordner)) namen.push_back(e.path().filename().string());
+    std::sort(namen.begin(), namen.end());
+    return namen;
 }
 
 class Hauptfenster : public ::testing::Test {
@@ -318,6 +396,51 @@ TEST_F(Hauptfenster, StartLoadsTheParameterListsAndReportsOneThatDoesNotLoad) {
     EXPECT_TRUE(ParamInfoListen.empty());
 }
 
+// A description file and its text table as an editor that writes UTF-8 saves them (a byte-order
+// mark, LF line ends) are the program's own: the start loads the file as a parameter list, and
+// "save as" refuses to overwrite it.
+TEST_F(Hauptfenster, DescriptionFilesWithAByteOrderMarkAreRecognised) {
+    struct Aufraeumen {
+        std::vector<fs::path> pfade;
+        ~Aufraeumen() {
+            for (const fs::path& p : pfade) fs::remove(p);
+        }
+    } aufraeumen;
+    for (const std::string name : {"KRV7702.CSV", "TKRV7702.CSV"}) {
+        const auto bytes = krbsw_test::readFile((krbsw_test::programFolder() / name).string());
+        std::string text = "\xEF\xBB\xBF";
+        for (const uint8_t b : bytes)
+            if (b != '\r') text += static_cast<char>(b);
+        for (const std::string alt : {"TKRV7702.CSV", "KRV7702"}) {
+            const auto at = text.find(alt);
+            if (at != std::string::npos) text.replace(at, alt.size(), alt == "KRV7702" ? "KRW7709" : "TKRW7709.CSV");
+        }
+        const fs::path neu = krbsw_test::programFolder() / (name[0] == 'T' ? "TKRW7709.CSV" : "KRW7709.CSV");
+        aufraeumen.pfade.push_back(neu);
+        krbsw_test::writeFile(neu.string(), text);
+    }
+    auto f = ProgrammStarten();
+    EXPECT_TRUE(fragen.fragen.empty());
+    const auto liste = [](const std::string& name) -> const Tobj_ParaminfoList* {
+        for (const auto& l : ParamInfoListen)
+            if (l->Name == name) return l.get();
+        return nullptr;
+    };
+    ASSERT_NE(liste("KRW7709"), nullptr);
+    ASSERT_NE(liste("KRV7702"), nullptr);
+    EXPECT_EQ(liste("KRW7709")->Ladezustand, 0);
+    EXPECT_FALSE(liste("KRW7709")->Beschreibungen.empty());
+    EXPECT_EQ(liste("KRW7709")->Beschreibungen.size(), liste("KRV7702")->Beschreibungen.size());
+
+    const std::string beschreibung = (krbsw_test::programFolder() / "KRW7709.CSV").string();
+    const auto vorher = krbsw_test::readFile(beschreibung);
+    Dialoge({beschreibung});
+    EXPECT_FALSE(f->M_SpeichernunterClick());
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_NE(fragen.fragen[0].find("ist der Name einer Ger\xE4" "te-CSV-Datei!"), std::string::npos);
+    EXPECT_EQ(krbsw_test::readFile(beschreibung), vorher);
+}
+
 TEST_F(Hauptfenster, ClosingWithAutostore) {
     const std::string datei = dir.file("Plan.csv");
     Einstellungsdatei(datei, true);
@@ -480,6 +603,76 @@ TEST_F(Hauptfenster, SaveAsRefusesDescriptionFilesAndProposesTheSerialNumberName
     EXPECT_EQ(krbsw_test::readFile(beschreibung), vorher);
     EXPECT_EQ(Einstellungen.filename, ziel);
     EXPECT_TRUE(fs::exists(ziel));
+}
+
+// "Speichern unter" of "Süd.KRB" in the real file dialog: the file is named in UTF-8, as every other
+// program and a listing show it, and the status bar names it; saved again through the dialog, the
+// same file is replaced, no second one made. A name Windows-1252 cannot hold is refused with a
+// message and the dialog opens again.
+TEST_F(Hauptfenster, SaveAsThroughTheFileDialogNamesTheFileInUtf8) {
+    auto f = ProgrammStarten();
+    Einstellungen.defaultfileformat = ".KRB";
+    Einstellungen.filename = dir.file("Plan.KRB");
+    gruppen_test::KanalAnhaengen(Konfiguration, gruppen_test::Kanal(20, 0, 1, "Flur"));
+    const std::string sued = dir.file("S\xFC" "d.KRB");
+    {
+        EchterDateiDialog dialog({QStringLiteral(u"S\u00fcd.KRB")});
+        ASSERT_TRUE(f->M_SpeichernunterClick());
+        EXPECT_EQ(dialog.geoeffnet, 1);
+    }
+    EXPECT_EQ(Eintraege(dir.path()), std::vector<std::string>{"S\xC3\xBC" "d.KRB"});
+    EXPECT_EQ(Einstellungen.filename, sued);
+    f->Timer1Timer();
+    EXPECT_TRUE(f->StatusText(0).endsWith(QStringLiteral(u"/S\u00fcd.KRB"))) << f->StatusText(0).toStdString();
+    TKonfiguration gelesen{};
+    ASSERT_TRUE(load_KRB((dir.path() / "S\xC3\xBC" "d.KRB").c_str(), &gelesen));
+    EXPECT_EQ(gelesen.Kanaele.anzahl(), 1u);
+
+    // Saved under that name once more: the dialog asks before it replaces the file, which is then the
+    // one replaced.
+    gruppen_test::KanalAnhaengen(Konfiguration, gruppen_test::Kanal(20, 0, 2, "Hof"));
+    {
+        EchterDateiDialog dialog({QStringLiteral(u"S\u00fcd.KRB")});
+        ASSERT_TRUE(f->M_SpeichernunterClick());
+        EXPECT_EQ(dialog.ersetzen, 1);
+    }
+    EXPECT_EQ(Eintraege(dir.path()), std::vector<std::string>{"S\xC3\xBC" "d.KRB"});
+    ASSERT_TRUE(load_KRB((dir.path() / "S\xC3\xBC" "d.KRB").c_str(), &gelesen));
+    EXPECT_EQ(gelesen.Kanaele.anzahl(), 2u);
+
+    // Polish letters: refused, never saved under a name with other letters.
+    fragen.fragen.clear();
+    {
+        EchterDateiDialog dialog({QStringLiteral(u"\u0141\u00f3d\u017a.KRB"), QString()});
+        EXPECT_FALSE(f->M_SpeichernunterClick());
+        EXPECT_EQ(dialog.geoeffnet, 2);
+    }
+    ASSERT_EQ(fragen.fragen.size(), 1u);
+    EXPECT_NE(fragen.fragen[0].find("?\xF3" "d?.KRB\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!"),
+              std::string::npos)
+        << fragen.fragen[0];
+    EXPECT_EQ(Eintraege(dir.path()), std::vector<std::string>{"S\xC3\xBC" "d.KRB"});
+    EXPECT_EQ(Einstellungen.filename, sued);
+}
+
+// "Laden" of "Nord-Süd.CSV", a configuration the real file dialog lists, loads it.
+TEST_F(Hauptfenster, LoadThroughTheFileDialogTakesAUtf8Name) {
+    auto f = ProgrammStarten();
+    auto plan = csv_test::ClearedRecord();
+    gruppen_test::KanalAnhaengen(*plan, gruppen_test::Kanal(20, 0, 1, "Flur"));
+    gruppen_test::GruppeAnhaengen(*plan, "Nord \xFC" "ber S\xFC" "d", {1});
+    const std::string zwischen = dir.file("zwischen.CSV");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(zwischen, *plan));
+    fs::rename(zwischen, dir.path() / "Nord-S\xC3\xBC" "d.CSV");
+    Einstellungen.filename = dir.file("Alt.KRB");
+    {
+        EchterDateiDialog dialog({QStringLiteral(u"Nord-S\u00fcd.CSV")});
+        f->M_LadenClick();
+        EXPECT_EQ(dialog.geoeffnet, 1);
+    }
+    EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+    EXPECT_EQ(Einstellungen.filename, dir.file("Nord-S\xFC" "d.CSV"));
+    EXPECT_TRUE(GleicheGruppen(Konfiguration, *plan));
 }
 
 TEST_F(Hauptfenster, LoadCommand) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -190,11 +191,9 @@ TEST(Programm, RunsWithoutADisplay) {
     EXPECT_EQ(std::string(b.begin(), b.end()).find("Form1"), std::string::npos);
 }
 
-// A CSV configuration file cut short (at a line end or inside a line, at 10, 33, 50 and 90 % of its
-// length) or without a section is never written into the controller: the batch run is refused with
-// -1005 before it connects, the result names what the file lacks, and the controller receives no
-// request. The whole file, the same way, is written.
-TEST(Programm, ACsvFileCutShortIsNeverWrittenIntoTheController) {
+// A whole CSV configuration of 20 groups and switching operations, 5 day programs, the week and an
+// exception day, in the form the program writes.
+std::string CsvKonfiguration() {
     std::string ganz = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n"
                        "[GRUPPENPARAMETER]\r\n";
     for (int g = 1; g <= 20; ++g) ganz += " " + std::to_string(g) + " ; Gruppe " + std::to_string(g) + " ;\r\n";
@@ -210,6 +209,15 @@ TEST(Programm, ACsvFileCutShortIsNeverWrittenIntoTheController) {
     ganz += "\r\n[WOCHENPROGRAMME]\r\n";
     for (int d = 1; d <= 7; ++d) ganz += " " + std::to_string(d) + " ; " + std::to_string(d <= 5 ? d : 0) + " ;\r\n";
     ganz += "\r\n[AUSNAMETAGE]\r\n 1 ; Weihnachten ; 24.12.2024 ; 26.12.2024 ; 1 ;\r\n";
+    return ganz;
+}
+
+// A CSV configuration file cut short (at a line end or inside a line, at 10, 33, 50 and 90 % of its
+// length) or without a section is never written into the controller: the batch run is refused with
+// -1005 before it connects, the result names what the file lacks, and the controller receives no
+// request. The whole file, the same way, is written.
+TEST(Programm, ACsvFileCutShortIsNeverWrittenIntoTheController) {
+    const std::string ganz = CsvKonfiguration();
 
     struct Fall {
         std::string name;
@@ -504,6 +512,104 @@ TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     if (!fremd) GTEST_SKIP() << "the process belongs to no second group: owner and group are not tested";
     EXPECT_EQ(st.st_uid, eigentuemer);
     EXPECT_EQ(st.st_gid, gruppe);
+}
+
+// Batch runs with umlauts in the names of the connection file, the configuration file and the
+// default folder, as a shell hands them over in UTF-8: the configuration goes into the controller,
+// the one read back is stored in the folder under its UTF-8 name, and the result and the log name them
+// as the program's texts do (Windows-1252). A name that Windows-1252 cannot hold is refused with its
+// message and code before anything is sent, whichever item names it.
+TEST(Programm, BatchRunsTakeFileAndFolderNamesWithUmlauts) {
+    krbsw_test::TempDir dir;
+    const std::string anlagen = dir.path().string() + "/Anlagen S\xC3\xBC" "d/";
+    const std::string anlagen1252 = dir.path().string() + "/Anlagen S\xFC" "d/";
+    fs::create_directories(anlagen + "Ablage S\xC3\xBC" "d");
+    krbsw_test::writeFile(anlagen + "Plan Nord-S\xC3\xBC" "d.CSV", CsvKonfiguration());
+    krbsw_test::writeFile(anlagen + "\xC5\x81\xC3\xB3" "d\xC5\xBA.CSV", CsvKonfiguration());
+    const std::string verbindung = "/CONNECTION:NAME=" + anlagen + "Halle S\xC3\xBC" "d,BUSADR=2";
+    const std::string lodz = "?\xF3" "d?";
+    const auto nichtVerwendbar = [](const std::string& name) {
+        return "FATALER FEHLER! Der Name \"" + name + "\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!";
+    };
+    struct Fall {
+        const char* name;
+        std::vector<std::string> argumente;
+        int status;
+        std::string code, meldung;
+    };
+    const std::string ok = "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung \"Halle S\xFC"
+                           "d\" wurde erfolgreich ausgef\xFC" "hrt!";
+    const Fall faelle[] = {
+        {"write", {verbindung, "/LOAD:FILE=" + anlagen + "Plan Nord-S\xC3\xBC" "d.CSV,SERNO=123456,WRITEKRB=YES"}, 0, "1", ok},
+        {"read into the folder", {verbindung + ",READ", "/SETTIME:NOW", "/DEFAULT:DIRECTORY=" + anlagen + "Ablage S\xC3\xBC" "d"}, 0, "0", ""},
+        {"FILE=", {verbindung, "/LOAD:FILE=" + anlagen + "\xC5\x81\xC3\xB3" "d\xC5\xBA.CSV,SERNO=123456,WRITEKRB=YES"}, 1,
+         "-1004", nichtVerwendbar(anlagen1252 + lodz + ".CSV")},
+        {"NAME=", {"/CONNECTION:NAME=" + anlagen + "\xC5\x81\xC3\xB3" "d\xC5\xBA,BUSADR=2", "/SETTIME:NOW"}, 1, "-1001",
+         nichtVerwendbar(anlagen1252 + lodz + ".CON")},
+        {"DIRECTORY=", {verbindung + ",READ", "/SETTIME:NOW", "/DEFAULT:DIRECTORY=" + anlagen + "\xC5\x81\xC3\xB3" "d\xC5\xBA"}, 1,
+         "-1004", nichtVerwendbar(anlagen1252 + lodz)},
+    };
+    // Each run with its own simulator and program folder, all at once.
+    struct Lauf {
+        std::string ordner;
+        std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+        std::unique_ptr<batch_process::Prozess> krbsw;
+    };
+    std::vector<Lauf> laeufe(std::size(faelle));
+    std::vector<std::string> verbindungsdateien;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Lauf& l = laeufe[i];
+        l.ordner = batch_process::Programmordner(dir.path() / ("program" + std::to_string(i)));
+        l.sim = std::make_unique<krbsw_test::KrbsimProcess>(
+            std::vector<std::string>{"--framing", "gateway", "--tcp", "0", "--access-code", "3456"});
+        ASSERT_TRUE(l.sim->ready()) << l.sim->readyLine();
+        // Each run its own connection file: the one of the name, in the folder with the umlaut.
+        const std::string con = "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(l.sim->port()) +
+                                "\r\nReadWriteTimeout=1000\r\n";
+        std::vector<std::string> argumente = faelle[i].argumente;
+        for (std::string& a : argumente) {
+            const std::size_t at = a.find("Halle S\xC3\xBC" "d");
+            if (at == std::string::npos) continue;
+            a.insert(at + std::strlen("Halle S\xC3\xBC" "d"), std::to_string(i));
+            verbindungsdateien.push_back("Halle S\xC3\xBC" "d" + std::to_string(i) + ".CON");
+            krbsw_test::writeFile(anlagen + verbindungsdateien.back(), con);
+        }
+        argumente.push_back("/LANGUAGE:GERMAN");
+        l.krbsw = batch_process::Krbsw(argumente, dir.path() / ("krbsw" + std::to_string(i) + ".out"), l.ordner);
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.name);
+        Lauf& l = laeufe[i];
+        EXPECT_EQ(l.krbsw->Ende(), f.status) << l.krbsw->Ausgabe();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(l.ordner) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << l.krbsw->Ausgabe();
+        EXPECT_EQ(z[3], f.code) << z[6];
+        std::string meldung = f.meldung;
+        if (const std::size_t at = meldung.find("Halle S\xFC" "d"); at != std::string::npos)
+            meldung.insert(at + std::strlen("Halle S\xFC" "d"), std::to_string(i));
+        if (!meldung.empty()) {
+            EXPECT_EQ(z[6], meldung);
+        }
+    }
+    // The read stored its configuration in the folder of DIRECTORY=, under UTF-8 names only, and logged
+    // where.
+    const std::string gespeichert = anlagen + "Ablage S\xC3\xBC" "d/KRB-SIM SN123456.CSV";
+    EXPECT_TRUE(fs::is_regular_file(gespeichert));
+    const std::string log = batch_process::Lesen(fs::path(laeufe[1].ordner) / "krbsw.LOG");
+    EXPECT_NE(log.find("OK: Die Konfiguration des KRB an Busadresse 2 \xFC" "ber Verbindung \"Halle S\xFC" "d1\" wurde in \"" +
+                       anlagen1252 + "Ablage S\xFC" "d/KRB-SIM SN123456.CSV\" gespeichert!"),
+              std::string::npos)
+        << log;
+    std::vector<std::string> namen;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(anlagen))) namen.push_back(e.path().filename().string());
+    std::sort(namen.begin(), namen.end());
+    std::vector<std::string> erwartet{"Ablage S\xC3\xBC" "d", "KRB-SIM SN123456.CSV", "Plan Nord-S\xC3\xBC" "d.CSV",
+                                      "\xC5\x81\xC3\xB3" "d\xC5\xBA.CSV"};
+    erwartet.insert(erwartet.end(), verbindungsdateien.begin(), verbindungsdateien.end());
+    std::sort(erwartet.begin(), erwartet.end());
+    EXPECT_EQ(namen, erwartet);
 }
 
 // The program's version as its about box shows it ("2.53.03.00").

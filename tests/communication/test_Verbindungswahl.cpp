@@ -92,6 +92,36 @@ TEST_F(Verbindungswahl, ListsConnectionFilesSortedAndSelectsTheCurrentOne) {
     EXPECT_EQ(dialog->Verbindungsname, "anbau");
 }
 
+// Connection files whose names the program cannot hold (a Latin-1 byte, as an older version of the
+// program wrote umlauts, and Polish letters) are not listed under another name: a warning names them.
+// A UTF-8 name with umlauts is listed as such; other files stay unmentioned, as ever.
+TEST_F(Verbindungswahl, ConnectionFilesWhoseNamesCannotBeUsedAreNamed) {
+    Meldungen meldungen;
+    Verbindung("Nord");
+    Verbindung("S\xC3\xBC" "d");
+    Verbindung("West\xFC");
+    Verbindung("\xC5\x81\xC3\xB3" "d\xC5\xBA");
+    writeFile(pfad + "\xCE\xA9.txt", "[KRKOM-CONFIGURATION]\r\n");
+    Zeigen();
+    EXPECT_EQ(Liste(dialog->LB_Verbindung), (std::vector<std::string>{"Nord", "S\xFC" "d"}));
+    ASSERT_EQ(meldungen.texte.size(), 1u);
+    const std::string& text = meldungen.texte[0];
+    EXPECT_EQ(text.rfind("Diese Verbindungsdateien k\xF6" "nnen nicht verwendet werden, weil ihr Name Zeichen "
+                         "enth\xE4" "lt, die das Programm nicht verwenden kann:\r\n", 0),
+              0u)
+        << text;
+    for (const std::string name : {"West\xFC.CON", "?\xF3" "d?.CON"})
+        EXPECT_NE(text.find(pfad + name + "\n"), std::string::npos) << name << " in " << text;
+    EXPECT_EQ(text.find("\xCE\xA9"), std::string::npos);
+    EXPECT_EQ(text.find("txt"), std::string::npos);
+    EXPECT_NE(text.find("Bitte benennen Sie sie um!"), std::string::npos);
+    // A folder without such files opens without a word.
+    fs::remove(pfad + "West\xFC.CON");
+    fs::remove(pfad + "\xC5\x81\xC3\xB3" "d\xC5\xBA.CON");
+    Zeigen();
+    EXPECT_EQ(meldungen.texte.size(), 1u);
+}
+
 TEST_F(Verbindungswahl, FreierName) {
     Verbindung("Anlage");
     Verbindung("Anlage(1)");

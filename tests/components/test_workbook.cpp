@@ -58,6 +58,21 @@ void ExpectCannotOpen(Sink& sink, const std::string& file) {
 
 }  // namespace
 
+// A workbook whose name holds umlauts is read under the name the program holds (Windows-1252), which
+// is "Bestand M\xC3\xBC" "ller" on disk, in every format.
+TEST(Workbook, ANameWithUmlautsIsReadInEveryFormat) {
+    krbsw_test::TempDir dir;
+    for (const char* file : {"table.xls", "table.xlsx", "table.ods"}) {
+        SCOPED_TRACE(file);
+        const std::string endung = std::string(file).substr(5);
+        std::filesystem::copy_file(Fixture(file), dir.path() / ("Bestand M\xC3\xBC" "ller" + endung));
+        Grid g;
+        ImportExcelSheet(g.sink, dir.file("Bestand M\xFC" "ller" + endung), "Daten");
+        EXPECT_EQ(g.At(1, 2), "M\xFC" "ller");
+        EXPECT_EQ(g.At(2, 2), "3");
+    }
+}
+
 TEST(Workbook, TheSameTableInEveryFormatGivesTheSameGrid) {
     for (const char* file : {"table.xls", "table.xlsx", "table.ods"}) {
         SCOPED_TRACE(file);

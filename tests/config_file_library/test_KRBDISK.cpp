@@ -46,6 +46,9 @@ const std::string kNichtKonfig2 =
     "handelt sich nicht um eine KRB-Konfigurationsdatei!";
 
 std::string nichtKonfig(const std::string& name) { return kNichtKonfig1 + name + kNichtKonfig2; }
+std::string neuereVersion(const std::string& name) {
+    return "Die Datei " + name + " kann nicht geladen werden!\rSie wurde mit einer neueren Version von KRBSW erzeugt!";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Records
@@ -221,11 +224,18 @@ struct Fehlerfall {
 };
 
 std::string keineKonfig(const std::string& datei) { return nichtKonfig(datei); }
+std::string spaeter(const std::string& datei) { return neuereVersion(datei); }
 std::string dateiende(const std::string&) { return "Versuch hinter dem Dateiende zu lesen: Fehler beim Laden!"; }
 
 const Fehlerfall kFehlerfaelle[] = {
-    {"fremder Kopf", [] { auto b = gueltigeV3Datei(); b[5] = '4'; return b; }, 1, keineKonfig},
+    // Five digits of a version after "00003": a file of a later program, not a file of another kind.
+    {"Version 00004", [] { auto b = gueltigeV3Datei(); b[5] = '4'; return b; }, 1, spaeter},
+    {"Version 99999", [] { auto b = gueltigeV3Datei(); std::memcpy(&b[0], "\x05" "99999", 6); return b; }, 1, spaeter},
+    {"Version 00000", [] { auto b = gueltigeV3Datei(); std::memcpy(&b[0], "\x05" "00000", 6); return b; }, 1, keineKonfig},
+    {"fremder Kopf", [] { auto b = gueltigeV3Datei(); std::memcpy(&b[0], "\x05" "KRB04", 6); return b; }, 1, keineKonfig},
+    {"Vorzeichen", [] { auto b = gueltigeV3Datei(); std::memcpy(&b[0], "\x05" "+0004", 6); return b; }, 1, keineKonfig},
     {"Kleinbuchstaben", [] { auto b = gueltigeV3Datei(); std::memcpy(&b[0], "\x05" "0000a", 6); return b; }, 1, keineKonfig},
+    {"Laenge 6 spaeter", [] { auto b = gueltigeV3Datei(); std::memcpy(&b[0], "\x06" "000040", 7); return b; }, 1, keineKonfig},
     {"Laenge 6", [] { auto b = gueltigeV3Datei(); b[0] = 6; return b; }, 1, keineKonfig},
     {"Laenge 4", [] { auto b = gueltigeV3Datei(); b[0] = 4; return b; }, 1, keineKonfig},
     {"nur Kopf", [] { return std::vector<uint8_t>{5, '0', '0', '0', '0', '3'}; }, 0, dateiende},
@@ -321,11 +331,53 @@ TEST_F(KrbdiskTest, WarningNamesTheFileInTheProgramsText) {
     // The library takes UTF-8 names; its messages are Windows-1252 like every text of the program.
     const std::string datei = dir.file("K\xC3\xBC" "che/Halle3.krb");
     fs::create_directories(dir.path() / "K\xC3\xBC" "che");
-    writeFile(datei, std::string("\x05" "12345") + std::string(300000, '\0'));
-    auto k = musterDatensatz(1);
-    EXPECT_FALSE(load_KRB(datei.c_str(), k.get()));
-    ASSERT_EQ(g_meldungen.size(), 1u);
-    EXPECT_EQ(g_meldungen[0].second, nichtKonfig(dir.file("K\xFC" "che/Halle3.krb")));
+    using Meldung = std::string (*)(const std::string&);
+    const std::pair<const char*, Meldung> faelle[] = {{"\x05" "12345", neuereVersion}, {"\x05" "1234a", nichtKonfig}};
+    for (const auto& [kopf, meldung] : faelle) {
+        SCOPED_TRACE(kopf);
+        g_meldungen.clear();
+        writeFile(datei, std::string(kopf) + std::string(300000, '\0'));
+        auto k = musterDatensatz(1);
+        EXPECT_FALSE(load_KRB(datei.c_str(), k.get()));
+        ASSERT_EQ(g_meldungen.size(), 1u);
+        EXPECT_EQ(g_meldungen[0].first, KrbdiskMeldungWarnung);
+        EXPECT_EQ(g_meldungen[0].second, meldung(dir.file("K\xFC" "che/Halle3.krb")));
+    }
+}
+
+// The C interface takes file names as the file system holds them, in UTF-8: "S\xC3\xBC" "d.KRB" is the
+// file that every other program lists as "Süd.KRB", written and read under that name, and an existing
+// file of that name is the one replaced. A name that Windows-1252 cannot hold (a Polish letter, a byte
+// that is no UTF-8) fails with a message and touches no file.
+TEST_F(KrbdiskTest, FileNamesAreUtf8) {
+    const fs::path sued = dir.path() / "S\xC3\xBC" "d.KRB";
+    writeFile(sued.string(), std::string("alt"));
+    auto k = vollerDatensatz();
+    ASSERT_TRUE(Save_KRB(sued.string().c_str(), k.get()));
+    std::vector<std::string> namen;
+    for (const auto& e : fs::directory_iterator(dir.path())) namen.push_back(e.path().filename().string());
+    EXPECT_EQ(namen, std::vector<std::string>{"S\xC3\xBC" "d.KRB"});
+    EXPECT_EQ(readFile(sued.string()), alsBytes(*k));
+    auto geladen = musterDatensatz(3);
+    ASSERT_TRUE(load_KRB(sued.string().c_str(), geladen.get()));
+    EXPECT_EQ(alsBytes(*geladen), alsBytes(*k));
+    EXPECT_TRUE(g_meldungen.empty());
+
+    for (const std::string name : {"\xC5\x81" "\xC3\xB3" "d\xC5\xBA.KRB", "S\xFC" "d.KRB", "Nord\xC3.KRB"}) {
+        SCOPED_TRACE(name);
+        g_meldungen.clear();
+        const std::string datei = dir.file(name);
+        auto vorher = musterDatensatz(5);
+        EXPECT_FALSE(Save_KRB(datei.c_str(), vorher.get()));
+        EXPECT_FALSE(load_KRB(datei.c_str(), vorher.get()));
+        EXPECT_EQ(alsBytes(*vorher), alsBytes(*musterDatensatz(5)));
+        ASSERT_EQ(g_meldungen.size(), 2u);
+        EXPECT_EQ(g_meldungen[0], std::make_pair(int{KrbdiskMeldungPlain}, std::string("Ung\xFC" "ltiger Dateiname: Fehler beim Speichern!")));
+        EXPECT_EQ(g_meldungen[1], std::make_pair(int{KrbdiskMeldungPlain}, std::string("Ung\xFC" "ltiger Dateiname: Fehler beim Laden!")));
+    }
+    namen.clear();
+    for (const auto& e : fs::directory_iterator(dir.path())) namen.push_back(e.path().filename().string());
+    EXPECT_EQ(namen, std::vector<std::string>{"S\xC3\xBC" "d.KRB"});
 }
 
 TEST_F(KrbdiskTest, SaveIntoMissingFolderFailsAndKeepsTheHeader) {

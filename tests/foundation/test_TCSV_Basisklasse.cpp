@@ -236,6 +236,28 @@ TEST_F(BasisTest, FileNamesResolveWithoutRegardToCase) {
     EXPECT_EQ(t.Tabelle().RecordCount(), 1);
 }
 
+// A description file as other tools save it, with a UTF-8 byte-order mark and with LF line ends, is
+// recognised and reads like the one the program ships.
+TEST_F(BasisTest, FilesWithAByteOrderMarkOrLfEndsReadAlike) {
+    const std::string crlf = datei("1;0;0;0;Eins;Erster\r\n2;0;0;0;Zwei;Zweiter\r\n");
+    std::string lf;
+    for (const char c : crlf)
+        if (c != '\r') lf += c;
+    for (const auto& [name, inhalt] : {std::pair{"CR LF", crlf}, std::pair{"LF", lf},
+                                       std::pair{"mark, CR LF", "\xEF\xBB\xBF" + crlf},
+                                       std::pair{"mark, LF", "\xEF\xBB\xBF" + lf}}) {
+        SCOPED_TRACE(name);
+        laden(inhalt);
+        EXPECT_TRUE(IstBeschreibungsdatei(dir.file("TEST.CSV")));
+        EXPECT_TRUE(tabelle->KopfLesen());
+        EXPECT_EQ(tabelle->TABELLENTYP, "TEST");
+        EXPECT_EQ(tabelle->TEXTE, "TEXTE.CSV");
+        EXPECT_EQ(tabelle->Tabelle().RecordCount(), 2);
+        ASSERT_TRUE(waehlen(2, 0, 7));
+        EXPECT_EQ(feld("NAME"), "Zweiter");
+    }
+}
+
 TEST(Beschreibungsdatei, RecognitionWithinTwentyLines) {
     TempDir dir;
     const std::string kopf = "\"[INFO]\";;\r\nX=1\r\n[REFERENZ]\r\n";

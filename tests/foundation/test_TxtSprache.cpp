@@ -137,6 +137,19 @@ TEST_F(Uebersetzung, LoadAndSaveFollowTheLanguageOfTheIniFile) {
     EXPECT_TRUE(liste().empty());
 }
 
+// A dictionary as an editor saves it with a UTF-8 byte-order mark: the mark is no part of the first
+// key, so its first line translates like any other and is not recorded a second time.
+TEST_F(Uebersetzung, DictionaryWithAByteOrderMark) {
+    krbsw_test::writeFile(dir.file("krbsw.INI"), std::string("[krbsw]\r\nLANGUAGE=ENG\r\n"));
+    krbsw_test::writeFile(dir.file("krbsw.ENG"), std::string("\xEF\xBB\xBF" "Datei=File\nNeu=New\n"));
+    TTxtSprache s;
+    s.WoerterbuchLaden(true);
+    EXPECT_EQ(s.Uebersetzen("Datei"), "File");
+    EXPECT_EQ(s.Uebersetzen("Neu"), "New");
+    EXPECT_TRUE(s.WoerterbuchSpeichern());
+    EXPECT_EQ(inhalt(dir.file("krbsw.ENG")), "Datei=File\r\nNeu=New\r\n");
+}
+
 TEST_F(Uebersetzung, SaveWithoutLoadKeepsTheDictionary) {
     krbsw_test::writeFile(dir.file("krbsw.DEU"), std::string("Alt=Alt\r\n"));
     TTxtSprache s;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "luca6_open_text.h"
 #include "program_folder.h"
 #include "test_peers.h"
+#include "test_support.h"
 
 using namespace krbsw_test;
 using platform::OpenRequest;
@@ -383,6 +385,27 @@ TEST(LUCA6, SerialModemLinesAndMissingDevice) {
     EXPECT_EQ(Vopen("ASYNC/COM:9, speed=19200, frame=8N1, flow=RTSCTS"), kVFehlerAufbau);
     int code;
     EXPECT_NE(ErrorText(-1, code).find("/dev/does-not-exist"), std::string::npos);
+}
+
+// The device of a COM port named with umlauts in the program's INI file (a text of the program's, in
+// Windows-1252) is opened under its name on disk, in UTF-8.
+TEST(LUCA6, SerialDeviceNamedWithUmlauts) {
+    PseudoTerminal pty;
+    const std::filesystem::path link = krbsw_test::programFolder() / "Modem K\xC3\xBC" "che";
+    std::filesystem::create_symlink(pty.device(), link);
+    struct Weg {
+        std::filesystem::path p;
+        ~Weg() { std::filesystem::remove(p); }
+    } weg{link};
+    SetProgramIni("COMPORTS", "COM4", krbsw_test::programFolder().string() + "/Modem K\xFC" "che");
+    Events events;
+    const int h = events.Open("ASYNC/COM:4, speed=9600, frame=8N1, flow=NONE");
+    int code;
+    ASSERT_GT(h, 0) << ErrorText(-1, code);
+    ASSERT_TRUE(events.WaitFor(kVEventCANWRITE));
+    const std::vector<uint8_t> bytes = {0x10, 0xFC, 0x0D};
+    EXPECT_EQ(Vwrite(h, bytes.data(), 3), 3);
+    EXPECT_EQ(pty.Receive(3), bytes);
 }
 
 TEST(LUCA6, SerialDeviceGoneBreaksTheConnection) {
