@@ -116,7 +116,7 @@ TEST(KrbsimProgram, GatewayOverTcpWithLog) {
     EXPECT_EQ(krbsw_test::readFile(log).size() > 0, true);
     const auto inhalt = krbsw_test::readFile(log);
     const std::string text(inhalt.begin(), inhalt.end());
-    EXPECT_EQ(text, "> 01 02 00 10 00 09 00 02 12 00 01 00 02 00 02\n< 01 02 00 10 00 03 00 12 34\n");
+    EXPECT_EQ(text, "+ client connected\n> 01 02 00 10 00 09 00 02 12 00 01 00 02 00 02\n< 01 02 00 10 00 03 00 12 34\n");
 }
 
 TEST(KrbsimProgram, KrhOverAPseudoTerminal) {
