@@ -56,7 +56,10 @@ void TAusnahmeseite::Anzeigen(bool nurAuffrischen) {
             Tagesprogramme.push_back(konfiguration_.Tagesprogramme.nr(t).Name.str());
     }
     Sortieren();
-    if (!nurAuffrischen) Zeigen(1);
+    if (!nurAuffrischen) {
+        Zeigen(1);
+        Zeile = 1;
+    }
     Zeilen.clear();
     Zeilen.reserve(Anzahl());
     for (std::size_t a = 1; a <= Anzahl(); ++a) {
@@ -77,6 +80,7 @@ void TAusnahmeseite::Sortieren() {
 }
 
 void TAusnahmeseite::Zeigen(std::size_t nummer) {
+    vonOffen_ = bisOffen_ = false;
     if (Anzahl() == 0 || nummer < 1 || nummer > Anzahl()) {
         if (Anzahl() == 0) {
             Erlaeuterung.clear();
@@ -133,6 +137,7 @@ bool TAusnahmeseite::Ablegen(int nummer) {
         return ablehnen(Format(Tx("Es k\xF6nnen maximal %s Ausnahmetage definiert werden!"),
                                std::to_string(MaxAusnahmetage)),
                         TFokus::Keiner);
+    if (Tag(Von) > Tag(Bis)) return ablehnen(Tx("Der eingegebene Zeitbereich endet vor seinem Beginn!"), TFokus::Von);
     if (Tag(Bis) < Heute()) return ablehnen(Tx("Der eingegebene Zeitbereich ist bereits abgelaufen!"), TFokus::Bis);
     if (Tagesprogramm < 0 || Tagesprogramm >= static_cast<int>(Tagesprogramme.size()))
         return ablehnen(Tx("Es wurde kein Tagesprogramm ausgew\xE4hlt!"), TFokus::Tagesprogramme);
@@ -194,16 +199,28 @@ void TAusnahmeseite::ZeileGewaehlt() {
     AusnahmeGeaendert = false;
 }
 
-void TAusnahmeseite::VonGeaendert(double datum) {
+void TAusnahmeseite::VonGeaendert(double datum, bool fertig) {
     Von = Tag(datum);
-    if (Von > Bis) Bis = Von;
     AusnahmeGeaendert = true;
+    vonOffen_ = true;
+    if (fertig) VonFertig();
 }
 
-void TAusnahmeseite::BisGeaendert(double datum) {
+void TAusnahmeseite::BisGeaendert(double datum, bool fertig) {
     Bis = Tag(datum);
-    if (Von > Bis) Von = Bis;
     AusnahmeGeaendert = true;
+    bisOffen_ = true;
+    if (fertig) BisFertig();
+}
+
+void TAusnahmeseite::VonFertig() {
+    if (!std::exchange(vonOffen_, false)) return;
+    if (Von > Bis) Bis = Von;
+}
+
+void TAusnahmeseite::BisFertig() {
+    if (!std::exchange(bisOffen_, false)) return;
+    if (Von > Bis) Von = Bis;
 }
 
 void TAusnahmeseite::TagesprogrammGewaehlt(int zeile) {

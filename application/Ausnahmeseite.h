@@ -22,7 +22,7 @@ public:
     // The grid: one header row and one row for each range the table can hold.
     static constexpr int GitterZeilen = static_cast<int>(MaxAusnahmetage) + 1;
     // The control a refused store wants the focus on.
-    enum class TFokus { Keiner, Bis, Tagesprogramme, Erlaeuterung };
+    enum class TFokus { Keiner, Von, Bis, Tagesprogramme, Erlaeuterung };
 
     // heute gives the current local date-time (the date part counts).
     explicit TAusnahmeseite(TKonfiguration& konfiguration, std::function<double()> heute = {});
@@ -43,7 +43,8 @@ public:
 
     // The number of stored ranges (at most 365).
     std::size_t Anzahl() const;
-    // AusnahmenAnzeigen.
+    // AusnahmenAnzeigen; unless it only refreshes, the first range is shown and its row is the
+    // current one.
     void Anzeigen(bool nurAuffrischen);
     // AusnahmenSortieren: by from date, whole entries moved.
     void Sortieren();
@@ -66,14 +67,21 @@ public:
     bool Ueberschreiben();
     // SG_AusnahmenClick after the save-changes question.
     void ZeileGewaehlt();
-    // The change handlers of the edit fields; each marks the fields as edited.
-    void VonGeaendert(double datum);
-    void BisGeaendert(double datum);
+    // The change handlers of the edit fields; each marks the fields as edited. A finished date (a
+    // date picked or stepped) brings the other one along when the from date lies after the to date;
+    // a date still being typed leaves the other one alone until it is finished (VonFertig, BisFertig:
+    // the field left or Enter pressed; they do nothing when no typed date waits).
+    void VonGeaendert(double datum, bool fertig = true);
+    void BisGeaendert(double datum, bool fertig = true);
+    void VonFertig();
+    void BisFertig();
     void TagesprogrammGewaehlt(int zeile);
     void ErlaeuterungGeaendert(const std::string& text);
 
 private:
     double Heute() const;
+    // A date typed into the field waits to be finished.
+    bool vonOffen_ = false, bisOffen_ = false;
     TKonfiguration& konfiguration_;
     std::function<double()> heute_;
 };

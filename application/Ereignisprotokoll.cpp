@@ -38,6 +38,7 @@ TEreignisexport EreignisprotokollExportieren(std::string& datei) {
     TEreignisliste liste(Sockel, GeraetebeschreibungKRB, Kommunikation);
     int32_t anzahl = 0;
     if (EreignisprotokollLesen(liste, Einstellungen.krbbusadr, anzahl) != 0) return TEreignisexport::NichtErreichbar;
+    if (liste.Eintraege.empty()) return TEreignisexport::Leer;
     std::vector<std::pair<uint32_t, std::string>> eintraege;
     eintraege.reserve(liste.Eintraege.size());
     for (std::size_t i = 0; i < liste.Eintraege.size(); ++i) {

@@ -14,6 +14,7 @@
 
 enum class TEreignisexport {
     Geschrieben,       // the file holds the log
+    Leer,              // the controller answered: its log holds no entry; no file is written
     NichtErreichbar,   // a read failed; the file is untouched
     Schreibfehler,     // the file could not be written; the old one is untouched
 };

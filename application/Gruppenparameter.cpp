@@ -18,14 +18,16 @@ std::string MitKennung(const std::string& kennung, const std::string& text) {
     return kennung.empty() ? text : kennung + " - " + text;
 }
 
-std::string Eintragstext(const TObj_ParamInfo& p) {
+}  // namespace
+
+std::string GruppenparameterText(const TObj_ParamInfo& p) {
+    const std::string bezeichnung = ListenbezeichnungBilden(p.Name, p.Busadresse, p.GeraetetypName());
+    // A command has no value to show: its fixed value is the command itself.
+    if (IstKommando(p)) return bezeichnung;
     std::string wert;
     p.WertText(wert);
-    return ListenbezeichnungBilden(p.Name, p.Busadresse, p.GeraetetypName()) +
-           Format(" = %s %s", wert, p.Einheitentext);
+    return bezeichnung + Format(" = %s %s", wert, p.Einheitentext);
 }
-
-}  // namespace
 
 char WertTasteFiltern(char taste, const std::bitset<256>& erlaubt) {
     if (taste == ',' || taste == '.') taste = DezimaltrennzeichenLesen();
@@ -106,13 +108,13 @@ int TGruppenparameter::InGruppeUebernehmen(int progItem, int gruppenItem, const 
     GruppeGeaendert = true;
     if (gefunden == gruppe.end()) {
         TParameterEintrag e;
-        e.Text = Eintragstext(*kandidat);
+        e.Text = GruppenparameterText(*kandidat);
         e.Info = std::move(kandidat);
         gruppe.push_back(std::move(e));
         return static_cast<int>(gruppe.size()) - 1;
     }
     std::copy(std::begin(kandidat->Rohwert), std::end(kandidat->Rohwert), gefunden->Info->Rohwert);
-    gefunden->Text = Eintragstext(*gefunden->Info);
+    gefunden->Text = GruppenparameterText(*gefunden->Info);
     return static_cast<int>(gefunden - gruppe.begin());
 }
 
@@ -144,6 +146,7 @@ int TGruppenparameter::ParameterLoeschen(int item) {
         return -2;
     }
     if (!ParameterkanalLoeschen({p.Busadresse, p.SWNO, p.OFFSET, p.Art})) return -2;
+    gruppenseite_.KanaeleNeuNummeriert();
     liste.erase(liste.begin() + item);
     --auswahlbudget_;
     if (kanalseite_.AnzahlKanaeleUndParameter > 0) --kanalseite_.AnzahlKanaeleUndParameter;

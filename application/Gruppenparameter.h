@@ -38,6 +38,10 @@ char WertTasteFiltern(char taste, const std::bitset<256>& erlaubt);
 // value range.
 std::string WertfeldHinweis(const TObj_ParamInfo& info);
 
+// The text of a parameter entry of a group (LB_GruppenParam): the list label followed by " = ", the
+// value and the unit; a command parameter shows its label alone.
+std::string GruppenparameterText(const TObj_ParamInfo& p);
+
 class TGruppenparameter {
 public:
     TGruppenparameter(TKonfiguration& konfiguration, TGruppe& puffer, TKanalseite& kanalseite,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Editorseiten.h"
+#include "Gruppenparameter.h"
 #include "KRBVAR.h"
 #include "case_fold.h"
 #include "obj_msgdlg.h"
@@ -82,10 +83,7 @@ void TGruppenseite::Anzeigen() {
         TParameterEintrag p;
         p.Info = ParameterbeschreibungZuKanal(*kanal);
         std::memcpy(p.Info->Rohwert, eintrag.Wert, sizeof eintrag.Wert);
-        std::string wert;
-        p.Info->WertText(wert);
-        p.Text = ListenbezeichnungBilden(p.Info->Name, p.Info->Busadresse, p.Info->GeraetetypName()) +
-                 Format(" = %s %s", wert, p.Info->Einheitentext);
+        p.Text = GruppenparameterText(*p.Info);
         GruppenParam.push_back(std::move(p));
     }
     ListeNachTextSortieren(GruppenParam);
@@ -293,6 +291,10 @@ void TGruppenseite::FuerJedenKanalBilden() {
         }
     }
     ListeNachTextSortieren(Gruppen);
+}
+
+void TGruppenseite::KanaeleNeuNummeriert() {
+    for (TGruppeneintrag& e : Gruppen) e.Objekt->Laden(e.Objekt->Index, konfiguration_);
 }
 
 void TGruppenseite::KanalUmbenannt(std::size_t kanal, const std::string& name) {

@@ -70,6 +70,10 @@ public:
     // Empties the editor (the save-changes question was asked before).
     void Leeren();
     void FuerJedenKanalBilden();
+    // The channel table was taken over, sorted or shortened, and the stored groups' channel numbers
+    // followed their channels: the list's copies of the stored groups are loaded again, so that a
+    // group chosen from the list shows and stores the channels it had.
+    void KanaeleNeuNummeriert();
     // A channel got a new name in the channel grid: the group grid rows of that channel follow.
     void KanalUmbenannt(std::size_t kanal, const std::string& name);
     // The list item with that text (without case), -1 when none.

@@ -1,15 +1,23 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <bitset>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "codepages.h"
 #include "file_names.h"
 #include "DatumZeitLesen.h"
 #include "KRBVAR.h"
@@ -72,6 +80,69 @@ bool ZahlImBereich(const std::string& text, long long lo, long long hi, long lon
     return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
 }
 
+// The byte-order mark with which some editors begin a UTF-8 file.
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF);
+// mehrbyte tells whether it holds a character of more than one byte.
+bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
+    mehrbyte = false;
+    const auto folge = [&](std::size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        if (b >= 0xC2 && b <= 0xDF) n = 2;
+        else if (b >= 0xE0 && b <= 0xEF) n = 3;
+        else if (b >= 0xF0 && b <= 0xF4) n = 4;
+        if (n == 0) return false;
+        for (std::size_t j = 1; j < n; ++j)
+            if (!folge(i + j)) return false;
+        const unsigned char zweites = static_cast<unsigned char>(text[i + 1]);
+        if ((b == 0xE0 && zweites < 0xA0) || (b == 0xED && zweites > 0x9F) || (b == 0xF0 && zweites < 0x90) ||
+            (b == 0xF4 && zweites > 0x8F))
+            return false;
+        mehrbyte = true;
+        i += n;
+    }
+    return true;
+}
+
+// Whether the reader takes a file as UTF-8: one that begins with the byte-order mark (the mark is
+// passed over), or one that is well-formed UTF-8 and holds characters of more than one byte. Any
+// other file is Windows-1252, the form the writer writes.
+bool AlsUtf8Lesen(std::string_view inhalt) {
+    if (inhalt.substr(0, Utf8Bom.size()) == Utf8Bom) return true;
+    bool mehrbyte = false;
+    return GueltigesUtf8(inhalt, mehrbyte) && mehrbyte;
+}
+
+// A line of a UTF-8 file as Windows-1252 text; none when it is no well-formed UTF-8 or holds a
+// character that Windows-1252 cannot hold.
+std::optional<std::string> AusUtf8(const std::string& zeile) {
+    std::string text = platform::Utf8ToWindows1252(zeile);
+    // The lenient conversion, checked by the way back: only an exact conversion comes back unchanged.
+    if (platform::Windows1252ToUtf8(text) != zeile) return std::nullopt;
+    return text;
+}
+
+// A warning of a batch run about the configuration file: the result carries it with the code 1 (as
+// the other warnings of a run), unless a failure was noted before.
+void Batchwarnung(const std::string& text) {
+    if (!Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) return;
+    Ergebnis.Ergebniscode = 1;
+    Ergebnis.Meldung = text;
+}
+
+// The lines of a configuration file's text that the reader rejects, with their line numbers and the
+// reader's messages (defined with the reader).
+std::vector<std::pair<int, std::string>> AbgelehnteZeilen(const std::string& text);
+
 template <typename Tabelle>
 std::size_t begrenzteAnzahl(const Tabelle& tabelle) {
     return std::min<std::size_t>(tabelle.anzahl(), Tabelle::Kapazitaet);
@@ -97,6 +168,15 @@ constexpr int AusnahmetagnameBreite = 30;
 class CsvSchreiber {
 public:
     std::string text;
+    // The warnings the writer logged: the names whose characters it replaced.
+    int warnungen = 0;
+    // The entries whose names hold characters beyond ASCII (the section, the number, the name as written).
+    struct Name8Bit {
+        const char* abschnitt;
+        std::size_t nr;
+        std::string name;
+    };
+    std::vector<Name8Bit> namen8Bit;
 
     void Zeile(const char* zeile) {
         text += zeile;
@@ -129,6 +209,12 @@ public:
                                  "in der CSV-Datei nicht stehen k\xF6"
                                  "nnen (\";\", \"\"\", Steuerzeichen)!"),
                               abschnitt, static_cast<unsigned long>(nr), sicher));
+            ++warnungen;
+        }
+        for (const char c : sicher) {
+            if (static_cast<unsigned char>(c) < 0x80) continue;
+            namen8Bit.push_back({abschnitt, nr, sicher});
+            break;
         }
         Feld(sicher, breite);
     }
@@ -146,9 +232,21 @@ std::string DatenText(const TKonfiguration& k, const TGruppenEintrag& eintrag) {
     return std::to_string(eintrag.Wert[0]);
 }
 
-std::string CsvText(TKonfiguration& k) {
-    CsvSchreiber s;
-    s.text.reserve(2 * 1024 * 1024);
+// About the length of the text: some hundred bytes for the headers and a line of about a hundred
+// bytes per entry and item.
+std::size_t Textlaenge(const TKonfiguration& k) {
+    std::size_t zeilen = 40 + begrenzteAnzahl(k.Kanaele) + begrenzteAnzahl(k.Ausnahmetage);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Gruppen); ++i)
+        zeilen += 1 + begrenzteAnzahl(k.Gruppen.nr(i).Anzahl, k.Gruppen.nr(i).Eintraege);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Schaltvorgaenge); ++i)
+        zeilen += 1 + begrenzteAnzahl(k.Schaltvorgaenge.nr(i).Anzahl, k.Schaltvorgaenge.nr(i).Gruppen);
+    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Tagesprogramme); ++i)
+        zeilen += 1 + begrenzteAnzahl(k.Tagesprogramme.nr(i).Anzahl, k.Tagesprogramme.nr(i).Schaltvorgaenge);
+    return zeilen * 100;
+}
+
+void CsvText(TKonfiguration& k, CsvSchreiber& s) {
+    s.text.reserve(Textlaenge(k));
 
     s.Zeile("[KRB-KONFIGURATIONSDATEI]");
     s.Zeile(Format("FILEFORMAT; %d;", CsvFormatnummer).c_str());
@@ -261,32 +359,70 @@ std::string CsvText(TKonfiguration& k) {
         s.Zahl(a.Tagesprogramm);
         s.Ende();
     }
-    return s.text;
+}
+
+// What of the written text will not read back as the record holds it, each with a warning: the
+// lines the reader rejects (a reference to an entry without a name, a value the description does not
+// take back, a channel the reader refuses), and, when the text happens to be well-formed UTF-8 with
+// characters of more than one byte (the reader takes such a file as UTF-8), the names that are then
+// read as other characters. The number of warnings.
+int Rueckleseprobe(const std::string& name, const CsvSchreiber& s) {
+    int warnungen = 0;
+    if (AlsUtf8Lesen(s.text)) {
+        for (const CsvSchreiber::Name8Bit& n : s.namen8Bit) {
+            AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" wird beim Lesen der Datei als UTF-8 "
+                                 "verstanden und kommt als \"%s\" zur\xFC"
+                                 "ck!"),
+                              n.abschnitt, static_cast<unsigned long>(n.nr), n.name,
+                              platform::Utf8ToWindows1252(n.name)));
+            ++warnungen;
+        }
+    }
+    for (const auto& [zeile, meldung] : AbgelehnteZeilen(s.text)) {
+        AddLogLine(Format(Tx("Warnung! Beim Lesen der Datei \"%s\" wird die Zeile %d abgelehnt:\n%s"), name, zeile,
+                          meldung));
+        ++warnungen;
+    }
+    return warnungen;
 }
 
 }  // namespace
 
-bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration) {
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen) {
+    if (warnungen != nullptr) *warnungen = 0;
     const std::string name = DateinameVervollstaendigen(dateiname.empty() ? std::string("DEFAULT.CSV") : dateiname);
-    const std::string text = CsvText(konfiguration);
-    if (const int fehler = platform::WriteFileSafely(name, text); fehler != 0) {
+    CsvSchreiber s;
+    CsvText(konfiguration, s);
+    if (const int fehler = platform::WriteFileSafely(name, s.text); fehler != 0) {
         AddLogLine(
             Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, SystemfehlerText(fehler)));
         return false;
     }
+    const int anzahl = s.warnungen + Rueckleseprobe(name, s);
+    if (warnungen != nullptr) *warnungen = anzahl;
+    if (anzahl > 0) {
+        const std::string text = Format(Tx("Warnung! Die Datei \"%s\" gibt die Konfiguration nicht unver\xE4ndert "
+                                           "wieder (%d Warnungen)!"),
+                                        name, anzahl);
+        AddLogLine(text);
+        Batchwarnung(text);
+    }
     return true;
 }
 
-bool IstCsvKonfigurationsdatei(std::string& dateiname) {
-    if (Grossbuchstaben(Endung(dateiname)) != ".CSV") return false;
-    dateiname = DateinameVervollstaendigen(dateiname);
-    std::ifstream datei(platform::NativeName(dateiname), std::ios::binary);
-    if (!datei) return false;
+namespace {
 
+// The format test on the text of a file: within its first lines, "[KRB-KONFIGURATIONSDATEI]" followed
+// by the format line with the format number.
+bool Formatkopf(std::string_view text) {
+    if (text.substr(0, Utf8Bom.size()) == Utf8Bom) text.remove_prefix(Utf8Bom.size());
     bool kopfGefunden = false;
-    std::string zeile;
-    for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) {
-        zeile = Trimmen(Grossbuchstaben(zeile));
+    std::size_t pos = 0;
+    for (int i = 0; i < CsvPruefzeilen && pos < text.size(); ++i) {
+        std::size_t ende = text.find('\n', pos);
+        if (ende == std::string_view::npos) ende = text.size();
+        const std::string zeile = Trimmen(Grossbuchstaben(std::string(text.substr(pos, ende - pos))));
+        pos = ende + 1;
         if (zeile.empty() || zeile.rfind("//", 0) == 0) continue;
         if (!kopfGefunden) {
             kopfGefunden = zeile.find("[KRB-KONFIGURATIONSDATEI]") != std::string::npos;
@@ -299,6 +435,19 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname) {
         if (format == CsvFormatnummer) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool IstCsvKonfigurationsdatei(std::string& dateiname) {
+    if (Grossbuchstaben(Endung(dateiname)) != ".CSV") return false;
+    dateiname = DateinameVervollstaendigen(dateiname);
+    std::ifstream datei(platform::NativeName(dateiname), std::ios::binary);
+    if (!datei) return false;
+    std::string kopf;
+    std::string zeile;
+    for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) kopf += zeile + '\n';
+    return Formatkopf(kopf);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -339,6 +488,25 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
     return false;
 }
 
+// A message pattern of the reader, translated when a message first needs it: a read needs few of
+// the reader's many patterns, and each translation looks its text up in the dictionary.
+class Tr {
+public:
+    explicit Tr(const char* deutsch) : deutsch_(deutsch) {}
+    const std::string& operator()() const {
+        if (!text_) text_ = Tx(deutsch_);
+        return *text_;
+    }
+    bool empty() const { return *deutsch_ == '\0'; }
+
+private:
+    const char* deutsch_;
+    mutable std::optional<std::string> text_;
+};
+
+// Which numbers of a table an accepted line has filled (room for the largest table).
+using Gelesen = std::bitset<MaxAusnahmetage + 1>;
+
 // A reference of a line to an entry of another table: the group of a switching operation, the
 // switching operation of a day program, the day program of a weekday or of an exception day. Its
 // checks, in this order, each with its message: the field must be a whole number within von..bis
@@ -347,26 +515,46 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
 struct Verweisart {
     long long von, bis;
     bool nullErlaubt;
-    std::string keineZahl;  // filled with the number of the line's entry and the text given
-    std::string zuGross;    // ... the number of the line's entry
-    std::string ohneNamen;  // ... the number of the line's entry and the reference
+    Tr keineZahl;  // filled with the number of the line's entry and the text given
+    Tr zuGross;    // ... the number of the line's entry
+    Tr ohneNamen;  // ... the number of the line's entry and the reference
+};
+
+// The rejected lines of a text: the line number and the reader's message.
+using Ablehnungen = std::vector<std::pair<int, std::string>>;
+
+// The entries that LueckenSchliessen puts behind the new counts: as the clear routine leaves them.
+struct Leereintraege {
+    TGruppe gruppe;
+    TSchaltvorgang schaltvorgang;
+    TTagesprogramm tagesprogramm;
+    TAusnahmetag ausnahmetag;
 };
 
 class CsvLeser {
 public:
-    CsvLeser(const std::string& inhalt, TKonfiguration& k) : inhalt_(inhalt), k_(k) {}
+    // Reads the text into k, a record as the clear routine leaves it. The messages go to the log;
+    // with probe, the rejected lines go there instead and nothing is logged.
+    CsvLeser(const std::string& inhalt, TKonfiguration& k, Ablehnungen* probe = nullptr)
+        : inhalt_(inhalt), k_(k), probe_(probe), utf8_(AlsUtf8Lesen(inhalt)) {
+        if (std::string_view(inhalt).substr(0, Utf8Bom.size()) == Utf8Bom) pos_ = Utf8Bom.size();
+    }
 
     void Lesen();
     int Fehler() const { return fehler_; }
     // Every line rejected with a message, whether the error count counts it or not.
     int Abgelehnt() const { return abgelehnt_; }
+    // Whether the text is read as UTF-8 (AlsUtf8Lesen).
+    bool Utf8() const { return utf8_; }
+    // The names stored cut (longer than their field, or cut by a NUL byte).
+    int Gekuerzt() const { return gekuerzt_; }
     // What the file lacks of what the writer always writes: the sections that never came (in the
     // writer's order), and the line end of the last line when the file stops inside a line.
     std::vector<std::string> FehlendeTeile() const;
     // Drops the groups, switching operations, day programs and exception days below their counts that
     // no line filled (gaps in the numbering, numbers whose lines were rejected), moves the later ones
     // up and lowers the references to them; the places behind the new counts become as in leer.
-    void LueckenSchliessen(const TKonfiguration& leer);
+    void LueckenSchliessen(const Leereintraege& leer);
 
 private:
     // The group, switching-operation and day-program sections: an entry line (first field the
@@ -383,21 +571,21 @@ private:
         // Whether an entry read so far refers to the entry nr.
         bool (CsvLeser::*verwendet)(std::size_t nr) const;
         // The numbers an accepted line has filled.
-        std::vector<bool> CsvLeser::*gelesen;
+        Gelesen CsvLeser::*gelesen;
         // Whether the message of an entry line rejected for taking the name of an entry in use
         // counts as an error; where it does not, ungueltigeNr follows it.
         bool grundZaehlt;
         // The messages, in the user's language. An entry line whose number is none, and each item
         // line behind a rejected entry line (the line).
-        std::string ungueltigeNr;
+        Tr ungueltigeNr;
         // An item beyond the capacity of the entry's list (the entry, the capacity): the import fails.
-        std::string voll;
+        Tr voll;
         // The warning for an entry without items (the entry, its name) before the next entry or
         // section line, given only where warnen says so (nullptr: always); and the one when the file
         // ends behind it (empty: none).
-        std::string ohnePositionen;
+        Tr ohnePositionen;
         bool (*warnen)(const Eintrag&);
-        std::string ohnePositionenAmEnde;
+        Tr ohnePositionenAmEnde;
     };
 
     bool Naechste(CsvZeile& z);
@@ -407,6 +595,10 @@ private:
     // A warning: logged with the line number only.
     void Warnen(const std::string& text);
     void Ersetzt(const char* abschnitt, long long nr);
+    // Sets a name from its field as the record can hold it: up to a NUL byte, cut to the capacity. A
+    // name stored cut gets a warning that names the entry and what is stored.
+    template <std::size_t N>
+    void NameSetzen(TKurzText<N>& name, const std::string& feld, const char* abschnitt, long long nr);
     // A repeated line that would take the name of an entry which a line read before refers to: the
     // written file would lose that reference (an entry without a name counts as not there).
     void OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen = true);
@@ -418,7 +610,7 @@ private:
     // Appends wert to the item list of the entry nr; beyond the list's capacity the import fails
     // with the message voll.
     template <typename T, std::size_t N, typename W>
-    void Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr);
+    void Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const Tr& voll, std::size_t nr);
 
     // Whether an entry read so far refers to the entry with this number.
     bool KanalVerwendet(std::size_t nr) const;
@@ -447,6 +639,9 @@ private:
 
     const std::string& inhalt_;
     TKonfiguration& k_;
+    Ablehnungen* probe_;
+    const bool utf8_;
+    int gekuerzt_ = 0;
     std::size_t pos_ = 0;
     int zeilenNr_ = 0;
     int fehler_ = 0;
@@ -456,15 +651,11 @@ private:
     bool abschnittZaehlt_ = true;
     std::optional<CsvZeile> zurueck_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
-    std::vector<bool> kanalGelesen_ = std::vector<bool>(MaxKanaele + 1);
-    std::vector<bool> gruppeGelesen_ = std::vector<bool>(MaxGruppen + 1);
-    std::vector<bool> schaltvorgangGelesen_ = std::vector<bool>(MaxSchaltvorgaenge + 1);
-    std::vector<bool> tagesprogrammGelesen_ = std::vector<bool>(MaxTagesprogramme + 1);
-    std::vector<bool> ausnahmetagGelesen_ = std::vector<bool>(MaxAusnahmetage + 1);
+    Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
     // The sections the dispatch has begun, in the writer's order (kAbschnitte).
-    std::vector<bool> abschnittGelesen_ = std::vector<bool>(std::size(kAbschnitte));
+    std::bitset<std::size(kAbschnitte)> abschnittGelesen_;
 
-    // The sections of entries and the references, their messages translated once for the file.
+    // The sections of entries and the references, their messages translated when first needed.
     const Eintragsabschnitt<TGruppe> gruppen_{
         .name = "[GRUPPENPARAMETER]",
         .lesen = &CsvLeser::GruppeLesen,
@@ -472,13 +663,13 @@ private:
         .verwendet = &CsvLeser::GruppeVerwendet,
         .gelesen = &CsvLeser::gruppeGelesen_,
         .grundZaehlt = true,
-        .ungueltigeNr = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
+        .ungueltigeNr = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Gruppen-Nr.!\nZeile wird ignoriert!"),
-        .voll = Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
+        .voll = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
                    "chstens %d Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"),
-        .ohnePositionen = Tx("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4le zugeordnet!"),
+        .ohnePositionen = Tr("Warnung! Der Gruppen Nr. %d \"%s\" sind keine Kan\xE4le zugeordnet!"),
         .warnen = nullptr,
-        .ohnePositionenAmEnde = "",
+        .ohnePositionenAmEnde = Tr(""),
     };
     const Eintragsabschnitt<TSchaltvorgang> schaltvorgaenge_{
         .name = "[SCHALTVORGANGSPARAMETER]",
@@ -487,13 +678,13 @@ private:
         .verwendet = &CsvLeser::SchaltvorgangVerwendet,
         .gelesen = &CsvLeser::schaltvorgangGelesen_,
         .grundZaehlt = false,
-        .ungueltigeNr = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
+        .ungueltigeNr = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
-        .voll = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
+        .voll = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
                    "chstens %d Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"),
-        .ohnePositionen = Tx("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"),
+        .ohnePositionen = Tr("Warnung! Dem Schaltvorgang Nr. %d \"%s\" sind keine Gruppen zugeordnet!"),
         .warnen = [](const TSchaltvorgang& sv) { return sv.Profil == ProfilGruppenSchalten; },
-        .ohnePositionenAmEnde = Tx("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+        .ohnePositionenAmEnde = Tr("Warnung! Schaltvorgang Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
     };
     const Eintragsabschnitt<TTagesprogramm> tagesprogramme_{
         .name = "[TAGESPROGRAMME]",
@@ -502,61 +693,64 @@ private:
         .verwendet = &CsvLeser::TagesprogrammVerwendet,
         .gelesen = &CsvLeser::tagesprogrammGelesen_,
         .grundZaehlt = true,
-        .ungueltigeNr = Tx("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
+        .ungueltigeNr = Tr("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
                            "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
-        .voll = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
+        .voll = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
                    "chstens %d Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"),
-        .ohnePositionen = Tx("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4nge zugeordnet!"),
+        .ohnePositionen = Tr("Warnung! Dem Tagesprogramm Nr. %d \"%s\" sind keine Schaltvorg\xE4nge zugeordnet!"),
         .warnen = nullptr,
-        .ohnePositionenAmEnde = Tx("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
+        .ohnePositionenAmEnde = Tr("Warnung! Tageprogramm Nr. %d \"%s\" enth\xE4lt keine Gruppen!"),
     };
     const Verweisart gruppeDesSchaltvorgangs_{
         .von = INT32_MIN,
         .bis = INT32_MAX,
         .nullErlaubt = false,
-        .keineZahl = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
+        .keineZahl = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+        .zuGross = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nGruppen-Nr. ist gr\xF6\xDF"
                       "er als Anzahl definierter Gruppen!\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
+        .ohneNamen = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEs existiert keine Gruppe mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
     const Verweisart schaltvorgangDesTagesprogramms_{
         .von = INT32_MIN,
         .bis = INT32_MAX,
         .nullErlaubt = false,
-        .keineZahl = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+        .keineZahl = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
                         "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
+        .zuGross = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\n\"Schaltvorgangs-Nr. gr\xF6\xDF"
                       "er als Anzahl definierter Schaltvorg\xE4nge!\"\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
+        .ohneNamen = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEs existiert kein Schaltvorgang mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
     const Verweisart tagesprogrammDesWochentags_{
         .von = INT32_MIN,
         .bis = INT32_MAX,
         .nullErlaubt = true,
-        .keineZahl = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
+        .keineZahl = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"%s\" Ung\xFC"
                         "ltige TagesprogrammNr.!\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
+        .zuGross = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\n\"Tagesprogramm-Nr. gr\xF6\xDF"
                       "er als Anzahl definierter Tagesprogramme!\"\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
+        .ohneNamen = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
     const Verweisart tagesprogrammDesAusnahmetags_{
         .von = 0,
         .bis = 65535,
         .nullErlaubt = true,
-        .keineZahl = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
+        .keineZahl = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" Ung\xFC"
                         "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
-        .zuGross = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
+        .zuGross = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nTagesprogramm-Nr. ist gr\xF6\xDF"
                       "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!"),
-        .ohneNamen = Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
+        .ohneNamen = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\nEs existiert kein Tagesprogramm mit der Nr. "
                         "%d!\nZeile wird ignoriert!"),
     };
 };
 
 void CsvLeser::Melden(const std::string& text, bool zaehlen) {
-    AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+    if (probe_ != nullptr)
+        probe_->emplace_back(zeilenNr_, text);
+    else
+        AddLogLine(Format("%.4d: %s", zeilenNr_, text));
     if (zaehlen && abschnittZaehlt_) ++fehler_;
     if (zeilenNr_ != letzteAbgelehnte_) {
         letzteAbgelehnte_ = zeilenNr_;
@@ -564,7 +758,25 @@ void CsvLeser::Melden(const std::string& text, bool zaehlen) {
     }
 }
 
-void CsvLeser::Warnen(const std::string& text) { AddLogLine(Format("%.4d: %s", zeilenNr_, text)); }
+void CsvLeser::Warnen(const std::string& text) {
+    if (probe_ == nullptr) AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+}
+
+template <std::size_t N>
+void CsvLeser::NameSetzen(TKurzText<N>& name, const std::string& feld, const char* abschnitt, long long nr) {
+    const std::size_t nul = feld.find('\0');
+    const bool ganz = name.set(std::string_view(feld).substr(0, nul));
+    if (nul != std::string::npos) {
+        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
+                         "der Text davor: \"%s\"!"),
+                      abschnitt, nr, name.str()));
+    } else if (!ganz) {
+        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" ist l\xE4nger als %d Zeichen und wird "
+                         "gek\xFCrzt gespeichert: \"%s\"!"),
+                      abschnitt, nr, feld, static_cast<int>(N), name.str()));
+    }
+    if (!ganz || nul != std::string::npos) ++gekuerzt_;
+}
 
 void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
     Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
@@ -585,20 +797,20 @@ std::optional<uint16_t> CsvLeser::Verweis(const Tabelle& tabelle, const Verweisa
                                           std::size_t nr, const std::string& text) {
     long long verweis;
     if (!ZahlImBereich(feld, art.von, art.bis, verweis) || (verweis == 0 && !art.nullErlaubt))
-        Melden(Format(art.keineZahl, nr, text));
+        Melden(Format(art.keineZahl(), nr, text));
     else if (verweis < 0 || static_cast<std::size_t>(verweis) > tabelle.anzahl())
-        Melden(Format(art.zuGross, nr));
+        Melden(Format(art.zuGross(), nr));
     else if (verweis > 0 && tabelle.nr(verweis).Name.empty())
-        Melden(Format(art.ohneNamen, nr, verweis));
+        Melden(Format(art.ohneNamen(), nr, verweis));
     else
         return static_cast<uint16_t>(verweis);
     return std::nullopt;
 }
 
 template <typename T, std::size_t N, typename W>
-void CsvLeser::Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const std::string& voll, std::size_t nr) {
+void CsvLeser::Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const Tr& voll, std::size_t nr) {
     if (anzahl.get() >= N) {
-        Melden(Format(voll, nr, static_cast<int>(N)));
+        Melden(Format(voll(), nr, static_cast<int>(N)));
         throw ImportAbbruch{};
     }
     liste[anzahl.get()] = wert;
@@ -639,6 +851,17 @@ bool CsvLeser::Naechste(CsvZeile& z) {
                              "nger als %d Zeichen!\nZeile wird ignoriert!"),
                           static_cast<int>(MaxZeilenlaenge)));
             continue;
+        }
+        const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+        if (utf8_ && !std::all_of(z.text.begin(), z.text.end(), ascii)) {
+            std::optional<std::string> text = AusUtf8(z.text);
+            if (!text) {
+                Melden(Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der Konfiguration "
+                                 "(Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
+                              platform::Utf8ToWindows1252(z.text)));
+                continue;
+            }
+            z.text = std::move(*text);
         }
         const std::size_t erstes = z.text.find_first_not_of(" \t");
         z.abschnitt =
@@ -700,10 +923,10 @@ std::vector<std::string> CsvLeser::FehlendeTeile() const {
 namespace {
 
 // Moves the entries 1..count that a line filled to the front, in their order; the places behind them
-// take the entries of leer. The count becomes the number of filled entries. Returns the new number of
+// take the entry leer. The count becomes the number of filled entries. Returns the new number of
 // each old number (0: the entry went).
-template <typename Tabelle>
-std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Tabelle& leer, const std::vector<bool>& gelesen) {
+template <typename Tabelle, typename Eintrag>
+std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Eintrag& leer, const Gelesen& gelesen) {
     const std::size_t alt = begrenzteAnzahl(tabelle);
     std::vector<uint16_t> neu(alt + 1, 0);
     std::size_t n = 0;
@@ -712,7 +935,7 @@ std::vector<uint16_t> Zusammenschieben(Tabelle& tabelle, const Tabelle& leer, co
         neu[i] = static_cast<uint16_t>(++n);
         if (n != i) std::memcpy(&tabelle.nr(n), &tabelle.nr(i), sizeof tabelle.nr(n));
     }
-    for (std::size_t i = n + 1; i <= alt; ++i) std::memcpy(&tabelle.nr(i), &leer.nr(i), sizeof tabelle.nr(i));
+    for (std::size_t i = n + 1; i <= alt; ++i) std::memcpy(&tabelle.nr(i), &leer, sizeof tabelle.nr(i));
     tabelle.Anzahl = static_cast<uint16_t>(n);
     return neu;
 }
@@ -726,23 +949,23 @@ void Umnummern(TWord& verweis, const std::vector<uint16_t>& neu) {
 
 // The reader accepts a reference only to an entry that a line filled (one with a name), so no
 // reference points to an entry that goes.
-void CsvLeser::LueckenSchliessen(const TKonfiguration& leer) {
-    const auto gruppen = Zusammenschieben(k_.Gruppen, leer.Gruppen, gruppeGelesen_);
+void CsvLeser::LueckenSchliessen(const Leereintraege& leer) {
+    const auto gruppen = Zusammenschieben(k_.Gruppen, leer.gruppe, gruppeGelesen_);
     for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Schaltvorgaenge); ++i) {
         TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(i);
         for (std::size_t g = 0; g < begrenzteAnzahl(sv.Anzahl, sv.Gruppen); ++g) Umnummern(sv.Gruppen[g], gruppen);
     }
-    const auto schaltvorgaenge = Zusammenschieben(k_.Schaltvorgaenge, leer.Schaltvorgaenge, schaltvorgangGelesen_);
+    const auto schaltvorgaenge = Zusammenschieben(k_.Schaltvorgaenge, leer.schaltvorgang, schaltvorgangGelesen_);
     for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Tagesprogramme); ++i) {
         TTagesprogramm& tp = k_.Tagesprogramme.nr(i);
         for (std::size_t s = 0; s < begrenzteAnzahl(tp.Anzahl, tp.Schaltvorgaenge); ++s)
             Umnummern(tp.Schaltvorgaenge[s], schaltvorgaenge);
     }
-    const auto tagesprogramme = Zusammenschieben(k_.Tagesprogramme, leer.Tagesprogramme, tagesprogrammGelesen_);
+    const auto tagesprogramme = Zusammenschieben(k_.Tagesprogramme, leer.tagesprogramm, tagesprogrammGelesen_);
     for (TWord& tp : k_.Wochenprogramme.nr(1).Tagesprogramme) Umnummern(tp, tagesprogramme);
     for (std::size_t i = 1; i <= begrenzteAnzahl(k_.Ausnahmetage); ++i)
         Umnummern(k_.Ausnahmetage.nr(i).Tagesprogramm, tagesprogramme);
-    Zusammenschieben(k_.Ausnahmetage, leer.Ausnahmetage, ausnahmetagGelesen_);
+    Zusammenschieben(k_.Ausnahmetage, leer.ausnahmetag, ausnahmetagGelesen_);
 }
 
 void CsvLeser::Kanaele() {
@@ -830,7 +1053,7 @@ void CsvLeser::Kanaele() {
         std::memset(&eintrag, 0, sizeof eintrag);
         eintrag.BusAdr = static_cast<uint8_t>(bus);
         eintrag.KRQNr = static_cast<uint8_t>(art);
-        eintrag.Name.set(z.feld(1));
+        NameSetzen(eintrag.Name, z.feld(1), "[KANALDEFINITION]", nr);
         eintrag.Kanal = static_cast<uint16_t>(kanal);
         eintrag.Offs = static_cast<uint16_t>(offs);
         eintrag.CSV_ID = static_cast<uint16_t>(csvId);
@@ -843,10 +1066,10 @@ void CsvLeser::Kanaele() {
 template <typename Eintrag, std::size_t N>
 void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt) {
     std::size_t aktuell = 0;  // the entry of the item lines; 0 behind a rejected entry line
-    const auto ohnePositionen = [&](const std::string& warnung, bool (*warnen)(const Eintrag&)) {
+    const auto ohnePositionen = [&](const Tr& warnung, bool (*warnen)(const Eintrag&)) {
         if (aktuell == 0 || warnung.empty()) return;
         const Eintrag& e = tabelle.nr(aktuell);
-        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung, aktuell, e.Name.str()));
+        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung(), aktuell, e.Name.str()));
     };
     CsvZeile z;
     while (Naechste(z)) {
@@ -859,7 +1082,7 @@ void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<
             ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
             aktuell = Eintragszeile(tabelle, abschnitt, z);
         } else if (aktuell == 0) {
-            Melden(Format(abschnitt.ungueltigeNr, z.text));
+            Melden(Format(abschnitt.ungueltigeNr(), z.text));
         } else {
             (this->*abschnitt.position)(aktuell, z);
         }
@@ -871,18 +1094,18 @@ template <typename Eintrag, std::size_t N>
 std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<Eintrag>& abschnitt,
                                     const CsvZeile& z) {
     const auto abgelehnt = [&] {
-        Melden(Format(abschnitt.ungueltigeNr, z.text));
+        Melden(Format(abschnitt.ungueltigeNr(), z.text));
         return std::size_t{0};
     };
     long long nr;
     if (!ZahlImBereich(z.feld(0), 1, N, nr)) return abgelehnt();
     Eintrag neu = tabelle.nr(nr);
     if (!(this->*abschnitt.lesen)(nr, z, neu)) return abgelehnt();
-    if (z.feld(1).empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
+    if (neu.Name.empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
         OhneNamenVerwendet(abschnitt.name, nr, z, abschnitt.grundZaehlt);
         return abschnitt.grundZaehlt ? 0 : abgelehnt();
     }
-    std::vector<bool>& gelesen = this->*abschnitt.gelesen;
+    Gelesen& gelesen = this->*abschnitt.gelesen;
     if (gelesen[nr]) Ersetzt(abschnitt.name, nr);
     gelesen[nr] = true;
     tabelle.nr(nr) = neu;
@@ -890,9 +1113,9 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
     return static_cast<std::size_t>(nr);
 }
 
-bool CsvLeser::GruppeLesen(long long, const CsvZeile& z, TGruppe& g) {
+bool CsvLeser::GruppeLesen(long long nr, const CsvZeile& z, TGruppe& g) {
     GruppeLeeren(g);
-    g.Name.set(z.feld(1));
+    NameSetzen(g.Name, z.feld(1), "[GRUPPENPARAMETER]", nr);
     return true;
 }
 
@@ -984,7 +1207,7 @@ bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgan
                false);
         return false;
     }
-    sv.Name.set(z.feld(1));
+    NameSetzen(sv.Name, z.feld(1), "[SCHALTVORGANGSPARAMETER]", nr);
     sv.Zeit = zeit;
     sv.Profil = static_cast<uint8_t>(profil);
     sv.Anzahl = 0;
@@ -1000,8 +1223,8 @@ bool CsvLeser::GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z) {
     return true;
 }
 
-bool CsvLeser::TagesprogrammLesen(long long, const CsvZeile& z, TTagesprogramm& tp) {
-    tp.Name.set(z.feld(1));
+bool CsvLeser::TagesprogrammLesen(long long nr, const CsvZeile& z, TTagesprogramm& tp) {
+    NameSetzen(tp.Name, z.feld(1), "[TAGESPROGRAMME]", nr);
     tp.Anzahl = 0;
     for (TWord& s : tp.Schaltvorgaenge) s = 0;
     return true;
@@ -1074,7 +1297,7 @@ void CsvLeser::Ausnahmetage() {
         if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
         ausnahmetagGelesen_[nr] = true;
         TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
-        a.Text.set(z.feld(1));
+        NameSetzen(a.Text, z.feld(1), "[AUSNAMETAGE]", nr);
         a.ErsterTag = von;
         a.LetzterTag = bis;
         a.Tagesprogramm = *tp;
@@ -1083,46 +1306,88 @@ void CsvLeser::Ausnahmetage() {
     }
 }
 
-// The whole file; false when it cannot be read.
-bool DateiLesen(const std::string& name, std::string& inhalt) {
-    std::FILE* datei = std::fopen(platform::NativeName(name).c_str(), "rb");
-    if (datei == nullptr) return false;
-    if (std::fseek(datei, 0, SEEK_END) == 0) {
-        const long groesse = std::ftell(datei);
-        if (groesse > 0) inhalt.reserve(static_cast<std::size_t>(groesse));
-        std::rewind(datei);
+enum class Lesefehler { Keiner, Oeffnen, Lesen };
+
+// The whole file in inhalt (its capacity kept from read to read).
+Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
+    inhalt.clear();
+    const int datei = ::open(platform::NativeName(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (datei < 0) return Lesefehler::Oeffnen;
+    struct stat st {};
+    std::size_t n = 0;
+    inhalt.resize(::fstat(datei, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    for (;;) {
+        if (n == inhalt.size()) inhalt.resize(2 * n);
+        const ssize_t gelesen = ::read(datei, inhalt.data() + n, inhalt.size() - n);
+        if (gelesen < 0 && errno == EINTR) continue;
+        if (gelesen <= 0) {
+            inhalt.resize(n);
+            ::close(datei);
+            return gelesen == 0 ? Lesefehler::Keiner : Lesefehler::Lesen;
+        }
+        n += static_cast<std::size_t>(gelesen);
     }
-    char puffer[65536];
-    std::size_t n;
-    while ((n = std::fread(puffer, 1, sizeof puffer, datei)) > 0) inhalt.append(puffer, n);
-    const bool ok = std::ferror(datei) == 0;
-    std::fclose(datei);
-    return ok;
+}
+
+// What the reader keeps from one read to the next, so that a read allocates no record of its own:
+// the working record it fills (the caller's record takes it over only when the read succeeds) and
+// the file's bytes.
+struct Lesestand {
+    TKonfiguration arbeit;
+    std::string inhalt;
+};
+
+Lesestand& Stand() {
+    thread_local const std::unique_ptr<Lesestand> stand = std::make_unique<Lesestand>();
+    return *stand;
+}
+
+// The working record as the reader begins with it: zero bytes, then the clear routine.
+TKonfiguration& LeererArbeitsstand() {
+    TKonfiguration& arbeit = Stand().arbeit;
+    std::memset(&arbeit, 0, sizeof arbeit);
+    KonfigurationLeeren(arbeit, true);
+    return arbeit;
+}
+
+Ablehnungen AbgelehnteZeilen(const std::string& text) {
+    Ablehnungen abgelehnt;
+    CsvLeser leser(text, LeererArbeitsstand(), &abgelehnt);
+    try {
+        leser.Lesen();
+    } catch (const ImportAbbruch&) {
+        // A list beyond its capacity: the writer writes none (it writes no more than a list holds).
+    }
+    return abgelehnt;
 }
 
 }  // namespace
 
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl,
-                           int* abgelehnteZeilen, std::vector<std::string>* fehlendeTeile) {
+                           int* abgelehnteZeilen, std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen) {
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = 0;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
     if (fehlendeTeile != nullptr) fehlendeTeile->clear();
-    std::string name = dateiname;
-    if (!IstCsvKonfigurationsdatei(name)) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
-        return false;
-    }
-    std::string inhalt;
-    if (!DateiLesen(name, inhalt)) {
+    if (gekuerzteNamen != nullptr) *gekuerzteNamen = 0;
+    // The format test (IstCsvKonfigurationsdatei) on the file read once.
+    const bool csv = Grossbuchstaben(Endung(dateiname)) == ".CSV";
+    const std::string name = csv ? DateinameVervollstaendigen(dateiname) : dateiname;
+    std::string& inhalt = Stand().inhalt;
+    const Lesefehler gelesen = csv ? DateiLesen(name, inhalt) : Lesefehler::Oeffnen;
+    if (gelesen == Lesefehler::Lesen) {
         AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
         return false;
     }
+    if (gelesen == Lesefehler::Oeffnen || !Formatkopf(inhalt)) {
+        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
+        return false;
+    }
 
-    auto arbeit = std::make_unique<TKonfiguration>();
-    std::memset(arbeit.get(), 0, sizeof(TKonfiguration));
-    KonfigurationLeeren(*arbeit, true);
-
-    CsvLeser leser(inhalt, *arbeit);
+    TKonfiguration& arbeit = LeererArbeitsstand();
+    const Leereintraege leer{arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1), arbeit.Tagesprogramme.nr(1),
+                             arbeit.Ausnahmetage.nr(1)};
+    CsvLeser leser(inhalt, arbeit);
+    if (leser.Utf8()) AddLogLine(Format(Tx("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
     try {
         leser.Lesen();
     } catch (const ImportAbbruch&) {
@@ -1133,29 +1398,33 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
 
     // Numbers whose lines were rejected, and gaps in the numbering, leave channels without a bus
     // address; they go, and the later channels move up with their group references.
-    for (std::size_t i = arbeit->Kanaele.anzahl(); i >= 1; --i)
-        if (arbeit->Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, *arbeit);
+    for (std::size_t i = arbeit.Kanaele.anzahl(); i >= 1; --i)
+        if (arbeit.Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, arbeit);
     // So do the other tables' entries that no line filled: none stays behind as a nameless entry that
     // the record would count, store and send as a real one.
-    {
-        auto leer = std::make_unique<TKonfiguration>();
-        std::memset(leer.get(), 0, sizeof(TKonfiguration));
-        KonfigurationLeeren(*leer, true);
-        leser.LueckenSchliessen(*leer);
-    }
+    leser.LueckenSchliessen(leer);
 
-    std::memcpy(&konfiguration, arbeit.get(), sizeof(TKonfiguration));
+    std::memcpy(&konfiguration, &arbeit, sizeof(TKonfiguration));
     const int fehler = leser.Fehler();
     const std::vector<std::string> fehlend = leser.FehlendeTeile();
     if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
     if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
+    if (gekuerzteNamen != nullptr) *gekuerzteNamen = leser.Gekuerzt();
     // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
     if (!fehlend.empty())
         AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
+    // Names stored cut: the configuration holds other names than the file.
+    if (leser.Gekuerzt() > 0) {
+        const std::string text =
+            Format(Tx("Warnung! Beim Lesen der Datei \"%s\" wurden %d Namen gek\xFCrzt!"), name, leser.Gekuerzt());
+        AddLogLine(text);
+        // What a batch write sends is the configuration with the cut names.
+        if (KommandozeileSchreiben) Batchwarnung(text);
+    }
     if (fehler > 0)
         AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
-    else if (fehlend.empty())
+    else if (fehlend.empty() && leser.Gekuerzt() == 0)
         AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     return true;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The CSV configuration file: the text form of the configuration record, a semicolon-separated
 // Windows text file in seven sections that a spreadsheet program can open and a user can edit by
-// hand. Lines end in CR LF when written; LF alone is read as well. Texts are Windows-1252 bytes.
+// hand. Lines end in CR LF when written; LF alone is read as well. Texts are Windows-1252 bytes:
+// the writer writes Windows-1252, as the readers of the original do. The reader also takes the files
+// of editors that write UTF-8: it passes over a UTF-8 byte-order mark, and reads a file that begins
+// with one, or that is well-formed UTF-8 holding characters of more than one byte, as UTF-8 (a line
+// with a character that Windows-1252 cannot hold is rejected).
 //
 // Sections in the order the writer writes them: [KRB-KONFIGURATIONSDATEI] with the format line,
 // [KANALDEFINITION], [GRUPPENPARAMETER], [SCHALTVORGANGSPARAMETER], [TAGESPROGRAMME],
@@ -27,7 +31,14 @@ inline constexpr int CsvPruefzeilen = 20;
 // Characters that the file cannot hold in a name (";", the double quote, control characters) are
 // replaced in the file, with a log line. The old file is replaced only by a completely written new
 // one; on failure a log line says why, the old file stays as it was and the result is false.
-bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration);
+//
+// What the file holds is read back as the reader reads it: every line that the reader would reject
+// (a reference to an entry without a name, a value its description does not take back, a channel
+// the reader refuses) gets a warning line, and so does every name that the reader would take as other
+// characters. With any warning a closing line says that the file does not hold the configuration
+// unchanged; in a batch run it becomes the run's result with the code 1 (unless a failure came
+// before). warnungen, when given, receives the number of warnings.
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen = nullptr);
 
 // True when the file is a CSV configuration file: its extension is ".CSV" (any case) and within its
 // first 20 lines "[KRB-KONFIGURATIONSDATEI]" is followed by the format line with the number 1. A
@@ -51,8 +62,18 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname);
 // only in part: a log line names what is missing, and fehlendeTeile, when given, receives it (the
 // section lines such as "[AUSNAMETAGE]", and the translated "das Zeilenende der letzten Zeile");
 // empty for a whole file.
+//
+// A name longer than its field (25, 30 or 40 characters), or one with a NUL byte, is stored cut
+// (before the NUL byte): a warning line names the entry and the stored text, and a closing warning
+// gives their number in place of the line of success; in a batch write it becomes the run's result
+// with the code 1 (unless a failure came before). gekuerzteNamen, when given, receives their number.
+// A file read as UTF-8 gets a log line that says so.
+//
+// The reader keeps its working record from one read to the next (per thread): a read allocates no
+// record, and the caller's record changes only when the read succeeds.
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl = nullptr,
-                           int* abgelehnteZeilen = nullptr, std::vector<std::string>* fehlendeTeile = nullptr);
+                           int* abgelehnteZeilen = nullptr, std::vector<std::string>* fehlendeTeile = nullptr,
+                           int* gekuerzteNamen = nullptr);
 
 // The parts joined with the separator for a message.
 std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner = ", ");

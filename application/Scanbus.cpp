@@ -6,6 +6,7 @@
 #include "Gruppentabelle.h"
 #include "KRBCOM.h"
 #include "KRBVAR.h"
+#include "KRSER32_Komp.h"
 #include "controller_values.h"
 #include "obj_msgdlg.h"
 #include "swtools10.h"
@@ -16,6 +17,17 @@ TobjGeraeteListe BusGeraete;
 namespace {
 
 bool IstStoerung(int status) { return status != 0 && status < 256; }
+
+// A scan that got no answer: while the connection stands, the device at that address gave none (the
+// controller passes requests on); without it, the controller cannot be reached. With the question
+// whether to ask again or without.
+std::string StoerungText(uint8_t adresse, bool wiederholen) {
+    if (!Kommunikation || !Kommunikation->IstVerbunden())
+        return Tx(wiederholen ? "Kein Zugriff auf das KRB!\nWiederholen?" : "Kein Zugriff auf das KRB!");
+    return Format(Tx(wiederholen ? "Keine Antwort vom Ger\xE4t an Busadresse %d!\nWiederholen?"
+                                 : "Keine Antwort vom Ger\xE4t an Busadresse %d!"),
+                  static_cast<int>(adresse));
+}
 
 // One channel name read: the pause before it, the read, the window's messages after it.
 int KanalLesen(uint8_t busadresse, uint8_t station, uint16_t kanal, TKanalliste& liste,
@@ -125,7 +137,7 @@ bool TScanbus::KanaeleSuchen() {
         std::string text;
         status = GeraetekennungLesen(adresse, text);
         if (IstStoerung(status)) {
-            MsgDlg.Zeigen(Tx("Kein Zugriff auf das KRB!"), mtWarnung, 0, mbOK);
+            MsgDlg.Zeigen(StoerungText(adresse, false), mtWarnung, 0, mbOK);
             return false;
         }
         if (status >= 256) {
@@ -189,7 +201,9 @@ bool TScanbus::KanalUebernehmen(int item) {
     if (gefunden == nullptr) return false;
     std::size_t nummer = 0;
     if (KanalInTabelleSuchen(*gefunden, nummer)) {
-        const std::string name = Trimmen(gefunden->Name);
+        // A channel without a name in its device is named by where it is.
+        std::string name = Trimmen(gefunden->Name);
+        if (name.empty()) name = gefunden->Beschreibung();
         const std::string inTabelle = Trimmen(konfiguration_.Kanaele.nr(nummer).Name.str());
         if (Grossbuchstaben(inTabelle) != Grossbuchstaben(name))
             MsgDlg.Zeigen(Format(Tx("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), name, inTabelle),
@@ -320,7 +334,7 @@ int TobjGeraeteListe::Suchen() {
         for (;;) {
             status = GeraetekennungLesen(adresse, text);
             if (!IstStoerung(status)) break;
-            if (MsgDlg.Zeigen(Tx("Kein Zugriff auf das KRB!\nWiederholen?"), mtWarnung, 0, mbYes | mbNo) != idYes)
+            if (MsgDlg.Zeigen(StoerungText(adresse, true), mtWarnung, 0, mbYes | mbNo) != idYes)
                 return -1;
         }
         if (status == 0 && text.rfind("KR", 0) == 0) {

@@ -53,6 +53,10 @@ void VerbraucherlisteErmitteln(const TSchaltvorgang& schaltvorgang, const TKonfi
 
 std::string VerbraucherZeile(const TObj_ParamInfo& verbraucher) {
     if (IstParameterkanal(verbraucher.Art)) {
+        // A command has no value to show: its fixed value is the command itself.
+        if (verbraucher.VERARBEITUNGSTYP & VerarbeitungKommando)
+            return Format(Tx("Busadr. %.3d, %.10s, %s"), static_cast<int>(verbraucher.Busadresse),
+                          verbraucher.GeraetetypName(), Namensspalte(verbraucher.Name));
         std::string wert;
         verbraucher.WertText(wert);
         return Format(Tx("Busadr. %.3d, %.10s, %s = %s %s"), static_cast<int>(verbraucher.Busadresse),

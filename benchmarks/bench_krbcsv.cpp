@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -59,5 +60,28 @@ void CsvLesen(benchmark::State& state) {
     SetLogLineHook(nullptr);
 }
 BENCHMARK(CsvLesen)->Unit(benchmark::kMillisecond);
+
+// A small hand-made file, a line or two in each section: what a read costs besides its lines (the
+// working record the reader keeps, the format test, the file).
+void CsvLesenKlein(benchmark::State& state) {
+    SetLogLineHook(&KeineAusgabe);
+    Volle v;
+    const std::string datei = v.ordner.path + "/klein.csv";
+    std::ofstream(datei, std::ios::binary)
+        << "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+           "[KANALDEFINITION]\r\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n\r\n"
+           "[GRUPPENPARAMETER]\r\n 1 ; Flur ;\r\n ; 1 ; 1 ; 1 ;\r\n\r\n"
+           "[SCHALTVORGANGSPARAMETER]\r\n 1 ; Morgens ; 06:30:00 ; 255 ;\r\n ; 1 ;\r\n\r\n"
+           "[TAGESPROGRAMME]\r\n 1 ; Werktag ;\r\n ; 1 ;\r\n\r\n"
+           "[WOCHENPROGRAMME]\r\n 2 ; 1 ;\r\n\r\n"
+           "[AUSNAMETAGE]\r\n 1 ; Weihnachten ; 24.12.2024 ; 26.12.2024 ; 1 ;\r\n";
+    for (auto _ : state) {
+        int fehler = 0;
+        if (!CsvKonfigurationLesen(datei, *v.gelesen, &fehler) || fehler != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(v.gelesen.get());
+    }
+    SetLogLineHook(nullptr);
+}
+BENCHMARK(CsvLesenKlein)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -73,7 +73,9 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
-        if (ergebnis && !KRPZeitmasterAktivieren()) {
+        // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
+        // visited only after a write that ran to its end.
+        if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {
             const std::string text = tr(
                 "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\n"
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "

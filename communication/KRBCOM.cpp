@@ -286,12 +286,14 @@ bool FirmwareUnter(const std::string& grenze) { return FirmwareUnter(Geraeteinfo
 void UebertragungsfehlerText(int status, bool lesen, std::string& text) {
     text.clear();
     if (status == 0) return;
-    text = KRKOM_tr(lesen ? "Fehler beim Lesen der Daten vom KRB7700:"
-                          : "Fehler beim Schreiben der Daten an das KRB7700:") +
+    // The texts name the controller as its identification found it.
+    const std::string modell = Trimmen(Geraeteinfo.Modell).empty() ? "KRB7701" : Trimmen(Geraeteinfo.Modell);
+    text = Format(KRKOM_tr(lesen ? "Fehler beim Lesen der Daten vom %s:" : "Fehler beim Schreiben der Daten an das %s:"),
+                  modell) +
            "\n\r";
     const char* grund = nullptr;
     switch (status) {
-    case -4: grund = "Keine Verbindung zum KRB7700!"; break;
+    case -4: grund = "Keine Verbindung zum %s!"; break;
     case -5: grund = "TIMEOUT BEIM EMPFANG DER DATEN!"; break;
     case -6: grund = "CHECKSUMMENFEHLER BEIM EMPFANG DER DATEN!"; break;
     case StatusAbbruch: grund = "ABBRUCH durch Benutzer!"; break;
@@ -313,7 +315,10 @@ void UebertragungsfehlerText(int status, bool lesen, std::string& text) {
     case StatusZeitUngueltig: grund = "Fehler! Ung\xFC" "ltiges Datum oder ung\xFC" "ltige Uhrzeit!"; break;
     default: break;
     }
-    if (grund) text += KRKOM_tr(grund);
+    // A failure without a reason of its own on a connection that is gone: the link was lost.
+    if (!grund && status < 0 && (!Kommunikation || !Kommunikation->IstVerbunden()))
+        grund = "Die Verbindung zum %s wurde unterbrochen!";
+    if (grund) text += Format(KRKOM_tr(grund), modell);
     else if (status > 256) text += KRKOM_tr("Das KRB meldet Fehler ") + std::to_string(status / 256) + "!";
 }
 

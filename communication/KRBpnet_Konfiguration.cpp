@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "KRBpnet.h"
+#include "KRSER32_Komp.h"
 #include "Kommandozeile.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
@@ -59,8 +60,10 @@ int Sperrhandshake(bool& belegt) {
     return 0;
 }
 
-// Best-effort release of the write lock after a failure or a cancel.
+// Best-effort release of the write lock after a failure or a cancel. A connection that is gone
+// carries nothing: the failure was reported once, and no further request or box follows.
 void SchreibsperreFreigeben(bool alt) {
+    if (!Kommunikation || !Kommunikation->IstVerbunden()) return;
     if (SperreSchreiben(0) == 0 && !alt) GeraetBereitAbwarten();
 }
 

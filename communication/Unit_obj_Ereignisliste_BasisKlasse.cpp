@@ -50,6 +50,9 @@ int TEreignisliste_BasisKlasse::Initialisieren(uint16_t busadresse, uint16_t par
     LetzteBank = static_cast<uint16_t>(werte[4]);
     LetzterOffset = static_cast<uint16_t>(werte[5]);
     Geraeteversion = version;
+    // A controller whose ring holds nothing answers with a descriptor of zeros: a log without
+    // entries, not a failure.
+    if (std::all_of(werte.begin(), werte.end(), [](uint32_t w) { return w == 0; })) return 0;
     // Entries must hold time and number and fit one frame; the ring must hold a slot.
     if (werte[0] < kKleinsterEintrag || werte[0] > kPnetDatenMax || Kapazitaet() == 0) {
         Fehler = -1;

@@ -25,7 +25,7 @@ public:
 
     // Reads the descriptor P..P+5 of the controller at the bus address. 0, the transfer's error, or
     // -1 for a descriptor that describes no usable ring (an entry size outside 6..56, a last bank
-    // before the first).
+    // before the first). A descriptor of zeros is a ring that holds nothing: 0, and no entries to read.
     int Initialisieren(uint16_t busadresse, uint16_t parameternummer);
     // Slot 0 holds an entry.
     bool IstUebergelaufen();

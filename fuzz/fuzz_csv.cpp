@@ -1,16 +1,16 @@
-// The CSV configuration file through CsvKonfigurationLesen, with the parameter descriptions the
-// program ships loaded, so that parameter channels take the real conversions.
+// The CSV configuration file round trip: a read of the input through CsvKonfigurationLesen, with the
+// parameter descriptions the program ships loaded (so that parameter channels take the real
+// conversions), then written and read again twice. The read alone, at the reader's own speed, is the
+// target csv_parse.
 //
 // Invariants: a failed read leaves the record byte for byte as it was; a read that succeeds writes,
-// and the written file reads again to a record that writes the same file and reads to the same
-// record again (a fix point after one round).
+// and the written file reads again. A write that warns of nothing (the writer warns of whatever will
+// not read back as the record holds it) reads back without a rejected line to a record that writes
+// the same file, and that record reads back to the same record again (a fix point after one round).
 //
-// Speed: well below 2,000 inputs a second, and not for the harness's sake. Every read builds two
-// whole records of about 200 KB (the one it fills and the empty one that closes gaps) and every
-// write builds its text in a large block; under the address sanitizer each block of that size is
-// mapped afresh and its pages faulted in, which costs about a millisecond a block. Three reads and
-// two writes per input make some twenty milliseconds. The records of the target itself are kept
-// (fuzz::KeptRecords) and its files live in the memory file system.
+// Speed: each input reads three times and writes twice, and every write reads its own text once
+// more to find what will not come back. The records of the target are kept (fuzz::KeptRecords), the
+// reader keeps its own, and the files live in the memory file system.
 
 #include <cstring>
 #include <memory>
@@ -69,12 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::string w1 = fuzz::File("round1.CSV"), w2 = fuzz::File("round2.CSV");
-    FUZZ_CHECK(CsvKonfigurationSchreiben(w1, r.first));
+    int warned1 = -1, warned2 = -1;
+    FUZZ_CHECK(CsvKonfigurationSchreiben(w1, r.first, &warned1));
     // The reader fills the whole record, so what the second and third record held before is of no account.
-    FUZZ_CHECK(CsvKonfigurationLesen(w1, r.second));
-    FUZZ_CHECK(CsvKonfigurationSchreiben(w2, r.second));
+    int rejected = -1;
+    FUZZ_CHECK(CsvKonfigurationLesen(w1, r.second, nullptr, &rejected));
+    if (warned1 == 0) FUZZ_CHECK(rejected == 0);
+    FUZZ_CHECK(CsvKonfigurationSchreiben(w2, r.second, &warned2));
     FUZZ_CHECK(CsvKonfigurationLesen(w2, r.third));
-    FUZZ_CHECK(fuzz::ReadFile(w1) == fuzz::ReadFile(w2));
-    FUZZ_CHECK(SameContent(r.second, r.third));
+    if (warned1 == 0) FUZZ_CHECK(fuzz::ReadFile(w1) == fuzz::ReadFile(w2));
+    if (warned2 == 0) FUZZ_CHECK(SameContent(r.second, r.third));
     return 0;
 }

@@ -271,6 +271,7 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     StatusBeschaeftigt = true;
     std::string zustand;
+    const bool warOnline = GeraetOnline;
     if (Kommunikation && Kommunikation->IstVerbunden()) {
         int fehlerstatus = 0;
         GeraetOnline = GeraeteinfoAuftraegeAuswerten(Geraeteinfo, fehlerstatus);
@@ -280,6 +281,13 @@ void TForm1::Timer1Timer() {
     } else {
         GeraetOnline = false;
         zustand = Format(Tx("OFFLINE: %s"), Verbindungsname());
+        if (warOnline) {
+            // The link was lost: the start page no more names a connected controller, and the spin
+            // edit, which offline chooses the address, shows the address the program talks to
+            // instead of one typed while online and never written.
+            L_Verbindung->clear();
+            BusadresseZeigen();
+        }
     }
     // A connection message stays a few ticks before the state shows again.
     if (verbindungsmeldungZaehler_ > 0) {

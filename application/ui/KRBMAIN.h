@@ -125,6 +125,8 @@ public:
     // settings, the one the program talks to; online it is the address to be written, and the
     // settings keep the controller's until the write succeeded. The access code is asked again.
     void SE_MasterNrChange();
+    // The spin edit shows the settings' bus address (without counting as a change of it).
+    void BusadresseZeigen();
     // The access-code check before a write of the user; false refuses the write.
     bool KennzahlPruefen();
     // The jobs of the command line (write, read, clock), run by the start timer once online.
@@ -396,12 +398,16 @@ public:
     // A click into the grid (vomGitter) or the show after a store.
     void SG_AusnahmenClick(bool vomGitter);
     void SG_AusnahmenKeyDown(int taste);
+    // A date picked, stepped or typed into a picker.
     void DT_vonChange();
     void DT_bisChange();
+    // The picker was left or Enter was pressed in it: the date typed into it is finished.
+    void DT_vonExit();
+    void DT_bisExit();
     void CB_TagesprogrammeChange();
     void E_ErlaeuterungChange();
     // Enter (add) and Ctrl+Enter (overwrite) in the pickers, the list and the edit; true when taken.
-    bool AusnahmeUebernehmen_keyDown(QKeyEvent* event);
+    bool AusnahmeUebernehmen_keyDown(QObject* feld, QKeyEvent* event);
     TAusnahmeseite& Ausnahmeseite() { return *ausnahmeseite_; }
 
     TKanalseite& Kanalseite() { return *kanalseite_; }
@@ -620,6 +626,8 @@ private:
     std::unique_ptr<TForm2> form2_;
     TForm2& Fortschrittsfenster();
     bool einstellungenGelesen_ = false;
+    // The user chose a language on the settings page since it was shown.
+    bool spracheGewaehlt_ = false;
     bool schliessenAngefordert_ = false;
     bool zerstoert_ = false;
     // The record is no complete configuration, which closing does not store without asking: the

@@ -130,7 +130,7 @@ void TForm1::AusnahmeseiteAnlegen() {
     auto* filter = new TEreignisfilter(this, [this](QObject* o, QEvent* e) {
         if (e->type() != QEvent::KeyPress) return false;
         auto* taste = static_cast<QKeyEvent*>(e);
-        if (o != SG_Ausnahmen) return AusnahmeUebernehmen_keyDown(taste);
+        if (o != SG_Ausnahmen) return AusnahmeUebernehmen_keyDown(o, taste);
         if (taste->key() != Qt::Key_Delete) return false;
         SG_AusnahmenKeyDown(taste->key());
         return true;
@@ -171,12 +171,15 @@ void TForm1::AusnahmegitterEinrichten() {
     }
 }
 
-bool TForm1::AusnahmeUebernehmen_keyDown(QKeyEvent* event) {
+bool TForm1::AusnahmeUebernehmen_keyDown(QObject* feld, QKeyEvent* event) {
     if (!IstEingabetaste(event)) return false;
     const Qt::KeyboardModifiers mod = event->modifiers() & ~Qt::KeypadModifier;
+    if (mod != Qt::NoModifier && mod != Qt::ControlModifier) return false;
+    // Enter finishes the date typed into a picker before the range is stored.
+    if (feld == DT_von) DT_vonExit();
+    else if (feld == DT_bis) DT_bisExit();
     if (mod == Qt::NoModifier) B_AusnahmeUebernehmenClick();
-    else if (mod == Qt::ControlModifier) B_ueberschreibenClick();
-    else return false;
+    else B_ueberschreibenClick();
     return true;
 }
 
@@ -216,6 +219,7 @@ void TForm1::AusnahmeseiteZeigen() {
     ausnahmeZeilen_ = zeilen;
     if (SG_Ausnahmen->currentRow() != a.Zeile - 1) SG_Ausnahmen->setCurrentCell(a.Zeile - 1, 0);
     switch (a.Fokus) {
+    case TAusnahmeseite::TFokus::Von: DT_von->setFocus(); break;
     case TAusnahmeseite::TFokus::Bis: DT_bis->setFocus(); break;
     case TAusnahmeseite::TFokus::Tagesprogramme: CB_Tagesprogramme->setFocus(); break;
     case TAusnahmeseite::TFokus::Erlaeuterung: E_Erlaeuterung->setFocus(); break;
@@ -237,8 +241,7 @@ void TForm1::B_AusnahmenClick(QObject* sender) {
     }
     if (!OffeneAenderungenAblegen(sender)) return;
     SeiteZeigen(Ausnahmen);
-    // The grid always has a current row, the first one to begin with.
-    ausnahmeseite_->Zeile = std::max(1, SG_Ausnahmen->currentRow() + 1);
+    // The fields show the first range, and its row is the current one.
     AusnahmenAnzeigen(false);
 }
 
@@ -272,12 +275,22 @@ void TForm1::SG_AusnahmenKeyDown(int taste) {
 }
 
 void TForm1::DT_vonChange() {
-    ausnahmeseite_->VonGeaendert(AlsTag(DT_von->date()));
+    ausnahmeseite_->VonGeaendert(AlsTag(DT_von->date()), !ZeitfeldTippt(DT_von));
     AusnahmeseiteZeigen();
 }
 
 void TForm1::DT_bisChange() {
-    ausnahmeseite_->BisGeaendert(AlsTag(DT_bis->date()));
+    ausnahmeseite_->BisGeaendert(AlsTag(DT_bis->date()), !ZeitfeldTippt(DT_bis));
+    AusnahmeseiteZeigen();
+}
+
+void TForm1::DT_vonExit() {
+    ausnahmeseite_->VonFertig();
+    AusnahmeseiteZeigen();
+}
+
+void TForm1::DT_bisExit() {
+    ausnahmeseite_->BisFertig();
     AusnahmeseiteZeigen();
 }
 

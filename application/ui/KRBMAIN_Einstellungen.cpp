@@ -134,6 +134,7 @@ void TForm1::EinstellungsseiteAnlegen() {
     sprache->addWidget(hinweis);
     for (QRadioButton* r : {R_Deutsch, R_Englisch}) {
         connect(r, &QRadioButton::clicked, this, [this] {
+            spracheGewaehlt_ = true;
             CB_AllgemeineEinstellungenClick();
             SpracheHinweisZeigen(*this);
         });
@@ -180,7 +181,10 @@ void TForm1::EinstellungenAnzeigen() {
     CB_StorePosition->setChecked(Einstellungen.storewindowpos);
     CB_autostore->setChecked(Einstellungen.autostore);
     CB_BusScan->setChecked(Einstellungen.busscan);
-    SpracheIndexSetzen(Einstellungen.language);
+    // The page shows the language the program runs in (which the command line may have chosen);
+    // the stored one changes only when the user chooses one.
+    SpracheIndexSetzen(SpracheNr);
+    spracheGewaehlt_ = false;
     R_CSV->setChecked(Einstellungen.defaultfileformat == ".CSV");
     R_KRB->setChecked(Einstellungen.defaultfileformat != ".CSV");
     EinstellungenGeaendert = false;
@@ -192,7 +196,7 @@ void TForm1::EinstellungenUebernehmen() {
     HinweiseSchalten(Einstellungen.hint);
     Einstellungen.storewindowpos = CB_StorePosition->isChecked();
     Einstellungen.autostore = CB_autostore->isChecked();
-    Einstellungen.language = SpracheIndex() == 1 ? 1 : 0;
+    if (spracheGewaehlt_) Einstellungen.language = SpracheIndex() == 1 ? 1 : 0;
     Einstellungen.busscan = CB_BusScan->isChecked();
     Einstellungen.defaultfileformat = R_CSV->isChecked() ? ".CSV" : ".KRB";
 }

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -119,6 +120,14 @@ void SpalteAufTexte(QTableWidget* t, int spalte, const std::vector<std::string>&
     int breite = t->columnWidth(spalte);
     for (const std::string& text : texte) breite = std::max(breite, zellen.horizontalAdvance(ToQString(text)) + kZellenrand);
     if (breite != t->columnWidth(spalte)) t->setColumnWidth(spalte, breite);
+}
+
+// The grid at least as wide as its columns beside its vertical scroll bar, so that the layout gives it
+// room for all of them in either language and no horizontal scroll bar hides one.
+void BreiteAufSpalten(QTableWidget* t) {
+    int breite = 2 * t->frameWidth() + t->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < t->columnCount(); ++c) breite += t->columnWidth(c);
+    if (breite != t->minimumWidth()) t->setMinimumWidth(breite);
 }
 
 // The background of the rows a refused take-over pointed out.
@@ -332,6 +341,7 @@ void TForm1::KanalgitterEinrichten() {
     SpalteAufTexte(SG_Kanaele, 2, {StationText(10), StationText(9), StationText(KanalartKRQamBus)});
     SpalteAufTexte(SG_Kanaele, 3, {KanalText(8)});
     SG_Kanaele->verticalHeader()->hide();
+    BreiteAufSpalten(SG_Kanaele);
     SG_Kanaele->verticalHeader()->setDefaultSectionSize(std::max(15, SG_Kanaele->fontMetrics().height() + 2));
     SG_Kanaele->setSelectionMode(QAbstractItemView::SingleSelection);
     KanalEditiermodus = false;
@@ -390,6 +400,7 @@ void TForm1::KanalgitterZeigen() {
         if (!s.Zelle(0, zeile).empty()) namen.push_back(s.Zelle(0, zeile));
     }
     SpalteAufTexte(SG_Kanaele, 0, namen);
+    BreiteAufSpalten(SG_Kanaele);
     const int zeile = s.Zeile - TKanalseite::ErsteDatenzeile;
     if (zeile >= 0 && zeile < zeilen && (SG_Kanaele->currentRow() != zeile || SG_Kanaele->currentColumn() != s.Spalte))
         SG_Kanaele->setCurrentCell(zeile, s.Spalte);
@@ -473,6 +484,9 @@ void TForm1::FokusGewechselt(QWidget* neu) {
         PC_Kanaele_Param->currentWidget() != TS_Schaltkanaele) {
         PC_Kanaele_Param->setCurrentWidget(TS_Schaltkanaele);
     }
+    // A date typed into a picker of the exception page is finished when the picker is left.
+    for (auto [feld, fertig] : {std::pair{DT_von, &TForm1::DT_vonExit}, std::pair{DT_bis, &TForm1::DT_bisExit}})
+        if (feld != nullptr && EnthaeltFokus(feld, alt) && !EnthaeltFokus(feld, neu)) (this->*fertig)();
     if (!EnthaeltFokus(Seiten, alt) && EnthaeltFokus(Seiten, neu)) SeitenEnter();
 }
 
@@ -614,6 +628,7 @@ void TForm1::SG_KanaeleExit() {
         return;
     }
     KanalgitterZeigen();
+    gruppenseite_->KanaeleNeuNummeriert();
     gruppenseite_->Anzeigen();
     GruppeZeigen();
 }
@@ -676,6 +691,8 @@ void TForm1::B_KanalLoeschenClick() {
     OffeneAenderungenAblegen(B_KanalLoeschen);
     // The take-over moved the cursor with its channel: the row now shows the channel the user chose.
     if (kanalseite_->ZeileLoeschen()) KanalgitterZeigen();
+    // A take-over or the delete renumbered the channels.
+    gruppenseite_->KanaeleNeuNummeriert();
     GruppeZeigen();
 }
 
@@ -758,8 +775,8 @@ void TForm1::GruppengitterMausLos(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
     if (x > 0 && SG_GruppenKanaele->columnAt(x) == 1 && g.ZustandsmenueErlaubt()) {
         const QRect zelle = SG_GruppenKanaele->visualItemRect(SG_GruppenKanaele->item(zeile, 1));
+        // Only a state chosen from it is an edit (ZustandClick); a menu left with Escape is none.
         PM_Zustand->popup(SG_GruppenKanaele->viewport()->mapToGlobal(zelle.topRight()));
-        GruppeGeaendert = true;
     }
 }
 

@@ -251,10 +251,7 @@ void TForm1::StartBeenden() {
     // 23.
     SE_MasterNr->model().MinValue = 1;
     SE_MasterNr->model().MaxValue = 8;
-    {
-        const QSignalBlocker sperre(SE_MasterNr);
-        SE_MasterNr->setValue(Einstellungen.krbbusadr);
-    }
+    BusadresseZeigen();
     KanalgitterEinrichten();
     GruppenKanalgitterEinrichten();
     AusnahmegitterEinrichten();
@@ -377,6 +374,9 @@ void TForm1::B_OnlineClick() {
         MonitorSchliessen();
         ParamMonitorSchliessen();
         Kommunikation->Schliessen();
+        // Offline the spin edit chooses the address again: an address typed while online and never
+        // written gives way to the one the program uses.
+        BusadresseZeigen();
     } else {
         verbindungAufgebaut_ = false;
         verbindungsmeldungZaehler_ = -1;
@@ -405,10 +405,7 @@ void TForm1::B_OnlineClick() {
                     GeraeteinfoAuftraegeFreigeben();
                     GeraeteinfoAuftraegeAnlegen();
                 }
-                if (Einstellungen.krbbusadr != 0) {
-                    const QSignalBlocker sperre(SE_MasterNr);
-                    SE_MasterNr->setValue(Einstellungen.krbbusadr);
-                }
+                if (Einstellungen.krbbusadr != 0) BusadresseZeigen();
             }
             Kommunikation->KnotenVorgabeSetzen(0);
             if (Einstellungen.krbbusadr != 0) {
@@ -449,11 +446,15 @@ void TForm1::B_writeBusadrClick() {
             GeraeteinfoAuftraegeFreigeben();
             GeraeteinfoAuftraegeAnlegen();
         } else {
-            const QSignalBlocker sperre(SE_MasterNr);
-            SE_MasterNr->setValue(Einstellungen.krbbusadr);
+            BusadresseZeigen();
         }
     }
     UhrLesenGesperrt = false;
+}
+
+void TForm1::BusadresseZeigen() {
+    const QSignalBlocker sperre(SE_MasterNr);
+    SE_MasterNr->setValue(Einstellungen.krbbusadr);
 }
 
 void TForm1::SE_MasterNrChange() {

@@ -271,10 +271,7 @@ void TForm1::UhrseiteStandard() {
     DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
     DT_KRBdate->setDate(datum);
     DT_KRBZeit->setTime(zeit);
-    {
-        const QSignalBlocker sperre(SE_MasterNr);
-        SE_MasterNr->setValue(Einstellungen.krbbusadr);
-    }
+    BusadresseZeigen();
     SE_MonatWinSom->setValue(3);
     R_WinsomLetzter->setChecked(true);
     SE_MonatSomwin->setValue(10);
@@ -544,6 +541,9 @@ void TForm1::M_EreignisprotokollClick() {
     setEnabled(true);
     QApplication::restoreOverrideCursor();
     switch (ergebnis) {
+        case TEreignisexport::Leer:
+            MsgDlg.Zeigen(Tx("Das Ereignisprotokoll des KRB ist leer!"), mtInformation, 0, mbOK);
+            return;
         case TEreignisexport::NichtErreichbar:
             MsgDlg.Zeigen(Tx("KRB kann nicht angesprochen werden!"), mtFehler, 0, mbOK);
             return;

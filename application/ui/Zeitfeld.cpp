@@ -1,13 +1,24 @@
 #include "Zeitfeld.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
+
+std::function<void()>& Ablehnungssignal() {
+    static std::function<void()> signal;
+    return signal;
+}
+
+void AblehnungSignalisieren() {
+    if (Ablehnungssignal()) Ablehnungssignal()();
+    else QApplication::beep();
+}
 
 // The kinds of sections a display format has; only the numeric ones take digits.
 enum class Art { Text, Wochentag, Tag, Monat, Jahr, Stunde, Minute, Sekunde, Andere };
@@ -95,6 +106,9 @@ public:
         if (QLineEdit* zeile = Zeile()) zeile->installEventFilter(this);
     }
 
+    // True while a typed digit changes the field's value.
+    bool Tippt() const { return tippt_; }
+
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override {
         switch (ereignis->type()) {
@@ -160,15 +174,16 @@ private:
         if (index >= 0) Markieren(index);
     }
 
-    // The field with the section set to wert; false when that is no valid value of the field.
+    // The field with the section set to wert; false when that gives no valid value of the field (a
+    // day that the month lacks is no reason to change the day).
     bool Setzen(Art art, int wert) {
         const QDateTime alt = feld_->dateTime();
         QDate d = alt.date();
         QTime t = alt.time();
         switch (art) {
             case Art::Tag: d = QDate(d.year(), d.month(), wert); break;
-            case Art::Monat: d = QDate(d.year(), wert, std::min(d.day(), QDate(d.year(), wert, 1).daysInMonth())); break;
-            case Art::Jahr: d = QDate(wert, d.month(), std::min(d.day(), QDate(wert, d.month(), 1).daysInMonth())); break;
+            case Art::Monat: d = QDate(d.year(), wert, d.day()); break;
+            case Art::Jahr: d = QDate(wert, d.month(), d.day()); break;
             case Art::Stunde: t = QTime(wert, t.minute(), t.second()); break;
             case Art::Minute: t = QTime(t.hour(), wert, t.second()); break;
             case Art::Sekunde: t = QTime(t.hour(), t.minute(), wert); break;
@@ -176,13 +191,17 @@ private:
         }
         const QDateTime neu(d, t);
         if (!d.isValid() || !t.isValid() || neu < feld_->minimumDateTime() || neu > feld_->maximumDateTime()) return false;
-        if (neu != alt) feld_->setDateTime(neu);
+        if (neu != alt) {
+            tippt_ = true;
+            feld_->setDateTime(neu);
+            tippt_ = false;
+        }
         return true;
     }
 
     enum class Stand { Gueltig, Anfang, Ungueltig };
 
-    // What the typed digits make of the section; fertig: no further digit can follow.
+    // What the typed digits make of the section; fertig: the section has all its digits.
     Stand Pruefen(const TAbschnitt& a, const QString& ziffern, bool& fertig) {
         const int wert = ziffern.toInt();
         if (a.art == Art::Jahr) {
@@ -193,7 +212,7 @@ private:
         }
         int von = 0, bis = 0;
         Bereich(a.art, feld_->date(), von, bis);
-        fertig = ziffern.size() >= 2 || wert * 10 > bis;
+        fertig = ziffern.size() >= 2;
         if (wert >= von && wert <= bis && Setzen(a.art, wert)) return Stand::Gueltig;
         return !fertig && wert * 10 <= bis ? Stand::Anfang : Stand::Ungueltig;
     }
@@ -208,14 +227,9 @@ private:
         const TAbschnitt a = liste[static_cast<std::size_t>(index)];
         const QString neu = QString::number(ziffer);
         bool fertig = false;
-        Stand stand = Pruefen(a, puffer_ + neu, fertig);
-        if (stand == Stand::Ungueltig && !puffer_.isEmpty()) {
-            // A digit that does not continue the section starts it anew.
-            puffer_.clear();
-            stand = Pruefen(a, neu, fertig);
-        }
-        if (stand == Stand::Ungueltig) {
-            puffer_.clear();
+        if (Pruefen(a, puffer_ + neu, fertig) == Stand::Ungueltig) {
+            // The digit is dropped: the field keeps its value and the digits typed before it.
+            AblehnungSignalisieren();
             Markieren(index);
             return true;
         }
@@ -233,9 +247,19 @@ private:
     QDateTimeEdit* feld_;
     QString puffer_;
     int index_ = -1;
+    bool tippt_ = false;
 };
 
 }  // namespace
+
+bool ZeitfeldTippt(const QDateTimeEdit* feld) {
+    if (feld == nullptr) return false;
+    const auto* helfer =
+        dynamic_cast<const TZeitfeldHelfer*>(feld->findChild<QObject*>(TZeitfeldHelfer::Name, Qt::FindDirectChildrenOnly));
+    return helfer != nullptr && helfer->Tippt();
+}
+
+void ZeitfeldAblehnungSetzen(std::function<void()> signal) { Ablehnungssignal() = std::move(signal); }
 
 void ZeitfeldEinrichten(QDateTimeEdit* feld) {
     if (feld == nullptr || feld->findChild<QObject*>(TZeitfeldHelfer::Name, Qt::FindDirectChildrenOnly) != nullptr)

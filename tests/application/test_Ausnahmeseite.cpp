@@ -159,6 +159,9 @@ TEST_F(Ausnahmen, StoreChecksInOrder) {
         const char* meldung;
         TAusnahmeseite::TFokus fokus;
     } faelle[] = {
+        {"from after to", mai4, mai3, 1, "x", {}, false, "endet vor seinem Beginn", TAusnahmeseite::TFokus::Von},
+        {"from after to, both past", gestern, gestern - 3, 1, "x", {}, false, "endet vor seinem Beginn",
+         TAusnahmeseite::TFokus::Von},
         {"ended yesterday", gestern - 3, gestern, 1, "x", {}, false, "bereits abgelaufen", TAusnahmeseite::TFokus::Bis},
         {"ends today", heute0 - 3, heute0, 1, "x", {}, true, "", TAusnahmeseite::TFokus::Keiner},
         {"no day program", mai3, mai4, -1, "x", {}, false, "kein Tagesprogramm", TAusnahmeseite::TFokus::Tagesprogramme},
@@ -292,6 +295,34 @@ TEST_F(Ausnahmen, DatesFollowEachOther) {
     seite->VonGeaendert(d + 3);
     EXPECT_EQ(seite->Bis, d + 3);
     EXPECT_TRUE(AusnahmeGeaendert);
+}
+
+TEST_F(Ausnahmen, ADateBeingTypedMovesTheOtherOnlyWhenFinished) {
+    const double d = Datum(2026, 12, 24);
+    seite->Von = d;
+    seite->Bis = d;
+    AusnahmeGeaendert = false;
+    // "26" typed into the to date: its first digit gives the 2nd.
+    seite->BisGeaendert(d - 22, false);
+    EXPECT_EQ(seite->Von, d);
+    EXPECT_TRUE(AusnahmeGeaendert);
+    seite->BisGeaendert(d + 2, false);
+    seite->BisFertig();
+    EXPECT_EQ(seite->Von, d);
+    EXPECT_EQ(seite->Bis, d + 2);
+    // A from date finished after the to date brings the to date along.
+    seite->VonGeaendert(d + 5, false);
+    EXPECT_EQ(seite->Bis, d + 2);
+    seite->VonFertig();
+    EXPECT_EQ(seite->Bis, d + 5);
+    // A field left without a typed date changes nothing, not even dates the record had the wrong
+    // way round.
+    seite->Von = d + 9;
+    AusnahmeGeaendert = false;
+    seite->VonFertig();
+    seite->BisFertig();
+    EXPECT_EQ(seite->Bis, d + 5);
+    EXPECT_FALSE(AusnahmeGeaendert);
 }
 
 TEST_F(Ausnahmen, ADeletedDayProgramLowersTheLaterNumbers) {

@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QToolBar>
 #include <QTimer>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QWindow>
 #include <functional>
 #include <filesystem>
@@ -442,6 +445,59 @@ TEST(Einstellungsseite, ALanguageChoiceSaysWhenItTakesEffect) {
     }
 }
 
+// Started in English from the command line while the stored language is German: the page shows the
+// language the program runs in; taking over another option leaves the stored language as it was, and
+// only a language the user chooses is stored.
+TEST(Einstellungsseite, ShowsTheRunningLanguageAndStoresOnlyAChosenOne) {
+    gruppen_test::TFragen boxen;
+    boxen.Anmelden();
+    ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    // The stored language is German.
+    Einstellungen.language = 0;
+    auto f = hauptfenster_test::Starten("/LANGUAGE:ENGLISH");
+    ASSERT_EQ(SpracheNr, 1);
+    ASSERT_EQ(Einstellungen.language, 0);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    f->M_Programm->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(f->R_Englisch->isChecked());
+    EXPECT_FALSE(f->R_Deutsch->isChecked());
+    auto* hinweis = f->RG_Sprache->findChild<QLabel*>("L_SpracheHinweis");
+    ASSERT_NE(hinweis, nullptr);
+    EXPECT_FALSE(hinweis->isVisible());
+    const auto gespeichert = [](const char* wert) {
+        platform::Registry reg;
+        EXPECT_TRUE(reg.OpenKeyReadOnly(EinstellungenSchluessel));
+        return reg.ReadInteger(wert).value_or(-1);
+    };
+    const auto naechsterStart = [] {
+        platform::Registry reg;
+        if (!reg.OpenKeyReadOnly("\\Software\\TARVO\\krbsw")) return std::string();
+        return reg.ReadString("LANGUAGE").value_or("");
+    };
+    const std::string vorher = naechsterStart();
+    QTest::mouseClick(f->CB_BusScan, Qt::LeftButton, {}, QPoint(8, f->CB_BusScan->height() / 2));
+    f->Timer1Timer();
+    ASSERT_TRUE(f->B_Einstellungen_uebernehmen->isEnabled());
+    QTest::mouseClick(f->B_Einstellungen_uebernehmen, Qt::LeftButton);
+    EXPECT_EQ(Einstellungen.language, 0);
+    EXPECT_EQ(gespeichert("language"), 0);
+    EXPECT_EQ(gespeichert("busscan"), 0);
+    EXPECT_EQ(naechsterStart(), vorher);
+    // English chosen: stored for the next start.
+    QTest::mouseClick(f->R_Deutsch, Qt::LeftButton, {}, QPoint(8, f->R_Deutsch->height() / 2));
+    QTest::mouseClick(f->R_Englisch, Qt::LeftButton, {}, QPoint(8, f->R_Englisch->height() / 2));
+    f->Timer1Timer();
+    QTest::mouseClick(f->B_Einstellungen_uebernehmen, Qt::LeftButton);
+    EXPECT_EQ(gespeichert("language"), 1);
+    EXPECT_EQ(naechsterStart(), "ENGLISH");
+    f.reset();
+    gruppen_test::TFragen::Abmelden();
+    ModalAnzeigeSetzen({});
+    SpracheFuerNaechstenStartSchreiben(0);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The bus-scan page
 
@@ -518,6 +574,60 @@ TEST_F(Scanbusseite, TheRenameWindowShowsItsWholeCaption) {
     EXPECT_GE(breite, noetig + TF_Kanalname::TitelleistenRand);
 }
 
+// A found channel whose place is already in the channel table is refused, naming both: the found one
+// by its name, or by where it is when its device gives it none.
+TEST_F(Scanbusseite, AChannelAlreadyTakenOverIsRefusedByItsNameOrItsPlace) {
+    Konfiguration.Kanaele.Anzahl.set(1);
+    TKanal& k = Konfiguration.Kanaele.nr(1);
+    k = TKanal{};
+    k.BusAdr = 5;
+    k.KRQNr = 0;
+    k.Kanal = 3;
+    k.Name.set("Pumpe");
+    Gefunden("", 5, 0, 3);
+    Gefunden("Heizung", 5, 0, 3);
+    Gefunden("pumpe", 5, 0, 3);
+    for (const auto& [zeile, text] : std::initializer_list<std::pair<int, const char*>>{
+             {0, "Der Kanal \"Kanal 3 im KRP an Busadr. 5\" ist schon unter dem Namen \"Pumpe\" definiert!"},
+             {1, "Der Kanal \"Heizung\" ist schon unter dem Namen \"Pumpe\" definiert!"},
+             {2, "Der Kanal \"pumpe\" ist schon definiert!"}}) {
+        SCOPED_TRACE(zeile);
+        boxen.texte.clear();
+        Uebernehmen(zeile);
+        EXPECT_EQ(boxen.texte, std::vector<std::string>{text});
+        EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 1u);
+    }
+}
+
+// The windows that ask for a channel's name say what their field is for, in the running language.
+TEST_F(Scanbusseite, TheNameFieldsOfTheNamingAndRenamingWindowsHaveALabel) {
+    Gefunden("", 7, 2, 3);
+    Gefunden("Flur", 7, 2, 4);
+    std::vector<std::string> beschriftungen;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        auto& fenster = dynamic_cast<TF_Kanalname&>(d);
+        fenster.show();
+        auto* beschriftung = fenster.findChild<QLabel*>("L_Name");
+        if (beschriftung == nullptr) {
+            ADD_FAILURE() << "no label";
+            return static_cast<int>(QDialog::Rejected);
+        }
+        EXPECT_TRUE(beschriftung->isVisible());
+        EXPECT_EQ(beschriftung->buddy(), fenster.E_Name);
+        // The label stands above the field.
+        EXPECT_LT(beschriftung->geometry().bottom(), fenster.E_Name->geometry().top());
+        beschriftungen.push_back(FromQString(beschriftung->text()));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Uebernehmen(0);
+    QListWidget* liste = f->LB_AlleKanaele;
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(1)).center());
+    f->Timer1Timer();
+    ASSERT_TRUE(f->B_Umbenennen->isEnabled());
+    QTest::mouseClick(f->B_Umbenennen, Qt::LeftButton);
+    EXPECT_EQ(beschriftungen, (std::vector<std::string>{"&Kanalname:", "&Kanalname:"}));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Every text fits its control
 
@@ -591,5 +701,26 @@ TEST_F(Passform, ThePageButtonsLookLikeButtons) {
     }
 }
 TEST_F(EnglischePassform, EveryTextFitsItsControl) { FensterTexteGanz(*f, "ENG"); }
+
+// The group page's channel grid shows every column whole beside its vertical scroll bar: the header's
+// lines and the widest texts of each column, with no horizontal scroll bar.
+void KanalgitterGanz(TForm1& f) {
+    f.show();
+    QTest::mouseClick(f.B_Gruppe, Qt::LeftButton);
+    QApplication::processEvents();
+    QTableWidget* g = f.SG_Kanaele;
+    const QFontMetrics kopf(g->horizontalHeader()->font());
+    int spalten = 0;
+    for (int c = 0; c < g->columnCount(); ++c) {
+        spalten += g->columnWidth(c);
+        for (const QString& zeile : g->horizontalHeaderItem(c)->text().split('\n'))
+            EXPECT_LT(kopf.horizontalAdvance(zeile.trimmed()), g->columnWidth(c)) << c << ": " << FromQString(zeile);
+    }
+    EXPECT_LE(spalten, g->viewport()->width());
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(Passform, TheGroupPagesChannelGridShowsEveryColumnWhole) { KanalgitterGanz(*f); }
+TEST_F(EnglischePassform, TheGroupPagesChannelGridShowsEveryColumnWhole) { KanalgitterGanz(*f); }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "Kommandozeile.h"
 #include "Konfigurationsdatei.h"
 #include "demo_konfiguration.h"
+#include "obj_ParamInfo.h"
 #include "objTxtSprache.h"
 #include "clock.h"
 #include "csv_test_support.h"
@@ -380,8 +384,14 @@ TEST_F(Csv, NamesWithSeparatorsOrQuotesAreReplacedAndReported) {
     k->Kanaele.nr(1).Name.set("Licht; \"Halle\"\n");
     k->Gruppen.Anzahl = 1;
     k->Gruppen.nr(1).Name.set("A;B");
-    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("n.csv"), *k));
-    EXPECT_EQ(csv_test::Log::Lines().size(), 2u);
+    int warnungen = -1;
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("n.csv"), *k, &warnungen));
+    // One warning for each name, and the closing one that counts them.
+    EXPECT_EQ(csv_test::Log::Lines().size(), 3u);
+    EXPECT_EQ(warnungen, 2);
+    EXPECT_EQ(csv_test::Log::Lines().back(),
+              "Warnung! Die Datei \"" + dir_.file("n.csv") +
+                  "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!");
     EXPECT_TRUE(csv_test::Log::Contains("Licht, 'Halle'"));
     EXPECT_EQ(k->Kanaele.nr(1).Name.str(), "Licht; \"Halle\"\n");  // the record keeps its names
 
@@ -1409,6 +1419,270 @@ TEST_F(Csv, LfOnlyFileReadsLikeCrLf) {
     for (std::size_t w = 1; w <= MaxWochenprogramme; ++w)
         b->Wochenprogramme.nr(w).GueltigAb = a->Wochenprogramme.nr(w).GueltigAb.get();
     EXPECT_TRUE(Equal(*a, *b));
+}
+
+// Files as editors on Linux write them: UTF-8 with or without a byte-order mark, LF line ends. A
+// file read as UTF-8 says so in the log; a character that Windows-1252 cannot hold rejects its line.
+TEST_F(Csv, Utf8FilesAreReadAsUtf8) {
+    const std::string bom = "\xEF\xBB\xBF";
+    // "Lüftung Süd", "Neujähr", "Straße" and "Büro" with the euro sign, in UTF-8.
+    const std::string kanaele = "[KANALDEFINITION]\n"
+                                " 1 ; L\xC3\xBC" "ftung S\xC3\xBC" "d ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\n"
+                                " 2 ; B\xC3\xBCro \xE2\x82\xAC ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\n";
+    const std::string rest = "[GRUPPENPARAMETER]\n 1 ; Neuj\xC3\xA4hr ;\n ; 1 ; 1 ; 1 ;\n"
+                             "[SCHALTVORGANGSPARAMETER]\n[TAGESPROGRAMME]\n[WOCHENPROGRAMME]\n"
+                             "[AUSNAMETAGE]\n 1 ; Stra\xC3\x9F" "e ; 01.05.2024 ; 01.05.2024 ; 0 ;\n";
+    const std::string kopf = "[KRB-KONFIGURATIONSDATEI]\nFILEFORMAT; 1;\n\n";
+    const std::string lueftung = "L\xFC" "ftung S\xFC" "d";
+    struct Fall {
+        const char* beschreibung;
+        std::string text;
+        bool utf8;                   // the log says the file was read as UTF-8
+        std::string kanal1, gruppe;  // the names read: the first channel, the last group
+        int abgelehnt;
+        std::string meldung;  // expected in the log when not empty
+    };
+    const Fall faelle[] = {
+        {"UTF-8 without a mark", kopf + kanaele + rest, true, lueftung, "Neuj\xE4hr", 0, ""},
+        {"UTF-8 with a mark", bom + kopf + kanaele + rest, true, lueftung, "Neuj\xE4hr", 0, ""},
+        {"a mark and nothing beyond ASCII",
+         bom + kopf + "[KANALDEFINITION]\n 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\n[GRUPPENPARAMETER]\n 1 ; Alle ;\n",
+         true, "Licht", "Alle", 0, ""},
+        {"Windows-1252 stays Windows-1252",
+         kopf + "[KANALDEFINITION]\n 1 ; " + lueftung + " ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\n" +
+             "[GRUPPENPARAMETER]\n 1 ; \xC3\xA4 und \xE4 ;\n",
+         false, lueftung, "\xC3\xA4 und \xE4", 0, ""},
+        {"a character Windows-1252 cannot hold",
+         kopf + kanaele + "[GRUPPENPARAMETER]\n 1 ; Pfeil \xE2\x86\x92 ;\n ; 1 ; 1 ; 1 ;\n 2 ; Neuj\xC3\xA4hr ;\n",
+         true,
+         lueftung, "Neuj\xE4hr", 2,
+         "0008: Fehler: Die Zeile \" 1 ; Pfeil ? ;\" enth\xE4lt Zeichen, die im Zeichensatz der Konfiguration "
+         "(Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"},
+        {"a byte that is no UTF-8 behind a mark",
+         bom + kopf + kanaele + "[GRUPPENPARAMETER]\n 1 ; Gr\xFCn ;\n 2 ; Neuj\xC3\xA4hr ;\n", true, lueftung,
+         "Neuj\xE4hr", 1, "0008: Fehler: Die Zeile \" 1 ; Gr\xFCn ;\" enth\xE4lt Zeichen"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.beschreibung);
+        std::string name = dir_.file("utf8.csv");
+        krbsw_test::writeFile(name, f.text);
+        EXPECT_TRUE(IstCsvKonfigurationsdatei(name));
+        auto k = csv_test::ClearedRecord();
+        int errors = -1, rejected = -1;
+        ASSERT_TRUE(Read(f.text, *k, errors, rejected, "utf8.csv"));
+        EXPECT_EQ(rejected, f.abgelehnt) << ::testing::PrintToString(csv_test::Log::Lines());
+        const std::string utf8 = "Die Datei \"" + dir_.file("utf8.csv") + "\" wird als UTF-8-Text gelesen.";
+        EXPECT_EQ(csv_test::Log::Contains(utf8), f.utf8);
+        if (f.utf8) EXPECT_EQ(csv_test::Log::Lines().front(), utf8);
+        if (!f.meldung.empty())
+            EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
+        EXPECT_EQ(k->Kanaele.nr(1).Name.str(), f.kanal1);
+        ASSERT_GE(k->Gruppen.anzahl(), 1u);
+        EXPECT_EQ(k->Gruppen.nr(k->Gruppen.anzahl()).Name.str(), f.gruppe);
+        if (f.text.find("Stra") != std::string::npos) {
+            EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "B\xFCro \x80");
+            EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "Stra\xDF" "e");
+        }
+    }
+}
+
+// A name longer than its field, or cut by a NUL byte, is stored cut with a warning that names the
+// entry and the stored text; the closing line counts them in place of the line of success.
+TEST_F(Csv, CutNamesAreReportedWithWhatIsStored) {
+    const std::string lang40 = "Licht Flur im Erdgeschoss und im Keller!!";  // 41 characters
+    const std::string text =
+        kHead + "[KANALDEFINITION]\r\n 1 ; Licht Flur im Erdgeschoss links ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n" +
+        "[GRUPPENPARAMETER]\r\n 1 ; Werk" + std::string(1, '\0') + "tag ;\r\n ; 1 ; 1 ; 1 ;\r\n" +
+        "[SCHALTVORGANGSPARAMETER]\r\n 1 ; " + lang40 + " ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n" +
+        "[TAGESPROGRAMME]\r\n 1 ; Montag bis Freitag ohne Feiertage ;\r\n ; 1 ;\r\n[WOCHENPROGRAMME]\r\n" +
+        "[AUSNAMETAGE]\r\n 1 ; Weihnachten und Neujahr im Werk ; 24.12.2024 ; 01.01.2025 ; 1 ;\r\n";
+    auto k = csv_test::ClearedRecord();
+    krbsw_test::writeFile(dir_.file("lang.csv"), text);
+    csv_test::Log::Clear();
+    int errors = -1, rejected = -1, gekuerzt = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("lang.csv"), *k, &errors, &rejected, nullptr, &gekuerzt));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(rejected, 0);
+    EXPECT_EQ(gekuerzt, 5);
+    EXPECT_EQ(k->Kanaele.nr(1).Name.str(), "Licht Flur im Erdgeschoss");
+    EXPECT_EQ(k->Gruppen.nr(1).Name.str(), "Werk");
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Name.str(), lang40.substr(0, 40));
+    EXPECT_EQ(k->Tagesprogramme.nr(1).Name.str(), "Montag bis Freitag ohne Feiert");
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "Weihnachten und Neujahr im Wer");
+    const std::vector<std::string> erwartet = {
+        "0005: Warnung! Abschnitt [KANALDEFINITION] Nr. 1: Der Name \"Licht Flur im Erdgeschoss links\" ist "
+        "l\xE4nger als 25 Zeichen und wird gek\xFCrzt gespeichert: \"Licht Flur im Erdgeschoss\"!",
+        "0007: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
+        "der Text davor: \"Werk\"!",
+        "0010: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1: Der Name \"" + lang40 +
+            "\" ist l\xE4nger als 40 Zeichen und wird gek\xFCrzt gespeichert: \"" + lang40.substr(0, 40) + "\"!",
+        "0013: Warnung! Abschnitt [TAGESPROGRAMME] Nr. 1: Der Name \"Montag bis Freitag ohne Feiertage\" ist "
+        "l\xE4nger als 30 Zeichen und wird gek\xFCrzt gespeichert: \"Montag bis Freitag ohne Feiert\"!",
+        "0017: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1: Der Name \"Weihnachten und Neujahr im Werk\" ist l\xE4nger "
+        "als 30 Zeichen und wird gek\xFCrzt gespeichert: \"Weihnachten und Neujahr im Wer\"!",
+        "Warnung! Beim Lesen der Datei \"" + dir_.file("lang.csv") + "\" wurden 5 Namen gek\xFCrzt!",
+    };
+    EXPECT_EQ(csv_test::Log::Lines(), erwartet);
+
+    // Names that fill their fields exactly are no cut names.
+    auto voll = csv_test::FullRecord();
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("voll.csv"), *voll));
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("voll.csv"), *k, &errors, &rejected, nullptr, &gekuerzt));
+    EXPECT_EQ(gekuerzt, 0);
+    EXPECT_EQ(csv_test::Log::Lines(), std::vector<std::string>{"CSV-Import erfolgreich abgeschlossen!"});
+}
+
+// Every programmable parameter of the description files the program ships, of every data type, in a
+// group with the values the program stores for it: written as a CSV file and read back, every group
+// entry keeps its channel, its length and every byte of its value. A command keeps its fixed value,
+// also where the type shows no value (the clock command, a byte array).
+TEST_F(Csv, EveryParameterTypeKeepsItsGroupValuesThroughTheFile) {
+    csv_test::RemoveParameters();
+    for (const char* name : {"KRB7701.CSV", "KRP7701.CSV", "KRQ7701.CSV", "KRV7702.CSV", "KRX7700.CSV", "KRY7701.CSV"})
+        ParamInfoListen.push_back(std::make_unique<Tobj_ParaminfoList>(krbsw_test::programFolder().string(), name));
+    auto k = csv_test::ClearedRecord();
+    std::set<TDatentyp> typen;
+    bool kommandoOhneWert = false;
+    const auto eintragen = [&](const std::array<uint8_t, 4>& wert, uint16_t laenge) {
+        if (k->Gruppen.anzahl() == 0 || k->Gruppen.nr(k->Gruppen.anzahl()).Anzahl.get() == TGruppe::MaxEintraege) {
+            k->Gruppen.Anzahl = static_cast<uint16_t>(k->Gruppen.anzahl() + 1);
+            k->Gruppen.nr(k->Gruppen.anzahl()).Name.set(Format("Gruppe %d", static_cast<int>(k->Gruppen.anzahl())));
+        }
+        TGruppe& g = k->Gruppen.nr(k->Gruppen.anzahl());
+        TGruppenEintrag& e = g.nr(g.Anzahl.get() + 1u);
+        e.Kanal = static_cast<uint8_t>(k->Kanaele.anzahl());
+        e.Laenge = static_cast<uint8_t>(std::min<uint16_t>(laenge, 4));
+        std::memcpy(e.Wert, wert.data(), 4);
+        g.Anzahl = static_cast<uint16_t>(g.Anzahl.get() + 1);
+    };
+    for (const auto& liste : ParamInfoListen) {
+        for (const auto& d : liste->Beschreibungen) {
+            if (d->Geraetecode == 0) continue;
+            typen.insert(d->TYP);
+            TObj_ParamInfo p;
+            p.Kopieren(*d);
+            p.Busadresse = 5;
+            ASSERT_TRUE(p.AlsKanalEintragen(*k));
+            // The values the program stores: a command's fixed value; otherwise what the group page
+            // takes from the limits, from 0, 1 and -1, and from a fraction.
+            if ((p.VERARBEITUNGSTYP & VerarbeitungKommando) != 0) {
+                eintragen({p.FesterWert(), 0, 0, 0}, p.LAENGE);
+                kommandoOhneWert = kommandoOhneWert || !p.Umrechenbar();
+            }
+            if (!p.Umrechenbar()) {
+                eintragen({0x12, 0x34, 0x56, 0x78}, p.LAENGE);
+                continue;
+            }
+            for (const double v : {p.UNTER_GRENZE, p.OBER_GRENZE, 0.0, 1.0, -1.0, 0.1}) {
+                std::array<uint8_t, 4> roh{};
+                if (p.RohwertAusText(GleitkommaText(v, 8, 1e-6), roh.data())) eintragen(roh, p.LAENGE);
+            }
+        }
+    }
+    EXPECT_TRUE(kommandoOhneWert);
+    for (const TDatentyp t : {dtBYTE, dtWORD, dtLWORD, dtINT8, dtINT16, dtINT32, dtSINGLE, dtBARRAY})
+        EXPECT_EQ(typen.count(t), 1u) << DatentypName(t);
+
+    int warnungen = -1;
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("typen.csv"), *k, &warnungen));
+    EXPECT_EQ(warnungen, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    auto gelesen = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    csv_test::Log::Clear();
+    const bool ok = CsvKonfigurationLesen(dir_.file("typen.csv"), *gelesen, &errors, &rejected);
+    ParamInfoListen.clear();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    ASSERT_EQ(gelesen->Gruppen.anzahl(), k->Gruppen.anzahl());
+    for (std::size_t g = 1; g <= k->Gruppen.anzahl(); ++g) {
+        const TGruppe& a = k->Gruppen.nr(g);
+        const TGruppe& b = gelesen->Gruppen.nr(g);
+        ASSERT_EQ(b.Anzahl.get(), a.Anzahl.get());
+        for (std::size_t e = 1; e <= a.Anzahl.get(); ++e) {
+            const TKanal& kanal = k->Kanaele.nr(a.nr(e).Kanal);
+            SCOPED_TRACE(Format("parameter %d of device %d", static_cast<int>(kanal.ID.get()),
+                                static_cast<int>(kanal.CSV_ID.get())));
+            EXPECT_EQ(b.nr(e).Kanal, a.nr(e).Kanal);
+            EXPECT_EQ(b.nr(e).Laenge, a.nr(e).Laenge);
+            EXPECT_EQ(std::vector<int>(b.nr(e).Wert, b.nr(e).Wert + 4),
+                      std::vector<int>(a.nr(e).Wert, a.nr(e).Wert + 4));
+        }
+    }
+}
+
+// What a written file will not give back is said in warnings, one for each line the reader rejects
+// and each text that the reader takes otherwise, and in a closing warning that counts them.
+TEST_F(Csv, TheWriterWarnsOfWhatWillNotReadBack) {
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 2;
+    k->Kanaele.nr(1).BusAdr = 5;
+    k->Kanaele.nr(1).Kanal = 1;
+    k->Kanaele.nr(1).Name.set("Licht");
+    k->Kanaele.nr(2).BusAdr = 0;  // a channel the reader refuses
+    k->Kanaele.nr(2).Kanal = 2;
+    k->Gruppen.Anzahl = 2;
+    k->Gruppen.nr(1).Anzahl = 1;  // a group without a name
+    k->Gruppen.nr(1).nr(1).Kanal = 1;
+    k->Gruppen.nr(2).Name.set("Hof");
+    k->Gruppen.nr(2).Anzahl = 2;
+    k->Gruppen.nr(2).nr(1).Kanal = 2;
+    k->Gruppen.nr(2).nr(2).Kanal = 1;
+    k->Gruppen.nr(2).nr(2).Wert[0] = 3;  // no state
+    k->Schaltvorgaenge.Anzahl = 1;
+    k->Schaltvorgaenge.nr(1).Name.set("Morgens");
+    k->Schaltvorgaenge.nr(1).Anzahl = 2;
+    k->Schaltvorgaenge.nr(1).Gruppen[0] = 1;
+    k->Schaltvorgaenge.nr(1).Gruppen[1] = 2;
+    k->Tagesprogramme.Anzahl = 1;  // a day program without a name
+    k->Tagesprogramme.nr(1).Anzahl = 1;
+    k->Tagesprogramme.nr(1).Schaltvorgaenge[0] = 1;
+    k->Wochenprogramme.nr(1).Tagesprogramme[1] = 1;
+    k->Ausnahmetage.Anzahl = 1;
+    k->Ausnahmetage.nr(1).Text.set("Weihnachten");
+    k->Ausnahmetage.nr(1).ErsterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 24));
+    k->Ausnahmetage.nr(1).LetzterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 26));
+    k->Ausnahmetage.nr(1).Tagesprogramm = 1;
+    const std::string datei = dir_.file("ohne.csv");
+    int warnungen = -1;
+    ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *k, &warnungen));
+    const std::string vorn = "Warnung! Beim Lesen der Datei \"" + datei + "\" wird die Zeile ";
+    const std::vector<std::string> erwartet = {
+        vorn + "7 abgelehnt:\nFehler im Abschnitt [KANALDEFINITION] Nr. 2:\n\" 2        ;                          ; 0"
+               "        ; 0        ; 2        ; 0        ; 0        ; 0        ; 0        ;\"\nBusadresse nicht im "
+               "Bereich von 1 .. 125!\nZeile wird ignoriert!",
+        vorn + "15 abgelehnt:\nFehler im Abschnitt [GRUPPENPARAMETER] Nr. 2:\n\"Kanal-Nr. gr\xF6\xDF" "er als Anzahl "
+               "definierter Kan\xE4le!\"\nZeile wird ignoriert!",
+        vorn + "16 abgelehnt:\nFehler im Abschnitt [GRUPPENPARAMETER] Nr. 2:\n\"Kein g\xFCltiger Zustand\"\nZeile wird "
+               "ignoriert!",
+        vorn + "22 abgelehnt:\nFehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nEs existiert keine Gruppe mit der "
+               "Nr. 1!\nZeile wird ignoriert!",
+        vorn + "34 abgelehnt:\nFehler im Abschnitt [WOCHENPROGRAMME] Nr. 2:\nEs existiert kein Tagesprogramm mit der "
+               "Nr. 1!\nZeile wird ignoriert!",
+        vorn + "43 abgelehnt:\nFehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nEs existiert kein Tagesprogramm mit der Nr. "
+               "1!\nZeile wird ignoriert!",
+        "Warnung! Die Datei \"" + datei + "\" gibt die Konfiguration nicht unver\xE4ndert wieder (6 Warnungen)!",
+    };
+    EXPECT_EQ(csv_test::Log::Lines(), erwartet);
+    EXPECT_EQ(warnungen, 6);
+
+    // A file whose bytes happen to be UTF-8 of characters beyond ASCII is read as UTF-8: the names
+    // that then read otherwise are named.
+    auto utf8 = csv_test::ClearedRecord();
+    utf8->Gruppen.Anzahl = 1;
+    utf8->Gruppen.nr(1).Name.set("Neuj\xC3\xA4hr");
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *utf8, &warnungen));
+    EXPECT_EQ(warnungen, 1);
+    EXPECT_EQ(csv_test::Log::Lines().front(),
+              "Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1: Der Name \"Neuj\xC3\xA4hr\" wird beim Lesen der Datei als "
+              "UTF-8 verstanden und kommt als \"Neuj\xE4hr\" zur\xFC" "ck!");
+    // With a character beside it that is no UTF-8, the file stays Windows-1252.
+    utf8->Gruppen.nr(1).Name.set("Neuj\xC3\xA4hr \xFC");
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *utf8, &warnungen));
+    EXPECT_EQ(warnungen, 0);
+    EXPECT_TRUE(csv_test::Log::Lines().empty());
 }
 
 // The configuration file library's messages in English: taken apart by the library's texts,

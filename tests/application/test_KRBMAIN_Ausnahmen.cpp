@@ -300,6 +300,137 @@ TEST_F(Planseitenfenster, AFullGridShowsItsLastRangeAndRemovesByRow) {
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 364, 0), "");
 }
 
+// A picker clicked into its day, month or year as the user does, then digits typed one by one.
+void DatumTippen(QDateEdit* feld, const char* tag, const char* monat, const char* jahr) {
+    feld->setFocus();
+    QLineEdit* zeile = feld->findChild<QLineEdit*>();
+    const auto klick = [&](int zeichen) {
+        for (int x = 0; x < zeile->width(); ++x)
+            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) {
+                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
+                return;
+            }
+        ADD_FAILURE() << "no place for character " << zeichen;
+    };
+    // "dddd, d. MMMM yyyy": the day after ", ", the month after ". ", the year last.
+    klick(static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3));
+    QTest::keyClicks(feld, tag);
+    klick(static_cast<int>(zeile->text().indexOf(QLatin1String(". ")) + 3));
+    QTest::keyClicks(feld, monat);
+    klick(static_cast<int>(zeile->text().size()) - 1);
+    QTest::keyClicks(feld, jahr);
+}
+
+// Both dates typed digit by digit, left to right, across a year end: no digit typed into one date
+// changes the other, and the range stored is the one typed.
+TEST_F(Planseitenfenster, DatesTypedAcrossAYearEndStayAsTyped) {
+    Bestuecken();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    const struct {
+        QDate von, bis;           // the pickers before
+        const char* feld;         // the picker typed into
+        const char *tag, *monat, *jahr;
+        QDate vonDanach, bisDanach;
+    } faelle[] = {
+        {QDate(2030, 12, 31), QDate(2030, 12, 31), "DT_bis", "01", "01", "2031", QDate(2030, 12, 31), QDate(2031, 1, 1)},
+        {QDate(2031, 1, 1), QDate(2031, 1, 5), "DT_von", "31", "12", "2030", QDate(2030, 12, 31), QDate(2031, 1, 5)},
+        {QDate(2030, 12, 24), QDate(2030, 12, 24), "DT_bis", "26", "12", "2030", QDate(2030, 12, 24), QDate(2030, 12, 26)},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.feld + (" " + fall.vonDanach.toString(Qt::ISODate).toStdString()));
+        f->DT_von->setDate(fall.von);
+        f->DT_bis->setDate(fall.bis);
+        auto* feld = f->findChild<QDateEdit*>(fall.feld);
+        auto* andere = feld == f->DT_von ? f->DT_bis : f->DT_von;
+        const QDate anderesDatum = andere->date();
+        std::vector<QDate> gesehen;
+        const QMetaObject::Connection beobachter =
+            QObject::connect(andere, &QDateEdit::dateChanged, [&](QDate d) { gesehen.push_back(d); });
+        DatumTippen(feld, fall.tag, fall.monat, fall.jahr);
+        QObject::disconnect(beobachter);
+        EXPECT_TRUE(gesehen.empty()) << gesehen.front().toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(andere->date(), anderesDatum);
+        EXPECT_EQ(f->DT_von->date(), fall.vonDanach);
+        EXPECT_EQ(f->DT_bis->date(), fall.bisDanach);
+    }
+    // The first range stored through the button: two days, not a year.
+    Felder(Datum(2030, 12, 31), Datum(2030, 12, 31), 1, "Silvester");
+    DatumTippen(f->DT_bis, "01", "01", "2031");
+    QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);
+    ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).ErsterTag.get(), Datum(2030, 12, 31));
+    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).LetzterTag.get(), Datum(2031, 1, 1));
+}
+
+// A typed date is finished when its picker is left or Enter is pressed in it: then a from date after
+// the to date pulls the other one along, as a picked date does.
+TEST_F(Planseitenfenster, AFinishedTypedDateBringsTheOtherAlong) {
+    Bestuecken();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    // A step of the to date's day below the from date is a finished date.
+    Felder(Datum(2031, 3, 10), Datum(2031, 3, 10), 1, "Maerz");
+    f->DT_bis->setFocus();
+    f->DT_bis->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(f->DT_bis, Qt::Key_Down);
+    EXPECT_EQ(f->DT_von->date(), QDate(2031, 3, 9));
+    Felder(Datum(2031, 3, 10), Datum(2031, 3, 20), 1, "Maerz");
+    DatumTippen(f->DT_bis, "05", "03", "2031");
+    EXPECT_EQ(f->DT_von->date(), QDate(2031, 3, 10));
+    QTest::mouseClick(f->E_Erlaeuterung, Qt::LeftButton);
+    EXPECT_EQ(f->DT_von->date(), QDate(2031, 3, 5));
+    // The from date typed after the to date, then Enter: the range stored is that one day.
+    DatumTippen(f->DT_von, "09", "03", "2031");
+    EXPECT_EQ(f->DT_bis->date(), QDate(2031, 3, 5));
+    QTest::keyClick(f->DT_von, Qt::Key_Return);
+    ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).ErsterTag.get(), Datum(2031, 3, 9));
+    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).LetzterTag.get(), Datum(2031, 3, 9));
+}
+
+TEST_F(Planseitenfenster, ARangeEndingBeforeItBeginsIsRefused) {
+    Bestuecken();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    Felder(Datum(2031, 3, 10), Datum(2031, 3, 20), 1, "Maerz");
+    // The to date typed and the button pressed before the picker was left.
+    DatumTippen(f->DT_bis, "05", "03", "2031");
+    f->B_AusnahmeUebernehmen->click();
+    EXPECT_TRUE(boxen.Gefragt("Der eingegebene Zeitbereich endet vor seinem Beginn!"));
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 0u);
+    EXPECT_TRUE(f->DT_von->hasFocus());
+}
+
+// Coming back to the page: the fields show the first range and its row is the marked one, so that
+// the overwrite button changes the range the fields came from.
+TEST_F(Planseitenfenster, BackOnThePageTheMarkedRowIsTheOneInTheFields) {
+    Bestuecken();
+    Ausnahme(Datum(2031, 5, 1), Datum(2031, 5, 10), 1, "Mai");
+    Ausnahme(Datum(2031, 6, 1), Datum(2031, 6, 1), 1, "Juni");
+    f->show();
+    QTest::mouseClick(f->B_Ausnahmen, Qt::LeftButton);
+    f->SG_Ausnahmen->setCurrentCell(1, 0);
+    ASSERT_EQ(Text(f->E_Erlaeuterung), "Juni");
+    QTest::mouseClick(f->B_Wochenprogramm, Qt::LeftButton);
+    QTest::mouseClick(f->B_Ausnahmen, Qt::LeftButton);
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "Mai");
+    EXPECT_EQ(f->SG_Ausnahmen->currentRow(), 0);
+    f->E_Erlaeuterung->setFocus();
+    QTest::keyClicks(f->E_Erlaeuterung, " lang");
+    QTest::mouseClick(f->B_ueberschreiben, Qt::LeftButton);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 2u);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).Text.str(), "Mai lang");
+    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).Text.str(), "Juni");
+    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).ErsterTag.get(), Datum(2031, 6, 1));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // English
 

@@ -19,12 +19,15 @@
 #include <QTest>
 #include <QValidator>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../foundation/gui_app.h"
 #include "Gruppenseite.h"
+#include "Gruppentabelle.h"
+#include "KRBDISK.h"
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
 #include "Kanalseite.h"
@@ -450,6 +453,158 @@ TEST_F(Gruppenseite, DeleteAfterAnEditRemovesTheChosenChannel) {
     QTest::keyClick(f->SG_Kanaele, Qt::Key_Delete);
     EXPECT_TRUE(Gefragt("Soll der Kanal \"Flur\" gel\xF6scht werden?"));
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 4u);
+}
+
+// A channel typed into an empty row of the grid in editing mode: name, bus address, station by its
+// key, channel by its key.
+void KanalTippen(QTableWidget* t, int zeile, const char* name, const char* busadresse, Qt::Key station, Qt::Key kanal) {
+    ZelleTippen(t, zeile, 0, name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ZelleTippen(t, zeile, 1, busadresse);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    t->setCurrentCell(zeile, 2);
+    QTest::keyClick(t, station);
+    t->setCurrentCell(zeile, 3);
+    QTest::keyClick(t, kanal);
+}
+
+// The channel names the group grid shows, top down.
+std::vector<std::string> GezeigteKanaele(QTableWidget* t) {
+    std::vector<std::string> namen;
+    for (int r = 0; r < t->rowCount() && !Text(t, r, 0).empty(); ++r) namen.push_back(Text(t, r, 0));
+    return namen;
+}
+
+TEST_F(Gruppenseite, StoredGroupsNameTheChannelsShownAfterChannelsAreInsertedAndDeleted) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    // A group made and stored through the page: "Garten" alone.
+    QTest::mouseClick(f->B_GruppeCLR, Qt::LeftButton);
+    f->SG_Kanaele->setFocus();
+    f->SG_Kanaele->setCurrentCell(3, 0);
+    QTest::keyClick(f->SG_Kanaele, Qt::Key_Return);
+    f->E_Gruppenname->setFocus();
+    QTest::keyClicks(f->E_Gruppenname, "Nur Garten");
+    QTest::keyClick(f->E_Gruppenname, Qt::Key_Return);
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 3u);
+    const std::map<std::string, std::vector<std::string>> erwartet = {
+        {"Aussen", {"Garten"}}, {"Nur Garten", {"Garten"}}, {"Unten", {"Flur", "Keller"}}};
+    // Each stored group chosen from the list shows its channels, and "Gruppe ablegen" stores what
+    // it shows.
+    const auto gruppenPruefen = [&](const char* schritt) {
+        SCOPED_TRACE(schritt);
+        ASSERT_EQ(f->LB_Gruppen->count(), 3);
+        for (int i = 0; i < f->LB_Gruppen->count(); ++i) {
+            QListWidget* liste = f->LB_Gruppen;
+            QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(i)).center());
+            const std::string name = FromQString(f->E_Gruppenname->text());
+            SCOPED_TRACE(name);
+            const std::vector<std::string> gezeigt = GezeigteKanaele(f->SG_GruppenKanaele);
+            EXPECT_EQ(gezeigt, erwartet.at(name));
+            QTest::mouseClick(f->B_GruppeAblegen, Qt::LeftButton);
+            const std::size_t nummer = GruppennummerSuchen(name, Konfiguration);
+            ASSERT_NE(nummer, 0u);
+            const TGruppe& g = Konfiguration.Gruppen.nr(nummer);
+            std::vector<std::string> gespeichert;
+            for (std::size_t e = 1; e <= g.Anzahl.get(); ++e)
+                gespeichert.push_back(Konfiguration.Kanaele.nr(g.nr(e).Kanal).Name.str());
+            EXPECT_EQ(gespeichert, gezeigt);
+        }
+    };
+    gruppenPruefen("stored");
+    // A channel that sorts in before all others, typed in editing mode and taken over by the mode
+    // button.
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    KanalTippen(f->SG_Kanaele, 4, "Reserve X", "10", Qt::Key_E, Qt::Key_3);
+    QTest::mouseClick(f->B_Auswahlmodus, Qt::LeftButton);
+    ASSERT_EQ(Konfiguration.Kanaele.nr(1).Name.str(), "Reserve X");
+    gruppenPruefen("inserted before");
+    // A channel between the groups' channels.
+    QTest::mouseClick(f->B_Edit_Kanaele, Qt::LeftButton);
+    KanalTippen(f->SG_Kanaele, 5, "Reserve Y", "25", Qt::Key_E, Qt::Key_2);
+    QTest::mouseClick(f->B_Auswahlmodus, Qt::LeftButton);
+    ASSERT_EQ(Konfiguration.Kanaele.nr(4).Name.str(), "Reserve Y");
+    gruppenPruefen("inserted between");
+    // The delete button on middle rows that no group uses: "Reserve Y", then "Bus".
+    for (const char* name : {"Reserve Y", "Bus"}) {
+        f->SG_Kanaele->setFocus();
+        const QList<QTableWidgetItem*> zeilen = f->SG_Kanaele->findItems(ToQString(name), Qt::MatchExactly);
+        ASSERT_EQ(zeilen.size(), 1);
+        f->SG_Kanaele->setCurrentCell(zeilen.front()->row(), 0);
+        QTest::mouseClick(f->B_KanalLoeschen, Qt::LeftButton);
+        ASSERT_EQ(f->SG_Kanaele->findItems(ToQString(name), Qt::MatchExactly).size(), 0);
+        gruppenPruefen(name);
+    }
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 5u);
+    // The saved file holds the groups with the channels shown.
+    krbsw_test::TempDir ordner;
+    Einstellungen.filename = (ordner.path() / "ANLAGE.KRB").string();
+    ASSERT_TRUE(f->M_SpeichernClick());
+    auto gelesen = std::make_unique<TKonfiguration>();
+    ASSERT_TRUE(load_KRB(Einstellungen.filename.c_str(), gelesen.get()));
+    for (const auto& [name, kanaele] : erwartet) {
+        const std::size_t nummer = GruppennummerSuchen(name, *gelesen);
+        ASSERT_NE(nummer, 0u) << name;
+        const TGruppe& g = gelesen->Gruppen.nr(nummer);
+        std::vector<std::string> namen;
+        for (std::size_t e = 1; e <= g.Anzahl.get(); ++e) namen.push_back(gelesen->Kanaele.nr(g.nr(e).Kanal).Name.str());
+        EXPECT_EQ(namen, kanaele) << name;
+    }
+}
+
+TEST_F(Gruppenseite, ADeletedParameterChannelLeavesTheGroupsTheirParameters) {
+    // Two parameter channels; group "Soll" sets the second.
+    gruppen_test::KanalAnhaengen(Konfiguration, Kanal(1, 254, 1002, "Istwert"));
+    const std::size_t g = gruppen_test::GruppeAnhaengen(Konfiguration, "Soll", {});
+    TGruppe& soll = Konfiguration.Gruppen.nr(g);
+    soll.Anzahl = 1;
+    soll.nr(1).Kanal = 6;
+    soll.nr(1).Laenge = 2;
+    soll.nr(1).Wert[0] = 7;
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    f->PC_Kanaele_Param->setCurrentWidget(f->TS_Parameter);
+    QListWidget* parameter = f->LB_ProgParam;
+    ASSERT_EQ(parameter->count(), 2);
+    const int sollwert = FromQString(parameter->item(0)->text()).find("Sollwert") != std::string::npos ? 0 : 1;
+    QTest::mouseClick(parameter->viewport(), Qt::LeftButton, {}, parameter->visualItemRect(parameter->item(sollwert)).center());
+    QTest::mouseClick(f->B_Parameterloeschen, Qt::LeftButton);
+    ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 5u);
+    // "Soll" chosen and stored still sets "Istwert".
+    QListWidget* liste = f->LB_Gruppen;
+    const QList<QListWidgetItem*> items = liste->findItems("Soll", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(items.front()).center());
+    ASSERT_EQ(f->LB_GruppenParam->count(), 1);
+    EXPECT_NE(FromQString(f->LB_GruppenParam->item(0)->text()).find("Istwert"), std::string::npos);
+    QTest::mouseClick(f->B_GruppeAblegen2, Qt::LeftButton);
+    const TGruppe& gespeichert = Konfiguration.Gruppen.nr(GruppennummerSuchen("Soll", Konfiguration));
+    ASSERT_EQ(gespeichert.Anzahl.get(), 1);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(gespeichert.nr(1).Kanal).Name.str(), "Istwert");
+    EXPECT_EQ(gespeichert.nr(1).Wert[0], 7);
+}
+
+TEST_F(Gruppenseite, TheStateMenuLeftWithEscapeLeavesTheGroupUnchanged) {
+    Zeigen();
+    f->B_GruppeClick(f->B_Gruppe);
+    ASSERT_EQ(FromQString(f->E_Gruppenname->text()), "Aussen");
+    ASSERT_FALSE(GruppeGeaendert);
+    const QRect zustand = f->SG_GruppenKanaele->visualItemRect(f->SG_GruppenKanaele->item(0, 1));
+    QTest::mouseClick(f->SG_GruppenKanaele->viewport(), Qt::LeftButton, {}, zustand.center());
+    ASSERT_TRUE(f->PM_Zustand->isVisible());
+    QTest::keyClick(f->PM_Zustand, Qt::Key_Escape);
+    EXPECT_FALSE(f->PM_Zustand->isVisible());
+    EXPECT_FALSE(GruppeGeaendert);
+    // Leaving the page asks nothing.
+    QTest::mouseClick(f->B_Gruppe, Qt::LeftButton);
+    EXPECT_FALSE(Gefragt("Wollen Sie die bestehende Gruppe ablegen?"));
+    // A state chosen from the menu is an edit.
+    QTest::mouseClick(f->SG_GruppenKanaele->viewport(), Qt::LeftButton, {}, zustand.center());
+    ASSERT_TRUE(f->PM_Zustand->isVisible());
+    Aktion(f->PM_Zustand, "M_AUS")->trigger();
+    f->PM_Zustand->hide();
+    EXPECT_TRUE(GruppeGeaendert);
+    EXPECT_EQ(Text(f->SG_GruppenKanaele, 0, 1), "AUS");
 }
 
 TEST_F(Gruppenseite, BusAddressPastedThroughTheContextMenuIsChecked) {

@@ -225,6 +225,35 @@ TEST_F(Programmierseite, TheParameterTabChoosesTypesAndPutsIntoTheGroup) {
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 2u);
 }
 
+// A command parameter has no value to show: its entry in the group is the command alone, when it is
+// put in and when the stored group is chosen again.
+TEST_F(Programmierseite, ACommandParameterInTheGroupShowsWithoutAValue) {
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    QTest::mouseClick(f->B_Gruppe, Qt::LeftButton);
+    QTest::mouseClick(f->B_GruppeCLR, Qt::LeftButton);
+    f->PC_Kanaele_Param->setCurrentWidget(f->TS_Parameter);
+    const auto klicken = [](QListWidget* liste, int zeile) {
+        ASSERT_NE(zeile, -1);
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(zeile)).center());
+    };
+    klicken(f->LB_ProgParam, Zeile(f->LB_ProgParam, "[005:KRP7701] Sekunden"));
+    ASSERT_FALSE(f->E_Wert->isVisible());
+    QTest::mouseClick(f->B_GruppenParamUebernehmen, Qt::LeftButton);
+    ASSERT_EQ(f->LB_GruppenParam->count(), 1);
+    EXPECT_EQ(FromQString(f->LB_GruppenParam->item(0)->text()), "[005:KRP7701] Sekunden");
+    // Stored under a name, another group chosen, then this one again.
+    QTest::keyClicks(f->E_Gruppenname, "Uhr stellen");
+    QTest::mouseClick(f->B_GruppeAblegen2, Qt::LeftButton);
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 2u);
+    klicken(f->LB_Gruppen, Zeile(f->LB_Gruppen, "Unten"));
+    EXPECT_EQ(f->LB_GruppenParam->count(), 0);
+    klicken(f->LB_Gruppen, Zeile(f->LB_Gruppen, "Uhr stellen"));
+    ASSERT_EQ(f->LB_GruppenParam->count(), 1);
+    EXPECT_EQ(FromQString(f->LB_GruppenParam->item(0)->text()), "[005:KRP7701] Sekunden");
+}
+
 TEST_F(Programmierseite, AKind253ParameterGoesIntoTheGroupAndOutAgain) {
     // The table holds the parameter as kind 253; its loaded description says 254.
     TKanal k = Parameter(7, 400, 5, 0, "Nachlauf");

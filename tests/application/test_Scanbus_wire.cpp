@@ -77,10 +77,11 @@ TEST_F(ScanbusWire, AnAbortKeepsWhatWasFound) {
 }
 
 TEST_F(ScanbusWire, ASilentAddressEndsTheScanWithItsBox) {
-    Starten("2.18", {"--krp", "5"});
+    Starten("2.18", {"--krp", "5", "--empty-error", "0"});
     EXPECT_FALSE(scan.KanaeleSuchen());
     ASSERT_EQ(boxen.size(), 1u);
-    EXPECT_EQ(boxen[0], "Kein Zugriff auf das KRB!");
+    // The controller answers; the address asked does not.
+    EXPECT_EQ(boxen[0], "Keine Antwort vom Ger\xE4t an Busadresse 0!");
     EXPECT_TRUE(scan.GefundeneKanaele.empty());
     EXPECT_EQ(status.back(), "Pr\xFC" "fe Adresse 0...");
 }
@@ -185,12 +186,12 @@ TEST_F(ScanbusWire, TheDeviceSearchTakesTypeNamesAndVersions) {
 }
 
 TEST_F(ScanbusWire, ADeadAddressAsksAgainUntilTheUserGivesUp) {
-    Starten("2.18", {"--krp", "5"});
+    Starten("2.18", {"--krp", "5", "--empty-error", "0"});
     TobjGeraeteListe liste;
     antworten = {MsgDlgKnopf::Yes, MsgDlgKnopf::No};
     EXPECT_EQ(liste.Suchen(), -1);
     ASSERT_EQ(boxen.size(), 2u);
-    EXPECT_EQ(boxen[0], "Kein Zugriff auf das KRB!\r\nWiederholen?");
+    EXPECT_EQ(boxen[0], "Keine Antwort vom Ger\xE4t an Busadresse 1!\r\nWiederholen?");
     EXPECT_EQ(boxen[1], boxen[0]);
 }
 

@@ -384,6 +384,12 @@ TEST_F(Schaltplan, ZeilenDerVerbraucher) {
     param.Einheitentext = "Grad";
     param.Rohwert[0] = 21;
     EXPECT_EQ(VerbraucherZeile(param), "Busadr. 005, KRP7701, Sollwert................... = 21 Grad");
+    // A command shows without " = ": its fixed value is the command itself.
+    param.Name = "Uhr stellen";
+    param.TYP = dtBARRAY;
+    param.VERARBEITUNGSTYP = VerarbeitungKommando;
+    param.Einheitentext.clear();
+    EXPECT_EQ(VerbraucherZeile(param), "Busadr. 005, KRP7701, Uhr stellen................");
 }
 
 TEST_F(Schaltplan, KanalZeilenEinesSchaltvorgangs) {

@@ -23,6 +23,7 @@
 #include "hauptfenster_test_support.h"
 #include "qt_text.h"
 #include "test_support.h"
+#include "Zeitfeld.h"
 
 namespace {
 
@@ -81,15 +82,50 @@ TEST_F(Zeitfelder, AClickSelectsItsSectionAndTypedDigitsGiveTheTime) {
         KlickNachZeichen(feld, 3);
         QTest::keyClicks(feld, "45");
         EXPECT_EQ(feld->time(), QTime(7, 45, 5));
-        // An hour that cannot take a second digit moves on at once: "9" then "15" minutes.
+        // A one-digit hour, then the separator leads to the minutes.
         KlickNachZeichen(feld, 0);
-        QTest::keyClicks(feld, "915");
+        QTest::keyClicks(feld, "9:15");
         EXPECT_EQ(feld->time(), QTime(9, 15, 5));
-        // A digit that makes no hour starts the hour anew: "2", "7" gives 7.
-        KlickNachZeichen(feld, 0);
-        QTest::keyClicks(feld, "27");
-        EXPECT_EQ(feld->time().hour(), 7);
     }
+}
+
+// Digits that would make an impossible time or date are refused one by one: the field keeps the
+// value the digits before gave, its section stays selected, and each refusal is signalled.
+TEST_F(Zeitfelder, ADigitThatMakesNoTimeOrDateIsRefused) {
+    int signale = 0;
+    ZeitfeldAblehnungSetzen([&] { ++signale; });
+    const struct {
+        const char* feld;
+        QDateTime vorher;
+        int zeichen;  // clicked after this character; -1 the day of a date
+        const char* getippt;
+        QDateTime nachher;
+        int abgelehnt;
+    } faelle[] = {
+        // 12:00:00, "2500" into the hour: the 5 cannot follow the 2; "00" then makes 20 o'clock.
+        {"DT_Schaltvorgang", QDateTime(QDate(2000, 1, 1), QTime(12, 0)), 1, "2500", QDateTime(QDate(2000, 1, 1), QTime(20, 0)), 1},
+        {"DT_KRBZeit", QDateTime(QDate(2000, 1, 1), QTime(12, 0)), 1, "99", QDateTime(QDate(2000, 1, 1), QTime(9, 0)), 1},
+        {"DT_Schaltvorgang", QDateTime(QDate(2000, 1, 1), QTime(9, 0)), 4, "75", QDateTime(QDate(2000, 1, 1), QTime(9, 7)), 1},
+        // Dates, typed from the day on: no 31st of February, of June, no 29th of February 2033.
+        {"DT_von", QDateTime(QDate(2030, 12, 31), QTime()), -1, "3102", QDateTime(QDate(2030, 12, 31), QTime()), 1},
+        {"DT_bis", QDateTime(QDate(2031, 6, 3), QTime()), -1, "31", QDateTime(QDate(2031, 6, 3), QTime()), 1},
+        {"DT_KRBdate", QDateTime(QDate(2032, 2, 29), QTime()), -1, "29022033", QDateTime(QDate(2032, 2, 29), QTime()), 1},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(std::string(fall.feld) + " " + fall.getippt);
+        auto* feld = Feld<QDateTimeEdit>(fall.feld);
+        feld->setDateTime(fall.vorher);
+        feld->setFocus();
+        const QString text = feld->findChild<QLineEdit*>()->text();
+        // -1: within the day, after ", ".
+        KlickNachZeichen(feld, fall.zeichen >= 0 ? fall.zeichen : static_cast<int>(text.indexOf(QLatin1String(", ")) + 3));
+        signale = 0;
+        QTest::keyClicks(feld, fall.getippt);
+        if (feld->displayFormat().startsWith(QLatin1String("dddd"))) EXPECT_EQ(feld->date(), fall.nachher.date());
+        else EXPECT_EQ(feld->time(), fall.nachher.time());
+        EXPECT_EQ(signale, fall.abgelehnt);
+    }
+    ZeitfeldAblehnungSetzen({});
 }
 
 // The long date: typing the day "24" in a month whose weekday names differ in length, then the
@@ -112,11 +148,11 @@ TEST_F(Zeitfelder, TheLongDateKeepsItsSectionWhileTheWeekdayChanges) {
         EXPECT_EQ(feld->date(), QDate(2031, 12, 24));
         QTest::keyClicks(feld, "2032");
         EXPECT_EQ(feld->date(), QDate(2032, 12, 24));
-        // A click on the weekday leads to the day; 31 in a month of 30 days starts anew with 1.
+        // A click on the weekday leads to the day; 31 in a month of 30 days keeps the 3.
         feld->setDate(QDate(2031, 6, 3));
         KlickNachZeichen(feld, 1);
         QTest::keyClicks(feld, "31");
-        EXPECT_EQ(feld->date(), QDate(2031, 6, 1));
+        EXPECT_EQ(feld->date(), QDate(2031, 6, 3));
     }
 }
 

@@ -782,6 +782,132 @@ TEST_F(Parameterkanaele, VersionOneFileWithAnUnresolvedChannelIsNotWritten) {
     EXPECT_TRUE(Anfragen(log).empty());
 }
 
+// Names that the configuration cannot hold whole (longer than the field, or cut by a NUL byte): the
+// batch write sends them cut, each with a warning that names the entry and what is stored, and the
+// run ends with the warning's code and text, not with the plain OK of the write.
+TEST_F(Parameterkanaele, CutNamesEndTheBatchWriteWithTheirWarning) {
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
+    const std::string datei =
+        Schreiben("Lang.CSV", Datei(" 6 ; Licht Flur im Erdgeschoss links ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+                                    " 3 ; Werk" + std::string(1, '\0') + "tag ;\r\n ; 6 ; 1 ; 1 ;\r\n"));
+    Schreiblauf(datei);
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    const std::string warnung = "Warnung! Beim Lesen der Datei \"" + datei + "\" wurden 2 Namen gek\xFCrzt!";
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    EXPECT_EQ(Ergebnis.Meldung, warnung);
+    EXPECT_TRUE(ImLog("Warnung! Abschnitt [KANALDEFINITION] Nr. 6: Der Name \"Licht Flur im Erdgeschoss links\" ist "
+                      "l\xE4nger als 25 Zeichen und wird gek\xFCrzt gespeichert: \"Licht Flur im Erdgeschoss\"!"));
+    EXPECT_TRUE(ImLog("Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 3: Der Name enth\xE4lt ein Nullzeichen, gespeichert "
+                      "wird nur der Text davor: \"Werk\"!"));
+    EXPECT_TRUE(ImLog("OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2"));
+    EXPECT_FALSE(ImLog("CSV-Import erfolgreich abgeschlossen!"));
+    auto k = ControllerLesen();
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Kanaele.nr(6).Name.str(), "Licht Flur im Erdgeschoss");
+    EXPECT_EQ(k->Gruppen.nr(3).Name.str(), "Werk");
+    Beenden();
+    const auto z = Zeilen(Ergebnisdatei());
+    ASSERT_GE(z.size(), 7u);
+    EXPECT_EQ(z[3], "1");
+    EXPECT_EQ(z[6], warnung);
+    EXPECT_EQ(ProgrammExitStatus(), 0);
+}
+
+// The clock command of a KRP, a byte array whose value the program shows as no number, with its fixed
+// value 1 in a group: the batch write brings the 1 into the controller, a batch read stores it in
+// its file, and that file written into a fresh controller brings it there again (the README's
+// backup and restore).
+TEST_F(Parameterkanaele, CommandWithoutAShownValueKeepsItThroughBackupAndRestore) {
+    const auto uhrwert = [](const TKonfiguration& k) {
+        std::vector<int> wert;
+        if (k.Gruppen.anzahl() < 3 || k.Gruppen.nr(3).Anzahl.get() != 1) return wert;
+        const TGruppenEintrag& e = k.Gruppen.nr(3).nr(1);
+        wert = {e.Kanal, e.Laenge, e.Wert[0], e.Wert[1], e.Wert[2], e.Wert[3]};
+        return wert;
+    };
+    const std::vector<int> erwartet = {6, 4, 1, 0, 0, 0};
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5", "--station", "Quelle"});
+    Schreiblauf(Schreiben("Uhr.CSV", Datei(" 6 ; Uhr stellen ; 5 ; 254 ; 6 ; 0 ; 10 ; 410 ; 100 ;\r\n",
+                                           " 3 ; Uhr ;\r\n ; 6 ; 4 ; 1 ;\r\n")));
+    ASSERT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    EXPECT_FALSE(ImLog("Zeile wird ignoriert!"));
+    auto quelle = ControllerLesen();
+    ASSERT_NE(quelle, nullptr);
+    EXPECT_EQ(uhrwert(*quelle), erwartet);
+    Beenden();
+
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const std::string gelesen = Einstellungen.filename;
+    Beenden();
+    const auto b = krbsw_test::readFile(gelesen);
+    const std::string text(b.begin(), b.end());
+    EXPECT_NE(text.find(" Uhr                           ;\r\n          ; 6        ; 4        ; 1        ;\r\n"),
+              std::string::npos)
+        << text;
+
+    Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
+    Schreiblauf(gelesen);
+    ASSERT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    auto ziel = ControllerLesen();
+    ASSERT_NE(ziel, nullptr);
+    Beenden();
+    EXPECT_EQ(uhrwert(*ziel), erwartet);
+}
+
+// A controller whose day program has no name, used by a weekday and an exception day: its batch read
+// stores a file whose references to that day program the reader will reject. The read warns of each
+// such line, and the run ends with a warning code, so no script keeps that backup as a good one.
+TEST_F(Parameterkanaele, BackupThatWillNotReadBackEndsWithAWarning) {
+    auto plan = std::make_unique<TKonfiguration>(*vorlage);
+    plan->Schaltvorgaenge.Anzahl = 1;
+    plan->Schaltvorgaenge.nr(1).Name.set("Morgens");
+    plan->Schaltvorgaenge.nr(1).Zeit = ZeitAusTeilen(6, 0, 0);
+    plan->Schaltvorgaenge.nr(1).Profil = 1;
+    plan->Tagesprogramme.Anzahl = 1;
+    plan->Tagesprogramme.nr(1).Anzahl = 1;
+    plan->Tagesprogramme.nr(1).Schaltvorgaenge[0] = 1;
+    plan->Wochenprogramme.nr(1).Tagesprogramme[1] = 1;
+    plan->Ausnahmetage.Anzahl = 1;
+    plan->Ausnahmetage.nr(1).Text.set("Weihnachten");
+    plan->Ausnahmetage.nr(1).ErsterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 24));
+    plan->Ausnahmetage.nr(1).LetzterTag = static_cast<double>(platform::DaysFromCivil(2024, 12, 26));
+    plan->Ausnahmetage.nr(1).Tagesprogramm = 1;
+    const std::string krb = (krbsw_test::programFolder() / "Ohne Namen.KRB").string();
+    ASSERT_TRUE(KonfigurationsdateiSpeichern(krb, *plan));
+
+    // Written into the controller and read from it in one run: the result is the read's warning.
+    Simulator({"--controller", "2", "--access-code", "3456", "--station", "Quelle"});
+    Ergebnis = TRESULT{};
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/LOAD:FILE=" + krb + ",SERNO=123456,WRITEKRB=YES"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    const std::string gelesen = Einstellungen.filename;
+    const std::string warnung =
+        "Warnung! Die Datei \"" + gelesen + "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!";
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
+    EXPECT_EQ(Ergebnis.Meldung, warnung);
+    const std::string vorn = "Warnung! Beim Lesen der Datei \"" + gelesen + "\" wird die Zeile ";
+    EXPECT_TRUE(ImLog("abgelehnt:\nFehler im Abschnitt [WOCHENPROGRAMME] Nr. 2:\nEs existiert kein Tagesprogramm mit "
+                      "der Nr. 1!\nZeile wird ignoriert!"));
+    EXPECT_TRUE(ImLog("abgelehnt:\nFehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nEs existiert kein Tagesprogramm mit der "
+                      "Nr. 1!\nZeile wird ignoriert!"));
+    EXPECT_TRUE(ImLog(vorn));
+    EXPECT_TRUE(ImLog("OK: Die Konfiguration des KRB an Busadresse 2"));
+    Beenden();
+    const auto z = Zeilen(Ergebnisdatei());
+    ASSERT_GE(z.size(), 7u);
+    EXPECT_EQ(z[3], "1");
+    EXPECT_EQ(z[6], warnung);
+
+    // The README's backup, a read with the clock job, ends with the warning's code too.
+    Ergebnis = TRESULT{};
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 1) << Ergebnis.Meldung;
+    EXPECT_TRUE(ImLog(warnung));
+    Beenden();
+}
+
 // Outside batch mode: connect, the search's choice, the access code and the bus-address write.
 class Fenster : public Batch {
 protected:
@@ -908,7 +1034,8 @@ public:
 // the window paints and its clock runs, with the hour glass; no timer of the window runs; and a click
 // on the connect button made meanwhile does nothing, then or afterwards.
 TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
-    Simulator({});
+    // The empty addresses stay silent, so the search waits for each of them.
+    Simulator({"--empty-error", "0"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
     ASSERT_TRUE(GeraetOnline);
     fenster->B_OnlineClick();
@@ -1605,7 +1732,9 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     EXPECT_EQ(fenster->AnzahlKanaeleUndParameter(), 1u);
     fenster->B_KanaluebernehmenClick();
     ASSERT_EQ(boxen.size(), 1u);
-    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"), "", "Pumpe"));
+    // The channel has no name in its device: the message names it by where it is.
+    EXPECT_EQ(boxen[0], Format(Sprache.Uebersetzen("Der Kanal \"%s\" ist schon unter dem Namen \"%s\" definiert!"),
+                               Format(Sprache.Uebersetzen("Kanal %d im KRQ an Busadr. %d"), 3, 7), "Pumpe"));
 
     // The right button renames the selected line in the device and in the table.
     std::string titel;
@@ -1639,6 +1768,181 @@ TEST_F(Fenster, BusScanPageScansOnceTakesOverRenamesAndRemoves) {
     EXPECT_EQ(fenster->Seiten->currentWidget(), fenster->Gruppe);
     ScanbusZeiten = TScanbusZeiten{};
     EXPECT_FALSE(Abbruch);
+    Beenden();
+}
+
+// The simulator started as the README shows it: bus addresses without a device answer as the
+// controller reports them, so the scan goes over the whole bus and finds the KRP's channels.
+TEST_F(Fenster, TheBusScanRunsOverTheSimulatorAsTheReadmeStartsIt) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    Oeffnen({"--controller", "2", "--krp", "5", "--firmware", "2.18"});
+    ASSERT_TRUE(GeraetOnline);
+    Konfiguration.Kanaele.Anzahl.set(0);
+    Konfiguration.Gruppen.Anzahl.set(0);
+    boxen.clear();
+    fenster->B_KanaeleSuchen->click();
+    EXPECT_TRUE(boxen.empty()) << ::testing::PrintToString(boxen);
+    EXPECT_EQ(fenster->LB_AlleKanaele->count(), 4);
+    EXPECT_EQ(FromQString(fenster->StatusText(0)), "Suche beendet!");
+    ScanbusZeiten = TScanbusZeiten{};
+    Beenden();
+}
+
+// A bus whose empty addresses stay silent: the time-out at the first of them is reported with its
+// address, not as the controller being out of reach.
+TEST_F(Fenster, ATimeOutDuringTheBusScanNamesTheAddress) {
+    ScanbusZeiten.KanalpauseMs = 0;
+    ScanbusZeiten.EndpauseMs = 0;
+    Oeffnen({"--controller", "2", "--empty-error", "0"});
+    ASSERT_TRUE(GeraetOnline);
+    boxen.clear();
+    fenster->B_KanaeleSuchen->click();
+    EXPECT_EQ(boxen, std::vector<std::string>{"Keine Antwort vom Ger\xE4t an Busadresse 0!"});
+    EXPECT_TRUE(Kommunikation->IstVerbunden());
+    ScanbusZeiten = TScanbusZeiten{};
+    Beenden();
+}
+
+// An empty event ring (the simulator's own, as its help describes it) is reported as an empty log;
+// no file is written.
+TEST_F(Fenster, AnEmptyEventLogIsReportedAsEmpty) {
+    Oeffnen({"--station", "Halle 3"});
+    ASSERT_TRUE(GeraetOnline);
+    const std::string datei = (krbsw_test::programFolder() / "EREIGNISPROTOKOLL Halle 3.TXT").string();
+    std::filesystem::remove(datei);
+    boxen.clear();
+    fenster->M_Ereignisprotokoll->trigger();
+    EXPECT_EQ(boxen, std::vector<std::string>{"Das Ereignisprotokoll des KRB ist leer!"});
+    EXPECT_FALSE(std::filesystem::exists(datei));
+    Beenden();
+}
+
+// Online, an address typed into the spin edit is only the one to be written. Once offline (by the
+// user or by a lost link) the spin edit, which then chooses the address, shows the one in use.
+TEST_F(Fenster, AnAddressTypedOnlineGivesWayToTheOneInUseOnceOffline) {
+    Oeffnen({});
+    ASSERT_TRUE(GeraetOnline);
+    fenster->M_KRB7701->trigger();
+    ASSERT_EQ(fenster->Seiten->currentWidget(), fenster->KRB_Uhrzeit);
+    const auto tippen = [this](const char* adresse) {
+        fenster->SE_MasterNr->setFocus();
+        fenster->SE_MasterNr->selectAll();
+        for (const char* c = adresse; *c; ++c) {
+            QKeyEvent taste(QEvent::KeyPress, Qt::Key_0 + (*c - '0'), Qt::NoModifier, QString(QChar(*c)));
+            QCoreApplication::sendEvent(fenster->SE_MasterNr, &taste);
+        }
+        EXPECT_EQ(fenster->SE_MasterNr->Value(), std::atoi(adresse));
+        EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    };
+    tippen("5");
+    fenster->B_Online->click();
+    ASSERT_FALSE(GeraetOnline);
+    EXPECT_EQ(fenster->SE_MasterNr->Value(), 2);
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    // Connected again, at the address shown.
+    ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
+    fenster->B_Online->click();
+    ASSERT_TRUE(GeraetOnline);
+    tippen("6");
+    sim.reset();
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !GeraetOnline;
+    }));
+    EXPECT_EQ(fenster->SE_MasterNr->Value(), 2);
+    EXPECT_EQ(Einstellungen.krbbusadr, 2);
+    Beenden();
+}
+
+// A small configuration for the writes below: two channels of the KRP at 5 and a group of each.
+void KRPKonfiguration() {
+    TKonfiguration& k = Konfiguration;
+    for (auto* anzahl : {&k.Kanaele.Anzahl, &k.Gruppen.Anzahl, &k.Schaltvorgaenge.Anzahl, &k.Tagesprogramme.Anzahl,
+                         &k.Wochenprogramme.Anzahl, &k.Ausnahmetage.Anzahl})
+        anzahl->set(0);
+    k.Kanaele.Anzahl.set(2);
+    k.Gruppen.Anzahl.set(2);
+    for (uint8_t i : {1, 2}) {
+        TKanal& kanal = k.Kanaele.nr(i);
+        kanal = TKanal{};
+        kanal.BusAdr = 5;
+        kanal.KRQNr = 0;
+        kanal.Kanal = i;
+        kanal.Name.set(i == 1 ? "Flur" : "Hof");
+        TGruppe& g = k.Gruppen.nr(i);
+        g = TGruppe{};
+        g.Name.set(i == 1 ? "Unten" : "Oben");
+        g.Anzahl.set(1);
+        g.nr(1).Kanal = i;
+        g.nr(1).Laenge = 1;
+        g.nr(1).Wert[0] = 1;
+    }
+}
+
+// What happens while the progress window writes, once the channels are written (the write processes
+// window messages between its tables).
+std::function<void(TForm2&)> g_nachDenKanaelen;
+void WaehrendDesSchreibens() {
+    QCoreApplication::processEvents();
+    if (!g_nachDenKanaelen || !Form2 || !Form2->isVisible() || Form2->PB_Fortschritt->value() < 2) return;
+    const auto tun = std::move(g_nachDenKanaelen);
+    g_nachDenKanaelen = nullptr;
+    tun(*Form2);
+}
+
+// "Abbrechen" pressed while the configuration goes into the controller: the write ends, no KRP is
+// asked about or written to, and the window says that the write was cancelled.
+TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
+    Oeffnen({"--controller", "2", "--krp", "5"});
+    ASSERT_TRUE(GeraetOnline);
+    KRPKonfiguration();
+    kennzahlen = {"3456"};
+    // The user presses the button once the channels are written.
+    bool gedrueckt = false;
+    g_nachDenKanaelen = [&](TForm2& f) {
+        gedrueckt = true;
+        f.B_Abbrechen->click();
+    };
+    platform::SetProcessMessagesHook(&WaehrendDesSchreibens);
+    boxen.clear();
+    fenster->M_InKRBschreiben->trigger();
+    platform::SetProcessMessagesHook(nullptr);
+    ASSERT_TRUE(gedrueckt);
+    EXPECT_TRUE(boxen.empty()) << ::testing::PrintToString(boxen);
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(FromQString(Form2->P_Status->text()), "Daten\xFC" "bertragung vom PC zum KRB wurde abgebrochen!");
+    EXPECT_LT(Form2->PB_Fortschritt->value(), Form2->PB_Fortschritt->maximum());
+    bool zeitmaster = true;
+    ASSERT_EQ(KRPZeitmasterLesen(5, zeitmaster), 0);
+    EXPECT_FALSE(zeitmaster);
+    Beenden();
+}
+
+// The link is lost while the configuration goes into the controller: one box says so, naming the
+// controller as it was identified, and the start page no more says that it is connected.
+TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
+    Oeffnen({"--controller", "2", "--krp", "5"});
+    ASSERT_TRUE(GeraetOnline);
+    ASSERT_NE(FromQString(fenster->L_Verbindung->text()).find("angeschlossen"), std::string::npos);
+    KRPKonfiguration();
+    kennzahlen = {"3456"};
+    g_nachDenKanaelen = [&](TForm2&) { sim.reset(); };
+    platform::SetProcessMessagesHook(&WaehrendDesSchreibens);
+    boxen.clear();
+    fenster->M_InKRBschreiben->trigger();
+    platform::SetProcessMessagesHook(nullptr);
+    ASSERT_FALSE(sim);
+    ASSERT_EQ(boxen.size(), 1u) << ::testing::PrintToString(boxen);
+    EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7701:\n\rDie Verbindung zum KRB7701 wurde unterbrochen!");
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(FromQString(Form2->P_Status->text()),
+              "Bei der Daten\xFC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!");
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !GeraetOnline && fenster->L_Verbindung->text().isEmpty();
+    }));
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "OFFLINE: SIM");
     Beenden();
 }
 

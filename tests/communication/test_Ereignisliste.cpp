@@ -173,6 +173,18 @@ TEST_F(Ereignisprotokoll, EmptyRingGivesNoEntriesAndNoFailure) {
     EXPECT_TRUE(liste.Eintraege.empty());
 }
 
+// A controller whose ring holds nothing describes it with zeros: no entries, no failure, and nothing
+// of a ring read.
+TEST_F(Ereignisprotokoll, ADescriptorOfZerosIsAnEmptyLog) {
+    SpeicherListe liste(steuerung, krb);
+    EXPECT_EQ(liste.Initialisieren(2, 250), 0);
+    int32_t anzahl = 5;
+    EXPECT_EQ(EreignisprotokollLesen(liste, 2, anzahl), 0);
+    EXPECT_EQ(anzahl, 0);
+    EXPECT_TRUE(liste.Eintraege.empty());
+    EXPECT_TRUE(liste.lesungen.empty());
+}
+
 TEST_F(Ereignisprotokoll, RetriesFailuresAndCancel) {
     ring.anzahl = 10;
     fuellen();

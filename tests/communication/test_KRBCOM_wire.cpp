@@ -295,7 +295,7 @@ TEST_F(Steuerung, BusyAnswersOfTheLockAreWaitedOut) {
     EXPECT_EQ(Schreibdaten(Lage(ParSperre, 218).first, Lage(ParSperre, 218).second).size(),
               static_cast<std::size_t>(MaxBelegtAntworten * (sockel.Wiederholungen + 1)));
     ASSERT_EQ(boxen.size(), 1u);
-    EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7700:\n\rDas KRB meldet Fehler 31!");
+    EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7701:\n\rDas KRB meldet Fehler 31!");
 }
 
 TEST_F(Steuerung, FailedReadOffersRetry) {
@@ -304,7 +304,7 @@ TEST_F(Steuerung, FailedReadOffersRetry) {
     uint16_t wert = 0;
     EXPECT_EQ(AusgabequittungLesen(wert), 7 * 256);
     ASSERT_EQ(boxen.size(), 2u);
-    EXPECT_EQ(boxen[0], "Fehler beim Lesen der Daten vom KRB7700:\n\rDas KRB meldet Fehler 7!");
+    EXPECT_EQ(boxen[0], "Fehler beim Lesen der Daten vom KRB7701:\n\rDas KRB meldet Fehler 7!");
     EXPECT_FALSE(sockel.Belegt);
 
     boxen.clear();
@@ -479,18 +479,22 @@ TEST_F(Steuerung, UnacknowledgedCommandTimesOut) {
 
 namespace {
 
-// The error texts of a failed transfer are translated whole, not word by word.
-TEST(Uebertragungsfehler, TextsAreTranslatedWhole) {
+// The error texts of a failed transfer are translated whole, not word by word, and name the model
+// the identification found (the KRB7701 before any identification).
+TEST(Uebertragungsfehler, TextsAreTranslatedWholeAndNameTheIdentifiedModel) {
     TTxtSprache sprache;
     sprache.SpracheSchreiben(1);
     sprache.WoerterbuchLaden(true);
+    Geraeteinfo.Modell.clear();
     const std::string lesen = UebertragungsfehlerText(-4, true);
     const std::string schreiben = UebertragungsfehlerText(-4, false);
     sprache.SpracheSchreiben(0);
     sprache.WoerterbuchLaden(true);
-    EXPECT_EQ(lesen.rfind("Error while reading the data from the KRB7700:\n\r", 0), 0u) << lesen;
-    EXPECT_EQ(schreiben.rfind("Error while writing the data to the KRB7700:\n\r", 0), 0u) << schreiben;
-    EXPECT_EQ(UebertragungsfehlerText(-4, true).rfind("Fehler beim Lesen der Daten vom KRB7700:\n\r", 0), 0u);
+    EXPECT_EQ(lesen, "Error while reading the data from the KRB7701:\n\rNo connection to the KRB7701!");
+    EXPECT_EQ(schreiben, "Error while writing the data to the KRB7701:\n\rNo connection to the KRB7701!");
+    Geraeteinfo.Modell = "KRB7702";
+    EXPECT_EQ(UebertragungsfehlerText(-4, true), "Fehler beim Lesen der Daten vom KRB7702:\n\rKeine Verbindung zum KRB7702!");
+    Geraeteinfo.Modell.clear();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(KRSER32Wire, WriteSendsExactlyItsBytesAndReadsThemBack) {
 }
 
 TEST(KRSER32Wire, FailedReadLeavesTheBufferAlone) {
-    SimConnection s({"--error", "2"});
+    SimConnection s({"--error", "2", "--empty-error", "0"});
     ASSERT_TRUE(s.ready());
     uint8_t puffer[4] = {9, 8, 7, 6};
     EXPECT_EQ(s.connection->PnetLesen(2, 5, 0, 4, puffer, 2, 0), -512);

@@ -69,7 +69,9 @@ protected:
         TobjMsgDlg::AntwortgeberSetzen([](const MsgDlgAnfrage& a) { return a.Knoepfe.empty() ? MsgDlgKnopf::OK : a.Knoepfe.front(); });
 
         const Framing& f = GetParam();
-        std::vector<std::string> args{"--framing", f.name, "--controller", "2", "--krp", "5", "--log", log.file("sim.log")};
+        // Absent devices stay silent: every request to them waits out its time-out.
+        std::vector<std::string> args{"--framing", f.name,       "--controller", "2", "--krp", "5",
+                                      "--empty-error", "0", "--log",        log.file("sim.log")};
         if (f.seriell) args.push_back("--pty");
         else args.insert(args.end(), {"--tcp", "0"});
         sim = std::make_unique<krbsw_test::KrbsimProcess>(args);

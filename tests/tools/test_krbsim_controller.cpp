@@ -185,7 +185,7 @@ TEST_F(SimSteuerung, BusAddressByParameterAndThroughNode126) {
     Bytes block = {7, 0, 19};
     block.insert(block.end(), kennung.begin(), kennung.end());
     EXPECT_EQ(Schreiben(126, s.swNr, s.offset, block), 0);
-    EXPECT_EQ(Lesen(2, s.swNr, s.offset, 1).first, -1);  // nobody at 2 any more
+    EXPECT_EQ(Lesen(2, s.swNr, s.offset, 1).first, 1);  // nobody at 2 any more: the empty address's error
     EXPECT_EQ(Lesen(7, s.swNr, s.offset, 1).second, (Bytes{7}));
     // An identification nobody has: no answer.
     block[3] = 'X';
@@ -207,7 +207,7 @@ TEST(SimOptionen, ValuesChecked) {
                         {"--refuse-handshake", "30,"}, {"--krp-modules", "16"}, {"--refuse-write", "5"},
                         {"--refuse-write", "0:128"}, {"--refuse-write", "5:128:0"}, {"--refuse-write", "5:x"},
                         {"--type", "5"}, {"--type", "0:101"}, {"--type", "5:70000"}, {"--name", "x:Halle"},
-                        {"--name", "5:" + std::string(26, 'n')}, {"--empty-error", "0"}, {"--empty-error", "256"}}) {
+                        {"--name", "5:" + std::string(26, 'n')}, {"--empty-error", "256"}}) {
         fehler.clear();
         EXPECT_TRUE(SteuerungsOptionLesen(o, w, e, fehler));
         EXPECT_FALSE(fehler.empty()) << o << " " << w;
@@ -216,6 +216,10 @@ TEST(SimOptionen, ValuesChecked) {
     fehler.clear();
     EXPECT_TRUE(SteuerungsOptionLesen("--type", "7:205", e, fehler));
     EXPECT_TRUE(SteuerungsOptionLesen("--name", "7:Halle 3", e, fehler));
+    // Empty addresses answer with error 1 unless told otherwise; 0 keeps them silent.
+    EXPECT_EQ(Steuerungseinstellungen{}.leerFehler, 1);
+    EXPECT_TRUE(SteuerungsOptionLesen("--empty-error", "0", e, fehler));
+    EXPECT_EQ(e.leerFehler, 0);
     EXPECT_TRUE(SteuerungsOptionLesen("--empty-error", "1", e, fehler));
     EXPECT_TRUE(fehler.empty());
     EXPECT_EQ(e.typen[7], 205);

@@ -56,8 +56,10 @@ const char* const kHilfe =
     "  --poke ADDR:SWNR:OFFSET:HEX   preset device memory with the hex bytes\n"
     "  --route ID:NAME    a route of the simulated bus coupler (repeatable)\n"
     "The RS232 adapter reaches the first device given. Requests for an address without a device\n"
-    "get no answer. Each softwire number holds 256 zero bytes until a write reaches beyond them;\n"
-    "a read beyond its memory is answered with device error 3.\n"
+    "are answered with device error 1 (see --empty-error; devices answering as plain memory, when\n"
+    "the description files cannot be read, give them no answer). Each softwire number holds 256\n"
+    "zero bytes until a write reaches beyond them; a read beyond its memory is answered with device\n"
+    "error 3.\n"
     "\n"
     "Faults (counted from the start of the run):\n"
     "  --busy N           answer the first N requests \"busy\"\n"
@@ -299,8 +301,8 @@ Einstellungen Lesen(int argc, char** argv) {
     if (e.bus.Leer()) e.bus.Hinzufuegen(Geraeteart::Steuerung, 2);
     // The devices' behaviour needs the description files; without them the devices are plain memory,
     // unless an option of the behaviour asked for it.
-    e.verhalten = std::make_unique<Steuerungsverhalten>(e.steuerung,
-                                                        e.descdir.empty() ? platform::ProgramFolder() : e.descdir);
+    const std::string beschreibungsordner = e.descdir.empty() ? platform::ProgramFolder() : e.descdir;
+    e.verhalten = std::make_unique<Steuerungsverhalten>(e.steuerung, beschreibungsordner);
     if (std::string fehler; !e.verhalten->Geladen(fehler)) {
         if (e.steuerungGewaehlt) Abbruch(fehler);
         std::fprintf(stderr, "krbsim: %s; the devices answer as plain memory\n", fehler.c_str());
@@ -308,22 +310,26 @@ Einstellungen Lesen(int argc, char** argv) {
     } else {
         e.verhalten->Vorbelegen(e.bus);
     }
+    // The controller's event ring: laid out as its options say, after the presets; without them an
+    // empty ring of the default layout, before the presets, so that a dump or --poke may replace
+    // it. A bus without a controller, or devices answering as plain memory, have none unless an
+    // option asks for it.
+    Geraet* steuerung = nullptr;
+    for (int a = 0; a < 256 && !steuerung; ++a)
+        if (Geraet* g = e.bus.Suchen(static_cast<uint8_t>(a)); g && g->art == Geraeteart::Steuerung) steuerung = g;
+    if (e.ereignisring.aktiv && !steuerung) Abbruch("the event ring options need a controller");
+    const auto ringAnlegen = [&] {
+        std::string fehler;
+        if (!EreignisringFuellen(*steuerung, e.ereignisring, beschreibungsordner, fehler)) Abbruch(fehler);
+    };
+    if (steuerung && !e.ereignisring.aktiv && e.verhalten) ringAnlegen();
     if (!e.laden.empty()) DumpLaden(e.laden, e.bus);
     for (const Poke& p : e.pokes) {
         Geraet* g = e.bus.Suchen(p.adresse);
         if (!g) Abbruch("--poke names bus address " + std::to_string(p.adresse) + ", which has no device");
         Bus::Schreiben(*g, p.swNr, p.offset, p.bytes);
     }
-    if (e.ereignisring.aktiv) {
-        Geraet* steuerung = nullptr;
-        for (int a = 0; a < 256 && !steuerung; ++a)
-            if (Geraet* g = e.bus.Suchen(static_cast<uint8_t>(a)); g && g->art == Geraeteart::Steuerung) steuerung = g;
-        if (!steuerung) Abbruch("the event ring options need a controller");
-        std::string fehler;
-        if (!EreignisringFuellen(*steuerung, e.ereignisring, e.descdir.empty() ? platform::ProgramFolder() : e.descdir,
-                                 fehler))
-            Abbruch(fehler);
-    }
+    if (e.ereignisring.aktiv) ringAnlegen();
     return e;
 }
 

@@ -74,8 +74,9 @@ const char* const kSteuerungsHilfe =
     "  --type ADDR:N      type number at softwire 1 of the device at ADDR (defaults by kind:\n"
     "                     controller 701, KRP 101, KRQ 201)\n"
     "  --name ADDR:TEXT   device name at softwire 2 of the device at ADDR (default none)\n"
-    "  --empty-error E    bus addresses without a device answer with device error E (default:\n"
-    "                     they stay silent)\n"
+    "  --empty-error E    bus addresses without a device answer with device error E, as the\n"
+    "                     controller reports a device that does not answer (default 1); 0: they\n"
+    "                     stay silent and the request times out\n"
     "  --handshake-delay MS  answer the handshakes on 30, 100, 101 and 103 MS ms late\n"
     "  --refuse-handshake P[,P...]  never complete the handshake of these parameters\n"
     "  --hold-lock MS     the lock (100) stands at 21845 for MS ms from the start\n"
@@ -152,7 +153,7 @@ bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, S
             e.typen[static_cast<uint8_t>(adresse)] = static_cast<uint16_t>(n);
         }
     } else if (option == "--empty-error") {
-        if (!Zahl(wert, 255, n) || n == 0) return ungueltig();
+        if (!Zahl(wert, 255, n)) return ungueltig();
         e.leerFehler = static_cast<uint8_t>(n);
     } else if (option == "--busy-lock") {
         if (!Zahl(wert, 1u << 30, n)) return ungueltig();

@@ -33,8 +33,9 @@ struct Steuerungseinstellungen {
     std::map<uint8_t, uint16_t> typen;
     // Device names at softwire 2 per bus address (code page 850 bytes; none: the softwire stays 0).
     std::map<uint8_t, std::string> namen;
-    // Bus addresses without a device answer with this device error (0: they stay silent).
-    uint8_t leerFehler = 0;
+    // Bus addresses without a device answer with this device error, as the controller reports a
+    // device that does not answer (0: they stay silent).
+    uint8_t leerFehler = 1;
     uint8_t krpModule = 0;               // further modules of every KRP slave
     // How long the controller takes to answer a handshake.
     std::chrono::milliseconds verzoegerung{0};

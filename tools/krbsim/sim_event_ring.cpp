@@ -41,7 +41,7 @@ constexpr uint16_t kVersion = 218;
 }  // namespace
 
 const char* const kEreignisringHilfe =
-    "Event ring of the controller:\n"
+    "Event ring of the controller (laid out by default, as --event-ring gives it, without entries):\n"
     "  --event-ring SIZE,FIRST,LAST,LASTOFFSET   entry size and banks (default 16,4000,4001,65535)\n"
     "  --events N[,START]  write N generated entries from slot START (default 1) on, wrapping at\n"
     "                      the end of the ring; the write pointer follows the last one\n"
