@@ -1,16 +1,8 @@
 #include "url_open.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <thread>
-#include <vector>
-
+#include "codepages.h"
+#include "process.h"
 #include "text1252.h"
-
-extern char** environ;
 
 namespace components {
 
@@ -42,15 +34,15 @@ std::optional<std::string> UrlToOpen(const std::string& value) {
 bool OpenUrl(const std::string& value) {
     const auto url = UrlToOpen(value);
     if (!url) return false;
-    std::string program = Opener();
-    std::vector<char*> argv = {program.data(), const_cast<char*>(url->c_str()), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-    // Reap the child in the background so that it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }).detach();
+    // Through the program's spawn helper: the browser or mail client gets no descriptor of the
+    // program beyond the standard three (libraries open some without close-on-exec), and the
+    // address in the system's text.
+    platform::SpawnRequest request;
+    request.program = Opener();
+    request.arguments = {platform::Windows1252ToUtf8(*url)};
+    platform::SpawnedChild child;
+    if (platform::Spawn(request, child) != 0) return false;
+    platform::ReapInBackground(child.pid);   // it leaves no zombie
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Opening an address shown in an edit: only web (http, https) and mail (mailto) addresses are
-// opened, through xdg-open started with an argument vector (no shell).
+// opened, through xdg-open started by the program's spawn helper (an argument vector, no shell, no
+// descriptor of the program beyond standard input, output and error).
 
 #include <optional>
 #include <string>

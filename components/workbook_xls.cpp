@@ -14,15 +14,18 @@
 #include <csignal>
 #include <cstring>
 
+#include "file_names.h"
+
 namespace components::workbook_io {
 
 // ---- .xls ---------------------------------------------------------------------------------------
 
 namespace {
 
-bool ReadXls(const std::string& fileName, TWorkbook& wb) {
+// nativeName: the file's name as the file system holds it.
+bool ReadXls(const std::string& nativeName, TWorkbook& wb) {
     const void* handle = nullptr;
-    if (freexl_open(fileName.c_str(), &handle) != FREEXL_OK) {
+    if (freexl_open(nativeName.c_str(), &handle) != FREEXL_OK) {
         if (handle) freexl_close(handle);
         return false;
     }
@@ -204,11 +207,29 @@ void LimitDataOfThisProcess() {
     ::setrlimit(RLIMIT_DATA, &limit);
 }
 
+// Right after the fork, the child closes every descriptor of the program but standard input,
+// output and error and the pipe it writes to (which becomes descriptor 3): a controller's socket or
+// a serial port must not stay open, unseen, for as long as the reading lasts. Only system calls.
+void KeepOnlyStandardStreamsAnd(int& writeEnd) {
+    if (writeEnd != 3) {
+        if (::dup2(writeEnd, 3) < 0) ::_exit(1);
+        writeEnd = 3;
+    }
+    if (::close_range(4, ~0U, 0) == 0) return;
+    // A kernel without close_range: each one.
+    rlimit limits{};
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limits) == 0 && limits.rlim_cur != RLIM_INFINITY
+                            ? std::min<rlim_t>(limits.rlim_cur, 1 << 20)
+                            : 65536;
+    for (rlim_t fd = 4; fd < last; ++fd) ::close(static_cast<int>(fd));
+}
+
 }  // namespace
 
 bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
+    const std::string nativeName = platform::NativeName(fileName);
     int fds[2];
-    if (::pipe(fds) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -217,7 +238,7 @@ bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
         return false;
     }
     if (pid == 0) {
-        ::close(fds[0]);
+        KeepOnlyStandardStreamsAnd(fds[1]);
         // A damaged file can make the library claim memory without end (gigabytes from a file of
         // two kilobytes): the child fails instead of taking the machine's memory until its time is up.
         LimitDataOfThisProcess();
@@ -227,7 +248,7 @@ bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
         int code = 1;
         try {
             TWorkbook read;
-            if (ReadXls(fileName, read)) {
+            if (ReadXls(nativeName, read)) {
                 const std::string out = SerializeWorkbook(read);
                 std::size_t done = 0;
                 while (done < out.size()) {

@@ -1,16 +1,20 @@
 #include "ECallStack.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <dwarf.h>
+#include <elfutils/libdwelf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "ECore.h"
 #include "ELang.h"
@@ -64,13 +68,18 @@ void fillFileData(TFaultModuleInfo& m) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) m.FileSize = static_cast<uint64_t>(st.st_size);
     m.LastWriteTime = FileModifiedTime(path);
+    if (m.Kind != 1) m.Version = ModuleVersionFromName(path);
+}
+
+// The program's entry names the description and version the program gives itself now: the
+// program sets them after the crash reporter has listed the modules.
+TFaultModuleInfo withProgramVersion(TFaultModuleInfo m) {
     if (m.Kind == 1) {
         std::lock_guard<std::mutex> guard(g_versionLock);
         m.Description = g_programDescription;
         m.Version = g_programVersion;
-    } else {
-        m.Version = ModuleVersionFromName(path);
     }
+    return m;
 }
 
 // ---- the stack walk -------------------------------------------------------------------------
@@ -169,9 +178,85 @@ int frameCallback(Dwfl_Frame* frame, void* arg) {
     return s->frames.size() >= static_cast<std::size_t>(kMaxStackFrames) ? DWARF_CB_ABORT : DWARF_CB_OK;
 }
 
+// ---- debug information from local files only ----------------------------------------------------
+// libdw's standard finder asks a debuginfod server over the network whenever DEBUGINFOD_URLS is
+// set, and the start of every run waits for the preparation that reads the libraries' debug
+// information. The crash reporter looks on this machine only: the build-id tree of the system's
+// debug folder, then the file the module's debug link names, beside the module, in its ".debug"
+// folder and under the debug folder.
+
+constexpr const char* kDebugFolder = "/usr/lib/debug";
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The GNU debug link's checksum of a whole file (the CRC-32 of zlib).
+bool fileCrcIs(int fd, GElf_Word expected) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    unsigned char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        crc = crc32(crc, buffer, static_cast<uInt>(n));
+        at += n;
+    }
+    return static_cast<GElf_Word>(crc) == expected;
+}
+
+// A candidate belongs to the module: the same build id where the module has one, else the debug
+// link's checksum.
+bool debugFileMatches(Dwfl_Module* mod, int fd, GElf_Word crc) {
+    const unsigned char* moduleId = nullptr;
+    GElf_Addr vaddr = 0;
+    const int moduleIdLength = dwfl_module_build_id(mod, &moduleId, &vaddr);
+    if (moduleIdLength <= 0) return crc == 0 || fileCrcIs(fd, crc);
+    Elf* elf = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
+    if (!elf) return false;
+    const void* fileId = nullptr;
+    const ssize_t fileIdLength = dwelf_elf_gnu_build_id(elf, &fileId);
+    const bool same = fileIdLength == moduleIdLength && std::memcmp(fileId, moduleId, static_cast<std::size_t>(fileIdLength)) == 0;
+    elf_end(elf);
+    return same;
+}
+
+int findLocalDebugInfo(Dwfl_Module* mod, void** userdata, const char* modname, Dwarf_Addr base, const char* fileName,
+                       const char* debugLink, GElf_Word crc, char** debugFileName) {
+    const int byId = dwfl_build_id_find_debuginfo(mod, userdata, modname, base, fileName, debugLink, crc, debugFileName);
+    if (byId >= 0 || !debugLink || !*debugLink) return byId;
+    std::vector<std::string> candidates;
+    if (debugLink[0] == '/') {
+        candidates.push_back(debugLink);
+    } else if (fileName && *fileName) {
+        std::vector<std::string> folders{folderOf(fileName)};
+        char real[PATH_MAX];
+        if (realpath(fileName, real) && folderOf(real) != folders[0]) folders.push_back(folderOf(real));
+        for (const std::string& folder : folders) {
+            candidates.push_back(folder + "/" + debugLink);
+            candidates.push_back(folder + "/.debug/" + debugLink);
+            candidates.push_back(std::string(kDebugFolder) + (folder == "/" ? std::string() : folder) + "/" + debugLink);
+        }
+    }
+    for (const std::string& candidate : candidates) {
+        if (fileName && candidate == fileName) continue;   // the module itself has no debug information
+        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (debugFileMatches(mod, fd, crc)) {
+            if (debugFileName) *debugFileName = strdup(candidate.c_str());
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
+// The build-id tree is looked for in libdw's own default folders (the system's debug folder).
 char* g_debugInfoPath = nullptr;
-const Dwfl_Callbacks kProcCallbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
-                                       &g_debugInfoPath};
+const Dwfl_Callbacks kProcCallbacks = {dwfl_linux_proc_find_elf, findLocalDebugInfo, nullptr, &g_debugInfoPath};
 
 // One Dwfl over the running process, its modules reported.
 struct DwflSession {
@@ -328,7 +413,7 @@ bool TFaultModulesList::FindModuleInfoByAddress(uintptr_t address, TFaultModuleI
         std::lock_guard<std::mutex> guard(lock_);
         for (const TFaultModuleInfo& m : modules_)
             if (address >= m.Start && address < m.End) {
-                info = m;
+                info = withProgramVersion(m);
                 return true;
             }
     }
@@ -337,7 +422,7 @@ bool TFaultModulesList::FindModuleInfoByAddress(uintptr_t address, TFaultModuleI
     std::lock_guard<std::mutex> guard(lock_);
     for (const TFaultModuleInfo& m : modules_)
         if (address >= m.Start && address < m.End) {
-            info = m;
+            info = withProgramVersion(m);
             return true;
         }
     return false;
@@ -345,7 +430,10 @@ bool TFaultModulesList::FindModuleInfoByAddress(uintptr_t address, TFaultModuleI
 
 std::vector<TFaultModuleInfo> TFaultModulesList::Snapshot() {
     std::lock_guard<std::mutex> guard(lock_);
-    return modules_;
+    std::vector<TFaultModuleInfo> modules;
+    modules.reserve(modules_.size());
+    for (const TFaultModuleInfo& m : modules_) modules.push_back(withProgramVersion(m));
+    return modules;
 }
 
 // ---------------------------------------------------------------------------------------------

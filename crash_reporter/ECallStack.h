@@ -48,7 +48,8 @@ private:
 };
 
 // The description and version the program gives itself (its version resource). Set once at
-// start-up by the program; a module without them shows an empty description and the version
+// start-up by the program, before or after ExceptionLogInit: the program's entry in every module
+// list names them from then on. A module without them shows an empty description and the version
 // taken from its file name ("libz.so.1.2.13" gives "1.2.13").
 void SetProgramVersionInfo(const std::string& description, const std::string& version);
 std::string ModuleVersionFromName(const std::string& path);

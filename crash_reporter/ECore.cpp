@@ -14,6 +14,7 @@
 #include "ELang.h"
 #include "ExceptionLog.h"
 #include "clock.h"
+#include "file_names.h"
 #include "program_folder.h"
 #include "report_layout.h"
 
@@ -436,7 +437,8 @@ void TFaultModuleOptions::LoadFromStream(std::string_view data, std::size_t& pos
 std::string RunningModuleFileName() {
     // The module that holds this code: the program itself, or a shared library carrying the
     // crash reporter.
-    return ModuleFileNameLong(reinterpret_cast<const void*>(&RunningModuleFileName));
+    const std::string native = ModuleFileNameLong(reinterpret_cast<const void*>(&RunningModuleFileName));
+    return platform::NameFromNative(native).value_or(platform::ShownNativeName(native));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -595,7 +597,7 @@ int UtcOffsetMinutes() { return UtcOffsetMinutesAt(static_cast<long long>(std::t
 bool IsRunningInIde() { return false; }
 
 bool CanWriteFile(const std::string& fileName) {
-    const std::string path = ToSlashes(fileName);
+    const std::string path = platform::NativeName(ToSlashes(fileName));
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) return false;
@@ -607,7 +609,7 @@ bool CanWriteFile(const std::string& fileName) {
 }
 
 bool CanReadFile(const std::string& fileName) {
-    const std::string path = ToSlashes(fileName);
+    const std::string path = platform::NativeName(ToSlashes(fileName));
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -622,13 +624,14 @@ std::string EnvironmentValue(const std::string& name) {
 }
 
 std::string UserProfileFolder() {
-    std::string home = EnvironmentValue("HOME");
-    return home.empty() ? std::string("/") : home;
+    const std::string home = EnvironmentValue("HOME");
+    if (home.empty()) return "/";
+    return platform::NameFromNative(home).value_or(std::string());
 }
 
 bool FolderExists(const std::string& path) {
     struct stat st {};
-    return ::stat(ToSlashes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(platform::NativeName(ToSlashes(path)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string WithTrailingSeparator(const std::string& folder) {
@@ -645,9 +648,11 @@ bool ResolveAccessiblePath(std::string& path, bool perProgramFolder, bool readOn
     auto accessible = [readOnly](const std::string& p) { return readOnly ? CanReadFile(p) : CanWriteFile(p); };
     if (accessible(path)) return true;
     auto ensure = [](const std::string& folder) {
-        return FolderExists(folder) || ::mkdir(folder.c_str(), 0700) == 0;
+        return FolderExists(folder) || ::mkdir(platform::NativeName(folder).c_str(), 0700) == 0;
     };
-    std::string folder = WithTrailingSeparator(UserProfileFolder()) + "FaultLog";
+    const std::string home = UserProfileFolder();
+    if (home.empty()) return false;
+    std::string folder = WithTrailingSeparator(home) + "FaultLog";
     if (!ensure(folder)) return false;
     if (perProgramFolder) {
         const std::string program = changeExtension(fileNamePart(RunningModuleFileName()), "");

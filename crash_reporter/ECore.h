@@ -231,6 +231,10 @@ private:
 #undef KRBSW_OPTION_FIELD
 };
 
+// File and folder names below are in the program's form (Windows-1252, file_names.h), as the
+// platform file functions take them; each function converts at its system call. The exceptions
+// say so.
+
 // The file name (full path) of the module that carries the crash reporter: the running program.
 std::string RunningModuleFileName();
 
@@ -260,6 +264,7 @@ void SplitToList(std::string_view separators, std::string_view text, std::vector
 std::string Trim(std::string_view text);
 
 // Last modification time of a file as a local date-time (days since 30 Dec 1899), 0 when missing.
+// fileName as the file system holds it (a loaded module's path).
 double FileModifiedTime(const std::string& fileName);
 // Local time minus UTC, in minutes, now (or at the given Unix time).
 int UtcOffsetMinutes();
@@ -270,14 +275,15 @@ bool IsRunningInIde();
 // The file can be opened for reading and writing (created when missing, and removed again).
 bool CanWriteFile(const std::string& fileName);
 bool CanReadFile(const std::string& fileName);
-// The value of an environment variable, empty when unset.
+// The value of an environment variable, empty when unset (as the system holds it).
 std::string EnvironmentValue(const std::string& name);
-// $HOME, or "/" when it is empty.
+// $HOME, or "/" when it is empty; empty when Windows-1252 cannot hold its name.
 std::string UserProfileFolder();
 bool FolderExists(const std::string& path);
 // When path cannot be read (readOnly) or written, it is moved into the fallback folder
 // <UserProfileFolder>/FaultLog (plus /<program name> with perProgramFolder), which is created
-// when missing. Returns false, leaving path unchanged, when no accessible place is found.
+// when missing. Returns false, leaving path unchanged, when no accessible place is found (also
+// when the home folder's name cannot be held).
 bool ResolveAccessiblePath(std::string& path, bool perProgramFolder, bool readOnly);
 // Appends "/" unless the folder ends with one; an empty folder gives "/".
 std::string WithTrailingSeparator(const std::string& folder);

@@ -12,6 +12,7 @@
 #include "ELogManager.h"
 #include "ExceptionLog.h"
 #include "clock.h"
+#include "file_names.h"
 #include "safe_file.h"
 
 namespace crash_reporter {
@@ -171,7 +172,7 @@ void SaveLastHtmlPage(const std::string& folder, const std::string& text, uint16
 }
 
 std::string ReadTextFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(platform::NativeName(fileName), std::ios::binary);
     if (!in) return std::string();
     std::ostringstream text;
     text << in.rdbuf();

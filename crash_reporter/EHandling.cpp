@@ -18,6 +18,7 @@
 #include "EWebTools.h"
 #include "ExceptionLog.h"
 #include "clock.h"
+#include "file_names.h"
 #include "dialog_front_end.h"
 
 namespace crash_reporter {
@@ -123,7 +124,8 @@ void initBody(int argc, char** argv, std::string_view optionsBlock) {
     char cwd[4096];
     st.StartDirectory = getcwd(cwd, sizeof cwd) ? cwd : "";
     st.StartTime = platform::LocalNowDateTime();
-    for (int i = 1; i < argc; ++i) st.Parameters.push_back(argv[i] ? argv[i] : "");
+    // The report's parameters, in the program's text.
+    for (int i = 1; i < argc; ++i) st.Parameters.push_back(platform::ShownNativeName(argv[i] ? argv[i] : ""));
     if (!optionsBlock.empty()) {
         OptionsStreamVersion = kOptionsFormatVersion;
         st.ModuleOptions.LoadFromStream(optionsBlock);

@@ -72,6 +72,10 @@ struct FaultSlot {
     int Signal = 0;
     int Code = 0;
     uintptr_t FaultAddress = 0;   // the address accessed (signals)
+    // A signal another process (or this one) sent, by kill, raise or sigqueue: no fault of an
+    // instruction, and no address was accessed.
+    bool Sent = false;
+    pid_t SenderPid = 0;
     uintptr_t Address = 0;        // where the fault happened
     uintptr_t ThrowReturn = 0;    // return address of the throw (C++ exceptions)
     bool Write = false;

@@ -16,6 +16,7 @@
 
 #include "EHandling_Internal.h"
 #include "ExceptionLog.h"
+#include "file_names.h"
 #include "report_layout.h"
 
 namespace crash_reporter::handling {
@@ -110,7 +111,8 @@ void copyLabel(char* target, std::size_t size, const std::string& text) {
 }
 
 void setMinimalReportTexts(const std::string& logPath, const TFaultModuleOptions& options) {
-    copyLabel(g_logPath, sizeof g_logPath, logPath);
+    // The handlers open the file by the name the file system holds.
+    copyLabel(g_logPath, sizeof g_logPath, platform::NativeName(logPath));
     copyLabel(g_labelException, sizeof g_labelException, options.GetText(28));
     copyLabel(g_labelAddress, sizeof g_labelAddress, options.GetText(30));
     copyLabel(g_labelType, sizeof g_labelType, options.GetText(32));
@@ -289,6 +291,16 @@ void signalMessage(FixedText& t, const FaultSlot& s, const char* module) {
             t.add("'");
         }
     };
+    // A signal sent by a process is no access and no fault at an instruction; abort() sends
+    // SIGABRT to its own process.
+    if (s.Sent && !(s.Signal == SIGABRT && s.SenderPid == getpid())) {
+        t.add("Signal ");
+        t.add(signalName(s.Signal));
+        t.add(" sent by process ");
+        t.number(s.SenderPid);
+        t.add(".");
+        return;
+    }
     switch (s.Signal) {
         case SIGSEGV:
             t.add("Access violation at address ");
@@ -355,7 +367,11 @@ void faultSignalHandler(int sig, siginfo_t* info, void* context) {
     s.OutputMode = 0;
     s.Signal = sig;
     s.Code = info->si_code;
-    s.FaultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
+    // si_code 0 or below: sent by kill, tgkill, raise or sigqueue; si_addr then overlays the
+    // sender's process id.
+    s.Sent = info->si_code <= 0;
+    s.SenderPid = s.Sent ? info->si_pid : 0;
+    s.FaultAddress = s.Sent ? 0 : reinterpret_cast<uintptr_t>(info->si_addr);
     s.Class = nullptr;
     s.Address = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
     s.Write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;

@@ -16,6 +16,7 @@
 #include "EEncrypt.h"
 #include "ELang.h"
 #include "EXMLBuilder.h"
+#include "file_names.h"
 #include "report_layout.h"
 #include "safe_file.h"
 #include "text_file.h"
@@ -250,10 +251,11 @@ std::string TLogItem::LayoutText() const {
 TLogFile::TLogFile(const std::string& fileName, bool readOnly) : FileName(ToSlashes(fileName)) {
     ResolveAccessiblePath(FileName, true, readOnly);
     const std::string lockName = FileName + ".lock";
-    lockFd_ = readOnly ? ::open(lockName.c_str(), O_RDONLY | O_CLOEXEC)
-                       : ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string nativeLock = platform::NativeName(lockName);
+    lockFd_ = readOnly ? ::open(nativeLock.c_str(), O_RDONLY | O_CLOEXEC)
+                       : ::open(nativeLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lockFd_ < 0 && !readOnly)
-        throw ELogFileError("Cannot open the lock of the log file \"" + SystemToAnsi(lockName) +
+        throw ELogFileError("Cannot open the lock of the log file \"" + lockName +
                             "\": " + SystemToAnsi(std::strerror(errno)));
     if (lockFd_ >= 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockTimeoutMilliseconds);
@@ -261,7 +263,7 @@ TLogFile::TLogFile(const std::string& fileName, bool readOnly) : FileName(ToSlas
             if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
                 ::close(lockFd_);
                 lockFd_ = -1;
-                throw ELogFileError("The log file \"" + SystemToAnsi(FileName) + "\" is locked by another process");
+                throw ELogFileError("The log file \"" + FileName + "\" is locked by another process");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -287,7 +289,7 @@ void TLogFile::load() {
     std::string raw;
     if (const int err = platform::ReadFileBytes(FileName, raw); err != 0) {
         if (err == ENOENT) return;
-        throw ELogFileError("Cannot read the log file \"" + SystemToAnsi(FileName) + "\": " +
+        throw ELogFileError("Cannot read the log file \"" + FileName + "\": " +
                             SystemToAnsi(std::strerror(err)));
     }
     if (raw.size() <= 5) return;
@@ -334,7 +336,7 @@ void TLogFile::WriteBack() {
         content += Reports[i];
     }
     if (const int err = platform::WriteFileSafely(FileName, content))
-        throw ELogFileError("Cannot write the log file \"" + SystemToAnsi(FileName) + "\": " +
+        throw ELogFileError("Cannot write the log file \"" + FileName + "\": " +
                             SystemToAnsi(std::strerror(err)));
 }
 
@@ -673,7 +675,7 @@ std::string TLogFile::DocumentXml() const {
 void TLogFile::SaveXml(const std::string& fileName) const {
     const std::string path = ToSlashes(fileName);
     if (const int err = platform::WriteFileSafely(path, DocumentXml() + kCrLf))
-        throw ELogFileError("Cannot write \"" + SystemToAnsi(path) + "\": " + SystemToAnsi(std::strerror(err)));
+        throw ELogFileError("Cannot write \"" + path + "\": " + SystemToAnsi(std::strerror(err)));
 }
 
 }  // namespace crash_reporter

@@ -19,6 +19,7 @@
 #include "ELang.h"
 #include "ExceptionLog.h"
 #include "clock.h"
+#include "file_names.h"
 #include "process.h"
 #include "safe_file.h"
 #include "text_file.h"
@@ -70,7 +71,7 @@ std::string AttachmentName(const std::string& fileName) {
 
 bool FileExists(const std::string& fileName) {
     struct stat st{};
-    return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !fileName.empty() && ::stat(platform::NativeName(fileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Every line break of the text (CR LF, CR or LF) as CR LF.
@@ -345,8 +346,9 @@ std::vector<std::string> HandOverCopies(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         if (!FileExists(file)) continue;
         if (folder.empty()) {
-            folder = AttachmentFolder() + "/mail-XXXXXX";
-            if (!::mkdtemp(folder.data())) throw std::runtime_error(SystemErrorMessage(errno));
+            std::string pattern = platform::NativeName(AttachmentFolder() + "/mail-XXXXXX");
+            if (!::mkdtemp(pattern.data())) throw std::runtime_error(SystemErrorMessage(errno));
+            folder = platform::NameFromNative(pattern).value_or(platform::ShownNativeName(pattern));
         }
         const std::string name = AttachmentName(file);
         std::string target = folder;
@@ -356,14 +358,14 @@ std::vector<std::string> HandOverCopies(const std::vector<std::string>& files) {
         names.push_back(name);
         if (same > 0) {
             target += "/" + std::to_string(same + 1);
-            if (::mkdir(target.c_str(), 0700) != 0 && errno != EEXIST)
+            if (::mkdir(platform::NativeName(target).c_str(), 0700) != 0 && errno != EEXIST)
                 throw std::runtime_error(SystemErrorMessage(errno));
         }
         target += "/" + name;
         std::string data;
         int error = platform::ReadFileBytes(file, data);
         if (error == 0) error = platform::WriteFileSafely(target, data);
-        if (error != 0) throw std::runtime_error(SystemToAnsi(file) + ": " + SystemErrorMessage(error));
+        if (error != 0) throw std::runtime_error(file + ": " + SystemErrorMessage(error));
         copies.push_back(target);
     }
     return copies;
@@ -405,7 +407,7 @@ bool SendMapiMail(const std::string& recipients, const std::string& subject, con
                                            AnsiToSystem(Joined(TextLines(body), "\n"))};
         for (const std::string& copy : HandOverCopies(files)) {
             arguments.push_back("--attach");
-            arguments.push_back(copy);
+            arguments.push_back(platform::NativeName(copy));
         }
         for (const std::string& recipient : SplitList(recipients, ",;")) arguments.push_back(AnsiToSystem(recipient));
         int error = 0, status = 0;

@@ -28,6 +28,7 @@
 #include "ELogManager.h"
 #include "ExceptionLog.h"
 #include "clock.h"
+#include "file_names.h"
 #include "program_folder.h"
 #include "text_file.h"
 
@@ -370,7 +371,7 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
         v[20] = UpTimeText(static_cast<uint64_t>(si.uptime));
     }
     struct statvfs fs {};
-    if (statvfs(platform::ProgramFolder().c_str(), &fs) == 0) {
+    if (statvfs(platform::NativeName(platform::ProgramFolder()).c_str(), &fs) == 0) {
         v[18] = gigabytes(static_cast<double>(fs.f_blocks) * static_cast<double>(fs.f_frsize));
         v[19] = gigabytes(static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize));
     }

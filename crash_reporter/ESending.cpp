@@ -16,6 +16,7 @@
 #include "EWebTools.h"
 #include "ExceptionLog.h"
 #include "dialog_front_end.h"
+#include "file_names.h"
 #include "safe_file.h"
 
 namespace crash_reporter {
@@ -115,11 +116,11 @@ private:
 // Moves a file: renamed, or copied and deleted across file systems.
 bool moveFile(const std::string& from, const std::string& to) {
     std::error_code error;
-    fs::rename(from, to, error);
+    fs::rename(platform::NativeName(from), platform::NativeName(to), error);
     if (!error) return true;
     const std::string data = ReadTextFile(from);
     if (platform::WriteFileSafely(to, data) != 0) return false;
-    fs::remove(from, error);
+    fs::remove(platform::NativeName(from), error);
     return true;
 }
 
@@ -144,9 +145,10 @@ void sendInThread(std::shared_ptr<TSendRequest> request, uint64_t ticket) {
 }  // namespace
 
 std::string MakeReportFolder() {
-    std::string pattern = AttachmentFolder() + "/report-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create the report's folder " + pattern);
-    return pattern;
+    const std::string name = AttachmentFolder() + "/report-XXXXXX";
+    std::string pattern = platform::NativeName(name);
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create the report's folder " + name);
+    return platform::NameFromNative(pattern).value_or(platform::ShownNativeName(pattern));
 }
 
 bool StartSending(TSendRequest request) {
@@ -177,7 +179,8 @@ void WaitForSendings() {
 bool PackAttachments(const std::string& archivePath, const std::vector<std::string>& files, bool stamp,
                      double handlingTime, TFaultLogErrorCode code, std::vector<std::string>* refused) {
     std::error_code error;
-    fs::remove(archivePath, error);
+    const fs::path archive(platform::NativeName(archivePath));
+    fs::remove(archive, error);
     int packed = 0;
     try {
         {
@@ -195,11 +198,11 @@ bool PackAttachments(const std::string& archivePath, const std::vector<std::stri
             if (packed > 0) writer.Finish();
         }
         // A writer that packed nothing still leaves an empty archive when it goes.
-        if (packed == 0) fs::remove(archivePath, error);
+        if (packed == 0) fs::remove(archive, error);
         return packed > 0;
     } catch (...) {
         ReportSectionError(code, "Compress");
-        fs::remove(archivePath, error);
+        fs::remove(archive, error);
         return false;
     }
 }
@@ -212,7 +215,7 @@ std::vector<std::string> PrepareAttachments(const TSendRequest& r, bool forMail,
                             r.ScreenshotTaken, !r.LastHtmlPage.empty(), requestedFiles);
     std::error_code error;
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const std::string& f) { return !fs::is_regular_file(f, error); }),
+                              [&](const std::string& f) { return !fs::is_regular_file(platform::NativeName(f), error); }),
                list.end());
     if (o.SendFlags() & sfCompressFiles) {
         const std::string archive = r.Folder + "/" + kCompressFilesName;
@@ -248,7 +251,9 @@ bool IsFailureArchiveName(const std::string& name) {
                        [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
-void TrimFailureArchives(const std::string& folder) {
+void TrimFailureArchives(const std::string& programFolder) {
+    // The entries' names as the file system holds them, in the folder as it holds its name.
+    const std::string folder = platform::NativeName(programFolder);
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -413,7 +418,7 @@ bool SendReport(const TSendRequest& r) {
         if (!ok && (o.BehaviourFlags() & bhArchiveOnSendFailure)) {
             const std::string target = FailureArchivePath(r.LogFileName, stampNames(r), r.HandlingTime);
             const std::string packed = r.Folder + "/" + kCompressFilesName;
-            if ((o.SendFlags() & sfCompressFiles) && fs::exists(packed)) moveFile(packed, target);
+            if ((o.SendFlags() & sfCompressFiles) && fs::exists(platform::NativeName(packed))) moveFile(packed, target);
             else PackAttachments(target, attachments, stampNames(r), r.HandlingTime, eeLogError);
             TrimFailureArchives(fs::path(target).parent_path().string());
         }
@@ -423,7 +428,7 @@ bool SendReport(const TSendRequest& r) {
     }
     // 9: the report's folder goes, whatever happened (the mail client's copies lie elsewhere).
     std::error_code error;
-    fs::remove_all(r.Folder, error);
+    fs::remove_all(platform::NativeName(r.Folder), error);
     MailSettings = savedMail;
     StepErrorMessageHandler = savedStepBox;
     return ok;

@@ -231,11 +231,31 @@ int TFaultClientSocket::WaitReadable(int milliseconds) {
     return -1;   // readable with nothing to read: the peer closed the connection
 }
 
+std::string ReadableReply(std::string_view reply) {
+    // Only the start is looked at: a reply may be a megabyte without a line break.
+    const std::string_view start = reply.substr(0, kReplyLogCharacters + 1);
+    std::size_t end = start.find_first_of("\r\n");
+    if (end == std::string_view::npos) end = start.size();
+    const std::size_t kept = std::min(end, kReplyLogCharacters);
+    std::string line(reply.substr(0, kept));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    // The first line's own end is no omission.
+    std::size_t behind = kept;
+    if (kept == end && behind < reply.size() && reply[behind] == '\r') ++behind;
+    if (kept == end && behind < reply.size() && reply[behind] == '\n') ++behind;
+    if (behind < reply.size()) line += " ...";
+    return line;
+}
+
 std::string TFaultClientSocket::ReceiveAvailable() {
     // A peer that never goes quiet must not hold the sending: the reading ends after Timeout or
     // kMaxReceiveBytes, whichever comes first.
     const auto deadline = After(Timeout_);
     std::string result;
+    // The log keeps a readable form of the reply, kept up to date piece by piece, so that a
+    // failure while reading still shows what arrived.
+    const std::size_t logged = SocketLog_.size();
     int waiting = ReceiveBuffer(nullptr, -1);
     while (waiting > 0) {
         if (result.size() >= kMaxReceiveBytes || Clock::now() >= deadline) break;
@@ -245,7 +265,8 @@ std::string TFaultClientSocket::ReceiveAvailable() {
         if (n > 0) {
             piece.resize(static_cast<std::size_t>(n));
             result += piece;
-            SocketLog_ += piece;
+            SocketLog_.resize(logged);
+            SocketLog_ += ReadableReply(result) + "\r\n";
         }
         if (WaitReadable(ReceiveQuietMilliseconds) <= 0) break;
         waiting = ReceiveBuffer(nullptr, -1);

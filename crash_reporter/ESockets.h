@@ -5,7 +5,8 @@
 // three.
 //
 // Every failure goes through SocketFailure: its message carries the conversation so far (the
-// socket log), so that a failed send can be reported with what the server said. Sockets are
+// socket log), so that a failed send can be reported with what the server said; of each reply the
+// log keeps a readable length (ReadableReply), whatever the server sends. Sockets are
 // POSIX sockets; every wait has a deadline (the client's Timeout), sends never raise SIGPIPE, a
 // short send goes on until its piece is out, and a call interrupted by a signal is repeated.
 // Nothing needs starting or cleaning up before the first socket on Linux.
@@ -38,6 +39,12 @@ extern int SmtpReplyTimeoutMilliseconds;            // 30,000
 extern int ReceiveQuietMilliseconds;                // 1,000
 // ReceiveAvailable reads at most this many bytes and for at most the client's Timeout.
 inline constexpr std::size_t kMaxReceiveBytes = 1 << 20;
+// The most of a reply's first line that the socket log (and so every failure message) keeps.
+inline constexpr std::size_t kReplyLogCharacters = 300;
+
+// What the socket log keeps of a received text: its first line, at most kReplyLogCharacters
+// characters of it, control characters as blanks, and " ..." where more followed.
+std::string ReadableReply(std::string_view reply);
 // The whole time a mail exchanger look-up may take; per try (try = 0, 1, 2) a server is given
 // (MxLookupTimeoutMilliseconds + 150) / 3 + 100 * try milliseconds (MxTryTimeout).
 extern int MxLookupTimeoutMilliseconds;             // 30,000
@@ -84,8 +91,8 @@ public:
     // closes the socket and fails with "Error into "recv": "<system message>"".
     int ReceiveBuffer(void* buffer, int size);
     // Reads what is waiting and what follows until no byte arrived for ReceiveQuietMilliseconds
-    // (at most Timeout long and kMaxReceiveBytes); appends it to the log. Empty when nothing was
-    // waiting.
+    // (at most Timeout long and kMaxReceiveBytes); appends its readable form (ReadableReply) and
+    // CR LF to the log. Empty when nothing was waiting.
     std::string ReceiveAvailable();
     // ReceiveAvailable until something arrived, Timeout passed, the peer closed the connection or
     // (UDP) the peer's host reported an error: the last three give an empty text.

@@ -10,6 +10,7 @@
 
 #include "ECore.h"
 #include "EZlib.h"
+#include "file_names.h"
 #include "safe_file.h"
 #include "text_file.h"
 
@@ -47,7 +48,7 @@ TTGZWriter::~TTGZWriter() {
 void TTGZWriter::AddFile(const std::string& sourceFile, const std::string& nameInArchive) {
     const std::string path = ToSlashes(sourceFile);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::stat(platform::NativeName(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
     std::string data;
     if (const int err = platform::ReadFileBytes(path, data); err != 0)

@@ -14,6 +14,7 @@
 #include "EBase64.h"
 #include "ECore.h"
 #include "ExceptionLog.h"
+#include "file_names.h"
 
 namespace crash_reporter {
 
@@ -142,11 +143,11 @@ void takeLeading(std::string& rest, const std::string& mark, std::string& item) 
 
 bool fileExists(const std::string& path) {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && ::stat(platform::NativeName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool readFile(const std::string& path, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::NativeName(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream s;
     s << in.rdbuf();
@@ -452,7 +453,7 @@ int FtpUpload(const std::string& host, const std::string& folder, const std::str
     int64_t total = 0;
     for (const std::string& f : files) {
         struct stat st {};
-        if (fileExists(f) && ::stat(f.c_str(), &st) == 0) total += st.st_size;
+        if (fileExists(f) && ::stat(platform::NativeName(f).c_str(), &st) == 0) total += st.st_size;
     }
     Transfer t;
     if (!t.Handle()) return -1;

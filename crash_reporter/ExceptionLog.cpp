@@ -27,6 +27,7 @@
 #include "ELang.h"
 #include "EMail.h"
 #include "clock.h"
+#include "file_names.h"
 #include "process.h"
 #include "program_folder.h"
 #include "report_layout.h"
@@ -349,17 +350,20 @@ std::string WindowsName() {
 }
 
 std::string TempFolder() {
-    std::string folder = EnvironmentValue("TMPDIR");
+    // A name Windows-1252 cannot hold is not taken.
+    std::string folder = platform::NameFromNative(EnvironmentValue("TMPDIR")).value_or(std::string());
     if (folder.empty() || !FolderExists(folder)) folder = "/tmp";
     return WithTrailingSeparator(folder);
 }
 
 std::string CreatePrivateFolder() {
-    std::string pattern = TempFolder() + platform::kProgramBaseName + "-XXXXXX";
+    const std::string folder = TempFolder();
+    std::string pattern = platform::NativeName(folder + platform::kProgramBaseName + "-XXXXXX");
     if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("Cannot create a private folder in " + SystemToAnsi(TempFolder()) + ": " +
+        throw std::runtime_error("Cannot create a private folder in " + folder + ": " +
                                  SystemToAnsi(std::strerror(errno)));
-    return pattern;
+    // The folder's name and the letters mkdtemp chose: all of it the program can hold.
+    return platform::NameFromNative(pattern).value_or(platform::ShownNativeName(pattern));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -556,7 +560,7 @@ void ReportInternalError(const std::string& section, const void* address) {
         const std::string recipients = InternalErrorRecipients ? InternalErrorRecipients() : std::string();
         if (!SendMapiMail(recipients, kInternalErrorMailSubject, kInternalErrorMailSubject, {path}, {}))
             InternalErrorBoxHandler("Information", "The mail client could not be reached. Please send the file \"" +
-                                                       SystemToAnsi(path) + "\" to the support" +
+                                                       path + "\" to the support" +
                                                        (recipients.empty() ? "" : " (" + recipients + ")") +
                                                        " by hand.",
                                     false);

@@ -21,6 +21,7 @@
 #include "ExceptionLog.h"
 #include "ELang.h"
 #include "clock.h"
+#include "file_names.h"
 #include "inifile.h"
 #include "process.h"
 #include "program_folder.h"
@@ -820,7 +821,7 @@ THelperFrontEnd::~THelperFrontEnd() {
             waitpid(pid_, &status, 0);
         }
     }
-    if (!file_.empty()) unlink(file_.c_str());
+    if (!file_.empty()) unlink(platform::NativeName(file_).c_str());
 }
 
 bool THelperFrontEnd::start() {
@@ -835,7 +836,7 @@ bool THelperFrontEnd::start() {
         return false;
     }
     {
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd = ::open(platform::NativeName(file_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return false;
         std::size_t done = 0;
         while (done < data_.size()) {
@@ -853,7 +854,7 @@ bool THelperFrontEnd::start() {
     // program and no signal mask of the handling thread.
     platform::SpawnRequest request;
     request.program = program;
-    request.arguments = {file_};
+    request.arguments = {platform::NativeName(file_)};
     request.standardStreams = pair[1];
     platform::SpawnedChild child;
     const int rc = platform::Spawn(request, child);
@@ -991,12 +992,12 @@ bool THelperFrontEnd::CaptureScreen(const TScreenShotRequest& request, TScreenPi
         }
     std::string data;
     if (taken) {
-        std::ifstream in(file, std::ios::binary);
+        std::ifstream in(platform::NativeName(file), std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         data = bytes.str();
     }
-    std::remove(file.c_str());
+    std::remove(platform::NativeName(file).c_str());
     return taken && DecodeScreenPicture(data, picture);
 }
 

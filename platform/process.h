@@ -1,8 +1,10 @@
 #pragma once
 // Child processes: started with an argument vector through posix_spawn (never through a shell),
 // waited for with a deadline while their output is read from a pipe, and ended with signals. A
-// child gets standard input, output and error and no other descriptor of this process, no blocked
-// signal and the default handling of every signal.
+// child gets standard input, output and error and no other descriptor of this process (every one
+// from 3 on is closed, also those a library opened without close-on-exec), no blocked signal and
+// the default handling of every signal. Every program the program starts goes through Spawn.
+// Names (program, arguments, working folder) are passed as the system takes them (UTF-8).
 
 #include <chrono>
 #include <cstdint>

@@ -34,6 +34,7 @@
 #include "qt_text.h"
 #include "startup_checks.h"
 #include "swtools10.h"
+#include "UVersion.h"
 
 namespace {
 
@@ -47,7 +48,11 @@ bool StapellaufVerlangt = false;
 // What the crash reporter needs of the program: batch mode, and the result file of a batch run that
 // ends in a fault, so that no stale or missing result survives it.
 void AbsturzmeldungEinrichten(int argc, char** argv) {
-    crash_reporter::SetProgramVersionInfo("System Timer-Konfigurationssoftware", KRBSW_VERSION);
+    // The report names the program as its about box does.
+    const uversion::TVersion version;
+    std::string beschreibung;
+    version.StringLesen("FileDescription", "", beschreibung);
+    crash_reporter::SetProgramVersionInfo(beschreibung, uversion::VersionAlsText(version.Produktversion));
     KommandozeileSetzen(argc, argv);
     std::string hinweis;
     KommandozeileAuswerten(hinweis);

@@ -321,6 +321,8 @@ void applySpans(QTableView* view, TListModel* model) {
 TReporterDialog::TReporterDialog(const TFaultModuleOptions& o, const char* templateName, int captionText) {
     setObjectName(templateName);
     ownLook_ = o.DialogFlags() & dfOwnLook;
+    // The window's flags are set before it is shown and never changed while it is up: a change
+    // makes a new native window, which hides a shown dialog and ends its modal loop.
     Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (ownLook_) flags = Qt::Dialog | Qt::FramelessWindowHint;
     if (o.DialogFlags() & dfTopMost) flags |= Qt::WindowStaysOnTopHint;
@@ -371,6 +373,8 @@ TErrorDialog::TErrorDialog(const TFaultModuleOptions& o, const TDialogReport& re
     : TReporterDialog(o, "FL_DIALOG", txDialogCaption), options_(o), report_(report), answer_(start) {
     setModal(true);
     setWindowModality(Qt::ApplicationModal);
+    // The detailed form can be maximised; the short form, of fixed size, cannot.
+    if (!OwnLook()) setWindowFlag(Qt::WindowMaximizeButtonHint);
     available_ = DialogAvailability(o, report.Duplicate);
     bottom_ = BottomAreaHeight(available_);
     details_ = o.DialogFlags() & dfDetailsOpen;
@@ -486,12 +490,6 @@ void TErrorDialog::saveWindowState() {
 
 void TErrorDialog::applyMode() {
     const QString caption = text(options_, 17);
-    // The detailed form can be maximised, the short form not.
-    if (!OwnLook() && windowFlags().testFlag(Qt::WindowMaximizeButtonHint) != details_) {
-        const bool visible = isVisible();
-        setWindowFlag(Qt::WindowMaximizeButtonHint, details_);
-        if (visible) show();
-    }
     if (details_) {
         details_button_->setText("<< " + caption);
         text101_->setText(text(options_, txErrorMessage).replace("\r\n", "\n"));
@@ -536,7 +534,7 @@ void TErrorDialog::resizeEvent(QResizeEvent* event) {
     layoutControls();
 }
 
-QRect TErrorDialog::supportLinkRect() const {
+QRect TErrorDialog::SupportLinkRect() const {
     if (!available_.SupportLink) return {};
     const int W = width(), H = height() - CaptionHeight();
     const int y = H - bottom_ - 32 + CaptionHeight();
@@ -575,7 +573,7 @@ void TErrorDialog::paintEvent(QPaintEvent* event) {
     if (available_.SupportLink) {
         p.setFont(linkFont());
         p.setPen(kLinkColour);
-        p.drawText(supportLinkRect(), Qt::AlignRight | Qt::AlignVCenter, text(options_, 21));
+        p.drawText(SupportLinkRect(), Qt::AlignRight | Qt::AlignVCenter, text(options_, 21));
     }
 }
 
@@ -586,7 +584,7 @@ void TErrorDialog::showEvent(QShowEvent* event) {
 }
 
 void TErrorDialog::mouseMoveEvent(QMouseEvent* event) {
-    const bool hover = supportLinkRect().contains(event->position().toPoint());
+    const bool hover = SupportLinkRect().contains(event->position().toPoint());
     if (hover != linkHover_) {
         linkHover_ = hover;
         setCursor(hover ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -595,9 +593,10 @@ void TErrorDialog::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TErrorDialog::mouseReleaseEvent(QMouseEvent* event) {
-    if (linkHover_ && supportLinkRect().contains(event->position().toPoint())) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        show();
+    if (linkHover_ && SupportLinkRect().contains(event->position().toPoint())) {
+        // The browser may come to the front: the dialog stops being top-most, in place (a change
+        // of the widget's flags would hide it and end its modal loop).
+        if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
         platform::SpawnRequest open;
         open.program = "xdg-open";
         open.arguments = {AnsiToSystem(Trim(options_.SupportPage()))};

@@ -64,6 +64,8 @@ public:
     // The visible tab index shown (as a click on the tab would).
     void SelectTab(int tab);
     void ToggleDetails();
+    // Where the support link is drawn (empty without SupportPage).
+    QRect SupportLinkRect() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,7 +86,6 @@ private:
     QWidget* makeRichPage(const char* name, int header, const std::string& rtf);
     QWidget* makeListPage(const char* name, int header, bool modules);
     QWidget* makeTextPage(const char* name, int header, const std::string& text);
-    QRect supportLinkRect() const;
 
     const TFaultModuleOptions& options_;
     const TDialogReport& report_;

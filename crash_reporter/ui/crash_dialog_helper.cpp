@@ -8,9 +8,15 @@
 //   PROGRESS                  -> UP;  PTEXT <hex>, PPOS <n>, PCLOSE
 //   CLIP <hex>                -> CLIPPED 1|0
 // It ends at the end of its input. It carries no crash reporter hooks: a fault in it ends only it.
+//
+// Tests shorten the auto-close tick (KRBSW_CRASH_DIALOG_TICK_MS) and click the error dialog's
+// controls once it is up: KRBSW_CRASH_DIALOG_PRESS names them (object names, separated by commas),
+// clicked in turn as the mouse clicks them.
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -43,6 +49,24 @@ std::string fileText(const std::string& path) {
     return data;
 }
 
+// Clicks the named controls of the visible error dialog in turn, each with a mouse press and
+// release at its middle, as the window system delivers them.
+void pressInTurn(QStringList names) {
+    if (names.isEmpty()) return;
+    const QString name = names.takeFirst();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != "FL_DIALOG" || !window->isVisible()) continue;
+        QWidget* control = window->findChild<QWidget*>(name);
+        if (!control || !control->isVisible()) continue;
+        const QPointF at = QRectF(control->rect()).center();
+        QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseButtonPress, at, control->mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(control, new QMouseEvent(QEvent::MouseButtonRelease, at, control->mapToGlobal(at),
+                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    QTimer::singleShot(50, [names] { pressInTurn(names); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +92,7 @@ int main(int argc, char** argv) {
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     auto up = [] { answer("UP"); };
+    const QStringList presses = QString::fromLocal8Bit(std::getenv("KRBSW_CRASH_DIALOG_PRESS")).split(',', Qt::SkipEmptyParts);
     auto run = [&](const std::string& line) {
         const std::string command = line.substr(0, line.find(' '));
         const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
@@ -75,7 +100,12 @@ int main(int argc, char** argv) {
             TErrorDialogAnswer a;
             a.SendChecked = rest.size() > 0 && rest[0] == '1';
             a.ScreenshotChecked = rest.size() > 1 && rest[1] == '1';
-            windows.ErrorDialog(options, report, up, a);
+            windows.ErrorDialog(options, report,
+                                [&] {
+                                    up();
+                                    QTimer::singleShot(0, [presses] { pressInTurn(presses); });
+                                },
+                                a);
             answer(std::string("ANSWER ") + (a.SendChecked ? '1' : '0') + (a.ScreenshotChecked ? '1' : '0') +
                    (a.CopyChecked ? '1' : '0') + (a.TerminationRequested ? '1' : '0'));
         } else if (command == "REQUEST") {

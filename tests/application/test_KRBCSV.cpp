@@ -1473,9 +1473,12 @@ TEST_F(Csv, Utf8FilesAreReadAsUtf8) {
         EXPECT_EQ(rejected, f.abgelehnt) << ::testing::PrintToString(csv_test::Log::Lines());
         const std::string utf8 = "Die Datei \"" + dir_.file("utf8.csv") + "\" wird als UTF-8-Text gelesen.";
         EXPECT_EQ(csv_test::Log::Contains(utf8), f.utf8);
-        if (f.utf8) EXPECT_EQ(csv_test::Log::Lines().front(), utf8);
-        if (!f.meldung.empty())
+        if (f.utf8) {
+            EXPECT_EQ(csv_test::Log::Lines().front(), utf8);
+        }
+        if (!f.meldung.empty()) {
             EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
+        }
         EXPECT_EQ(k->Kanaele.nr(1).Name.str(), f.kanal1);
         ASSERT_GE(k->Gruppen.anzahl(), 1u);
         EXPECT_EQ(k->Gruppen.nr(k->Gruppen.anzahl()).Name.str(), f.gruppe);

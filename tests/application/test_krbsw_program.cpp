@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -395,6 +401,15 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
     }
 }
 
+// The program's version as its about box shows it ("2.53.03.00").
+std::string Versionstext() {
+    int teile[4] = {0, 0, 0, 0};
+    std::sscanf(KRBSW_VERSION, "%d.%d.%d.%d", &teile[0], &teile[1], &teile[2], &teile[3]);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%02d.%02d.%02d", teile[0], teile[1], teile[2], teile[3]);
+    return text;
+}
+
 // The crash reporter starts before anything else of the program: a fault while the application
 // object is made (Qt finds no such platform and aborts) is reported, and a batch run leaves its
 // result.
@@ -411,6 +426,10 @@ TEST(Programm, FaultWhileTheApplicationObjectIsMadeIsReported) {
         const auto b = krbsw_test::readFile(log.string());
         const std::string bericht(b.begin(), b.end());
         EXPECT_NE(bericht.find("2.4 Type   : SIGABRT"), std::string::npos) << bericht;
+        // The report names the program as its about box does.
+        EXPECT_NE(bericht.find("1.2 Name/Description: Konfigurationssoftware f\xFCr KRB7701\r\n"), std::string::npos)
+            << bericht;
+        EXPECT_NE(bericht.find("1.3 Version Number  : " + Versionstext() + "\r\n"), std::string::npos) << bericht;
         if (stapel) {
             const std::string erg = Ergebnisdatei();
             EXPECT_NE(erg.find("\r\n-99\r\n"), std::string::npos) << erg;
@@ -419,6 +438,77 @@ TEST(Programm, FaultWhileTheApplicationObjectIsMadeIsReported) {
             EXPECT_FALSE(fs::exists(krbsw_test::programFolder() / "krbsw.ERG"));
         }
     }
+}
+
+// A web server that notes each request and answers it at once with "not found".
+class Anfragenzaehler {
+public:
+    Anfragenzaehler() {
+        lauscher_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t laenge = sizeof adresse;
+        if (::bind(lauscher_, reinterpret_cast<sockaddr*>(&adresse), laenge) != 0 || ::listen(lauscher_, 16) != 0 ||
+            ::getsockname(lauscher_, reinterpret_cast<sockaddr*>(&adresse), &laenge) != 0)
+            return;
+        port_ = ntohs(adresse.sin_port);
+        faden_ = std::thread([this] {
+            while (!ende_) {
+                pollfd p{lauscher_, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0) continue;
+                const int verbindung = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (verbindung < 0) continue;
+                ++anfragen_;
+                char puffer[4096];
+                (void)::recv(verbindung, puffer, sizeof puffer, 0);
+                const char antwort[] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                (void)::send(verbindung, antwort, sizeof antwort - 1, MSG_NOSIGNAL);
+                ::close(verbindung);
+            }
+        });
+    }
+    ~Anfragenzaehler() {
+        ende_ = true;
+        if (faden_.joinable()) faden_.join();
+        ::close(lauscher_);
+    }
+    uint16_t Port() const { return port_; }
+    int Anfragen() const { return anfragen_; }
+
+private:
+    int lauscher_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> ende_{false};
+    std::atomic<int> anfragen_{0};
+    std::thread faden_;
+};
+
+// The crash reporter reads debug information from this machine only: a debug information server
+// named in the environment (as several systems name one in every login shell) is never asked, in a
+// run with a fault or without, and --help and a usage error answer without waiting for one.
+TEST(Programm, DebugInformationIsNeverFetchedOverTheNetwork) {
+    Anfragenzaehler server;
+    ASSERT_NE(server.Port(), 0);
+    // A cache of its own: an answer kept from an earlier run would spare a request.
+    krbsw_test::TempDir ablage;
+    const std::vector<std::pair<std::string, std::string>> umgebung{
+        {"DEBUGINFOD_URLS", "http://127.0.0.1:" + std::to_string(server.Port())},
+        {"DEBUGINFOD_CACHE_PATH", ablage.path().string()}};
+    const fs::path log = krbsw_test::programFolder() / "krbsw.elf";
+    fs::remove(log);
+    const Lauf hilfe = OhneAnzeige({"--help"}, umgebung);
+    EXPECT_EQ(hilfe.status, 0);
+    EXPECT_EQ(hilfe.aus.rfind("Usage: krbsw", 0), 0u) << hilfe.aus;
+    const Lauf falsch = OhneAnzeige({"--bogus"}, umgebung);
+    EXPECT_EQ(falsch.status, 2) << falsch.fehler;
+    auto mitFehler = umgebung;
+    mitFehler.emplace_back("QT_QPA_PLATFORM", "keine-solche-plattform");
+    const Lauf fehler = OhneAnzeige({"/SETTIME:NOW"}, mitFehler);
+    EXPECT_EQ(fehler.status, 1) << fehler.fehler;
+    EXPECT_NE(fehler.fehler.find("Call Stack Information:"), std::string::npos) << fehler.fehler;
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_EQ(server.Anfragen(), 0);
 }
 
 }  // namespace

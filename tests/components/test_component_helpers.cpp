@@ -5,7 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "ExtDirectoryEdit.h"
 #include "ExtEdBtn.h"
@@ -91,4 +96,42 @@ TEST(UrlOpen, StartsTheOpenerWithTheAddressAsOneArgument) {
     }
     SetUrlOpener("xdg-open");
     EXPECT_EQ(got, "[http://x.de/a;b&c=$(id)|d]\n");
+}
+
+// The browser or mail client gets standard input, output and error and nothing else of the
+// program, also where a library opened descriptors without close-on-exec; the address reaches it
+// in the system's text.
+TEST(UrlOpen, TheOpenerGetsNoOtherDescriptorOfTheProgram) {
+    krbsw_test::TempDir dir;
+    const std::string script = dir.file("opener.sh");
+    const std::string out = dir.file("opened");
+    // The shell lists its own descriptors, then names what it got.
+    krbsw_test::writeFile(script, "#!/bin/sh\n{ ls /proc/$$/fd; echo \"[$1]\"; } > '" + out + ".part'\nmv '" + out +
+                                      ".part' '" + out + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    // A library's pair of sockets, left without close-on-exec, at numbers no shell takes itself.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(::dup2(pair[0], 200), 200);
+    ASSERT_EQ(::dup2(pair[1], 201), 201);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    SetUrlOpener(script);
+    const bool opened = OpenUrl("www.m\xFCller.example");
+    SetUrlOpener("xdg-open");
+    ::close(200);
+    ::close(201);
+    ASSERT_TRUE(opened);
+    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto bytes = krbsw_test::readFile(out);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::vector<std::string> descriptors;
+    std::string argument;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[", 0) == 0) argument = line;
+        else descriptors.push_back(line);
+    }
+    EXPECT_EQ(argument, "[http://www.m\xC3\xBCller.example]");
+    ASSERT_FALSE(descriptors.empty());
+    for (const std::string& fd : descriptors) EXPECT_TRUE(fd != "200" && fd != "201") << fd;
 }

@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "ExtGrid.h"
+#include "test_support.h"
 #include "workbook.h"
 #include "windowless_grid.h"
 
@@ -135,6 +142,80 @@ TEST(Workbook, AnXlsFileThatClaimsMemoryWithoutEndIsUnreadable) {
     XlsReadMemoryLimitBytes = limit;
     EXPECT_EQ(g.At(1, 1), "keep");
     EXPECT_EQ(g.sink.cursor, 0);
+}
+
+// The child that reads an .xls file holds nothing of the program but its standard streams and the
+// pipe its workbook goes through: not the file the program opened the workbook with, nor a
+// controller's connection. The workbook here is a named pipe, so the child waits in its reading
+// until the test lets it go.
+TEST(Workbook, TheXlsReadersChildHoldsOnlyItsPipe) {
+    krbsw_test::TempDir dir;
+    const std::string book = dir.file("book.xls");
+    ASSERT_EQ(::mkfifo(book.c_str(), 0600), 0);
+    // A connection of the program, not close-on-exec (as a library may leave it).
+    const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(connection, 0);
+    // The program reads the workbook's first bytes, then starts the child.
+    std::thread writer([&] {
+        const int fd = ::open(book.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), 8);
+        ::close(fd);
+    });
+    std::atomic<pid_t> readerThread{0};
+    std::atomic<bool> readerDone{false};
+    bool read = true;
+    std::thread reader([&] {
+        readerThread = static_cast<pid_t>(::gettid());
+        TWorkbook wb;
+        read = ReadWorkbookFile(book, wb);
+        readerDone = true;
+    });
+    writer.join();
+    auto childDescriptors = [&](pid_t child) {
+        std::vector<std::string> targets;
+        const std::string folder = "/proc/" + std::to_string(child) + "/fd";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (std::stoi(entry.path().filename().string()) <= 2) continue;
+            targets.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+        }
+        return targets;
+    };
+    // The child, once it runs, and what it holds while it waits for the workbook.
+    pid_t child = 0;
+    std::vector<std::string> held;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until && !readerDone) {
+        if (child == 0 && readerThread != 0) {
+            std::ifstream children("/proc/self/task/" + std::to_string(readerThread.load()) + "/children");
+            children >> child;
+        }
+        if (child != 0) {
+            held = childDescriptors(child);
+            if (held.size() == 1) break;   // its pipe alone
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The child goes on: the workbook ends at once, unreadable.
+    const int release = ::open(book.c_str(), O_WRONLY | O_NONBLOCK);
+    if (release >= 0) ::close(release);
+    reader.join();
+    ::close(connection);
+    EXPECT_FALSE(read);
+    ASSERT_NE(child, 0);
+    ASSERT_EQ(held.size(), 1u) << ::testing::PrintToString(held);
+    EXPECT_EQ(held[0].rfind("pipe:", 0), 0u) << held[0];
+}
+
+// A workbook whose name holds a character beyond ASCII ("Süd"): the child opens the file the system
+// holds under that name.
+TEST(Workbook, AnXlsFileWithAnUmlautInItsNameIsRead) {
+    krbsw_test::TempDir dir;
+    std::filesystem::copy_file(Fixture("table.xls"), dir.path() / "Tabelle S\xC3\xBC" "d.xls");
+    TWorkbook wb;
+    ASSERT_TRUE(ReadWorkbookFile(dir.file("Tabelle S\xFC" "d.xls"), wb));
+    EXPECT_FALSE(wb.Sheets.empty());
 }
 
 // The child that reads an .xls file ends with the program: a program ended in the middle of the

@@ -2,7 +2,9 @@
 // Before the fault it prints "LINE <n>" (the source line of the faulting statement) and
 // "FUNCTION <name>" on standard output, so the tests can look for them in the report.
 //
-// Environment: KRBSW_HOME (program folder: the log file lies there), CRASH_HELPER_WATCHDOG_MS.
+// Environment: KRBSW_HOME (program folder: the log file lies there), CRASH_HELPER_WATCHDOG_MS,
+// CRASH_HELPER_VERSION (the version the program gives itself, set after the crash reporter has
+// started, as krbsw does), CRASH_HELPER_RESET_ON_NEW_VERSION (a new version starts a new log).
 
 #include <atomic>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ECallStack.h"
 #include "ECore.h"
 #include "EEvents.h"
 #include "EHandling.h"
@@ -158,6 +161,11 @@ void runMode(const std::string& mode) {
         std::thread b(FaultTogether);
         a.join();
         b.join();
+    } else if (mode == "wait") {
+        // Waits for a signal from outside.
+        std::printf("READY\n");
+        std::fflush(stdout);
+        for (;;) usleep(10000);
     } else if (mode == "caught") {
         // An exception the program caught, handed over explicitly; the program goes on.
         std::printf("GOON %d\n", crash_reporter::HandleCaughtException("EConvertError", "Not a number", 0));
@@ -325,6 +333,12 @@ int main(int argc, char** argv) {
         };
     }
     crash_reporter::ExceptionLogInit(argc, argv);
+    const char* version = std::getenv("CRASH_HELPER_VERSION");
+    crash_reporter::SetProgramVersionInfo("Program that faults on request", version ? version : "1.2.3.4");
+    if (const char* reset = std::getenv("CRASH_HELPER_RESET_ON_NEW_VERSION"); reset && *reset == '1') {
+        auto& options = crash_reporter::CurrentFaultLogOptions();
+        options.SetLogFlags(options.LogFlags() | crash_reporter::lgResetOnNewVersion);
+    }
     runMode(mode);
     return 0;
 }

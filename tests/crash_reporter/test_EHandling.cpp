@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <pwd.h>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "ExceptionLog.h"
 #include "EWebOutput.h"
 #include "child_process.h"
+#include "file_names.h"
 #include "web_peers.h"
 #include "test_support.h"
 
@@ -40,12 +43,17 @@ struct HelperRun {
     std::string folder;
 };
 
+// inFolder: the program folder to run in (an earlier run's, or one of the test's; empty: a new one).
 HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "8000",
                     const std::vector<std::pair<std::string, std::string>>& extra = {},
-                    const std::vector<std::string>& moreArguments = {}) {
+                    const std::vector<std::string>& moreArguments = {}, const std::string& inFolder = {},
+                    const std::string& program = CRASH_HELPER,
+                    const std::function<void(pid_t, const std::string& outPath)>& meanwhile = {}) {
     static int counter = 0;
     HelperRun run;
-    const std::string folder = (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
+    const std::string folder =
+        !inFolder.empty() ? inFolder
+                          : (krbsw_test::programFolder() / ("run" + std::to_string(++counter) + "_" + mode)).string();
     std::filesystem::create_directories(folder);
     run.folder = folder;
     const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
@@ -55,8 +63,9 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     std::vector<std::string> arguments{mode};
     arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
     krbsw_test::ChildSettings settings{arguments, variables, {}, krbsw_test::ToFile(outPath), krbsw_test::ToFile(errPath)};
-    krbsw_test::ChildProcess helper(CRASH_HELPER, settings);
+    krbsw_test::ChildProcess helper(program, settings);
     EXPECT_TRUE(helper.started()) << helper.startError();
+    if (meanwhile && helper.started()) meanwhile(helper.pid(), outPath);
     const std::optional<int> status = helper.wait(kRunLimit);
     run.timedOut = !status;
     run.status = status ? *status : helper.stop(SIGKILL);
@@ -70,7 +79,8 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     const std::string logPath = folder + "/crash_helper.elf";
     if (std::filesystem::exists(logPath)) {
         run.log = text(logPath);
-        crash_reporter::TLogFile log(logPath, true);
+        // The log file by the program's form of its name.
+        crash_reporter::TLogFile log(platform::NameFromNative(logPath).value_or(logPath), true);
         run.reports = log.ReportCount();
         run.reportTexts = log.Reports;
     }
@@ -197,6 +207,128 @@ TEST(FaultHandling, ReportHoldsBuildTimeLanguageAndNetworkValues) {
         for (std::string word; addresses >> word;) count += word != "-";
         EXPECT_EQ(parts, count) << ip << " / " << dhcp;
         EXPECT_EQ(dhcp.empty(), ip.empty());
+    }
+}
+
+// The program names its version after the crash reporter has started (as krbsw does): the report
+// names it, in the general section and in the program's row of the modules, and a new version
+// starts a new log.
+TEST(FaultHandling, ReportNamesTheVersionTheProgramGaveAfterTheStart) {
+    const HelperRun first = runHelper("segv", "8000", {{"CRASH_HELPER_VERSION", "2.53.3.0"}});
+    ASSERT_EQ(first.reports, 1) << first.err;
+    const crash_reporter::TLogFile log(first.folder + "/crash_helper.elf", true);
+    EXPECT_EQ(log.FieldValue("1.2", 0), "Program that faults on request");
+    EXPECT_EQ(log.FieldValue("1.3", 0), "2.53.3.0");
+    const std::string& report = first.reportTexts[0];
+    const auto row = report.find("|crash_helper ", report.find("Modules Information:"));
+    ASSERT_NE(row, std::string::npos) << report;
+    const std::string line = report.substr(row, report.find("\r\n", row) - row);
+    EXPECT_NE(line.find("|Program that faults on request|"), std::string::npos) << line;
+    EXPECT_NE(line.find("|2.53.3.0|"), std::string::npos) << line;
+    struct Case {
+        const char* version;
+        int reports;   // in the log afterwards
+    } cases[] = {{"2.53.3.0", 2}, {"2.54.0.0", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const HelperRun run = runHelper("segv", "8000",
+                                        {{"CRASH_HELPER_VERSION", c.version}, {"CRASH_HELPER_RESET_ON_NEW_VERSION", "1"}},
+                                        {}, first.folder);
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, c.reports) << run.log;
+        EXPECT_EQ(crash_reporter::TLogFile(first.folder + "/crash_helper.elf", true).FieldValue("1.3", c.reports - 1),
+                  c.version);
+    }
+}
+
+// Debug information kept in a file of its own, named by the program's debug link, is read beside
+// the program and in its ".debug" folder (the crash reporter asks no server for it).
+TEST(FaultHandling, DebugInformationBesideTheProgramNamesTheLine) {
+    krbsw_test::TempDir dir;
+    struct Case {
+        const char* debugFolder;   // relative to the program's folder; null: no debug file
+        bool named;
+    } cases[] = {{"", true}, {".debug", true}, {nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debugFolder ? c.debugFolder : "none");
+        const std::filesystem::path folder = dir.path() / (c.debugFolder ? (std::string("with") + c.debugFolder) : "without");
+        std::filesystem::create_directories(folder);
+        const std::string program = (folder / "crash_helper").string(), debug = (folder / "crash_helper.debug").string();
+        std::filesystem::copy_file(CRASH_HELPER, program);
+        ASSERT_EQ(std::system(("objcopy --only-keep-debug '" + program + "' '" + debug + "' && objcopy --strip-debug " +
+                               "--add-gnu-debuglink='" + debug + "' '" + program + "'")
+                                  .c_str()),
+                  0);
+        if (c.debugFolder && *c.debugFolder) {
+            std::filesystem::create_directories(folder / c.debugFolder);
+            std::filesystem::rename(debug, folder / c.debugFolder / "crash_helper.debug");
+        } else if (!c.debugFolder) {
+            std::filesystem::remove(debug);
+        }
+        const HelperRun run = runHelper("segv", "8000", {}, {}, {}, program);
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, 1) << run.err;
+        const std::string function = krbsw_test::ValueAfter(run.out, "FUNCTION"), line = krbsw_test::ValueAfter(run.out, "LINE");
+        EXPECT_EQ(namesFunctionAndLine(run.reportTexts[0], function, line), c.named) << run.reportTexts[0];
+    }
+}
+
+// A fatal signal that another process sent (kill) is reported as such, with the sender's process
+// id, never as an access at an address.
+TEST(FaultHandling, ASignalSentByAnotherProcessNamesItsSender) {
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        const std::string name = sig == SIGSEGV ? "SIGSEGV" : sig == SIGBUS ? "SIGBUS" : sig == SIGFPE ? "SIGFPE"
+                                 : sig == SIGILL ? "SIGILL" : "SIGABRT";
+        SCOPED_TRACE(name);
+        const HelperRun run = runHelper("wait", "8000", {}, {}, {}, CRASH_HELPER, [sig](pid_t pid, const std::string& out) {
+            const auto until = std::chrono::steady_clock::now() + kRunLimit;
+            for (;;) {
+                const auto bytes = krbsw_test::readFile(out);
+                if (std::string(bytes.begin(), bytes.end()).find("READY") != std::string::npos) break;
+                if (std::chrono::steady_clock::now() > until) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill(pid, sig);
+        });
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, 1) << run.err;
+        const crash_reporter::TLogFile log(run.folder + "/crash_helper.elf", true);
+        EXPECT_EQ(log.FieldValue("2.4", 0), name);
+        EXPECT_EQ(log.FieldValue("2.5", 0), "Signal " + name + " sent by process " + std::to_string(getpid()) + ".");
+        EXPECT_EQ(run.reportTexts[0].find("of address"), std::string::npos) << run.reportTexts[0];
+    }
+}
+
+// A program folder and a temporary folder whose names hold an umlaut (as the file system holds
+// them, in UTF-8): the report lies in the program folder, also the minimal report of a fault inside
+// the handling, nothing falls back to the home folder, and the mailed report carries the log.
+TEST(FaultHandling, FoldersWithAnUmlautHoldTheReport) {
+    for (const std::string mode : {"send-mail", "fault-in-handling"}) {
+        SCOPED_TRACE(mode);
+        krbsw_test::TempDir home;
+        const std::string temporary = home.file("Tempor\xC3\xA4r");
+        std::filesystem::create_directories(temporary);
+        mail_test::SmtpPeer smtp;
+        smtp.Start();
+        const std::string folder = (krbsw_test::programFolder() / ("S\xC3\xBC" "d " + mode)).string();
+        std::filesystem::remove_all(folder);
+        const HelperRun run = runHelper(mode, "8000",
+                                        {{"HOME", home.path().string()},
+                                         {"TMPDIR", temporary},
+                                         {"CRASH_HELPER_SMTP_PORT", std::to_string(smtp.port())}},
+                                        {}, folder);
+        smtp.Stop();
+        EXPECT_EQ(run.status, 1) << run.err;
+        ASSERT_EQ(run.reports, 1) << run.err;
+        EXPECT_NE(run.reportTexts[0].find("SIGSEGV"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(home.path() / "FaultLog"));
+        // Nothing under the name's Windows-1252 bytes.
+        EXPECT_FALSE(std::filesystem::exists(krbsw_test::programFolder() / ("S\xFC" "d " + mode)));
+        if (mode == "send-mail") {
+            const auto sessions = smtp.sessions();
+            ASSERT_EQ(sessions.size(), 1u) << run.err;
+            EXPECT_NE(sessions[0].message.find("filename=\"crash_helper.elf\""), std::string::npos);
+        }
     }
 }
 

@@ -310,6 +310,32 @@ TEST_F(Mail, ARefusedMessageIsLoggedAsAShortPlaceholder) {
     EXPECT_NE(error.find(" bytes>\r\n554 message rejected"), std::string::npos) << error;
 }
 
+// A server's refusal, however long, reaches the user's message (and the log it is kept in) as its
+// first line, cut to a readable length.
+TEST_F(Mail, ALongRefusalIsCutToItsFirstLine) {
+    const std::string text = "554 5.7.1 " + std::string(kMaxReceiveBytes - 100, 'x');
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {{"one long line", text + "\r\n"}, {"many lines", "554-first line\r\n" + std::string(50000, 'z') + "\r\n554 end\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearStepError();
+        SmtpPeer peer;
+        peer.replies = {{"MAIL FROM", c.reply}};
+        peer.Start();
+        EXPECT_FALSE(SendSmtpToRecipient("s@h.test", "127.0.0.1", {}, {}, "body", "subject", "r@peer.test", "", "",
+                                         peer.port()));
+        peer.Stop();
+        EXPECT_EQ(LastStepError(), eeEmailSMTPError);
+        const std::string error = LastStepErrorMessage();
+        EXPECT_LT(error.size(), 1000u) << error.substr(0, 2000);
+        const std::string expected = "MAIL FROM:<s@h.test>\r\n" + ReadableReply(c.reply) + "\r\n";
+        EXPECT_NE(error.find(expected), std::string::npos) << error.substr(0, 2000);
+    }
+    EXPECT_EQ(ReadableReply(text), text.substr(0, kReplyLogCharacters) + " ...");
+}
+
 TEST_F(Mail, Base64LinesAndAttachmentNames) {
     EXPECT_EQ(Base64FileLines(""), "");
     EXPECT_EQ(Base64FileLines(dir.file("missing")), "");

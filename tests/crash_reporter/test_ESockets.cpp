@@ -189,6 +189,30 @@ TEST(SocketClient, ReplyCodes) {
     EXPECT_EQ(ReplyCode("354 go"), 354);
 }
 
+// The log keeps a reply's first line, cut to a readable length, control characters as blanks.
+TEST(SocketClient, ReadableFormOfAReply) {
+    const std::string longLine = "554 " + std::string(kMaxReceiveBytes, 'x');
+    const std::string kept(longLine.substr(0, kReplyLogCharacters));
+    const std::string exact(kReplyLogCharacters, 'y');
+    const struct Case {
+        std::string reply, readable;
+    } cases[] = {
+        {"220 peer.test ready\r\n", "220 peer.test ready"},
+        {"220 no line end", "220 no line end"},
+        {"250 lf only\n", "250 lf only"},
+        {"250 cr only\r", "250 cr only"},
+        {"250-first\r\n250 last\r\n", "250-first ..."},
+        {"250 one\r\n\r\n", "250 one ..."},
+        {"554 bell\x07 and \x1B[2J escape\t\r\n", "554 bell  and  [2J escape "},
+        {longLine, kept + " ..."},
+        {longLine + "\r\n", kept + " ..."},
+        {exact + "\r\n", exact},
+        {exact + "y", exact + " ..."},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadableReply(c.reply), c.readable) << c.reply.substr(0, 40);
+}
+
 TEST(SocketClient, ConnectsSendsAndReadsAReplyInOnePiece) {
     SmtpPeer peer;
     peer.Start();
@@ -201,7 +225,8 @@ TEST(SocketClient, ConnectsSendsAndReadsAReplyInOnePiece) {
                                       "\r\n220 peer.test ready\r\n");
     client.SendCommand("EHLO me", {250});
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{10, 9}}));
-    EXPECT_NE(client.SocketLog().find("EHLO me\r\n250-peer.test greets you\r\n250 AUTH LOGIN\r\n"), std::string::npos);
+    EXPECT_NE(client.SocketLog().find("EHLO me\r\n250-peer.test greets you ...\r\n"), std::string::npos)
+        << client.SocketLog();
     // A text of 2,500 bytes leaves in three pieces.
     progress.clear();
     EXPECT_EQ(client.SendText(std::string(2500, 'x')), 2500);

@@ -16,11 +16,16 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -335,6 +340,136 @@ TEST(ErrorDialog, ReceiverThatClearsTheTerminationRequestBringsTheDialogBack) {
     EXPECT_TRUE(answer.TerminationRequested);
 }
 
+namespace {
+
+// The error dialog as the reporter shows it (modal, through TQtDialogWindows), driven by steps
+// that act on its widgets once it is up, each on a later turn of its event loop: a step that ended
+// the dialog leaves the steps after it unrun. A dialog the steps leave open closes itself after a
+// while, so that a fault cannot hold the test.
+struct DialogRun {
+    TErrorDialogAnswer answer;
+    std::size_t stepsRun = 0;
+};
+
+using DialogStep = std::function<void(TErrorDialog&)>;
+
+DialogRun runErrorDialog(TFaultModuleOptions& o, const TDialogReport& report, std::vector<DialogStep> steps) {
+    const int tick = AutoCloseTickMilliseconds;
+    AutoCloseTickMilliseconds = 100;
+    o.SetDialogCloseSeconds(100);
+    struct State {
+        std::vector<DialogStep> steps;
+        std::size_t done = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->steps = std::move(steps);
+    auto next = std::make_shared<std::function<void()>>();
+    *next = [state, weak = std::weak_ptr<std::function<void()>>(next)] {
+        TErrorDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TErrorDialog*>(w); d && d->isVisible()) dialog = d;
+        if (!dialog || state->done >= state->steps.size()) return;
+        state->steps[state->done++](*dialog);
+        QTimer::singleShot(20, [weak] {
+            if (auto step = weak.lock()) (*step)();
+        });
+    };
+    DialogRun run;
+    run.answer = InitialDialogAnswer(o, report);
+    TQtDialogWindows windows;
+    windows.ErrorDialog(o, report, [next] { QTimer::singleShot(0, [next] { (*next)(); }); }, run.answer);
+    run.stepsRun = state->done;
+    AutoCloseTickMilliseconds = tick;
+    return run;
+}
+
+// A click on a check box's square.
+void clickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
+}  // namespace
+
+// Details opens and closes the details pages in the dialog that is up; the dialog's answer is what
+// the user pressed, nothing else.
+TEST(ErrorDialog, DetailsShowsThePagesInTheOpenDialogAndTheAnswerIsTheUsers) {
+    app();
+    forgetWindowState();
+    Options opt;
+    opt.o.SetMailMode(mmSmtpServer);
+    opt.o.SetDialogFlags(dfShowDialog | dfDetailsButton | dfSendChecked);
+    opt.o.SetErrorsBeforeTerminateButton(0);
+    TDialogReport report = sampleReport();
+    report.SendingConfigured = true;
+    report.ErrorsThisRun = 1;
+    const DialogRun run = runErrorDialog(
+        opt.o, report,
+        {[](TErrorDialog& d) {
+             EXPECT_FALSE(d.DetailsMode());
+             QTest::mouseClick(d.findChild<QPushButton*>("4"), Qt::LeftButton);
+         },
+         [](TErrorDialog& d) {
+             EXPECT_TRUE(d.DetailsMode());
+             auto* tabs = d.findChild<QTabBar*>("1000");
+             EXPECT_TRUE(tabs->isVisible());
+             ASSERT_NE(d.PageWidget(), nullptr);
+             EXPECT_TRUE(d.PageWidget()->isVisible());
+             EXPECT_EQ(d.PageWidget()->objectName(), "FL_TAB_GENERAL");
+             EXPECT_EQ(d.findChild<QPushButton*>("4")->text().toStdString(), "<< &Details");
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+         },
+         [](TErrorDialog& d) {
+             ASSERT_NE(d.PageWidget(), nullptr);
+             EXPECT_EQ(d.PageWidget()->objectName(), "FL_TAB_CALLSTACK");
+             EXPECT_TRUE(d.PageWidget()->isVisible());
+             QTest::mouseClick(d.findChild<QPushButton*>("4"), Qt::LeftButton);
+         },
+         [](TErrorDialog& d) {
+             EXPECT_FALSE(d.DetailsMode());
+             EXPECT_FALSE(d.findChild<QTabBar*>("1000")->isVisible());
+             clickBox(d.findChild<QCheckBox*>("3000"));   // no mail after all
+         },
+         [](TErrorDialog& d) { QTest::mouseClick(d.findChild<QPushButton*>("3"), Qt::LeftButton); }});
+    EXPECT_EQ(run.stepsRun, 5u);
+    EXPECT_FALSE(run.answer.SendChecked);
+    EXPECT_TRUE(run.answer.TerminationRequested);
+    forgetWindowState();
+}
+
+// The support link opens the support page and keeps the dialog up; a top-most dialog stops being
+// top-most, so the browser can come to the front.
+TEST(ErrorDialog, SupportLinkOpensThePageAndKeepsTheDialog) {
+    app();
+    krbsw_test::TempDir dir;
+    const std::string opened = dir.file("opened");
+    krbsw_test::writeFile(dir.file("xdg-open"), "#!/bin/sh\necho \"[$1]\" > '" + opened + ".part'\nmv '" + opened +
+                                                    ".part' '" + opened + "'\n");
+    std::filesystem::permissions(dir.file("xdg-open"), std::filesystem::perms::owner_all);
+    krbsw_test::ScopedEnv path("PATH", dir.path().string() + ":/usr/bin:/bin");
+    Options opt;
+    opt.o.SetSupportPage(" https://support.example.test/krbsw ");
+    opt.o.SetDialogFlags(dfShowDialog | dfTopMost);
+    TDialogReport report = sampleReport();
+    const DialogRun run = runErrorDialog(
+        opt.o, report,
+        {[](TErrorDialog& d) {
+             EXPECT_TRUE(d.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+             const QPoint link = d.SupportLinkRect().center();
+             ASSERT_FALSE(d.SupportLinkRect().isEmpty());
+             QMouseEvent move(QEvent::MouseMove, link, d.mapToGlobal(link), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(&d, &move);
+             QTest::mouseClick(&d, Qt::LeftButton, {}, link);
+         },
+         [&](TErrorDialog& d) {
+             EXPECT_FALSE(d.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+             QElapsedTimer t;
+             t.start();
+             while (!std::filesystem::exists(opened) && t.elapsed() < 10000) pump(10);
+             QTest::mouseClick(d.findChild<QPushButton*>("2"), Qt::LeftButton);
+         }});
+    EXPECT_EQ(run.stepsRun, 2u);
+    const auto bytes = krbsw_test::readFile(opened);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[https://support.example.test/krbsw]\n");
+}
+
 TEST(RequestDialog, TextArrivesWholeAndTrimmed) {
     app();
     Options opt;
@@ -401,6 +536,29 @@ TEST(HelperProcess, ShowsTheDialogAndAnswers) {
         EXPECT_EQ(text, "");
         EXPECT_TRUE(helper.CopyToClipboard("report"));
         EXPECT_GT(helper.ProcessId(), 0);
+    }
+    CrashDialogProgram = saved;
+}
+
+// The helper program's dialog: Details opens and closes the pages in the dialog that is up, and the
+// answer is what the user pressed.
+TEST(HelperProcess, DetailsKeepsTheDialogUpAndTheAnswerIsTheUsers) {
+    krbsw_test::ScopedEnv tick("KRBSW_CRASH_DIALOG_TICK_MS", "100");
+    krbsw_test::ScopedEnv press("KRBSW_CRASH_DIALOG_PRESS", "4,4,3");
+    const std::string saved = CrashDialogProgram;
+    CrashDialogProgram = (krbsw_test::buildBinFolder() / "krbsw-crash-dialog").string();
+    Options opt;
+    opt.o.SetDialogCloseSeconds(100);
+    opt.o.SetDialogFlags(dfShowDialog | dfDetailsButton);
+    opt.o.SetErrorsBeforeTerminateButton(0);
+    TDialogReport report = sampleReport();
+    report.ErrorsThisRun = 1;
+    {
+        THelperFrontEnd helper(opt.o, report);
+        TErrorDialogAnswer a = InitialDialogAnswer(opt.o, report);
+        EXPECT_TRUE(helper.ErrorDialog(opt.o, report, a));
+        EXPECT_TRUE(a.Shown);
+        EXPECT_TRUE(a.TerminationRequested);
     }
     CrashDialogProgram = saved;
 }
