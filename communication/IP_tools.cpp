@@ -23,7 +23,8 @@ int FeldWert(const std::string& feld) {
 bool IPAdressePruefen(std::string& text, TTxtSprache& sprache) {
     std::string rest = text;
     int werte[4];
-    bool gueltig = true;
+    // Exactly four fields: a mistyped 192.168.1.1.20 must not reach 192.168.1.1.
+    bool gueltig = std::count(text.begin(), text.end(), '.') == 3;
     for (int& wert : werte) {
         wert = FeldWert(FeldAbtrennen(rest, '.', false));
         if (wert < 0) {
@@ -31,6 +32,8 @@ bool IPAdressePruefen(std::string& text, TTxtSprache& sprache) {
             gueltig = false;
         }
     }
+    // 0.0.0.0 names no device (on Linux it is this machine).
+    if (gueltig && werte[0] == 0 && werte[1] == 0 && werte[2] == 0 && werte[3] == 0) gueltig = false;
     if (!gueltig) {
         MsgDlg.Zeigen(sprache.Uebersetzen("Die eingegeben IP-Adresse ist ung\xFC" "ltig! Bitte korrigieren Sie die "
                                           "Eingabe!"),

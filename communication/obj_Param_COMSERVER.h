@@ -18,5 +18,6 @@ public:
     std::string Beschreibung() const override;
     bool Lesen() override;
     bool Schreiben() override;
+    std::string Verwendungsfehler() const override { return AdressFehler("COMSRV_IPAddress", IPAdresse); }
     TVerbindungsart Verbindungsart() const override { return vaCOMSERVER; }
 };

@@ -14,5 +14,6 @@ public:
     std::string Beschreibung() const override;
     bool Lesen() override;
     bool Schreiben() override;
+    std::string Verwendungsfehler() const override { return AdressFehler("ETHER_IP_Adresse", IPAdresse); }
     TVerbindungsart Verbindungsart() const override { return vaETHERNET; }
 };

@@ -18,6 +18,8 @@
 #include "obj_Param_TAPI.h"
 #include "obj_msgdlg.h"
 #include "program_folder.h"
+#include "safe_file.h"
+#include "text_file.h"
 #include "swtools10.h"
 
 using Clock = std::chrono::steady_clock;
@@ -61,6 +63,11 @@ bool LesbareDatei(const std::string& pfad) {
     std::error_code ec;
     const std::string native = platform::NativeName(pfad);
     return std::filesystem::is_regular_file(native, ec) && ::access(native.c_str(), R_OK) == 0;
+}
+
+bool Existiert(const std::string& pfad) {
+    std::error_code ec;
+    return std::filesystem::exists(platform::NativeName(pfad), ec);
 }
 
 // The program folder with a trailing separator.
@@ -166,12 +173,21 @@ TVerbindung::~TVerbindung() {
 void TVerbindung::DateiOeffnen() { datei_ = std::make_unique<platform::IniFile>(dateiname_); }
 
 bool TVerbindung::SchreibtestDatei() {
+    // The test leaves the file as it was, byte for byte; a file it had to create goes again, so
+    // that opening a connection never makes a connection file.
+    const bool vorhanden = Existiert(dateiname_);
+    bool ok = false;
     try {
-        if (datei_->WriteInteger("TEST", "Wert", 5555) != 0) return false;
-        return datei_->EraseSection("TEST") == 0;
+        ok = datei_->WriteInteger("TEST", "Wert", 5555) == 0 && datei_->EraseSection("TEST") == 0;
     } catch (const std::exception&) {
-        return false;
+        ok = false;
     }
+    if (!vorhanden && Existiert(dateiname_)) {
+        std::error_code ec;
+        // A link that pointed nowhere got a file behind it: that file goes, the link stays.
+        std::filesystem::remove(std::filesystem::canonical(platform::NativeName(dateiname_), ec), ec);
+    }
+    return ok;
 }
 
 std::string TVerbindung::LetzteVerbindungLesen() {
@@ -189,15 +205,27 @@ void TVerbindung::LetzteVerbindungSchreiben(const std::string& dateiname) {
 }
 
 bool TVerbindung::ParameterAnlegen(TVerbindungsart art) {
-    if (art == kArtKeine) {
-        const std::string text = datei_->ReadString(kVerbindungsSektion, "Connectiontype", "RS232");
-        if (text == "RAS") art = vaRAS;
-        else if (text == "TAPI") art = vaTAPI;
-        else if (text == "COMSERVER") art = vaCOMSERVER;
-        else if (text == "RS232") art = vaRS232;
-        else if (text == "ETHER") art = vaETHERNET;
+    // A connection taken from its file reaches only what the file names: a missing or unknown kind
+    // and an address that names no device are refused, never replaced by a default.
+    const bool ausDatei = art == kArtKeine;
+    std::string fehler;
+    bool melden = true;
+    if (ausDatei) {
+        if (!Existiert(dateiname_)) {
+            fehler = Format(KRKOM_tr("Die Verbindungsdatei \"%s\" ist nicht vorhanden."), dateiname_);
+            melden = false;  // a connection without a file, as on a first start
+        } else if (!datei_->ValueExists(kVerbindungsSektion, "Connectiontype")) {
+            fehler = SchluesselFehltText(dateiname_, "Connectiontype");
+        } else {
+            const std::string text = datei_->ReadString(kVerbindungsSektion, "Connectiontype", "");
+            if (text == "RAS") art = vaRAS;
+            else if (text == "TAPI") art = vaTAPI;
+            else if (text == "COMSERVER") art = vaCOMSERVER;
+            else if (text == "RS232") art = vaRS232;
+            else if (text == "ETHER") art = vaETHERNET;
+            else fehler = KeineVerbindungsartText(dateiname_, text);
+        }
     }
-    verbindungsart_ = art;
     std::unique_ptr<TVerbindungsParam> neu;
     try {
         switch (art) {
@@ -208,11 +236,19 @@ bool TVerbindung::ParameterAnlegen(TVerbindungsart art) {
         case vaETHERNET: neu = std::make_unique<TParam_ETHERNET>(*datei_); break;
         default: break;
         }
+        if (neu && ausDatei) fehler = neu->Verwendungsfehler();
     } catch (const std::exception& e) {
-        // A value out of range in the connection file: the connection is left without parameters.
-        MsgDlg.Zeigen(e.what(), mtFehler, 0, mbOK);
-        neu.reset();
+        // A value out of range in the connection file.
+        fehler = e.what();
     }
+    if (!fehler.empty()) {
+        // The connection is left without parameters.
+        neu.reset();
+        art = kArtKeine;
+        if (melden) MsgDlg.Zeigen(fehler, mtFehler, 0, mbOK);
+    }
+    verbindungsart_ = art;
+    dateifehler_ = fehler;
     std::lock_guard lock(parameterSperre_);
     parameter_ = std::move(neu);
     return parameter_ != nullptr;
@@ -245,10 +281,22 @@ bool TVerbindung::ProtokollAnlegen() {
 bool TVerbindung::ParameterBearbeiten() {
     TVerbindungsDialoge* dialoge = VerbindungsDialoge();
     if (!dialoge) return false;
+    // What the file holds before the dialog: a cancel leaves it so, even after the dialog took its
+    // entries over on the way (reading a bus coupler's route list does).
+    std::string vorher;
+    const bool gelesen = platform::ReadFileBytes(dateiname_, vorher) == 0;
     auto dialog = dialoge->ParameterDialogErzeugen(*this, parameter_.get(), *datei_, Geraetetypmaske,
                                                    Verbindungsartmaske);
-    if (!dialog || !dialog->Ausfuehren()) return false;
-    return ParameterUebernehmen(*dialog);
+    if (dialog && dialog->Ausfuehren()) return ParameterUebernehmen(*dialog);
+    dialog.reset();
+    std::string jetzt;
+    if (gelesen && (platform::ReadFileBytes(dateiname_, jetzt) != 0 || jetzt != vorher)) {
+        if (protokoll_ && (protokoll_->IstVerbunden() || protokoll_->IstImAufbau())) Schliessen();
+        if (onError_) ProtokollFreigeben();
+        platform::WriteFileSafely(dateiname_, vorher);
+        if (ParameterAnlegen(kArtKeine) && onError_) ProtokollAnlegen();
+    }
+    return false;
 }
 
 bool TVerbindung::ParameterUebernehmen(TVerbindungsparameterDialog& dialog) {
@@ -275,6 +323,7 @@ bool TVerbindung::ParameterUebernehmen(TVerbindungsparameterDialog& dialog) {
 // Opening, closing and state.
 
 bool TVerbindung::Oeffnen() {
+    letzterFehler_ = 0;
     if (!protokoll_) return false;
     const bool ergebnis = protokoll_->Oeffnen();
     queue_->AlleAbbrechen();
@@ -399,7 +448,17 @@ void TVerbindung::OnGetrennt() {
 }
 
 void TVerbindung::OnFehler(int32_t code) {
+    // The first error since the connection was opened is what kept it from coming up.
+    int32_t keiner = 0;
+    letzterFehler_.compare_exchange_strong(keiner, code);
     if (onError_) onError_(*this, code);
+}
+
+std::string TVerbindung::Verbindungsfehler() const {
+    if (!dateifehler_.empty()) return dateifehler_;
+    std::string text;
+    FehlerText(letzterFehler_, text);
+    return text;
 }
 
 void TVerbindung::AbwahlTimer() {

@@ -127,18 +127,25 @@ public:
     // cannot be written is read as it is; one that can neither be written nor read is replaced by
     // "KRKOM.CON" in the program folder, after a message. Without an error handler the object reads
     // and writes its file but has no protocol, queue, worker or timer.
+    //
+    // Creating the object changes no byte of its file and creates no file: a file that does not
+    // exist gives an object without parameters. A file that names no connection kind, or whose
+    // address names no device, is refused with a message (Verbindungsfehler keeps its text); the
+    // object then has no parameters and opens nothing.
     TVerbindung(const std::string& dateiname, TVerbindungsFehlerEreignis onError, TVerbindungsEreignis onConnect,
                 TVerbindungsEreignis onDisconnect);
     virtual ~TVerbindung();
     TVerbindung(const TVerbindung&) = delete;
     TVerbindung& operator=(const TVerbindung&) = delete;
 
-    // Kind 5 takes it from the file's "Connectiontype"; frees the old parameter object and makes
-    // the new one. True when a parameter object exists afterwards.
+    // Kind 5 takes it from the file's "Connectiontype" (refusing a file that lacks the key, holds
+    // another word or whose address names no device); frees the old parameter object and makes the
+    // new one. True when a parameter object exists afterwards.
     bool ParameterAnlegen(TVerbindungsart art);
     // Builds protocol, queue and worker for the device type. True when a protocol was built.
     bool ProtokollAnlegen();
-    // Opens the connection parameter dialog; true when the new parameters were taken over.
+    // Opens the connection parameter dialog; true when the new parameters were taken over. A cancel
+    // leaves the file as it was before the dialog (and the parameters as the file holds them).
     bool ParameterBearbeiten();
     // Takes over what the dialog holds (after closing an open connection).
     bool ParameterUebernehmen(TVerbindungsparameterDialog& dialog);
@@ -170,6 +177,10 @@ public:
     bool IstEingereiht(const TAuftrag& job) const { return queue_ && queue_->IstEingereiht(&job); }
 
     void Beschreibung(std::string& text);
+    // Why the connection cannot be made, in the program's language: the fault of its connection file
+    // (naming file, key and value), else the text of the first error the port reported since the
+    // connection was last opened; empty when there is neither.
+    std::string Verbindungsfehler() const;
     // The text of an error code; -10016 of a dial-up or modem connection says that such connections
     // cannot be made on Linux.
     void FehlerText(int32_t code, std::string& text) const;
@@ -241,6 +252,10 @@ private:
     std::atomic<int64_t> abwahlIntervall_{0};
     std::string ordner_;
     TVerbindungsart verbindungsart_ = 5;
+    // Why the file gave no parameters (empty when it did).
+    std::string dateifehler_;
+    // The first error code since the last Oeffnen (set on the library's thread).
+    std::atomic<int32_t> letzterFehler_{0};
     std::unique_ptr<Tobj_KRUVIPVW> routen_;
     std::unique_ptr<TAuftragsThread> worker_;
     ProtocolParameters protokollParameter_{*this};

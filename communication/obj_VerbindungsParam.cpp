@@ -14,7 +14,8 @@ const char* const kKennungen[] = {"KRJ", "KRH", "KRP", "KR232", "KRUV", "KRUVBK"
 TVerbindungsParam::TVerbindungsParam(platform::IniFile& ini) : Ini(ini) {}
 
 void TVerbindungsParam::Einlesen() {
-    if (!Lesen()) Schreiben();
+    // Defaults of missing keys hold in memory only: the user's file stays as it is.
+    Lesen();
 }
 
 TGeraetetyp TVerbindungsParam::GeraetetypAusKennung(const std::string& kennung) {
@@ -64,7 +65,7 @@ int32_t TVerbindungsParam::GanzzahlLesen(const std::string& key, int32_t def, in
 }
 
 std::string TVerbindungsParam::AdresseLesen(const std::string& key) const {
-    const std::string adresse = TextLesen(key, "0.0.0.0");
+    const std::string adresse = TextLesen(key, "");
     if (Vorhanden(key) && !IstIPAdresse(adresse)) {
         throw EVerbindungsParamFehler(
             Format(KRKOM_tr("Der Wert \"%s\" des Schl\xFC" "ssels \"%s\" in der Verbindungsdatei \"%s\" ist keine "
@@ -72,6 +73,28 @@ std::string TVerbindungsParam::AdresseLesen(const std::string& key) const {
                    adresse, key, Ini.FileName()));
     }
     return adresse;
+}
+
+std::string TVerbindungsParam::AdressFehler(const std::string& key, const std::string& adresse) const {
+    if (adresse.empty()) return SchluesselFehltText(Ini.FileName(), key);
+    if (IPAdresseNormieren(adresse) == "0.0.0.0") {
+        return Format(KRKOM_tr("Der Wert \"%s\" des Schl\xFC" "ssels \"%s\" in der Verbindungsdatei \"%s\" ist keine "
+                               "Adresse eines Ger\xE4" "tes."),
+                      adresse, key, Ini.FileName());
+    }
+    return {};
+}
+
+std::string SchluesselFehltText(const std::string& datei, const std::string& key) {
+    return Format(KRKOM_tr("In der Verbindungsdatei \"%s\" fehlt der Schl\xFC" "ssel \"%s\" im Abschnitt "
+                           "[KRKOM-CONFIGURATION]."),
+                  datei, key);
+}
+
+std::string KeineVerbindungsartText(const std::string& datei, const std::string& wert) {
+    return Format(KRKOM_tr("Der Wert \"%s\" des Schl\xFC" "ssels \"%s\" in der Verbindungsdatei \"%s\" ist keine "
+                           "Verbindungsart (erlaubt: RAS, TAPI, COMSERVER, RS232, ETHER)."),
+                  wert, "Connectiontype", datei);
 }
 
 void TVerbindungsParam::TextSchreiben(const std::string& key, const std::string& value) {
@@ -140,10 +163,11 @@ std::string TVerbindungsParam::Beschreibung() const { return GeraetetypZeile(); 
 
 namespace {
 
-// The four numbers of an address, each field cut at "." without its blanks; text after the fourth
-// field does not count. False when a field is empty or 256 or more; streng: also when a field holds
-// anything but digits (where the lenient reading takes the number inside it, or 0).
+// The four numbers of an address, each field cut at "." without its blanks. False when the text
+// holds more or fewer than four fields, or a field is empty or 256 or more; streng: also when a field
+// holds anything but digits (where the lenient reading takes the number inside it, or 0).
 bool AdressFelder(const std::string& adresse, bool streng, int32_t (&zahlen)[4]) {
+    if (std::count(adresse.begin(), adresse.end(), '.') != 3) return false;
     std::string rest = adresse;
     for (int32_t& zahl : zahlen) {
         const std::string feld = FeldAbtrennenMitLeerzeichen(rest, '.', false);

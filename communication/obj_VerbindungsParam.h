@@ -4,9 +4,11 @@
 // reaches, the bus-coupler id and three time-outs; each kind of connection adds its own keys,
 // builds the open text for the communication library and describes itself for the dialogs.
 //
-// A value in the file that is no number, lies out of range or is no address where the kind reaches
-// a device by address makes the constructor throw EVerbindungsParamFehler, whose text names file,
-// key and value (and the allowed range).
+// Creating a parameter object reads the file and writes nothing into it: only the parameter dialog's
+// OK writes a connection's keys. A value in the file that is no number, lies out of range or is no
+// address where the kind reaches a device by address makes the constructor throw
+// EVerbindungsParamFehler, whose text names file, key and value (and the allowed range). A missing
+// address reads as empty; Verwendungsfehler tells whether the parameters name a device at all.
 
 #include <cstdint>
 #include <stdexcept>
@@ -66,6 +68,10 @@ public:
     virtual std::string Beschreibung() const;
     // Reads the keys into the fields; true when the file holds every key the kind requires.
     virtual bool Lesen();
+    // What keeps the parameters read from the file from reaching a device: the kind's address is
+    // missing or is 0.0.0.0, which names no device (on Linux it is this machine). The text names file
+    // and key; empty when nothing does.
+    virtual std::string Verwendungsfehler() const { return {}; }
     // Writes the keys; true when the required keys exist afterwards.
     virtual bool Schreiben();
     virtual TVerbindungsart Verbindungsart() const = 0;
@@ -76,21 +82,24 @@ public:
     // Key word to device type (case-sensitive; anything else is gtUNDEFINED) and back.
     static TGeraetetyp GeraetetypAusKennung(const std::string& kennung);
     static std::string Kennung(TGeraetetyp geraetetyp);
-    // Four decimal fields separated by "."; empty when a field is empty or 256 or more.
+    // Four decimal fields separated by "."; empty when a field is empty or 256 or more, or when the
+    // text holds more (or fewer) than four fields: a mistyped 192.168.1.1.20 names no device.
     static std::string IPAdresseNormieren(const std::string& adresse);
-    // True when the text is an address of four fields of digits, each 0..255 (blanks around a field
-    // and text after the fourth do not count, as for IPAdresseNormieren).
+    // True when the text is an address of exactly four fields of digits, each 0..255 (blanks around
+    // a field do not count).
     static bool IstIPAdresse(const std::string& adresse);
 
 protected:
-    // Creation of a kind: read, and when the file is incomplete, write what was read.
+    // Creation of a kind: reads the file (and writes nothing, however incomplete it is).
     void Einlesen();
     // An integer key: def when missing; a value that is no number or lies outside min..max throws
     // EVerbindungsParamFehler.
     int32_t GanzzahlLesen(const std::string& key, int32_t def, int32_t min, int32_t max) const;
-    // The address of a device: "0.0.0.0" when missing; a value that is no address (IstIPAdresse)
+    // The address of a device: empty when missing; a value that is no address (IstIPAdresse)
     // throws EVerbindungsParamFehler, since reading it leniently would reach another device.
     std::string AdresseLesen(const std::string& key) const;
+    // Verwendungsfehler of an address read from the key.
+    std::string AdressFehler(const std::string& key, const std::string& adresse) const;
     std::string TextLesen(const std::string& key, const std::string& def) const;
     bool Vorhanden(const std::string& key) const;
     void TextSchreiben(const std::string& key, const std::string& value);
@@ -98,6 +107,10 @@ protected:
     // The first description line.
     std::string GeraetetypZeile() const;
 };
+
+// The texts of a connection file's faults (translated); each names the file, the key and its value.
+std::string SchluesselFehltText(const std::string& datei, const std::string& key);
+std::string KeineVerbindungsartText(const std::string& datei, const std::string& wert);
 
 // Lines of a description joined by line feed and carriage return.
 std::string BeschreibungsZeilen(std::initializer_list<std::string> zeilen);

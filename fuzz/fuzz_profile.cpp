@@ -1,10 +1,10 @@
 // INI/profile files through platform::IniFile and connection files (".CON") through the connection
 // parameter kinds that read them.
 //
-// Input: a mode byte, then the file. Invariants: writing one value changes only that value (every
-// other key of every section reads as before, the written key reads back what was written); a
-// connection file read once (and completed by the kind where keys were missing) reads again to the
-// same parameters.
+// Input: a mode byte, then the file. Invariants: writing a section and erasing it again (the
+// connection file's write test) gives back the file byte for byte; writing one value changes only that
+// value (every other key of every section reads as before, the written key reads back what was
+// written); a connection file read once reads again to the same parameters.
 //
 // Speed: below 2,000 inputs a second. The INI file is read afresh for every call, as the program
 // does, and the invariant reads every key of every section before and after the write, so an input
@@ -24,6 +24,7 @@
 #include "obj_Param_RAS.h"
 #include "obj_Param_RS232.h"
 #include "obj_Param_TAPI.h"
+#include "text_file.h"
 
 namespace {
 
@@ -46,6 +47,16 @@ void Profile(const std::string& path, fuzz::Reader& choice) {
     for (const std::string& s : ini.ReadSections()) ini.ReadSectionValues(s);
     ini.ReadInteger("KRBSW", "LANGUAGE", 0);
     ini.ReadBool("KRKOM-CONFIGURATION", "Connectiontype", false);
+
+    // The write test of a connection file leaves it as it was.
+    if (!ini.SectionExists("TEST")) {
+        std::string vorher, nachher;
+        platform::ReadFileBytes(path, vorher);
+        if (ini.WriteInteger("TEST", "Wert", 5555) == 0 && ini.EraseSection("TEST") == 0) {
+            platform::ReadFileBytes(path, nachher);
+            FUZZ_CHECK(nachher == vorher);
+        }
+    }
 
     // The key to write: one of the file's keys, or a new one.
     std::string section = "NEU", key = "Schluessel";

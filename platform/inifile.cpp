@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "case_fold.h"
+#include "codepages.h"
 #include "safe_file.h"
 #include "text_file.h"
 
@@ -45,13 +46,95 @@ std::optional<KeyLine> keyLine(const std::string& line) {
     return k;
 }
 
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The lines of a file as it is: each keeps its own line end (CR LF, LF, or none for a last line
+// without one), so that the file written back holds the same bytes but for the lines a write
+// changes. A file that begins with a UTF-8 byte-order mark is UTF-8: its lines are read in the
+// program's Windows-1252 and the lines written into it are UTF-8.
+class Lines {
+public:
+    explicit Lines(const std::string& content) {
+        std::size_t start = 0;
+        if (content.compare(0, sizeof kByteOrderMark - 1, kByteOrderMark) == 0) {
+            utf8_ = true;
+            start = sizeof kByteOrderMark - 1;
+        }
+        while (start < content.size()) {
+            Line l;
+            const std::size_t lf = content.find('\n', start);
+            std::size_t stop = lf == std::string::npos ? content.size() : lf;
+            if (lf != std::string::npos) {
+                l.end = stop > start && content[stop - 1] == '\r' ? "\r\n" : "\n";
+                stop -= l.end.size() - 1;
+            }
+            l.bytes = content.substr(start, stop - start);
+            l.text = utf8_ ? Utf8ToWindows1252(l.bytes) : l.bytes;
+            lines_.push_back(std::move(l));
+            start = lf == std::string::npos ? content.size() : lf + 1;
+        }
+    }
+
+    std::size_t size() const { return lines_.size(); }
+    // A line in the program's form.
+    const std::string& operator[](std::size_t i) const { return lines_[i].text; }
+
+    void replace(std::size_t i, const std::string& text) {
+        lines_[i].text = text;
+        lines_[i].bytes = encoded(text);
+    }
+    // New lines end as the file's lines do (CR LF in a file that has none). A file whose last line
+    // has no end keeps it so: lines added after it take its place as the last line.
+    void insert(std::size_t at, const std::vector<std::string>& texts) {
+        if (texts.empty()) return;
+        const std::string end = lineEnd();
+        std::vector<Line> added;
+        for (const std::string& t : texts) added.push_back({encoded(t), t, end});
+        if (at == lines_.size() && at > 0 && lines_.back().end.empty()) {
+            lines_.back().end = end;
+            added.back().end.clear();
+        }
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    }
+    // Removes the lines [from, to); the file's last line keeps having no end when it had none, so
+    // that inserting lines and erasing them again gives back the same bytes.
+    void erase(std::size_t from, std::size_t to) {
+        const bool openEnd = to == lines_.size() && to > from && lines_.back().end.empty();
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.begin() + static_cast<std::ptrdiff_t>(to));
+        if (openEnd && from > 0) lines_[from - 1].end.clear();
+    }
+
+    std::string content() const {
+        std::string out = utf8_ ? kByteOrderMark : "";
+        for (const Line& l : lines_) out += l.bytes + l.end;
+        return out;
+    }
+
+private:
+    struct Line {
+        std::string bytes;  // as in the file
+        std::string text;   // in the program's form
+        std::string end;
+    };
+
+    std::string encoded(const std::string& text) const { return utf8_ ? Windows1252ToUtf8(text) : text; }
+    std::string lineEnd() const {
+        for (const Line& l : lines_)
+            if (!l.end.empty()) return l.end;
+        return "\r\n";
+    }
+
+    bool utf8_ = false;
+    std::vector<Line> lines_;
+};
+
 // Line range [header, end) of the first section of that name; header is npos when there is none.
 struct Range {
     std::size_t header = std::string::npos;
     std::size_t end = 0;
 };
 
-Range findSection(const std::vector<std::string>& lines, const std::string& section) {
+Range findSection(const Lines& lines, const std::string& section) {
     Range r;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto name = sectionName(lines[i]);
@@ -66,7 +149,7 @@ Range findSection(const std::vector<std::string>& lines, const std::string& sect
     return r;
 }
 
-std::size_t findKey(const std::vector<std::string>& lines, const Range& r, const std::string& key) {
+std::size_t findKey(const Lines& lines, const Range& r, const std::string& key) {
     if (r.header == std::string::npos) return std::string::npos;
     for (std::size_t i = r.header + 1; i < r.end; ++i) {
         auto k = keyLine(lines[i]);
@@ -86,14 +169,19 @@ bool validName(const std::string& s) {
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-std::vector<std::string> IniFile::lines() const {
+namespace {
+
+// The lines of the file; none when it cannot be read.
+Lines readLines(const std::string& fileName) {
     std::string content;
-    if (ReadFileBytes(fileName_, content) != 0) return {};
-    return SplitTextLines(content);
+    if (ReadFileBytes(fileName, content) != 0) content.clear();
+    return Lines(content);
 }
 
+}  // namespace
+
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
-    const auto all = lines();
+    const Lines all = readLines(fileName_);
     const auto i = findKey(all, findSection(all, section), key);
     if (i == std::string::npos) return def;
     return keyLine(all[i])->value;
@@ -148,35 +236,44 @@ bool validKey(const std::string& key) {
 bool validSection(const std::string& section) { return validName(section) && section.find(']') == std::string::npos; }
 
 // Puts "key=value" into the lines: in place of the key's line, at the end of its section or in a
-// new section at the end. False when the line was there already.
-bool placeLine(std::vector<std::string>& all, const std::string& section, const std::string& key, const std::string& value) {
+// new section at the end. False when the key holds that value already (the line stays as it is).
+bool placeLine(Lines& all, const std::string& section, const std::string& key, const std::string& value) {
     const std::string line = key + "=" + value;
     const Range r = findSection(all, section);
     if (r.header == std::string::npos) {
-        if (!all.empty() && !trimmed(all.back()).empty()) all.emplace_back();
-        all.push_back("[" + section + "]");
-        all.push_back(line);
+        all.insert(all.size(), {"[" + section + "]", line});
     } else if (const auto i = findKey(all, r, key); i != std::string::npos) {
-        if (all[i] == line) return false;
-        all[i] = line;
+        if (keyLine(all[i])->value == keyLine(line)->value) return false;
+        all.replace(i, line);
     } else {
         std::size_t at = r.end;
         while (at > r.header + 1 && trimmed(all[at - 1]).empty()) --at;
-        all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), line);
+        all.insert(at, {line});
     }
     return true;
+}
+
+// Reads the file, lets change alter its lines and, when it did (change returns true), replaces the
+// file safely. A missing file counts as empty when create is set; otherwise there is nothing to
+// change in it.
+template <class Change>
+int changeFile(const std::string& fileName, bool create, Change change) {
+    if (IsWriteProtected(fileName)) return EACCES;
+    std::string content;
+    if (int err = ReadFileBytes(fileName, content); err != 0) {
+        if (err != ENOENT) return err;
+        if (!create) return 0;
+    }
+    Lines all(content);
+    if (!change(all)) return 0;
+    return WriteFileSafely(fileName, all.content());
 }
 
 }  // namespace
 
 int IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     if (!validSection(section) || !validKey(key) || hasLineBreak(value)) return EINVAL;
-    if (IsReadOnly()) return EACCES;
-    std::string content;
-    if (int err = ReadFileBytes(fileName_, content); err != 0 && err != ENOENT) return err;
-    auto all = SplitTextLines(content);
-    if (!placeLine(all, section, key, value)) return 0;
-    return WriteFileSafely(fileName_, JoinCrLfLines(all));
+    return changeFile(fileName_, true, [&](Lines& all) { return placeLine(all, section, key, value); });
 }
 
 int IniFile::WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
@@ -184,14 +281,11 @@ int IniFile::WriteStrings(const std::string& section, const std::vector<std::pai
     for (const auto& [key, value] : values)
         if (!validKey(key) || hasLineBreak(value)) return EINVAL;
     if (values.empty()) return 0;
-    if (IsReadOnly()) return EACCES;
-    std::string content;
-    if (int err = ReadFileBytes(fileName_, content); err != 0 && err != ENOENT) return err;
-    auto all = SplitTextLines(content);
-    bool changed = false;
-    for (const auto& [key, value] : values) changed = placeLine(all, section, key, value) || changed;
-    if (!changed) return 0;
-    return WriteFileSafely(fileName_, JoinCrLfLines(all));
+    return changeFile(fileName_, true, [&](Lines& all) {
+        bool changed = false;
+        for (const auto& [key, value] : values) changed = placeLine(all, section, key, value) || changed;
+        return changed;
+    });
 }
 
 int IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
@@ -203,33 +297,29 @@ int IniFile::WriteBool(const std::string& section, const std::string& key, bool 
 }
 
 int IniFile::DeleteKey(const std::string& section, const std::string& key) {
-    if (IsReadOnly()) return EACCES;
-    std::string content;
-    if (int err = ReadFileBytes(fileName_, content)) return err == ENOENT ? 0 : err;
-    auto all = SplitTextLines(content);
-    const auto i = findKey(all, findSection(all, section), key);
-    if (i == std::string::npos) return 0;
-    all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
-    return WriteFileSafely(fileName_, JoinCrLfLines(all));
+    return changeFile(fileName_, false, [&](Lines& all) {
+        const auto i = findKey(all, findSection(all, section), key);
+        if (i == std::string::npos) return false;
+        all.erase(i, i + 1);
+        return true;
+    });
 }
 
 int IniFile::EraseSection(const std::string& section) {
-    if (IsReadOnly()) return EACCES;
-    std::string content;
-    if (int err = ReadFileBytes(fileName_, content)) return err == ENOENT ? 0 : err;
-    auto all = SplitTextLines(content);
-    const Range r = findSection(all, section);
-    if (r.header == std::string::npos) return 0;
-    all.erase(all.begin() + static_cast<std::ptrdiff_t>(r.header), all.begin() + static_cast<std::ptrdiff_t>(r.end));
-    return WriteFileSafely(fileName_, JoinCrLfLines(all));
+    return changeFile(fileName_, false, [&](Lines& all) {
+        const Range r = findSection(all, section);
+        if (r.header == std::string::npos) return false;
+        all.erase(r.header, r.end);
+        return true;
+    });
 }
 
 bool IniFile::SectionExists(const std::string& section) const {
-    return findSection(lines(), section).header != std::string::npos;
+    return findSection(readLines(fileName_), section).header != std::string::npos;
 }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-    const auto all = lines();
+    const Lines all = readLines(fileName_);
     return findKey(all, findSection(all, section), key) != std::string::npos;
 }
 
@@ -241,14 +331,15 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
 
 std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> names;
-    for (const auto& line : lines())
-        if (auto name = sectionName(line)) names.push_back(*name);
+    const Lines all = readLines(fileName_);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (auto name = sectionName(all[i])) names.push_back(*name);
     return names;
 }
 
 std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) const {
     std::vector<std::string> out;
-    const auto all = lines();
+    const Lines all = readLines(fileName_);
     const Range r = findSection(all, section);
     if (r.header == std::string::npos) return out;
     for (std::size_t i = r.header + 1; i < r.end; ++i)

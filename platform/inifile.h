@@ -1,11 +1,18 @@
 #pragma once
 // INI files with the semantics of the Windows profile functions that the program relies on:
 // sections and keys are compared without regard to case and the first match wins; keys and values
-// are read without surrounding blanks (and without one pair of enclosing quotes); writing a value
-// replaces its line in place and keeps every other line (comments and unknown lines included);
-// a missing key is added at the end of its section, a missing section at the end of the file, a
-// missing file is created. Every write reads the file as it is, changes it and replaces it safely,
-// so a failed write leaves the old file. Files are Windows-1252; CR LF is written, CR LF or LF read.
+// are read without surrounding blanks (and without one pair of enclosing quotes); a missing key is
+// added at the end of its section, a missing section at the end of the file, a missing file is
+// created. Every write reads the file as it is, changes it and replaces it safely, so a failed write
+// leaves the old file.
+//
+// A write changes only the lines of the key or section it writes or erases; every other byte stays
+// as it was: line ends (CR LF or LF, and a last line without one), blank lines, comments, the order.
+// Writing a value the key holds already changes nothing. New lines end as the file's lines do (CR LF
+// in a new file), and erasing what a write added gives back the file it had, byte for byte.
+//
+// Files are Windows-1252. A file that begins with a UTF-8 byte-order mark (as many editors save) is
+// read as UTF-8 without the mark, and keeps mark and encoding when it is written.
 
 #include <cstdint>
 #include <string>
@@ -51,8 +58,6 @@ public:
     bool IsReadOnly() const;
 
 private:
-    std::vector<std::string> lines() const;
-
     std::string fileName_;
 };
 

@@ -440,13 +440,10 @@ void TForm1::LucaSyncTimerTimer() {
     }
     if (verbindungsFehlerMerker_.exchange(false)) {
         const int32_t code = verbindungsFehlerCode_;
-        if (Kommandozeilenbetrieb) {
-            // What failed: a link that was up and broke off, or one that could not be made.
-            JobFehler(-3, verbindungAufgebaut_
-                              ? Format(Tx("FEHLER: Die Verbindung \"%s\" wurde unterbrochen!"), Verbindungsname())
-                              : Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
-                                       Verbindungsname()));
-        }
+        // A link that was up and broke off. One that could not be made is reported by the connect
+        // command with its cause, whenever this tick comes: one failure, one line.
+        if (Kommandozeilenbetrieb && verbindungAufgebaut_)
+            JobFehler(-3, Format(Tx("FEHLER: Die Verbindung \"%s\" wurde unterbrochen!"), Verbindungsname()));
         if (code == -21006) {
             verbindungGetrenntMerker_ = true;
         } else if (Kommunikation) {

@@ -393,7 +393,8 @@ void TForm1::B_OnlineClick() {
                 warten.Idle();
             }
         }
-        if (!Kommunikation || !Kommunikation->IstVerbunden()) {
+        const bool verbunden = Kommunikation && Kommunikation->IstVerbunden();
+        if (!verbunden) {
             B_Online->setChecked(false);
             VerbindungsmeldungZeigen(Tx("Fehler beim Verbindungsaufbau"));
         } else {
@@ -417,9 +418,15 @@ void TForm1::B_OnlineClick() {
             if (!GeraetOnline) Kommunikation->Schliessen();
         }
         if (!GeraetOnline && Kommandozeilenbetrieb) {
-            JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
-                                    "konnte nicht hergestellt werden!"),
-                                 static_cast<int>(KommandozeileBusadresse), Verbindungsname()));
+            // One failure, one line: a connection that did not come up says why (its file, the port),
+            // one that came up says that the controller was not found behind it.
+            std::string ursache = Kommunikation ? Kommunikation->Verbindungsfehler() : std::string();
+            if (!ursache.empty()) ursache = " " + ursache;
+            JobFehler(-3, verbunden ? Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung "
+                                                "\"%s\" konnte nicht hergestellt werden!"),
+                                             static_cast<int>(KommandozeileBusadresse), Verbindungsname())
+                                    : Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
+                                             Verbindungsname()) + ursache);
         }
         QApplication::restoreOverrideCursor();
     }

@@ -561,11 +561,10 @@ void TF_Verbindungsparameter::KopplerlisteAnzeigen() {
 }
 
 void TF_Verbindungsparameter::B_ReadBKlistClick() {
+    // The coupler answers over a connection made with the entries as they stand: they are taken over
+    // for it. A cancel afterwards gives the connection its file as it was before the dialog
+    // (TVerbindung::ParameterBearbeiten).
     if (!Verbindung || !Verbindung->ParameterUebernehmen(*this)) return;
-    // The entries are the connection's now, in its file and in the parameter object the dialog
-    // edits from here on: a cancel afterwards keeps that device type, so the connection, its file
-    // and what the dialogs show of it stay in step.
-    if (Parameter) GespeicherterGeraetetyp = Parameter->Geraetetyp;
     if (!Verbindung->IstVerbunden()) Verbindung->Oeffnen();
 
     // Wait for the connection to come up with a deadline of our own (the open time-out reports an

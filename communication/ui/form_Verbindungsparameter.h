@@ -7,7 +7,7 @@
 // the entries into it.
 //
 // Showing a page only reads the connection file; the file is written only when the entries are
-// taken over (OK, or reading the coupler list).
+// taken over (OK, or reading the coupler list, which a cancel undoes).
 
 #include <QCheckBox>
 #include <QComboBox>

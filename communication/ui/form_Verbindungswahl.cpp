@@ -16,6 +16,7 @@
 #include "program_folder.h"
 #include "qt_text.h"
 #include "swtools10.h"
+#include "text_file.h"
 
 namespace {
 
@@ -43,13 +44,26 @@ int DateiKopierenOhneErsetzen(const std::string& quelle, const std::string& ziel
     return ec ? (ec.value() ? ec.value() : EIO) : 0;
 }
 
-// Makes a new, empty file; never touches an existing one. 0 or an errno value (EEXIST when it exists).
-int DateiNeuAnlegen(const std::string& pfad) {
-    const int fd = ::open(platform::NativeName(pfad).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Makes a new file with this content, writable by its owner as any new file of the user's (the
+// permissions 0666 less the umask); never touches an existing one. 0 or an errno value (EEXIST when
+// it exists); a file that could not be written whole is removed again.
+int DateiNeuAnlegen(const std::string& pfad, const std::string& inhalt) {
+    const std::string name = platform::NativeName(pfad);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
-    ::close(fd);
-    return 0;
+    int fehler = 0;
+    for (std::size_t geschrieben = 0; geschrieben < inhalt.size() && fehler == 0;) {
+        const ssize_t n = ::write(fd, inhalt.data() + geschrieben, inhalt.size() - geschrieben);
+        if (n > 0) geschrieben += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR) fehler = errno;
+    }
+    if (::close(fd) != 0 && fehler == 0) fehler = errno;
+    if (fehler != 0) ::unlink(name.c_str());
+    return fehler;
 }
+
+// What a new connection holds until its parameter dialog saves: the kind the dialog starts with.
+const char* const kNeueVerbindung = "[KRKOM-CONFIGURATION]\r\nConnectiontype=RS232\r\n";
 
 // True when the connection object works on that file and on no other.
 bool AufDerDatei(const DialogConnection& objekt, const std::string& datei) {
@@ -327,14 +341,18 @@ void TF_Verbindungswahl::FormShow() {
     L_Help->clear();
     KnoepfeAnordnen();
     E_VerbindungChange();
+    if (Verbindungsname.empty()) return;
     for (int i = 0; i < LB_Verbindung->count(); ++i) {
         QListWidgetItem* e = LB_Verbindung->item(i);
         if (FromQString(e->text()) != NameOhneEndung(Verbindungsname)) continue;
         Auswaehlen(e);
         E_Verbindung->setText(e->text());
         HilfeZeigen(e);
-        break;
+        return;
     }
+    // The connection in use lies in another folder: the field names it, so that it shows neither
+    // nothing nor another connection as the chosen one.
+    E_Verbindung->setText(ToQString(NameOhneEndung(Verbindungsname)));
 }
 
 void TF_Verbindungswahl::E_VerbindungChange() {
@@ -404,7 +422,7 @@ void TF_Verbindungswahl::B_newClick() {
     if (!NameFrei(name, datei, nullptr)) return;
     // The file is made here, so that a folder that takes no new file is reported and no other file
     // is used in its place.
-    if (int err = DateiNeuAnlegen(datei)) {
+    if (int err = DateiNeuAnlegen(datei, kNeueVerbindung)) {
         AnlegefehlerMelden(datei, err);
         return;
     }
@@ -495,7 +513,11 @@ void TF_Verbindungswahl::KopierenClick() {
     if (name.empty()) return;
     const std::string ziel = Programmordner + name + kEndung;
     if (!NameFrei(name, ziel, nullptr)) return;
-    if (int err = DateiKopierenOhneErsetzen(quelle, ziel)) {
+    // The copy is the user's new file: its content, not the write protection of the original.
+    std::string inhalt;
+    int err = platform::ReadFileBytes(quelle, inhalt);
+    if (err == 0) err = DateiNeuAnlegen(ziel, inhalt);
+    if (err != 0) {
         AnlegefehlerMelden(ziel, err);
         return;
     }

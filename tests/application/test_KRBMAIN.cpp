@@ -31,6 +31,7 @@
 #include "Form_Logfile.h"
 #include "Form_Start.h"
 #include "KRBMAIN.h"
+#include "KRSER32_Komp.h"
 #include "gruppen_test_support.h"
 #include "UVersion.h"
 #include "Modal.h"
@@ -274,8 +275,11 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
 }
 
 // A start that knows no connection asks for one: while the window is created, and again in the
-// start pass when the choice was cancelled; the program stays open.
+// start pass when the choice was cancelled; the program stays open, with a connection that has no
+// file: none is made for it (a default file would connect to the first serial port).
 TEST_F(Hauptfenster, StartWithoutAKnownConnectionAsksForOne) {
+    const fs::path standard = krbsw_test::programFolder() / "KRKOM.CON";
+    fs::remove(standard);
     std::vector<std::string> gezeigt;
     ModalAnzeigeSetzen([&](QDialog& d) {
         gezeigt.push_back(d.objectName().toStdString());
@@ -287,6 +291,10 @@ TEST_F(Hauptfenster, StartWithoutAKnownConnectionAsksForOne) {
     f->StartTimerTimer();
     EXPECT_EQ(gezeigt, (std::vector<std::string>{"F_Verbindungswahl", "F_Verbindungswahl"}));
     EXPECT_FALSE(f->SchliessenAngefordert());
+    ASSERT_TRUE(Kommunikation);
+    EXPECT_FALSE(Kommunikation->Parameter());
+    f.reset();
+    EXPECT_FALSE(fs::exists(standard));
 }
 
 TEST_F(Hauptfenster, StartLoadsTheLastFileAndFallsBackWhenItFails) {

@@ -612,6 +612,114 @@ TEST(Programm, BatchRunsTakeFileAndFolderNamesWithUmlauts) {
     EXPECT_EQ(namen, erwartet);
 }
 
+// Connection files as users keep them, in batch runs of the program against the simulator on a port
+// of the test's own: a file saved with a UTF-8 byte-order mark is read; a file that names no device
+// (no or an unknown connection kind, no address, 0.0.0.0, an address with a fifth field, a port out
+// of range) or a dial-up or modem connection reaches nothing. Whatever the run, the file keeps every
+// byte, and a failed run says in one line 7 of its result file why the connection was not made.
+TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
+    struct Fall {
+        std::string name;
+        std::string text;       // "PORT" stands for the simulator's port
+        std::string ursache;    // the cause after the line's first sentence; empty: the run succeeds
+        std::vector<std::string> weitere = {};  // further arguments
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string fehlt = "In der Verbindungsdatei \"DATEI\" fehlt der Schl\xFC" "ssel ";
+    const std::string wert = "Der Wert ";
+    const std::vector<Fall> faelle = {
+        {"BOM", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                      "ETHER_PortNr=PORT\r\nReadWriteTimeout=1000\r\n", ""},
+        {"OHNEART", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=PORT\r\n",
+         fehlt + "\"Connectiontype\" im Abschnitt [KRKOM-CONFIGURATION]."},
+        {"FREMDEART", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHERNET\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=PORT\r\n",
+         wert + "\"ETHERNET\" des Schl\xFC" "ssels \"Connectiontype\" in der Verbindungsdatei \"DATEI\" ist keine "
+                "Verbindungsart (erlaubt: RAS, TAPI, COMSERVER, RS232, ETHER)."},
+        {"OHNEADRESSE", "[KRKOM-CONFIGURATION]\nDevicetype=KRNPN\nConnectiontype=ETHER\nETHER_PortNr=PORT",
+         fehlt + "\"ETHER_IP_Adresse\" im Abschnitt [KRKOM-CONFIGURATION]."},
+        {"NULL", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=0.0.0.0\r\n"
+                 "ETHER_PortNr=PORT\r\n",
+         wert + "\"0.0.0.0\" des Schl\xFC" "ssels \"ETHER_IP_Adresse\" in der Verbindungsdatei \"DATEI\" ist keine Adresse "
+                "eines Ger\xE4" "tes."},
+        {"FUENF", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1.5\r\n"
+                  "ETHER_PortNr=PORT\r\n",
+         wert + "\"127.0.0.1.5\" des Schl\xFC" "ssels \"ETHER_IP_Adresse\" in der Verbindungsdatei \"DATEI\" ist keine "
+                "g\xFC" "ltige IP-Adresse."},
+        {"PORT", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                 "ETHER_PortNr=70000\r\n",
+         wert + "\"70000\" des Schl\xFC" "ssels \"ETHER_PortNr\" in der Verbindungsdatei \"DATEI\" ist ung\xFC" "ltig "
+                "(erlaubt: 0 bis 65535)."},
+        {"DFUE", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRUV\r\nConnectiontype=RAS\r\nRAS_Connectionname=Halle\r\n",
+         "Verbindungen \xFC" "ber das DF\xDC" "-Netzwerk (RAS) sind unter Linux nicht m\xF6" "glich!"},
+        {"MODEM", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRH\r\nConnectiontype=TAPI\r\nTAPI_TelephoneNo=0711\r\n",
+         "Verbindungen \xFC" "ber ein Modem (TAPI) sind unter Linux nicht m\xF6" "glich!"},
+        // Nobody listens on the port: one line, however the port's error and the end of the run meet.
+        {"ZU", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+               "ETHER_PortNr=FREI\r\n",
+         "Verbindungsaufbau nicht m\xF6" "glich!"},
+        {"ENGLISCH", "[KRKOM-CONFIGURATION]\nDevicetype=KRNPN\nConnectiontype=ETHER\nETHER_PortNr=PORT\n",
+         "The connection file \"DATEI\" lacks the key \"ETHER_IP_Adresse\" in its section [KRKOM-CONFIGURATION].",
+         {"/LANGUAGE:ENGLISH"}},
+    };
+    const auto ersetzt = [](std::string text, const std::string& was, const std::string& wodurch) {
+        for (std::size_t at = text.find(was); at != std::string::npos; at = text.find(was, at + wodurch.size()))
+            text.replace(at, was.size(), wodurch);
+        return text;
+    };
+    const int frei = [] {
+        krbsw_test::KrbsimProcess s({"--framing", "gateway", "--tcp", "0"});
+        return s.port();
+    }();
+
+    krbsw_test::TempDir dir;
+    struct Lauf {
+        std::string ordner, datei, inhalt, simLog;
+        std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+        std::unique_ptr<batch_process::Prozess> krbsw;
+    };
+    std::vector<Lauf> laeufe(faelle.size());
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        Lauf& l = laeufe[i];
+        l.ordner = batch_process::Programmordner(dir.path() / ("program" + std::to_string(i)));
+        l.simLog = dir.file("sim" + std::to_string(i) + ".log");
+        l.sim = std::make_unique<krbsw_test::KrbsimProcess>(
+            std::vector<std::string>{"--framing", "gateway", "--tcp", "0", "--log", l.simLog});
+        ASSERT_TRUE(l.sim->ready()) << l.sim->readyLine();
+        l.datei = l.ordner + "/" + f.name + ".CON";
+        l.inhalt = ersetzt(ersetzt(f.text, "PORT", std::to_string(l.sim->port())), "FREI", std::to_string(frei));
+        krbsw_test::writeFile(l.datei, l.inhalt);
+        std::vector<std::string> argumente{"/CONNECTION:NAME=" + l.datei + ",BUSADR=2", "/SETTIME:NOW"};
+        argumente.insert(argumente.end(), f.weitere.begin(), f.weitere.end());
+        l.krbsw = batch_process::Krbsw(argumente, dir.path() / ("krbsw" + std::to_string(i) + ".out"), l.ordner);
+    }
+    for (std::size_t i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        Lauf& l = laeufe[i];
+        SCOPED_TRACE(f.name);
+        const int status = l.krbsw->Ende();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(l.ordner) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << l.krbsw->Ausgabe();
+        l.sim->stop();
+        const std::string protokoll = batch_process::Lesen(l.simLog);
+        EXPECT_EQ(batch_process::Lesen(l.datei), l.inhalt);
+        if (f.ursache.empty()) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(z[3], "0");
+            EXPECT_EQ(z[6].rfind("OK: Die Uhr des KRB \"KRB-SIM\" wurde von ", 0), 0u) << z[6];
+            EXPECT_NE(protokoll.find("+ client connected\n"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(z[3], "-3");
+        const std::string anfang = f.weitere.empty() ? "FEHLER: Die Verbindung \"" + f.name + "\" konnte nicht hergestellt werden! "
+                                                     : "ERROR: The connection \"" + f.name + "\" could not be established! ";
+        EXPECT_EQ(z[6], anfang + ersetzt(f.ursache, "DATEI", l.datei));
+        // The simulator on the port the file names saw nobody.
+        EXPECT_EQ(protokoll.find("+ client connected"), std::string::npos) << protokoll;
+    }
+}
+
 // The program's version as its about box shows it ("2.53.03.00").
 std::string Versionstext() {
     int teile[4] = {0, 0, 0, 0};

@@ -52,6 +52,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include "form_Kanalname.h"
+#include "connection_dialogs.h"
+#include "form_Verbindungswahl.h"
 #include <QListWidget>
 #include <QMouseEvent>
 #include "clock.h"
@@ -1110,6 +1112,46 @@ TEST_F(Fenster, OfflineTheSpinEditChoosesTheBusAddress) {
 
 // A connection that cannot be made: the status bar shows the connection's own error text, and the
 // refresh tick leaves it there for a few ticks before it shows the state again.
+// "Verbindung wählen" while connected through a connection file of another folder: the field of the
+// chosen connection names the connection in use, not nothing and not a connection of the program
+// folder; cancelling keeps the connection.
+TEST_F(Fenster, TheChoiceNamesTheConnectionInUse) {
+    Simulator({});
+    krbsw_test::TempDir anderswo;
+    const std::string halle = anderswo.file("HALLE.CON");
+    krbsw_test::writeFile(halle, "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                 "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(sim->port()) + "\r\n"
+                                 "ReadWriteTimeout=300\r\n");
+    InstallConnectionDialogs();
+    Lauf({"/CONNECTION:NAME=" + halle}, 3000);
+    ASSERT_FALSE(fenster->SchliessenAngefordert());
+    ASSERT_TRUE(GeraetOnline);
+    TKRSER32* vorher = Kommunikation;
+    std::string feld = "<no dialog>";
+    std::vector<std::string> eintraege;
+    bool auswaehlbar = true;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        QTimer::singleShot(0, &d, [&] {
+            if (auto* w = qobject_cast<TF_Verbindungswahl*>(&d)) {
+                feld = FromQString(w->E_Verbindung->text());
+                for (int i = 0; i < w->LB_Verbindung->count(); ++i) eintraege.push_back(FromQString(w->LB_Verbindung->item(i)->text()));
+                auswaehlbar = w->B_choose->isEnabled();
+            }
+            d.reject();
+        });
+        return d.exec();
+    });
+    fenster->M_VerbindungClick();
+    UninstallConnectionDialogs();
+    // The program folder holds the simulator's own connection file SIM.CON.
+    EXPECT_EQ(eintraege, std::vector<std::string>{"SIM"});
+    EXPECT_EQ(feld, "HALLE");
+    EXPECT_FALSE(auswaehlbar);
+    EXPECT_EQ(Kommunikation, vorher);
+    EXPECT_TRUE(GeraetOnline);
+    Beenden();
+}
+
 TEST_F(Fenster, ConnectionErrorsShowInTheStatusBar) {
     const krbsw_test::RefusingPort abweisend;
     Verbindungsdatei(abweisend.port());

@@ -88,6 +88,7 @@ public:
 TEST(Verbindung, FileNamesGetFolderAndExtension) {
     // ".CON" is recognised without regard to case, and an existing file is found so as well.
     krbsw_test::writeFile(Folder() + "klein.con", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n");
+    krbsw_test::writeFile(Folder() + "ANLAGE.CON", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n");
     struct Case {
         std::string given, expected;
     } cases[] = {
@@ -101,7 +102,8 @@ TEST(Verbindung, FileNamesGetFolderAndExtension) {
     for (const auto& c : cases) {
         TVerbindung v(c.given, nullptr, nullptr, nullptr);
         EXPECT_EQ(v.Dateiname(), c.expected) << c.given;
-        EXPECT_TRUE(fs::exists(c.expected));
+        // Opening a name makes no file.
+        EXPECT_EQ(fs::exists(c.expected), c.expected != Folder() + "ZWEITE.CON") << c.given;
     }
     krbsw_test::TempDir other;
     TVerbindung v(other.file("X"), nullptr, nullptr, nullptr);
@@ -175,32 +177,94 @@ TEST(Verbindung, WriteProtectedFileIsReadAsItIsAndNoOtherFileIsUsed) {
     fs::remove(standard);
 }
 
-TEST(Verbindung, WithoutErrorHandlerItWritesItsFileButHasNoProtocol) {
+TEST(Verbindung, WithoutErrorHandlerItReadsItsFileButHasNoProtocol) {
+    const std::string datei = WriteConnectionFile("NEU.CON", "Connectiontype=RS232\r\n");
     TVerbindung v("NEU", nullptr, nullptr, nullptr);
     EXPECT_FALSE(v.Protokoll());
     EXPECT_FALSE(v.IstVerbunden());
     EXPECT_FALSE(v.Oeffnen());
     ASSERT_TRUE(v.Parameter());
     EXPECT_EQ(v.Verbindungsart(), vaRS232);
-    EXPECT_EQ(ReadText(v.Dateiname()),
-              "[KRKOM-CONFIGURATION]\r\nDevicetype=UNDEFINED\r\nConnectiontype=RS232\r\nRS232_ComNo=1\r\n");
+    EXPECT_EQ(v.Parameter()->OeffnungsText(), "ASYNC/COM:1, speed=19200, frame=8N1, flow=RTSCTS");
+    // The defaults of the keys it lacks are not written into it.
+    EXPECT_EQ(ReadText(datei), "[KRKOM-CONFIGURATION]\r\nConnectiontype=RS232\r\n");
     TAuftrag_Pnet job(16);
     EXPECT_EQ(v.AuftragAusfuehren(job), kAuftragVerbindungZu);
 }
 
+// A connection file that does not name a device is refused, with a message naming file and key:
+// no parameters, no protocol, nothing opened, and the file stays as it was (no default written into
+// it, no second section). A file saved with a UTF-8 byte-order mark is read like any other.
+TEST(Verbindung, ConnectionFileThatNamesNoDeviceIsRefusedAndLeftAsItIs) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string genannt;  // what the message names beside the file; empty: the file is good
+    } cases[] = {
+        {"GUT", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\n", ""},
+        {"OHNEART", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nETHER_IP_Adresse=10.0.0.1\r\n",
+         "fehlt der Schl\xFC" "ssel \"Connectiontype\""},
+        {"FREMD", "[KRKOM-CONFIGURATION]\nConnectiontype=MODEM\n", "\"MODEM\""},
+        {"OHNEADRESSE", "; Halle\n[KRKOM-CONFIGURATION]\nDevicetype=KRNPN\nConnectiontype=ETHER\nETHER_PortNr=8000",
+         "fehlt der Schl\xFC" "ssel \"ETHER_IP_Adresse\""},
+        {"NULL", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=0.0.0.0\r\n",
+         "\"0.0.0.0\" des Schl\xFC" "ssels \"ETHER_IP_Adresse\""},
+        {"FUENF", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1.5\r\n",
+         "\"127.0.0.1.5\" des Schl\xFC" "ssels \"ETHER_IP_Adresse\""},
+        {"SERVER", "[KRKOM-CONFIGURATION]\r\nConnectiontype=COMSERVER\r\nCOMSRV_ComNo=2\r\n",
+         "fehlt der Schl\xFC" "ssel \"COMSRV_IPAddress\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string datei = Folder() + c.name + ".CON";
+        krbsw_test::writeFile(datei, c.text);
+        Messages m;
+        std::atomic<int> fehler{0};
+        TVerbindung v(c.name, [&](TVerbindung&, int32_t) { ++fehler; }, nullptr, nullptr);
+        if (c.genannt.empty()) {
+            EXPECT_TRUE(m.texts.empty());
+            ASSERT_TRUE(v.Parameter());
+            EXPECT_EQ(v.Parameter()->OeffnungsText(), "STXETX,blocksize=8192/TCP:8000/SOCKET:10.0.0.1");
+            EXPECT_EQ(v.Verbindungsfehler(), "");
+        } else {
+            EXPECT_FALSE(v.Parameter());
+            EXPECT_FALSE(v.Protokoll());
+            EXPECT_EQ(v.Verbindungsart(), 5);
+            EXPECT_FALSE(v.Oeffnen());
+            ASSERT_EQ(m.texts.size(), 1u);
+            EXPECT_NE(m.texts[0].find(c.genannt), std::string::npos) << m.texts[0];
+            EXPECT_NE(m.texts[0].find("\"" + datei + "\""), std::string::npos) << m.texts[0];
+            EXPECT_NE(m.texts[0].find(v.Verbindungsfehler()), std::string::npos);
+            EXPECT_EQ(fehler, 0);
+        }
+        EXPECT_EQ(ReadText(datei), c.text);
+    }
+    // A file that is not there: no parameters and no message (a connection without a file, as on a
+    // first start), and no file made.
+    Messages m;
+    TVerbindung fehlt("FEHLT", NoError(), nullptr, nullptr);
+    EXPECT_FALSE(fehlt.Parameter());
+    EXPECT_TRUE(m.texts.empty());
+    EXPECT_FALSE(fs::exists(Folder() + "FEHLT.CON"));
+    EXPECT_EQ(fehlt.Verbindungsfehler(), "Die Verbindungsdatei \"" + Folder() + "FEHLT.CON\" ist nicht vorhanden.");
+}
+
 TEST(Verbindung, UnknownConnectionKindOrBadValueLeavesNoParameters) {
+    Messages m;
     WriteConnectionFile("ODD.CON", "Connectiontype=MODEM\r\n");
     TVerbindung odd("ODD", NoError(), nullptr, nullptr);
     EXPECT_EQ(odd.Verbindungsart(), 5);
     EXPECT_FALSE(odd.Parameter());
     EXPECT_FALSE(odd.Protokoll());
+    m.texts.clear();
 
-    Messages m;
     WriteConnectionFile("BAD.CON", "Connectiontype=ETHER\r\nETHER_PortNr=70000\r\n");
     TVerbindung bad("BAD", NoError(), nullptr, nullptr);
     EXPECT_FALSE(bad.Parameter());
     ASSERT_EQ(m.texts.size(), 1u);
     EXPECT_NE(m.texts[0].find("ETHER_PortNr"), std::string::npos);
+    EXPECT_NE(m.texts[0].find(bad.Verbindungsfehler()), std::string::npos);
 }
 
 TEST(Verbindung, ErrorTexts) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "IP_tools.h"
@@ -37,17 +39,30 @@ struct ConnectionFile : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ConnectionFile, FreshSerialFileHoldsExactlyTheRequiredKeys) {
-    TParam_RS232 param(ini);
+// Reading a connection file writes nothing into it: the defaults of missing keys hold in memory, and
+// only writing the parameters (the parameter dialog's OK) puts the kind's keys into the file.
+TEST_F(ConnectionFile, ReadingWritesNothingAndWritingPutsTheRequiredKeys) {
+    TParam_RS232 neu(ini);
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_EQ(neu.Geraetetyp, gtUNDEFINED);
+    EXPECT_EQ(neu.ComNr, 1);
+    EXPECT_EQ(neu.Flusskontrolle, "RTSCTS");
+    EXPECT_EQ(neu.Rahmen, "8N1");
+    EXPECT_EQ(neu.Baudrate, "19200");
+    EXPECT_TRUE(neu.Schreiben());
     EXPECT_EQ(Content(), "[KRKOM-CONFIGURATION]\r\nDevicetype=UNDEFINED\r\nConnectiontype=RS232\r\nRS232_ComNo=1\r\n");
-    EXPECT_EQ(param.Geraetetyp, gtUNDEFINED);
-    EXPECT_EQ(param.Flusskontrolle, "RTSCTS");
-    EXPECT_EQ(param.Rahmen, "8N1");
-    EXPECT_EQ(param.Baudrate, "19200");
-    // A complete file is read, not written again.
-    const std::string before = Content();
-    TParam_RS232 again(ini);
-    EXPECT_EQ(Content(), before);
+
+    // A file as a user keeps it: LF ends, a comment, no end after its last line, keys missing.
+    const std::string vonHand = "; Halle 3\n[KRKOM-CONFIGURATION]\nConnectiontype=RS232\n\nRS232_Baudrate=38400";
+    writeFile(name, vonHand);
+    TParam_RS232 gelesen(ini);
+    EXPECT_EQ(gelesen.Baudrate, "38400");
+    TParam_RAS ras(ini);
+    TParam_TAPI tapi(ini);
+    TParam_COMSERVER server(ini);
+    TParam_ETHERNET ether(ini);
+    EXPECT_EQ(ether.IPAdresse, "");
+    EXPECT_EQ(Content(), vonHand);
 }
 
 TEST_F(ConnectionFile, BaudRateByDeviceTypeAndFile) {
@@ -193,6 +208,7 @@ TEST_F(ConnectionFile, DefaultTimeoutsOfEveryKindAndDeviceType) {
 TEST_F(ConnectionFile, CouplerIdOnlyForDevicesBehindACoupler) {
     Put("KRUVIP_CouplerId", "300");  // out of range, but not read for this device type
     Put("Devicetype", "KRUV");
+    Put("ETHER_IP_Adresse", "10.0.0.1");
     TParam_ETHERNET param(ini);
     EXPECT_EQ(param.KopplerId, 0);
     ini.DeleteKey(kVerbindungsSektion, "KRUVIP_CouplerId");
@@ -223,6 +239,9 @@ TEST_F(ConnectionFile, ValueOutOfRangeFailsWithAClearReport) {
         {"ETHER_IP_Adresse", "10.0.0", "ETHER"},  {"ETHER_IP_Adresse", "10.0.0.300", "ETHER"},
         {"ETHER_IP_Adresse", "10.0.0.x", "ETHER"}, {"ETHER_IP_Adresse", "10.0.0.99999999999", "ETHER"},
         {"ETHER_IP_Adresse", "", "ETHER"},        {"COMSRV_IPAddress", "server.local", "COMSERVER"},
+        // Exactly four fields: a mistyped 192.168.1.1.20 (meant .120) would reach 192.168.1.1.
+        {"ETHER_IP_Adresse", "127.0.0.1.5", "ETHER"}, {"ETHER_IP_Adresse", "192.168.1.1.20", "ETHER"},
+        {"ETHER_IP_Adresse", "10.0.0.1.", "ETHER"},   {"COMSRV_IPAddress", "10.0.0.1.5", "COMSERVER"},
     };
     for (const auto& [key, value, kind] : faelle) {
         SCOPED_TRACE(std::string(key) + "=" + value);
@@ -249,13 +268,15 @@ TEST_F(ConnectionFile, ValueOutOfRangeFailsWithAClearReport) {
     EXPECT_THROW(TParam_ETHERNET p(ini), EVerbindungsParamFehler);
 }
 
-// Missing keys keep their defaults; addresses in their usual forms are read as written.
+// Missing keys keep their defaults, but a missing address stays empty: no default names a device.
+// Addresses in their usual forms are read as written.
 TEST_F(ConnectionFile, MissingKeysKeepTheirDefaultsAndAddressesTheirUsualForms) {
     TParam_ETHERNET ohne(ini);
     EXPECT_EQ(ohne.PortNr, 8000);
-    EXPECT_EQ(ohne.IPAdresse, "0.0.0.0");
-    const std::pair<const char*, const char*> gut[] = {
-        {"192.168.001.010", "192.168.1.10"}, {" 10 . 0 .0. 7", "10.0.0.7"}, {"1.2.3.4.5", "1.2.3.4"}};
+    EXPECT_EQ(ohne.IPAdresse, "");
+    TParam_COMSERVER server(ini);
+    EXPECT_EQ(server.IPAdresse, "");
+    const std::pair<const char*, const char*> gut[] = {{"192.168.001.010", "192.168.1.10"}, {" 10 . 0 .0. 7", "10.0.0.7"}};
     for (const auto& [adresse, normiert] : gut) {
         Put("ETHER_IP_Adresse", adresse);
         Put("ETHER_PortNr", "0x1F41");
@@ -268,6 +289,7 @@ TEST_F(ConnectionFile, PasswordRoundTrip) {
     // A missing password reads as "QELVA", whose scrambled form begins with a zero byte.
     TParam_RAS fresh(ini);
     EXPECT_EQ(fresh.Passwort, "QELVA");
+    EXPECT_TRUE(fresh.Schreiben());
     EXPECT_EQ(Get("RAS_Password"), "");
     EXPECT_EQ(TParam_RAS(ini).Passwort, "QELVA");
 
@@ -302,6 +324,7 @@ TEST_F(ConnectionFile, PasswordRoundTrip) {
 
 TEST_F(ConnectionFile, EachKindWritesItsKeys) {
     TParam_RAS ras(ini);
+    EXPECT_TRUE(ras.Schreiben());
     EXPECT_EQ(Get("Connectiontype"), "RAS");
     for (const char* k : {"RAS_Connectionname", "RAS_TelephoneNo", "RAS_IPAddress", "RAS_Username", "RAS_Password",
                           "RAS_PasswordHex", "MaxConnectTime"})
@@ -313,15 +336,17 @@ TEST_F(ConnectionFile, EachKindWritesItsKeys) {
     TempDir other;
     platform::IniFile file(other.file("E.CON"));
     TParam_ETHERNET ether(file);
+    ether.IPAdresse = "10.0.0.1";
+    EXPECT_TRUE(ether.Schreiben());
     EXPECT_EQ(file.ReadString(kVerbindungsSektion, "Connectiontype", ""), "ETHER");
-    EXPECT_EQ(file.ReadString(kVerbindungsSektion, "ETHER_IP_Adresse", ""), "0.0.0.0");
+    EXPECT_EQ(file.ReadString(kVerbindungsSektion, "ETHER_IP_Adresse", ""), "10.0.0.1");
     EXPECT_FALSE(file.ValueExists(kVerbindungsSektion, "ETHER_PortNr"));
     EXPECT_EQ(ether.PortNr, 8000);
 }
 
 TEST(IPAdressen, Normalisation) {
     const std::pair<const char*, const char*> faelle[] = {
-        {"192.168.001.010", "192.168.1.10"}, {"10.0.0", ""}, {"10.0.0.300", ""}, {"1.2.3.4.5", "1.2.3.4"},
+        {"192.168.001.010", "192.168.1.10"}, {"10.0.0", ""}, {"10.0.0.300", ""}, {"1.2.3.4.5", ""}, {"1.2.3.4.", ""},
         {" 1. 2 .3.4", "1.2.3.4"},          {"", ""},       {"a.b.c.d", "0.0.0.0"},
     };
     for (const auto& [in, out] : faelle) EXPECT_EQ(TVerbindungsParam::IPAdresseNormieren(in), out) << in;
@@ -336,16 +361,16 @@ TEST(IPAdressen, CheckOfAnEditedAddress) {
     std::string text = "010.001.1.1";
     EXPECT_TRUE(IPAdressePruefen(text, KRKOMSprache));
     EXPECT_EQ(text, "10.1.1.1");
-    text = "1.2.3.4.5";
-    EXPECT_TRUE(IPAdressePruefen(text, KRKOMSprache));
-    EXPECT_EQ(text, "1.2.3.4");
     EXPECT_TRUE(shown.empty());
-    for (const char* bad : {"010.1.1.300", "1.2.3", "1.x.3.4", ""}) {
+    // Exactly four fields, and 0.0.0.0 names no device.
+    const char* const schlecht[] = {"010.1.1.300", "1.2.3", "1.x.3.4", "", "1.2.3.4.5", "192.168.1.1.20", "1.2.3.4.",
+                                    "0.0.0.0", "000.0.00.0"};
+    for (const char* bad : schlecht) {
         text = bad;
         EXPECT_FALSE(IPAdressePruefen(text, KRKOMSprache)) << bad;
         EXPECT_EQ(text, bad);
     }
-    ASSERT_EQ(shown.size(), 4u);
+    ASSERT_EQ(shown.size(), std::size(schlecht));
     EXPECT_EQ(shown[0], "Die eingegeben IP-Adresse ist ung\xFC" "ltig! Bitte korrigieren Sie die Eingabe!");
     TobjMsgDlg::AntwortgeberSetzen(nullptr);
     EXPECT_EQ(IPAdresseText(192, 168, 0, 1), "192.168.0.1");

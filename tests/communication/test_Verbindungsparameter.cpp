@@ -247,12 +247,22 @@ TEST_F(Parameterdialog, InvalidEntriesKeepTheDialogOpen) {
     Meldungen meldungen;
     Datei("Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n");
     Oeffnen();
-    dialog->E_Ethernet_IPAdresse->setText("192.168.1.300");
-    EXPECT_FALSE(OK());
-    EXPECT_TRUE(dialog->isVisible());
-    ASSERT_EQ(meldungen.texte.size(), 1u);
-    EXPECT_NE(meldungen.texte[0].find("IP-Adresse ist ung\xFC" "ltig"), std::string::npos);
-    EXPECT_EQ(dialog->focusWidget(), dialog->E_Ethernet_IPAdresse);
+    // No address is proposed: 0.0.0.0 names no device (on Linux it is this machine).
+    EXPECT_EQ(dialog->E_Ethernet_IPAdresse->text(), "");
+    // Neither a field out of range, nor no address, nor 0.0.0.0, nor a fifth field (a mistyped or
+    // pasted 192.168.1.1.20 would reach 192.168.1.1).
+    for (const char* adresse : {"192.168.1.300", "", "0.0.0.0", "192.168.1.1.20"}) {
+        SCOPED_TRACE(adresse);
+        meldungen.texte.clear();
+        dialog->E_Ethernet_IPAdresse->setText(adresse);
+        EXPECT_FALSE(OK());
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_EQ(meldungen.texte.size(), 1u);
+        EXPECT_NE(meldungen.texte[0].find("IP-Adresse ist ung\xFC" "ltig"), std::string::npos);
+        EXPECT_EQ(dialog->focusWidget(), dialog->E_Ethernet_IPAdresse);
+    }
+    dialog->E_Ethernet_IPAdresse->setText("192.168.1.120");
+    EXPECT_TRUE(OK());
 
     Datei("Devicetype=KRH\r\nConnectiontype=TAPI\r\nTAPI_TelephoneNo=   \r\n");
     Oeffnen();

@@ -17,6 +17,7 @@
 #include "dialog_fakes.h"
 #include "form_Verbindungsname.h"
 #include "form_Verbindungswahl.h"
+#include "KRSER32_Komp.h"
 #include "gui_app.h"
 #include "obj_Param_ETHERNET.h"
 #include "qt_text.h"
@@ -29,6 +30,16 @@ using krbsw_test::TempDir;
 using krbsw_test::writeFile;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// Every file below a folder with its content (only the connection files, when asked).
+std::map<std::string, std::string> Texte(const fs::path& ordner) {
+    std::map<std::string, std::string> dateien;
+    for (const auto& e : fs::recursive_directory_iterator(ordner)) {
+        const auto b = readFile(e.path().string());
+        if (e.is_regular_file()) dateien[e.path().filename().string()] = std::string(b.begin(), b.end());
+    }
+    return dateien;
+}
 
 // Every file below a folder with its bytes (only the connection files, when asked).
 std::map<std::string, std::vector<uint8_t>> Inhalt(const fs::path& ordner, bool nurVerbindungen = false) {
@@ -102,7 +113,8 @@ TEST_F(Verdrahtung, ChoiceListsConnectionObjectsOfTheFiles) {
 }
 
 TEST_F(Verdrahtung, FactoryMakesAConnectionObjectWithItsProtocol) {
-    auto d = ConnectionForChoice(Datei("klein.con", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n"));
+    auto d = ConnectionForChoice(
+        Datei("klein.con", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.5\r\n"));
     // ".con" is the connection file itself, whatever the case of its ending.
     EXPECT_EQ(d->Dateiname(), pfad + "klein.con");
     ASSERT_TRUE(d->Parameter());
@@ -241,11 +253,18 @@ TEST_F(Verdrahtung, EveryActionWorksOnTheListedFileAndAWriteProtectedOneIsNeithe
     EXPECT_FALSE(*geoeffnet);
     EXPECT_EQ(Inhalt(ordner.path()), vorher);
 
-    // Copy: the copy is of the listed file.
+    // Copy: the copy is of the listed file, and it is the user's new file: writable by its owner,
+    // so that it can be edited (and deleted) where the original cannot.
     NameEingeben("KOPIE");
     wahl.M_Kopieren->trigger();
     EXPECT_EQ(readFile(pfad + "KOPIE.CON"), vorher[anlage]);
     EXPECT_EQ(Liste(wahl.LB_Verbindung), (std::vector<std::string>{"ANLAGE", "KOPIE", "PUMPE"}));
+    EXPECT_NE(fs::status(pfad + "KOPIE.CON").permissions() & fs::perms::owner_write, fs::perms::none);
+    // (The parameter dialog that the refused edit did not open is still awaited: it takes this one.)
+    Anklicken(wahl.LB_Verbindung, "KOPIE");
+    QTest::mouseClick(wahl.B_Edit, Qt::LeftButton);
+    EXPECT_TRUE(*geoeffnet);
+    EXPECT_EQ(meldungen.texte.size(), 2u);
 
     // Delete of a writable entry removes exactly its file.
     vorher = Inhalt(ordner.path());
@@ -304,7 +323,7 @@ TEST_F(Verdrahtung, ANewConnectionOffersNoDialUpOrModemAndCancellingItLeavesNoFi
     EXPECT_TRUE(Liste(wahl.LB_Verbindung).empty());
     EXPECT_TRUE(fs::is_empty(ordner.path()));
     NameEingeben("Probe");
-    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) { QTest::mouseClick(f->B_OK, Qt::LeftButton); });
+    TcpVerbindungEingeben("10.0.0.4");
     QTest::mouseClick(wahl.B_new, Qt::LeftButton);
     EXPECT_EQ(Liste(wahl.LB_Verbindung), std::vector<std::string>{"Probe"});
     EXPECT_TRUE(fs::exists(pfad + "Probe.CON"));
@@ -334,19 +353,22 @@ TEST_F(Verdrahtung, ANewConnectionInAFolderThatTakesNoFileIsReportedAndUsesNoOth
     EXPECT_EQ(Inhalt(krbsw_test::programFolder(), true), programmordnerVorher);
 }
 
-// Reading the coupler list takes the entries over; a cancel afterwards keeps the connection, its file
-// and its description in step.
-TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListKeepsTheConnectionInStep) {
-    auto d = ConnectionForChoice(Datei("KOPPLER.CON", "Devicetype=KRUV\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
-                                                      "ETHER_PortNr=" + std::to_string(FreierPort()) +
-                                                          "\r\nOpenTimeout=300\r\n"));
+// Reading the coupler list takes the entries over for the connection it needs; a cancel afterwards
+// leaves the file as it was before the dialog, and the connection as the file holds it.
+TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListLeavesTheFileAsItWas) {
+    const std::string datei = Datei("KOPPLER.CON", "Devicetype=KRUV\nConnectiontype=ETHER\nETHER_IP_Adresse=127.0.0.1\n"
+                                                   "ETHER_PortNr=" + std::to_string(FreierPort()) + "\nOpenTimeout=300");
+    const std::vector<uint8_t> vorher = readFile(datei);
+    auto d = ConnectionForChoice(datei);
     const auto alt = TF_Verbindungsparameter::AufbauZugabe;
     TF_Verbindungsparameter::AufbauZugabe = 100ms;
     Meldungen meldungen;
-    ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) {
+    auto zwischendurch = std::make_shared<std::string>();
+    ModalBedienen<TF_Verbindungsparameter>([zwischendurch, datei](TF_Verbindungsparameter* f) {
         f->CB_Geraet->setCurrentIndex(f->CB_Geraet->findData(gtKRUVBK));
         f->CB_GeraetChange();
         QTest::mouseClick(f->B_ReadBKlist, Qt::LeftButton);
+        *zwischendurch = platform::IniFile(datei).ReadString(kVerbindungsSektion, "Devicetype", "");
         QTest::mouseClick(f->B_Abbruch, Qt::LeftButton);
     });
     EXPECT_FALSE(d->ParameterBearbeiten());
@@ -354,12 +376,64 @@ TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListKeepsTheConnectionInStep) {
     // Nobody listens: the list could not be read.
     ASSERT_EQ(meldungen.texte.size(), 1u);
     EXPECT_NE(meldungen.texte[0].find("konnte nicht hergestellt werden!"), std::string::npos);
+    EXPECT_EQ(*zwischendurch, "KRUVBK");
+    EXPECT_EQ(readFile(datei), vorher);
     ASSERT_TRUE(d->Parameter());
-    EXPECT_EQ(d->Parameter()->Geraetetyp, gtKRUVBK);
-    EXPECT_EQ(platform::IniFile(pfad + "KOPPLER.CON").ReadString(kVerbindungsSektion, "Devicetype", ""), "KRUVBK");
+    EXPECT_EQ(d->Parameter()->Geraetetyp, gtKRUV);
+    ASSERT_TRUE(Von(*d).Protokoll());
+    EXPECT_EQ(Von(*d).Protokoll()->Parameter()->Geraetetyp(), gtKRUV);
     std::string beschreibung;
     d->Beschreibung(beschreibung);
-    EXPECT_NE(beschreibung.find("Buskoppler \xFC" "ber KRUV"), std::string::npos) << beschreibung;
+    EXPECT_EQ(beschreibung.find("Buskoppler"), std::string::npos) << beschreibung;
+}
+
+// Listing connections and opening them leave every connection file byte for byte as it was: files
+// with LF ends, without an end after their last line, with comments, with keys missing, with a UTF-8
+// byte-order mark, and a write-protected one.
+TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
+    const int port = FreierPort();
+    const std::string p = std::to_string(port);
+    writeFile(pfad + "LF.CON", "; Halle 3, Pumpenraum\n[KRKOM-CONFIGURATION]\nConnectiontype=ETHER\n\n"
+                               "ETHER_IP_Adresse=127.0.0.1\nETHER_PortNr=" + p);
+    writeFile(pfad + "CRLF.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                 "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + p + "\r\n\r\n");
+    writeFile(pfad + "BOM.CON", "\xEF\xBB\xBF[KRKOM-CONFIGURATION]\r\nDevicetype=KRH\r\nConnectiontype=COMSERVER\r\n"
+                                "COMSRV_IPAddress=127.0.0.1\r\n");
+    writeFile(pfad + "SERIELL.CON", "[KRKOM-CONFIGURATION]\nConnectiontype=RS232\nRS232_ComNo=77\n; kein Adapter\n");
+    writeFile(pfad + "GESCHUETZT.CON", "[KRKOM-CONFIGURATION]\nConnectiontype=ETHER\nETHER_IP_Adresse=127.0.0.1\n"
+                                       "ETHER_PortNr=" + p + "\n");
+    fs::permissions(pfad + "GESCHUETZT.CON", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto vorher = Texte(ordner.path());
+
+    Meldungen meldungen;
+    {
+        TF_Verbindungswahl wahl;
+        wahl.Programmordner = pfad;
+        wahl.show();
+        EXPECT_EQ(Liste(wahl.LB_Verbindung),
+                  (std::vector<std::string>{"BOM", "CRLF", "GESCHUETZT", "LF", "SERIELL"}));
+        for (const char* e : {"BOM", "CRLF", "GESCHUETZT", "LF", "SERIELL"}) Anklicken(wahl.LB_Verbindung, e);
+        // Showing the connection's pages and cancelling.
+        Anklicken(wahl.LB_Verbindung, "LF");
+        ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) {
+            f->CB_Geraet->setCurrentIndex(f->CB_Geraet->findData(gtKRH));
+            f->CB_GeraetChange();
+            QTest::mouseClick(f->B_Abbruch, Qt::LeftButton);
+        });
+        QTest::mouseClick(wahl.B_Edit, Qt::LeftButton);
+    }
+    EXPECT_TRUE(meldungen.texte.empty()) << meldungen.texte.front();
+    EXPECT_EQ(Texte(ordner.path()), vorher);
+
+    // Opening each connection (nobody listens on the port; no serial port 77 exists).
+    for (const char* name : {"LF", "CRLF", "BOM", "SERIELL", "GESCHUETZT"}) {
+        SCOPED_TRACE(name);
+        TKRSER32 v(pfad + name, [](TVerbindung&, int32_t) {}, nullptr, nullptr);
+        ASSERT_TRUE(v.Parameter());
+        if (v.Oeffnen()) QTest::qWaitFor([&] { return !v.IstImAufbau(); }, 5000);
+        v.Schliessen();
+    }
+    EXPECT_EQ(Texte(ordner.path()), vorher);
 }
 
 // F1 in each connection dialog hands its own help context to the program's help.

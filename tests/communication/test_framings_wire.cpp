@@ -334,7 +334,7 @@ TEST(FramingWire, GatewayCouplerIdReplacesTheDestinationNode) {
         const std::string text(b.begin(), b.end());
         const std::string erwartet =
             typ == kGeraetKRUV ? "> 00 01 00 10 00 09 09 02 12" : "> 00 01 00 10 00 09 00 02 12";
-        EXPECT_EQ(text.rfind(erwartet, 0), 0u) << text;
+        EXPECT_EQ(text.rfind("+ client connected\n" + erwartet, 0), 0u) << text;
     }
 }
 

@@ -165,7 +165,7 @@ TEST(ExtEditStore, ProgramIniFileKeepsOtherSections) {
     EXPECT_TRUE(store->commit(error));
     const auto bytes = krbsw_test::readFile(ini);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-              "[Other]\r\nKey=1\r\n\r\n[Input]\r\nEditName=$12\r\nLOOKUPCOUNT=2\r\nLOOKUPDISPL1=first\r\n"
+              "[Other]\r\nKey=1\r\n[Input]\r\nEditName=$12\r\nLOOKUPCOUNT=2\r\nLOOKUPDISPL1=first\r\n"
               "LOOKUPVAL1=v1\r\nLOOKUPDISPL2=second\r\nLOOKUPVAL2=v2\r\n");
     auto back = Lookup({});
     back.History = true;

@@ -60,10 +60,11 @@ TEST(IniFile, WriteKeepsOtherLinesInPlace) {
     ASSERT_EQ(ini.WriteString("a", "new", "n"), 0);
     ASSERT_EQ(ini.WriteInteger("C", "k", -5), 0);
     ASSERT_EQ(ini.WriteBool("B", "flag", true), 0);
-    EXPECT_EQ(content(path), "; head\r\n[A]\r\nX=10\r\n; note\r\ny=2\r\nnew=n\r\n\r\n[B]\r\nz=3\r\nflag=1\r\n\r\n[C]\r\nk=-5\r\n");
+    // The file's LF line ends stay, and so do its blank line and comments.
+    EXPECT_EQ(content(path), "; head\n[A]\nX=10\n; note\ny=2\nnew=n\n\n[B]\nz=3\nflag=1\n[C]\nk=-5\n");
     ASSERT_EQ(ini.DeleteKey("A", "y"), 0);
     ASSERT_EQ(ini.EraseSection("b"), 0);
-    EXPECT_EQ(content(path), "; head\r\n[A]\r\nX=10\r\n; note\r\nnew=n\r\n\r\n[C]\r\nk=-5\r\n");
+    EXPECT_EQ(content(path), "; head\n[A]\nX=10\n; note\nnew=n\n\n[C]\nk=-5\n");
 }
 
 TEST(IniFile, SeveralValuesInOneReplacement) {
@@ -72,12 +73,85 @@ TEST(IniFile, SeveralValuesInOneReplacement) {
     krbsw_test::writeFile(path, std::string("[Grid]\nCol1=50\n\n[Other]\nx=1\n"));
     IniFile ini(path);
     ASSERT_EQ(ini.WriteStrings("grid", {{"Col0", "20"}, {"Col1", "64"}, {"Col2", "80"}}), 0);
-    EXPECT_EQ(content(path), "[Grid]\r\nCol1=64\r\nCol0=20\r\nCol2=80\r\n\r\n[Other]\r\nx=1\r\n");
+    EXPECT_EQ(content(path), "[Grid]\nCol1=64\nCol0=20\nCol2=80\n\n[Other]\nx=1\n");
     // One bad value: nothing is written.
     EXPECT_EQ(ini.WriteStrings("Grid", {{"Col0", "1"}, {"Col=1", "2"}}), EINVAL);
     EXPECT_EQ(ini.ReadInteger("Grid", "Col0", 0), 20);
     EXPECT_EQ(ini.WriteStrings("New", {{"a", "1"}, {"b", "2"}}), 0);
     EXPECT_EQ(ini.ReadSection("New"), (std::vector<std::string>{"a", "b"}));
+}
+
+// Files as users and other tools keep them: every write and erase changes only its own lines, so that
+// writing a section and erasing it again (the connection file's write test) gives back the file as
+// it was, byte for byte; a value the file holds already is not written at all.
+TEST(IniFile, WritesChangeNoByteBesideTheirOwnLines) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::pair<std::string, std::string>> faelle = {
+        {"LF, no last line end", "; Anlage Halle 3\n[KRKOM-CONFIGURATION]\nDevicetype=KRNPN\n\n; TCP\nConnectiontype=ETHER"},
+        {"CR LF", "[KRKOM-CONFIGURATION]\r\nConnectiontype=RS232\r\nRS232_ComNo = 2 \r\n"},
+        {"blank lines at the end", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n\r\n\r\n"},
+        {"mixed line ends", "[A]\nx=1\r\ny=2\n"},
+        {"byte-order mark", bom + "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1"},
+        {"only a comment", "; nothing yet"},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : faelle) {
+        SCOPED_TRACE(name);
+        krbsw_test::TempDir dir;
+        const auto path = dir.file("t.CON");
+        krbsw_test::writeFile(path, text);
+        IniFile ini(path);
+        ASSERT_EQ(ini.WriteInteger("TEST", "Wert", 5555), 0);
+        EXPECT_EQ(ini.ReadInteger("TEST", "Wert", 0), 5555);
+        ASSERT_EQ(ini.EraseSection("TEST"), 0);
+        EXPECT_EQ(content(path), text);
+        // A key added to the section and deleted again.
+        if (text.find("[KRKOM-CONFIGURATION]") == std::string::npos) continue;
+        ASSERT_EQ(ini.WriteString("KRKOM-CONFIGURATION", "ETHER_PortNr", "8000"), 0);
+        ASSERT_EQ(ini.DeleteKey("KRKOM-CONFIGURATION", "ETHER_PortNr"), 0);
+        EXPECT_EQ(content(path), text);
+    }
+
+    // New lines end as the file's own lines do; a last line without an end keeps having none.
+    krbsw_test::TempDir dir;
+    const auto path = dir.file("t.CON");
+    krbsw_test::writeFile(path, std::string("[S]\nk=v"));
+    IniFile ini(path);
+    ASSERT_EQ(ini.WriteString("S", "x", "1"), 0);
+    EXPECT_EQ(content(path), "[S]\nk=v\nx=1");
+    ASSERT_EQ(ini.WriteString("T", "y", "2"), 0);
+    EXPECT_EQ(content(path), "[S]\nk=v\nx=1\n[T]\ny=2");
+
+    // A value the key holds already, however the line is spaced or quoted: the file is not replaced.
+    krbsw_test::writeFile(path, std::string("[S]\n  Key =  \"a b\"  \n"));
+    struct stat vorher {};
+    ASSERT_EQ(::stat(path.c_str(), &vorher), 0);
+    ASSERT_EQ(ini.WriteString("s", "KEY", "a b"), 0);
+    struct stat nachher {};
+    ASSERT_EQ(::stat(path.c_str(), &nachher), 0);
+    EXPECT_EQ(nachher.st_ino, vorher.st_ino);
+    EXPECT_EQ(content(path), "[S]\n  Key =  \"a b\"  \n");
+}
+
+// A file saved with a UTF-8 byte-order mark, as many editors on Linux save: its first section is
+// found, its text is read in the program's code page, and a write keeps mark and encoding.
+TEST(IniFile, ByteOrderMarkIsSkippedAndKept) {
+    krbsw_test::TempDir dir;
+    const auto path = dir.file("BOM.CON");
+    krbsw_test::writeFile(path, std::string("\xEF\xBB\xBF[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n"
+                                            "RAS_Connectionname=S\xC3\xBC" "d\r\n"));
+    IniFile ini(path);
+    EXPECT_TRUE(ini.SectionExists("KRKOM-CONFIGURATION"));
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"KRKOM-CONFIGURATION"});
+    EXPECT_EQ(ini.ReadString("KRKOM-CONFIGURATION", "Connectiontype", ""), "ETHER");
+    EXPECT_EQ(ini.ReadString("KRKOM-CONFIGURATION", "RAS_Connectionname", ""), "S\xFC" "d");
+    ASSERT_EQ(ini.WriteString("KRKOM-CONFIGURATION", "TAPI_Modem", "M\xFC" "nchen"), 0);
+    EXPECT_EQ(content(path), "\xEF\xBB\xBF[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\nRAS_Connectionname=S\xC3\xBC" "d\r\n"
+                             "TAPI_Modem=M\xC3\xBC" "nchen\r\n");
+    EXPECT_EQ(ini.ReadString("KRKOM-CONFIGURATION", "TAPI_Modem", ""), "M\xFC" "nchen");
+    // A mark alone is an empty file.
+    krbsw_test::writeFile(path, std::string("\xEF\xBB\xBF"));
+    EXPECT_TRUE(ini.ReadSections().empty());
 }
 
 TEST(IniFile, MissingFileIsCreatedOnWrite) {

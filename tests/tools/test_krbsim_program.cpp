@@ -116,7 +116,7 @@ TEST(KrbsimProgram, GatewayOverTcpWithLog) {
     EXPECT_EQ(krbsw_test::readFile(log).size() > 0, true);
     const auto inhalt = krbsw_test::readFile(log);
     const std::string text(inhalt.begin(), inhalt.end());
-    EXPECT_EQ(text, "> 01 02 00 10 00 09 00 02 12 00 01 00 02 00 02\n< 01 02 00 10 00 03 00 12 34\n");
+    EXPECT_EQ(text, "+ client connected\n> 01 02 00 10 00 09 00 02 12 00 01 00 02 00 02\n< 01 02 00 10 00 03 00 12 34\n");
 }
 
 TEST(KrbsimProgram, KrhOverAPseudoTerminal) {
@@ -151,7 +151,7 @@ TEST(KrbsimProgram, DropAfterClosesTheTcpConnectionAndAcceptsTheNext) {
 }
 
 // One client at a time: a second connection takes the place of the first, whose connection is
-// closed; the help and the log say so.
+// closed; the help and the log say so. The log names every client that connects.
 TEST(KrbsimProgram, ANewClientReplacesTheOldOneAndTheLogSaysSo) {
     std::string hilfe;
     EXPECT_EQ(Ausfuehren({"--help"}, hilfe), 0);
@@ -171,6 +171,11 @@ TEST(KrbsimProgram, ANewClientReplacesTheOldOneAndTheLogSaysSo) {
     const auto inhalt = krbsw_test::readFile(log);
     const std::string text(inhalt.begin(), inhalt.end());
     EXPECT_NE(text.find("! client replaced by a new connection\n"), std::string::npos) << text;
+    // Every client that connects is logged, so that a test can tell that nobody came.
+    std::size_t verbunden = 0;
+    for (std::size_t at = text.find("+ client connected\n"); at != std::string::npos; at = text.find("+ client connected\n", at + 1))
+        ++verbunden;
+    EXPECT_EQ(verbunden, 2u) << text;
 }
 
 // The dump written on ending: the counts, every device's memory by softwire number and the

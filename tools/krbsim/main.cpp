@@ -78,7 +78,8 @@ const char* const kHilfe =
     "  --baud N           pace the line as a serial line of N baud would (10 bits per byte, either\n"
     "                     direction): a request counts as received once its bytes would have\n"
     "                     arrived, and an answer is sent once its bytes would have gone out\n"
-    "  --log FILE         write every request (>), answer (<) and fault (!) to FILE\n"
+    "  --log FILE         write every request (>), answer (<) and fault (!), and every client\n"
+    "                     that connects (+), to FILE\n"
     "  --fault-rate P     each request independently meets a random fault with P percent total\n"
     "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
     "                     answer, an answer later than --fault-delay, or a dropped connection\n"
@@ -568,6 +569,7 @@ int main(int argc, char** argv) {
                     if (log) std::fprintf(log, "! client replaced by a new connection\n");
                 }
                 verbindung = neu;
+                if (log) std::fprintf(log, "+ client connected\n");
                 const int ein = 1;
                 ::setsockopt(verbindung, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
                 plan.clear();
