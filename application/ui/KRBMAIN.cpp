@@ -272,7 +272,9 @@ void TForm1::Timer1Timer() {
     StatusBeschaeftigt = true;
     std::string zustand;
     const bool warOnline = GeraetOnline;
-    if (Kommunikation && Kommunikation->IstVerbunden()) {
+    const bool verbunden = Kommunikation && Kommunikation->IstVerbunden();
+    if (!verbunden) trennungLaeuft_ = false;
+    if (verbunden && !trennungLaeuft_) {
         int fehlerstatus = 0;
         GeraetOnline = GeraeteinfoAuftraegeAuswerten(Geraeteinfo, fehlerstatus);
         const std::string station = Trimmen(Geraeteinfo.Stationsname);

@@ -665,6 +665,9 @@ private:
     std::atomic<int32_t> verbindungsFehlerCode_{0};
     // The connection came up since the last connect command (an error after it is a lost link).
     std::atomic<bool> verbindungAufgebaut_{false};
+    // The disconnect command has closed the connection and its port is still hanging up: the
+    // controller counts as offline, whatever answers of earlier jobs are left.
+    bool trennungLaeuft_ = false;
 };
 
 // Whether the application shows hints (switched by the settings).

@@ -375,10 +375,12 @@ void TForm1::B_OnlineClick() {
         MonitorSchliessen();
         ParamMonitorSchliessen();
         Kommunikation->Schliessen();
+        trennungLaeuft_ = true;
         // Offline the spin edit chooses the address again: an address typed while online and never
         // written gives way to the one the program uses.
         BusadresseZeigen();
     } else {
+        trennungLaeuft_ = false;
         verbindungAufgebaut_ = false;
         verbindungsmeldungZaehler_ = -1;
         Panels[1]->setText(ToQString(Tx("Verbindung zum KRB wird hergestellt...")));
