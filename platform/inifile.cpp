@@ -67,6 +67,11 @@ public:
             if (lf != std::string::npos) {
                 l.end = stop > start && content[stop - 1] == '\r' ? "\r\n" : "\n";
                 stop -= l.end.size() - 1;
+            } else if (stop > start && content[stop - 1] == '\r') {
+                // A last line that ends in a CR without its LF (a CR LF file cut by one byte): the CR
+                // is its open end.
+                l.end = "\r";
+                --stop;
             }
             l.bytes = content.substr(start, stop - start);
             l.text = utf8_ ? Utf8ToWindows1252(l.bytes) : l.bytes;
@@ -84,24 +89,25 @@ public:
         lines_[i].bytes = encoded(text);
     }
     // New lines end as the file's lines do (CR LF in a file that has none). A file whose last line
-    // has no end keeps it so: lines added after it take its place as the last line.
+    // has no full end keeps it so: lines added after it take its place as the last line.
     void insert(std::size_t at, const std::vector<std::string>& texts) {
         if (texts.empty()) return;
         const std::string end = lineEnd();
         std::vector<Line> added;
         for (const std::string& t : texts) added.push_back({encoded(t), t, end});
-        if (at == lines_.size() && at > 0 && lines_.back().end.empty()) {
+        if (at == lines_.size() && at > 0 && openEnd(lines_.back())) {
+            added.back().end = lines_.back().end;
             lines_.back().end = end;
-            added.back().end.clear();
         }
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }
     // Removes the lines [from, to); the file's last line keeps having no end when it had none, so
     // that inserting lines and erasing them again gives back the same bytes.
     void erase(std::size_t from, std::size_t to) {
-        const bool openEnd = to == lines_.size() && to > from && lines_.back().end.empty();
+        const bool offen = to == lines_.size() && to > from && openEnd(lines_.back());
+        const std::string end = offen ? lines_.back().end : std::string();
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.begin() + static_cast<std::ptrdiff_t>(to));
-        if (openEnd && from > 0) lines_[from - 1].end.clear();
+        if (offen && from > 0) lines_[from - 1].end = end;
     }
 
     std::string content() const {
@@ -118,9 +124,11 @@ private:
     };
 
     std::string encoded(const std::string& text) const { return utf8_ ? Windows1252ToUtf8(text) : text; }
+    // The end of a last line that ends no line: none, or a CR without its LF.
+    static bool openEnd(const Line& l) { return l.end.empty() || l.end == "\r"; }
     std::string lineEnd() const {
         for (const Line& l : lines_)
-            if (!l.end.empty()) return l.end;
+            if (!openEnd(l)) return l.end;
         return "\r\n";
     }
 

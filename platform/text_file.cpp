@@ -36,9 +36,10 @@ int ReadFileBytes(const std::string& path, std::string& content) {
 }
 
 bool SkipByteOrderMark(std::string& text) {
-    if (text.rfind("\xEF\xBB\xBF", 0) != 0) return false;
-    text.erase(0, 3);
-    return true;
+    std::size_t n = 0;
+    while (text.compare(n, 3, "\xEF\xBB\xBF") == 0) n += 3;
+    text.erase(0, n);
+    return n > 0;
 }
 
 std::vector<std::string> SplitTextLines(const std::string& content) {

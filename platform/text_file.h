@@ -14,7 +14,7 @@ int ReadFileBytes(const std::string& path, std::string& content);
 
 // Removes a UTF-8 byte-order mark from the front of a text read from a file, as editors that write
 // UTF-8 put there; true when there was one. Files the program reads accept it: it is no character of
-// their first line.
+// their first line. A mark put there twice (a tool that adds one to a file that had one) goes whole.
 bool SkipByteOrderMark(std::string& text);
 
 // The lines of a text: a CR LF or a lone LF ends a line; a last line without an end counts too, and

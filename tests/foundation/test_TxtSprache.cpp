@@ -141,13 +141,18 @@ TEST_F(Uebersetzung, LoadAndSaveFollowTheLanguageOfTheIniFile) {
 // key, so its first line translates like any other and is not recorded a second time.
 TEST_F(Uebersetzung, DictionaryWithAByteOrderMark) {
     krbsw_test::writeFile(dir.file("krbsw.INI"), std::string("[krbsw]\r\nLANGUAGE=ENG\r\n"));
-    krbsw_test::writeFile(dir.file("krbsw.ENG"), std::string("\xEF\xBB\xBF" "Datei=File\nNeu=New\n"));
-    TTxtSprache s;
-    s.WoerterbuchLaden(true);
-    EXPECT_EQ(s.Uebersetzen("Datei"), "File");
-    EXPECT_EQ(s.Uebersetzen("Neu"), "New");
-    EXPECT_TRUE(s.WoerterbuchSpeichern());
-    EXPECT_EQ(inhalt(dir.file("krbsw.ENG")), "Datei=File\r\nNeu=New\r\n");
+    // One mark, and one put there twice: neither is a line of the dictionary, and the saved file
+    // loads to the same lines.
+    for (const std::string marke : {"\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF"}) {
+        krbsw_test::writeFile(dir.file("krbsw.ENG"), marke + "Datei=File\nNeu=New\n");
+        GemeinsamesWoerterbuch().Zeilen.clear();
+        TTxtSprache s;
+        s.WoerterbuchLaden(true);
+        EXPECT_EQ(s.Uebersetzen("Datei"), "File");
+        EXPECT_EQ(s.Uebersetzen("Neu"), "New");
+        EXPECT_TRUE(s.WoerterbuchSpeichern());
+        EXPECT_EQ(inhalt(dir.file("krbsw.ENG")), "Datei=File\r\nNeu=New\r\n") << marke.size();
+    }
 }
 
 TEST_F(Uebersetzung, SaveWithoutLoadKeepsTheDictionary) {

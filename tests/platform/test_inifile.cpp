@@ -91,6 +91,7 @@ TEST(IniFile, WritesChangeNoByteBesideTheirOwnLines) {
         {"CR LF", "[KRKOM-CONFIGURATION]\r\nConnectiontype=RS232\r\nRS232_ComNo = 2 \r\n"},
         {"blank lines at the end", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n\r\n\r\n"},
         {"mixed line ends", "[A]\nx=1\r\ny=2\n"},
+        {"LF, last line cut after a CR", "[KRKOM-CONFIGURATION]\nConnectiontype=ETHER\r"},
         {"byte-order mark", bom + "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1"},
         {"only a comment", "; nothing yet"},
         {"empty", ""},
