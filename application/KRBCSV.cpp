@@ -29,6 +29,7 @@
 #include "program_folder.h"
 #include "safe_file.h"
 #include "swtools10.h"
+#include "text_file.h"
 
 namespace {
 
@@ -80,9 +81,6 @@ bool ZahlImBereich(const std::string& text, long long lo, long long hi, long lon
     return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
 }
 
-// The byte-order mark with which some editors begin a UTF-8 file.
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-
 // Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF);
 // mehrbyte tells whether it holds a character of more than one byte.
 bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
@@ -117,7 +115,7 @@ bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
 // passed over), or one that is well-formed UTF-8 and holds characters of more than one byte. Any
 // other file is Windows-1252, the form the writer writes.
 bool AlsUtf8Lesen(std::string_view inhalt) {
-    if (inhalt.substr(0, Utf8Bom.size()) == Utf8Bom) return true;
+    if (platform::BeginsWithByteOrderMark(inhalt)) return true;
     bool mehrbyte = false;
     return GueltigesUtf8(inhalt, mehrbyte) && mehrbyte;
 }
@@ -413,7 +411,7 @@ namespace {
 // The format test on the text of a file: within its first lines, "[KRB-KONFIGURATIONSDATEI]" followed
 // by the format line with the format number.
 bool Formatkopf(std::string_view text) {
-    if (text.substr(0, Utf8Bom.size()) == Utf8Bom) text.remove_prefix(Utf8Bom.size());
+    if (platform::BeginsWithByteOrderMark(text)) text.remove_prefix(platform::kByteOrderMark.size());
     bool kopfGefunden = false;
     std::size_t pos = 0;
     for (int i = 0; i < CsvPruefzeilen && pos < text.size(); ++i) {
@@ -535,7 +533,7 @@ public:
     // with probe, the rejected lines go there instead and nothing is logged.
     CsvLeser(const std::string& inhalt, TKonfiguration& k, Ablehnungen* probe = nullptr)
         : inhalt_(inhalt), k_(k), probe_(probe), utf8_(AlsUtf8Lesen(inhalt)) {
-        if (std::string_view(inhalt).substr(0, Utf8Bom.size()) == Utf8Bom) pos_ = Utf8Bom.size();
+        if (platform::BeginsWithByteOrderMark(inhalt)) pos_ = platform::kByteOrderMark.size();
     }
 
     void Lesen();

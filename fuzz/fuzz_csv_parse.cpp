@@ -9,35 +9,17 @@
 // records (fuzz::KeptRecords): no input allocates a record of the configuration's size.
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "KRBCSV.h"
-#include "KRBVAR.h"
-#include "log_hook.h"
-#include "obj_ParamInfo.h"
-#include "fuzz_support.h"
-#include "program_folder.h"
+#include "csv_targets.h"
 
 namespace {
-
-void Ignore(const std::string&) {}
 
 // Kept from one input to the next (fuzz::KeptRecords).
 struct Records {
     TKonfiguration pattern, read;
 };
-
-void Prepare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    fuzz::Init();
-    SetLogLineHook(&Ignore);
-    KrbvarInitialisieren();
-    for (const char* name : {"KRB7701.CSV", "KRP7701.CSV", "KRQ7701.CSV", "KRV7702.CSV", "KRX7700.CSV", "KRY7701.CSV"})
-        ParamInfoListen.push_back(std::make_unique<Tobj_ParaminfoList>(platform::ProgramFolder(), name));
-}
 
 // Every count within its table and every reference within the table it names.
 bool References(const TKonfiguration& k) {
@@ -73,7 +55,7 @@ bool References(const TKonfiguration& k) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    Prepare();
+    fuzz::PrepareCsvReading();
     const std::string path = fuzz::WriteFile("input.CSV", data, size);
 
     Records& r = fuzz::KeptRecords<Records>();

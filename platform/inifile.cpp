@@ -46,8 +46,6 @@ std::optional<KeyLine> keyLine(const std::string& line) {
     return k;
 }
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-
 // The lines of a file as it is: each keeps its own line end (CR LF, LF, or none for a last line
 // without one), so that the file written back holds the same bytes but for the lines a write
 // changes. A file that begins with a UTF-8 byte-order mark is UTF-8: its lines are read in the
@@ -56,9 +54,9 @@ class Lines {
 public:
     explicit Lines(const std::string& content) {
         std::size_t start = 0;
-        if (content.compare(0, sizeof kByteOrderMark - 1, kByteOrderMark) == 0) {
+        if (BeginsWithByteOrderMark(content)) {
             utf8_ = true;
-            start = sizeof kByteOrderMark - 1;
+            start = kByteOrderMark.size();
         }
         while (start < content.size()) {
             Line l;
@@ -111,7 +109,7 @@ public:
     }
 
     std::string content() const {
-        std::string out = utf8_ ? kByteOrderMark : "";
+        std::string out = utf8_ ? std::string(kByteOrderMark) : std::string();
         for (const Line& l : lines_) out += l.bytes + l.end;
         return out;
     }

@@ -37,7 +37,7 @@ int ReadFileBytes(const std::string& path, std::string& content) {
 
 bool SkipByteOrderMark(std::string& text) {
     std::size_t n = 0;
-    while (text.compare(n, 3, "\xEF\xBB\xBF") == 0) n += 3;
+    while (BeginsWithByteOrderMark(std::string_view(text).substr(n))) n += kByteOrderMark.size();
     text.erase(0, n);
     return n > 0;
 }

@@ -3,6 +3,7 @@
 // read: lines end with CR LF or with LF alone. Writing goes through safe_file.h.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -11,6 +12,10 @@ namespace platform {
 
 // Reads the whole file into content. Returns 0, or the errno of the failure (ENOENT for a missing file).
 int ReadFileBytes(const std::string& path, std::string& content);
+
+// The UTF-8 byte-order mark, as editors that write UTF-8 put it in front of a file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline bool BeginsWithByteOrderMark(std::string_view text) { return text.substr(0, kByteOrderMark.size()) == kByteOrderMark; }
 
 // Removes a UTF-8 byte-order mark from the front of a text read from a file, as editors that write
 // UTF-8 put there; true when there was one. Files the program reads accept it: it is no character of
