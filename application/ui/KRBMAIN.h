@@ -600,6 +600,8 @@ private:
     void StartBeenden();
     std::optional<std::string> DateiDialogZeigen(const TDateiDialog& dialog);
     void Speicherfehler(const std::string& dateiname);
+    // A file name chosen in a dialog that the program cannot hold: the message asks for another one.
+    void UnbrauchbarerDateiname(const QString& name);
     void KommunikationErzeugen(const std::string& dateiname);
     void KommunikationFreigeben();
     void JobFehler(int code, const std::string& meldung);

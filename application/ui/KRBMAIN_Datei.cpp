@@ -62,11 +62,15 @@ std::optional<std::string> TForm1::DateiDialogZeigen(const TDateiDialog& d) {
         const QString gewaehlt = dlg.selectedFiles().front();
         if (std::optional<std::string> name = FileNameFromQString(gewaehlt)) return name;
         // Any name the program could use in its place would be another file's.
-        MsgDlg.Zeigen(Format(Tx("Der Dateiname \"%s\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!\n"
-                                "Bitte w\xE4" "hlen Sie einen anderen Namen!"),
-                             FromQString(gewaehlt)),
-                      mtFehler, 0, mbOK);
+        UnbrauchbarerDateiname(gewaehlt);
     }
+}
+
+void TForm1::UnbrauchbarerDateiname(const QString& name) {
+    MsgDlg.Zeigen(Format(Tx("Der Dateiname \"%s\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!\n"
+                            "Bitte w\xE4" "hlen Sie einen anderen Namen!"),
+                         FromQString(name)),
+                  mtFehler, 0, mbOK);
 }
 
 bool TForm1::GesamtloeschenBestaetigt() {

@@ -119,10 +119,7 @@ void TForm1::Drucken(const std::string& status, const std::function<void()>& lis
     if (!pdfDatei.isEmpty()) {
         datei = FileNameFromQString(pdfDatei);
         if (!datei) {
-            MsgDlg.Zeigen(Format(Tx("Der Dateiname \"%s\" enth\xE4" "lt Zeichen, die das Programm nicht verwenden kann!\n"
-                                    "Bitte w\xE4" "hlen Sie einen anderen Namen!"),
-                                 FromQString(pdfDatei)),
-                          mtFehler, 0, mbOK);
+            UnbrauchbarerDateiname(pdfDatei);
             return;
         }
     }
