@@ -987,6 +987,52 @@ TEST(Ergebniszeile, AWarningStaysWhenALaterJobFails) {
                                  ":CRLF:FEHLER: Uhrzeit konnte nicht gesetzt werden!");
 }
 
+// A link lost while a write puts the tables into the controller is the cause of what fails after
+// it: code -3, its line first, wherever it drops; the transfer's failure and the incomplete
+// configuration follow.
+TEST(Ergebniszeile, ALinkLostDuringTheWriteIsNamedFirstWhereverItDrops) {
+    const std::string verloren = "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
+    const std::string fehler = "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
+                               "\"SIM\" sind Fehler aufgetreten!";
+    krbsw_test::TempDir dir;
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    const std::vector<std::string> nach = {"25", "35", "45"};
+    for (const std::string& n : nach) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), "nach" + n, std::vector<std::string>{"--drop-after", n}));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        laeufe.back()->Schreiben(VieleGruppen());
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE("dropped after " + nach[i] + " answers");
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendig);
+    }
+}
+
+// The window's settings page switched to English (it writes the choice into the settings store):
+// every batch run that shares the store speaks English from the first one on, whatever the program
+// folder's INI file said before.
+TEST(Programm, RunsSharingTheWindowsEnglishSettingSpeakEnglishFromTheFirstOn) {
+    const char* registry = std::getenv("KRBSW_REGISTRY");
+    ASSERT_NE(registry, nullptr);
+    krbsw_test::writeFile(registry, std::string("# krbsw registry\n\n[HKEY_CURRENT_USER\\software\\tarvo\\krbsw]\n"
+                                                "s:LANGUAGE=ENGLISH\n"));
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", {});
+    ASSERT_TRUE(l.Bereit());
+    krbsw_test::writeFile(l.Ordner() + "/krbsw.INI", std::string("[krbsw]\r\nLANGUAGE=DEU\r\n"));
+    for (int lauf = 1; lauf <= 2; ++lauf) {
+        SCOPED_TRACE(lauf);
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW"});
+        EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 0) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[6].rfind("OK: The clock of the KRB \"KRB-SIM\" was changed from ", 0), 0u) << l.Zeilen()[6];
+    }
+}
+
 // A controller that takes the connection but never answers: line 7 names the cause, with the bus
 // address that was tried, or, when the search of the bus addresses found none, without one.
 TEST(Ergebniszeile, AControllerThatNeverAnswersIsNamedAsNotConnected) {
