@@ -70,7 +70,12 @@ bool Install() {
     sigemptyset(&action.sa_mask);
     for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
     bool ok = true;
-    for (int signal : kSignals) ok = sigaction(signal, &action, nullptr) == 0 && ok;
+    for (int signal : kSignals) {
+        // A run started with nohup asked to outlive its terminal: SIGHUP stays ignored for it.
+        struct sigaction vorher {};
+        if (signal == SIGHUP && sigaction(SIGHUP, nullptr, &vorher) == 0 && vorher.sa_handler == SIG_IGN) continue;
+        ok = sigaction(signal, &action, nullptr) == 0 && ok;
+    }
     // A thread that blocks them (none of ours does) would only pass them on to another; the
     // starting thread takes them.
     sigset_t set;

@@ -11,9 +11,10 @@
 
 namespace stop_signals {
 
-// Installs the handlers of SIGTERM, SIGHUP and SIGINT, also over an inherited "ignore" (a run
-// started in the background of a script must still stop when asked); once per process. False when
-// a handler could not be set up.
+// Installs the handlers of SIGTERM, SIGHUP and SIGINT; once per process. An inherited "ignore" of
+// SIGTERM and SIGINT is replaced (a run started in the background of a script must still stop when
+// asked); one of SIGHUP is kept (nohup: the run is to outlive its terminal). False when a handler
+// could not be set up.
 bool Install();
 
 // The first stop signal received; 0 while none came.
