@@ -455,10 +455,9 @@ TEST(Ergebniszeile, AWriteDoneAndTheLinkLostAfterItAreBothTold) {
     EXPECT_EQ(getrennt.Ende(), 1) << getrennt.Ausgabe();
     ASSERT_GE(getrennt.Zeilen().size(), 7u) << getrennt.Ausgabe();
     EXPECT_EQ(getrennt.Zeilen()[3], "-3");
-    EXPECT_EQ(getrennt.Zeilen()[6], kGeschrieben + ":CRLF:FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!:CRLF:"
-                                                   "Keine Verbindung zu folgenden KRPs::CRLF:KRP an Busadr. 5:CRLF:" +
-                                                   kZeitmasterWarnung)
-        << getrennt.Ausgabe();
+    // What the lost link kept from the slaves (their warnings, as far as the step got) follows it.
+    const std::string anfang = kGeschrieben + ":CRLF:FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
+    EXPECT_EQ(getrennt.Zeilen()[6].rfind(anfang, 0), 0u) << getrennt.Zeilen()[6] << getrennt.Ausgabe();
 }
 
 // A configuration file that does not load ends the run with -1005 and a line 7 that begins
@@ -881,22 +880,41 @@ const std::string kUnvollstaendig = "FEHLER: Der KRB an Busadresse 2 \xFC" "ber 
 TEST(Stopsignale, AWriteStoppedWhileItWritesTheTablesEndsWithItsResultAndTheNextWriteSucceeds) {
     const std::pair<int, const char*> signale[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
     krbsw_test::TempDir dir;
+    // The three runs at once, each against its own simulator, which answers slowly enough that the
+    // tables take seconds.
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
     for (const auto& [signal, name] : signale) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), name, std::vector<std::string>{"--delay", "80"}));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        laeufe.back()->Schreiben(VieleGruppen());
+    }
+    // The lock handshake takes a few requests; from the fortieth on the groups are written.
+    std::vector<bool> gesendet(laeufe.size(), false);
+    ASSERT_TRUE(batch_process::WartenAuf(
+        [&] {
+            for (std::size_t i = 0; i < laeufe.size(); ++i) {
+                if (gesendet[i] || laeufe[i]->AnfragenBisher() < 40) continue;
+                ::kill(laeufe[i]->Pid(), signale[i].first);
+                gesendet[i] = true;
+            }
+            return std::find(gesendet.begin(), gesendet.end(), false) == gesendet.end();
+        },
+        std::chrono::seconds(60)));
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        const std::string name = signale[i].second;
         SCOPED_TRACE(name);
-        Stapellauf l(dir.path(), name, {"--delay", "20"});
-        ASSERT_TRUE(l.Bereit());
-        l.Schreiben(VieleGruppen());
-        // The lock handshake takes a few requests; from the fortieth on the groups are written.
-        ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
-            << l.Ausgabe();
-        ::kill(l.Pid(), signal);
+        Stapellauf& l = *laeufe[i];
         EXPECT_EQ(l.Ende(std::chrono::seconds(30), true), 1) << l.Ausgabe();
         ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
         EXPECT_EQ(l.Zeilen()[3], "-3");
         EXPECT_EQ(l.Zeilen()[6], "FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" "
-                                 "wurde durch das Signal " + std::string(name) + " abgebrochen!:CRLF:" + kUnvollstaendig);
+                                 "wurde durch das Signal " + name + " abgebrochen!:CRLF:" + kUnvollstaendig);
         // The controller is free: the next write is taken.
         l.Schreiben(VieleGruppen());
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE(signale[i].second);
+        Stapellauf& l = *laeufe[i];
         EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
         ASSERT_GE(l.Zeilen().size(), 7u);
         EXPECT_EQ(l.Zeilen()[3], "1");
