@@ -10,6 +10,7 @@
 #include "Kommandozeile.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "clock.h"
+#include "codepages.h"
 #include "file_names.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
@@ -35,9 +36,10 @@ void FehlerZaehlen(int art, const char* text) {
     if (art == KrbdiskMeldungFehler) ++g_fehlermeldungen;
     if (g_weitergeben != nullptr) g_weitergeben(art, text);
     else
+        // The library's texts are Windows-1252; standard error takes UTF-8.
         std::fprintf(stderr, "KRBDISK4: %s%s\n",
                      art == KrbdiskMeldungFehler ? "Fehler: " : art == KrbdiskMeldungWarnung ? "Warnung: " : "",
-                     text ? text : "");
+                     platform::Windows1252ToUtf8(text ? text : "").c_str());
 }
 
 // Loads a .KRB file and counts the errors the library reports meanwhile.

@@ -1,16 +1,22 @@
 #include "Datenuebertragung.h"
 
+#include <algorithm>
+
 #include "KRBpnet.h"
 #include "KRBVAR.h"
 #include "KRSER32_Komp.h"
 #include "Kommandozeile.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
+#include "stop_signals.h"
 #include "swtools10.h"
 
 uint32_t DatenuebertragungVorpauseMs = 200;
 
 namespace {
+
+// A stop signal is told once per run: by the transfer it cancelled, or by the run's next step.
+bool haltGemeldet = false;
 
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
 
@@ -28,13 +34,36 @@ std::string Batchzeile(const char* text) {
     return tr(Format(tr(text), static_cast<int>(Einstellungen.krbbusadr), Verbindungsname()));
 }
 
-void Batchfehler(const char* text, int32_t code) {
-    const std::string zeile = Batchzeile(text);
-    if (ErgebnisFehler(Ergebnis, code, zeile)) Ergebnis.Zweitcode = 3;
+void Batchfehler(const std::string& zeile, int32_t code) {
+    ErgebnisFehler(Ergebnis, code, zeile, 3);
     AddLogLine(zeile);
 }
 
+void Batchfehler(const char* text, int32_t code) { Batchfehler(Batchzeile(text), code); }
+
 }  // namespace
+
+bool VerbindungsverlustMelden() {
+    const std::string zeile = Format(tr("FEHLER: Die Verbindung \"%s\" wurde unterbrochen!"), Verbindungsname());
+    const bool genannt = std::any_of(Ergebnis.Zeilen.begin(), Ergebnis.Zeilen.end(),
+                                     [&](const TErgebniszeile& z) { return z.Text == zeile; });
+    if (genannt) return false;
+    ErgebnisFehler(Ergebnis, ErgebnisVerbindungVerloren, zeile);
+    AddLogLine(zeile);
+    return true;
+}
+
+bool AnhaltenMelden() {
+    const int signal = stop_signals::Received();
+    if (signal == 0) return false;
+    if (!haltGemeldet) {
+        haltGemeldet = true;
+        const std::string zeile = Format(tr("FEHLER: Der Lauf wurde durch das Signal %s angehalten!"), stop_signals::Name(signal));
+        ErgebnisFehler(Ergebnis, ErgebnisAbgebrochen, zeile);
+        AddLogLine(zeile);
+    }
+    return true;
+}
 
 uint32_t KonfigurationElementanzahl(const TKonfiguration& k) {
     return static_cast<uint32_t>(k.Kanaele.anzahl() + k.Gruppen.anzahl() + k.Schaltvorgaenge.anzahl() +
@@ -51,7 +80,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     const auto position = [&](int p) {
         if (anzeige.PositionSetzen) anzeige.PositionSetzen(p);
     };
-    Abbruch = false;
+    AbbruchLoeschen();
     status("", TStatusfarbe::Knopfflaeche);
     position(0);
 
@@ -104,13 +133,27 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     aus.Ergebnis = ergebnis;
     aus.Belegt = belegt;
     aus.Abgebrochen = ergebnis && Abbruch;
+    aus.Unvollstaendig = schreiben && KonfigurationTeilweiseGeschrieben();
+    // A link lost on the way is the cause: its line comes first, whatever failed because of it.
+    if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
+        VerbindungsverlustMelden();
     if (aus.Abgebrochen) {
         status(richtung + tr("wurde abgebrochen!"), TStatusfarbe::Rot);
-        // A cancelled batch write did not do its job.
-        if (KommandozeileSchreiben)
-            Batchfehler("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde "
-                        "abgebrochen!",
-                        ErgebnisAbgebrochen);
+        // A cancelled batch write did not do its job; a stop signal is named.
+        if (KommandozeileSchreiben) {
+            if (const int signal = stop_signals::Received(); signal != 0) {
+                haltGemeldet = true;
+                Batchfehler(tr(Format(tr("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
+                                         "Verbindung \"%s\" wurde durch das Signal %s abgebrochen!"),
+                                      static_cast<int>(Einstellungen.krbbusadr), Verbindungsname(),
+                                      stop_signals::Name(signal))),
+                            ErgebnisAbgebrochen);
+            } else {
+                Batchfehler("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                            "wurde abgebrochen!",
+                            ErgebnisAbgebrochen);
+            }
+        }
     } else if (ergebnis) {
         status(richtung + tr("wurde erfolgreich abgeschlossen!"), TStatusfarbe::Gruen);
     } else if (belegt) {
@@ -125,6 +168,18 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
             Batchfehler("FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                         "sind Fehler aufgetreten!",
                         -1);
+    }
+    // A write that ended before its end: the controller holds part of the new configuration.
+    if (aus.Unvollstaendig) {
+        if (KommandozeileSchreiben) {
+            Batchfehler("FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine "
+                        "unvollst\xE4" "ndige Konfiguration! Sie muss erneut in den KRB geschrieben werden!",
+                        -1);
+        } else if (!Kommandozeilenbetrieb) {
+            MsgDlg.Zeigen(tr("Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
+                             "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
+                          mtWarnung, 0, mbOK);
+        }
     }
     return aus;
 }

@@ -458,8 +458,12 @@ std::string TVerbindung::Verbindungsfehler() const {
     if (!dateifehler_.empty()) return dateifehler_;
     std::string text;
     FehlerText(letzterFehler_, text);
+    // What the open tried to reach: the address and port, or the device.
+    if (const std::string ziel = Ziel(); !text.empty() && !ziel.empty()) text += " (" + ziel + ")";
     return text;
 }
+
+std::string TVerbindung::Ziel() const { return parameter_ ? parameter_->Ziel() : std::string(); }
 
 void TVerbindung::AbwahlTimer() {
     if (!abwahlTimer_) return;

@@ -181,6 +181,8 @@ public:
     // (naming file, key and value), else the text of the first error the port reported since the
     // connection was last opened; empty when there is neither.
     std::string Verbindungsfehler() const;
+    // What an open tries to reach (TVerbindungsParam::Ziel); empty without parameters.
+    std::string Ziel() const;
     // The text of an error code; -10016 of a dial-up or modem connection says that such connections
     // cannot be made on Linux.
     void FehlerText(int32_t code, std::string& text) const;

@@ -88,7 +88,12 @@ int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) {
         }
         if (err == EWOULDBLOCK) {
             if (waiting) waiting(holder);
-            err = lockRetrying(fd, LOCK_EX);
+            // Short steps rather than one blocking call: a signal handler of the program runs at
+            // once, also under tools that deliver signals only between calls.
+            do {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                err = lockRetrying(fd, LOCK_EX | LOCK_NB);
+            } while (err == EWOULDBLOCK);
         }
     }
     if (err != 0) {

@@ -1,4 +1,5 @@
 #include "KRBMAIN.h"
+#include "Datenuebertragung.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -444,8 +445,7 @@ void TForm1::LucaSyncTimerTimer() {
         const int32_t code = verbindungsFehlerCode_;
         // A link that was up and broke off. One that could not be made is reported by the connect
         // command with its cause, whenever this tick comes: one failure, one line.
-        if (Kommandozeilenbetrieb && verbindungAufgebaut_)
-            JobFehler(-3, Format(Tx("FEHLER: Die Verbindung \"%s\" wurde unterbrochen!"), Verbindungsname()));
+        if (Kommandozeilenbetrieb && verbindungAufgebaut_) VerbindungsverlustMelden();
         if (code == -21006) {
             verbindungGetrenntMerker_ = true;
         } else if (Kommunikation) {

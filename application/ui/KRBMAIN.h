@@ -667,6 +667,8 @@ private:
     std::atomic<int32_t> verbindungsFehlerCode_{0};
     // The connection came up since the last connect command (an error after it is a lost link).
     std::atomic<bool> verbindungAufgebaut_{false};
+    // The command line's jobs are running (a failure of theirs on a lost link names the link first).
+    bool jobsLaufen_ = false;
     // The disconnect command has closed the connection and its port is still hanging up: the
     // controller counts as offline, whatever answers of earlier jobs are left.
     bool trennungLaeuft_ = false;

@@ -18,6 +18,7 @@
 #include "Hilfedatei.h"
 #include "KRBCOM.h"
 #include "KRBMAIN.h"
+#include "Datenuebertragung.h"
 #include "KRBScan.h"
 #include "KRBVAR.h"
 #include "KRBpnet.h"
@@ -45,6 +46,7 @@
 #include "qt_text.h"
 #include "swtools10.h"
 #include "texte.h"
+#include "stop_signals.h"
 
 bool TForm1::BeschreibungsdateienLaden() {
     struct Datei {
@@ -65,9 +67,8 @@ bool TForm1::BeschreibungsdateienLaden() {
         *d.tabelle = nullptr;
         auto tabelle = std::make_unique<TCSV_PNET_GeraeteKlasse>("", d.name);
         if (!tabelle->TabelleLaden()) {
-            Ergebnis.Ergebniscode = -1010;
-            Ergebnis.Meldung = Tx(d.meldung);
-            AddLogLine(Ergebnis.Meldung);
+            ErgebnisFehler(Ergebnis, -1010, Tx(d.meldung));
+            AddLogLine(Tx(d.meldung));
             return false;
         }
         *d.tabelle = tabelle.release();
@@ -110,9 +111,12 @@ void TForm1::ParameterlistenFreigeben() { ParamInfoListen.clear(); }
 
 void TForm1::FormCreate() {
     // 1. The command line.
+    ErgebnisBeginnen(Ergebnis, platform::LocalNowDateTime());
     std::string meldung;
-    Ergebnis.Ergebniscode = KommandozeileAuswerten(meldung);
-    Ergebnis.Meldung = meldung;
+    if (const int32_t code = KommandozeileAuswerten(meldung); code < 0)
+        ErgebnisFehler(Ergebnis, code, meldung);
+    else if (code > 0)
+        ErgebnisWarnung(Ergebnis, meldung);
     // 2. The language (the evaluation of the command line has already taken it).
     SpracheNr = static_cast<uint8_t>(Laufsprache());
     try {
@@ -131,7 +135,6 @@ void TForm1::FormCreate() {
                                         "Samstag"};
     for (int i = 0; i < 7; ++i) Wochentagsnamen[i] = Tx(tage[i]).substr(0, 12);
     KeineSchalthandlungenText = Tx("_Keine Schalthandlungen_");
-    Ergebnis.Start = platform::LocalNowDateTime();
     Dezimaltrenner = DezimaltrennzeichenLesen();
     // 5.
     StartTimer->stop();
@@ -156,7 +159,7 @@ void TForm1::FormCreate() {
         ParameterlistenLaden();
         // 10.
         startfenster_->StatusSetzen(Tx("Letzte Konfiguration wird geladen..."));
-        Abbruch = false;
+        AbbruchLoeschen();
         HauptfensterHinweiseZuweisen();
         // 11. The settings.
         EinstellungenStarten();
@@ -211,9 +214,8 @@ void TForm1::FormCreate() {
             // Nothing may later be stored over a file that did not load.
             if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
             if (KommandozeileLaden && !KommandozeileDatei.empty()) {
-                Ergebnis.Meldung =
-                    Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
-                Ergebnis.Ergebniscode = -1005;
+                ErgebnisFehler(Ergebnis, -1005,
+                               Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei));
             }
         } else if (!luecken.Vollstaendig()) {
             unvollstaendig_ = Unvollstaendig::Geladen;
@@ -282,6 +284,11 @@ void TForm1::StartTimerTimer() {
         close();
         return;
     }
+    // Stopped before the jobs began: nothing was done.
+    if (Kommandozeilenbetrieb && AnhaltenMelden()) {
+        close();
+        return;
+    }
     // A transfer of the start pass closes its window by itself.
     Fortschrittsfenster().AutomatischSchliessen = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -298,10 +305,10 @@ void TForm1::StartTimerTimer() {
     // The refresh tick runs during a transfer's window and may find the queue busy, so whether the
     // controller was reached is taken before the jobs.
     const bool online = GeraetOnline;
-    if (online) KommandozeileJobs();
+    if (online && !(Kommandozeilenbetrieb && AnhaltenMelden())) KommandozeileJobs();
     QApplication::restoreOverrideCursor();
     Fortschrittsfenster().AutomatischSchliessen = false;
-    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode >= 0 && !online) {
+    if (Kommandozeilenbetrieb && !AnhaltenMelden() && Ergebnis.Ergebniscode >= 0 && !online) {
         // A batch run that could not reach its controller has failed.
         JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                                 "konnte nicht hergestellt werden!"),
@@ -312,6 +319,9 @@ void TForm1::StartTimerTimer() {
 }
 
 void TForm1::JobFehler(int code, const std::string& meldung) {
+    // A job that failed because its link was lost: the lost link is the cause and comes first.
+    if (jobsLaufen_ && Kommandozeilenbetrieb && Kommunikation && !Kommunikation->IstVerbunden())
+        VerbindungsverlustMelden();
     // A later job never hides an earlier failure.
     ErgebnisFehler(Ergebnis, code, meldung);
     AddLogLine(meldung);
@@ -361,7 +371,7 @@ void TForm1::M_VerbindungClick() {
 
 void TForm1::B_OnlineClick() {
     // A cancel of an earlier job does not reach this one.
-    Abbruch = false;
+    AbbruchLoeschen();
     L_Verbindung->clear();
     B_Online->setEnabled(false);
     Timer1->stop();
@@ -396,6 +406,7 @@ void TForm1::B_OnlineClick() {
             }
         }
         const bool verbunden = Kommunikation && Kommunikation->IstVerbunden();
+        bool identifiziert = false;
         if (!verbunden) {
             B_Online->setChecked(false);
             VerbindungsmeldungZeigen(Tx("Fehler beim Verbindungsaufbau"));
@@ -412,6 +423,7 @@ void TForm1::B_OnlineClick() {
             }
             Kommunikation->KnotenVorgabeSetzen(0);
             if (Einstellungen.krbbusadr != 0) {
+                identifiziert = true;
                 GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
                 if (GeraetOnline && Seiten->currentWidget() == KRB_Uhrzeit) M_KRB7701Click();
             } else if (!Kommandozeilenbetrieb) {
@@ -422,13 +434,25 @@ void TForm1::B_OnlineClick() {
         if (!GeraetOnline && Kommandozeilenbetrieb) {
             // One failure, one line: a connection that did not come up says why (its file, the port),
             // one that came up says that the controller was not found behind it.
-            std::string ursache = Kommunikation ? Kommunikation->Verbindungsfehler() : std::string();
+            // The cause the identification found (a controller that does not answer, an old
+            // firmware), or that the search of the bus addresses found no controller.
+            std::string ursache = !verbunden       ? (Kommunikation ? Kommunikation->Verbindungsfehler() : std::string())
+                                  : identifiziert ? Verbindungstext()
+                                                  : Tx("Kein KRB angeschlossen!");
             if (!ursache.empty()) ursache = " " + ursache;
-            JobFehler(-3, verbunden ? Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung "
-                                                "\"%s\" konnte nicht hergestellt werden!"),
-                                             static_cast<int>(KommandozeileBusadresse), Verbindungsname())
-                                    : Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
-                                             Verbindungsname()) + ursache);
+            // A link that came up names what it reached; one that did not, names it in its cause.
+            if (const std::string ziel = Kommunikation ? Kommunikation->Ziel() : std::string(); verbunden && !ziel.empty())
+                ursache += " (" + ziel + ")";
+            const int adresse = static_cast<int>(Einstellungen.krbbusadr);
+            JobFehler(-3, (!verbunden   ? Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
+                                                 Verbindungsname())
+                           : adresse != 0 ? Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung "
+                                                      "\"%s\" konnte nicht hergestellt werden!"),
+                                                   adresse, Verbindungsname())
+                                          : Format(Tx("FEHLER: Verbindung zum KRB \xFC" "ber Verbindung \"%s\" konnte "
+                                                      "nicht hergestellt werden!"),
+                                                   Verbindungsname())) +
+                              ursache);
         }
         QApplication::restoreOverrideCursor();
     }

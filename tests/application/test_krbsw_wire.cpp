@@ -1893,8 +1893,12 @@ void WaehrendDesSchreibens() {
     tun(*Form2);
 }
 
+const std::string kUnvollstaendigBox = "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\r\n"
+                                       "Die Konfiguration muss erneut in den KRB geschrieben werden!";
+
 // "Abbrechen" pressed while the configuration goes into the controller: the write ends, no KRP is
-// asked about or written to, and the window says that the write was cancelled.
+// asked about or written to, the window says that the write was cancelled, and a box that the
+// controller now holds an incomplete configuration, which must be written again.
 TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
     Oeffnen({"--controller", "2", "--krp", "5"});
     ASSERT_TRUE(GeraetOnline);
@@ -1911,7 +1915,7 @@ TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
     fenster->M_InKRBschreiben->trigger();
     platform::SetProcessMessagesHook(nullptr);
     ASSERT_TRUE(gedrueckt);
-    EXPECT_TRUE(boxen.empty()) << ::testing::PrintToString(boxen);
+    EXPECT_EQ(boxen, std::vector<std::string>{kUnvollstaendigBox}) << ::testing::PrintToString(boxen);
     ASSERT_NE(Form2, nullptr);
     EXPECT_EQ(FromQString(Form2->P_Status->text()), "Daten\xFC" "bertragung vom PC zum KRB wurde abgebrochen!");
     EXPECT_LT(Form2->PB_Fortschritt->value(), Form2->PB_Fortschritt->maximum());
@@ -1922,7 +1926,8 @@ TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
 }
 
 // The link is lost while the configuration goes into the controller: one box says so, naming the
-// controller as it was identified, and the start page no more says that it is connected.
+// controller as it was identified, a second one that the controller holds an incomplete
+// configuration, and the start page no more says that it is connected.
 TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
     Oeffnen({"--controller", "2", "--krp", "5"});
     ASSERT_TRUE(GeraetOnline);
@@ -1935,8 +1940,9 @@ TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
     fenster->M_InKRBschreiben->trigger();
     platform::SetProcessMessagesHook(nullptr);
     ASSERT_FALSE(sim);
-    ASSERT_EQ(boxen.size(), 1u) << ::testing::PrintToString(boxen);
+    ASSERT_EQ(boxen.size(), 2u) << ::testing::PrintToString(boxen);
     EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7701:\n\rDie Verbindung zum KRB7701 wurde unterbrochen!");
+    EXPECT_EQ(boxen[1], kUnvollstaendigBox);
     ASSERT_NE(Form2, nullptr);
     EXPECT_EQ(FromQString(Form2->P_Status->text()),
               "Bei der Daten\xFC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!");
