@@ -1,6 +1,7 @@
 #include "Konfigurationsdatei.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -204,4 +205,21 @@ std::string Lesedateiname(const Tkrbinfo& info) {
 
 bool IstGeschuetzteBeschreibungsdatei(const std::string& dateiname) {
     return DateiendungGross(dateiname) == ".CSV" && IstBeschreibungsdatei(PfadNormieren(dateiname));
+}
+
+TDateistand DateistandLesen(const std::string& dateiname) {
+    TDateistand stand;
+    struct stat st {};
+    if (dateiname.empty() || ::stat(platform::NativeName(dateiname).c_str(), &st) != 0) return stand;
+    stand.Vorhanden = true;
+    stand.Geraet = st.st_dev;
+    stand.Knoten = st.st_ino;
+    stand.Groesse = st.st_size;
+    stand.Sekunden = st.st_mtim.tv_sec;
+    stand.Nanosekunden = st.st_mtim.tv_nsec;
+    return stand;
+}
+
+bool DieselbeDatei(const TDateistand& a, const TDateistand& b) {
+    return a.Vorhanden && b.Vorhanden && a.Geraet == b.Geraet && a.Knoten == b.Knoten;
 }

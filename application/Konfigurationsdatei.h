@@ -3,6 +3,7 @@
 // configuration file library (".KRB") and the CSV configuration file (".CSV"), and the proposals for
 // new file names.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,3 +58,20 @@ std::string Lesedateiname(const Tkrbinfo& info);
 // True when the name must not be the target of a store: an existing CSV file that is a device
 // description table.
 bool IstGeschuetzteBeschreibungsdatei(const std::string& dateiname);
+
+// A configuration file as the program found it when it loaded or stored it: enough to tell whether
+// another program changed it since. An editor that saves into the file keeps the file but changes
+// its size or time; one that saves a new file under the name changes the file.
+struct TDateistand {
+    bool Vorhanden = false;
+    uint64_t Geraet = 0, Knoten = 0;
+    int64_t Groesse = 0, Sekunden = 0, Nanosekunden = 0;
+
+    bool operator==(const TDateistand&) const = default;
+};
+
+// The state of the file the name names now (through a link: of the file it points to).
+TDateistand DateistandLesen(const std::string& dateiname);
+
+// True when both states name one file (whatever its content).
+bool DieselbeDatei(const TDateistand& a, const TDateistand& b);

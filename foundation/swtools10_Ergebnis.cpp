@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_names.h"
@@ -96,7 +97,7 @@ TRESULT ErgebnisNachFehler(const TRESULT& ergebnis, int32_t code, const std::str
 std::string StandardErgebnisdatei() { return platform::ProgramPathWithExtension(".ERG"); }
 
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,
-                            const std::vector<std::string>* zusatzzeilen) {
+                            const std::vector<std::string>* zusatzzeilen, int* fehler) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
     std::vector<std::string> zeilen{
         ergebnis.Text,
@@ -109,10 +110,22 @@ bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebni
         std::to_string(ergebnis.ProzessId != 0 ? ergebnis.ProzessId : static_cast<int32_t>(::getpid())),
     };
     if (zusatzzeilen) zeilen.insert(zeilen.end(), zusatzzeilen->begin(), zusatzzeilen->end());
-    return platform::WriteFileSafely(datei, platform::JoinCrLfLines(zeilen)) == 0;
+    const int err = platform::WriteFileSafely(datei, platform::JoinCrLfLines(zeilen));
+    if (fehler) *fehler = err;
+    return err == 0;
 }
 
-bool ErgebnisdateiEntfernen(const std::string& dateiname) {
+bool ErgebnisdateiLeeren(const std::string& dateiname) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
-    return ::unlink(platform::NativeName(datei).c_str()) == 0 || errno == ENOENT;
+    const std::string native = platform::NativeName(datei);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return ::unlink(native.c_str()) == 0 || errno == ENOENT;
+    // A link stays a link, so that whoever reads the result through it finds this run's result at its
+    // end: the file it points to is emptied now (a link that points nowhere is left so).
+    if (::stat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return true;
+    if (platform::WriteFileSafely(datei, "", 0) == 0) return true;
+    // A folder that takes no new file (a full disk): the old result is cut off where it is.
+    return ::truncate(native.c_str(), 0) == 0;
 }

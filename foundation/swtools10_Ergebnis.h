@@ -66,11 +66,14 @@ std::string StandardErgebnisdatei();
 
 // Writes the result file (an empty name means StandardErgebnisdatei()): one line per field, the
 // times as "dd.mm.yyyy hh:nn:ss", the message on one line with ":CRLF:" for its line breaks, the
-// process id (the own one for 0), then the extra lines. The file is replaced safely: true when it
-// was written completely; otherwise the previous file is left as it was.
+// process id (the own one for 0), then the extra lines. The file is replaced safely, as every file
+// is saved: a symbolic link stays a link and the file it points to gets the result. True when it
+// was written completely; otherwise the previous file is left as it was, and fehler (when given)
+// receives the errno value of the failure.
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,
-                            const std::vector<std::string>* zusatzzeilen = nullptr);
+                            const std::vector<std::string>* zusatzzeilen = nullptr, int* fehler = nullptr);
 
-// Removes the result file of a previous run, so that a run that cannot write its own leaves none.
-// True when no such file remains.
-bool ErgebnisdateiEntfernen(const std::string& dateiname = std::string());
+// Clears the result file of a previous run at the start of a run, so that a run that cannot write its
+// own (killed, or on a full disk) leaves no old result behind: a file goes; a symbolic link stays a
+// link and the file it points to is emptied. True when no old result remains.
+bool ErgebnisdateiLeeren(const std::string& dateiname = std::string());

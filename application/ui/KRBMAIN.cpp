@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "Editorseiten.h"
 #include "Form_Aboutbox.h"
@@ -41,6 +42,7 @@
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "obj_ParamInfo.h"
 #include "clock.h"
+#include "codepages.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
 #include "program_folder_lock.h"
@@ -77,6 +79,10 @@ QAction* Eintrag(QMenu* menu, const char* name, const char* text) {
     a->setObjectName(name);
     return a;
 }
+
+// The last run's result file was written (a run that could not write it has failed, whatever its
+// result code: nobody learns its result).
+bool g_ergebnisdateiGeschrieben = true;
 
 }  // namespace
 
@@ -587,7 +593,17 @@ void TForm1::FormDestroy() {
     logfenster_.reset();
     Ergebnis.Ende = platform::LocalNowDateTime();
     Ergebnis.Logdatei = Logdateiname;
-    ErgebnisdateiSchreiben("", Ergebnis);
+    int fehler = 0;
+    g_ergebnisdateiGeschrieben = ErgebnisdateiSchreiben("", Ergebnis, nullptr, &fehler);
+    if (!g_ergebnisdateiGeschrieben) {
+        // Whoever started the run learns it only here: the result file was to tell them.
+        std::fprintf(stderr, "krbsw: %s\n",
+                     platform::Windows1252ToUtf8(Format(Tx("Die Ergebnisdatei \"%s\" konnte nicht geschrieben "
+                                                           "werden (%s)!"),
+                                                        StandardErgebnisdatei(), SystemfehlerText(fehler)))
+                         .c_str());
+        std::fflush(stderr);
+    }
     ProgramFolderRelease();
     aboutBox_.reset();
 }
@@ -607,4 +623,4 @@ std::unique_ptr<TForm1> ProgrammStarten() {
     return form;
 }
 
-int ProgrammExitStatus() { return Ergebnis.Ergebniscode >= 0 ? 0 : 1; }
+int ProgrammExitStatus() { return Ergebnis.Ergebniscode >= 0 && g_ergebnisdateiGeschrieben ? 0 : 1; }

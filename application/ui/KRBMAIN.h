@@ -31,6 +31,7 @@
 #include "ui/ExtSpin.h"
 #include "objfrmBasis.h"
 #include "Gruppenparameter.h"
+#include "Konfigurationsdatei.h"
 #include "Programmierseite.h"
 
 // A file dialog of the main window: what it proposes, and (when not cancelled) the chosen name.
@@ -654,8 +655,15 @@ private:
     // A store of a record that loaded only in part over the file it came from asks first; Yes ends
     // the partial state. True when the store in datei may go on.
     bool UeberLadequelleSpeichern(const std::string& datei);
-    // The store of "Speichern" and "Speichern unter": datei becomes the last file name and gets the
-    // record (a failure is shown). True when it was stored.
+    // The file the record was last loaded from or stored in, as it was then.
+    std::string gemerkteDatei_;
+    TDateistand gemerkterStand_;
+    void DateistandMerken(const std::string& datei, const TDateistand& stand);
+    // A store over that file, which another program changed since, asks first; No leaves the other
+    // program's file and counts as a cancelled save. True when the store in datei may go on.
+    bool UeberFremdeAenderungSpeichern(const std::string& datei);
+    // The store of "Speichern" and "Speichern unter": the record into datei (a failure is shown);
+    // datei becomes the last file name only once it holds the record. True when it was stored.
     bool KonfigurationSpeichern(const std::string& datei);
     // Loads the file into the record (the log window's lines are cleared first outside batch mode);
     // luecken: what the load left out. Outside batch mode the log window shows a CSV file that did
@@ -682,5 +690,6 @@ bool HinweiseAktiv();
 // window (owned by the caller).
 std::unique_ptr<TForm1> ProgrammStarten();
 
-// The exit status of the process for the result code of the run.
+// The exit status of the process for the result code of the run: 1 also for a run whose result file
+// could not be written.
 int ProgrammExitStatus();

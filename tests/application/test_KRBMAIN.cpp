@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <memory>
@@ -212,6 +213,28 @@ protected:
         f.show();
         f.close();
         return f.SchliessenAngefordert();
+    }
+    // A configuration of one group of this name.
+    static std::unique_ptr<TKonfiguration> EineGruppe(const char* name) {
+        auto plan = csv_test::ClearedRecord();
+        plan->Gruppen.Anzahl = 1;
+        plan->Gruppen.nr(1).Name.set(name);
+        return plan;
+    }
+    // The window started on the file, which holds a configuration of one group of this name, as the
+    // last file, with autostore.
+    std::unique_ptr<TForm1> MitEinerGruppeStarten(const std::string& datei, const char* name) {
+        EXPECT_TRUE(KonfigurationsdateiSpeichern(datei, *EineGruppe(name)));
+        Einstellungsdatei(datei, true);
+        Start({"/LANGUAGE:GERMAN"});
+        return ProgrammStarten();
+    }
+    // The name of the one group that the file holds; empty when it holds no such configuration.
+    static std::string GruppeInDatei(const std::string& datei) {
+        auto gelesen = csv_test::ClearedRecord();
+        return KonfigurationsdateiLaden(datei, *gelesen) && gelesen->Gruppen.anzahl() == 1u
+                   ? gelesen->Gruppen.nr(1).Name.str()
+                   : std::string();
     }
 
     TempDir dir;
@@ -782,6 +805,151 @@ TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
         EXPECT_TRUE(Schliessen(*f));
         EXPECT_NE(krbsw_test::readFile(datei), vorher);
     }
+}
+
+// The configuration file open in the window was changed by another program since it was loaded:
+// an editor saved into the same file, or saved a new file under its name. "Speichern", "Speichern
+// unter" onto that file and the save on closing ask before they overwrite it; No leaves the editor's
+// file (closing then stays open and says so), Yes stores. Once stored, the next save asks nothing. A
+// file that was removed meanwhile is simply written.
+TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
+    enum class Weg { Speichern, SpeichernUnter, Schliessen };
+    enum class Editor { SelbeDatei, NeueDatei, Entfernt };
+    struct Fall {
+        const char* name;
+        Weg weg;
+        Editor editor;
+    };
+    const Fall faelle[] = {
+        {"save, editor saved into the file", Weg::Speichern, Editor::SelbeDatei},
+        {"save, editor saved a new file", Weg::Speichern, Editor::NeueDatei},
+        {"save as onto the file", Weg::SpeichernUnter, Editor::SelbeDatei},
+        {"save on closing", Weg::Schliessen, Editor::SelbeDatei},
+        {"save, file removed", Weg::Speichern, Editor::Entfernt},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const std::string datei = dir.file("Plan.CSV");
+        auto f = MitEinerGruppeStarten(datei, "Flur");
+        ASSERT_EQ(Einstellungen.filename, datei);
+        ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+
+        // The other program's file: the same configuration with a note of its own.
+        const std::string editor = dir.file("editor.CSV");
+        ASSERT_TRUE(KonfigurationsdateiSpeichern(editor, *EineGruppe("Flur (Editor)")));
+        const auto editorText = krbsw_test::readFile(editor);
+        if (fall.editor == Editor::SelbeDatei) {
+            krbsw_test::writeFile(datei, editorText);  // in place: the same file
+            fs::remove(editor);
+        } else if (fall.editor == Editor::NeueDatei) {
+            fs::rename(editor, datei);
+        } else {
+            fs::remove(editor);
+            fs::remove(datei);
+        }
+        Konfiguration.Gruppen.nr(1).Name.set("Hof");
+        const auto tun = [&] {
+            switch (fall.weg) {
+                case Weg::Speichern: return f->M_SpeichernClick();
+                case Weg::SpeichernUnter: Dialoge({datei}); return f->M_SpeichernunterClick();
+                case Weg::Schliessen: return Schliessen(*f);
+            }
+            return false;
+        };
+        const std::string frage = "Die Datei \"" + datei + "\" wurde seit dem Laden von einem anderen Programm "
+                                  "ge\xE4" "ndert! Trotzdem speichern?";
+        const auto gespeichert = [&] { return GruppeInDatei(datei) == "Hof"; };
+        fragen.fragen.clear();
+        if (fall.editor == Editor::Entfernt) {
+            EXPECT_TRUE(tun());
+            EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+            EXPECT_TRUE(gespeichert());
+            continue;
+        }
+        fragen.antworten = {MsgDlgKnopf::No};
+        EXPECT_FALSE(tun());
+        ASSERT_FALSE(fragen.fragen.empty());
+        EXPECT_EQ(fragen.fragen[0], frage);
+        EXPECT_EQ(krbsw_test::readFile(datei), editorText);
+        if (fall.weg == Weg::Schliessen) {
+            ASSERT_EQ(fragen.fragen.size(), 2u);
+            EXPECT_EQ(fragen.fragen[1], "Die Konfiguration wurde nicht gespeichert. Das Programm bleibt ge\xF6" "ffnet.");
+        } else {
+            EXPECT_EQ(fragen.fragen.size(), 1u);
+        }
+        EXPECT_EQ(Einstellungen.filename, datei);
+
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::Yes};
+        EXPECT_TRUE(tun());
+        ASSERT_EQ(fragen.fragen.size(), 1u);
+        EXPECT_EQ(fragen.fragen[0], frage);
+        EXPECT_TRUE(gespeichert());
+        if (fall.weg == Weg::Schliessen) continue;
+
+        // Stored by the window itself: the next store asks nothing.
+        Konfiguration.Gruppen.nr(1).Name.set("Hof 2");
+        fragen.fragen.clear();
+        EXPECT_TRUE(tun());
+        EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+    }
+}
+
+// A "Speichern unter" that fails (a folder that is not there) leaves the current file as it was: the
+// status bar still names it, and the next "Speichern" and the save on closing go there.
+TEST_F(Hauptfenster, AFailedSaveAsKeepsTheCurrentFile) {
+    const std::string datei = dir.file("Plan.CSV");
+    auto f = MitEinerGruppeStarten(datei, "Flur");
+    ASSERT_EQ(Einstellungen.filename, datei);
+
+    Konfiguration.Gruppen.nr(1).Name.set("Hof");
+    const std::string nirgends = dir.file("gibtsnicht/Neu.CSV");
+    Dialoge({nirgends});
+    fragen.fragen.clear();
+    EXPECT_FALSE(f->M_SpeichernunterClick());
+    ASSERT_FALSE(fragen.fragen.empty());
+    EXPECT_EQ(fragen.fragen.back(), "Die Konfiguration konnte nicht in \"" + nirgends + "\" gespeichert werden!");
+    EXPECT_EQ(Einstellungen.filename, datei);
+    f->Timer1Timer();
+    EXPECT_TRUE(f->StatusText(0).endsWith(QStringLiteral("/Plan.CSV"))) << f->StatusText(0).toStdString();
+
+    fragen.fragen.clear();
+    EXPECT_TRUE(f->M_SpeichernClick());
+    EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+    EXPECT_EQ(GruppeInDatei(datei), "Hof");
+    Konfiguration.Gruppen.nr(1).Name.set("Keller");
+    EXPECT_TRUE(Schliessen(*f));
+    EXPECT_EQ(GruppeInDatei(datei), "Keller");
+    EXPECT_FALSE(fs::exists(dir.path() / "gibtsnicht"));
+}
+
+// A window start on a connection file that holds a section of the user's own named "Test" and has a
+// second hard link leaves it as it was: every byte, the same file, its time.
+TEST_F(Hauptfenster, AStartLeavesAConnectionFileWithATestSectionAsItWas) {
+    krbsw_test::RefusingPort zu;
+    const std::string con = dir.file("ABNAHME.CON");
+    const std::string text = "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                             "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(zu.port()) + "\r\n"
+                             "[Test]\r\nAbnahme=12.03.2024 Meier\r\n";
+    krbsw_test::writeFile(con, text);
+    fs::create_hard_link(con, dir.path() / "ABNAHME-archiv.CON");
+    const struct timespec alt[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, con.c_str(), alt, 0), 0);
+    struct stat vorher {};
+    ASSERT_EQ(::stat(con.c_str(), &vorher), 0);
+    Start({"/CONNECTION:NAME=" + con, "/LANGUAGE:GERMAN"});
+    auto f = ProgrammStarten();
+    ASSERT_NE(Kommunikation, nullptr);
+    EXPECT_EQ(Kommunikation->Dateiname(), con);
+    EXPECT_TRUE(Schliessen(*f));
+    f.reset();
+    struct stat nachher {};
+    ASSERT_EQ(::stat(con.c_str(), &nachher), 0);
+    EXPECT_EQ(krbsw_test::readFile(con), std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(nachher.st_ino, vorher.st_ino);
+    EXPECT_EQ(nachher.st_nlink, 2u);
+    EXPECT_EQ(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
+    EXPECT_EQ(nachher.st_mtim.tv_nsec, vorher.st_mtim.tv_nsec);
 }
 
 // A CSV import that aborts (a group of 31 channels) shows its log at once and says that the

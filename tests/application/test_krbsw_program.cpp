@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -482,7 +484,8 @@ TEST(Ergebniszeile, AFileThatDoesNotLoadIsToldAsAFailure) {
 }
 
 // A batch run as root stores the configuration it read over a file of another user: the file stays
-// that user's, with its group and mode. The user's hidden copies beside it stay too, however old;
+// that user's, with its group and mode, its extended attributes and its access list. The user's
+// hidden copies beside it stay too, however old;
 // only what an earlier, killed save of the program left is removed.
 TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     krbsw_test::TempDir dir;
@@ -499,6 +502,9 @@ TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     const auto [eigentuemer, gruppe] = fremd.value_or(std::make_pair(st.st_uid, st.st_gid));
     ASSERT_EQ(::chown(datei.c_str(), eigentuemer, gruppe), 0);
     ASSERT_EQ(::chmod(datei.c_str(), 0664), 0);
+    // A note of the user's and an access list that lets a colleague write the file.
+    const bool attribute = krbsw_test::SetAttributesAndAccessList(datei);
+    const auto attributeVorher = krbsw_test::Attributes(datei);
     const std::vector<std::string> kopien = {ablage + "/.KRB-SIM SN123456.CSV.backup",
                                              ablage + "/.KRB-SIM SN123456.CSV.Kopie1"};
     const std::string liegengeblieben = ablage + "/.KRB-SIM SN123456.CSV.krbsw-save.aB3xYz";
@@ -518,6 +524,9 @@ TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     EXPECT_EQ(inhalt.rfind("[KRB-KONFIGURATIONSDATEI]", 0), 0u) << inhalt;
     ASSERT_EQ(::stat(datei.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
+    if (attribute) {
+        EXPECT_EQ(krbsw_test::Attributes(datei), attributeVorher);
+    }
     for (const std::string& k : kopien) EXPECT_EQ(batch_process::Lesen(k), "Kopie") << k;
     EXPECT_FALSE(fs::exists(liegengeblieben));
     if (!fremd) GTEST_SKIP() << "the process belongs to no second group: owner and group are not tested";
@@ -624,10 +633,12 @@ TEST(Programm, BatchRunsTakeFileAndFolderNamesWithUmlauts) {
 }
 
 // Connection files as users keep them, in batch runs of the program against the simulator on a port
-// of the test's own: a file saved with a UTF-8 byte-order mark is read; a file that names no device
-// (no or an unknown connection kind, no address, 0.0.0.0, an address with a fifth field, a port out
-// of range) or a dial-up or modem connection reaches nothing. Whatever the run, the file keeps every
-// byte, and a failed run says in one line 7 of its result file why the connection was not made.
+// of the test's own: a file saved with a UTF-8 byte-order mark is read, and so is one with a section
+// of the user's own named "Test"; a file that names no device (no or an unknown connection kind, no
+// address, 0.0.0.0, an address with a fifth field, a port out of range) or a dial-up or modem
+// connection reaches nothing. Whatever the run, the file keeps every byte, and stays the same file
+// with its time and its second hard link; a failed run says in one line 7 of its result file why the
+// connection was not made.
 TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
     struct Fall {
         std::string name;
@@ -642,6 +653,11 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
     const std::vector<Fall> faelle = {
         {"BOM", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
                       "ETHER_PortNr=PORT\r\nReadWriteTimeout=1000\r\n", ""},
+        {"ABNAHME", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                    "ETHER_PortNr=PORT\r\nReadWriteTimeout=1000\r\n\r\n[Test]\r\nAbnahme=12.03.2024 Meier\r\n"
+                    "Wert=4711\r\n", ""},
+        {"TESTLETZTER", "[TEST]\nNotiz=vor Ort geprueft\n[KRKOM-CONFIGURATION]\nDevicetype=KRNPN\nConnectiontype=ETHER\n"
+                        "ETHER_IP_Adresse=127.0.0.1\nETHER_PortNr=PORT\nReadWriteTimeout=1000", ""},
         {"OHNEART", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=PORT\r\n",
          fehlt + "\"Connectiontype\" im Abschnitt [KRKOM-CONFIGURATION]."},
         {"FREMDEART", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHERNET\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=PORT\r\n",
@@ -697,8 +713,15 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
     }();
 
     krbsw_test::TempDir dir;
+    // The file it is, its names and its modification time.
+    const auto stand = [](const std::string& datei) {
+        struct stat st {};
+        ::stat(datei.c_str(), &st);
+        return std::make_tuple(st.st_ino, st.st_nlink, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
     struct Lauf {
         std::string ordner, datei, inhalt, simLog;
+        std::tuple<ino_t, nlink_t, time_t, long> stand;
         std::unique_ptr<krbsw_test::KrbsimProcess> sim;
         std::unique_ptr<batch_process::Prozess> krbsw;
     };
@@ -717,6 +740,11 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
         if (!f.ini.empty())
             krbsw_test::writeFile(l.ordner + "/krbsw.INI",
                                   ersetzt(ersetzt(f.ini, "FREI", std::to_string(frei)), "ORDNER", l.ordner));
+        // A second name elsewhere, and a time of its own.
+        fs::create_hard_link(l.datei, dir.path() / (f.name + "-archiv.CON"));
+        const struct timespec alt[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, l.datei.c_str(), alt, 0), 0);
+        l.stand = stand(l.datei);
         std::vector<std::string> argumente{"/CONNECTION:NAME=" + l.datei + ",BUSADR=2", "/SETTIME:NOW"};
         argumente.insert(argumente.end(), f.weitere.begin(), f.weitere.end());
         l.krbsw = batch_process::Krbsw(argumente, dir.path() / ("krbsw" + std::to_string(i) + ".out"), l.ordner);
@@ -731,6 +759,7 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
         l.sim->stop();
         const std::string protokoll = batch_process::Lesen(l.simLog);
         EXPECT_EQ(batch_process::Lesen(l.datei), l.inhalt);
+        EXPECT_EQ(stand(l.datei), l.stand);
         if (f.ursache.empty()) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(z[3], "0");
@@ -1130,6 +1159,129 @@ TEST(Programm, LinesOnStandardErrorAreUtf8) {
         if (sperre >= 0) ::close(sperre);
         EXPECT_EQ(lauf->Ende(), 1) << lauf->Ausgabe();
         EXPECT_TRUE(gueltigesUtf8(lauf->Ausgabe())) << lauf->Ausgabe();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The result file behind a link, as a monitoring script reads it: batch runs of the program.
+
+// The result of an earlier run that succeeded, as the program writes it.
+const std::string kAlterErfolg = "\r\n01.03.2024 02:30:00\r\n01.03.2024 02:30:04\r\n0\r\n0\r\n/srv/krb/krbsw.LOG\r\n"
+                                 "OK: Die Uhr des KRB \"Halle\" wurde von 01.03.2024 02:29:58 auf 01.03.2024 "
+                                 "02:30:02 ge\xE4" "ndert!\r\n4242\r\n";
+
+// A program folder whose result file "krbsw.ERG" is a link to ziel (which holds an earlier success),
+// and a connection file ZU.CON to a port that refuses every connection.
+std::string OrdnerMitVerknuepfterErgebnisdatei(const fs::path& ordner, const fs::path& ziel, uint16_t port) {
+    const std::string o = batch_process::Programmordner(ordner);
+    fs::create_directories(ziel.parent_path());
+    krbsw_test::writeFile(ziel.string(), kAlterErfolg);
+    fs::create_symlink(ziel, ordner / "krbsw.ERG");
+    krbsw_test::writeFile(o + "/ZU.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                         "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(port) + "\r\n");
+    return o;
+}
+
+// A run that fails writes its result into the file that the linked "krbsw.ERG" points to, where a
+// script that reads the link finds it; the link stays a link. The same when /RESULTFILE: names it.
+TEST(Ergebnisdatei, AFailingRunsResultReachesTheFileBehindALinkedResultFile) {
+    krbsw_test::TempDir dir;
+    krbsw_test::RefusingPort zu;
+    struct Fall {
+        const char* name;
+        bool ergebnisdatei;  // /RESULTFILE: names the link
+    };
+    const Fall faelle[] = {{"link", false}, {"link named by /RESULTFILE:", true}};
+    struct Lauf {
+        std::string ordner;
+        fs::path ziel;
+        std::unique_ptr<batch_process::Prozess> krbsw;
+    };
+    std::vector<Lauf> laeufe(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Lauf& l = laeufe[i];
+        l.ziel = dir.path() / "ueberwachung" / ("station" + std::to_string(i) + ".ERG");
+        l.ordner = OrdnerMitVerknuepfterErgebnisdatei(dir.path() / ("program" + std::to_string(i)), l.ziel, zu.port());
+        std::vector<std::string> argumente{"/CONNECTION:NAME=" + l.ordner + "/ZU.CON,BUSADR=2", "/SETTIME:NOW",
+                                           "/LANGUAGE:GERMAN"};
+        if (faelle[i].ergebnisdatei) argumente.push_back("/RESULTFILE:" + l.ordner + "/krbsw.ERG");
+        l.krbsw = batch_process::Krbsw(argumente, dir.path() / ("krbsw" + std::to_string(i) + ".out"), l.ordner);
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Lauf& l = laeufe[i];
+        EXPECT_EQ(l.krbsw->Ende(), 1) << l.krbsw->Ausgabe();
+        const fs::path erg = fs::path(l.ordner) / "krbsw.ERG";
+        EXPECT_TRUE(fs::is_symlink(erg));
+        EXPECT_EQ(fs::read_symlink(erg), l.ziel);
+        const auto z = batch_process::Zeilen(batch_process::Lesen(l.ziel));
+        ASSERT_EQ(z.size(), 8u) << batch_process::Lesen(l.ziel);
+        EXPECT_EQ(z[3], "-3");
+        EXPECT_EQ(z[6].rfind("FEHLER: ", 0), 0u) << z[6];
+        EXPECT_EQ(z[7], std::to_string(l.krbsw->pid()));
+    }
+}
+
+// A run empties the file behind a linked result file at its start: killed before its end, it leaves
+// no earlier success there for a script to take for its own. (The run is held at its start by a
+// program folder that another run holds.)
+TEST(Ergebnisdatei, AKilledRunLeavesNoEarlierSuccessBehindTheLink) {
+    krbsw_test::TempDir dir;
+    krbsw_test::RefusingPort zu;
+    const fs::path ziel = dir.path() / "ueberwachung" / "station.ERG";
+    const std::string ordner = OrdnerMitVerknuepfterErgebnisdatei(dir.path() / "program", ziel, zu.port());
+    const int sperre = ::open((ordner + "/krbsw.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(sperre, 0);
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    auto lauf = batch_process::Krbsw({"/CONNECTION:NAME=" + ordner + "/ZU.CON,BUSADR=2", "/SETTIME:NOW",
+                                      "/LANGUAGE:GERMAN"},
+                                     dir.path() / "krbsw.out", ordner);
+    EXPECT_TRUE(batch_process::WartenAuf(
+        [&] { return lauf->Ausgabe().find("wartet") != std::string::npos || !lauf->Laeuft(); },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(lauf->Laeuft()) << lauf->Ausgabe();
+    const fs::path erg = fs::path(ordner) / "krbsw.ERG";
+    EXPECT_TRUE(fs::is_symlink(erg));
+    EXPECT_EQ(batch_process::Lesen(ziel), "");
+    ::kill(lauf->pid(), SIGKILL);
+    EXPECT_EQ(lauf->Ende(), 128 + SIGKILL);
+    ::close(sperre);
+    EXPECT_TRUE(fs::is_symlink(erg));
+    EXPECT_TRUE(fs::is_regular_file(ziel));
+    EXPECT_EQ(batch_process::Lesen(ziel), "");
+}
+
+// A run whose result file cannot be written (a folder stands in its place, or the link leads into a
+// folder that is not there) has not told its result: it says so in one line on standard error and
+// ends with exit status 1, although its job succeeded.
+TEST(Ergebnisdatei, AResultFileThatCannotBeWrittenIsToldAndFailsTheRun) {
+    krbsw_test::TempDir dir;
+    struct Fall {
+        const char* name;
+        std::function<void(const fs::path& erg)> anlegen;
+    };
+    const Fall faelle[] = {
+        {"a folder", [](const fs::path& erg) { fs::create_directory(erg); }},
+        {"a link into no folder", [&dir](const fs::path& erg) { fs::create_symlink(dir.path() / "weg" / "krbsw.ERG", erg); }},
+    };
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), "program" + std::to_string(i),
+                                                      std::vector<std::string>{}));
+        Stapellauf& l = *laeufe.back();
+        ASSERT_TRUE(l.Bereit());
+        faelle[i].anlegen(fs::path(l.Ordner()) / "krbsw.ERG");
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        const std::string log = batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.LOG");
+        EXPECT_NE(log.find(kUhrGesetzt), std::string::npos) << log;
+        const std::string zeile = "krbsw: Die Ergebnisdatei \"" + l.Ordner() + "/krbsw.ERG\" konnte nicht geschrieben werden (";
+        const std::string ausgabe = l.Ausgabe();
+        EXPECT_NE(ausgabe.find(zeile), std::string::npos) << ausgabe;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -197,16 +198,42 @@ TEST_F(Programmdaten, ResultFileDefaultsToProgramPathAndOwnProcess) {
     ASSERT_TRUE(ErgebnisdateiSchreiben("", e));
     EXPECT_EQ(inhalt(dir.file("krbsw.ERG")), "x\r\n30.12.1899 00:00:00\r\n30.12.1899 00:00:00\r\n0\r\n0\r\n\r\n\r\n" +
                                                  std::to_string(::getpid()) + "\r\n");
-    EXPECT_TRUE(ErgebnisdateiEntfernen());
+    EXPECT_TRUE(ErgebnisdateiLeeren());
     EXPECT_FALSE(std::filesystem::exists(dir.file("krbsw.ERG")));
-    EXPECT_TRUE(ErgebnisdateiEntfernen());
+    EXPECT_TRUE(ErgebnisdateiLeeren());
+}
+
+// At a run's start the result of the run before goes: a file is removed; a link stays a link, and the
+// file it points to (where a script reads the result) is emptied, not left with the old result; a
+// link that points nowhere stays so. The result written at the end goes through the link.
+TEST_F(Programmdaten, ResultFileOfTheRunBeforeIsClearedThroughItsLink) {
+    TRESULT e;
+    e.Ergebniscode = -3;
+    const std::string erg = dir.file("krbsw.ERG"), ziel = dir.file("ueberwachung/station.ERG");
+    std::filesystem::create_directory(dir.file("ueberwachung"));
+    krbsw_test::writeFile(ziel, std::string("\r\n\r\n\r\n0\r\n0\r\n\r\nOK: alt\r\n1\r\n"));
+    std::filesystem::create_symlink(ziel, erg);
+    EXPECT_TRUE(ErgebnisdateiLeeren());
+    EXPECT_TRUE(std::filesystem::is_symlink(erg));
+    EXPECT_EQ(inhalt(ziel), "");
+    ASSERT_TRUE(ErgebnisdateiSchreiben("", e));
+    EXPECT_TRUE(std::filesystem::is_symlink(erg));
+    EXPECT_NE(inhalt(ziel).find("\r\n-3\r\n"), std::string::npos) << inhalt(ziel);
+
+    std::filesystem::remove(ziel);
+    EXPECT_TRUE(ErgebnisdateiLeeren());
+    EXPECT_TRUE(std::filesystem::is_symlink(erg));
+    EXPECT_FALSE(std::filesystem::exists(ziel));
 }
 
 TEST_F(Programmdaten, FailedResultFileIsReportedAndLeavesNothingPartial) {
     TRESULT e;
-    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("missing/r.ERG"), e));
+    int fehler = 0;
+    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("missing/r.ERG"), e, nullptr, &fehler));
+    EXPECT_EQ(fehler, ENOENT);
     std::filesystem::create_directory(dir.file("d.ERG"));
-    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("d.ERG"), e));
+    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("d.ERG"), e, nullptr, &fehler));
+    EXPECT_EQ(fehler, EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("d.ERG")));
 }
 
