@@ -27,12 +27,12 @@ void TForm1::DateiDialogSetzen(TDateiDialogAnzeige anzeige) { g_dateiDialog = st
 bool TForm1::DateiLaden(const std::string& datei, TLadeluecken& luecken) {
     if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
     const bool ok = KonfigurationsdateiLaden(datei, Konfiguration, luecken);
-    if (ok && !luecken.Vollstaendig()) ladequelle_ = datei;
+    if (ok && !luecken.Unveraendert()) ladequelle_ = datei;
     if (Kommandozeilenbetrieb) return ok;
     // The CSV reader has logged why a file did not load, and every line it rejected: the log window
-    // shows it at once. A load in part is told in a message as well.
+    // shows it at once. A load in part, or one that cut names, is told in a message as well.
     if (!ok && DateiendungGross(datei) == ".CSV") M_LogDateianzeigenClick();
-    if (ok && !luecken.Vollstaendig()) {
+    if (ok && !luecken.Unveraendert()) {
         M_LogDateianzeigenClick();
         MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
                                 "Die Meldungen stehen im Logfile."),
@@ -141,12 +141,12 @@ void TForm1::M_LadenClick() {
                                  *gewaehlt),
                           mtFehler, 0, mbOK);
     } else {
-        unvollstaendig_ = luecken.Vollstaendig() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
+        unvollstaendig_ = luecken.Unveraendert() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
         ladeluecken_ = luecken.Text();
     }
     B_GruppeClick(M_Laden);
     // The page's fill puts the channel table into its order: the file's configuration as shown.
-    if (luecken.Vollstaendig()) StandMerken();
+    if (luecken.Unveraendert()) StandMerken();
 }
 
 namespace {
