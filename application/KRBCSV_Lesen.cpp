@@ -108,8 +108,9 @@ struct Verweisart {
 // The rejected lines of a text: the line number and the reader's message.
 using Ablehnungen = std::vector<std::pair<int, std::string>>;
 
-// The entries that LueckenSchliessen puts behind the new counts: as the clear routine leaves them.
+// The entries that the reader puts behind the new counts: as the clear routine leaves them.
 struct Leereintraege {
+    TKanal kanal;
     TGruppe gruppe;
     TSchaltvorgang schaltvorgang;
     TTagesprogramm tagesprogramm;
@@ -1004,8 +1005,8 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     }
 
     TKonfiguration& arbeit = LeererArbeitsstand();
-    const Leereintraege leer{arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1), arbeit.Tagesprogramme.nr(1),
-                             arbeit.Ausnahmetage.nr(1)};
+    const Leereintraege leer{arbeit.Kanaele.nr(1), arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1),
+                             arbeit.Tagesprogramme.nr(1), arbeit.Ausnahmetage.nr(1)};
     CsvLeser leser(inhalt, arbeit);
     if (leser.Utf8()) AddLogLine(Format(Tx("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
     try {
@@ -1017,8 +1018,12 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
 
     // Numbers whose lines were rejected, and gaps in the numbering, leave channels without a bus
     // address; they go, and the later channels move up with their group references.
-    for (std::size_t i = arbeit.Kanaele.anzahl(); i >= 1; --i)
+    const std::size_t kanaele = arbeit.Kanaele.anzahl();
+    for (std::size_t i = kanaele; i >= 1; --i)
         if (arbeit.Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, arbeit);
+    // The deletion leaves the name and the parameter of the freed places behind; they become as every
+    // place behind the count, so that the record holds nothing the file did not.
+    for (std::size_t i = arbeit.Kanaele.anzahl() + 1; i <= kanaele; ++i) arbeit.Kanaele.nr(i) = leer.kanal;
     // So do the other tables' entries that no line filled: none stays behind as a nameless entry that
     // the record would count, store and send as a real one.
     leser.LueckenSchliessen(leer);

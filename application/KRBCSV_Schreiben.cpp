@@ -86,7 +86,8 @@ private:
     std::size_t zeilenanfang_ = 0;
 };
 
-// The displayed value of a group entry: the parameter value for a parameter channel, else the state.
+// The displayed value of a group entry: the parameter value for a parameter channel (a text of its
+// description, written as a field that reads back as it is), else the state.
 std::string DatenText(const TKonfiguration& k, const TGruppenEintrag& eintrag) {
     if (eintrag.Kanal >= 1 && eintrag.Kanal <= begrenzteAnzahl(k.Kanaele)) {
         const TKanal& kanal = k.Kanaele.nr(eintrag.Kanal);
@@ -157,7 +158,7 @@ void CsvText(TKonfiguration& k, CsvSchreiber& s) {
             s.Leerfeld();
             s.Zahl(eintrag.Kanal);
             s.Zahl(eintrag.Laenge);
-            s.Feld(DatenText(k, eintrag), ZahlBreite);
+            s.Feld(Feldtext(DatenText(k, eintrag)), ZahlBreite);
             s.Ende();
         }
     }

@@ -1012,6 +1012,8 @@ TEST_F(Csv, RejectedChannelIsRemovedAndLaterReferencesFollow) {
                                 "vorhandene Kanal-Nr. 2!\"\nZeile wird ignoriert!"));
     ASSERT_EQ(k->Kanaele.anzahl(), 2u);
     EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Drei");
+    // The place "Drei" left is as every place behind the count: it keeps nothing of the file.
+    EXPECT_EQ(std::memcmp(&k->Kanaele.nr(3), &csv_test::ClearedRecord()->Kanaele.nr(3), sizeof(TKanal)), 0);
     const TGruppe& g = k->Gruppen.nr(1);
     ASSERT_EQ(g.Anzahl.get(), 2);
     EXPECT_EQ(g.nr(1).Kanal, 2);  // "Drei" moved up

@@ -213,6 +213,17 @@ protected:
         f.close();
         return f.SchliessenAngefordert();
     }
+    // Writes the text as a file of the test's folder and loads it through the load command and its
+    // file dialog, the log window hidden and the questions cleared before; the file's name.
+    std::string LadenUeberDialog(TForm1& f, const std::string& name, const std::string& text) {
+        const std::string datei = dir.file(name);
+        krbsw_test::writeFile(datei, text);
+        if (F_LogFile) F_LogFile->hide();
+        fragen.fragen.clear();
+        Dialoge({datei});
+        f.M_Laden->trigger();
+        return datei;
+    }
 
     TempDir dir;
     Antworten fragen;
@@ -1020,14 +1031,9 @@ TEST_F(Hauptfenster, ACsvLoadThatCutNamesIsToldAndSavingOverItsFileAsks) {
                              "\r\n[GRUPPENPARAMETER]\r\n 1 ; Montag bis Freitag ohne Feiertage ;\r\n ; 1 ; 1 ; 1 ;\r\n"
                              "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n"
                              "\r\n[AUSNAMETAGE]\r\n";
-    const std::string datei = dir.file("Lang.CSV");
-    krbsw_test::writeFile(datei, text);
     const std::vector<uint8_t> quelle(text.begin(), text.end());
     auto f = ProgrammStarten();
-    if (F_LogFile) F_LogFile->hide();
-    fragen.fragen.clear();
-    Dialoge({datei});
-    f->M_Laden->trigger();
+    const std::string datei = LadenUeberDialog(*f, "Lang.CSV", text);
     ASSERT_EQ(Einstellungen.filename, datei);
     EXPECT_EQ(Konfiguration.Kanaele.nr(1).Name.str(), "Licht Flur im Erdgeschoss");
     ASSERT_NE(F_LogFile, nullptr);
@@ -1061,13 +1067,8 @@ TEST_F(Hauptfenster, ARejectedGroupLineTakesItsItemsAndTheLoadGivesOneCount) {
                              "[GRUPPENPARAMETER]\n 1 ; Nord ;\n ; 1 ; 1 ; 1 ;\n"
                              " 2 ; S\xC3\xBC" "d \xE2\x86\x92 Nord ;\n ; 2 ; 1 ; 1 ;\n ; 1 ; 1 ; 2 ;\n\n"
                              "[SCHALTVORGANGSPARAMETER]\n\n[TAGESPROGRAMME]\n\n[WOCHENPROGRAMME]\n\n[AUSNAMETAGE]\n";
-    const std::string datei = dir.file("Pfeil.CSV");
-    krbsw_test::writeFile(datei, text);
     auto f = ProgrammStarten();
-    if (F_LogFile) F_LogFile->hide();
-    fragen.fragen.clear();
-    Dialoge({datei});
-    f->M_Laden->trigger();
+    const std::string datei = LadenUeberDialog(*f, "Pfeil.CSV", text);
     ASSERT_EQ(Einstellungen.filename, datei);
     ASSERT_NE(F_LogFile, nullptr);
     EXPECT_TRUE(F_LogFile->isVisible());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ using batch_process::Lesen;
 using batch_process::Zeilen;
 
 const std::string kMarke = "\xEF\xBB\xBF";
+
+// How long one batch run may take: a write of the demonstration's full configuration and its read
+// take a while on a busy machine or under the thread checker.
+constexpr auto kLaufGrenze = std::chrono::minutes(4);
 
 // A simulated controller at bus address 2 (access code 3456, station "Halle", serial number 123456)
 // with KRP slaves at the addresses given, and a program folder of its own holding a connection file
@@ -51,7 +56,7 @@ public:
         auto lauf = batch_process::Krbsw({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2",
                                           "/LOAD:FILE=" + datei + ",SERNO=123456,WRITEKRB=YES"},
                                          ordner.path() / "schreiben.out", programm);
-        const int status = lauf->Ende();
+        const int status = lauf->Ende(kLaufGrenze);
         ausgabe = lauf->Ausgabe();
         return status;
     }
@@ -63,11 +68,30 @@ public:
         auto lauf = batch_process::Krbsw({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW",
                                           "/DEFAULT:DIRECTORY=" + programm + "/gelesen"},
                                          ordner.path() / "lesen.out", programm);
-        const int status = lauf->Ende();
+        const int status = lauf->Ende(kLaufGrenze);
         ausgabe = lauf->Ausgabe();
         return status;
     }
     std::string Gelesen() const { return batch_process::Lesen(programm + "/gelesen/Halle SN123456.CSV"); }
+
+    // A batch write that puts the whole file into the controller: exit status 0, no rejected line,
+    // code 1 and the transfer's "OK: " line.
+    void SchreibenGelingt(const std::string& datei) {
+        EXPECT_EQ(Schreiben(datei), 0) << ausgabe;
+        const std::string log = Log();
+        EXPECT_EQ(log.find("Zeile wird ignoriert!"), std::string::npos) << log;
+        const auto erg = Erg();
+        ASSERT_GE(erg.size(), 7u);
+        EXPECT_EQ(erg[3], "1");
+        EXPECT_EQ(erg[6].rfind("OK: Daten\xFC" "bertragung vom PC zum KRB", 0), 0u) << erg[6];
+    }
+    // A batch read that stores the controller's configuration: exit status 0 and code 0.
+    void LesenGelingt() {
+        EXPECT_EQ(Lesen(), 0) << ausgabe;
+        const auto erg = Erg();
+        ASSERT_GE(erg.size(), 7u);
+        EXPECT_EQ(erg[3], "0") << erg[6];
+    }
 
     std::string Log() const { return batch_process::Lesen(programm + "/krbsw.LOG"); }
     std::vector<std::string> Erg() const { return Zeilen(batch_process::Lesen(programm + "/krbsw.ERG")); }
@@ -111,19 +135,11 @@ TEST(CsvBatch, Utf8FileWithUmlautsGoesIntoTheControllerAndReadsBackTheSame) {
         for (int i = 0; i < marken; ++i) vorsatz += kMarke;
         krbsw_test::writeFile(datei, Utf8Datei(vorsatz));
 
-        EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
+        anlage.SchreibenGelingt(datei);
         const std::string log = anlage.Log();
         EXPECT_NE(log.find("Die Datei \"" + datei + "\" wird als UTF-8-Text gelesen."), std::string::npos) << log;
-        EXPECT_EQ(log.find("Zeile wird ignoriert!"), std::string::npos) << log;
-        auto erg = anlage.Erg();
-        ASSERT_GE(erg.size(), 7u);
-        EXPECT_EQ(erg[3], "1");
-        EXPECT_EQ(erg[6].rfind("OK: Daten\xFC" "bertragung vom PC zum KRB", 0), 0u) << erg[6];
 
-        EXPECT_EQ(anlage.Lesen(), 0) << anlage.ausgabe;
-        erg = anlage.Erg();
-        ASSERT_GE(erg.size(), 7u);
-        EXPECT_EQ(erg[3], "0") << erg[6];
+        anlage.LesenGelingt();
         const std::string gelesen = anlage.Gelesen();
         ASSERT_FALSE(gelesen.empty());
         for (const std::string& name : kNamen) EXPECT_NE(gelesen.find(" " + name + " "), std::string::npos) << name;
@@ -156,18 +172,8 @@ TEST(CsvBatch, AFileWithEveryTextCellQuotedGoesIntoTheControllerAsTheFileWithout
     ASSERT_NE(mitText.find("\r\n2;\"Licht \"\"abends\"\"\";"), std::string::npos);
     krbsw_test::writeFile(datei, mitText);
 
-    EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
-    const std::string log = anlage.Log();
-    EXPECT_EQ(log.find("Zeile wird ignoriert!"), std::string::npos) << log;
-    auto erg = anlage.Erg();
-    ASSERT_GE(erg.size(), 7u);
-    EXPECT_EQ(erg[3], "1");
-    EXPECT_EQ(erg[6].rfind("OK: Daten\xFC" "bertragung vom PC zum KRB", 0), 0u) << erg[6];
-
-    EXPECT_EQ(anlage.Lesen(), 0) << anlage.ausgabe;
-    erg = anlage.Erg();
-    ASSERT_GE(erg.size(), 7u);
-    EXPECT_EQ(erg[3], "0") << erg[6];
+    anlage.SchreibenGelingt(datei);
+    anlage.LesenGelingt();
     EXPECT_EQ(anlage.Gelesen(), ohneText);
 }
 
