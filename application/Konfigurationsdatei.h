@@ -28,7 +28,7 @@ struct TLadeluecken {
     // other load and asks before the record is stored over the file it came from.
     bool Unveraendert() const { return Vollstaendig() && Gekuerzt == 0; }
     // The gaps as the messages name them, translated: "abgelehnte Zeilen: 2" (".KRB": "Fehler: 1"),
-    // "fehlend: [AUSNAMETAGE]", "gek\xFCrzte Namen: 3", joined by "; ".
+    // "fehlend: [AUSNAMETAGE]", and the number of cut names, joined by "; ".
     std::string Text() const;
 };
 
