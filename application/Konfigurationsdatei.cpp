@@ -63,6 +63,7 @@ std::string TLadeluecken::Text() const {
         teile.push_back(Format(Krb ? Sprache.Uebersetzen("Fehler: %d") : Sprache.Uebersetzen("abgelehnte Zeilen: %d"),
                                Abgelehnt));
     if (!Fehlend.empty()) teile.push_back(Format(Sprache.Uebersetzen("fehlend: %s"), Aufzaehlung(Fehlend)));
+    if (Gekuerzt > 0) teile.push_back(Format(Sprache.Uebersetzen("gek\xFCrzte Namen: %d"), Gekuerzt));
     return Aufzaehlung(teile, "; ");
 }
 
@@ -94,12 +95,13 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         AddLogLine(Format(Sprache.Uebersetzen("Importiere CSV-Datei \"%s\" am %s..."), dateiname, jetzt));
         auto neu = std::make_unique<TKonfiguration>(konfiguration);
         std::string name = dateiname;
-        int fehler = 0, zeilen = 0;
+        int zeilen = 0, gekuerzt = 0;
         std::vector<std::string> fehlend;
-        const bool ok = CsvKonfigurationLesen(name, *neu, &fehler, &zeilen, &fehlend);
+        const bool ok = CsvKonfigurationLesen(name, *neu, &zeilen, &fehlend, &gekuerzt);
         if (ok) {
             luecken.Abgelehnt = zeilen;
             luecken.Fehlend = std::move(fehlend);
+            luecken.Gekuerzt = gekuerzt;
             konfiguration = *neu;
         }
         return ok;

@@ -20,10 +20,16 @@ struct TLadeluecken {
     bool Krb = false;
     // What a CSV file lacks of what the writer always writes (KRBCSV.h: sections, the last line end).
     std::vector<std::string> Fehlend;
+    // The names a CSV file held longer than the record takes them, stored cut.
+    int Gekuerzt = 0;
 
+    // Nothing left out: a batch write sends such a record (cut names give it a warning).
     bool Vollstaendig() const { return Abgelehnt == 0 && Fehlend.empty(); }
+    // The record holds the file as it stands: nothing left out and no name cut. The window tells any
+    // other load and asks before the record is stored over the file it came from.
+    bool Unveraendert() const { return Vollstaendig() && Gekuerzt == 0; }
     // The gaps as the messages name them, translated: "abgelehnte Zeilen: 2" (".KRB": "Fehler: 1"),
-    // "fehlend: [AUSNAMETAGE]", joined by "; ".
+    // "fehlend: [AUSNAMETAGE]", and the number of cut names, joined by "; ".
     std::string Text() const;
 };
 

@@ -1,7 +1,9 @@
 #include "Datenuebertragung.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "controller_values.h"
 #include "KRBpnet.h"
 #include "KRBVAR.h"
 #include "KRSER32_Komp.h"
@@ -40,6 +42,25 @@ void Batchfehler(const std::string& zeile, int32_t code) {
 }
 
 void Batchfehler(const char* text, int32_t code) { Batchfehler(Batchzeile(text), code); }
+
+// The channel names the controller received with characters replaced (it holds code page 850): one
+// log line each, and a warning after them, the run's result in a batch run, else a box.
+void ErsetzteKanalnamenMelden() {
+    const std::vector<TErsetzterKanalname> namen =
+        ErsetzteKanalnamen(Konfiguration, Konfiguration.Kanaele.anzahl());
+    if (namen.empty()) return;
+    for (const TErsetzterKanalname& n : namen)
+        AddLogLine(Format(tr("Warnung! Kanal Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
+                             "speichern kann, und steht dort als \"%s\"!"),
+                          static_cast<int>(n.Nr), n.Name, n.Geraetename));
+    const std::string text = Format(tr("Warnung! %d Kanalnamen wurden mit ersetzten Zeichen in den KRB geschrieben!"),
+                                    static_cast<int>(namen.size()));
+    AddLogLine(text);
+    if (Kommandozeilenbetrieb)
+        ErgebnisWarnung(Ergebnis, text);
+    else
+        MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+}
 
 }  // namespace
 
@@ -111,6 +132,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
             ErgebnisOk(Ergebnis, zeile, 1);
             AddLogLine(zeile);
         }
+        if (ergebnis && !Abbruch) ErsetzteKanalnamenMelden();
         // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
         // visited only after a write that ran to its end.
         if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {

@@ -635,7 +635,8 @@ private:
     bool zerstoert_ = false;
     // The record is no complete configuration, which closing does not store without asking: the
     // last read from the controller did not end complete (a mix of the controller's tables and the
-    // previous ones), or the last file load left something out (rejected lines, a CSV file cut short).
+    // previous ones), or the last file load left something out (rejected lines, a CSV file cut short)
+    // or cut names longer than their fields.
     enum class Unvollstaendig { Nein, Gelesen, Geladen };
     Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
     // The configuration as the last load, store or new configuration left it: closing offers no

@@ -30,12 +30,12 @@ bool TForm1::DateiLaden(const std::string& datei, TLadeluecken& luecken) {
     const TDateistand stand = DateistandLesen(datei);
     const bool ok = KonfigurationsdateiLaden(datei, Konfiguration, luecken);
     if (ok) DateistandMerken(datei, stand);
-    if (ok && !luecken.Vollstaendig()) ladequelle_ = datei;
+    if (ok && !luecken.Unveraendert()) ladequelle_ = datei;
     if (Kommandozeilenbetrieb) return ok;
     // The CSV reader has logged why a file did not load, and every line it rejected: the log window
-    // shows it at once. A load in part is told in a message as well.
+    // shows it at once. A load in part, or one that cut names, is told in a message as well.
     if (!ok && DateiendungGross(datei) == ".CSV") M_LogDateianzeigenClick();
-    if (ok && !luecken.Vollstaendig()) {
+    if (ok && !luecken.Unveraendert()) {
         M_LogDateianzeigenClick();
         MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
                                 "Die Meldungen stehen im Logfile."),
@@ -144,12 +144,12 @@ void TForm1::M_LadenClick() {
                                  *gewaehlt),
                           mtFehler, 0, mbOK);
     } else {
-        unvollstaendig_ = luecken.Vollstaendig() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
+        unvollstaendig_ = luecken.Unveraendert() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
         ladeluecken_ = luecken.Text();
     }
     B_GruppeClick(M_Laden);
     // The page's fill puts the channel table into its order: the file's configuration as shown.
-    if (luecken.Vollstaendig()) StandMerken();
+    if (luecken.Unveraendert()) StandMerken();
 }
 
 namespace {

@@ -217,12 +217,12 @@ void TForm1::FormCreate() {
                 ErgebnisFehler(Ergebnis, -1005,
                                Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei));
             }
-        } else if (!luecken.Vollstaendig()) {
+        } else if (!luecken.Unveraendert()) {
             unvollstaendig_ = Unvollstaendig::Geladen;
             ladeluecken_ = luecken.Text();
             // A batch write never sends a configuration that loaded only in part: rejected lines, or a
-            // CSV file cut short or without a section.
-            if (Kommandozeilenbetrieb && KommandozeileSchreiben) {
+            // CSV file cut short or without a section. Cut names only warn (the reader's warning).
+            if (Kommandozeilenbetrieb && KommandozeileSchreiben && !luecken.Vollstaendig()) {
                 JobFehler(-1005, Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
                                            "geladen (%s)! Sie wird nicht in den KRB geschrieben!"),
                                         datei, ladeluecken_));

@@ -236,6 +236,17 @@ protected:
                    ? gelesen->Gruppen.nr(1).Name.str()
                    : std::string();
     }
+    // Writes the text as a file of the test's folder and loads it through the load command and its
+    // file dialog, the log window hidden and the questions cleared before; the file's name.
+    std::string LadenUeberDialog(TForm1& f, const std::string& name, const std::string& text) {
+        const std::string datei = dir.file(name);
+        krbsw_test::writeFile(datei, text);
+        if (F_LogFile) F_LogFile->hide();
+        fragen.fragen.clear();
+        Dialoge({datei});
+        f.M_Laden->trigger();
+        return datei;
+    }
 
     TempDir dir;
     Antworten fragen;
@@ -1177,6 +1188,68 @@ TEST_F(Hauptfenster, ClosingAfterALoadInPartAsksOnce) {
     EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r\n"
                                                       "Trotzdem vor dem Beenden speichern?"});
     EXPECT_NE(krbsw_test::readFile(datei), vorher);
+}
+
+// A CSV load that cut names longer than their fields is told as a load in part (the log window and
+// a box with their count), and "Speichern" over that file asks first: No leaves the file with its
+// longer names, Yes stores.
+TEST_F(Hauptfenster, ACsvLoadThatCutNamesIsToldAndSavingOverItsFileAsks) {
+    const std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                             "[KANALDEFINITION]\r\n 1 ; Licht Flur im Erdgeschoss links ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             "\r\n[GRUPPENPARAMETER]\r\n 1 ; Montag bis Freitag ohne Feiertage ;\r\n ; 1 ; 1 ; 1 ;\r\n"
+                             "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n"
+                             "\r\n[AUSNAMETAGE]\r\n";
+    const std::vector<uint8_t> quelle(text.begin(), text.end());
+    auto f = ProgrammStarten();
+    const std::string datei = LadenUeberDialog(*f, "Lang.CSV", text);
+    ASSERT_EQ(Einstellungen.filename, datei);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(1).Name.str(), "Licht Flur im Erdgeschoss");
+    ASSERT_NE(F_LogFile, nullptr);
+    EXPECT_TRUE(F_LogFile->isVisible());
+    EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText()).find("wurden 2 Namen gek\xFCrzt!"), std::string::npos);
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei \"" + datei +
+                                                      "\" wurde nicht vollst\xE4ndig geladen (gek\xFCrzte Namen: 2)!"
+                                                      "\r\nDie Meldungen stehen im Logfile."});
+
+    const std::string frage =
+        "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (gek\xFCrzte Namen: 2)!\r\nTrotzdem speichern?";
+    fragen.fragen.clear();
+    fragen.antworten = {MsgDlgKnopf::No};
+    f->M_Speichern->trigger();
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
+    EXPECT_EQ(krbsw_test::readFile(datei), quelle);
+    fragen.fragen.clear();
+    fragen.antworten = {MsgDlgKnopf::Yes};
+    f->M_Speichern->trigger();
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
+    EXPECT_NE(krbsw_test::readFile(datei), quelle);
+}
+
+// A CSV load with rejected lines of every kind gives one count of them, the same in the log's last
+// line and in the box; a group line rejected for a character Windows-1252 cannot hold takes its
+// channel lines with it, so the group above keeps its own channels only.
+TEST_F(Hauptfenster, ARejectedGroupLineTakesItsItemsAndTheLoadGivesOneCount) {
+    const std::string text = "[KRB-KONFIGURATIONSDATEI]\nFILEFORMAT; 1;\n\n"
+                             "[KANALDEFINITION]\n 1 ; K\xC3\xBC" "che ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\n"
+                             " 2 ; Flur ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\n 3 ; Keller ; 126 ; 0 ; 3 ; 0 ; 0 ; 0 ; 0 ;\n\n"
+                             "[GRUPPENPARAMETER]\n 1 ; Nord ;\n ; 1 ; 1 ; 1 ;\n"
+                             " 2 ; S\xC3\xBC" "d \xE2\x86\x92 Nord ;\n ; 2 ; 1 ; 1 ;\n ; 1 ; 1 ; 2 ;\n\n"
+                             "[SCHALTVORGANGSPARAMETER]\n\n[TAGESPROGRAMME]\n\n[WOCHENPROGRAMME]\n\n[AUSNAMETAGE]\n";
+    auto f = ProgrammStarten();
+    const std::string datei = LadenUeberDialog(*f, "Pfeil.CSV", text);
+    ASSERT_EQ(Einstellungen.filename, datei);
+    ASSERT_NE(F_LogFile, nullptr);
+    EXPECT_TRUE(F_LogFile->isVisible());
+    const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+    EXPECT_NE(log.find("Beim CSV-Import sind 4 Fehler aufgetreten"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei \"" + datei +
+                                                      "\" wurde nicht vollst\xE4ndig geladen (abgelehnte Zeilen: 4)!"
+                                                      "\r\nDie Meldungen stehen im Logfile."});
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).Name.str(), "Nord");
+    ASSERT_EQ(Konfiguration.Gruppen.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(Konfiguration.Gruppen.nr(1).nr(1).Kanal).Name.str(), "K\xFC" "che");
 }
 
 // ---------------------------------------------------------------------------------------------------
