@@ -176,8 +176,9 @@ bool TForm1::UeberLadequelleSpeichern(const std::string& datei) {
 bool TForm1::KonfigurationSpeichern(const std::string& datei) {
     if (!UeberLadequelleSpeichern(datei)) return false;
     Einstellungen.filename = datei;
-    if (!KonfigurationsdateiSpeichern(datei, Konfiguration)) {
-        Speicherfehler(datei);
+    std::string grund;
+    if (!KonfigurationsdateiSpeichern(datei, Konfiguration, grund)) {
+        Speicherfehler(datei, grund);
         return false;
     }
     // A record that loaded only in part stays so when it is stored elsewhere: writing it into the
