@@ -148,6 +148,14 @@ protected:
                     neuZeigen_ = true;
                     break;
                 }
+                if (grund == Qt::OtherFocusReason) {
+                    // The program took the focus (a page hidden, a control of its choice): the value
+                    // is finished once the program is done, not inside what it is doing.
+                    QTimer::singleShot(0, this, [this] {
+                        if (offen_ && !feld_->hasFocus()) Beenden(false);
+                    });
+                    break;
+                }
                 // Left: the typed value is finished; a refusal is told once the click or key that
                 // left the field has done its part.
                 Beenden(true);
