@@ -42,8 +42,10 @@ inline constexpr int CsvPruefzeilen = 20;
 // the reader refuses) gets a warning line, and so does every name that the reader would take as other
 // characters. With any warning a closing line says that the file does not hold the configuration
 // unchanged; in a batch run it becomes the run's result with the code 1 (unless a failure came
-// before). warnungen, when given, receives the number of warnings.
-bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen = nullptr);
+// before). warnungen, when given, receives the number of warnings; grund, when given, why the file
+// could not be written (the system's error as the log line names it), empty when it was written.
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen = nullptr,
+                               std::string* grund = nullptr);
 
 // True when the file is a CSV configuration file: its extension is ".CSV" (any case) and within its
 // first 20 lines "[KRB-KONFIGURATIONSDATEI]" is followed by the format line with the number 1. A

@@ -258,14 +258,17 @@ int Rueckleseprobe(const std::string& name, const CsvSchreiber& s) {
 
 }  // namespace
 
-bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen) {
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen,
+                               std::string* grund) {
     if (warnungen != nullptr) *warnungen = 0;
+    if (grund != nullptr) grund->clear();
     const std::string name = DateinameVervollstaendigen(dateiname.empty() ? std::string("DEFAULT.CSV") : dateiname);
     CsvSchreiber s;
     CsvText(konfiguration, s);
     if (const int fehler = platform::WriteFileSafely(name, s.text); fehler != 0) {
         AddLogLine(
             Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, SystemfehlerText(fehler)));
+        if (grund != nullptr) *grund = SystemfehlerText(fehler);
         return false;
     }
     const int anzahl = s.warnungen + Rueckleseprobe(name, s);

@@ -29,6 +29,21 @@ std::string DateiendungGross(const std::string& dateiname) {
 
 namespace {
 
+// While it lives the library's messages go to another receiver; the one installed before is kept.
+class TMeldungsumleitung {
+public:
+    explicit TMeldungsumleitung(KrbdiskMessageSink ziel) : vorher_(KRBDISK_GetMessageSink()) {
+        KRBDISK_SetMessageSink(ziel);
+    }
+    ~TMeldungsumleitung() { KRBDISK_SetMessageSink(vorher_); }
+    TMeldungsumleitung(const TMeldungsumleitung&) = delete;
+    TMeldungsumleitung& operator=(const TMeldungsumleitung&) = delete;
+    KrbdiskMessageSink Vorher() const { return vorher_; }
+
+private:
+    KrbdiskMessageSink vorher_;
+};
+
 // The library's error messages during one load, passed on to the receiver installed before.
 KrbdiskMessageSink g_weitergeben = nullptr;
 int g_fehlermeldungen = 0;
@@ -45,15 +60,22 @@ void FehlerZaehlen(int art, const char* text) {
 
 // Loads a .KRB file and counts the errors the library reports meanwhile.
 bool KrbLaden(const std::string& dateiname, TKonfiguration& konfiguration, int& fehler) {
-    g_weitergeben = KRBDISK_GetMessageSink();
     g_fehlermeldungen = 0;
-    KRBDISK_SetMessageSink(FehlerZaehlen);
-    // The library takes names as the file system holds them.
-    const bool ok = load_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
-    KRBDISK_SetMessageSink(g_weitergeben);
+    bool ok = false;
+    {
+        const TMeldungsumleitung umleitung(FehlerZaehlen);
+        g_weitergeben = umleitung.Vorher();
+        // The library takes names as the file system holds them.
+        ok = load_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
+    }
     fehler = g_fehlermeldungen;
     return ok;
 }
+
+// The library's messages during one store, translated: why it failed.
+std::vector<std::string> g_speichergruende;
+
+void SpeichergrundMerken(int, const char* text) { g_speichergruende.push_back(BibliotheksmeldungUebersetzen(text ? text : "")); }
 
 }  // namespace
 
@@ -185,6 +207,28 @@ bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& 
     if (endung == ".KRB") return Save_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
     if (endung == ".CSV") return CsvKonfigurationSchreiben(dateiname, konfiguration);
     return false;
+}
+
+bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration, std::string& grund) {
+    grund.clear();
+    if (DateiendungGross(dateiname) != ".KRB") {
+        return DateiendungGross(dateiname) == ".CSV" &&
+               CsvKonfigurationSchreiben(dateiname, konfiguration, nullptr, &grund);
+    }
+    // The library's messages are the reason the caller's box names: the log keeps them, no box of
+    // their own is shown beside it.
+    g_speichergruende.clear();
+    bool ok = false;
+    {
+        const TMeldungsumleitung umleitung(SpeichergrundMerken);
+        ok = Save_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
+    }
+    for (const std::string& g : g_speichergruende) {
+        AddLogLine(g);
+        grund += (grund.empty() ? "" : "\n") + g;
+    }
+    g_speichergruende.clear();
+    return ok;
 }
 
 std::string StandardKonfigurationsdatei() {

@@ -49,6 +49,10 @@ void BibliotheksmeldungZeigen(int art, const char* text);
 
 // Stores the record by the extension; false when nothing or not everything was written.
 bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration);
+// The same for a caller that shows the failure itself: grund receives why the file could not be
+// written (the system's error; for a ".KRB" file the library's messages, translated, which then go
+// to the log instead of a box of their own), empty when it was written or nothing is known.
+bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration, std::string& grund);
 
 // The default file name: the default directory, "DEFAULT" and the default file format.
 std::string StandardKonfigurationsdatei();

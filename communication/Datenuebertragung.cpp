@@ -185,7 +185,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                         "\"%s\" abgebrochen!",
                         -2);
     } else {
-        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), richtung), TStatusfarbe::Rot);
+        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)
             Batchfehler("FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                         "sind Fehler aufgetreten!",

@@ -85,6 +85,16 @@ void VerbindungsDialogeSetzen(TVerbindungsDialoge* dialoge) { g_dialoge = dialog
 
 TVerbindungsDialoge* VerbindungsDialoge() { return g_dialoge; }
 
+namespace {
+TVerbindungsdateifehler* g_dateifehler = nullptr;
+}  // namespace
+
+TVerbindungsdateifehler::TVerbindungsdateifehler() : vorher_(g_dateifehler) { g_dateifehler = this; }
+
+TVerbindungsdateifehler::~TVerbindungsdateifehler() { g_dateifehler = vorher_; }
+
+TVerbindungsdateifehler* TVerbindungsdateifehler::Aktiv() { return g_dateifehler; }
+
 // ---------------------------------------------------------------------------------------------------
 // Parameters as the protocol reads them.
 
@@ -234,7 +244,10 @@ bool TVerbindung::ParameterAnlegen(TVerbindungsart art) {
         // The connection is left without parameters.
         neu.reset();
         art = kArtKeine;
-        if (melden) MsgDlg.Zeigen(fehler, mtFehler, 0, mbOK);
+        if (melden) {
+            if (TVerbindungsdateifehler* sammlung = TVerbindungsdateifehler::Aktiv()) sammlung->Texte.push_back(fehler);
+            else MsgDlg.Zeigen(fehler, mtFehler, 0, mbOK);
+        }
     }
     verbindungsart_ = art;
     dateifehler_ = fehler;

@@ -57,7 +57,11 @@ pid_t LockFile::HolderOf(const std::string& path) {
     return id;
 }
 
-int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) {
+int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) { return take(true, waiting, nullptr); }
+
+int LockFile::TryAcquire(pid_t* holder) { return take(false, {}, holder); }
+
+int LockFile::take(bool wait, const std::function<void(pid_t holder)>& waiting, pid_t* heldBy) {
     if (fd_ >= 0) return 0;
     bool writable = true;
     const std::string native = NativeName(path_);
@@ -85,6 +89,11 @@ int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             err = lockRetrying(fd, LOCK_EX | LOCK_NB);
             if (err != EWOULDBLOCK) break;
+        }
+        if (err == EWOULDBLOCK && !wait) {
+            if (heldBy != nullptr) *heldBy = holder;
+            ::close(fd);
+            return err;
         }
         if (err == EWOULDBLOCK) {
             if (waiting) waiting(holder);

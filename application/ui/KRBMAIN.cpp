@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <filesystem>
 
 #include "Editorseiten.h"
 #include "Form_Aboutbox.h"
@@ -29,7 +30,9 @@
 #include "vrbeing.h"
 #include "form_Verbindungswahl.h"
 #include "progress.h"
+#include "file_names.h"
 #include "program_folder.h"
+#include "settings_store_lock.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
 #include "blocking_wait.h"
@@ -87,6 +90,11 @@ bool g_ergebnisdateiGeschrieben = true;
 }  // namespace
 
 std::string TForm1::Verbindungsname() { return DateinameOhneEndung(Einstellungen.lastconnection); }
+
+bool TForm1::VerbindungsdateiVorhanden() {
+    std::error_code ec;
+    return Kommunikation && std::filesystem::is_regular_file(platform::NativeName(Kommunikation->Dateiname()), ec);
+}
 
 TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("Form1");
@@ -289,7 +297,9 @@ void TForm1::Timer1Timer() {
                                                    : Format(Tx("ONLINE: %s"), Verbindungsname());
     } else {
         GeraetOnline = false;
-        zustand = Format(Tx("OFFLINE: %s"), Verbindungsname());
+        // A connection file that does not exist is named nowhere: there is no connection to go online.
+        zustand = VerbindungsdateiVorhanden() ? Format(Tx("OFFLINE: %s"), Verbindungsname())
+                                              : Tx("OFFLINE: keine Verbindung");
         if (warOnline) {
             // The link was lost: the start page no more names a connected controller, and the spin
             // edit, which offline chooses the address, shows the address the program talks to
@@ -327,7 +337,9 @@ void TForm1::Timer1Timer() {
         if (StatusmeldungZaehler < 0 && !text.isEmpty() && text != dateianzeige_)
             StatusmeldungZaehler = kStatusmeldungTicks;
         if (StatusmeldungZaehler < 0) {
-            dateianzeige_ = ToQString(PfadKuerzen(Einstellungen.filename, 60));
+            // Why the window started empty, until it has a file of its own.
+            if (!startHinweis_.empty() && Einstellungen.filename != startHinweisDatei_) startHinweis_.clear();
+            dateianzeige_ = ToQString(startHinweis_.empty() ? PfadKuerzen(Einstellungen.filename, 60) : startHinweis_);
             Panels[0]->setText(dateianzeige_);
         }
     }
@@ -438,14 +450,14 @@ void TForm1::LucaSyncTimerTimer() {
         B_Online->setText(ToQString(t));
         M_Online->setText(ToQString("&" + t));
         B_Online->setChecked(true);
-        for (QAction* a : {M_InKRBschreiben, M_AusKRBlesen, M_Monitor, M_Ereignisprotokoll}) a->setEnabled(true);
     }
     if (verbindungGetrenntMerker_.exchange(false)) {
         const std::string t = Tx("Verbinden");
         B_Online->setText(ToQString(t));
         M_Online->setText(ToQString("&" + t));
         B_Online->setChecked(false);
-        for (QAction* a : {M_InKRBschreiben, M_AusKRBlesen, M_Monitor, M_Ereignisprotokoll}) a->setEnabled(false);
+        // The commands that need the controller stay enabled: offline each says why it cannot run
+        // and how to connect (NichtVerbundenMelden); a greyed item would do nothing without a word.
     }
     if (verbindungsFehlerMerker_.exchange(false)) {
         const int32_t code = verbindungsFehlerCode_;
@@ -495,9 +507,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
-void TForm1::Speicherfehler(const std::string& dateiname) {
-    MsgDlg.Zeigen(Format(Tx("Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), dateiname), mtFehler, 0,
-                  mbOK);
+void TForm1::Speicherfehler(const std::string& dateiname, const std::string& grund) {
+    std::string text = Format(Tx("Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), dateiname);
+    if (!grund.empty()) text += "\n" + grund;
+    MsgDlg.Zeigen(text, mtFehler, 0, mbOK);
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
@@ -566,7 +579,9 @@ void TForm1::FormDestroy() {
     // Settings that were never read are not written over the stored ones.
     // The settings keep the controller's bus address; the spin edit only proposes a new one.
     if (Kommunikation) {
-        Einstellungen.lastconnection = Kommunikation->Dateiname();
+        // A connection file that does not exist (the default of a start that chose none) is no last
+        // connection: the next start asks for one again.
+        Einstellungen.lastconnection = VerbindungsdateiVorhanden() ? Kommunikation->Dateiname() : std::string();
         KommunikationFreigeben();
     } else if (einstellungenGelesen_) {
         Einstellungen.lastconnection.clear();
@@ -576,6 +591,7 @@ void TForm1::FormDestroy() {
         AddLogLine(Tx("Die Einstellungen konnten nicht gespeichert werden!"));
     }
     EinstellungenRegistryFreigeben();
+    SettingsStoreRelease();
     Sockel = nullptr;
     sockel_.reset();
     for (TCSV_PNET_GeraeteKlasse** t : {&GeraetebeschreibungKRB, &GeraetebeschreibungKRP, &GeraetebeschreibungKRQ}) {

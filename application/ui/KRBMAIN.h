@@ -202,6 +202,9 @@ public:
     void M_EreignisprotokollClick();
     // The page's controller access is refused while another one runs; true then (with a status text).
     bool SteuerungBeschaeftigtMelden();
+    // A command that needs the controller while the link is down: the status bar and a box say so
+    // and how to connect; true then (the command does not run).
+    bool NichtVerbundenMelden();
     // The wait after a clock write (tests shorten it).
     static int UhrSchreibpauseMs;
     // The blink of P_lesen around the clock read.
@@ -405,6 +408,8 @@ public:
     // The picker was left or Enter was pressed in it: the date typed into it is finished.
     void DT_vonExit();
     void DT_bisExit();
+    // Finishes a date still being typed into either picker; false when one was refused.
+    bool AusnahmedatenAbschliessen();
     void CB_TagesprogrammeChange();
     void E_ErlaeuterungChange();
     // Enter (add) and Ctrl+Enter (overwrite) in the pickers, the list and the edit; true when taken.
@@ -531,6 +536,8 @@ protected:
 private:
     // The connection file's name without folder and extension, for the status bar and messages.
     static std::string Verbindungsname();
+    // The serial component has a connection file that exists (a first start's default file need not).
+    static bool VerbindungsdateiVorhanden();
     void ControlsAnlegen();
     void EinstellungsseiteAnlegen();
     void UhrseiteAnlegen();
@@ -600,7 +607,8 @@ private:
     bool BeschreibungsdateienLaden();
     void StartBeenden();
     std::optional<std::string> DateiDialogZeigen(const TDateiDialog& dialog);
-    void Speicherfehler(const std::string& dateiname);
+    // The one box of a failed store, with the reason the log names (grund, when known).
+    void Speicherfehler(const std::string& dateiname, const std::string& grund);
     // A file name chosen in a dialog that the program cannot hold: the message asks for another one.
     void UnbrauchbarerDateiname(const QString& name);
     void KommunikationErzeugen(const std::string& dateiname);
@@ -614,6 +622,9 @@ private:
     int verbindungsmeldungZaehler_ = -1;
     // What the refresh tick last wrote into panel 0 (a different text there is a message).
     QString dateianzeige_;
+    // Why the window started empty (another window holds the settings store), shown in place of the
+    // file name while the file name is the one given then.
+    std::string startHinweis_, startHinweisDatei_;
     void SchreibJob();
     void LeseJob();
     // Shows the LOGO page and runs the transfer of modus (1 write, 2 read) in the progress window,

@@ -198,8 +198,9 @@ bool TForm1::UeberLadequelleSpeichern(const std::string& datei) {
 bool TForm1::KonfigurationSpeichern(const std::string& datei) {
     if (!UeberFremdeAenderungSpeichern(datei)) return false;
     if (!UeberLadequelleSpeichern(datei)) return false;
-    if (!KonfigurationsdateiSpeichern(datei, Konfiguration)) {
-        Speicherfehler(datei);
+    std::string grund;
+    if (!KonfigurationsdateiSpeichern(datei, Konfiguration, grund)) {
+        Speicherfehler(datei, grund);
         return false;
     }
     // Only a file that holds the configuration becomes the current one.

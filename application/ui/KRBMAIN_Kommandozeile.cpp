@@ -108,14 +108,14 @@ void TForm1::M_InKRBschreibenClick() {
                              ladeluecken_),
                       mtWarnung, 0, mbYes | mbNo) != idYes)
         return;
-    if (!KennzahlPruefen()) return;
+    if (NichtVerbundenMelden() || !KennzahlPruefen()) return;
     monitor_->MonitorTimer->stop();
     KonfigurationUebertragen(1);
     if (MonitorAktiv) M_SchaltkanalMonitorClick();
 }
 
 void TForm1::M_AusKRBlesenClick() {
-    if (!OffeneAenderungenAblegen(M_AusKRBlesen)) return;
+    if (!OffeneAenderungenAblegen(M_AusKRBlesen) || NichtVerbundenMelden()) return;
     monitor_->MonitorTimer->stop();
     KonfigurationUebertragen(2);
     if (monitor_->isVisible()) monitor_->MonitorTimer->start(TF_SchaltKanalMonitor::AbfrageMs);

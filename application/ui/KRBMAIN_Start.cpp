@@ -29,6 +29,7 @@
 #include "Konfigurationsdatei.h"
 #include "Modal.h"
 #include "Programmeinstellungen.h"
+#include "Seitenhilfen.h"
 #include "Unit_OBJ_Sockel.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
@@ -39,6 +40,7 @@
 #include "log_hook.h"
 #include "monitor.h"
 #include "obj_ParamInfo.h"
+#include "settings_store_lock.h"
 #include "obj_msgdlg.h"
 #include "program_folder.h"
 #include "program_folder_lock.h"
@@ -128,8 +130,9 @@ void TForm1::FormCreate() {
     // A batch run, and a failed start that ends like one, holds the program folder until its result
     // file is written, so that runs sharing the folder take turns with its log and result files.
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) ProgramFolderTake();
-    // 3. Translated texts.
+    // 3. Translated texts. No page keeps a mnemonic of the menu bar: Alt with a menu's letter opens it.
     TfrmBasis::FormCreate();
+    for (int i = 0; i < Seiten->count(); ++i) MnemonikenVomMenueTrennen(Seiten->widget(i), MainMenu);
     // 4.
     static const char* const tage[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
                                         "Samstag"};
@@ -203,8 +206,25 @@ void TForm1::FormCreate() {
         if (KommandozeileKopplerId != 0 && Kommunikation) Kommunikation->KopplerIdSetzen(KommandozeileKopplerId);
         // 18.
         GeraeteinfoAuftraegeAnlegen();
-        // 19.-21. The last configuration file.
-        const std::string datei = Einstellungen.filename;
+        // 19.-21. The last configuration file. A window started while another one holds the same
+        // settings store starts empty: the last file is that window's, and stored from here it would
+        // go over its work or into this window's controller. A file named on the command line loads.
+        pid_t anderesFenster = 0;
+        if (!Kommandozeilenbetrieb && !SettingsStoreTakeForWindow(anderesFenster) &&
+            !(KommandozeileLaden && !KommandozeileDatei.empty())) {
+            Einstellungen.filename = StandardKonfigurationsdatei();
+            startHinweisDatei_ = Einstellungen.filename;
+            startHinweis_ =
+                anderesFenster > 0
+                    ? Format(Tx("Leer begonnen: Ein anderes Fenster (Prozess-ID %d) benutzt dieselben Einstellungen "
+                                "und deren letzte Datei."),
+                             static_cast<int>(anderesFenster))
+                    : Tx("Leer begonnen: Ein anderes Fenster benutzt dieselben Einstellungen und deren letzte Datei.");
+            AddLogLine(startHinweis_);
+            Panels[0]->setText(ToQString(startHinweis_));
+            dateianzeige_ = Panels[0]->text();
+        }
+        const std::string datei = startHinweis_.empty() ? Einstellungen.filename : std::string();
         struct stat st {};
         const bool vorhanden =
             !datei.empty() && ::stat(platform::NativeName(datei).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -458,6 +478,16 @@ void TForm1::B_OnlineClick() {
     }
     B_Online->setEnabled(true);
     Timer1->start();
+}
+
+bool TForm1::NichtVerbundenMelden() {
+    if (Kommunikation && Kommunikation->IstVerbunden()) return false;
+    Panels[0]->setText(ToQString(Tx("Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.")));
+    StatusmeldungZaehler = kStatusmeldungTicks;
+    MsgDlg.Zeigen(Tx("Das KRB ist nicht verbunden!\nVerbinden Sie es zuerst mit \"Verbinden\" in der Werkzeugleiste "
+                     "oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie dort unter \"Verbindung\"."),
+                  mtInformation, 0, mbOK);
+    return true;
 }
 
 void TForm1::B_writeBusadrClick() {

@@ -50,11 +50,19 @@
 #include "registry.h"
 #include "swtools10.h"
 #include "test_support.h"
+#include "batch_process.h"
+#include "lock_file.h"
+#include "monitor.h"
 
 namespace fs = std::filesystem;
 using krbsw_test::TempDir;
 
 namespace {
+
+// The box of a command that needs the controller while the link is down.
+const std::string kNichtVerbunden = "Das KRB ist nicht verbunden!\r\nVerbinden Sie es zuerst mit \"Verbinden\" in der "
+                                    "Werkzeugleiste oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie "
+                                    "dort unter \"Verbindung\".";
 
 // Questions asked, with the answers the test gives in order (default: the first button).
 struct Antworten {
@@ -298,7 +306,8 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
     EXPECT_TRUE(f->B_Online->isChecked());
     f->LucaSyncTimerTimer();  // ... which the next tick applies
     EXPECT_EQ(FromQString(f->B_Online->text()), "Verbinden");
-    EXPECT_FALSE(f->M_InKRBschreiben->isEnabled());
+    // Offline the command stays to be chosen: it says why it cannot run (see below).
+    EXPECT_TRUE(f->M_InKRBschreiben->isEnabled());
     // Start tick of a run that failed at start-up closes the window.
     Kommandozeilenbetrieb = true;
     Ergebnis.Ergebniscode = -1004;
@@ -308,9 +317,41 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
     EXPECT_FALSE(f->StartTimer->isActive());
 }
 
+// Every command that needs the controller, chosen while the link is down, says that the controller
+// is not connected and how to connect: in the status bar and in a box. Nothing else happens.
+TEST_F(Hauptfenster, CommandsThatNeedTheControllerSayWhenItIsNotConnected) {
+    auto f = ProgrammStarten();
+    // A parameter channel, which the parameter monitor wants before anything else.
+    gruppen_test::KanaeleSetzen(Konfiguration, {gruppen_test::Kanal(5, KanalartParameter, 5, "Verzoegerung")});
+    f->show();
+    f->LucaSyncTimerTimer();  // the disconnect flag of the showing
+    std::vector<std::string> modal;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        modal.push_back(d.objectName().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    const std::string box = kNichtVerbunden;
+    for (QAction* befehl : {f->M_InKRBschreiben, f->M_AusKRBlesen, f->M_SchaltkanalMonitor, f->M_ParameterMonitor,
+                            f->M_Ereignisprotokoll}) {
+        SCOPED_TRACE(befehl->objectName().toStdString());
+        EXPECT_TRUE(befehl->isEnabled());
+        fragen.fragen.clear();
+        befehl->trigger();
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{box});
+        EXPECT_EQ(FromQString(f->StatusText(0)),
+                  "Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.");
+        EXPECT_TRUE(modal.empty());
+        EXPECT_FALSE(F_SchaltKanalMonitor->isVisible());
+    }
+    // The message stays a few ticks in the status bar, then the file name shows again.
+    for (int i = 0; i <= TForm1::kStatusmeldungTicks + 1; ++i) f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->StatusText(0)), Einstellungen.filename);
+}
+
 // A start that knows no connection asks for one: while the window is created, and again in the
 // start pass when the choice was cancelled; the program stays open, with a connection that has no
-// file: none is made for it (a default file would connect to the first serial port).
+// file: none is made for it (a default file would connect to the first serial port), and none is
+// named in the status bar or remembered for the next start, which asks again.
 TEST_F(Hauptfenster, StartWithoutAKnownConnectionAsksForOne) {
     const fs::path standard = krbsw_test::programFolder() / "KRKOM.CON";
     fs::remove(standard);
@@ -327,8 +368,16 @@ TEST_F(Hauptfenster, StartWithoutAKnownConnectionAsksForOne) {
     EXPECT_FALSE(f->SchliessenAngefordert());
     ASSERT_TRUE(Kommunikation);
     EXPECT_FALSE(Kommunikation->Parameter());
+    f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->StatusText(1)), "OFFLINE: keine Verbindung");
     f.reset();
     EXPECT_FALSE(fs::exists(standard));
+    gezeigt.clear();
+    Start({});
+    f = ProgrammStarten();
+    EXPECT_EQ(gezeigt, std::vector<std::string>{"F_Verbindungswahl"});
+    f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->StatusText(1)), "OFFLINE: keine Verbindung");
 }
 
 TEST_F(Hauptfenster, StartLoadsTheLastFileAndFallsBackWhenItFails) {
@@ -351,6 +400,69 @@ TEST_F(Hauptfenster, StartLoadsTheLastFileAndFallsBackWhenItFails) {
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0);
     EXPECT_EQ(Einstellungen.filename, StandardKonfigurationsdatei());
     EXPECT_EQ(krbsw_test::readFile(kaputt).size(), 19u);
+}
+
+// A second window started while another run of the program holds the same settings store does not
+// take that run's last file: it starts with an empty configuration and says why in the status bar.
+// Beside a run with a store of its own it takes its last file as before.
+TEST_F(Hauptfenster, ASecondWindowOnTheSameSettingsStoreStartsEmpty) {
+    auto voll = csv_test::FullRecord();
+    const std::string datei = dir.file("Anlage.krb");
+    ASSERT_TRUE(Save_KRB(datei.c_str(), voll.get()));
+    const std::string gemeinsam = platform::RegistryStorePath();
+    const std::string eigener = dir.file("eigene-registry");
+    // Both stores name the file and a connection, so that no run asks for one (a window that ends
+    // stores its own settings there).
+    const auto einstellungen = [&] {
+        for (const std::string& speicher : {gemeinsam, eigener}) {
+            ::setenv("KRBSW_REGISTRY", speicher.c_str(), 1);
+            StandardEinstellungenSetzen();
+            Einstellungen.filename = datei;
+            Einstellungen.lastconnection = dir.file("ANLAGE.CON");
+            EinstellungenRegistryOeffnen();
+            EinstellungenSpeichern();
+            EinstellungenRegistryFreigeben();
+        }
+        ::setenv("KRBSW_REGISTRY", gemeinsam.c_str(), 1);
+    };
+    for (const bool beiseite : {false, true}) {
+        SCOPED_TRACE(beiseite ? "the first window on a store of its own" : "the first window on the same store");
+        einstellungen();
+        const std::string speicher = beiseite ? eigener : gemeinsam;
+        // The first window: the program of the build in a process of its own (offscreen).
+        batch_process::Prozess erstes((krbsw_test::buildBinFolder() / "krbsw").string(), {},
+                                      dir.path() / "erstes.txt", {"KRBSW_REGISTRY=" + speicher});
+        ASSERT_TRUE(batch_process::WartenAuf(
+            [&] { return platform::LockFile::HolderOf(speicher + ".window-lock") == erstes.pid(); },
+            std::chrono::seconds(60)))
+            << erstes.Ausgabe();
+        Start({});
+        auto f = ProgrammStarten();
+        f->Timer1Timer();
+        if (beiseite) {
+            EXPECT_EQ(std::memcmp(&Konfiguration.Kanaele, &voll->Kanaele, sizeof Konfiguration.Kanaele), 0);
+            EXPECT_EQ(Einstellungen.filename, datei);
+            EXPECT_EQ(FromQString(f->StatusText(0)), datei);
+        } else {
+            EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0);
+            EXPECT_EQ(Einstellungen.filename, StandardKonfigurationsdatei());
+            EXPECT_EQ(FromQString(f->StatusText(0)),
+                      Format("Leer begonnen: Ein anderes Fenster (Prozess-ID %d) benutzt dieselben Einstellungen "
+                             "und deren letzte Datei.",
+                             static_cast<int>(erstes.pid())));
+            // Once the window has a file of its own, the status bar names it.
+            Einstellungen.filename = dir.file("Neu.krb");
+            f->Timer1Timer();
+            EXPECT_EQ(FromQString(f->StatusText(0)), dir.file("Neu.krb"));
+            Einstellungen.filename = StandardKonfigurationsdatei();
+        }
+        f.reset();
+    }
+    // The first window gone, a window takes the last file again.
+    einstellungen();
+    Start({});
+    auto f = ProgrammStarten();
+    EXPECT_EQ(Einstellungen.filename, datei);
 }
 
 TEST_F(Hauptfenster, CommandLineFileThatDoesNotLoadIsAFailedStart) {
@@ -767,8 +879,8 @@ TEST_F(Hauptfenster, NewConfigurationKeepsTheChannelsOnNo) {
 }
 
 // A configuration file the user made read-only survives "save" and the save on closing unchanged:
-// the save fails with its message and the program stays open. The .KRB file's library reports the
-// refused access itself, the CSV writer in its log line.
+// the save fails with one box that names the reason the log names (the .KRB file's library: the
+// refused access; the CSV writer: the system's error), and the program stays open.
 TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
     KRBDISK_SetMessageSink(BibliotheksmeldungZeigen);
     for (const char* name : {"Geschuetzt.KRB", "Geschuetzt.CSV"}) {
@@ -787,21 +899,22 @@ TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
         ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
         Konfiguration.Gruppen.nr(1).Name.set("Hof");
 
-        const std::string meldung = "Die Konfiguration konnte nicht in \"" + datei + "\" gespeichert werden!";
         fragen.fragen.clear();
         EXPECT_FALSE(f->M_SpeichernClick());
         EXPECT_EQ(krbsw_test::readFile(datei), vorher);
-        ASSERT_FALSE(fragen.fragen.empty());
-        EXPECT_EQ(fragen.fragen.back(), meldung);
-        if (DateiendungGross(datei) == ".KRB") {
-            ASSERT_EQ(fragen.fragen.size(), 2u);
-            EXPECT_EQ(fragen.fragen[0], "Dateizugriff verweigert: Fehler beim Speichern!");
-        } else {
-            ASSERT_NE(F_LogFile, nullptr);
-            EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText())
-                          .find("FEHLER: Die Datei \"" + datei + "\" konnte nicht geschrieben werden: "),
-                      std::string::npos);
+        ASSERT_NE(F_LogFile, nullptr);
+        const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+        std::string grund = "Dateizugriff verweigert: Fehler beim Speichern!";
+        if (DateiendungGross(datei) == ".CSV") {
+            const std::string zeile = "FEHLER: Die Datei \"" + datei + "\" konnte nicht geschrieben werden: ";
+            const std::size_t stelle = log.find(zeile);
+            ASSERT_NE(stelle, std::string::npos) << log;
+            grund = log.substr(stelle + zeile.size(), log.find('\n', stelle) - stelle - zeile.size());
         }
+        EXPECT_NE(log.find(grund), std::string::npos) << log;
+        const std::string meldung =
+            "Die Konfiguration konnte nicht in \"" + datei + "\" gespeichert werden!\n" + grund;
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{meldung});
 
         fragen.fragen.clear();
         EXPECT_FALSE(Schliessen(*f));
@@ -1057,7 +1170,8 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
             EXPECT_FALSE(Konfiguration.Schaltvorgaenge.nr(i).Name.empty()) << i;
         EXPECT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Name.str(), "Drei");
 
-        // Writing asks first; No sends nothing, Yes goes on to the transfer.
+        // Writing asks first; No sends nothing, Yes goes on to the transfer, which (offline) says that
+        // the controller is not connected.
         const std::string frage = "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (" + fall.luecken +
                                   ")!\r\nTrotzdem in den KRB schreiben?";
         Kennzahlzaehler = 0;
@@ -1071,10 +1185,10 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
         fragen.fragen.clear();
         fragen.antworten = {MsgDlgKnopf::Yes};
         f->M_InKRBschreibenClick();
-        EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
-        EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+        EXPECT_EQ(fragen.fragen, (std::vector<std::string>{frage, kNichtVerbunden}));
+        EXPECT_TRUE(modal.empty());
     }
-    // A whole file loads without a word, and writing asks nothing.
+    // A whole file loads without a word, and writing asks nothing about it.
     const std::string datei = dir.file("Ganz.CSV");
     ASSERT_TRUE(KonfigurationsdateiSpeichern(datei, Konfiguration));
     F_LogFile->hide();
@@ -1085,8 +1199,8 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
     EXPECT_TRUE(fragen.fragen.empty());
     modal.clear();
     f->M_InKRBschreibenClick();
-    EXPECT_TRUE(fragen.fragen.empty());
-    EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{kNichtVerbunden});
+    EXPECT_TRUE(modal.empty());
 }
 
 // A record that loaded only in part is never stored over the file it came from without a question:
@@ -1165,8 +1279,8 @@ TEST_F(Hauptfenster, ARecordLoadedInPartIsNotStoredOverItsFileWithoutAQuestion) 
         EXPECT_EQ(Einstellungen.filename, datei);
         fragen.fragen.clear();
         f->M_InKRBschreibenClick();
-        EXPECT_TRUE(fragen.fragen.empty());
-        EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{kNichtVerbunden});
+        EXPECT_TRUE(modal.empty());
         ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     }
 }
@@ -1435,6 +1549,7 @@ TEST_F(Hauptfenster, StartWindowTexts) {
     EXPECT_EQ(s.size(), QSize(322, 314));
     EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(FromQString(s.L_Name->text()), "KRB-SW");
+    EXPECT_EQ(FromQString(s.windowTitle()), "KRB-SW");
     EXPECT_EQ(FromQString(s.L_aktion->text()), "KRB-SW wird gestartet...");
     s.VersionSetzen("2.53.03.00");
     EXPECT_EQ(FromQString(s.L_Version->text()), "V2.53.03.00");

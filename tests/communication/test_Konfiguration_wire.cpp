@@ -263,7 +263,7 @@ TEST_F(Uebertragung, NeverReadyControllerGetsNothingWritten) {
     Uebertragungsmodus = 1;
     const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
     EXPECT_FALSE(aus.Ergebnis);
-    EXPECT_EQ(aus.Statustext, "Bei der Daten\xFC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!");
+    EXPECT_EQ(aus.Statustext, "Bei der Daten\xFC" "bertragung vom PC zum KRB sind Fehler aufgetreten!");
     EXPECT_EQ(Ablauf(213), (A{"30:85"}));
     EXPECT_EQ(Ergebnis.Ergebniscode, -1);
     EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"

@@ -135,6 +135,39 @@ TEST_F(Verdrahtung, ChoiceListsConnectionObjectsOfTheFiles) {
     EXPECT_NE(meldungen.texte[0].find("70000"), std::string::npos) << meldungen.texte[0];
 }
 
+// Connection files whose connection cannot be used are named at every opening of the choice, all in
+// one box, each with what makes it unusable; the usable ones are listed.
+TEST_F(Verdrahtung, UnusableConnectionFilesAreNamedInOneBox) {
+    Datei("ANLAGE.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\n");
+    Datei("BAD.CON", "Connectiontype=ETHER\r\nETHER_PortNr=70000\r\n");
+    Datei("OHNEART.CON", "Devicetype=KRH\r\n");
+    Datei("FREMD.CON", "Devicetype=KRH\r\nConnectiontype=FOO\r\n");
+    Meldungen meldungen;
+    for (int oeffnung = 1; oeffnung <= 2; ++oeffnung) {
+        SCOPED_TRACE(oeffnung);
+        meldungen.texte.clear();
+        TF_Verbindungswahl wahl;
+        wahl.Programmordner = pfad;
+        wahl.show();
+        std::vector<std::string> eintraege;
+        for (int i = 0; i < wahl.LB_Verbindung->count(); ++i)
+            eintraege.push_back(FromQString(wahl.LB_Verbindung->item(i)->text()));
+        EXPECT_EQ(eintraege, std::vector<std::string>{"ANLAGE"});
+        ASSERT_EQ(meldungen.texte.size(), 1u);
+        const std::string& text = meldungen.texte[0];
+        EXPECT_EQ(text.rfind("Diese Verbindungsdateien werden nicht aufgef\xFChrt, weil ihre Verbindung nicht "
+                             "verwendet werden kann:\r\n- ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("70000"), std::string::npos) << text;
+        EXPECT_NE(text.find("In der Verbindungsdatei \"" + pfad + "OHNEART.CON\" fehlt der Schl\xFCssel \"Connectiontype\""),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Der Wert \"FOO\""), std::string::npos) << text;
+    }
+}
+
 TEST_F(Verdrahtung, FactoryMakesAConnectionObjectWithItsProtocol) {
     auto d = ConnectionForChoice(
         Datei("klein.con", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.5\r\n"));
