@@ -450,14 +450,16 @@ void TForm1::LucaSyncTimerTimer() {
         B_Online->setText(ToQString(t));
         M_Online->setText(ToQString("&" + t));
         B_Online->setChecked(true);
+        for (QAction* a : {M_InKRBschreiben, M_AusKRBlesen, M_Monitor, M_Ereignisprotokoll}) a->setEnabled(true);
     }
     if (verbindungGetrenntMerker_.exchange(false)) {
         const std::string t = Tx("Verbinden");
         B_Online->setText(ToQString(t));
         M_Online->setText(ToQString("&" + t));
         B_Online->setChecked(false);
-        // The commands that need the controller stay enabled: offline each says why it cannot run
-        // and how to connect (NichtVerbundenMelden); a greyed item would do nothing without a word.
+        // Until this tick the commands could still be chosen: one chosen without a link says why it
+        // cannot run and how to connect (NichtVerbundenMelden).
+        for (QAction* a : {M_InKRBschreiben, M_AusKRBlesen, M_Monitor, M_Ereignisprotokoll}) a->setEnabled(false);
     }
     if (verbindungsFehlerMerker_.exchange(false)) {
         const int32_t code = verbindungsFehlerCode_;

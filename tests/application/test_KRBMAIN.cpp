@@ -306,8 +306,7 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
     EXPECT_TRUE(f->B_Online->isChecked());
     f->LucaSyncTimerTimer();  // ... which the next tick applies
     EXPECT_EQ(FromQString(f->B_Online->text()), "Verbinden");
-    // Offline the command stays to be chosen: it says why it cannot run (see below).
-    EXPECT_TRUE(f->M_InKRBschreiben->isEnabled());
+    EXPECT_FALSE(f->M_InKRBschreiben->isEnabled());
     // Start tick of a run that failed at start-up closes the window.
     Kommandozeilenbetrieb = true;
     Ergebnis.Ergebniscode = -1004;
@@ -318,13 +317,18 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
 }
 
 // Every command that needs the controller, chosen while the link is down, says that the controller
-// is not connected and how to connect: in the status bar and in a box. Nothing else happens.
+// is not connected and how to connect: in the status bar and in a box. Nothing else happens. The menu
+// disables them when the sync tick takes the link's loss; until then they can still be chosen.
 TEST_F(Hauptfenster, CommandsThatNeedTheControllerSayWhenItIsNotConnected) {
     auto f = ProgrammStarten();
     // A parameter channel, which the parameter monitor wants before anything else.
     gruppen_test::KanaeleSetzen(Konfiguration, {gruppen_test::Kanal(5, KanalartParameter, 5, "Verzoegerung")});
     f->show();
     f->LucaSyncTimerTimer();  // the disconnect flag of the showing
+    // The link came up and is gone again before the tick took its loss.
+    f->VerbindungHergestellt();
+    f->LucaSyncTimerTimer();
+    ASSERT_FALSE(Kommunikation && Kommunikation->IstVerbunden());
     std::vector<std::string> modal;
     ModalAnzeigeSetzen([&](QDialog& d) {
         modal.push_back(d.objectName().toStdString());

@@ -1097,8 +1097,9 @@ TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
 // Offline the spin edit chooses the controller's bus address: with the search off, a controller at
 // another address is reached. Online a change is only the address to be written; the program talks
 // to the controller at its address until the write succeeded.
-// Another run takes the controller's only connection: the window goes offline, and "Aus KRB lesen"
-// then says that the controller is not connected and how to connect, instead of doing nothing.
+// Another run takes the controller's only connection: the window goes offline. "Aus KRB lesen", chosen
+// before the sync tick has disabled it, says that the controller is not connected and how to connect,
+// instead of doing nothing; after the tick the command is disabled.
 TEST_F(Fenster, ACommandAfterAnotherRunTookTheLinkSaysItIsNotConnected) {
     Oeffnen({});
     ASSERT_TRUE(GeraetOnline);
@@ -1112,12 +1113,11 @@ TEST_F(Fenster, ACommandAfterAnotherRunTookTheLinkSaysItIsNotConnected) {
     ASSERT_EQ(::connect(andere, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse), 0);
     EXPECT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents();
-        fenster->LucaSyncTimerTimer();
-        fenster->Timer1Timer();
-        return FromQString(fenster->StatusText(1)).rfind("OFFLINE", 0) == 0;
+        return !Kommunikation->IstVerbunden();
     }));
     boxen.clear();
     modal.clear();
+    ASSERT_TRUE(fenster->M_AusKRBlesen->isEnabled());
     fenster->M_AusKRBlesen->trigger();
     ASSERT_EQ(boxen.size(), 1u);
     EXPECT_EQ(boxen[0].rfind("Das KRB ist nicht verbunden!", 0), 0u) << boxen[0];
@@ -1125,6 +1125,14 @@ TEST_F(Fenster, ACommandAfterAnotherRunTookTheLinkSaysItIsNotConnected) {
     EXPECT_EQ(FromQString(fenster->StatusText(0)),
               "Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.");
     EXPECT_TRUE(modal.empty());
+    // The ticks take the loss: the window says OFFLINE and disables the command.
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        fenster->LucaSyncTimerTimer();
+        fenster->Timer1Timer();
+        return !fenster->M_AusKRBlesen->isEnabled();
+    }));
+    EXPECT_EQ(FromQString(fenster->StatusText(1)).rfind("OFFLINE", 0), 0u);
     ::close(andere);
     Beenden();
 }
