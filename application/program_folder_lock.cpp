@@ -11,6 +11,7 @@
 #include "lock_file.h"
 #include "program_folder.h"
 #include "stop_signals.h"
+#include "swtools10_Ergebnis.h"
 #include "swtools10.h"
 
 namespace {
@@ -56,6 +57,9 @@ void ProgramFolderTake() {
         }
     });
     stop_signals::EndAtOnceWith("");
+    // The run that held the folder may have left its result there while this one waited: it is no
+    // result of this run, which a kill before its end must not leave behind.
+    if (g_wartet) ErgebnisdateiLeeren();
     g_wartet = false;
     if (fehler != 0) {
         Melden(Format(Sprache.Uebersetzen(

@@ -1170,6 +1170,34 @@ const std::string kAlterErfolg = "\r\n01.03.2024 02:30:00\r\n01.03.2024 02:30:04
                                  "OK: Die Uhr des KRB \"Halle\" wurde von 01.03.2024 02:29:58 auf 01.03.2024 "
                                  "02:30:02 ge\xE4" "ndert!\r\n4242\r\n";
 
+// A run that waited for its program folder finds there the result of the run that held it: once it
+// has the folder, that result goes, so that a run killed before its end leaves no other run's success
+// behind.
+TEST(Ergebnisdatei, ARunThatWaitedForItsFolderClearsTheResultOfTheRunBefore) {
+    krbsw_test::TempDir dir;
+    // A controller that never answers: the run goes on for seconds once it has the folder.
+    Stapellauf l(dir.path(), "programm", {"--lose", "100000"});
+    ASSERT_TRUE(l.Bereit());
+    const int sperre = ::open((l.Ordner() + "/krbsw.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(sperre, 0);
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return l.Ausgabe().find("(KRBSW_HOME).\n") != std::string::npos; },
+                                         std::chrono::seconds(60)))
+        << l.Ausgabe();
+    // The other run ends with its success and leaves the folder.
+    const fs::path ergebnis = fs::path(l.Ordner()) / "krbsw.ERG";
+    krbsw_test::writeFile(ergebnis.string(), kAlterErfolg);
+    ::close(sperre);
+    EXPECT_TRUE(batch_process::WartenAuf([&] { return batch_process::Lesen(ergebnis).find("OK: ") == std::string::npos; },
+                                         std::chrono::seconds(20)));
+    // Cleared while the run goes on, not replaced by its own result at its end.
+    EXPECT_EQ(batch_process::Lesen(ergebnis), "");
+    ::kill(l.Pid(), SIGKILL);
+    l.Ende();
+    EXPECT_EQ(batch_process::Lesen(ergebnis).find("OK: "), std::string::npos) << batch_process::Lesen(ergebnis);
+}
+
 // A program folder whose result file "krbsw.ERG" is a link to ziel (which holds an earlier success),
 // and a connection file ZU.CON to a port that refuses every connection.
 std::string OrdnerMitVerknuepfterErgebnisdatei(const fs::path& ordner, const fs::path& ziel, uint16_t port) {
