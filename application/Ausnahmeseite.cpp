@@ -181,6 +181,17 @@ void TAusnahmeseite::ZeileEntfernen(int zeile) {
     std::move(e + n, e + Anzahl(), e + n - 1);
     konfiguration_.Ausnahmetage.Anzahl = static_cast<uint16_t>(Anzahl() - 1);
     Anzeigen(true);
+    // The fields show the range marked now: the one that moved up into the row (the new last one
+    // when the last was removed). With none left they are emptied, so that nothing of the removed
+    // range can be stored again unasked.
+    Zeile = std::min(zeile, static_cast<int>(Anzahl()));
+    if (Zeile > 0) {
+        Zeigen(static_cast<std::size_t>(Zeile));
+    } else {
+        Zeigen(1);
+        Tagesprogramm = -1;
+    }
+    AusnahmeGeaendert = false;
 }
 
 bool TAusnahmeseite::NeuerEintrag() { return Ablegen(-1); }

@@ -59,7 +59,7 @@ public:
     std::string Ueberschneidungen(std::size_t ueberspringen, double von, double bis) const;
     // AusnahmeAblegen (-1: a new range); true when stored.
     bool Ablegen(int nummer);
-    // AusnahmeZeileEntfernen.
+    // AusnahmeZeileEntfernen; the fields then show the range marked after it (none: emptied).
     void ZeileEntfernen(int zeile);
     // B_AusnahmeUebernehmenClick and B_ueberschreibenClick without the grid click; true when stored
     // (the caller then shows the current row, ZeileGewaehlt).

@@ -3,15 +3,18 @@
 // Windows text file in seven sections that a spreadsheet program can open and a user can edit by
 // hand. Lines end in CR LF when written; LF alone is read as well. Texts are Windows-1252 bytes:
 // the writer writes Windows-1252, as the readers of the original do. The reader also takes the files
-// of editors that write UTF-8: it passes over a UTF-8 byte-order mark, and reads a file that begins
-// with one, or that is well-formed UTF-8 holding characters of more than one byte, as UTF-8 (a line
-// with a character that Windows-1252 cannot hold is rejected).
+// of editors that write UTF-8: it passes over UTF-8 byte-order marks, and reads a file that begins
+// with one, or that holds a line of well-formed UTF-8 with characters of more than one byte, as
+// UTF-8 (a line that is no UTF-8, or holds a character that Windows-1252 cannot hold, is rejected).
+// A field in double quotes is a quoted field, as spreadsheets write them (KRBCSV_Felder.h).
 //
 // Sections in the order the writer writes them: [KRB-KONFIGURATIONSDATEI] with the format line,
 // [KANALDEFINITION], [GRUPPENPARAMETER], [SCHALTVORGANGSPARAMETER], [TAGESPROGRAMME],
 // [WOCHENPROGRAMME] and [AUSNAMETAGE]. Every field is written as a blank, the value left-aligned and
 // padded with blanks to its column width (never cut), and ";". An item line (a group's channel, an
 // operation's group, a day program's operation) has an empty first field.
+//
+// The reader is KRBCSV_Lesen.cpp, the writer KRBCSV_Schreiben.cpp, what they share KRBCSV_Felder.*.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,17 +31,21 @@ inline constexpr int CsvPruefzeilen = 20;
 // Writes the record as a CSV configuration file. An empty name writes "DEFAULT.CSV" in the default
 // directory; a name without a folder is taken in the default directory. The softwire number and
 // offset of every parameter channel whose description is loaded are refreshed in the record first.
-// Characters that the file cannot hold in a name (";", the double quote, control characters) are
-// replaced in the file, with a log line. The old file is replaced only by a completely written new
-// one; on failure a log line says why, the old file stays as it was and the result is false.
+// A name with ";" or a double quote is written as a quoted field (in double quotes, each double quote
+// doubled), which the reader gives back as it is; a control character in a name, which would break
+// the line, is replaced by a blank, with a log line. The old file is replaced only by a completely
+// written new one; on failure a log line says why, the old file stays as it was and the result is
+// false.
 //
 // What the file holds is read back as the reader reads it: every line that the reader would reject
 // (a reference to an entry without a name, a value its description does not take back, a channel
 // the reader refuses) gets a warning line, and so does every name that the reader would take as other
 // characters. With any warning a closing line says that the file does not hold the configuration
 // unchanged; in a batch run it becomes the run's result with the code 1 (unless a failure came
-// before). warnungen, when given, receives the number of warnings.
-bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen = nullptr);
+// before). warnungen, when given, receives the number of warnings; grund, when given, why the file
+// could not be written (the system's error as the log line names it), empty when it was written.
+bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen = nullptr,
+                               std::string* grund = nullptr);
 
 // True when the file is a CSV configuration file: its extension is ".CSV" (any case) and within its
 // first 20 lines "[KRB-KONFIGURATIONSDATEI]" is followed by the format line with the number 1. A
@@ -46,12 +53,15 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
 bool IstCsvKonfigurationsdatei(std::string& dateiname);
 
 // Reads a CSV configuration file into the record. Every rejected line is reported in the log with
-// its line number ("Zeile wird ignoriert!"); the closing log line gives the error count, which leaves
-// out the messages of the channel and exception-day sections and of an operation line's time and
-// profile checks. True when the file was read to its end (also with rejected lines); false, with a
-// log line and the record unchanged, when the file is no CSV configuration file, cannot be read, or a
-// list would grow beyond its capacity. The error count goes to fehlerAnzahl, the number of all lines
-// rejected with a message (counted or not) to abgelehnteZeilen, when given.
+// its line number ("Zeile wird ignoriert!"), whichever section rejects it; blank lines, the column
+// header lines and the format line are passed over, and so are comments (a line of one non-empty
+// field, a line beginning with "//", a line before the first section line whose first field is no
+// number) with a log line each. Every other line whose first field is no number is rejected. The
+// closing log line gives the number of rejected lines. An entry line (group, switching operation,
+// day program) that is rejected takes its item lines with it. True when the file was read to its end
+// (also with rejected lines); false, with a log line and the record unchanged, when the file is no
+// CSV configuration file, cannot be read, or a list would grow beyond its capacity. The number of
+// rejected lines goes to abgelehnteZeilen, when given.
 //
 // Entries are numbered in the file; the record holds the entries that lines filled, in their order
 // and without gaps: a number that no line filled (left out, or its line rejected) leaves no entry,
@@ -71,9 +81,8 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname);
 //
 // The reader keeps its working record from one read to the next (per thread): a read allocates no
 // record, and the caller's record changes only when the read succeeds.
-bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl = nullptr,
-                           int* abgelehnteZeilen = nullptr, std::vector<std::string>* fehlendeTeile = nullptr,
-                           int* gekuerzteNamen = nullptr);
+bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnteZeilen = nullptr,
+                           std::vector<std::string>* fehlendeTeile = nullptr, int* gekuerzteNamen = nullptr);
 
 // The parts joined with the separator for a message.
 std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner = ", ");

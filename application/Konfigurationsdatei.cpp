@@ -1,6 +1,7 @@
 #include "Konfigurationsdatei.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Kommandozeile.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "clock.h"
+#include "codepages.h"
 #include "file_names.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
@@ -27,6 +29,21 @@ std::string DateiendungGross(const std::string& dateiname) {
 
 namespace {
 
+// While it lives the library's messages go to another receiver; the one installed before is kept.
+class TMeldungsumleitung {
+public:
+    explicit TMeldungsumleitung(KrbdiskMessageSink ziel) : vorher_(KRBDISK_GetMessageSink()) {
+        KRBDISK_SetMessageSink(ziel);
+    }
+    ~TMeldungsumleitung() { KRBDISK_SetMessageSink(vorher_); }
+    TMeldungsumleitung(const TMeldungsumleitung&) = delete;
+    TMeldungsumleitung& operator=(const TMeldungsumleitung&) = delete;
+    KrbdiskMessageSink Vorher() const { return vorher_; }
+
+private:
+    KrbdiskMessageSink vorher_;
+};
+
 // The library's error messages during one load, passed on to the receiver installed before.
 KrbdiskMessageSink g_weitergeben = nullptr;
 int g_fehlermeldungen = 0;
@@ -35,22 +52,30 @@ void FehlerZaehlen(int art, const char* text) {
     if (art == KrbdiskMeldungFehler) ++g_fehlermeldungen;
     if (g_weitergeben != nullptr) g_weitergeben(art, text);
     else
+        // The library's texts are Windows-1252; standard error takes UTF-8.
         std::fprintf(stderr, "KRBDISK4: %s%s\n",
                      art == KrbdiskMeldungFehler ? "Fehler: " : art == KrbdiskMeldungWarnung ? "Warnung: " : "",
-                     text ? text : "");
+                     platform::Windows1252ToUtf8(text ? text : "").c_str());
 }
 
 // Loads a .KRB file and counts the errors the library reports meanwhile.
 bool KrbLaden(const std::string& dateiname, TKonfiguration& konfiguration, int& fehler) {
-    g_weitergeben = KRBDISK_GetMessageSink();
     g_fehlermeldungen = 0;
-    KRBDISK_SetMessageSink(FehlerZaehlen);
-    // The library takes names as the file system holds them.
-    const bool ok = load_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
-    KRBDISK_SetMessageSink(g_weitergeben);
+    bool ok = false;
+    {
+        const TMeldungsumleitung umleitung(FehlerZaehlen);
+        g_weitergeben = umleitung.Vorher();
+        // The library takes names as the file system holds them.
+        ok = load_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
+    }
     fehler = g_fehlermeldungen;
     return ok;
 }
+
+// The library's messages during one store, translated: why it failed.
+std::vector<std::string> g_speichergruende;
+
+void SpeichergrundMerken(int, const char* text) { g_speichergruende.push_back(BibliotheksmeldungUebersetzen(text ? text : "")); }
 
 }  // namespace
 
@@ -60,6 +85,7 @@ std::string TLadeluecken::Text() const {
         teile.push_back(Format(Krb ? Sprache.Uebersetzen("Fehler: %d") : Sprache.Uebersetzen("abgelehnte Zeilen: %d"),
                                Abgelehnt));
     if (!Fehlend.empty()) teile.push_back(Format(Sprache.Uebersetzen("fehlend: %s"), Aufzaehlung(Fehlend)));
+    if (Gekuerzt > 0) teile.push_back(Format(Sprache.Uebersetzen("gek\xFCrzte Namen: %d"), Gekuerzt));
     return Aufzaehlung(teile, "; ");
 }
 
@@ -91,12 +117,13 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         AddLogLine(Format(Sprache.Uebersetzen("Importiere CSV-Datei \"%s\" am %s..."), dateiname, jetzt));
         auto neu = std::make_unique<TKonfiguration>(konfiguration);
         std::string name = dateiname;
-        int fehler = 0, zeilen = 0;
+        int zeilen = 0, gekuerzt = 0;
         std::vector<std::string> fehlend;
-        const bool ok = CsvKonfigurationLesen(name, *neu, &fehler, &zeilen, &fehlend);
+        const bool ok = CsvKonfigurationLesen(name, *neu, &zeilen, &fehlend, &gekuerzt);
         if (ok) {
             luecken.Abgelehnt = zeilen;
             luecken.Fehlend = std::move(fehlend);
+            luecken.Gekuerzt = gekuerzt;
             konfiguration = *neu;
         }
         return ok;
@@ -182,6 +209,28 @@ bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& 
     return false;
 }
 
+bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration, std::string& grund) {
+    grund.clear();
+    if (DateiendungGross(dateiname) != ".KRB") {
+        return DateiendungGross(dateiname) == ".CSV" &&
+               CsvKonfigurationSchreiben(dateiname, konfiguration, nullptr, &grund);
+    }
+    // The library's messages are the reason the caller's box names: the log keeps them, no box of
+    // their own is shown beside it.
+    g_speichergruende.clear();
+    bool ok = false;
+    {
+        const TMeldungsumleitung umleitung(SpeichergrundMerken);
+        ok = Save_KRB(platform::NativeName(dateiname).c_str(), &konfiguration);
+    }
+    for (const std::string& g : g_speichergruende) {
+        AddLogLine(g);
+        grund += (grund.empty() ? "" : "\n") + g;
+    }
+    g_speichergruende.clear();
+    return ok;
+}
+
 std::string StandardKonfigurationsdatei() {
     return KommandozeileVerzeichnis + "DEFAULT" + (Einstellungen.defaultfileformat == ".KRB" ? ".KRB" : ".CSV");
 }
@@ -202,4 +251,21 @@ std::string Lesedateiname(const Tkrbinfo& info) {
 
 bool IstGeschuetzteBeschreibungsdatei(const std::string& dateiname) {
     return DateiendungGross(dateiname) == ".CSV" && IstBeschreibungsdatei(PfadNormieren(dateiname));
+}
+
+TDateistand DateistandLesen(const std::string& dateiname) {
+    TDateistand stand;
+    struct stat st {};
+    if (dateiname.empty() || ::stat(platform::NativeName(dateiname).c_str(), &st) != 0) return stand;
+    stand.Vorhanden = true;
+    stand.Geraet = st.st_dev;
+    stand.Knoten = st.st_ino;
+    stand.Groesse = st.st_size;
+    stand.Sekunden = st.st_mtim.tv_sec;
+    stand.Nanosekunden = st.st_mtim.tv_nsec;
+    return stand;
+}
+
+bool DieselbeDatei(const TDateistand& a, const TDateistand& b) {
+    return a.Vorhanden && b.Vorhanden && a.Geraet == b.Geraet && a.Knoten == b.Knoten;
 }

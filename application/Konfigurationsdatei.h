@@ -3,6 +3,7 @@
 // configuration file library (".KRB") and the CSV configuration file (".CSV"), and the proposals for
 // new file names.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,16 @@ struct TLadeluecken {
     bool Krb = false;
     // What a CSV file lacks of what the writer always writes (KRBCSV.h: sections, the last line end).
     std::vector<std::string> Fehlend;
+    // The names a CSV file held longer than the record takes them, stored cut.
+    int Gekuerzt = 0;
 
+    // Nothing left out: a batch write sends such a record (cut names give it a warning).
     bool Vollstaendig() const { return Abgelehnt == 0 && Fehlend.empty(); }
+    // The record holds the file as it stands: nothing left out and no name cut. The window tells any
+    // other load and asks before the record is stored over the file it came from.
+    bool Unveraendert() const { return Vollstaendig() && Gekuerzt == 0; }
     // The gaps as the messages name them, translated: "abgelehnte Zeilen: 2" (".KRB": "Fehler: 1"),
-    // "fehlend: [AUSNAMETAGE]", joined by "; ".
+    // "fehlend: [AUSNAMETAGE]", and the number of cut names, joined by "; ".
     std::string Text() const;
 };
 
@@ -42,6 +49,10 @@ void BibliotheksmeldungZeigen(int art, const char* text);
 
 // Stores the record by the extension; false when nothing or not everything was written.
 bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration);
+// The same for a caller that shows the failure itself: grund receives why the file could not be
+// written (the system's error; for a ".KRB" file the library's messages, translated, which then go
+// to the log instead of a box of their own), empty when it was written or nothing is known.
+bool KonfigurationsdateiSpeichern(const std::string& dateiname, TKonfiguration& konfiguration, std::string& grund);
 
 // The default file name: the default directory, "DEFAULT" and the default file format.
 std::string StandardKonfigurationsdatei();
@@ -57,3 +68,20 @@ std::string Lesedateiname(const Tkrbinfo& info);
 // True when the name must not be the target of a store: an existing CSV file that is a device
 // description table.
 bool IstGeschuetzteBeschreibungsdatei(const std::string& dateiname);
+
+// A configuration file as the program found it when it loaded or stored it: enough to tell whether
+// another program changed it since. An editor that saves into the file keeps the file but changes
+// its size or time; one that saves a new file under the name changes the file.
+struct TDateistand {
+    bool Vorhanden = false;
+    uint64_t Geraet = 0, Knoten = 0;
+    int64_t Groesse = 0, Sekunden = 0, Nanosekunden = 0;
+
+    bool operator==(const TDateistand&) const = default;
+};
+
+// The state of the file the name names now (through a link: of the file it points to).
+TDateistand DateistandLesen(const std::string& dateiname);
+
+// True when both states name one file (whatever its content).
+bool DieselbeDatei(const TDateistand& a, const TDateistand& b);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -9,6 +10,8 @@
 #include "codepages.h"
 #include "lock_file.h"
 #include "program_folder.h"
+#include "stop_signals.h"
+#include "swtools10_Ergebnis.h"
 #include "swtools10.h"
 
 namespace {
@@ -16,44 +19,54 @@ namespace {
 std::unique_ptr<platform::LockFile> g_lock;
 std::atomic<bool> g_wartet{false};
 
-// One line on standard error. The translated patterns are turned into UTF-8 for the terminal or the
-// mail of a scheduled run before the folder names are filled in, which keep their bytes as the file
-// system has them.
+// One line on standard error, in UTF-8 as a whole (the terminal, or the mail of a scheduled run): the
+// program's texts and the folder names in them are Windows-1252.
 void Melden(const std::string& text) {
-    std::fprintf(stderr, "krbsw: %s\n", text.c_str());
+    std::fprintf(stderr, "krbsw: %s\n", platform::Windows1252ToUtf8(text).c_str());
     std::fflush(stderr);
 }
 
 }  // namespace
 
 void ProgramFolderTake() {
-    using platform::Windows1252ToUtf8;
     if (g_lock && g_lock->Held()) return;
     g_lock = std::make_unique<platform::LockFile>(platform::ProgramPathWithExtension(".LCK"));
     const std::string ordner = platform::ProgramFolder();
     const int fehler = g_lock->Acquire([&](pid_t inhaber) {
         if (inhaber > 0) {
-            Melden(Format(Windows1252ToUtf8(Sprache.Uebersetzen(
+            Melden(Format(Sprache.Uebersetzen(
                               "Der Programmordner \"%s\" wird vom Lauf mit der Prozess-ID %d benutzt. Dieser Lauf "
                               "wartet, bis er frei ist. L\xE4" "ufe zur gleichen Zeit brauchen je einen eigenen "
-                              "Programmordner (KRBSW_HOME).")),
+                              "Programmordner (KRBSW_HOME)."),
                           ordner, static_cast<int>(inhaber)));
         } else {
-            Melden(Format(Windows1252ToUtf8(Sprache.Uebersetzen(
+            Melden(Format(Sprache.Uebersetzen(
                               "Der Programmordner \"%s\" wird von einem anderen Lauf benutzt. Dieser Lauf wartet, "
                               "bis er frei ist. L\xE4" "ufe zur gleichen Zeit brauchen je einen eigenen "
-                              "Programmordner (KRBSW_HOME).")),
+                              "Programmordner (KRBSW_HOME)."),
                           ordner));
         }
         g_wartet = true;
+        // Nothing to release while it waits: a stop signal ends it at once.
+        const std::string beendet =
+            Sprache.Uebersetzen("Der Lauf wurde beendet, w\xE4" "hrend er auf den Programmordner wartete.");
+        stop_signals::EndAtOnceWith(platform::Windows1252ToUtf8(beendet));
+        if (const int signal = stop_signals::Received(); signal != 0) {
+            Melden(std::string(stop_signals::Name(signal)) + ": " + beendet);
+            std::_Exit(1);
+        }
     });
+    stop_signals::EndAtOnceWith("");
+    // The run that held the folder may have left its result there while this one waited: it is no
+    // result of this run, which a kill before its end must not leave behind.
+    if (g_wartet) ErgebnisdateiLeeren();
     g_wartet = false;
     if (fehler != 0) {
-        Melden(Format(Windows1252ToUtf8(Sprache.Uebersetzen(
+        Melden(Format(Sprache.Uebersetzen(
                           "Die Sperrdatei \"%s\" kann nicht angelegt oder gesperrt werden (%s). Dieser Lauf benutzt "
                           "den Programmordner ohne Sperre; L\xE4" "ufe zur gleichen Zeit brauchen je einen eigenen "
-                          "Programmordner (KRBSW_HOME).")),
-                      g_lock->Path(), std::strerror(fehler)));
+                          "Programmordner (KRBSW_HOME)."),
+                      g_lock->Path(), SystemfehlerText(fehler)));
         g_lock.reset();
     }
 }

@@ -1,16 +1,24 @@
 #include "Datenuebertragung.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "controller_values.h"
 #include "KRBpnet.h"
 #include "KRBVAR.h"
 #include "KRSER32_Komp.h"
 #include "Kommandozeile.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
+#include "stop_signals.h"
 #include "swtools10.h"
 
 uint32_t DatenuebertragungVorpauseMs = 200;
 
 namespace {
+
+// A stop signal is told once per run: by the transfer it cancelled, or by the run's next step.
+bool haltGemeldet = false;
 
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
 
@@ -28,13 +36,55 @@ std::string Batchzeile(const char* text) {
     return tr(Format(tr(text), static_cast<int>(Einstellungen.krbbusadr), Verbindungsname()));
 }
 
-void Batchfehler(const char* text, int32_t code) {
-    const std::string zeile = Batchzeile(text);
-    if (ErgebnisFehler(Ergebnis, code, zeile)) Ergebnis.Zweitcode = 3;
+void Batchfehler(const std::string& zeile, int32_t code) {
+    ErgebnisFehler(Ergebnis, code, zeile, 3);
     AddLogLine(zeile);
 }
 
+void Batchfehler(const char* text, int32_t code) { Batchfehler(Batchzeile(text), code); }
+
+// The channel names the controller received with characters replaced (it holds code page 850): one
+// log line each, and a warning after them, the run's result in a batch run, else a box.
+void ErsetzteKanalnamenMelden() {
+    const std::vector<TErsetzterKanalname> namen =
+        ErsetzteKanalnamen(Konfiguration, Konfiguration.Kanaele.anzahl());
+    if (namen.empty()) return;
+    for (const TErsetzterKanalname& n : namen)
+        AddLogLine(Format(tr("Warnung! Kanal Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
+                             "speichern kann, und steht dort als \"%s\"!"),
+                          static_cast<int>(n.Nr), n.Name, n.Geraetename));
+    const std::string text = Format(tr("Warnung! %d Kanalnamen wurden mit ersetzten Zeichen in den KRB geschrieben!"),
+                                    static_cast<int>(namen.size()));
+    AddLogLine(text);
+    if (Kommandozeilenbetrieb)
+        ErgebnisWarnung(Ergebnis, text);
+    else
+        MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+}
+
 }  // namespace
+
+bool VerbindungsverlustMelden() {
+    const std::string zeile = Format(tr("FEHLER: Die Verbindung \"%s\" wurde unterbrochen!"), Verbindungsname());
+    const bool genannt = std::any_of(Ergebnis.Zeilen.begin(), Ergebnis.Zeilen.end(),
+                                     [&](const TErgebniszeile& z) { return z.Text == zeile; });
+    if (genannt) return false;
+    ErgebnisFehler(Ergebnis, ErgebnisVerbindungVerloren, zeile);
+    AddLogLine(zeile);
+    return true;
+}
+
+bool AnhaltenMelden() {
+    const int signal = stop_signals::Received();
+    if (signal == 0) return false;
+    if (!haltGemeldet) {
+        haltGemeldet = true;
+        const std::string zeile = Format(tr("FEHLER: Der Lauf wurde durch das Signal %s angehalten!"), stop_signals::Name(signal));
+        ErgebnisFehler(Ergebnis, ErgebnisAbgebrochen, zeile);
+        AddLogLine(zeile);
+    }
+    return true;
+}
 
 uint32_t KonfigurationElementanzahl(const TKonfiguration& k) {
     return static_cast<uint32_t>(k.Kanaele.anzahl() + k.Gruppen.anzahl() + k.Schaltvorgaenge.anzahl() +
@@ -51,7 +101,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     const auto position = [&](int p) {
         if (anzeige.PositionSetzen) anzeige.PositionSetzen(p);
     };
-    Abbruch = false;
+    AbbruchLoeschen();
     status("", TStatusfarbe::Knopfflaeche);
     position(0);
 
@@ -82,6 +132,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
             ErgebnisOk(Ergebnis, zeile, 1);
             AddLogLine(zeile);
         }
+        if (ergebnis && !Abbruch) ErsetzteKanalnamenMelden();
         // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
         // visited only after a write that ran to its end.
         if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {
@@ -104,13 +155,27 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     aus.Ergebnis = ergebnis;
     aus.Belegt = belegt;
     aus.Abgebrochen = ergebnis && Abbruch;
+    aus.Unvollstaendig = schreiben && KonfigurationTeilweiseGeschrieben();
+    // A link lost on the way is the cause: its line comes first, whatever failed because of it.
+    if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
+        VerbindungsverlustMelden();
     if (aus.Abgebrochen) {
         status(richtung + tr("wurde abgebrochen!"), TStatusfarbe::Rot);
-        // A cancelled batch write did not do its job.
-        if (KommandozeileSchreiben)
-            Batchfehler("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde "
-                        "abgebrochen!",
-                        ErgebnisAbgebrochen);
+        // A cancelled batch write did not do its job; a stop signal is named.
+        if (KommandozeileSchreiben) {
+            if (const int signal = stop_signals::Received(); signal != 0) {
+                haltGemeldet = true;
+                Batchfehler(tr(Format(tr("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
+                                         "Verbindung \"%s\" wurde durch das Signal %s abgebrochen!"),
+                                      static_cast<int>(Einstellungen.krbbusadr), Verbindungsname(),
+                                      stop_signals::Name(signal))),
+                            ErgebnisAbgebrochen);
+            } else {
+                Batchfehler("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
+                            "wurde abgebrochen!",
+                            ErgebnisAbgebrochen);
+            }
+        }
     } else if (ergebnis) {
         status(richtung + tr("wurde erfolgreich abgeschlossen!"), TStatusfarbe::Gruen);
     } else if (belegt) {
@@ -120,11 +185,23 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                         "\"%s\" abgebrochen!",
                         -2);
     } else {
-        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), richtung), TStatusfarbe::Rot);
+        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)
             Batchfehler("FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                         "sind Fehler aufgetreten!",
                         -1);
+    }
+    // A write that ended before its end: the controller holds part of the new configuration.
+    if (aus.Unvollstaendig) {
+        if (KommandozeileSchreiben) {
+            Batchfehler("FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine "
+                        "unvollst\xE4" "ndige Konfiguration! Sie muss erneut in den KRB geschrieben werden!",
+                        -1);
+        } else if (!Kommandozeilenbetrieb) {
+            MsgDlg.Zeigen(tr("Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
+                             "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
+                          mtWarnung, 0, mbOK);
+        }
     }
     return aus;
 }

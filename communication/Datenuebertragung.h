@@ -23,12 +23,17 @@ struct TUebertragungsausgang {
     bool Ergebnis = false;
     bool Belegt = false;
     bool Abgebrochen = false;
+    // A write that began on the tables and did not take the configuration over.
+    bool Unvollstaendig = false;
     std::string Statustext;
     TStatusfarbe Farbe = TStatusfarbe::Knopfflaeche;
 };
 
-// The batch result code of a write cancelled in batch mode (its line is the failure line).
+// The batch result code of a write cancelled in batch mode (its line is the failure line), also of
+// a run stopped by a stop signal.
 inline constexpr int32_t ErgebnisAbgebrochen = -3;
+// The batch result code of a link that was up and is lost.
+inline constexpr int32_t ErgebnisVerbindungVerloren = -3;
 
 // The sum of the record's counts of channels, groups, switching operations, day programs, week
 // programs and exception days.
@@ -36,6 +41,15 @@ uint32_t KonfigurationElementanzahl(const TKonfiguration& konfiguration);
 
 // Runs the transfer of Uebertragungsmodus (1 write, 2 read) on Konfiguration.
 TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& anzeige);
+
+// A batch run's link, up while a job ran, is lost: "FEHLER: Die Verbindung "..." wurde unterbrochen!"
+// with -3, once per run (its cause comes before what failed because of it). False when it was named
+// before.
+bool VerbindungsverlustMelden();
+
+// A stop signal came (stop_signals.h): the run's line "FEHLER: Der Lauf wurde durch das Signal ...
+// angehalten!" with -3, unless the transfer it cancelled named it already. False while none came.
+bool AnhaltenMelden();
 
 // Pause before the write (message-pumping; tests may shorten it).
 extern uint32_t DatenuebertragungVorpauseMs;

@@ -108,6 +108,10 @@ bool KRPZeitmasterAktivieren();
 std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration);
 // The status the last KonfigurationLesen or KonfigurationSchreiben ended with.
 int LetzterUebertragungsstatus();
+// After KonfigurationSchreiben: it began to write the tables into the controller and did not take
+// the configuration over (a cancel, a failure, a lost link), so the controller holds part of the new
+// configuration and part of the old one.
+bool KonfigurationTeilweiseGeschrieben();
 
 // Shows the log window (installed by the window that owns it); without a hook nothing is shown.
 void LogfensterZeigenHookSetzen(std::function<void()> hook);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "KRBpnet.h"
+#include "Datenuebertragung.h"
 #include "KRSER32_Komp.h"
 #include "Kommandozeile.h"
 #include "log_hook.h"
@@ -20,6 +21,7 @@ constexpr int kBereitUhr = 3;
 constexpr std::size_t kMaxKRP = 125;
 
 int letzterStatus = 0;
+bool teilweiseGeschrieben = false;
 std::function<void()> logfensterZeigen;
 
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
@@ -80,6 +82,8 @@ std::string Adressliste(const std::vector<uint8_t>& adressen) {
 
 void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
     if (adressen.empty()) return;
+    // Slaves not reached because the link is gone: the lost link is the cause and comes first.
+    if (Kommandozeilenbetrieb && Kommunikation && !Kommunikation->IstVerbunden()) VerbindungsverlustMelden();
     if (logfensterZeigen) logfensterZeigen();
     const std::string zeile = Format(tr(kopf).c_str(), Adressliste(adressen).c_str());
     ErgebnisWarnung(Ergebnis, zeile);
@@ -89,6 +93,8 @@ void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
 }  // namespace
 
 int LetzterUebertragungsstatus() { return letzterStatus; }
+
+bool KonfigurationTeilweiseGeschrieben() { return teilweiseGeschrieben; }
 
 void LogfensterZeigenHookSetzen(std::function<void()> hook) { logfensterZeigen = std::move(hook); }
 
@@ -151,6 +157,7 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     const bool alt = FirmwareUnter("1.11");
     int status = 0;
     belegt = false;
+    teilweiseGeschrieben = false;
     if (alt) {
         status = SperreSchreiben(HandshakeGesetzt);
     } else {
@@ -168,8 +175,11 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
         Nachrichten();
         return status == 0 && !Abbruch;
     };
+    // A cancel during the pause before the tables leaves the controller's configuration untouched.
+    if (status == 0 && !Abbruch) Warten(Uebertragungszeiten.TabellenpauseMs);
+    bool begonnen = false;
     if (status == 0 && !Abbruch) {
-        Warten(Uebertragungszeiten.TabellenpauseMs);
+        begonnen = true;
         status = KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl()));
     }
     if (weiter()) status = GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele);
@@ -179,14 +189,18 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     if (weiter()) status = AusnahmetageSchreiben(k.Ausnahmetage, static_cast<uint16_t>(k.Ausnahmetage.anzahl()));
 
     if (status == 0 && Abbruch) status = StatusAbbruch;
+    bool uebernommen = false;
     if (Erfolgreich(status)) {
         Warten(Uebertragungszeiten.TabellenpauseMs);
         if (alt) {
+            // Older firmware takes the tables as they are written.
+            uebernommen = status == 0;
             status = SperreSchreiben(0);
         } else if (status == StatusAbbruch) {
             SchreibsperreFreigeben(false);
         } else {
             status = UebernahmeSchreiben(HandshakeGesetzt);
+            uebernommen = status == 0;
             if (status != 0) {
                 // A commit that did not arrive: the configuration is not taken over.
                 Melden(status, false);
@@ -197,6 +211,7 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
         Melden(status, false);
         SchreibsperreFreigeben(alt);
     }
+    teilweiseGeschrieben = begonnen && !uebernommen;
     letzterStatus = status;
     return Erfolgreich(status);
 }

@@ -8,6 +8,9 @@
 
 #include "file_names.h"
 #include "KRBVAR.h"
+#include "KRKOM_var.h"
+#include "codepages.h"
+#include "swtools10.h"
 #include "safe_file.h"
 
 std::vector<std::string> TextZeilen(const std::string& text) {
@@ -87,7 +90,10 @@ bool TLogdatei::Fehlschlag(int fehler) {
     fehler_ = fehler;
     // Reported once per run: the log cannot carry the news of its own failure.
     if (!fehlerGemeldet_)
-        std::fprintf(stderr, "The log file %s cannot be written: %s\n", Dateiname().c_str(), std::strerror(fehler_));
+        std::fprintf(stderr, "%s\n",
+                     platform::Windows1252ToUtf8(Format(KRKOM_tr("Die Logdatei \"%s\" kann nicht geschrieben werden (%s)."),
+                                                        Dateiname(), SystemfehlerText(fehler_)))
+                         .c_str());
     fehlerGemeldet_ = true;
     return false;
 }

@@ -1,5 +1,6 @@
 #include "controller_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -163,6 +164,16 @@ void KanalDekodieren(const TPunktbytes& p, TKanal& kanal, bool mitTabelle) {
         kanal.ID = 0;
         kanal.Version = 0;
     }
+}
+
+std::vector<TErsetzterKanalname> ErsetzteKanalnamen(const TKonfiguration& k, std::size_t anzahl) {
+    std::vector<TErsetzterKanalname> ersetzt;
+    for (std::size_t i = 1; i <= std::min<std::size_t>(anzahl, MaxKanaele); ++i) {
+        const std::string name = k.Kanaele.nr(i).Name.str();
+        std::string geraetename = OemNachAnsi(AnsiNachOem(name));
+        if (geraetename != name) ersetzt.push_back({i, name, std::move(geraetename)});
+    }
+    return ersetzt;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Konfiguration.h"
 #include "KRBVAR.h"
@@ -69,6 +70,16 @@ std::string Zeichen(const std::string& text, std::size_t von, std::size_t bis);
 void KanalKodieren(TPunktbytes& p, const TKanal& kanal, bool mitTabelle);
 // Elements 6 to 8 are taken for parameter channels only when mitTabelle; otherwise they become 0.
 void KanalDekodieren(const TPunktbytes& p, TKanal& kanal, bool mitTabelle);
+
+// A channel name that the controller holds otherwise: the conversion to code page 850 gives the
+// characters that page lacks their nearest form ("\x80" becomes "E", a dash "-").
+struct TErsetzterKanalname {
+    std::size_t Nr;           // the channel's number
+    std::string Name;         // as the record holds it
+    std::string Geraetename;  // as the controller gives it back
+};
+// The channels 1..anzahl whose names the controller holds otherwise, in their order.
+std::vector<TErsetzterKanalname> ErsetzteKanalnamen(const TKonfiguration& k, std::size_t anzahl);
 
 // ---------------------------------------------------------------------------------------------------
 // Group entries (parameter 202: elements 1 channel number, 2 value length, 3 value).

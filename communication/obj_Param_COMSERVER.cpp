@@ -1,6 +1,7 @@
 #include "obj_Param_COMSERVER.h"
 
 #include "KRKOM_var.h"
+#include "luca6_open_text.h"
 #include "swtools10.h"
 
 TParam_COMSERVER::TParam_COMSERVER(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
@@ -26,6 +27,12 @@ bool TParam_COMSERVER::Schreiben() {
 std::string TParam_COMSERVER::OeffnungsText() const {
     return Format("%sASYNC/WTCOMSRV:%d:%s, speed=%s, frame=%s, flow=%s", "", ComNr, IPAdresseNormieren(IPAdresse),
                   Baudrate, Rahmen, Flusskontrolle);
+}
+
+std::string TParam_COMSERVER::Ziel() const {
+    // The server's data port of COM n: section [COMSERVERPORTS] of the program's INI file, else 8000+n-1.
+    return Format(KRKOM_tr("Adresse %s, Port %d"), IPAdresseNormieren(IPAdresse),
+                  platform::ComServerTcpPort(static_cast<int>(ComNr)));
 }
 
 std::string TParam_COMSERVER::Beschreibung() const {

@@ -19,5 +19,6 @@ public:
     bool Lesen() override;
     bool Schreiben() override;
     std::string Verwendungsfehler() const override { return AdressFehler("COMSRV_IPAddress", IPAdresse); }
+    std::string Ziel() const override;
     TVerbindungsart Verbindungsart() const override { return vaCOMSERVER; }
 };

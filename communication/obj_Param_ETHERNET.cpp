@@ -8,7 +8,7 @@ TParam_ETHERNET::TParam_ETHERNET(platform::IniFile& ini) : TVerbindungsParam(ini
 bool TParam_ETHERNET::Lesen() {
     const bool basis = TVerbindungsParam::Lesen();
     IPAdresse = AdresseLesen("ETHER_IP_Adresse");
-    PortNr = static_cast<uint16_t>(GanzzahlLesen("ETHER_PortNr", 8000, 0, 65535));
+    PortNr = static_cast<uint16_t>(GanzzahlLesen("ETHER_PortNr", 8000, 1, 65535));
     return basis && Vorhanden("ETHER_IP_Adresse");
 }
 
@@ -21,6 +21,10 @@ bool TParam_ETHERNET::Schreiben() {
 
 std::string TParam_ETHERNET::OeffnungsText() const {
     return Format("%sSTXETX,blocksize=%d/TCP:%d/SOCKET:%s", "", 8192, PortNr, IPAdresseNormieren(IPAdresse));
+}
+
+std::string TParam_ETHERNET::Ziel() const {
+    return Format(KRKOM_tr("Adresse %s, Port %d"), IPAdresseNormieren(IPAdresse), static_cast<int>(PortNr));
 }
 
 std::string TParam_ETHERNET::Beschreibung() const {

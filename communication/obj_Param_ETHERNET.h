@@ -15,5 +15,6 @@ public:
     bool Lesen() override;
     bool Schreiben() override;
     std::string Verwendungsfehler() const override { return AdressFehler("ETHER_IP_Adresse", IPAdresse); }
+    std::string Ziel() const override;
     TVerbindungsart Verbindungsart() const override { return vaETHERNET; }
 };

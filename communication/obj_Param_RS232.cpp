@@ -1,7 +1,13 @@
 #include "obj_Param_RS232.h"
 
 #include "KRKOM_var.h"
+#include "file_names.h"
+#include "luca6_open_text.h"
+#include "objTxtSprache.h"
 #include "swtools10.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 TParam_RS232::TParam_RS232(platform::IniFile& ini) : TVerbindungsParam(ini) { Einlesen(); }
 
@@ -25,6 +31,15 @@ std::string TParam_RS232::OeffnungsText() const {
     if (Geraetetyp == gtKR232)
         return Format("%sASYNC/COM:%d, speed=%s, frame=%s, DTR=ON, RTS=OFF", "", ComNr, Baudrate, Rahmen);
     return Format("%sASYNC/COM:%d, speed=%s, frame=%s, flow=%s", "", ComNr, Baudrate, Rahmen, Flusskontrolle);
+}
+
+std::string TParam_RS232::Ziel() const {
+    // The device of COM n: section [COMPORTS] of the program's INI file, else /dev/ttyS<n-1>.
+    const std::string geraet = platform::ComPortDevice(static_cast<int>(ComNr));
+    std::string ziel = Format(KRKOM_tr("Ger\xE4" "t %s"), geraet);
+    // Why the system cannot use it, asked without opening it (an open may change its lines).
+    if (::access(platform::NativeName(geraet).c_str(), R_OK | W_OK) != 0) ziel += ": " + SystemfehlerText(errno);
+    return ziel;
 }
 
 std::string TParam_RS232::Beschreibung() const {

@@ -85,6 +85,16 @@ void VerbindungsDialogeSetzen(TVerbindungsDialoge* dialoge) { g_dialoge = dialog
 
 TVerbindungsDialoge* VerbindungsDialoge() { return g_dialoge; }
 
+namespace {
+TVerbindungsdateifehler* g_dateifehler = nullptr;
+}  // namespace
+
+TVerbindungsdateifehler::TVerbindungsdateifehler() : vorher_(g_dateifehler) { g_dateifehler = this; }
+
+TVerbindungsdateifehler::~TVerbindungsdateifehler() { g_dateifehler = vorher_; }
+
+TVerbindungsdateifehler* TVerbindungsdateifehler::Aktiv() { return g_dateifehler; }
+
 // ---------------------------------------------------------------------------------------------------
 // Parameters as the protocol reads them.
 
@@ -140,8 +150,8 @@ TVerbindung::TVerbindung(const std::string& dateiname, TVerbindungsFehlerEreigni
         ordnerDerDatei + platform::FindEntryIgnoringCase(PfadOhneTrenner(ordnerDerDatei), datei).value_or(datei);
 
     DateiOeffnen();
-    // A connection file that exists but may not be written (write-protected, or in a folder that
-    // takes no new file) is read as it is: another file would reach another device.
+    // A connection file that exists but may not be written (write-protected, or not the user's) is
+    // read as it is: another file would reach another device.
     if (!SchreibtestDatei() && !LesbareDatei(dateiname_)) {
         MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungskonfigurationsdatei \"%s\" konnte nicht angelegt werden!\r"
                                       "Es wird die Standardverbindungsdatei \"%s\" im Programmverzeichnis "
@@ -173,21 +183,10 @@ TVerbindung::~TVerbindung() {
 void TVerbindung::DateiOeffnen() { datei_ = std::make_unique<platform::IniFile>(dateiname_); }
 
 bool TVerbindung::SchreibtestDatei() {
-    // The test leaves the file as it was, byte for byte; a file it had to create goes again, so
-    // that opening a connection never makes a connection file.
-    const bool vorhanden = Existiert(dateiname_);
-    bool ok = false;
-    try {
-        ok = datei_->WriteInteger("TEST", "Wert", 5555) == 0 && datei_->EraseSection("TEST") == 0;
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!vorhanden && Existiert(dateiname_)) {
-        std::error_code ec;
-        // A link that pointed nowhere got a file behind it: that file goes, the link stays.
-        std::filesystem::remove(std::filesystem::canonical(platform::NativeName(dateiname_), ec), ec);
-    }
-    return ok;
+    // The test writes nothing: a file of the user's (a section of their own, a second hard link, its
+    // time) stays exactly as it was, and a file it had to create goes again, so that opening a
+    // connection never makes a connection file.
+    return platform::WriteTest(dateiname_) == 0;
 }
 
 std::string TVerbindung::LetzteVerbindungLesen() {
@@ -245,7 +244,10 @@ bool TVerbindung::ParameterAnlegen(TVerbindungsart art) {
         // The connection is left without parameters.
         neu.reset();
         art = kArtKeine;
-        if (melden) MsgDlg.Zeigen(fehler, mtFehler, 0, mbOK);
+        if (melden) {
+            if (TVerbindungsdateifehler* sammlung = TVerbindungsdateifehler::Aktiv()) sammlung->Texte.push_back(fehler);
+            else MsgDlg.Zeigen(fehler, mtFehler, 0, mbOK);
+        }
     }
     verbindungsart_ = art;
     dateifehler_ = fehler;
@@ -282,9 +284,11 @@ bool TVerbindung::ParameterBearbeiten() {
     TVerbindungsDialoge* dialoge = VerbindungsDialoge();
     if (!dialoge) return false;
     // What the file holds before the dialog: a cancel leaves it so, even after the dialog took its
-    // entries over on the way (reading a bus coupler's route list does).
+    // entries over on the way (reading a bus coupler's route list does). The file itself is held, so
+    // that a cancel puts that very file back (its other hard links, its time), not a copy of it.
     std::string vorher;
     const bool gelesen = platform::ReadFileBytes(dateiname_, vorher) == 0;
+    platform::HeldFile gehalten(dateiname_);
     auto dialog = dialoge->ParameterDialogErzeugen(*this, parameter_.get(), *datei_, Geraetetypmaske,
                                                    Verbindungsartmaske);
     if (dialog && dialog->Ausfuehren()) return ParameterUebernehmen(*dialog);
@@ -293,7 +297,7 @@ bool TVerbindung::ParameterBearbeiten() {
     if (gelesen && (platform::ReadFileBytes(dateiname_, jetzt) != 0 || jetzt != vorher)) {
         if (protokoll_ && (protokoll_->IstVerbunden() || protokoll_->IstImAufbau())) Schliessen();
         if (onError_) ProtokollFreigeben();
-        platform::WriteFileSafely(dateiname_, vorher);
+        if (!gehalten.Held() || gehalten.PutBack() != 0) platform::WriteFileSafely(dateiname_, vorher);
         if (ParameterAnlegen(kArtKeine) && onError_) ProtokollAnlegen();
     }
     return false;
@@ -458,8 +462,12 @@ std::string TVerbindung::Verbindungsfehler() const {
     if (!dateifehler_.empty()) return dateifehler_;
     std::string text;
     FehlerText(letzterFehler_, text);
+    // What the open tried to reach: the address and port, or the device.
+    if (const std::string ziel = Ziel(); !text.empty() && !ziel.empty()) text += " (" + ziel + ")";
     return text;
 }
+
+std::string TVerbindung::Ziel() const { return parameter_ ? parameter_->Ziel() : std::string(); }
 
 void TVerbindung::AbwahlTimer() {
     if (!abwahlTimer_) return;

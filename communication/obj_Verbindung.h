@@ -70,6 +70,24 @@ public:
 void VerbindungsDialogeSetzen(TVerbindungsDialoge* dialoge);
 TVerbindungsDialoge* VerbindungsDialoge();
 
+// While one lives, a connection file that a connection object cannot use is not reported in a box of
+// its own: its message is gathered here, so that a caller that reads many files (the connection
+// choice) names them all in one box. Main thread only; they nest.
+class TVerbindungsdateifehler {
+public:
+    TVerbindungsdateifehler();
+    ~TVerbindungsdateifehler();
+    TVerbindungsdateifehler(const TVerbindungsdateifehler&) = delete;
+    TVerbindungsdateifehler& operator=(const TVerbindungsdateifehler&) = delete;
+    // The innermost one living now; nullptr when none does.
+    static TVerbindungsdateifehler* Aktiv();
+
+    std::vector<std::string> Texte;
+
+private:
+    TVerbindungsdateifehler* vorher_;
+};
+
 // Time-outs of the connection object. Each object copies them at creation; tests may shorten them.
 // How long a caller waits beyond a job's answer time-out for the job to be sent.
 inline constexpr std::chrono::milliseconds kSendefristZusatz{1000};
@@ -181,6 +199,8 @@ public:
     // (naming file, key and value), else the text of the first error the port reported since the
     // connection was last opened; empty when there is neither.
     std::string Verbindungsfehler() const;
+    // What an open tries to reach (TVerbindungsParam::Ziel); empty without parameters.
+    std::string Ziel() const;
     // The text of an error code; -10016 of a dial-up or modem connection says that such connections
     // cannot be made on Linux.
     void FehlerText(int32_t code, std::string& text) const;

@@ -72,6 +72,10 @@ public:
     // missing or is 0.0.0.0, which names no device (on Linux it is this machine). The text names file
     // and key; empty when nothing does.
     virtual std::string Verwendungsfehler() const { return {}; }
+    // What an open of these parameters tries to reach, for a message about a failed open: the
+    // address and port, or the serial device and why the system cannot use it. Empty for kinds
+    // that name no such target.
+    virtual std::string Ziel() const { return {}; }
     // Writes the keys; true when the required keys exist afterwards.
     virtual bool Schreiben();
     virtual TVerbindungsart Verbindungsart() const = 0;

@@ -254,6 +254,22 @@ int findLocalDebugInfo(Dwfl_Module* mod, void** userdata, const char* modname, D
     return -1;
 }
 
+// The program's own ELF file, opened once and kept for the process's life: the walk's machine
+// description (the registers it unwinds) is taken from it. Without it libdw borrows the description
+// of the first module it can open, which a later re-report may drop (a library unloaded meanwhile),
+// leaving the walk with a description that is gone. Null when the file cannot be read.
+Elf* programElf() {
+    static Elf* elf = [] {
+        elf_version(EV_CURRENT);
+        const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return static_cast<Elf*>(nullptr);
+        Elf* e = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
+        if (!e) ::close(fd);
+        return e;
+    }();
+    return elf;
+}
+
 // The build-id tree is looked for in libdw's own default folders (the system's debug folder).
 char* g_debugInfoPath = nullptr;
 const Dwfl_Callbacks kProcCallbacks = {dwfl_linux_proc_find_elf, findLocalDebugInfo, nullptr, &g_debugInfoPath};
@@ -526,7 +542,7 @@ void KeepCallStackSession() {
         g_kept = nullptr;
         return;
     }
-    g_keptAttached = dwfl_attach_state(g_kept, nullptr, getpid(), &kThreadCallbacks, &g_keptState);
+    g_keptAttached = dwfl_attach_state(g_kept, programElf(), getpid(), &kThreadCallbacks, &g_keptState);
     // Read what a report will need: the calling thread's own stack runs through the program and
     // the C and C++ libraries.
     ucontext_t context;
@@ -547,7 +563,7 @@ void BuildCallStacks(const std::vector<TStackRequest>& requests, TFaultStackList
     DwflSession session;
     WalkState state;
     const bool attached =
-        session.dwfl && dwfl_attach_state(session.dwfl, nullptr, getpid(), &kThreadCallbacks, &state);
+        session.dwfl && dwfl_attach_state(session.dwfl, programElf(), getpid(), &kThreadCallbacks, &state);
     walk(session.dwfl, attached, state, requests, list);
 }
 

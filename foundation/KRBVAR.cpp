@@ -61,7 +61,7 @@ void KrbvarInitialisieren() {
     Programmverzeichnis = PfadOhneTrenner(platform::ProgramFolder()) + "/";
     Logdateiname = Programmverzeichnis + DateinameOhneEndung(platform::ProgramPathWithExtension("")) + ".LOG";
     // A stale result of an earlier run must not pass for this run's.
-    ErgebnisdateiEntfernen();
+    ErgebnisdateiLeeren();
     Ergebnis = TRESULT{};
     Geraeteinfo.Modell.clear();
     Geraeteinfo.Firmwareversion.clear();

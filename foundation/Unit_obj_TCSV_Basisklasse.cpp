@@ -17,7 +17,7 @@ constexpr int kKopfRundenMaximum = 65535;
 // Quick recognition reads no further than this.
 constexpr int kErkennungZeilen = 20;
 
-// Reads the lines of a text file (CR LF or LF, a leading UTF-8 byte-order mark skipped); false when
+// Reads the lines of a text file (CR LF or LF, leading UTF-8 byte-order marks skipped); false when
 // the file cannot be opened or read.
 class ZeilenLeser {
 public:

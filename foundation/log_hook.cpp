@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "codepages.h"
+
 namespace {
 
 std::atomic<LogLineHook> g_hook{nullptr};
@@ -16,5 +18,6 @@ void AddLogLine(const std::string& line) {
         hook(line);
         return;
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // The program's texts are Windows-1252; standard error takes UTF-8.
+    std::fprintf(stderr, "%s\n", platform::Windows1252ToUtf8(line).c_str());
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_names.h"
@@ -13,52 +16,88 @@
 
 namespace {
 
-// The message of a failed run: what was done, then what failed.
+// Every change of a record, and the copy of ErgebnisNachFehler.
+std::timed_mutex g_sperre;
+
+bool GescheitertIn(const TRESULT& ergebnis) { return ergebnis.Ergebniscode < 0; }
+
+bool Enthaelt(const TRESULT& ergebnis, TErgebnisart art, const std::string& text) {
+    return std::any_of(ergebnis.Zeilen.begin(), ergebnis.Zeilen.end(),
+                       [&](const TErgebniszeile& z) { return z.Art == art && z.Text == text; });
+}
+
+// The message of a failed run: what was done, warned and failed, in order.
 void FehlermeldungBilden(TRESULT& ergebnis) {
     std::string meldung;
-    for (const auto* zeilen : {&ergebnis.Erledigt, &ergebnis.Fehlschlaege})
-        for (const std::string& zeile : *zeilen) meldung += (meldung.empty() ? "" : "\r\n") + zeile;
+    for (const TErgebniszeile& z : ergebnis.Zeilen) {
+        // A text that ends in a line break (a list of slaves) takes no empty line after it.
+        const std::size_t ende = z.Text.find_last_not_of("\r\n");
+        meldung += (meldung.empty() ? "" : "\r\n") + z.Text.substr(0, ende == std::string::npos ? 0 : ende + 1);
+    }
     ergebnis.Meldung = meldung;
+}
+
+bool FehlerNotieren(TRESULT& ergebnis, int32_t code, const std::string& meldung, int32_t zweitcode) {
+    const bool erster = !GescheitertIn(ergebnis);
+    if (erster) {
+        ergebnis.Ergebniscode = code;
+        ergebnis.Zweitcode = zweitcode;
+    }
+    // The same failure once more (a step reported twice) adds nothing.
+    if (!Enthaelt(ergebnis, TErgebnisart::Fehler, meldung)) ergebnis.Zeilen.push_back({TErgebnisart::Fehler, meldung});
+    FehlermeldungBilden(ergebnis);
+    return erster;
 }
 
 }  // namespace
 
+void ErgebnisBeginnen(TRESULT& ergebnis, double start) {
+    std::lock_guard<std::timed_mutex> sperre(g_sperre);
+    ergebnis = TRESULT{};
+    ergebnis.Start = start;
+}
+
 void ErgebnisOk(TRESULT& ergebnis, const std::string& zeile, int32_t code) {
-    if (ergebnis.Ergebniscode < 0) return;
-    // Whoever noted a warning, it is the message while it is not the last "OK: " line.
-    const bool ohneWarnung =
-        ergebnis.Meldung.empty() || (!ergebnis.Erledigt.empty() && ergebnis.Meldung == ergebnis.Erledigt.back());
-    ergebnis.Erledigt.push_back(zeile);
+    std::lock_guard<std::timed_mutex> sperre(g_sperre);
+    if (GescheitertIn(ergebnis)) return;
+    ergebnis.Zeilen.push_back({TErgebnisart::Ok, zeile});
     if (ergebnis.Ergebniscode < code) ergebnis.Ergebniscode = code;
-    if (ohneWarnung) ergebnis.Meldung = zeile;
+    if (!ergebnis.Gewarnt) ergebnis.Meldung = zeile;
 }
 
 void ErgebnisWarnung(TRESULT& ergebnis, const std::string& text) {
-    if (ergebnis.Ergebniscode < 0) return;
+    std::lock_guard<std::timed_mutex> sperre(g_sperre);
+    if (!Enthaelt(ergebnis, TErgebnisart::Warnung, text)) ergebnis.Zeilen.push_back({TErgebnisart::Warnung, text});
+    if (GescheitertIn(ergebnis)) {
+        FehlermeldungBilden(ergebnis);
+        return;
+    }
+    ergebnis.Gewarnt = true;
     ergebnis.Ergebniscode = 1;
     ergebnis.Meldung = text;
 }
 
-bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung) {
-    const bool erster = ergebnis.Ergebniscode >= 0;
-    if (erster) {
-        ergebnis.Ergebniscode = code;
-        ergebnis.Fehlschlaege.clear();
-    } else if (ergebnis.Fehlschlaege.empty() && !ergebnis.Meldung.empty()) {
-        // A failure noted without this function (at the start, before any job).
-        ergebnis.Fehlschlaege.push_back(ergebnis.Meldung);
+bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung, int32_t zweitcode) {
+    std::lock_guard<std::timed_mutex> sperre(g_sperre);
+    return FehlerNotieren(ergebnis, code, meldung, zweitcode);
+}
+
+TRESULT ErgebnisNachFehler(const TRESULT& ergebnis, int32_t code, const std::string& meldung, int waitMilliseconds) {
+    TRESULT kopie;
+    std::unique_lock<std::timed_mutex> sperre(g_sperre, std::defer_lock);
+    if (sperre.try_lock_for(std::chrono::milliseconds(waitMilliseconds))) {
+        kopie = ergebnis;
+        sperre.unlock();
     }
-    // The same failure once more (a step reported twice) adds nothing.
-    if (std::find(ergebnis.Fehlschlaege.begin(), ergebnis.Fehlschlaege.end(), meldung) == ergebnis.Fehlschlaege.end())
-        ergebnis.Fehlschlaege.push_back(meldung);
-    FehlermeldungBilden(ergebnis);
-    return erster;
+    FehlerNotieren(kopie, code, meldung, 0);
+    kopie.Ergebniscode = code;
+    return kopie;
 }
 
 std::string StandardErgebnisdatei() { return platform::ProgramPathWithExtension(".ERG"); }
 
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,
-                            const std::vector<std::string>* zusatzzeilen) {
+                            const std::vector<std::string>* zusatzzeilen, int* fehler) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
     std::vector<std::string> zeilen{
         ergebnis.Text,
@@ -71,10 +110,22 @@ bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebni
         std::to_string(ergebnis.ProzessId != 0 ? ergebnis.ProzessId : static_cast<int32_t>(::getpid())),
     };
     if (zusatzzeilen) zeilen.insert(zeilen.end(), zusatzzeilen->begin(), zusatzzeilen->end());
-    return platform::WriteFileSafely(datei, platform::JoinCrLfLines(zeilen)) == 0;
+    const int err = platform::WriteFileSafely(datei, platform::JoinCrLfLines(zeilen));
+    if (fehler) *fehler = err;
+    return err == 0;
 }
 
-bool ErgebnisdateiEntfernen(const std::string& dateiname) {
+bool ErgebnisdateiLeeren(const std::string& dateiname) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
-    return ::unlink(platform::NativeName(datei).c_str()) == 0 || errno == ENOENT;
+    const std::string native = platform::NativeName(datei);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return ::unlink(native.c_str()) == 0 || errno == ENOENT;
+    // A link stays a link, so that whoever reads the result through it finds this run's result at its
+    // end: the file it points to is emptied now (a link that points nowhere is left so).
+    if (::stat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return true;
+    if (platform::WriteFileSafely(datei, "", 0) == 0) return true;
+    // A folder that takes no new file (a full disk): the old result is cut off where it is.
+    return ::truncate(native.c_str(), 0) == 0;
 }

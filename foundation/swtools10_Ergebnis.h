@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+// One line of what a run did, in the order the steps came.
+enum class TErgebnisart { Ok, Warnung, Fehler };
+struct TErgebniszeile {
+    TErgebnisart Art = TErgebnisart::Ok;
+    std::string Text;
+};
+
 struct TRESULT {
     std::string Text;          // written as the first line; nothing sets it
     double Start = 0;          // the main window's creation
@@ -14,41 +21,59 @@ struct TRESULT {
     std::string Logdatei;      // the log file name
     std::string Meldung;       // line 7: see ErgebnisOk, ErgebnisWarnung and ErgebnisFehler
     int32_t ProzessId = 0;     // 0 stands for the own process
-    // Not written: the "OK: " lines of the jobs done before the first failure, and the failed steps'
-    // lines, in their order, of which the message is made.
-    std::vector<std::string> Erledigt;
-    std::vector<std::string> Fehlschlaege;
+    // Not written: the lines the message is made of, in their order, and whether a warning stands
+    // (code 1 with its text as the message while nothing failed).
+    std::vector<TErgebniszeile> Zeilen;
+    bool Gewarnt = false;
 };
 
 // What the message of a run holds (line 7 of the result file), decided here and nowhere else:
 // - no failure and no warning: the "OK: " line of the last job done;
 // - a warning (code 1 with its text): the warning; no later "OK: " line replaces it, a later warning
 //   does;
-// - a failure: the "OK: " lines of the jobs done before the first failure, then every failed step,
-//   one per line, each once; nothing that succeeds later changes it.
+// - a failure: the "OK: " lines of the jobs done before the first failure, every warning and every
+//   failed step, one per line in the order they came, each once; nothing that succeeds later
+//   changes it.
+// Every change of a record goes through these functions, under one lock, so that another thread (the
+// crash reporter's) can take the record as it stands (ErgebnisNachFehler).
+
+// A run begins: the record emptied, its start time set.
+void ErgebnisBeginnen(TRESULT& ergebnis, double start);
 
 // A job was done: its "OK: " line. code is the job's result code when nothing failed or warned (1 for
 // a write into the controller, else 0); a higher code noted before stays.
 void ErgebnisOk(TRESULT& ergebnis, const std::string& zeile, int32_t code = 0);
 
-// A warning: code 1 with its text, unless a step failed before (the failure keeps the message).
+// A warning: code 1 with its text, unless a step failed before (the failure keeps its code; the
+// warning is listed with it).
 void ErgebnisWarnung(TRESULT& ergebnis, const std::string& text);
 
-// A step of the run failed. The first failure keeps its code: a later step never hides an earlier
-// failure. A warning noted before gives way to the first failure; a failure already named is not
-// named twice. True when this was the first failure.
-bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung);
+// A step of the run failed. The first failure keeps its code (and sets the second code): a later
+// step never hides an earlier failure. A failure already named is not named twice. True when this
+// was the first failure.
+bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung, int32_t zweitcode = 0);
+
+// The record as it would be after a fault that ends the run, for a thread that must not wait for the
+// one that changes it (the fault's handling): a copy taken under the lock, tried for at most the
+// given time (the faulting thread may hold it; the copy is then an empty record). The fault's code
+// is the run's code, whatever came before; the message keeps what the run did, warned and failed,
+// then names the fault.
+TRESULT ErgebnisNachFehler(const TRESULT& ergebnis, int32_t code, const std::string& meldung,
+                           int waitMilliseconds = 1000);
 
 // The result file of an empty file name: the program path with the extension ".ERG".
 std::string StandardErgebnisdatei();
 
 // Writes the result file (an empty name means StandardErgebnisdatei()): one line per field, the
 // times as "dd.mm.yyyy hh:nn:ss", the message on one line with ":CRLF:" for its line breaks, the
-// process id (the own one for 0), then the extra lines. The file is replaced safely: true when it
-// was written completely; otherwise the previous file is left as it was.
+// process id (the own one for 0), then the extra lines. The file is replaced safely, as every file
+// is saved: a symbolic link stays a link and the file it points to gets the result. True when it
+// was written completely; otherwise the previous file is left as it was, and fehler (when given)
+// receives the errno value of the failure.
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,
-                            const std::vector<std::string>* zusatzzeilen = nullptr);
+                            const std::vector<std::string>* zusatzzeilen = nullptr, int* fehler = nullptr);
 
-// Removes the result file of a previous run, so that a run that cannot write its own leaves none.
-// True when no such file remains.
-bool ErgebnisdateiEntfernen(const std::string& dateiname = std::string());
+// Clears the result file of a previous run at the start of a run, so that a run that cannot write its
+// own (killed, or on a full disk) leaves no old result behind: a file goes; a symbolic link stays a
+// link and the file it points to is emptied. True when no old result remains.
+bool ErgebnisdateiLeeren(const std::string& dateiname = std::string());

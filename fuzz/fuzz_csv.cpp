@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(CsvKonfigurationSchreiben(w1, r.first, &warned1));
     // The reader fills the whole record, so what the second and third record held before is of no account.
     int rejected = -1;
-    FUZZ_CHECK(CsvKonfigurationLesen(w1, r.second, nullptr, &rejected));
+    FUZZ_CHECK(CsvKonfigurationLesen(w1, r.second, &rejected));
     if (warned1 == 0) FUZZ_CHECK(rejected == 0);
     FUZZ_CHECK(CsvKonfigurationSchreiben(w2, r.second, &warned2));
     FUZZ_CHECK(CsvKonfigurationLesen(w2, r.third));

@@ -1,10 +1,12 @@
 // INI/profile files through platform::IniFile and connection files (".CON") through the connection
 // parameter kinds that read them.
 //
-// Input: a mode byte, then the file. Invariants: writing a section and erasing it again (the
-// connection file's write test) gives back the file byte for byte; writing one value changes only that
-// value (every other key of every section reads as before, the written key reads back what was
-// written); a connection file read once reads again to the same parameters.
+// Input: a mode byte, then the file. Invariants: the connection file's write test (a connection
+// object made on the file) leaves it as it was: every byte, the file itself and its modification
+// time; writing a section the file does not have and erasing it again gives back the file byte for
+// byte; writing one value changes only that value (every other key of every section reads as before,
+// the written key reads back what was written); a connection file read once reads again to the same
+// parameters.
 //
 // Speed: below 2,000 inputs a second. The INI file is read afresh for every call, as the program
 // does, and the invariant reads every key of every section before and after the write, so an input
@@ -14,11 +16,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 #include "case_fold.h"
 #include "fuzz_support.h"
 #include "inifile.h"
+#include "obj_Verbindung.h"
 #include "obj_Param_COMSERVER.h"
 #include "obj_Param_ETHERNET.h"
 #include "obj_Param_RAS.h"
@@ -48,11 +52,28 @@ void Profile(const std::string& path, fuzz::Reader& choice) {
     ini.ReadInteger("KRBSW", "LANGUAGE", 0);
     ini.ReadBool("KRKOM-CONFIGURATION", "Connectiontype", false);
 
-    // The write test of a connection file leaves it as it was.
-    if (!ini.SectionExists("TEST")) {
+    // The write test of a connection file leaves it as it was, whatever sections it holds ([TEST]
+    // among them): the same bytes in the same file with the same time.
+    {
         std::string vorher, nachher;
         platform::ReadFileBytes(path, vorher);
-        if (ini.WriteInteger("TEST", "Wert", 5555) == 0 && ini.EraseSection("TEST") == 0) {
+        struct stat st0 {}, st1 {};
+        ::stat(path.c_str(), &st0);
+        { TVerbindung verbindung(path, nullptr, nullptr, nullptr); }
+        platform::ReadFileBytes(path, nachher);
+        ::stat(path.c_str(), &st1);
+        FUZZ_CHECK(nachher == vorher);
+        FUZZ_CHECK(st1.st_ino == st0.st_ino && st1.st_mtim.tv_sec == st0.st_mtim.tv_sec &&
+                   st1.st_mtim.tv_nsec == st0.st_mtim.tv_nsec);
+    }
+
+    // A section the file does not have, written and erased again, gives back the file.
+    {
+        std::string neu = "NEU";
+        for (int n = 1; ini.SectionExists(neu); ++n) neu = "NEU" + std::to_string(n);
+        std::string vorher, nachher;
+        platform::ReadFileBytes(path, vorher);
+        if (ini.WriteInteger(neu, "Wert", 5555) == 0 && ini.EraseSection(neu) == 0) {
             platform::ReadFileBytes(path, nachher);
             FUZZ_CHECK(nachher == vorher);
         }

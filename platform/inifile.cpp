@@ -49,15 +49,14 @@ std::optional<KeyLine> keyLine(const std::string& line) {
 // The lines of a file as it is: each keeps its own line end (CR LF, LF, or none for a last line
 // without one), so that the file written back holds the same bytes but for the lines a write
 // changes. A file that begins with a UTF-8 byte-order mark is UTF-8: its lines are read in the
-// program's Windows-1252 and the lines written into it are UTF-8.
+// program's Windows-1252 and the lines written into it are UTF-8. The marks (every one, as a tool
+// that adds one to a file that had one leaves two) are no part of the first line and stay as they are.
 class Lines {
 public:
     explicit Lines(const std::string& content) {
-        std::size_t start = 0;
-        if (BeginsWithByteOrderMark(content)) {
-            utf8_ = true;
-            start = kByteOrderMark.size();
-        }
+        std::size_t start = ByteOrderMarkLength(content);
+        marks_ = content.substr(0, start);
+        utf8_ = start > 0;
         while (start < content.size()) {
             Line l;
             const std::size_t lf = content.find('\n', start);
@@ -109,7 +108,7 @@ public:
     }
 
     std::string content() const {
-        std::string out = utf8_ ? std::string(kByteOrderMark) : std::string();
+        std::string out = marks_;
         for (const Line& l : lines_) out += l.bytes + l.end;
         return out;
     }
@@ -131,6 +130,7 @@ private:
     }
 
     bool utf8_ = false;
+    std::string marks_;
     std::vector<Line> lines_;
 };
 

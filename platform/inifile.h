@@ -12,7 +12,8 @@
 // in a new file), and erasing what a write added gives back the file it had, byte for byte.
 //
 // Files are Windows-1252. A file that begins with a UTF-8 byte-order mark (as many editors save) is
-// read as UTF-8 without the mark, and keeps mark and encoding when it is written.
+// read as UTF-8 without the mark (without every mark, when a tool put two), and keeps marks and
+// encoding when it is written.
 
 #include <cstdint>
 #include <string>

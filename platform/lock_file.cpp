@@ -57,7 +57,11 @@ pid_t LockFile::HolderOf(const std::string& path) {
     return id;
 }
 
-int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) {
+int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) { return take(true, waiting, nullptr); }
+
+int LockFile::TryAcquire(pid_t* holder) { return take(false, {}, holder); }
+
+int LockFile::take(bool wait, const std::function<void(pid_t holder)>& waiting, pid_t* heldBy) {
     if (fd_ >= 0) return 0;
     bool writable = true;
     const std::string native = NativeName(path_);
@@ -86,9 +90,19 @@ int LockFile::Acquire(const std::function<void(pid_t holder)>& waiting) {
             err = lockRetrying(fd, LOCK_EX | LOCK_NB);
             if (err != EWOULDBLOCK) break;
         }
+        if (err == EWOULDBLOCK && !wait) {
+            if (heldBy != nullptr) *heldBy = holder;
+            ::close(fd);
+            return err;
+        }
         if (err == EWOULDBLOCK) {
             if (waiting) waiting(holder);
-            err = lockRetrying(fd, LOCK_EX);
+            // Short steps rather than one blocking call: a signal handler of the program runs at
+            // once, also under tools that deliver signals only between calls.
+            do {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                err = lockRetrying(fd, LOCK_EX | LOCK_NB);
+            } while (err == EWOULDBLOCK);
         }
     }
     if (err != 0) {

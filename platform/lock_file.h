@@ -23,6 +23,10 @@ public:
     // learnt). Returns 0 once the lock is held, else the errno value of the step that failed (the
     // file cannot be opened or created, or its file system does not lock); the lock is not held then.
     int Acquire(const std::function<void(pid_t holder)>& waiting = {});
+    // Takes the lock only when no other process holds it: 0 once it is held, EWOULDBLOCK when
+    // another process holds it (holder, when given, receives its id as Acquire learns it, 0 when
+    // none can be learnt), else the errno value of the step that failed.
+    int TryAcquire(pid_t* holder = nullptr);
     // Gives the lock up (nothing happens when it is not held).
     void Release();
 
@@ -37,6 +41,9 @@ public:
     static int HolderSearchMs;
 
 private:
+    // Acquire (wait) and TryAcquire.
+    int take(bool wait, const std::function<void(pid_t holder)>& waiting, pid_t* heldBy);
+
     std::string path_;
     int fd_ = -1;
 };

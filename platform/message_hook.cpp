@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "codepages.h"
+
 namespace platform {
 
 namespace {
@@ -25,7 +27,8 @@ void ShowPlainMessage(const std::string& text) {
         hook(text);
         return;
     }
-    std::fprintf(stderr, "%s\n", text.c_str());
+    // The program's texts are Windows-1252; standard error takes UTF-8.
+    std::fprintf(stderr, "%s\n", Windows1252ToUtf8(text).c_str());
 }
 
 }  // namespace platform

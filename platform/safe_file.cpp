@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "file_names.h"
@@ -110,6 +111,93 @@ void keepOwnerAndGroup(int fd, const struct stat& old) {
     static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st_gid));
 }
 
+// Gives the new file the replaced one's extended attributes: the user's own ("user.*"), its access
+// list ("system.posix_acl_access", which also sets the group bits of the mode to its mask, as they
+// were), and any other the process may set. An attribute the process may not set (another name
+// space, a file system without them) stays behind. Set after owner and mode, since a change of owner
+// clears some of them.
+void keepAttributes(int fd, const std::string& old) {
+    std::string names;
+    for (;;) {
+        const ssize_t n = ::listxattr(old.c_str(), nullptr, 0);
+        if (n <= 0) return;
+        names.assign(static_cast<std::size_t>(n), '\0');
+        const ssize_t m = ::listxattr(old.c_str(), names.data(), names.size());
+        if (m >= 0) {
+            names.resize(static_cast<std::size_t>(m));
+            break;
+        }
+        if (errno != ERANGE) return;  // ERANGE: the list grew meanwhile
+    }
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.empty()) continue;
+        std::string value;
+        ssize_t n = ::getxattr(old.c_str(), name.c_str(), nullptr, 0);
+        if (n < 0) continue;
+        value.assign(static_cast<std::size_t>(n), '\0');
+        n = ::getxattr(old.c_str(), name.c_str(), value.data(), value.size());
+        if (n < 0) continue;
+        static_cast<void>(::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(n), 0));
+    }
+}
+
+// Opens a new temporary file beside the file name in folder; its path in tmp.
+int makeTemporary(const std::string& folder, const std::string& stem, std::string& tmp) {
+    tmp = folder + "/." + stem + kTemporaryMarker + "XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    return fd < 0 ? -errno : fd;
+}
+
+// Makes the rename of an entry of folder durable.
+void syncFolder(const std::string& folder) {
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// The safe save of WriteFileSafely, on a path as the file system names it with its links followed.
+int writeSafely(const std::string& path, const void* data, std::size_t size) {
+    const std::string folder = folderOf(path);
+    const auto slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return EISDIR;
+
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return EISDIR;
+    // The user's read-only attribute: the file is not replaced, whoever saves.
+    if (exists && (old.st_mode & 0222) == 0) return EACCES;
+    const std::size_t limit = nameLimit(folder);
+    const std::string stem = temporaryStem(name, limit);
+    if (stem.empty()) return ENAMETOOLONG;
+    removeStaleTemporaries(folder, name, limit);
+
+    std::string tmp;
+    const int fd = makeTemporary(folder, stem, tmp);
+    if (fd < 0) return -fd;
+
+    int err = 0;
+    // Owner and group first: a change of owner clears the set-id bits that the mode then sets again.
+    if (exists) keepOwnerAndGroup(fd, old);
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (::fchmod(fd, mode) != 0) err = errno;
+    if (!err && exists) keepAttributes(fd, path);
+    if (!err) err = writeAll(fd, static_cast<const char*>(data), size);
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(tmp.c_str());
+        return err;
+    }
+    syncFolder(folder);
+    return 0;
+}
+
 }  // namespace
 
 bool IsWriteProtected(const std::string& path) {
@@ -134,44 +222,100 @@ int WriteFileSafely(const std::string& given, const void* data, std::size_t size
     // A link is written through: the file it names is replaced, in that file's folder.
     std::string path = NativeName(given);
     if (const int err = followLinks(path)) return err;
-    const std::string folder = folderOf(path);
-    const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) return EISDIR;
+    return writeSafely(path, data, size);
+}
 
-    struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return EISDIR;
-    // The user's read-only attribute: the file is not replaced, whoever saves.
-    if (exists && (old.st_mode & 0222) == 0) return EACCES;
-    const std::size_t limit = nameLimit(folder);
-    const std::string stem = temporaryStem(name, limit);
+int WriteTest(const std::string& given) {
+    if (given.empty()) return ENOENT;
+    std::string path = NativeName(given);
+    if (const int err = followLinks(path)) return err;
+    // Opening for writing writes nothing: no truncation, so neither content nor time change.
+    const auto openExisting = [&path]() -> int {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return errno;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        // Nothing but a regular file: opening a device or a pipe could do something of its own.
+        if (!S_ISREG(st.st_mode)) return EINVAL;
+        if ((st.st_mode & 0222) == 0) return EACCES;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return errno;
+        ::close(fd);
+        return 0;
+    };
+    const int err = openExisting();
+    if (err != ENOENT) return err;
+    // A missing file: made and removed again, so that the test leaves no file behind. O_EXCL makes
+    // sure that the file removed is the one made here.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return errno == EEXIST ? openExisting() : errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return 0;
+}
+
+HeldFile::HeldFile(const std::string& given) : path_(NativeName(given)) {
+    if (given.empty() || followLinks(path_) != 0) return;
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+HeldFile::~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int HeldFile::PutBack() {
+    if (fd_ < 0) return EBADF;
+    struct stat held {}, now {};
+    if (::fstat(fd_, &held) != 0) return errno;
+    if (::stat(path_.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) return 0;
+    const std::string folder = folderOf(path_);
+    const auto slash = path_.rfind('/');
+    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    const std::string stem = temporaryStem(name, nameLimit(folder));
     if (stem.empty()) return ENAMETOOLONG;
-    removeStaleTemporaries(folder, name, limit);
-
-    std::string tmp = folder + "/." + stem + kTemporaryMarker + "XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return errno;
-
-    int err = 0;
-    // Owner and group first: a change of owner clears the set-id bits that the mode then sets again.
-    if (exists) keepOwnerAndGroup(fd, old);
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) err = errno;
-    if (!err) err = writeAll(fd, static_cast<const char*>(data), size);
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(tmp.c_str());
-        return err;
+    if (held.st_nlink > 0) {
+        // A second name for the held file beside the name, renamed over it. The temporary name is
+        // taken as a save takes it; the empty file made for it gives way to the link.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            std::string tmp;
+            const int fd = makeTemporary(folder, stem, tmp);
+            if (fd < 0) break;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST) continue;
+                break;
+            }
+            if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+                const int err = errno;
+                ::unlink(tmp.c_str());
+                return err;
+            }
+            syncFolder(folder);
+            return 0;
+        }
     }
-    // Make the rename itself durable.
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    // No name left to link (or no way to link it): its content and time under the name.
+    std::string content;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        content.append(buffer, static_cast<std::size_t>(n));
+        at += n;
     }
+    if (const int err = writeSafely(path_, content.data(), content.size())) return err;
+    const struct timespec times[2] = {held.st_atim, held.st_mtim};
+    static_cast<void>(::utimensat(AT_FDCWD, path_.c_str(), times, 0));
     return 0;
 }
 

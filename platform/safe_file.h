@@ -2,9 +2,13 @@
 // Safe replacement of a file: the new content goes to a temporary file in the same folder, which is
 // flushed to disk and then renamed over the old file. A failed write never destroys the old file.
 // A file that the user made write-protected is never replaced, and a symbolic link stays a link: the
-// file it points to gets the new content. The new file keeps the old one's mode, owner and group
-// (owner and group where the process may set them). Being a new file, it is no longer one of the
-// names of a file with several hard links: the other names keep the old content.
+// file it points to gets the new content. The new file keeps the old one's mode, owner and group,
+// its extended attributes and its access list (owner, group and attributes where the process may set
+// them). Being a new file, it is no longer one of the names of a file with several hard links: the
+// other names keep the old content.
+//
+// Beside the save: a test whether a file could be written that writes nothing, and a file held from
+// before a save so that it can be put back as it was.
 
 #include <chrono>
 #include <cstddef>
@@ -45,11 +49,45 @@ bool IsWriteProtected(const std::string& path);
 // EACCES. Stale temporary files of earlier, interrupted saves of the same file are removed first.
 // A new file gets the permissions 0666 less the umask; a replaced file keeps its permissions, and its
 // owner and group as far as the process may set them (root: both; another user: a group it belongs
-// to); what cannot be kept is no failure.
+// to), and its extended attributes ("user.*", the access list "system.posix_acl_access" and any
+// other the process may set); what cannot be kept is no failure.
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 
 inline int WriteFileSafely(const std::string& path, const std::string& content) {
     return WriteFileSafely(path, content.data(), content.size());
 }
+
+// Finds out whether path could be written, without writing it. An existing file is opened for
+// writing, without truncation, and closed again: its content, its modification time and the file
+// itself (its inode, so its other hard links) stay as they were. A missing file is created and removed
+// again (a symbolic link that points nowhere keeps pointing nowhere). A write-protected file
+// (IsWriteProtected) cannot be written, whoever asks, and neither can anything but a regular file.
+// Returns 0 when it could be written, else the errno value of the step that failed.
+int WriteTest(const std::string& path);
+
+// A file held open from before a change that may replace it (a safe save of its name, or of a link
+// to it), so that the file itself can be put back under its name: its content, its modification time,
+// its attributes and, being the same file, its other hard links.
+class HeldFile {
+public:
+    // Holds the file the path names (a symbolic link is followed); nothing when it cannot be read.
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+
+    // Makes the held file the one under its name again, in place of the file that replaced it: the
+    // held file itself while it has another name (a second hard link); a file that has no name left
+    // cannot be named again, so a safe save gives the name its content and its modification time.
+    // Nothing happens while the name still names the held file. 0 on success, else an errno value
+    // (the name then names what it named before).
+    int PutBack();
+
+private:
+    std::string path_;  // as the file system names it, links followed
+    int fd_ = -1;
+};
 
 }  // namespace platform

@@ -35,9 +35,14 @@ int ReadFileBytes(const std::string& path, std::string& content) {
     return err;
 }
 
-bool SkipByteOrderMark(std::string& text) {
+std::size_t ByteOrderMarkLength(std::string_view text) {
     std::size_t n = 0;
-    while (BeginsWithByteOrderMark(std::string_view(text).substr(n))) n += kByteOrderMark.size();
+    while (BeginsWithByteOrderMark(text.substr(n))) n += kByteOrderMark.size();
+    return n;
+}
+
+bool SkipByteOrderMark(std::string& text) {
+    const std::size_t n = ByteOrderMarkLength(text);
     text.erase(0, n);
     return n > 0;
 }

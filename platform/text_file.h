@@ -2,6 +2,7 @@
 // Reading whole files, and splitting text files into lines the way the program's file formats are
 // read: lines end with CR LF or with LF alone. Writing goes through safe_file.h.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,12 @@ int ReadFileBytes(const std::string& path, std::string& content);
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 inline bool BeginsWithByteOrderMark(std::string_view text) { return text.substr(0, kByteOrderMark.size()) == kByteOrderMark; }
 
-// Removes a UTF-8 byte-order mark from the front of a text read from a file, as editors that write
-// UTF-8 put there; true when there was one. Files the program reads accept it: it is no character of
-// their first line. A mark put there twice (a tool that adds one to a file that had one) goes whole.
+// The length of the UTF-8 byte-order marks at the front of a text read from a file, as editors that
+// write UTF-8 put there: every reader of the program passes over all of them alike (a tool that adds
+// a mark to a file that had one leaves two), since no mark is a character of the first line.
+std::size_t ByteOrderMarkLength(std::string_view text);
+
+// Removes those marks from the front of the text; true when there was one.
 bool SkipByteOrderMark(std::string& text);
 
 // The lines of a text: a CR LF or a lone LF ends a line; a last line without an end counts too, and

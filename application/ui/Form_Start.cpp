@@ -46,7 +46,7 @@ QPixmap Programmbild(int breite, int hoehe) {
 
 TF_Start::TF_Start(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("F_Start");
-    setWindowTitle(ToQString("KRV-SW"));
+    setWindowTitle(ToQString("KRB-SW"));
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setFixedSize(kBreite, kHoehe);
     Panel1 = new QFrame(this);

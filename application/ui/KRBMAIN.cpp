@@ -1,9 +1,12 @@
 #include "KRBMAIN.h"
+#include "Datenuebertragung.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <filesystem>
 
 #include "Editorseiten.h"
 #include "Form_Aboutbox.h"
@@ -27,7 +30,9 @@
 #include "vrbeing.h"
 #include "form_Verbindungswahl.h"
 #include "progress.h"
+#include "file_names.h"
 #include "program_folder.h"
+#include "settings_store_lock.h"
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
 #include "blocking_wait.h"
@@ -40,6 +45,7 @@
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
 #include "obj_ParamInfo.h"
 #include "clock.h"
+#include "codepages.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
 #include "program_folder_lock.h"
@@ -77,9 +83,18 @@ QAction* Eintrag(QMenu* menu, const char* name, const char* text) {
     return a;
 }
 
+// The last run's result file was written (a run that could not write it has failed, whatever its
+// result code: nobody learns its result).
+bool g_ergebnisdateiGeschrieben = true;
+
 }  // namespace
 
 std::string TForm1::Verbindungsname() { return DateinameOhneEndung(Einstellungen.lastconnection); }
+
+bool TForm1::VerbindungsdateiVorhanden() {
+    std::error_code ec;
+    return Kommunikation && std::filesystem::is_regular_file(platform::NativeName(Kommunikation->Dateiname()), ec);
+}
 
 TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
     setObjectName("Form1");
@@ -282,7 +297,9 @@ void TForm1::Timer1Timer() {
                                                    : Format(Tx("ONLINE: %s"), Verbindungsname());
     } else {
         GeraetOnline = false;
-        zustand = Format(Tx("OFFLINE: %s"), Verbindungsname());
+        // A connection file that does not exist is named nowhere: there is no connection to go online.
+        zustand = VerbindungsdateiVorhanden() ? Format(Tx("OFFLINE: %s"), Verbindungsname())
+                                              : Tx("OFFLINE: keine Verbindung");
         if (warOnline) {
             // The link was lost: the start page no more names a connected controller, and the spin
             // edit, which offline chooses the address, shows the address the program talks to
@@ -320,7 +337,9 @@ void TForm1::Timer1Timer() {
         if (StatusmeldungZaehler < 0 && !text.isEmpty() && text != dateianzeige_)
             StatusmeldungZaehler = kStatusmeldungTicks;
         if (StatusmeldungZaehler < 0) {
-            dateianzeige_ = ToQString(PfadKuerzen(Einstellungen.filename, 60));
+            // Why the window started empty, until it has a file of its own.
+            if (!startHinweis_.empty() && Einstellungen.filename != startHinweisDatei_) startHinweis_.clear();
+            dateianzeige_ = ToQString(startHinweis_.empty() ? PfadKuerzen(Einstellungen.filename, 60) : startHinweis_);
             Panels[0]->setText(dateianzeige_);
         }
     }
@@ -438,14 +457,15 @@ void TForm1::LucaSyncTimerTimer() {
         B_Online->setText(ToQString(t));
         M_Online->setText(ToQString("&" + t));
         B_Online->setChecked(false);
+        // Until this tick the commands could still be chosen: one chosen without a link says why it
+        // cannot run and how to connect (NichtVerbundenMelden).
         for (QAction* a : {M_InKRBschreiben, M_AusKRBlesen, M_Monitor, M_Ereignisprotokoll}) a->setEnabled(false);
     }
     if (verbindungsFehlerMerker_.exchange(false)) {
         const int32_t code = verbindungsFehlerCode_;
         // A link that was up and broke off. One that could not be made is reported by the connect
         // command with its cause, whenever this tick comes: one failure, one line.
-        if (Kommandozeilenbetrieb && verbindungAufgebaut_)
-            JobFehler(-3, Format(Tx("FEHLER: Die Verbindung \"%s\" wurde unterbrochen!"), Verbindungsname()));
+        if (Kommandozeilenbetrieb && verbindungAufgebaut_) VerbindungsverlustMelden();
         if (code == -21006) {
             verbindungGetrenntMerker_ = true;
         } else if (Kommunikation) {
@@ -489,9 +509,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
-void TForm1::Speicherfehler(const std::string& dateiname) {
-    MsgDlg.Zeigen(Format(Tx("Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), dateiname), mtFehler, 0,
-                  mbOK);
+void TForm1::Speicherfehler(const std::string& dateiname, const std::string& grund) {
+    std::string text = Format(Tx("Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), dateiname);
+    if (!grund.empty()) text += "\n" + grund;
+    MsgDlg.Zeigen(text, mtFehler, 0, mbOK);
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
@@ -560,7 +581,9 @@ void TForm1::FormDestroy() {
     // Settings that were never read are not written over the stored ones.
     // The settings keep the controller's bus address; the spin edit only proposes a new one.
     if (Kommunikation) {
-        Einstellungen.lastconnection = Kommunikation->Dateiname();
+        // A connection file that does not exist (the default of a start that chose none) is no last
+        // connection: the next start asks for one again.
+        Einstellungen.lastconnection = VerbindungsdateiVorhanden() ? Kommunikation->Dateiname() : std::string();
         KommunikationFreigeben();
     } else if (einstellungenGelesen_) {
         Einstellungen.lastconnection.clear();
@@ -570,6 +593,7 @@ void TForm1::FormDestroy() {
         AddLogLine(Tx("Die Einstellungen konnten nicht gespeichert werden!"));
     }
     EinstellungenRegistryFreigeben();
+    SettingsStoreRelease();
     Sockel = nullptr;
     sockel_.reset();
     for (TCSV_PNET_GeraeteKlasse** t : {&GeraetebeschreibungKRB, &GeraetebeschreibungKRP, &GeraetebeschreibungKRQ}) {
@@ -587,7 +611,17 @@ void TForm1::FormDestroy() {
     logfenster_.reset();
     Ergebnis.Ende = platform::LocalNowDateTime();
     Ergebnis.Logdatei = Logdateiname;
-    ErgebnisdateiSchreiben("", Ergebnis);
+    int fehler = 0;
+    g_ergebnisdateiGeschrieben = ErgebnisdateiSchreiben("", Ergebnis, nullptr, &fehler);
+    if (!g_ergebnisdateiGeschrieben) {
+        // Whoever started the run learns it only here: the result file was to tell them.
+        std::fprintf(stderr, "krbsw: %s\n",
+                     platform::Windows1252ToUtf8(Format(Tx("Die Ergebnisdatei \"%s\" konnte nicht geschrieben "
+                                                           "werden (%s)!"),
+                                                        StandardErgebnisdatei(), SystemfehlerText(fehler)))
+                         .c_str());
+        std::fflush(stderr);
+    }
     ProgramFolderRelease();
     aboutBox_.reset();
 }
@@ -607,4 +641,4 @@ std::unique_ptr<TForm1> ProgrammStarten() {
     return form;
 }
 
-int ProgrammExitStatus() { return Ergebnis.Ergebniscode >= 0 ? 0 : 1; }
+int ProgrammExitStatus() { return Ergebnis.Ergebniscode >= 0 && g_ergebnisdateiGeschrieben ? 0 : 1; }

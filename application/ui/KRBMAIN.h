@@ -31,6 +31,7 @@
 #include "ui/ExtSpin.h"
 #include "objfrmBasis.h"
 #include "Gruppenparameter.h"
+#include "Konfigurationsdatei.h"
 #include "Programmierseite.h"
 
 // A file dialog of the main window: what it proposes, and (when not cancelled) the chosen name.
@@ -201,6 +202,9 @@ public:
     void M_EreignisprotokollClick();
     // The page's controller access is refused while another one runs; true then (with a status text).
     bool SteuerungBeschaeftigtMelden();
+    // A command that needs the controller while the link is down: the status bar and a box say so
+    // and how to connect; true then (the command does not run).
+    bool NichtVerbundenMelden();
     // The wait after a clock write (tests shorten it).
     static int UhrSchreibpauseMs;
     // The blink of P_lesen around the clock read.
@@ -404,6 +408,8 @@ public:
     // The picker was left or Enter was pressed in it: the date typed into it is finished.
     void DT_vonExit();
     void DT_bisExit();
+    // Finishes a date still being typed into either picker; false when one was refused.
+    bool AusnahmedatenAbschliessen();
     void CB_TagesprogrammeChange();
     void E_ErlaeuterungChange();
     // Enter (add) and Ctrl+Enter (overwrite) in the pickers, the list and the edit; true when taken.
@@ -530,6 +536,8 @@ protected:
 private:
     // The connection file's name without folder and extension, for the status bar and messages.
     static std::string Verbindungsname();
+    // The serial component has a connection file that exists (a first start's default file need not).
+    static bool VerbindungsdateiVorhanden();
     void ControlsAnlegen();
     void EinstellungsseiteAnlegen();
     void UhrseiteAnlegen();
@@ -599,7 +607,8 @@ private:
     bool BeschreibungsdateienLaden();
     void StartBeenden();
     std::optional<std::string> DateiDialogZeigen(const TDateiDialog& dialog);
-    void Speicherfehler(const std::string& dateiname);
+    // The one box of a failed store, with the reason the log names (grund, when known).
+    void Speicherfehler(const std::string& dateiname, const std::string& grund);
     // A file name chosen in a dialog that the program cannot hold: the message asks for another one.
     void UnbrauchbarerDateiname(const QString& name);
     void KommunikationErzeugen(const std::string& dateiname);
@@ -613,6 +622,9 @@ private:
     int verbindungsmeldungZaehler_ = -1;
     // What the refresh tick last wrote into panel 0 (a different text there is a message).
     QString dateianzeige_;
+    // Why the window started empty (another window holds the settings store), shown in place of the
+    // file name while the file name is the one given then.
+    std::string startHinweis_, startHinweisDatei_;
     void SchreibJob();
     void LeseJob();
     // Shows the LOGO page and runs the transfer of modus (1 write, 2 read) in the progress window,
@@ -634,7 +646,8 @@ private:
     bool zerstoert_ = false;
     // The record is no complete configuration, which closing does not store without asking: the
     // last read from the controller did not end complete (a mix of the controller's tables and the
-    // previous ones), or the last file load left something out (rejected lines, a CSV file cut short).
+    // previous ones), or the last file load left something out (rejected lines, a CSV file cut short)
+    // or cut names longer than their fields.
     enum class Unvollstaendig { Nein, Gelesen, Geladen };
     Unvollstaendig unvollstaendig_ = Unvollstaendig::Nein;
     // The configuration as the last load, store or new configuration left it: closing offers no
@@ -654,8 +667,15 @@ private:
     // A store of a record that loaded only in part over the file it came from asks first; Yes ends
     // the partial state. True when the store in datei may go on.
     bool UeberLadequelleSpeichern(const std::string& datei);
-    // The store of "Speichern" and "Speichern unter": datei becomes the last file name and gets the
-    // record (a failure is shown). True when it was stored.
+    // The file the record was last loaded from or stored in, as it was then.
+    std::string gemerkteDatei_;
+    TDateistand gemerkterStand_;
+    void DateistandMerken(const std::string& datei, const TDateistand& stand);
+    // A store over that file, which another program changed since, asks first; No leaves the other
+    // program's file and counts as a cancelled save. True when the store in datei may go on.
+    bool UeberFremdeAenderungSpeichern(const std::string& datei);
+    // The store of "Speichern" and "Speichern unter": the record into datei (a failure is shown);
+    // datei becomes the last file name only once it holds the record. True when it was stored.
     bool KonfigurationSpeichern(const std::string& datei);
     // Loads the file into the record (the log window's lines are cleared first outside batch mode);
     // luecken: what the load left out. Outside batch mode the log window shows a CSV file that did
@@ -667,6 +687,8 @@ private:
     std::atomic<int32_t> verbindungsFehlerCode_{0};
     // The connection came up since the last connect command (an error after it is a lost link).
     std::atomic<bool> verbindungAufgebaut_{false};
+    // The command line's jobs are running (a failure of theirs on a lost link names the link first).
+    bool jobsLaufen_ = false;
     // The disconnect command has closed the connection and its port is still hanging up: the
     // controller counts as offline, whatever answers of earlier jobs are left.
     bool trennungLaeuft_ = false;
@@ -680,5 +702,6 @@ bool HinweiseAktiv();
 // window (owned by the caller).
 std::unique_ptr<TForm1> ProgrammStarten();
 
-// The exit status of the process for the result code of the run.
+// The exit status of the process for the result code of the run: 1 also for a run whose result file
+// could not be written.
 int ProgrammExitStatus();

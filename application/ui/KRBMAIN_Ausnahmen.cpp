@@ -175,7 +175,9 @@ bool TForm1::AusnahmeUebernehmen_keyDown(QObject* feld, QKeyEvent* event) {
     if (!IstEingabetaste(event)) return false;
     const Qt::KeyboardModifiers mod = event->modifiers() & ~Qt::KeypadModifier;
     if (mod != Qt::NoModifier && mod != Qt::ControlModifier) return false;
-    // Enter finishes the date typed into a picker before the range is stored.
+    // Enter finishes the date typed into a picker before the range is stored; a date that does not
+    // exist is refused there, and nothing is stored.
+    if ((feld == DT_von || feld == DT_bis) && !ZeitfeldAbschliessen(static_cast<QDateEdit*>(feld))) return true;
     if (feld == DT_von) DT_vonExit();
     else if (feld == DT_bis) DT_bisExit();
     if (mod == Qt::NoModifier) B_AusnahmeUebernehmenClick();
@@ -253,13 +255,20 @@ void TForm1::M_AusnahmentagebestimmenClick() {
 // ---------------------------------------------------------------------------------------------------
 // Handlers
 
+bool TForm1::AusnahmedatenAbschliessen() {
+    // A date still being typed is finished first: one that does not exist stores nothing.
+    return ZeitfeldAbschliessen(DT_von) && ZeitfeldAbschliessen(DT_bis);
+}
+
 void TForm1::B_AusnahmeUebernehmenClick() {
+    if (!AusnahmedatenAbschliessen()) return;
     // Only a stored range leads to the grid's current row: a refusal keeps what the user typed.
     if (ausnahmeseite_->NeuerEintrag()) SG_AusnahmenClick(false);
     else AusnahmeseiteZeigen();
 }
 
 void TForm1::B_ueberschreibenClick() {
+    if (!AusnahmedatenAbschliessen()) return;
     ausnahmeseite_->Zeile = SG_Ausnahmen->currentRow() + 1;
     if (ausnahmeseite_->Ueberschreiben()) SG_AusnahmenClick(false);
     else AusnahmeseiteZeigen();

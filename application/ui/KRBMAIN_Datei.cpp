@@ -26,13 +26,16 @@ void TForm1::DateiDialogSetzen(TDateiDialogAnzeige anzeige) { g_dateiDialog = st
 
 bool TForm1::DateiLaden(const std::string& datei, TLadeluecken& luecken) {
     if (!Kommandozeilenbetrieb && logfenster_) logfenster_->ZeilenLeeren();
+    // Taken before the load: a change while it reads counts as one since the load.
+    const TDateistand stand = DateistandLesen(datei);
     const bool ok = KonfigurationsdateiLaden(datei, Konfiguration, luecken);
-    if (ok && !luecken.Vollstaendig()) ladequelle_ = datei;
+    if (ok) DateistandMerken(datei, stand);
+    if (ok && !luecken.Unveraendert()) ladequelle_ = datei;
     if (Kommandozeilenbetrieb) return ok;
     // The CSV reader has logged why a file did not load, and every line it rejected: the log window
-    // shows it at once. A load in part is told in a message as well.
+    // shows it at once. A load in part, or one that cut names, is told in a message as well.
     if (!ok && DateiendungGross(datei) == ".CSV") M_LogDateianzeigenClick();
-    if (ok && !luecken.Vollstaendig()) {
+    if (ok && !luecken.Unveraendert()) {
         M_LogDateianzeigenClick();
         MsgDlg.Zeigen(Format(Tx("Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig geladen (%s)!\n"
                                 "Die Meldungen stehen im Logfile."),
@@ -141,25 +144,44 @@ void TForm1::M_LadenClick() {
                                  *gewaehlt),
                           mtFehler, 0, mbOK);
     } else {
-        unvollstaendig_ = luecken.Vollstaendig() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
+        unvollstaendig_ = luecken.Unveraendert() ? Unvollstaendig::Nein : Unvollstaendig::Geladen;
         ladeluecken_ = luecken.Text();
     }
     B_GruppeClick(M_Laden);
     // The page's fill puts the channel table into its order: the file's configuration as shown.
-    if (luecken.Vollstaendig()) StandMerken();
+    if (luecken.Unveraendert()) StandMerken();
 }
 
 namespace {
 
 // The two names name one file (also through a link or in another spelling of its path).
 bool DieselbeDatei(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat sa {}, sb {};
-    return ::stat(platform::NativeName(a).c_str(), &sa) == 0 && ::stat(platform::NativeName(b).c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return a == b || DieselbeDatei(DateistandLesen(a), DateistandLesen(b));
 }
 
 }  // namespace
+
+void TForm1::DateistandMerken(const std::string& datei, const TDateistand& stand) {
+    gemerkteDatei_ = datei;
+    gemerkterStand_ = stand;
+}
+
+bool TForm1::UeberFremdeAenderungSpeichern(const std::string& datei) {
+    const TDateistand jetzt = DateistandLesen(datei);
+    // A file removed meanwhile is simply written; a file other than the one loaded or stored is the
+    // save dialog's to ask about.
+    if (!gemerkterStand_.Vorhanden || !jetzt.Vorhanden) return true;
+    if (!DieselbeDatei(datei, gemerkteDatei_) && !DieselbeDatei(jetzt, gemerkterStand_)) return true;
+    if (jetzt == gemerkterStand_) return true;
+    if (MsgDlg.Zeigen(Format(Tx("Die Datei \"%s\" wurde seit dem Laden von einem anderen Programm ge\xE4" "ndert! "
+                                "Trotzdem speichern?"),
+                             datei),
+                      mtWarnung, 0, mbYes | mbNo) == idYes)
+        return true;
+    // The other program's file stays; closing says that nothing was saved.
+    speichernAbgebrochen_ = true;
+    return false;
+}
 
 bool TForm1::UeberLadequelleSpeichern(const std::string& datei) {
     // What the load left out is still in that file; stored over it, it would be gone.
@@ -174,12 +196,16 @@ bool TForm1::UeberLadequelleSpeichern(const std::string& datei) {
 }
 
 bool TForm1::KonfigurationSpeichern(const std::string& datei) {
+    if (!UeberFremdeAenderungSpeichern(datei)) return false;
     if (!UeberLadequelleSpeichern(datei)) return false;
-    Einstellungen.filename = datei;
-    if (!KonfigurationsdateiSpeichern(datei, Konfiguration)) {
-        Speicherfehler(datei);
+    std::string grund;
+    if (!KonfigurationsdateiSpeichern(datei, Konfiguration, grund)) {
+        Speicherfehler(datei, grund);
         return false;
     }
+    // Only a file that holds the configuration becomes the current one.
+    Einstellungen.filename = datei;
+    DateistandMerken(datei, DateistandLesen(datei));
     // A record that loaded only in part stays so when it is stored elsewhere: writing it into the
     // controller still asks. A store ends an incomplete read from the controller.
     if (unvollstaendig_ == Unvollstaendig::Gelesen) unvollstaendig_ = Unvollstaendig::Nein;

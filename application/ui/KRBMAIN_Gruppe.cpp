@@ -353,8 +353,10 @@ void TForm1::GruppenKanalgitterEinrichten() {
     GitterSchrift(SG_GruppenKanaele);
     SG_GruppenKanaele->setColumnCount(2);
     SG_GruppenKanaele->setRowCount(TGruppenseite::GitterZeilen - TGruppenseite::ErsteDatenzeile);
-    SG_GruppenKanaele->setHorizontalHeaderLabels(
-        {ToQString(Tx("Kanalbezeichnung")), ToQString(Tx("  Zu-") + "\n" + Tx("stand"))});
+    // The state column's header is one text: German breaks it over two lines, English needs no break.
+    QString zustand = ToQString(Tx("  Zu-\nstand"));
+    zustand.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    SG_GruppenKanaele->setHorizontalHeaderLabels({ToQString(Tx("Kanalbezeichnung")), zustand});
     SpaltenbreitenSetzen(SG_GruppenKanaele, {227, 35});
     SpalteAufTexte(SG_GruppenKanaele, 1, {Tx("EIN"), Tx("AUS"), Tx("REG")});
     SG_GruppenKanaele->verticalHeader()->hide();

@@ -2,6 +2,7 @@
 // it from there (and storing it in a batch run), and setting the controller's clock.
 
 #include "KRBMAIN.h"
+#include "Datenuebertragung.h"
 #include "KRBVAR.h"
 #include "KRBpnet.h"
 #include "Kommandozeile.h"
@@ -12,12 +13,18 @@
 #include "monitor.h"
 #include "obj_msgdlg.h"
 #include "progress.h"
+#include "stop_signals.h"
 #include "swtools10.h"
 
 void TForm1::KommandozeileJobs() {
-    if (KommandozeileSchreiben) SchreibJob();
-    if (KommandozeileLesen) LeseJob();
-    if (KommandozeileUhrzeit) UhrJob();
+    jobsLaufen_ = true;
+    // A stop signal ends the run before its next job.
+    const auto weiter = [] { return !(Kommandozeilenbetrieb && AnhaltenMelden()); };
+    if (KommandozeileSchreiben && weiter()) SchreibJob();
+    if (KommandozeileLesen && weiter()) LeseJob();
+    if (KommandozeileUhrzeit && weiter()) UhrJob();
+    AnhaltenMelden();
+    jobsLaufen_ = false;
     // What the connection reported during the jobs (a link lost in their last step) belongs to this
     // run's result, whether or not the timer that applies it comes round again before the end.
     LucaSyncTimerTimer();
@@ -48,7 +55,10 @@ void TForm1::LeseJob() {
     const int adresse = static_cast<int>(Einstellungen.krbbusadr);
     const TUebertragungsausgang& aus = Fortschrittsfenster().Ausgang;
     if (!gelesen) {
-        if (aus.Abgebrochen) {
+        if (aus.Abgebrochen && stop_signals::Received() != 0) {
+            // The stop signal's own line tells it.
+            AnhaltenMelden();
+        } else if (aus.Abgebrochen) {
             JobFehler(-3, Format(Tx("FEHLER: Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
                                     "Verbindung \"%s\" wurde abgebrochen!"),
                                  adresse, Verbindungsname()));
@@ -98,14 +108,14 @@ void TForm1::M_InKRBschreibenClick() {
                              ladeluecken_),
                       mtWarnung, 0, mbYes | mbNo) != idYes)
         return;
-    if (!KennzahlPruefen()) return;
+    if (NichtVerbundenMelden() || !KennzahlPruefen()) return;
     monitor_->MonitorTimer->stop();
     KonfigurationUebertragen(1);
     if (MonitorAktiv) M_SchaltkanalMonitorClick();
 }
 
 void TForm1::M_AusKRBlesenClick() {
-    if (!OffeneAenderungenAblegen(M_AusKRBlesen)) return;
+    if (!OffeneAenderungenAblegen(M_AusKRBlesen) || NichtVerbundenMelden()) return;
     monitor_->MonitorTimer->stop();
     KonfigurationUebertragen(2);
     if (monitor_->isVisible()) monitor_->MonitorTimer->start(TF_SchaltKanalMonitor::AbfrageMs);

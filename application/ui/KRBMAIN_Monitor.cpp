@@ -34,7 +34,7 @@ void TForm1::MonitorSchliessen() {
 
 void TForm1::M_SchaltkanalMonitorClick() {
     // Another device operation holds the controller: the monitor would read inside it.
-    if (SteuerungBeschaeftigtMelden()) return;
+    if (NichtVerbundenMelden() || SteuerungBeschaeftigtMelden()) return;
     M_SchaltkanalMonitor->setEnabled(false);
     monitor_->MonitorTimer->stop();
     Timer1->stop();
@@ -90,6 +90,7 @@ void TForm1::M_ParameterMonitorClick() {
                       mtInformation, 0, mbOK);
         return;
     }
+    if (NichtVerbundenMelden()) return;
     ParamMonitorAnlegen();
     M_ParameterMonitor->setEnabled(false);
     if (paramMonitor_->isVisible()) {

@@ -18,6 +18,7 @@
 #include "Hilfedatei.h"
 #include "KRBCOM.h"
 #include "KRBMAIN.h"
+#include "Datenuebertragung.h"
 #include "KRBScan.h"
 #include "KRBVAR.h"
 #include "KRBpnet.h"
@@ -28,6 +29,7 @@
 #include "Konfigurationsdatei.h"
 #include "Modal.h"
 #include "Programmeinstellungen.h"
+#include "Seitenhilfen.h"
 #include "Unit_OBJ_Sockel.h"
 #include "Unit_obj_TCSV_Basisklasse.h"
 #include "Unit_obj_TCSV_PNET_GeraeteKlasse.h"
@@ -38,6 +40,7 @@
 #include "log_hook.h"
 #include "monitor.h"
 #include "obj_ParamInfo.h"
+#include "settings_store_lock.h"
 #include "obj_msgdlg.h"
 #include "program_folder.h"
 #include "program_folder_lock.h"
@@ -45,6 +48,7 @@
 #include "qt_text.h"
 #include "swtools10.h"
 #include "texte.h"
+#include "stop_signals.h"
 
 bool TForm1::BeschreibungsdateienLaden() {
     struct Datei {
@@ -65,9 +69,8 @@ bool TForm1::BeschreibungsdateienLaden() {
         *d.tabelle = nullptr;
         auto tabelle = std::make_unique<TCSV_PNET_GeraeteKlasse>("", d.name);
         if (!tabelle->TabelleLaden()) {
-            Ergebnis.Ergebniscode = -1010;
-            Ergebnis.Meldung = Tx(d.meldung);
-            AddLogLine(Ergebnis.Meldung);
+            ErgebnisFehler(Ergebnis, -1010, Tx(d.meldung));
+            AddLogLine(Tx(d.meldung));
             return false;
         }
         *d.tabelle = tabelle.release();
@@ -110,9 +113,12 @@ void TForm1::ParameterlistenFreigeben() { ParamInfoListen.clear(); }
 
 void TForm1::FormCreate() {
     // 1. The command line.
+    ErgebnisBeginnen(Ergebnis, platform::LocalNowDateTime());
     std::string meldung;
-    Ergebnis.Ergebniscode = KommandozeileAuswerten(meldung);
-    Ergebnis.Meldung = meldung;
+    if (const int32_t code = KommandozeileAuswerten(meldung); code < 0)
+        ErgebnisFehler(Ergebnis, code, meldung);
+    else if (code > 0)
+        ErgebnisWarnung(Ergebnis, meldung);
     // 2. The language (the evaluation of the command line has already taken it).
     SpracheNr = static_cast<uint8_t>(Laufsprache());
     try {
@@ -124,14 +130,14 @@ void TForm1::FormCreate() {
     // A batch run, and a failed start that ends like one, holds the program folder until its result
     // file is written, so that runs sharing the folder take turns with its log and result files.
     if (Kommandozeilenbetrieb || Ergebnis.Ergebniscode < 0) ProgramFolderTake();
-    // 3. Translated texts.
+    // 3. Translated texts. No page keeps a mnemonic of the menu bar: Alt with a menu's letter opens it.
     TfrmBasis::FormCreate();
+    for (int i = 0; i < Seiten->count(); ++i) MnemonikenVomMenueTrennen(Seiten->widget(i), MainMenu);
     // 4.
     static const char* const tage[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
                                         "Samstag"};
     for (int i = 0; i < 7; ++i) Wochentagsnamen[i] = Tx(tage[i]).substr(0, 12);
     KeineSchalthandlungenText = Tx("_Keine Schalthandlungen_");
-    Ergebnis.Start = platform::LocalNowDateTime();
     Dezimaltrenner = DezimaltrennzeichenLesen();
     // 5.
     StartTimer->stop();
@@ -156,7 +162,7 @@ void TForm1::FormCreate() {
         ParameterlistenLaden();
         // 10.
         startfenster_->StatusSetzen(Tx("Letzte Konfiguration wird geladen..."));
-        Abbruch = false;
+        AbbruchLoeschen();
         HauptfensterHinweiseZuweisen();
         // 11. The settings.
         EinstellungenStarten();
@@ -200,8 +206,25 @@ void TForm1::FormCreate() {
         if (KommandozeileKopplerId != 0 && Kommunikation) Kommunikation->KopplerIdSetzen(KommandozeileKopplerId);
         // 18.
         GeraeteinfoAuftraegeAnlegen();
-        // 19.-21. The last configuration file.
-        const std::string datei = Einstellungen.filename;
+        // 19.-21. The last configuration file. A window started while another one holds the same
+        // settings store starts empty: the last file is that window's, and stored from here it would
+        // go over its work or into this window's controller. A file named on the command line loads.
+        pid_t anderesFenster = 0;
+        if (!Kommandozeilenbetrieb && !SettingsStoreTakeForWindow(anderesFenster) &&
+            !(KommandozeileLaden && !KommandozeileDatei.empty())) {
+            Einstellungen.filename = StandardKonfigurationsdatei();
+            startHinweisDatei_ = Einstellungen.filename;
+            startHinweis_ =
+                anderesFenster > 0
+                    ? Format(Tx("Leer begonnen: Ein anderes Fenster (Prozess-ID %d) benutzt dieselben Einstellungen "
+                                "und deren letzte Datei."),
+                             static_cast<int>(anderesFenster))
+                    : Tx("Leer begonnen: Ein anderes Fenster benutzt dieselben Einstellungen und deren letzte Datei.");
+            AddLogLine(startHinweis_);
+            Panels[0]->setText(ToQString(startHinweis_));
+            dateianzeige_ = Panels[0]->text();
+        }
+        const std::string datei = startHinweis_.empty() ? Einstellungen.filename : std::string();
         struct stat st {};
         const bool vorhanden =
             !datei.empty() && ::stat(platform::NativeName(datei).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -211,16 +234,15 @@ void TForm1::FormCreate() {
             // Nothing may later be stored over a file that did not load.
             if (vorhanden) Einstellungen.filename = StandardKonfigurationsdatei();
             if (KommandozeileLaden && !KommandozeileDatei.empty()) {
-                Ergebnis.Meldung =
-                    Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei);
-                Ergebnis.Ergebniscode = -1005;
+                ErgebnisFehler(Ergebnis, -1005,
+                               Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" konnte nicht geladen werden!"), datei));
             }
-        } else if (!luecken.Vollstaendig()) {
+        } else if (!luecken.Unveraendert()) {
             unvollstaendig_ = Unvollstaendig::Geladen;
             ladeluecken_ = luecken.Text();
             // A batch write never sends a configuration that loaded only in part: rejected lines, or a
-            // CSV file cut short or without a section.
-            if (Kommandozeilenbetrieb && KommandozeileSchreiben) {
+            // CSV file cut short or without a section. Cut names only warn (the reader's warning).
+            if (Kommandozeilenbetrieb && KommandozeileSchreiben && !luecken.Vollstaendig()) {
                 JobFehler(-1005, Format(Tx("FEHLER: Die Konfigurationsdatei \"%s\" wurde nicht vollst\xE4" "ndig "
                                            "geladen (%s)! Sie wird nicht in den KRB geschrieben!"),
                                         datei, ladeluecken_));
@@ -282,6 +304,11 @@ void TForm1::StartTimerTimer() {
         close();
         return;
     }
+    // Stopped before the jobs began: nothing was done.
+    if (Kommandozeilenbetrieb && AnhaltenMelden()) {
+        close();
+        return;
+    }
     // A transfer of the start pass closes its window by itself.
     Fortschrittsfenster().AutomatischSchliessen = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -298,10 +325,10 @@ void TForm1::StartTimerTimer() {
     // The refresh tick runs during a transfer's window and may find the queue busy, so whether the
     // controller was reached is taken before the jobs.
     const bool online = GeraetOnline;
-    if (online) KommandozeileJobs();
+    if (online && !(Kommandozeilenbetrieb && AnhaltenMelden())) KommandozeileJobs();
     QApplication::restoreOverrideCursor();
     Fortschrittsfenster().AutomatischSchliessen = false;
-    if (Kommandozeilenbetrieb && Ergebnis.Ergebniscode >= 0 && !online) {
+    if (Kommandozeilenbetrieb && !AnhaltenMelden() && Ergebnis.Ergebniscode >= 0 && !online) {
         // A batch run that could not reach its controller has failed.
         JobFehler(-3, Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
                                 "konnte nicht hergestellt werden!"),
@@ -312,6 +339,9 @@ void TForm1::StartTimerTimer() {
 }
 
 void TForm1::JobFehler(int code, const std::string& meldung) {
+    // A job that failed because its link was lost: the lost link is the cause and comes first.
+    if (jobsLaufen_ && Kommandozeilenbetrieb && Kommunikation && !Kommunikation->IstVerbunden())
+        VerbindungsverlustMelden();
     // A later job never hides an earlier failure.
     ErgebnisFehler(Ergebnis, code, meldung);
     AddLogLine(meldung);
@@ -361,7 +391,7 @@ void TForm1::M_VerbindungClick() {
 
 void TForm1::B_OnlineClick() {
     // A cancel of an earlier job does not reach this one.
-    Abbruch = false;
+    AbbruchLoeschen();
     L_Verbindung->clear();
     B_Online->setEnabled(false);
     Timer1->stop();
@@ -396,6 +426,7 @@ void TForm1::B_OnlineClick() {
             }
         }
         const bool verbunden = Kommunikation && Kommunikation->IstVerbunden();
+        bool identifiziert = false;
         if (!verbunden) {
             B_Online->setChecked(false);
             VerbindungsmeldungZeigen(Tx("Fehler beim Verbindungsaufbau"));
@@ -412,6 +443,7 @@ void TForm1::B_OnlineClick() {
             }
             Kommunikation->KnotenVorgabeSetzen(0);
             if (Einstellungen.krbbusadr != 0) {
+                identifiziert = true;
                 GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
                 if (GeraetOnline && Seiten->currentWidget() == KRB_Uhrzeit) M_KRB7701Click();
             } else if (!Kommandozeilenbetrieb) {
@@ -422,18 +454,40 @@ void TForm1::B_OnlineClick() {
         if (!GeraetOnline && Kommandozeilenbetrieb) {
             // One failure, one line: a connection that did not come up says why (its file, the port),
             // one that came up says that the controller was not found behind it.
-            std::string ursache = Kommunikation ? Kommunikation->Verbindungsfehler() : std::string();
+            // The cause the identification found (a controller that does not answer, an old
+            // firmware), or that the search of the bus addresses found no controller.
+            std::string ursache = !verbunden       ? (Kommunikation ? Kommunikation->Verbindungsfehler() : std::string())
+                                  : identifiziert ? Verbindungstext()
+                                                  : Tx("Kein KRB angeschlossen!");
             if (!ursache.empty()) ursache = " " + ursache;
-            JobFehler(-3, verbunden ? Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung "
-                                                "\"%s\" konnte nicht hergestellt werden!"),
-                                             static_cast<int>(KommandozeileBusadresse), Verbindungsname())
-                                    : Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
-                                             Verbindungsname()) + ursache);
+            // A link that came up names what it reached; one that did not, names it in its cause.
+            if (const std::string ziel = Kommunikation ? Kommunikation->Ziel() : std::string(); verbunden && !ziel.empty())
+                ursache += " (" + ziel + ")";
+            const int adresse = static_cast<int>(Einstellungen.krbbusadr);
+            JobFehler(-3, (!verbunden   ? Format(Tx("FEHLER: Die Verbindung \"%s\" konnte nicht hergestellt werden!"),
+                                                 Verbindungsname())
+                           : adresse != 0 ? Format(Tx("FEHLER: Verbindung zum KRB an Busadresse %d \xFC" "ber Verbindung "
+                                                      "\"%s\" konnte nicht hergestellt werden!"),
+                                                   adresse, Verbindungsname())
+                                          : Format(Tx("FEHLER: Verbindung zum KRB \xFC" "ber Verbindung \"%s\" konnte "
+                                                      "nicht hergestellt werden!"),
+                                                   Verbindungsname())) +
+                              ursache);
         }
         QApplication::restoreOverrideCursor();
     }
     B_Online->setEnabled(true);
     Timer1->start();
+}
+
+bool TForm1::NichtVerbundenMelden() {
+    if (Kommunikation && Kommunikation->IstVerbunden()) return false;
+    Panels[0]->setText(ToQString(Tx("Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.")));
+    StatusmeldungZaehler = kStatusmeldungTicks;
+    MsgDlg.Zeigen(Tx("Das KRB ist nicht verbunden!\nVerbinden Sie es zuerst mit \"Verbinden\" in der Werkzeugleiste "
+                     "oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie dort unter \"Verbindung\"."),
+                  mtInformation, 0, mbOK);
+    return true;
 }
 
 void TForm1::B_writeBusadrClick() {

@@ -393,6 +393,9 @@ void TForm1::B_RefreshClick() {
 }
 
 void TForm1::B_UhrSetzenClick(bool pcZeit) {
+    // The clock is set to what the fields show once a typed time or date is finished; one that does
+    // not exist is refused there and nothing is written.
+    if (!pcZeit && (!ZeitfeldAbschliessen(DT_KRBZeit) || !ZeitfeldAbschliessen(DT_KRBdate))) return;
     UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (GeraetOnline && KennzahlPruefen()) {
@@ -532,7 +535,7 @@ void TForm1::UhrseiteAktualisieren() {
 }
 
 void TForm1::M_EreignisprotokollClick() {
-    if (SteuerungBeschaeftigtMelden()) return;
+    if (NichtVerbundenMelden() || SteuerungBeschaeftigtMelden()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // While the export runs the window takes no input; its own boxes still answer.
     setEnabled(false);

@@ -33,6 +33,7 @@
 #include "objfrmBasis.h"
 #include "qt_text.h"
 #include "startup_checks.h"
+#include "stop_signals.h"
 #include "swtools10.h"
 #include "UVersion.h"
 
@@ -61,13 +62,12 @@ void AbsturzmeldungEinrichten(int argc, char** argv) {
     crash_reporter::BatchResultWriter = [](const std::string& meldung) {
         // A run still waiting for its program folder leaves the files to the run that holds it.
         if (ProgramFolderWaiting()) return;
-        TRESULT ergebnis;
+        // The fault is one more failure of the run: what the run did and what failed before it stays.
+        TRESULT ergebnis = ErgebnisNachFehler(Ergebnis, AbsturzErgebniscode, "FEHLER: " + meldung);
         ergebnis.Ende = platform::LocalNowDateTime();
         // A fault before the main window was made: the run started at the fault.
-        ergebnis.Start = Ergebnis.Start > 0 ? Ergebnis.Start : ergebnis.Ende;
-        ergebnis.Ergebniscode = AbsturzErgebniscode;
+        if (ergebnis.Start <= 0) ergebnis.Start = ergebnis.Ende;
         ergebnis.Logdatei = Logdateiname;
-        ergebnis.Meldung = "FEHLER: " + meldung;
         ErgebnisdateiSchreiben("", ergebnis);
     };
 }
@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
     // faults writes its result file. An early end takes it down again (at exit).
     crash_reporter::ExceptionLogInit(argc, argv);
     AbsturzmeldungEinrichten(argc, argv);
+    // A batch run stops on SIGTERM, SIGHUP and SIGINT as on the progress window's "Abbrechen".
+    if (StapellaufVerlangt) stop_signals::Install();
     {
         std::string unbekannt;
         if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==

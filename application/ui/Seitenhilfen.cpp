@@ -1,5 +1,7 @@
 #include "Seitenhilfen.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -41,6 +43,78 @@ void Hintergrund(QWidget* w, const QColor& farbe) {
     p.setColor(QPalette::Base, farbe);
     w->setPalette(p);
     w->setAutoFillBackground(true);
+}
+
+namespace {
+
+// A caption without its mnemonic marks ("&&" is a plain "&"), and the place of its mnemonic letter in
+// that plain text (-1: none).
+QString Klartext(const QString& text, int& stelle) {
+    QString klar;
+    stelle = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != QLatin1Char('&') && stelle < 0) stelle = static_cast<int>(klar.size());
+        }
+        klar += text[i];
+    }
+    return klar;
+}
+
+// The plain text as a caption with its mnemonic before the letter at stelle (-1: none).
+QString MitMnemonik(const QString& klar, int stelle) {
+    QString text;
+    for (int i = 0; i < klar.size(); ++i) {
+        if (i == stelle) text += QLatin1Char('&');
+        text += klar[i];
+        if (klar[i] == QLatin1Char('&')) text += QLatin1Char('&');
+    }
+    return text;
+}
+
+}  // namespace
+
+QChar Mnemonik(const QString& text) {
+    int stelle = -1;
+    const QString klar = Klartext(text, stelle);
+    return stelle < 0 ? QChar() : klar[stelle].toLower();
+}
+
+void MnemonikenVomMenueTrennen(QWidget* seite, const QMenuBar* menue) {
+    QString menues;
+    for (const QAction* a : menue->actions())
+        if (const QChar c = Mnemonik(a->text()); !c.isNull()) menues += c;
+    // The page's captions that take the focus with Alt and their letter.
+    std::vector<std::pair<QWidget*, QString>> beschriftet;
+    for (QWidget* w : seite->findChildren<QWidget*>()) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) beschriftet.emplace_back(w, b->text());
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) beschriftet.emplace_back(w, g->title());
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) beschriftet.emplace_back(w, l->text());
+    }
+    QString belegt = menues;
+    for (const auto& [w, text] : beschriftet)
+        if (const QChar c = Mnemonik(text); !c.isNull() && !menues.contains(c)) belegt += c;
+    for (const auto& [w, text] : beschriftet) {
+        const QChar c = Mnemonik(text);
+        if (c.isNull() || !menues.contains(c)) continue;
+        int stelle = -1;
+        const QString klar = Klartext(text, stelle);
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            // The letter stays marked, the shortcut goes.
+            l->setBuddy(nullptr);
+            l->setTextFormat(Qt::RichText);
+            l->setText(klar.left(stelle).toHtmlEscaped() + QLatin1String("<u>") + QString(klar[stelle]).toHtmlEscaped() +
+                       QLatin1String("</u>") + klar.mid(stelle + 1).toHtmlEscaped());
+            continue;
+        }
+        int neu = -1;
+        for (int i = 0; i < klar.size() && neu < 0; ++i)
+            if (klar[i].isLetterOrNumber() && !belegt.contains(klar[i].toLower())) neu = i;
+        if (neu >= 0) belegt += klar[neu].toLower();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(MitMnemonik(klar, neu));
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(MitMnemonik(klar, neu));
+    }
 }
 
 QValidator::State T1252Pruefer::validate(QString& text, int&) const {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QObject>
 #include <QPushButton>
 #include <QScrollArea>
@@ -35,6 +36,16 @@ public:
 QScrollArea* ZeilenBereich(QWidget* parent, const char* name, int zeilenhoehe, QWidget*& flaeche);
 // Fills the background of the widget (an edit's base too) with the colour.
 void Hintergrund(QWidget* w, const QColor& farbe);
+
+// The letter of a caption's mnemonic ("&Datei": 'd'), in lower case; a null character for none ("&&"
+// is a plain "&").
+QChar Mnemonik(const QString& text);
+// Keeps the mnemonics of a page apart from those of the menu bar, so that Alt with a menu's letter
+// always opens that menu: a label whose letter is a menu's keeps the letter underlined but is no
+// shortcut for its buddy any more (the week-program page's labels show the letters typed there); a
+// button, check box or group box takes the first other letter of its caption that neither a menu nor
+// another control of the page has, and none when no letter is free.
+void MnemonikenVomMenueTrennen(QWidget* seite, const QMenuBar* menue);
 
 // Gives the list the texts; an unchanged list is left alone, and no signal is sent.
 void ListeSetzen(QListWidget* liste, const std::vector<std::string>& texte);

@@ -1,33 +1,34 @@
 #include "Zeitfeld.h"
 
-#include <QApplication>
 #include <QDateTimeEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <utility>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QValidator>
+#include <array>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "obj_msgdlg.h"
+#include "qt_text.h"
+#include "swtools10.h"
 
 namespace {
 
-std::function<void()>& Ablehnungssignal() {
-    static std::function<void()> signal;
-    return signal;
-}
-
-void AblehnungSignalisieren() {
-    if (Ablehnungssignal()) Ablehnungssignal()();
-    else QApplication::beep();
-}
-
 // The kinds of sections a display format has; only the numeric ones take digits.
 enum class Art { Text, Wochentag, Tag, Monat, Jahr, Stunde, Minute, Sekunde, Andere };
+constexpr std::size_t kArten = 9;
 
 struct TAbschnitt {
     Art art = Art::Text;
     QString muster;     // the format's letters, or the literal text
     int qtIndex = -1;   // the field's own section index (literals have none)
-    int anfang = 0, laenge = 0;  // where its text stands in the field now
+    QString text;       // what the field shows of it now
+    int anfang = 0, laenge = 0;  // where that text stands in the field
 };
 
 bool Tippbar(Art a) { return a == Art::Tag || a == Art::Monat || a == Art::Jahr || a == Art::Stunde || a == Art::Minute ||
@@ -46,10 +47,9 @@ Art ArtDesMusters(const QString& muster) {
     }
 }
 
-// The sections of the display format with the places of their texts in the shown value.
-std::vector<TAbschnitt> Abschnitte(const QDateTimeEdit& feld) {
+// The sections of a display format, without their texts.
+std::vector<TAbschnitt> Formatabschnitte(const QString& format) {
     static const QString kBuchstaben = QStringLiteral("dMyHhmszaApPt");
-    const QString format = feld.displayFormat();
     std::vector<TAbschnitt> liste;
     int qtIndex = 0;
     for (int i = 0; i < format.size();) {
@@ -73,26 +73,37 @@ std::vector<TAbschnitt> Abschnitte(const QDateTimeEdit& feld) {
         }
         liste.push_back(a);
     }
-    const QDateTime wert = feld.dateTime();
-    int stelle = 0;
-    for (TAbschnitt& a : liste) {
-        const QString text = a.art == Art::Text ? a.muster : feld.locale().toString(wert, a.muster);
-        a.anfang = stelle;
-        a.laenge = static_cast<int>(text.size());
-        stelle += a.laenge;
-    }
     return liste;
 }
 
-// The range of a numeric section for the field's date.
-void Bereich(Art art, const QDate& datum, int& von, int& bis) {
+// How many digits a section takes: a year of four its four, every other section two.
+int Stellen(const TAbschnitt& a) { return a.art == Art::Jahr && a.muster.size() != 2 ? 4 : 2; }
+
+// The digits typed into a section can begin one of its values (or, a single digit, be one followed
+// by a separator), whatever the other sections hold.
+bool KannBeginnen(const TAbschnitt& a, const QString& ziffern, int von, int bis) {
+    const int stellen = Stellen(a);
+    const int n = static_cast<int>(ziffern.size());
+    if (n > stellen) return false;
+    const int wert = ziffern.toInt();
+    int faktor = 1;
+    for (int i = n; i < stellen; ++i) faktor *= 10;
+    int unten = wert * faktor, oben = unten + faktor - 1;
+    if (a.art == Art::Jahr && stellen == 2) unten += 2000, oben += 2000;
+    if (oben >= von && unten <= bis) return true;
+    return n == 1 && a.art != Art::Jahr && wert >= von && wert <= bis;
+}
+
+// The message for digits that begin no value of their section.
+std::string ZiffernText(Art art, const QString& ziffern, int von, int bis) {
+    const std::string z = FromQString(ziffern);
     switch (art) {
-        case Art::Tag: von = 1, bis = datum.daysInMonth(); return;
-        case Art::Monat: von = 1, bis = 12; return;
-        case Art::Stunde: von = 0, bis = 23; return;
-        case Art::Minute:
-        case Art::Sekunde: von = 0, bis = 59; return;
-        default: von = 0, bis = 9999; return;
+        case Art::Tag: return Format(Tx("\"%s\" ist kein g\xFCltiger Tag (01 bis 31)!"), z);
+        case Art::Monat: return Format(Tx("\"%s\" ist kein g\xFCltiger Monat (01 bis 12)!"), z);
+        case Art::Jahr: return Format(Tx("Kein Jahr von %d bis %d beginnt mit \"%s\"!"), von, bis, z);
+        case Art::Stunde: return Format(Tx("\"%s\" ist keine g\xFCltige Stunde (00 bis 23)!"), z);
+        case Art::Minute: return Format(Tx("\"%s\" ist keine g\xFCltige Minute (00 bis 59)!"), z);
+        default: return Format(Tx("\"%s\" ist keine g\xFCltige Sekunde (00 bis 59)!"), z);
     }
 }
 
@@ -104,32 +115,68 @@ public:
         setObjectName(Name);
         feld_->installEventFilter(this);
         if (QLineEdit* zeile = Zeile()) zeile->installEventFilter(this);
+        // A value the program sets ends what was being typed.
+        connect(feld_, &QDateTimeEdit::dateTimeChanged, this, [this] {
+            if (!tippt_ && offen_) Verwerfen();
+        });
     }
 
-    // True while a typed digit changes the field's value.
+    // True while a typed digit (or a refusal) changes the field's value.
     bool Tippt() const { return tippt_; }
+
+    bool Abschliessen() { return Beenden(false); }
 
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override {
         switch (ereignis->type()) {
-            case QEvent::FocusIn: puffer_.clear(); break;
-            case QEvent::KeyPress: {
-                const auto* taste = static_cast<QKeyEvent*>(ereignis);
-                const QString text = taste->text();
-                if (objekt == feld_ && text.size() == 1 && text[0].isDigit() &&
-                    (taste->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == 0)
-                    return Ziffer(text[0].digitValue());
-                if (taste->key() != Qt::Key_Shift) puffer_.clear();
+            case QEvent::FocusIn:
+                if (objekt != feld_) break;
+                FremdPruefen();
+                gesperrt_ = false;
+                if (!offen_) puffer_.clear();
+                // Back from another window: the field showed its value meanwhile.
+                else if (neuZeigen_)
+                    QTimer::singleShot(0, this, [this] {
+                        neuZeigen_ = false;
+                        if (offen_) Zeigen();
+                    });
+                break;
+            case QEvent::FocusOut: {
+                if (objekt != feld_ || !offen_) break;
+                const Qt::FocusReason grund = static_cast<QFocusEvent*>(ereignis)->reason();
+                if (grund == Qt::ActiveWindowFocusReason || grund == Qt::PopupFocusReason) {
+                    neuZeigen_ = true;
+                    break;
+                }
+                if (grund == Qt::OtherFocusReason) {
+                    // The program took the focus (a page hidden, a control of its choice): the value
+                    // is finished once the program is done, not inside what it is doing.
+                    QTimer::singleShot(0, this, [this] {
+                        if (offen_ && !feld_->hasFocus()) Beenden(false);
+                    });
+                    break;
+                }
+                // Left: the typed value is finished; a refusal is told once the click or key that
+                // left the field has done its part.
+                Beenden(true);
                 break;
             }
+            case QEvent::KeyPress:
+                if (objekt != feld_) break;
+                return Taste(*static_cast<QKeyEvent*>(ereignis));
+            case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
-                if (objekt == Zeile() && static_cast<QMouseEvent*>(ereignis)->button() == Qt::LeftButton) {
-                    // The field places the cursor first; then its whole section is selected.
-                    static_cast<QObject*>(Zeile())->event(ereignis);
-                    if (!Zeile()->hasSelectedText()) AbschnittAmCursorWaehlen();
-                    return true;
-                }
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+                if (objekt == Zeile()) return ZeileMaus(static_cast<QMouseEvent*>(ereignis));
+                // The calendar button: a finished value first.
+                if (ereignis->type() == QEvent::MouseButtonPress && offen_) return !Beenden(false);
                 break;
+            case QEvent::Wheel:
+                if (offen_) return !Beenden(false);
+                break;
+            case QEvent::ContextMenu:
+                return offen_;
             default: break;
         }
         return false;
@@ -137,6 +184,86 @@ protected:
 
 private:
     QLineEdit* Zeile() const { return feld_->findChild<QLineEdit*>(); }
+
+    // ---------------------------------------------------------------------------------------------
+    // Sections
+
+    // The value of a section: as typed, else the field's value before the typing began.
+    int Wert(Art art) const {
+        if (const auto& w = werte_[static_cast<std::size_t>(art)]) return *w;
+        const QDate d = alt_.date();
+        const QTime t = alt_.time();
+        switch (art) {
+            case Art::Tag: return d.day();
+            case Art::Monat: return d.month();
+            case Art::Jahr: return d.year();
+            case Art::Stunde: return t.hour();
+            case Art::Minute: return t.minute();
+            case Art::Sekunde: return t.second();
+            default: return 0;
+        }
+    }
+
+    // The value the typed sections make; none when it is no value of the field.
+    std::optional<QDateTime> Zusammengesetzt() const {
+        const QDate d(Wert(Art::Jahr), Wert(Art::Monat), Wert(Art::Tag));
+        const QTime t(Wert(Art::Stunde), Wert(Art::Minute), Wert(Art::Sekunde));
+        if (!d.isValid() || !t.isValid()) return std::nullopt;
+        const QDateTime neu(d, t, alt_.timeSpec());
+        if (!neu.isValid() || neu < feld_->minimumDateTime() || neu > feld_->maximumDateTime()) return std::nullopt;
+        return neu;
+    }
+
+    // The range of a numeric section.
+    void Bereich(Art art, int& von, int& bis) const {
+        switch (art) {
+            case Art::Tag: von = 1, bis = 31; return;
+            case Art::Monat: von = 1, bis = 12; return;
+            case Art::Jahr: von = feld_->minimumDate().year(), bis = feld_->maximumDate().year(); return;
+            case Art::Stunde: von = 0, bis = 23; return;
+            default: von = 0, bis = 59; return;
+        }
+    }
+
+    // What a section shows: the field's own text, or while a value is typed the digits as typed.
+    QString AbschnittText(const TAbschnitt& a, int index, const std::optional<QDateTime>& wert) const {
+        if (a.art == Art::Text) return a.muster;
+        const QLocale sprache = feld_->locale();
+        if (!offen_) return sprache.toString(feld_->dateTime(), a.muster);
+        if (index == index_ && !puffer_.isEmpty()) return puffer_;
+        const int v = Wert(a.art);
+        switch (a.art) {
+            case Art::Wochentag: return wert ? sprache.toString(*wert, a.muster) : QStringLiteral("?");
+            case Art::Monat:
+                if (a.muster.size() >= 3)
+                    return v >= 1 && v <= 12 ? sprache.toString(QDate(2000, v, 1), a.muster) : QString::number(v);
+                break;
+            case Art::Jahr:
+                if (a.muster.size() == 2) return QStringLiteral("%1").arg(v % 100, 2, 10, QLatin1Char('0'));
+                return QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
+            case Art::Tag:
+            case Art::Stunde:
+            case Art::Minute:
+            case Art::Sekunde: break;
+            default: return sprache.toString(alt_, a.muster);
+        }
+        return QStringLiteral("%1").arg(v, a.muster.size() == 1 ? 1 : 2, 10, QLatin1Char('0'));
+    }
+
+    // The sections of the display format with their texts and places as the field shows them.
+    std::vector<TAbschnitt> Abschnitte() const {
+        std::vector<TAbschnitt> liste = Formatabschnitte(feld_->displayFormat());
+        const std::optional<QDateTime> wert = offen_ ? Zusammengesetzt() : std::optional<QDateTime>();
+        int stelle = 0;
+        for (int i = 0; i < static_cast<int>(liste.size()); ++i) {
+            TAbschnitt& a = liste[static_cast<std::size_t>(i)];
+            a.text = AbschnittText(a, i, wert);
+            a.anfang = stelle;
+            a.laenge = static_cast<int>(a.text.size());
+            stelle += a.laenge;
+        }
+        return liste;
+    }
 
     // The section a place of the text belongs to; a weekday leads to the day beside it.
     static int AbschnittBei(const std::vector<TAbschnitt>& liste, int stelle) {
@@ -149,18 +276,23 @@ private:
                 break;
             }
         }
-        if (gefunden >= 0 && !Tippbar(liste[static_cast<std::size_t>(gefunden)].art)) gefunden = NaechsterTippbarer(liste, gefunden);
+        if (gefunden >= 0 && !Tippbar(liste[static_cast<std::size_t>(gefunden)].art))
+            gefunden = NaechsterTippbarer(liste, gefunden, 1);
         return gefunden;
     }
 
-    static int NaechsterTippbarer(const std::vector<TAbschnitt>& liste, int nach) {
-        for (int i = nach + 1; i < static_cast<int>(liste.size()); ++i)
+    static int NaechsterTippbarer(const std::vector<TAbschnitt>& liste, int von, int richtung) {
+        for (int i = von + richtung; i >= 0 && i < static_cast<int>(liste.size()); i += richtung)
             if (Tippbar(liste[static_cast<std::size_t>(i)].art)) return i;
         return -1;
     }
 
+    // ---------------------------------------------------------------------------------------------
+    // Showing
+
+    // Selects a section of the field's own text.
     void Markieren(int index) {
-        const std::vector<TAbschnitt> liste = Abschnitte(*feld_);
+        const std::vector<TAbschnitt> liste = Abschnitte();
         if (index < 0 || index >= static_cast<int>(liste.size())) return;
         const TAbschnitt& a = liste[static_cast<std::size_t>(index)];
         feld_->setCurrentSectionIndex(a.qtIndex);
@@ -169,100 +301,272 @@ private:
     }
 
     void AbschnittAmCursorWaehlen() {
-        const int index = AbschnittBei(Abschnitte(*feld_), Zeile()->cursorPosition());
+        const int index = AbschnittBei(Abschnitte(), Zeile()->cursorPosition());
         puffer_.clear();
         if (index >= 0) Markieren(index);
     }
 
-    // The field with the section set to wert; false when that gives no valid value of the field (a
-    // day that the month lacks is no reason to change the day).
-    bool Setzen(Art art, int wert) {
-        const QDateTime alt = feld_->dateTime();
-        QDate d = alt.date();
-        QTime t = alt.time();
-        switch (art) {
-            case Art::Tag: d = QDate(d.year(), d.month(), wert); break;
-            case Art::Monat: d = QDate(d.year(), wert, d.day()); break;
-            case Art::Jahr: d = QDate(wert, d.month(), d.day()); break;
-            case Art::Stunde: t = QTime(wert, t.minute(), t.second()); break;
-            case Art::Minute: t = QTime(t.hour(), wert, t.second()); break;
-            case Art::Sekunde: t = QTime(t.hour(), t.minute(), wert); break;
-            default: return false;
+    // The typed value as typed, its section selected. The field itself does not see this text: it
+    // would read it as a value of its own (or correct it).
+    void Zeigen() {
+        const std::vector<TAbschnitt> liste = Abschnitte();
+        QString text;
+        for (const TAbschnitt& a : liste) text += a.text;
+        QLineEdit* zeile = Zeile();
+        const QSignalBlocker sperre(zeile);
+        const QValidator* pruefer = zeile->validator();
+        zeile->setValidator(nullptr);
+        zeile->setText(text);
+        zeile->setValidator(const_cast<QValidator*>(pruefer));
+        if (index_ >= 0 && index_ < static_cast<int>(liste.size())) {
+            const TAbschnitt& a = liste[static_cast<std::size_t>(index_)];
+            zeile->setSelection(a.anfang, a.laenge);
         }
-        const QDateTime neu(d, t);
-        if (!d.isValid() || !t.isValid() || neu < feld_->minimumDateTime() || neu > feld_->maximumDateTime()) return false;
-        if (neu != alt) {
-            tippt_ = true;
-            feld_->setDateTime(neu);
-            tippt_ = false;
+        gezeigt_ = text;
+    }
+
+    // The field shows another text than the typed one: the program set a value meanwhile.
+    void FremdPruefen() {
+        if (offen_ && !neuZeigen_ && Zeile()->text() != gezeigt_) Verwerfen();
+    }
+
+    // ---------------------------------------------------------------------------------------------
+    // Typing
+
+    void Eroeffnen(int index) {
+        offen_ = true;
+        alt_ = feld_->dateTime();
+        werte_ = {};
+        puffer_.clear();
+        index_ = index;
+    }
+
+    void Verwerfen() {
+        offen_ = false;
+        neuZeigen_ = false;
+        werte_ = {};
+        puffer_.clear();
+    }
+
+    // The typed value becomes the field's value as far as it is one.
+    void Uebernehmen() {
+        if (const std::optional<QDateTime> neu = Zusammengesetzt(); neu && *neu != feld_->dateTime()) Setzen(*neu);
+        Zeigen();
+    }
+
+    void Setzen(const QDateTime& wert) {
+        tippt_ = true;
+        feld_->setDateTime(wert);
+        tippt_ = false;
+    }
+
+    // The value of a field as the messages name it.
+    QString WertText(const QDateTime& wert) const {
+        bool datum = false, zeit = false;
+        for (const TAbschnitt& a : Formatabschnitte(feld_->displayFormat())) {
+            datum = datum || a.art == Art::Tag || a.art == Art::Monat || a.art == Art::Jahr || a.art == Art::Wochentag;
+            zeit = zeit || a.art == Art::Stunde || a.art == Art::Minute || a.art == Art::Sekunde;
         }
+        if (datum && zeit) return wert.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        return wert.toString(datum ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("HH:mm:ss"));
+    }
+
+    // A refusal: the field goes back to the value it had before the typing began and says why.
+    // later: told once the event being handled is done (the field was left by it).
+    void Ablehnen(const std::string& grund, bool spaeter, bool sperren) {
+        const QDateTime alt = alt_;
+        const int index = index_;
+        Verwerfen();
+        Setzen(alt);  // also when unchanged: the field shows its own text again
+        gesperrt_ = sperren;
+        if (feld_->hasFocus()) Markieren(index);
+        const std::string text = grund + "\n" + Format(Tx("Es bleibt bei %s."), FromQString(WertText(alt)));
+        if (!spaeter) {
+            MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+            return;
+        }
+        meldungAussteht_ = true;
+        QTimer::singleShot(0, this, [this, text] {
+            meldungAussteht_ = false;
+            MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
+        });
+    }
+
+    // Finishes the typed value; false when it is refused (or a refusal waits to be told).
+    bool Beenden(bool spaeter) {
+        FremdPruefen();
+        if (meldungAussteht_) return false;
+        if (!offen_) return true;
+        const std::optional<QDateTime> neu = Zusammengesetzt();
+        if (!neu) {
+            const QDate datum(Wert(Art::Jahr), Wert(Art::Monat), Wert(Art::Tag));
+            const std::string grund =
+                !datum.isValid()
+                    ? Format(Tx("Den %s gibt es nicht!"),
+                             Format("%.2d.%.2d.%.4d", Wert(Art::Tag), Wert(Art::Monat), Wert(Art::Jahr)))
+                    : Format(Tx("%s liegt nicht zwischen %s und %s!"),
+                             FromQString(WertText(QDateTime(datum, QTime(Wert(Art::Stunde), Wert(Art::Minute),
+                                                                          Wert(Art::Sekunde))))),
+                             FromQString(WertText(feld_->minimumDateTime())),
+                             FromQString(WertText(feld_->maximumDateTime())));
+            Ablehnen(grund, spaeter, false);
+            return false;
+        }
+        const int index = index_;
+        Verwerfen();
+        Setzen(*neu);  // also when unchanged: the field shows its own text again
+        if (feld_->hasFocus()) Markieren(index);
         return true;
     }
 
-    enum class Stand { Gueltig, Anfang, Ungueltig };
-
-    // What the typed digits make of the section; fertig: the section has all its digits.
-    Stand Pruefen(const TAbschnitt& a, const QString& ziffern, bool& fertig) {
-        const int wert = ziffern.toInt();
-        if (a.art == Art::Jahr) {
-            fertig = ziffern.size() >= a.muster.size();
-            if (!fertig) return Stand::Anfang;
-            const int jahr = a.muster.size() == 2 ? 2000 + wert : wert;
-            return Setzen(Art::Jahr, jahr) ? Stand::Gueltig : Stand::Ungueltig;
-        }
-        int von = 0, bis = 0;
-        Bereich(a.art, feld_->date(), von, bis);
-        fertig = ziffern.size() >= 2;
-        if (wert >= von && wert <= bis && Setzen(a.art, wert)) return Stand::Gueltig;
-        return !fertig && wert * 10 <= bis ? Stand::Anfang : Stand::Ungueltig;
+    // Moves to the typable section before or after the current one; the digits typed stay.
+    void Wechseln(int richtung) {
+        const std::vector<TAbschnitt> liste = Abschnitte();
+        puffer_.clear();
+        if (const int neu = NaechsterTippbarer(liste, index_, richtung); neu >= 0) index_ = neu;
+        Zeigen();
     }
 
     bool Ziffer(int ziffer) {
-        std::vector<TAbschnitt> liste = Abschnitte(*feld_);
-        const int stelle = Zeile()->hasSelectedText() ? Zeile()->selectionStart() : Zeile()->cursorPosition();
-        const int index = AbschnittBei(liste, stelle);
-        if (index < 0) return false;
-        if (index != index_) puffer_.clear();
-        index_ = index;
-        const TAbschnitt a = liste[static_cast<std::size_t>(index)];
-        const QString neu = QString::number(ziffer);
-        bool fertig = false;
-        if (Pruefen(a, puffer_ + neu, fertig) == Stand::Ungueltig) {
-            // The digit is dropped: the field keeps its value and the digits typed before it.
-            AblehnungSignalisieren();
-            Markieren(index);
+        if (gesperrt_) return true;
+        if (!offen_) {
+            const std::vector<TAbschnitt> liste = Abschnitte();
+            const int stelle = Zeile()->hasSelectedText() ? Zeile()->selectionStart() : Zeile()->cursorPosition();
+            const int index = AbschnittBei(liste, stelle);
+            if (index < 0) return false;
+            Eroeffnen(index);
+        }
+        const std::vector<TAbschnitt> liste = Abschnitte();
+        const TAbschnitt a = liste[static_cast<std::size_t>(index_)];
+        const QString ziffern = puffer_ + QString::number(ziffer);
+        int von = 0, bis = 0;
+        Bereich(a.art, von, bis);
+        if (!KannBeginnen(a, ziffern, von, bis)) {
+            Ablehnen(ZiffernText(a.art, ziffern, von, bis), false, true);
             return true;
         }
-        puffer_ += neu;
-        if (fertig) {
+        puffer_ = ziffern;
+        werte_[static_cast<std::size_t>(a.art)] =
+            ziffern.toInt() + (a.art == Art::Jahr && a.muster.size() == 2 ? 2000 : 0);
+        if (ziffern.size() >= Stellen(a)) {
             puffer_.clear();
-            const int weiter = NaechsterTippbarer(liste, index);
-            Markieren(weiter >= 0 ? weiter : index);
-        } else {
-            Markieren(index);
+            if (const int weiter = NaechsterTippbarer(liste, index_, 1); weiter >= 0) index_ = weiter;
         }
+        Uebernehmen();
         return true;
     }
 
+    bool Taste(const QKeyEvent& taste) {
+        FremdPruefen();
+        const int key = taste.key();
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+            key == Qt::Key_AltGr)
+            return false;
+        const QString text = taste.text();
+        const Qt::KeyboardModifiers mod = taste.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        if (text.size() == 1 && text[0].isDigit() && mod == Qt::NoModifier) return Ziffer(text[0].digitValue());
+        gesperrt_ = false;
+        if (!offen_) {
+            puffer_.clear();
+            return false;
+        }
+        if (mod == Qt::NoModifier) {
+            switch (key) {
+                case Qt::Key_Left: Wechseln(-1); return true;
+                case Qt::Key_Right: Wechseln(1); return true;
+                case Qt::Key_Escape: {
+                    // The typed value is dropped: the field shows its value before again.
+                    const QDateTime alt = alt_;
+                    Verwerfen();
+                    Setzen(alt);
+                    Markieren(index_);
+                    return true;
+                }
+                case Qt::Key_Backspace: {
+                    if (!puffer_.isEmpty()) {
+                        puffer_.chop(1);
+                        const Art art = Abschnitte()[static_cast<std::size_t>(index_)].art;
+                        if (puffer_.isEmpty()) werte_[static_cast<std::size_t>(art)].reset();
+                        else werte_[static_cast<std::size_t>(art)] = puffer_.toInt();
+                        Uebernehmen();
+                    }
+                    return true;
+                }
+                case Qt::Key_Delete: return true;
+                default: break;
+            }
+            if (text.size() == 1 && text[0].isPrint()) {
+                // A separator ends the section early; letters take no part in a typed value.
+                if (!text[0].isLetterOrNumber() && !puffer_.isEmpty()) Wechseln(1);
+                return true;
+            }
+        }
+        // Any other key (Enter, Tab, a step, a shortcut) works on the finished value.
+        return !Beenden(false);
+    }
+
+    bool ZeileMaus(QMouseEvent* ereignis) {
+        const QMouseEvent& maus = *ereignis;
+        FremdPruefen();
+        if (offen_) {
+            // A click moves to another section of the value being typed; the field sees none of it.
+            if (maus.type() == QEvent::MouseButtonPress && maus.button() == Qt::LeftButton) {
+                gesperrt_ = false;
+                const int index = AbschnittBei(Abschnitte(), Zeile()->cursorPositionAt(maus.position().toPoint()));
+                if (index >= 0) {
+                    puffer_.clear();
+                    index_ = index;
+                }
+                Zeigen();
+            }
+            return true;
+        }
+        if (maus.type() == QEvent::MouseButtonPress) gesperrt_ = false;
+        if (maus.type() == QEvent::MouseButtonRelease && maus.button() == Qt::LeftButton) {
+            // The field places the cursor first; then its whole section is selected.
+            static_cast<QObject*>(Zeile())->event(ereignis);
+            if (!Zeile()->hasSelectedText()) AbschnittAmCursorWaehlen();
+            return true;
+        }
+        return false;
+    }
+
     QDateTimeEdit* feld_;
+    // A value being typed: the field's value before (what a refusal goes back to), the sections
+    // typed, the digits of the current section, the current section.
+    bool offen_ = false;
+    QDateTime alt_;
+    std::array<std::optional<int>, kArten> werte_{};
     QString puffer_;
     int index_ = -1;
+    QString gezeigt_;
+    // The field lost the focus to another window and showed its own text meanwhile.
+    bool neuZeigen_ = false;
+    // A digit was refused: the ones typed after it are dropped too.
+    bool gesperrt_ = false;
+    // The refusal of a field just left waits to be told.
+    bool meldungAussteht_ = false;
     bool tippt_ = false;
 };
+
+TZeitfeldHelfer* Helfer(const QDateTimeEdit* feld) {
+    if (feld == nullptr) return nullptr;
+    return dynamic_cast<TZeitfeldHelfer*>(feld->findChild<QObject*>(TZeitfeldHelfer::Name, Qt::FindDirectChildrenOnly));
+}
 
 }  // namespace
 
 bool ZeitfeldTippt(const QDateTimeEdit* feld) {
-    if (feld == nullptr) return false;
-    const auto* helfer =
-        dynamic_cast<const TZeitfeldHelfer*>(feld->findChild<QObject*>(TZeitfeldHelfer::Name, Qt::FindDirectChildrenOnly));
+    const TZeitfeldHelfer* helfer = Helfer(feld);
     return helfer != nullptr && helfer->Tippt();
 }
 
-void ZeitfeldAblehnungSetzen(std::function<void()> signal) { Ablehnungssignal() = std::move(signal); }
+bool ZeitfeldAbschliessen(QDateTimeEdit* feld) {
+    TZeitfeldHelfer* helfer = Helfer(feld);
+    return helfer == nullptr || helfer->Abschliessen();
+}
 
 void ZeitfeldEinrichten(QDateTimeEdit* feld) {
-    if (feld == nullptr || feld->findChild<QObject*>(TZeitfeldHelfer::Name, Qt::FindDirectChildrenOnly) != nullptr)
-        return;
+    if (feld == nullptr || Helfer(feld) != nullptr) return;
     new TZeitfeldHelfer(feld);
 }

@@ -1,25 +1,32 @@
 #pragma once
 // Every time and date field of the program behaves the same way when the user clicks into it and
 // types: a click into a section (hour, minute, day, month, year ...) selects that section, and digits
-// typed one by one give the time or date, the field moving on to the next section when one is
-// complete (two digits, the year's four). A digit that cannot continue the section, or that would
-// give a time or date that does not exist (the 31st of a month of 30 days, February 29th in a common
-// year), is refused: the field keeps its value and the refusal is signalled. A weekday or month name
-// that changes its length while a date is typed does not lose the section. Other keys (arrows, Tab,
-// separators, letters) keep the field's own behaviour.
-
-#include <functional>
+// typed one by one give the time or date in the order the field shows it. Each section takes two
+// digits (the year its four), then the next section is selected; a separator, an arrow key or a
+// click moves on earlier. While a value is typed, each section takes what can begin a value of that
+// section on its own (day 01-31, month 01-12, a year of the field's range, hour 00-23, minute and
+// second 00-59), whatever the other sections hold, and the field shows the digits as typed. A digit
+// that cannot is refused with a message: the field goes back to the value it had before the typing
+// began, and the digits typed after the refused one are dropped until the user starts again (a
+// click, another key, the field entered anew). The typed value is finished when the field is left,
+// Enter or another key that is no digit is pressed, or a page command asks for it
+// (ZeitfeldAbschliessen): a date that does not exist (the 31st of a month of 30 days, February 29th
+// in a common year) is refused with a message then, and the field goes back to its last valid value.
+// Escape drops the typed value. A weekday or month name that changes its length while a date is typed
+// does not lose the section.
 
 class QDateTimeEdit;
 
 // Gives the field that behaviour (once per field; the helper lives as long as the field).
 void ZeitfeldEinrichten(QDateTimeEdit* feld);
 
-// True while the field's value changes because the user typed a digit: the date or time is not
-// finished before the field is left or Enter is pressed in it. A value picked or stepped is
-// finished at once.
+// True while the field's value changes because the user typed a digit (or a refusal set it back):
+// the date or time is not finished before the field is left or Enter is pressed in it. A value
+// picked or stepped is finished at once.
 bool ZeitfeldTippt(const QDateTimeEdit* feld);
 
-// What a refused digit does besides being dropped: a beep, or the given function (tests count them;
-// an empty function gives the beep back).
-void ZeitfeldAblehnungSetzen(std::function<void()> signal);
+// Finishes a value being typed into the field, as leaving it does. True when the field holds what
+// was typed (or nothing was being typed); false when the typed value was refused, with its message:
+// the command that asked does not run then. Also false while the refusal of a field just left waits
+// to be shown (the click that left the field is the command's own click).
+bool ZeitfeldAbschliessen(QDateTimeEdit* feld);

@@ -12,6 +12,7 @@
 #include "KRKOM_var.h"
 #include "form_Verbindungsname.h"
 #include "inifile.h"
+#include "obj_Verbindung.h"
 #include "obj_msgdlg.h"
 #include "program_folder.h"
 #include "qt_text.h"
@@ -279,7 +280,8 @@ std::unique_ptr<DialogConnection> TF_Verbindungswahl::ObjektErzeugen(const std::
         if (objekt) objekt->MaskenSetzen(Geraetetypmaske, Verbindungsartmaske);
         return objekt;
     } catch (const EVerbindungsParamFehler& e) {
-        MsgDlg.Zeigen(e.what(), mtFehler, 0, mbOK);
+        if (TVerbindungsdateifehler* sammlung = TVerbindungsdateifehler::Aktiv()) sammlung->Texte.push_back(e.what());
+        else MsgDlg.Zeigen(e.what(), mtFehler, 0, mbOK);
         return nullptr;
     }
 }
@@ -295,26 +297,42 @@ std::unique_ptr<DialogConnection> TF_Verbindungswahl::ObjektFuerDatei(const std:
 void TF_Verbindungswahl::ListeLaden() {
     Tstringarray namen, unbrauchbar;
     DateienSuchen(Ordner, "*.CON", namen, &unbrauchbar);
+    // Files that are left out are named, all in one box: left out without a word, the user would
+    // look for the connection in vain.
+    std::string meldung;
     if (!unbrauchbar.empty()) {
-        // Such a file cannot be opened under any name the program holds. Left out without a word, the
-        // user would look for the connection in vain.
+        // Such a file cannot be opened under any name the program holds.
         std::string liste;
         for (const std::string& name : unbrauchbar) liste += PfadMitTrenner(Ordner) + name + "\n";
-        MsgDlg.Zeigen(Format(KRKOM_tr("Diese Verbindungsdateien k\xF6" "nnen nicht verwendet werden, weil ihr Name "
-                                      "Zeichen enth\xE4" "lt, die das Programm nicht verwenden kann:\n%s"
-                                      "Bitte benennen Sie sie um!"),
-                             liste),
-                      mtWarnung, 0, mbOK);
+        meldung = Format(KRKOM_tr("Diese Verbindungsdateien k\xF6" "nnen nicht verwendet werden, weil ihr Name "
+                                  "Zeichen enth\xE4" "lt, die das Programm nicht verwenden kann:\n%s"
+                                  "Bitte benennen Sie sie um!"),
+                         liste);
     }
     ++programmatisch_;
     LB_Verbindung->clear();
     objekte_.clear();
     --programmatisch_;
-    for (const std::string& name : namen) {
-        if (!IstVerbindungsdatei(name)) continue;
-        if (std::unique_ptr<DialogConnection> objekt = ObjektFuerDatei(PfadMitTrenner(Ordner) + name))
-            EintragHinzufuegen(NameOhneEndung(name), std::move(objekt));
+    std::vector<std::string> dateifehler;
+    {
+        TVerbindungsdateifehler sammlung;
+        for (const std::string& name : namen) {
+            if (!IstVerbindungsdatei(name)) continue;
+            if (std::unique_ptr<DialogConnection> objekt = ObjektFuerDatei(PfadMitTrenner(Ordner) + name))
+                EintragHinzufuegen(NameOhneEndung(name), std::move(objekt));
+        }
+        dateifehler = std::move(sammlung.Texte);
     }
+    if (!dateifehler.empty()) {
+        // Files whose connection cannot be used: what each lacks.
+        std::string liste;
+        for (const std::string& text : dateifehler) liste += "- " + text + "\n";
+        if (!meldung.empty()) meldung += "\n\n";
+        meldung += Format(KRKOM_tr("Diese Verbindungsdateien werden nicht aufgef\xFChrt, weil ihre Verbindung nicht "
+                                   "verwendet werden kann:\n%s"),
+                          liste);
+    }
+    if (!meldung.empty()) MsgDlg.Zeigen(meldung, mtWarnung, 0, mbOK);
     QListWidgetItem* e = EintragSuchen(Verbindungsname);
     if (!e || FromQString(e->text()) != Verbindungsname) e = LB_Verbindung->count() > 0 ? LB_Verbindung->item(0) : nullptr;
     Auswaehlen(e);

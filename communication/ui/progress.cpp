@@ -15,6 +15,7 @@
 #include "Kommandozeile.h"
 #include "qt_text.h"
 #include "swtools10.h"
+#include "stop_signals.h"
 
 TForm2* Form2 = nullptr;
 bool UebertragungBeendet = false;
@@ -134,7 +135,7 @@ void TForm2::AktionsTimerTimer() {
     Ausgang = DatenuebertragungAusfuehren(anzeige);
     // The outcome keeps whether the transfer was cancelled; the cancel ends this transfer and
     // nothing after it.
-    Abbruch = false;
+    AbbruchLoeschen();
     FortschrittHookSetzen({});
     LogfensterZeigenHookSetzen({});
 

@@ -17,9 +17,9 @@ namespace batch_process {
 
 namespace fs = std::filesystem;
 
-// The content of a file; empty when it does not exist.
+// The content of a file; empty when it does not exist or is no file (a folder in its place).
 inline std::string Lesen(const fs::path& datei) {
-    if (!fs::exists(datei)) return {};
+    if (!fs::is_regular_file(datei)) return {};
     const auto b = krbsw_test::readFile(datei.string());
     return std::string(b.begin(), b.end());
 }

@@ -1,5 +1,6 @@
 #include "csv_test_support.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "clock.h"
@@ -78,7 +79,70 @@ std::string FullWidth(const std::string& name, std::size_t width) {
 
 const char* const kUmlauts = " \xC4\xD6\xDC\xE4\xF6\xFC\xDF ";
 
+// The cells of a line: split at ";", a cell that begins with a double quote runs to the closing one
+// (a doubled one is one double quote), trimmed.
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::string cell;
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i < line.size() && line[i] == '"') {
+            for (++i; i < line.size(); ++i) {
+                if (line[i] != '"') cell += line[i];
+                else if (i + 1 < line.size() && line[i + 1] == '"') cell += line[++i];
+                else break;
+            }
+            ++i;
+        }
+        const std::size_t end = std::min(line.find(';', i), line.size());
+        cell += line.substr(i, end - i);
+        cells.push_back(Trimmen(cell));
+        i = end + 1;
+    }
+    return cells;
+}
+
+bool WholeNumber(const std::string& cell) {
+    std::size_t i = cell.size() > 1 && cell[0] == '-' ? 1 : 0;
+    if (i == cell.size()) return false;
+    for (; i < cell.size(); ++i)
+        if (!IstZiffer(cell[i])) return false;
+    return true;
+}
+
 }  // namespace
+
+std::string AllTextCellsQuoted(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t columns = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pos = end + 1;
+        rows.push_back(Cells(line));
+        columns = std::max(columns, rows.back().size());
+    }
+    std::string out;
+    for (std::vector<std::string>& row : rows) {
+        row.resize(columns);
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::string& cell = row[c];
+            if (c > 0) out += ';';
+            if (cell.empty() || WholeNumber(cell)) {
+                out += cell;
+                continue;
+            }
+            out += '"';
+            for (const char ch : cell) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            out += '"';
+        }
+        out += "\r\n";
+    }
+    return out;
+}
 
 void Log::Install() {
     g_lines.clear();

@@ -33,4 +33,10 @@ std::unique_ptr<TKonfiguration> ClearedRecord();
 // of every length. Holds only what the CSV file holds; everything else as ClearedRecord leaves it.
 std::unique_ptr<TKonfiguration> FullRecord();
 
+// A CSV text as a spreadsheet saves it with its option "quote all text cells": every cell trimmed,
+// every cell that is no whole number in double quotes (each double quote doubled), section lines and
+// column headers included, every row filled with empty cells to the widest row's columns, ";"
+// between cells and CR LF after each row. The text is read with its quoted fields.
+std::string AllTextCellsQuoted(const std::string& text);
+
 }  // namespace csv_test

@@ -246,6 +246,40 @@ TEST_F(Ausnahmen, TheTableStaysSortedAndRowsStandForRanges) {
     EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 0u);
 }
 
+// After a removal the fields show the range marked now, so that a store brings nothing of the
+// removed range back; with none left they are emptied.
+TEST_F(Ausnahmen, AfterARemovalTheFieldsShowTheMarkedRange) {
+    const double d = Datum(2026, 6, 1);
+    ASSERT_TRUE(Ablegen(d, d + 1, 2, "a"));
+    ASSERT_TRUE(Ablegen(d + 10, d + 11, 3, "b"));
+    ASSERT_TRUE(Ablegen(d + 20, d + 21, 1, "c"));
+    seite->Zeile = 2;
+    seite->ZeileGewaehlt();
+    ASSERT_EQ(seite->Erlaeuterung, "b");
+    seite->ZeileEntfernen(2);
+    EXPECT_EQ(seite->Zeile, 2);
+    EXPECT_EQ(seite->Erlaeuterung, "c");
+    EXPECT_EQ(seite->Von, d + 20);
+    EXPECT_EQ(seite->Bis, d + 21);
+    EXPECT_EQ(seite->Tagesprogramm, 1);
+    EXPECT_FALSE(AusnahmeGeaendert);
+    // The last row removed: the one before it is marked.
+    seite->ZeileEntfernen(2);
+    EXPECT_EQ(seite->Zeile, 1);
+    EXPECT_EQ(seite->Erlaeuterung, "a");
+    EXPECT_EQ(seite->Tagesprogramm, 2);
+    seite->ZeileEntfernen(1);
+    EXPECT_EQ(seite->Zeile, 0);
+    EXPECT_EQ(seite->Erlaeuterung, "");
+    EXPECT_EQ(seite->Tagesprogramm, -1);
+    EXPECT_EQ(seite->Von, std::floor(heute));
+    EXPECT_EQ(seite->Bis, std::floor(heute));
+    // A store now has no day program: nothing of the removed range comes back.
+    EXPECT_FALSE(seite->NeuerEintrag());
+    EXPECT_TRUE(boxen.Gefragt("Es wurde kein Tagesprogramm ausgew\xE4hlt!"));
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 0u);
+}
+
 TEST_F(Ausnahmen, EqualRowsAndNumbersPastTheCountAreReachedByTheirRow) {
     const double d = Datum(2026, 7, 1);
     Anhaengen(d, d, 2, "erster");

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QImage>
 #include <QToolButton>
 #include <QToolBar>
@@ -641,7 +642,10 @@ void TexteGanz(QWidget* fenster, const std::string& wo) {
         const std::string name = wo + " " + FromQString(w->objectName());
         if (auto* l = qobject_cast<QLabel*>(w)) {
             if (l->wordWrap() || l->text().isEmpty()) continue;
-            const QString zeile = l->text().split('\n').first().remove('&');
+            // A rich-text label (a letter marked without a shortcut) shows its plain text.
+            const QString text = l->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(l->text()).toPlainText()
+                                                                  : l->text();
+            const QString zeile = text.split('\n').first().remove('&');
             EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(zeile), l->contentsRect().width())
                 << name << ": " << FromQString(l->text());
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {

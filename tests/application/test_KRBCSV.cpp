@@ -73,7 +73,10 @@ protected:
               const std::string& name = "t.csv") {
         krbsw_test::writeFile(dir_.file(name), text);
         csv_test::Log::Clear();
-        return CsvKonfigurationLesen(dir_.file(name), k, &errors, &rejected);
+        // One count of rejected lines: the error count of the closing line is the same.
+        const bool ok = CsvKonfigurationLesen(dir_.file(name), k, &rejected);
+        errors = rejected;
+        return ok;
     }
 
     TempDir dir_;
@@ -331,9 +334,8 @@ TEST_F(Csv, DemonstrationConfigurationPassesKrbAndCsvFilesWhole) {
     const std::string csv = dir_.file("DEMO.CSV");
     ASSERT_TRUE(CsvKonfigurationSchreiben(csv, *geladen));
     auto gelesen = csv_test::ClearedRecord();
-    int errors = -1, rejected = -1;
-    ASSERT_TRUE(CsvKonfigurationLesen(csv, *gelesen, &errors, &rejected));
-    EXPECT_EQ(errors, 0);
+    int rejected = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(csv, *gelesen, &rejected));
     EXPECT_EQ(rejected, 0);
     EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
     EXPECT_EQ(DemoKonfigurationVergleichen(*gelesen, *demo), "");
@@ -376,32 +378,47 @@ TEST_F(Csv, FailedWriteReportsAndKeepsTheOldFile) {
     EXPECT_EQ(ReadText(alt), "alter Inhalt");
 }
 
-TEST_F(Csv, NamesWithSeparatorsOrQuotesAreReplacedAndReported) {
+// A name with ";" or a double quote is written as a quoted field and reads back as it is; a control
+// character, which would break the line, is replaced by a blank with a warning.
+TEST_F(Csv, NamesWithSeparatorsOrQuotesAreQuotedAndReadBackAsTheyAre) {
     auto k = csv_test::ClearedRecord();
-    k->Kanaele.Anzahl = 1;
-    k->Kanaele.nr(1).BusAdr = 1;
-    k->Kanaele.nr(1).Kanal = 1;
-    k->Kanaele.nr(1).Name.set("Licht; \"Halle\"\n");
-    k->Gruppen.Anzahl = 1;
-    k->Gruppen.nr(1).Name.set("A;B");
+    k->Kanaele.Anzahl = 2;
+    for (std::size_t i = 1; i <= 2; ++i) {
+        k->Kanaele.nr(i).BusAdr = 1;
+        k->Kanaele.nr(i).Kanal = static_cast<uint16_t>(i);
+    }
+    k->Kanaele.nr(1).Name.set("Aussen; Tor");
+    k->Kanaele.nr(2).Name.set("Licht; \"Halle\"\n");
+    k->Gruppen.Anzahl = 2;
+    k->Gruppen.nr(1).Name.set("Licht \"abends\"");
+    k->Gruppen.nr(2).Name.set("\"Hof\";");
     int warnungen = -1;
     ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("n.csv"), *k, &warnungen));
-    // One warning for each name, and the closing one that counts them.
-    EXPECT_EQ(csv_test::Log::Lines().size(), 3u);
-    EXPECT_EQ(warnungen, 2);
-    EXPECT_EQ(csv_test::Log::Lines().back(),
-              "Warnung! Die Datei \"" + dir_.file("n.csv") +
-                  "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!");
-    EXPECT_TRUE(csv_test::Log::Contains("Licht, 'Halle'"));
-    EXPECT_EQ(k->Kanaele.nr(1).Name.str(), "Licht; \"Halle\"\n");  // the record keeps its names
+    const std::string text = ReadText(dir_.file("n.csv"));
+    EXPECT_NE(text.find(" 1        ; \"Aussen; Tor\"            ; 1        ;"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 1        ; \"Licht \"\"abends\"\"\"            ;\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 2        ; \"\"\"Hof\"\";\"                    ;\r\n"), std::string::npos) << text;
+    // One warning for the control character, and the closing one that counts it.
+    EXPECT_EQ(warnungen, 1);
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{
+                  "Warnung! Abschnitt [KANALDEFINITION] Nr. 2: Im Namen \"Licht; \"Halle\" \" wurden Steuerzeichen, die "
+                  "in der CSV-Datei nicht stehen k\xF6nnen, durch Leerzeichen ersetzt!",
+                  "Warnung! Die Datei \"" + dir_.file("n.csv") +
+                      "\" gibt die Konfiguration nicht unver\xE4ndert wieder (1 Warnungen)!"}));
+    EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Licht; \"Halle\"\n");  // the record keeps its names
 
     auto gelesen = csv_test::ClearedRecord();
-    int errors = -1;
-    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("n.csv"), *gelesen, &errors));
-    EXPECT_EQ(errors, 0);
-    EXPECT_EQ(gelesen->Kanaele.nr(1).Name.str(), "Licht, 'Halle'");
+    int rejected = -1;
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("n.csv"), *gelesen, &rejected));
+    EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    EXPECT_EQ(gelesen->Kanaele.nr(1).Name.str(), "Aussen; Tor");
     EXPECT_EQ(gelesen->Kanaele.nr(1).Kanal.get(), 1);
-    EXPECT_EQ(gelesen->Gruppen.nr(1).Name.str(), "A,B");
+    EXPECT_EQ(gelesen->Kanaele.nr(2).Name.str(), "Licht; \"Halle\"");
+    EXPECT_EQ(gelesen->Kanaele.nr(2).Kanal.get(), 2);
+    EXPECT_EQ(gelesen->Gruppen.nr(1).Name.str(), "Licht \"abends\"");
+    EXPECT_EQ(gelesen->Gruppen.nr(2).Name.str(), "\"Hof\";");
 }
 
 // A channel section with channels 1 to 3 (kinds KRP, KRQ on the bus, parameter) and one group.
@@ -416,28 +433,27 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
         const char* beschreibung;
         std::string text;
         std::string meldung;  // expected in the log
-        int fehler;           // the reader's error count
-        int abgelehnt = -1;   // lines rejected with a message (-1: as many as counted)
+        int fehler;  // the reader's count of rejected lines
     };
     const Fall faelle[] = {
         {"line with too few fields", kHead + "[KANALDEFINITION]\r\n 1 ; Kurz ; 5 ;\r\n",
          "0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; Kurz ; 5 ;\"\nUng\xFC"
          "ltige KRQ-Nr.!",
-         0, 1},
+         1},
         {"bus address out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
-         "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!", 0, 1},
+         "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!", 1},
         {"KRQ number out of range", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "Ung\xFC"
          "ltige KRQ-Nr.!",
-         0, 1},
+         1},
         {"channel 9 of an ordinary channel", kHead + "[KANALDEFINITION]\r\n 1 ; A ; 1 ; 255 ; 9 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "Ung\xFC"
          "ltige Kanal-Nr. in Spalte Adr/Kanal!",
-         0, 1},
+         1},
         {"channel past capacity", kHead + "[KANALDEFINITION]\r\n 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 251 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
          "ltige Kanal-Nr.!",
-         0, 1},
+         1},
         {"reference to a missing channel", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; G ;\r\n ; 4 ; 1 ; 1 ;\r\n",
          "0010: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Kanal-Nr. gr\xF6\xDF"
          "er als Anzahl definierter Kan\xE4"
@@ -497,22 +513,24 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
         {"exception day with a bad date", kHead + "[AUSNAMETAGE]\r\n 300 ; X ; 31.02.2024 ; 01.03.2024 ; 0 ;\r\n",
          "Nr. 300:\n\"31.02.2024\" ist kein g\xFC"
          "ltiges Datum (Von)!",
-         0, 1},
+         1},
         {"exception day past capacity", kHead + "[AUSNAMETAGE]\r\n 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\r\n",
          "Ung\xFC"
          "ltige Ausnahmetag-Nr.!",
-         0, 1},
+         1},
         {"section behind the exception days", kHead + "[AUSNAMETAGE]\r\n[WOCHENPROGRAMME]\r\n",
          "\"[WOCHENPROGRAMME]\" Ung\xFC"
          "ltige Ausnahmetag-Nr.!",
-         0, 1},
+         1},
         {"data outside any section", kHead + "[NOTIZEN]\r\n 1 ; x ;\r\n",
          "\" 1 ; x ;\" steht in keinem bekannten Abschnitt!", 1},
         {"overlong line", kHead + "[KANALDEFINITION]\r\n 1 ; " + std::string(5000, 'x') + "\r\n",
          "Die Zeile ist l\xE4"
          "nger als 1024 Zeichen!",
-         0, 1},
-        {"unbalanced quote", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; \"G ;\r\n ; 1 ; 1 ; 1 ;\r\n", "", 0},
+         1},
+        // A quote that does not close rejects its line, and a group line takes its items with it.
+        {"unbalanced quote", kHead + kKanaele + "[GRUPPENPARAMETER]\r\n 1 ; \"G ;\r\n ; 1 ; 1 ; 1 ;\r\n",
+         "0009: Fehler: In der Zeile \" 1 ; \"G ;\" schlie\xDF" "t ein Anf\xFChrungszeichen nicht!", 2},
         {"a repeated channel is a warning, no rejection",
          kHead + "[KANALDEFINITION]\r\n 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n 1 ; B ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n",
          "steht mehrfach in der Datei", 0},
@@ -523,8 +541,7 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
         int errors = -1;
         int rejected = -1;
         ASSERT_TRUE(Read(f.text, *k, errors, rejected));
-        EXPECT_EQ(errors, f.fehler);
-        EXPECT_EQ(rejected, f.abgelehnt < 0 ? f.fehler : f.abgelehnt);
+        EXPECT_EQ(rejected, f.fehler);
         if (!f.meldung.empty()) {
             EXPECT_TRUE(csv_test::Log::Contains(f.meldung)) << ::testing::PrintToString(csv_test::Log::Lines());
         }
@@ -615,55 +632,55 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           ok},
          0, 0},
 
-        // Channels: rejected lines are not counted as errors.
+        // Channels.
         {"channel number", Datei({.kanaele = " 0 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" 0 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
           "ltige Kanal-Nr.!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"bus address", Datei({.kanaele = " 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 126 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\n"
           "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"channel kind", Datei({.kanaele = " 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 11 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
           "ltige KRQ-Nr.!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"channel of the device", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 9 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 9 ; 0 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
           "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"offset", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 65536 ; 0 ; 0 ; 0 ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 65536 ; 0 ; 0 ; 0 ;\"\nUng\xFC"
           "ltiger Offset!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"CSV_ID", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; -1 ; 0 ; 0 ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; -1 ; 0 ; 0 ;\"\nUng\xFC"
           "ltige CSV_ID!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"ID", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; x ; 0 ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; x ; 0 ;\"\nUng\xFC"
           "ltige ID!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"version", Datei({.kanaele = " 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; ;\r\n"}),
          {"0005: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; A ; 1 ; 0 ; 1 ; 0 ; 0 ; 0 ; ;\"\nUng\xFC"
           "ltige Version!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"kind of a channel in a group",
          Datei({.kanaele = " 1 ; K ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n",
                 .gruppen = kGruppe1 + "[KANALDEFINITION]\r\n 1 ; P ; 5 ; 254 ; 1001 ; 1 ; 10 ; 1 ; 214 ;\r\n"}),
          {"0010: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; P ; 5 ; 254 ; 1001 ; 1 ; 10 ; 1 ; 214 ;\"\n"
           "Der Kanal ist bereits einer Gruppe zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr "
           "ge\xE4ndert werden!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
 
         // Groups.
         {"group number", Datei({.kanaele = kDreiKanaele, .gruppen = " 301 ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n"}),
@@ -700,8 +717,8 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           "Busadresse nicht im Bereich von 1 .. 125!\nZeile wird ignoriert!",
           "0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\"Verweis auf nicht vorhandene Kanal-Nr. 2!\"\n"
           "Zeile wird ignoriert!",
-          ein},
-         1, 2},
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 2},
         {"parameter without a description",
          Datei({.kanaele = kDreiKanaele + " 4 ; P ; 7 ; 254 ; 1 ; 0 ; 10 ; 99 ; 214 ;\r\n",
                 .gruppen = kGruppe1 + " ; 4 ; 4 ; 1 ;\r\n"}),
@@ -740,8 +757,8 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           "chstens 30 Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"},
          1, 1, false},
 
-        // Switching operations: the messages of the time and the profile are not counted, the line's
-        // rejection that follows them is.
+        // Switching operations: the messages of the time and the profile are followed by the line's
+        // rejection; the line counts once.
         {"operation number",
          Datei({.kanaele = kDreiKanaele,
                 .gruppen = kGruppe1,
@@ -911,27 +928,27 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           ein},
          1, 1},
 
-        // Exception days: rejected lines are not counted as errors.
+        // Exception days.
         {"exception day number", Datei({.ausnahmetage = " 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\r\n"}),
          {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\" 366 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ;\" Ung\xFC"
           "ltige Ausnahmetag-Nr.!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"section line among the exception days", Datei({.ausnahmetage = "[WOCHENPROGRAMME]\r\n"}),
          {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\"[WOCHENPROGRAMME]\" Ung\xFC"
           "ltige Ausnahmetag-Nr.!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"first date", Datei({.ausnahmetage = " 1 ; X ; 31.02.2024 ; 01.03.2024 ; 0 ;\r\n"}),
          {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"31.02.2024\" ist kein g\xFC"
           "ltiges Datum (Von)!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"last date", Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; morgen ; 0 ;\r\n"}),
          {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"morgen\" ist kein g\xFC"
           "ltiges Datum (Bis)!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"day program of an exception day no number",
          Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; x ;\r\n"
                                 " 2 ; X ; 01.03.2024 ; 01.03.2024 ; 65536 ;\r\n"
@@ -942,21 +959,21 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
           "0012: Fehler im Abschnitt [AUSNAMETAGE] Nr. 3:\n\"-1\" Ung\xFC"
           "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!",
-          ok},
-         0, 3},
+          "Beim CSV-Import sind 3 Fehler aufgetreten"},
+         3, 3},
         {"day program of an exception day above the count",
          Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 5 ;\r\n"}),
          {"0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nTagesprogramm-Nr. ist gr\xF6\xDF"
           "er als die Anzahl definierter Tagesprogramme!\nZeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
         {"day program of an exception day without a name",
          Datei({.tagesprogramme = " 1 ; ;\r\n", .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"}),
          {"0009: Warnung! Dem Tagesprogramm Nr. 1 \"\" sind keine Schaltvorg\xE4nge zugeordnet!",
           "0011: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\nEs existiert kein Tagesprogramm mit der Nr. 1!\n"
           "Zeile wird ignoriert!",
-          ok},
-         0, 1},
+          ein},
+         1, 1},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -987,8 +1004,7 @@ TEST_F(Csv, RejectedChannelIsRemovedAndLaterReferencesFollow) {
     auto k = csv_test::ClearedRecord();
     int errors = -1, rejected = -1;
     ASSERT_TRUE(Read(text, *k, errors, rejected));
-    // The channel section's message is no error of the count; both lines are rejected.
-    EXPECT_EQ(errors, 1);
+    // Both lines are rejected, and both count.
     EXPECT_EQ(rejected, 2);
     EXPECT_TRUE(csv_test::Log::Contains("0006: Fehler im Abschnitt [KANALDEFINITION] Nr. 2:"));
     EXPECT_TRUE(
@@ -996,6 +1012,8 @@ TEST_F(Csv, RejectedChannelIsRemovedAndLaterReferencesFollow) {
                                 "vorhandene Kanal-Nr. 2!\"\nZeile wird ignoriert!"));
     ASSERT_EQ(k->Kanaele.anzahl(), 2u);
     EXPECT_EQ(k->Kanaele.nr(2).Name.str(), "Drei");
+    // The place "Drei" left is as every place behind the count: it keeps nothing of the file.
+    EXPECT_EQ(std::memcmp(&k->Kanaele.nr(3), &csv_test::ClearedRecord()->Kanaele.nr(3), sizeof(TKanal)), 0);
     const TGruppe& g = k->Gruppen.nr(1);
     ASSERT_EQ(g.Anzahl.get(), 2);
     EXPECT_EQ(g.nr(1).Kanal, 2);  // "Drei" moved up
@@ -1113,7 +1131,7 @@ TEST_F(Csv, RejectedLinesLeaveNoEntryBehind) {
     EXPECT_EQ(geschrieben.find("12:00:00"), std::string::npos) << geschrieben;
     auto zweiter = csv_test::ClearedRecord();
     csv_test::Log::Clear();
-    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("a.csv"), *zweiter, &errors, &rejected));
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("a.csv"), *zweiter, &rejected));
     EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
     ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("b.csv"), *zweiter));
     EXPECT_EQ(ReadText(dir_.file("b.csv")), geschrieben);
@@ -1152,7 +1170,7 @@ TEST_F(Csv, RepeatedLinesKeepWhatEarlierLinesReferTo) {
                   "0019: Fehler im Abschnitt [KANALDEFINITION] Nr. 1:\n\" 1 ; P ; 2 ; 254 ; 3 ; 1 ; 36 ; 128 ; 214 "
                   ";\"\nDer Kanal ist bereits einer Gruppe zugeordnet, seine Art und Parameterinformation k\xF6nnen "
                   "nicht mehr ge\xE4ndert werden!\nZeile wird ignoriert!",
-                  0},
+                  1},
          }) {
         SCOPED_TRACE(f.name);
         auto first = csv_test::ClearedRecord();
@@ -1264,8 +1282,8 @@ TEST_F(Csv, ParameterEntryKeepsTheControllersValueLength) {
     ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *k));
     EXPECT_NE(ReadText(datei).find("          ; 1        ; 7        ;"), std::string::npos) << ReadText(datei);
     auto gelesen = csv_test::ClearedRecord();
-    int errors = -1, rejected = -1;
-    ASSERT_TRUE(CsvKonfigurationLesen(datei, *gelesen, &errors, &rejected));
+    int rejected = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(datei, *gelesen, &rejected));
     EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
     EXPECT_EQ(std::memcmp(&gelesen->Gruppen.nr(1), &k->Gruppen.nr(1), sizeof(TGruppe)), 0);
 }
@@ -1313,7 +1331,7 @@ TEST_F(Csv, FileCutShortIsReadInPart) {
         csv_test::Log::Clear();
         auto k = csv_test::ClearedRecord();
         std::vector<std::string> fehlend{"alt"};
-        ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("teil.csv"), *k, nullptr, nullptr, &fehlend));
+        ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("teil.csv"), *k, nullptr, &fehlend));
         EXPECT_EQ(fehlend, f.fehlend);
         if (f.fehlend.empty()) {
             EXPECT_EQ(csv_test::Log::Lines().back(), "CSV-Import erfolgreich abgeschlossen!");
@@ -1458,9 +1476,23 @@ TEST_F(Csv, Utf8FilesAreReadAsUtf8) {
          lueftung, "Neuj\xE4hr", 2,
          "0008: Fehler: Die Zeile \" 1 ; Pfeil ? ;\" enth\xE4lt Zeichen, die im Zeichensatz der Konfiguration "
          "(Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"},
+        // A line that is no UTF-8 is told as such, not as characters beyond Windows-1252.
         {"a byte that is no UTF-8 behind a mark",
          bom + kopf + kanaele + "[GRUPPENPARAMETER]\n 1 ; Gr\xFCn ;\n 2 ; Neuj\xC3\xA4hr ;\n", true, lueftung,
-         "Neuj\xE4hr", 1, "0008: Fehler: Die Zeile \" 1 ; Gr\xFCn ;\" enth\xE4lt Zeichen"},
+         "Neuj\xE4hr", 1,
+         "0008: Fehler: Die Zeile \" 1 ; Gr\xFCn ;\" ist kein UTF-8-Text wie der Rest der Datei!\n"
+         "Zeile wird ignoriert!"},
+        // A line of a Windows-1252 file pasted into a UTF-8 file: the file stays UTF-8, that line is
+        // rejected.
+        {"a Windows-1252 line pasted into a UTF-8 file",
+         kopf + kanaele + "[GRUPPENPARAMETER]\n 1 ; Gr\xFCn ;\n ; 1 ; 1 ; 1 ;\n 2 ; Neuj\xC3\xA4hr ;\n" + rest.substr(rest.find("[SCHALT")),
+         true, lueftung, "Neuj\xE4hr", 2,
+         "0008: Fehler: Die Zeile \" 1 ; Gr\xFCn ;\" ist kein UTF-8-Text wie der Rest der Datei!\n"
+         "Zeile wird ignoriert!"},
+        {"two marks", bom + bom + kopf + kanaele + rest, true, lueftung, "Neuj\xE4hr", 0, ""},
+        // A comment is passed over whatever it holds.
+        {"a comment with an arrow", kopf + kanaele + "Pfeil \xE2\x86\x92 zeigt auf die Gruppen\n" + rest, true, lueftung,
+         "Neuj\xE4hr", 0, "0007: Hinweis: Die Zeile \"Pfeil ? zeigt auf die Gruppen\" wird als Kommentar \xFC" "bergangen."},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.beschreibung);
@@ -1502,9 +1534,8 @@ TEST_F(Csv, CutNamesAreReportedWithWhatIsStored) {
     auto k = csv_test::ClearedRecord();
     krbsw_test::writeFile(dir_.file("lang.csv"), text);
     csv_test::Log::Clear();
-    int errors = -1, rejected = -1, gekuerzt = -1;
-    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("lang.csv"), *k, &errors, &rejected, nullptr, &gekuerzt));
-    EXPECT_EQ(errors, 0);
+    int rejected = -1, gekuerzt = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("lang.csv"), *k, &rejected, nullptr, &gekuerzt));
     EXPECT_EQ(rejected, 0);
     EXPECT_EQ(gekuerzt, 5);
     EXPECT_EQ(k->Kanaele.nr(1).Name.str(), "Licht Flur im Erdgeschoss");
@@ -1531,7 +1562,7 @@ TEST_F(Csv, CutNamesAreReportedWithWhatIsStored) {
     auto voll = csv_test::FullRecord();
     ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("voll.csv"), *voll));
     csv_test::Log::Clear();
-    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("voll.csv"), *k, &errors, &rejected, nullptr, &gekuerzt));
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("voll.csv"), *k, &rejected, nullptr, &gekuerzt));
     EXPECT_EQ(gekuerzt, 0);
     EXPECT_EQ(csv_test::Log::Lines(), std::vector<std::string>{"CSV-Import erfolgreich abgeschlossen!"});
 }
@@ -1591,9 +1622,9 @@ TEST_F(Csv, EveryParameterTypeKeepsItsGroupValuesThroughTheFile) {
     ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("typen.csv"), *k, &warnungen));
     EXPECT_EQ(warnungen, 0) << ::testing::PrintToString(csv_test::Log::Lines());
     auto gelesen = csv_test::ClearedRecord();
-    int errors = -1, rejected = -1;
+    int rejected = -1;
     csv_test::Log::Clear();
-    const bool ok = CsvKonfigurationLesen(dir_.file("typen.csv"), *gelesen, &errors, &rejected);
+    const bool ok = CsvKonfigurationLesen(dir_.file("typen.csv"), *gelesen, &rejected);
     ParamInfoListen.clear();
     ASSERT_TRUE(ok);
     EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
@@ -1686,6 +1717,176 @@ TEST_F(Csv, TheWriterWarnsOfWhatWillNotReadBack) {
     ASSERT_TRUE(CsvKonfigurationSchreiben(datei, *utf8, &warnungen));
     EXPECT_EQ(warnungen, 0);
     EXPECT_TRUE(csv_test::Log::Lines().empty());
+}
+
+// A file as a spreadsheet saves it with every text cell quoted (section lines and column headers
+// included, rows filled with empty cells) reads as the same file without quotes: a quoted field
+// loses its quotes, a doubled quote is one quote, a ";" inside stays in the field.
+TEST_F(Csv, AFileWithEveryTextCellQuotedReadsAsTheFileWithoutQuotes) {
+    auto voll = csv_test::FullRecord();
+    voll->Kanaele.nr(4).Name.set("Aussen; Tor");
+    voll->Gruppen.nr(2).Name.set("Licht \"abends\"");
+    voll->Schaltvorgaenge.nr(3).Name.set("\"Nacht\"; sp\xE4t");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("ohne.csv"), *voll));
+    const std::string ohneText = ReadText(dir_.file("ohne.csv"));
+    auto ohne = csv_test::ClearedRecord();
+    auto mit = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("ohne.csv"), *ohne, &rejected));
+    ASSERT_EQ(rejected, 0);
+    const std::string mitText = csv_test::AllTextCellsQuoted(ohneText);
+    ASSERT_NE(mitText.find("\"[KANALDEFINITION]\";;;;;;;;\r\n"), std::string::npos);
+    ASSERT_NE(mitText.find("\r\n;;;;;;;;\r\n"), std::string::npos);
+    ASSERT_NE(mitText.find("\r\n4;\"Aussen; Tor\";"), std::string::npos);
+    ASSERT_NE(mitText.find("\r\n2;\"Licht \"\"abends\"\"\";;"), std::string::npos);
+    ASSERT_TRUE(Read(mitText, *mit, errors, rejected, "mit.csv"));
+    EXPECT_EQ(rejected, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    EXPECT_EQ(csv_test::Log::Lines(), std::vector<std::string>{"CSV-Import erfolgreich abgeschlossen!"});
+    for (std::size_t w = 1; w <= MaxWochenprogramme; ++w)
+        mit->Wochenprogramme.nr(w).GueltigAb = ohne->Wochenprogramme.nr(w).GueltigAb.get();
+    EXPECT_TRUE(Equal(*mit, *ohne));
+    EXPECT_EQ(mit->Kanaele.nr(4).Name.str(), "Aussen; Tor");
+    EXPECT_EQ(mit->Gruppen.nr(2).Name.str(), "Licht \"abends\"");
+    EXPECT_EQ(mit->Schaltvorgaenge.nr(3).Name.str(), "\"Nacht\"; sp\xE4t");
+    std::string format = dir_.file("mit.csv");
+    EXPECT_TRUE(IstCsvKonfigurationsdatei(format));
+
+    // A quote that does not close rejects its line; a group line takes its item with it.
+    auto k = csv_test::ClearedRecord();
+    ASSERT_TRUE(Read(Datei({.kanaele = kDreiKanaele, .gruppen = " 1 ; \"Tor ;\r\n ; 1 ; 1 ; 1 ;\r\n" + kGruppe1}),
+                     *k, errors, rejected));
+    EXPECT_EQ(rejected, 2);
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{
+                  "0009: Fehler: In der Zeile \" 1 ; \"Tor ;\" schlie\xDFt ein Anf\xFChrungszeichen nicht!\n"
+                  "Zeile wird ignoriert!",
+                  "0010: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 1 ; 1 ; 1 ;\" Ung\xFCltige Gruppen-Nr.!\n"
+                  "Zeile wird ignoriert!",
+                  "Beim CSV-Import sind 2 Fehler aufgetreten"}));
+    EXPECT_EQ(k->Gruppen.nr(1).Name.str(), "G");
+}
+
+// Every line is read as written or named: a line within a section whose first field is no number
+// is rejected by its section with its message (a mistyped number), unless it is blank (an empty row
+// of a spreadsheet), a column header line (trimmed, in any case, quoted or not) or the format line;
+// a comment (one non-empty field, "//" in front, or text before the first section) is passed over
+// with a log line.
+TEST_F(Csv, LinesWhoseFirstFieldIsNoNumberAreRejectedOrNamedAsComments) {
+    const std::string ok = "CSV-Import erfolgreich abgeschlossen!";
+    const std::string ein = "Beim CSV-Import sind 1 Fehler aufgetreten";
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::vector<std::string> log;
+        int abgelehnt;
+    };
+    const Fall faelle[] = {
+        {"an exception day's number mistyped",
+         Datei({.ausnahmetage = " _2 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\r\n"}),
+         {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\" _2 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\" Ung\xFC"
+          "ltige Ausnahmetag-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1},
+        {"the letter O for a zero in a group number, and its item",
+         Datei({.kanaele = kDreiKanaele, .gruppen = " 1O ; G ;\r\n ; 1 ; 1 ; 1 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" 1O ; G ;\" Ung\xFCltige Gruppen-Nr.!\n"
+          "Zeile wird ignoriert!",
+          "0010: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 1 ; 1 ; 1 ;\" Ung\xFCltige Gruppen-Nr.!\n"
+          "Zeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2},
+        {"the letter O in a channel reference",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; O2 ; 1 ; 1 ;\r\n"}),
+         {"0011: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" ; O2 ; 1 ; 1 ;\" Ung\xFCltige Kanal-Nr.\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1},
+        {"a weekday mistyped", Datei({.wochenprogramme = " Mo ; 0 ;\r\n"}),
+         {"0009: Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFCltige Tag-Nr.!\nZeile wird ignoriert!", ein}, 1},
+        {"a channel's number mistyped", Datei({.kanaele = " l ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"}),
+         {"0005: Fehler im Abschnitt [KANALDEFINITION] :\n\" l ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\" Ung\xFC"
+          "ltige Kanal-Nr.!\nZeile wird ignoriert!",
+          ein},
+         1},
+        {"comments", Datei({.kanaele = "Anlage Halle 3\r\n// Stand; Mai\r\n ; ; Notiz ;\r\n" + kDreiKanaele}),
+         {"0005: Hinweis: Die Zeile \"Anlage Halle 3\" wird als Kommentar \xFC" "bergangen.",
+          "0006: Hinweis: Die Zeile \"// Stand; Mai\" wird als Kommentar \xFC" "bergangen.",
+          "0007: Hinweis: Die Zeile \" ; ; Notiz ;\" wird als Kommentar \xFC" "bergangen.", ok},
+         0},
+        {"text before the first section",
+         "Export vom 3.5.; Halle 3\r\n" + Datei({.kanaele = kDreiKanaele}),
+         {"0001: Hinweis: Die Zeile \"Export vom 3.5.; Halle 3\" wird als Kommentar \xFC" "bergangen.", ok}, 0},
+        {"column headers in any case, quoted, with the columns of a spreadsheet, and empty rows",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = "\"g-nr\";\"NAME\";;;;;;;\r\n;\" K-Nr \";Laenge;\"DATEN\";;;;;\r\n;;;;;;;;\r\n" + kGruppe1 +
+                           "  \t \r\n",
+                .schaltvorgaenge = "SV-Nr;Name;Zeit;Profil\r\n;G-Nr\r\n"}),
+         {ok},
+         0},
+        {"a header line of other words",
+         Datei({.kanaele = kDreiKanaele, .gruppen = " G-Nr ; Name ; Kommentar ;\r\n" + kGruppe1}),
+         {"0009: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" G-Nr ; Name ; Kommentar ;\" Ung\xFCltige Gruppen-Nr.!\n"
+          "Zeile wird ignoriert!",
+          ein},
+         1},
+        {"a line of an unknown section whose first field is no number",
+         Datei({.wochenprogramme = "[NOTIZEN]\r\n Anlage ; Halle 3 ;\r\n"}),
+         {"0010: Fehler: Die Zeile \" Anlage ; Halle 3 ;\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!",
+          ein},
+         1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto k = csv_test::ClearedRecord();
+        int errors = -1, rejected = -1;
+        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
+        EXPECT_EQ(csv_test::Log::Lines(), f.log);
+        EXPECT_EQ(rejected, f.abgelehnt);
+    }
+}
+
+// An entry line (group, switching operation, day program) that is rejected before its fields are
+// read (a character Windows-1252 cannot hold, a line over 1,024 characters) takes its item lines with
+// it: none is added to the entry above, so none fills that entry's list beyond its capacity.
+TEST_F(Csv, ARejectedEntryLineTakesItsItemsWithIt) {
+    std::string gruppe1 = " 1 ; Nord ;\n";
+    for (int i = 0; i < 30; ++i) gruppe1 += " ; 1 ; 1 ; 1 ;\n";
+    const std::string text =
+        "[KRB-KONFIGURATIONSDATEI]\nFILEFORMAT; 1;\n\n"
+        "[KANALDEFINITION]\n 1 ; K\xC3\xBC" "che ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\n"
+        " 2 ; Flur ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\n"
+        "[GRUPPENPARAMETER]\n" + gruppe1 +
+        " 2 ; S\xC3\xBC" "d \xE2\x86\x92 Nord ;\n ; 2 ; 1 ; 1 ;\n ; 1 ; 1 ; 2 ;\n"
+        " 3 ; Flur ;\n ; 2 ; 1 ; 1 ;\n"
+        "[SCHALTVORGANGSPARAMETER]\n 1 ; Morgens ; 06:00:00 ; 255 ;\n ; 1 ;\n"
+        " 2 ; Abends \xCE\xA9 ; 18:00:00 ; 255 ;\n ; 1 ;\n"
+        "[TAGESPROGRAMME]\n 1 ; Werktag ;\n ; 1 ;\n 2 ; " + std::string(1100, 'x') + " ;\n ; 1 ;\n"
+        "[WOCHENPROGRAMME]\n[AUSNAMETAGE]\n";
+    auto k = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(Read(text, *k, errors, rejected));
+    const std::vector<std::string> log = csv_test::Log::Lines();
+    // The group line and its two items, the operation line and its item, the day program and its item.
+    EXPECT_EQ(rejected, 7) << ::testing::PrintToString(log);
+    EXPECT_EQ(log.back(), "Beim CSV-Import sind 7 Fehler aufgetreten");
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "0039: Fehler: Die Zeile \" 2 ; S\xFC" "d ? Nord ;\" enth\xE4lt Zeichen, die im Zeichensatz der "
+                        "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "0040: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 2 ; 1 ; 1 ;\" Ung\xFCltige Gruppen-Nr.!\n"
+                        "Zeile wird ignoriert!"),
+              log.end());
+    ASSERT_EQ(k->Gruppen.anzahl(), 2u);
+    EXPECT_EQ(k->Gruppen.nr(1).Name.str(), "Nord");
+    EXPECT_EQ(k->Gruppen.nr(1).Anzahl.get(), 30);
+    for (std::size_t e = 1; e <= 30; ++e) EXPECT_EQ(k->Gruppen.nr(1).nr(e).Kanal, 1) << e;
+    EXPECT_EQ(k->Gruppen.nr(2).Name.str(), "Flur");
+    ASSERT_EQ(k->Schaltvorgaenge.anzahl(), 1u);
+    ASSERT_EQ(k->Schaltvorgaenge.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Gruppen[0].get(), 1);
+    ASSERT_EQ(k->Tagesprogramme.anzahl(), 1u);
+    EXPECT_EQ(k->Tagesprogramme.nr(1).Anzahl.get(), 1);
 }
 
 // The configuration file library's messages in English: taken apart by the library's texts,

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <memory>
@@ -49,11 +50,19 @@
 #include "registry.h"
 #include "swtools10.h"
 #include "test_support.h"
+#include "batch_process.h"
+#include "lock_file.h"
+#include "monitor.h"
 
 namespace fs = std::filesystem;
 using krbsw_test::TempDir;
 
 namespace {
+
+// The box of a command that needs the controller while the link is down.
+const std::string kNichtVerbunden = "Das KRB ist nicht verbunden!\r\nVerbinden Sie es zuerst mit \"Verbinden\" in der "
+                                    "Werkzeugleiste oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie "
+                                    "dort unter \"Verbindung\".";
 
 // Questions asked, with the answers the test gives in order (default: the first button).
 struct Antworten {
@@ -213,6 +222,39 @@ protected:
         f.close();
         return f.SchliessenAngefordert();
     }
+    // A configuration of one group of this name.
+    static std::unique_ptr<TKonfiguration> EineGruppe(const char* name) {
+        auto plan = csv_test::ClearedRecord();
+        plan->Gruppen.Anzahl = 1;
+        plan->Gruppen.nr(1).Name.set(name);
+        return plan;
+    }
+    // The window started on the file, which holds a configuration of one group of this name, as the
+    // last file, with autostore.
+    std::unique_ptr<TForm1> MitEinerGruppeStarten(const std::string& datei, const char* name) {
+        EXPECT_TRUE(KonfigurationsdateiSpeichern(datei, *EineGruppe(name)));
+        Einstellungsdatei(datei, true);
+        Start({"/LANGUAGE:GERMAN"});
+        return ProgrammStarten();
+    }
+    // The name of the one group that the file holds; empty when it holds no such configuration.
+    static std::string GruppeInDatei(const std::string& datei) {
+        auto gelesen = csv_test::ClearedRecord();
+        return KonfigurationsdateiLaden(datei, *gelesen) && gelesen->Gruppen.anzahl() == 1u
+                   ? gelesen->Gruppen.nr(1).Name.str()
+                   : std::string();
+    }
+    // Writes the text as a file of the test's folder and loads it through the load command and its
+    // file dialog, the log window hidden and the questions cleared before; the file's name.
+    std::string LadenUeberDialog(TForm1& f, const std::string& name, const std::string& text) {
+        const std::string datei = dir.file(name);
+        krbsw_test::writeFile(datei, text);
+        if (F_LogFile) F_LogFile->hide();
+        fragen.fragen.clear();
+        Dialoge({datei});
+        f.M_Laden->trigger();
+        return datei;
+    }
 
     TempDir dir;
     Antworten fragen;
@@ -274,9 +316,46 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
     EXPECT_FALSE(f->StartTimer->isActive());
 }
 
+// Every command that needs the controller, chosen while the link is down, says that the controller
+// is not connected and how to connect: in the status bar and in a box. Nothing else happens. The menu
+// disables them when the sync tick takes the link's loss; until then they can still be chosen.
+TEST_F(Hauptfenster, CommandsThatNeedTheControllerSayWhenItIsNotConnected) {
+    auto f = ProgrammStarten();
+    // A parameter channel, which the parameter monitor wants before anything else.
+    gruppen_test::KanaeleSetzen(Konfiguration, {gruppen_test::Kanal(5, KanalartParameter, 5, "Verzoegerung")});
+    f->show();
+    f->LucaSyncTimerTimer();  // the disconnect flag of the showing
+    // The link came up and is gone again before the tick took its loss.
+    f->VerbindungHergestellt();
+    f->LucaSyncTimerTimer();
+    ASSERT_FALSE(Kommunikation && Kommunikation->IstVerbunden());
+    std::vector<std::string> modal;
+    ModalAnzeigeSetzen([&](QDialog& d) {
+        modal.push_back(d.objectName().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    const std::string box = kNichtVerbunden;
+    for (QAction* befehl : {f->M_InKRBschreiben, f->M_AusKRBlesen, f->M_SchaltkanalMonitor, f->M_ParameterMonitor,
+                            f->M_Ereignisprotokoll}) {
+        SCOPED_TRACE(befehl->objectName().toStdString());
+        EXPECT_TRUE(befehl->isEnabled());
+        fragen.fragen.clear();
+        befehl->trigger();
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{box});
+        EXPECT_EQ(FromQString(f->StatusText(0)),
+                  "Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.");
+        EXPECT_TRUE(modal.empty());
+        EXPECT_FALSE(F_SchaltKanalMonitor->isVisible());
+    }
+    // The message stays a few ticks in the status bar, then the file name shows again.
+    for (int i = 0; i <= TForm1::kStatusmeldungTicks + 1; ++i) f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->StatusText(0)), Einstellungen.filename);
+}
+
 // A start that knows no connection asks for one: while the window is created, and again in the
 // start pass when the choice was cancelled; the program stays open, with a connection that has no
-// file: none is made for it (a default file would connect to the first serial port).
+// file: none is made for it (a default file would connect to the first serial port), and none is
+// named in the status bar or remembered for the next start, which asks again.
 TEST_F(Hauptfenster, StartWithoutAKnownConnectionAsksForOne) {
     const fs::path standard = krbsw_test::programFolder() / "KRKOM.CON";
     fs::remove(standard);
@@ -293,8 +372,16 @@ TEST_F(Hauptfenster, StartWithoutAKnownConnectionAsksForOne) {
     EXPECT_FALSE(f->SchliessenAngefordert());
     ASSERT_TRUE(Kommunikation);
     EXPECT_FALSE(Kommunikation->Parameter());
+    f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->StatusText(1)), "OFFLINE: keine Verbindung");
     f.reset();
     EXPECT_FALSE(fs::exists(standard));
+    gezeigt.clear();
+    Start({});
+    f = ProgrammStarten();
+    EXPECT_EQ(gezeigt, std::vector<std::string>{"F_Verbindungswahl"});
+    f->Timer1Timer();
+    EXPECT_EQ(FromQString(f->StatusText(1)), "OFFLINE: keine Verbindung");
 }
 
 TEST_F(Hauptfenster, StartLoadsTheLastFileAndFallsBackWhenItFails) {
@@ -317,6 +404,69 @@ TEST_F(Hauptfenster, StartLoadsTheLastFileAndFallsBackWhenItFails) {
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0);
     EXPECT_EQ(Einstellungen.filename, StandardKonfigurationsdatei());
     EXPECT_EQ(krbsw_test::readFile(kaputt).size(), 19u);
+}
+
+// A second window started while another run of the program holds the same settings store does not
+// take that run's last file: it starts with an empty configuration and says why in the status bar.
+// Beside a run with a store of its own it takes its last file as before.
+TEST_F(Hauptfenster, ASecondWindowOnTheSameSettingsStoreStartsEmpty) {
+    auto voll = csv_test::FullRecord();
+    const std::string datei = dir.file("Anlage.krb");
+    ASSERT_TRUE(Save_KRB(datei.c_str(), voll.get()));
+    const std::string gemeinsam = platform::RegistryStorePath();
+    const std::string eigener = dir.file("eigene-registry");
+    // Both stores name the file and a connection, so that no run asks for one (a window that ends
+    // stores its own settings there).
+    const auto einstellungen = [&] {
+        for (const std::string& speicher : {gemeinsam, eigener}) {
+            ::setenv("KRBSW_REGISTRY", speicher.c_str(), 1);
+            StandardEinstellungenSetzen();
+            Einstellungen.filename = datei;
+            Einstellungen.lastconnection = dir.file("ANLAGE.CON");
+            EinstellungenRegistryOeffnen();
+            EinstellungenSpeichern();
+            EinstellungenRegistryFreigeben();
+        }
+        ::setenv("KRBSW_REGISTRY", gemeinsam.c_str(), 1);
+    };
+    for (const bool beiseite : {false, true}) {
+        SCOPED_TRACE(beiseite ? "the first window on a store of its own" : "the first window on the same store");
+        einstellungen();
+        const std::string speicher = beiseite ? eigener : gemeinsam;
+        // The first window: the program of the build in a process of its own (offscreen).
+        batch_process::Prozess erstes((krbsw_test::buildBinFolder() / "krbsw").string(), {},
+                                      dir.path() / "erstes.txt", {"KRBSW_REGISTRY=" + speicher});
+        ASSERT_TRUE(batch_process::WartenAuf(
+            [&] { return platform::LockFile::HolderOf(speicher + ".window-lock") == erstes.pid(); },
+            std::chrono::seconds(60)))
+            << erstes.Ausgabe();
+        Start({});
+        auto f = ProgrammStarten();
+        f->Timer1Timer();
+        if (beiseite) {
+            EXPECT_EQ(std::memcmp(&Konfiguration.Kanaele, &voll->Kanaele, sizeof Konfiguration.Kanaele), 0);
+            EXPECT_EQ(Einstellungen.filename, datei);
+            EXPECT_EQ(FromQString(f->StatusText(0)), datei);
+        } else {
+            EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0);
+            EXPECT_EQ(Einstellungen.filename, StandardKonfigurationsdatei());
+            EXPECT_EQ(FromQString(f->StatusText(0)),
+                      Format("Leer begonnen: Ein anderes Fenster (Prozess-ID %d) benutzt dieselben Einstellungen "
+                             "und deren letzte Datei.",
+                             static_cast<int>(erstes.pid())));
+            // Once the window has a file of its own, the status bar names it.
+            Einstellungen.filename = dir.file("Neu.krb");
+            f->Timer1Timer();
+            EXPECT_EQ(FromQString(f->StatusText(0)), dir.file("Neu.krb"));
+            Einstellungen.filename = StandardKonfigurationsdatei();
+        }
+        f.reset();
+    }
+    // The first window gone, a window takes the last file again.
+    einstellungen();
+    Start({});
+    auto f = ProgrammStarten();
+    EXPECT_EQ(Einstellungen.filename, datei);
 }
 
 TEST_F(Hauptfenster, CommandLineFileThatDoesNotLoadIsAFailedStart) {
@@ -733,8 +883,8 @@ TEST_F(Hauptfenster, NewConfigurationKeepsTheChannelsOnNo) {
 }
 
 // A configuration file the user made read-only survives "save" and the save on closing unchanged:
-// the save fails with its message and the program stays open. The .KRB file's library reports the
-// refused access itself, the CSV writer in its log line.
+// the save fails with one box that names the reason the log names (the .KRB file's library: the
+// refused access; the CSV writer: the system's error), and the program stays open.
 TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
     KRBDISK_SetMessageSink(BibliotheksmeldungZeigen);
     for (const char* name : {"Geschuetzt.KRB", "Geschuetzt.CSV"}) {
@@ -753,21 +903,22 @@ TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
         ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
         Konfiguration.Gruppen.nr(1).Name.set("Hof");
 
-        const std::string meldung = "Die Konfiguration konnte nicht in \"" + datei + "\" gespeichert werden!";
         fragen.fragen.clear();
         EXPECT_FALSE(f->M_SpeichernClick());
         EXPECT_EQ(krbsw_test::readFile(datei), vorher);
-        ASSERT_FALSE(fragen.fragen.empty());
-        EXPECT_EQ(fragen.fragen.back(), meldung);
-        if (DateiendungGross(datei) == ".KRB") {
-            ASSERT_EQ(fragen.fragen.size(), 2u);
-            EXPECT_EQ(fragen.fragen[0], "Dateizugriff verweigert: Fehler beim Speichern!");
-        } else {
-            ASSERT_NE(F_LogFile, nullptr);
-            EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText())
-                          .find("FEHLER: Die Datei \"" + datei + "\" konnte nicht geschrieben werden: "),
-                      std::string::npos);
+        ASSERT_NE(F_LogFile, nullptr);
+        const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+        std::string grund = "Dateizugriff verweigert: Fehler beim Speichern!";
+        if (DateiendungGross(datei) == ".CSV") {
+            const std::string zeile = "FEHLER: Die Datei \"" + datei + "\" konnte nicht geschrieben werden: ";
+            const std::size_t stelle = log.find(zeile);
+            ASSERT_NE(stelle, std::string::npos) << log;
+            grund = log.substr(stelle + zeile.size(), log.find('\n', stelle) - stelle - zeile.size());
         }
+        EXPECT_NE(log.find(grund), std::string::npos) << log;
+        const std::string meldung =
+            "Die Konfiguration konnte nicht in \"" + datei + "\" gespeichert werden!\n" + grund;
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{meldung});
 
         fragen.fragen.clear();
         EXPECT_FALSE(Schliessen(*f));
@@ -782,6 +933,151 @@ TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
         EXPECT_TRUE(Schliessen(*f));
         EXPECT_NE(krbsw_test::readFile(datei), vorher);
     }
+}
+
+// The configuration file open in the window was changed by another program since it was loaded:
+// an editor saved into the same file, or saved a new file under its name. "Speichern", "Speichern
+// unter" onto that file and the save on closing ask before they overwrite it; No leaves the editor's
+// file (closing then stays open and says so), Yes stores. Once stored, the next save asks nothing. A
+// file that was removed meanwhile is simply written.
+TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
+    enum class Weg { Speichern, SpeichernUnter, Schliessen };
+    enum class Editor { SelbeDatei, NeueDatei, Entfernt };
+    struct Fall {
+        const char* name;
+        Weg weg;
+        Editor editor;
+    };
+    const Fall faelle[] = {
+        {"save, editor saved into the file", Weg::Speichern, Editor::SelbeDatei},
+        {"save, editor saved a new file", Weg::Speichern, Editor::NeueDatei},
+        {"save as onto the file", Weg::SpeichernUnter, Editor::SelbeDatei},
+        {"save on closing", Weg::Schliessen, Editor::SelbeDatei},
+        {"save, file removed", Weg::Speichern, Editor::Entfernt},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const std::string datei = dir.file("Plan.CSV");
+        auto f = MitEinerGruppeStarten(datei, "Flur");
+        ASSERT_EQ(Einstellungen.filename, datei);
+        ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+
+        // The other program's file: the same configuration with a note of its own.
+        const std::string editor = dir.file("editor.CSV");
+        ASSERT_TRUE(KonfigurationsdateiSpeichern(editor, *EineGruppe("Flur (Editor)")));
+        const auto editorText = krbsw_test::readFile(editor);
+        if (fall.editor == Editor::SelbeDatei) {
+            krbsw_test::writeFile(datei, editorText);  // in place: the same file
+            fs::remove(editor);
+        } else if (fall.editor == Editor::NeueDatei) {
+            fs::rename(editor, datei);
+        } else {
+            fs::remove(editor);
+            fs::remove(datei);
+        }
+        Konfiguration.Gruppen.nr(1).Name.set("Hof");
+        const auto tun = [&] {
+            switch (fall.weg) {
+                case Weg::Speichern: return f->M_SpeichernClick();
+                case Weg::SpeichernUnter: Dialoge({datei}); return f->M_SpeichernunterClick();
+                case Weg::Schliessen: return Schliessen(*f);
+            }
+            return false;
+        };
+        const std::string frage = "Die Datei \"" + datei + "\" wurde seit dem Laden von einem anderen Programm "
+                                  "ge\xE4" "ndert! Trotzdem speichern?";
+        const auto gespeichert = [&] { return GruppeInDatei(datei) == "Hof"; };
+        fragen.fragen.clear();
+        if (fall.editor == Editor::Entfernt) {
+            EXPECT_TRUE(tun());
+            EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+            EXPECT_TRUE(gespeichert());
+            continue;
+        }
+        fragen.antworten = {MsgDlgKnopf::No};
+        EXPECT_FALSE(tun());
+        ASSERT_FALSE(fragen.fragen.empty());
+        EXPECT_EQ(fragen.fragen[0], frage);
+        EXPECT_EQ(krbsw_test::readFile(datei), editorText);
+        if (fall.weg == Weg::Schliessen) {
+            ASSERT_EQ(fragen.fragen.size(), 2u);
+            EXPECT_EQ(fragen.fragen[1], "Die Konfiguration wurde nicht gespeichert. Das Programm bleibt ge\xF6" "ffnet.");
+        } else {
+            EXPECT_EQ(fragen.fragen.size(), 1u);
+        }
+        EXPECT_EQ(Einstellungen.filename, datei);
+
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::Yes};
+        EXPECT_TRUE(tun());
+        ASSERT_EQ(fragen.fragen.size(), 1u);
+        EXPECT_EQ(fragen.fragen[0], frage);
+        EXPECT_TRUE(gespeichert());
+        if (fall.weg == Weg::Schliessen) continue;
+
+        // Stored by the window itself: the next store asks nothing.
+        Konfiguration.Gruppen.nr(1).Name.set("Hof 2");
+        fragen.fragen.clear();
+        EXPECT_TRUE(tun());
+        EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+    }
+}
+
+// A "Speichern unter" that fails (a folder that is not there) leaves the current file as it was: the
+// status bar still names it, and the next "Speichern" and the save on closing go there.
+TEST_F(Hauptfenster, AFailedSaveAsKeepsTheCurrentFile) {
+    const std::string datei = dir.file("Plan.CSV");
+    auto f = MitEinerGruppeStarten(datei, "Flur");
+    ASSERT_EQ(Einstellungen.filename, datei);
+
+    Konfiguration.Gruppen.nr(1).Name.set("Hof");
+    const std::string nirgends = dir.file("gibtsnicht/Neu.CSV");
+    Dialoge({nirgends});
+    fragen.fragen.clear();
+    EXPECT_FALSE(f->M_SpeichernunterClick());
+    ASSERT_FALSE(fragen.fragen.empty());
+    EXPECT_EQ(fragen.fragen.back(), "Die Konfiguration konnte nicht in \"" + nirgends + "\" gespeichert werden!");
+    EXPECT_EQ(Einstellungen.filename, datei);
+    f->Timer1Timer();
+    EXPECT_TRUE(f->StatusText(0).endsWith(QStringLiteral("/Plan.CSV"))) << f->StatusText(0).toStdString();
+
+    fragen.fragen.clear();
+    EXPECT_TRUE(f->M_SpeichernClick());
+    EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+    EXPECT_EQ(GruppeInDatei(datei), "Hof");
+    Konfiguration.Gruppen.nr(1).Name.set("Keller");
+    EXPECT_TRUE(Schliessen(*f));
+    EXPECT_EQ(GruppeInDatei(datei), "Keller");
+    EXPECT_FALSE(fs::exists(dir.path() / "gibtsnicht"));
+}
+
+// A window start on a connection file that holds a section of the user's own named "Test" and has a
+// second hard link leaves it as it was: every byte, the same file, its time.
+TEST_F(Hauptfenster, AStartLeavesAConnectionFileWithATestSectionAsItWas) {
+    krbsw_test::RefusingPort zu;
+    const std::string con = dir.file("ABNAHME.CON");
+    const std::string text = "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                             "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(zu.port()) + "\r\n"
+                             "[Test]\r\nAbnahme=12.03.2024 Meier\r\n";
+    krbsw_test::writeFile(con, text);
+    fs::create_hard_link(con, dir.path() / "ABNAHME-archiv.CON");
+    const struct timespec alt[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, con.c_str(), alt, 0), 0);
+    struct stat vorher {};
+    ASSERT_EQ(::stat(con.c_str(), &vorher), 0);
+    Start({"/CONNECTION:NAME=" + con, "/LANGUAGE:GERMAN"});
+    auto f = ProgrammStarten();
+    ASSERT_NE(Kommunikation, nullptr);
+    EXPECT_EQ(Kommunikation->Dateiname(), con);
+    EXPECT_TRUE(Schliessen(*f));
+    f.reset();
+    struct stat nachher {};
+    ASSERT_EQ(::stat(con.c_str(), &nachher), 0);
+    EXPECT_EQ(krbsw_test::readFile(con), std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(nachher.st_ino, vorher.st_ino);
+    EXPECT_EQ(nachher.st_nlink, 2u);
+    EXPECT_EQ(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
+    EXPECT_EQ(nachher.st_mtim.tv_nsec, vorher.st_mtim.tv_nsec);
 }
 
 // A CSV import that aborts (a group of 31 channels) shows its log at once and says that the
@@ -878,7 +1174,8 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
             EXPECT_FALSE(Konfiguration.Schaltvorgaenge.nr(i).Name.empty()) << i;
         EXPECT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Name.str(), "Drei");
 
-        // Writing asks first; No sends nothing, Yes goes on to the transfer.
+        // Writing asks first; No sends nothing, Yes goes on to the transfer, which (offline) says that
+        // the controller is not connected.
         const std::string frage = "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (" + fall.luecken +
                                   ")!\r\nTrotzdem in den KRB schreiben?";
         Kennzahlzaehler = 0;
@@ -892,10 +1189,10 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
         fragen.fragen.clear();
         fragen.antworten = {MsgDlgKnopf::Yes};
         f->M_InKRBschreibenClick();
-        EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
-        EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+        EXPECT_EQ(fragen.fragen, (std::vector<std::string>{frage, kNichtVerbunden}));
+        EXPECT_TRUE(modal.empty());
     }
-    // A whole file loads without a word, and writing asks nothing.
+    // A whole file loads without a word, and writing asks nothing about it.
     const std::string datei = dir.file("Ganz.CSV");
     ASSERT_TRUE(KonfigurationsdateiSpeichern(datei, Konfiguration));
     F_LogFile->hide();
@@ -906,8 +1203,8 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
     EXPECT_TRUE(fragen.fragen.empty());
     modal.clear();
     f->M_InKRBschreibenClick();
-    EXPECT_TRUE(fragen.fragen.empty());
-    EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{kNichtVerbunden});
+    EXPECT_TRUE(modal.empty());
 }
 
 // A record that loaded only in part is never stored over the file it came from without a question:
@@ -986,8 +1283,8 @@ TEST_F(Hauptfenster, ARecordLoadedInPartIsNotStoredOverItsFileWithoutAQuestion) 
         EXPECT_EQ(Einstellungen.filename, datei);
         fragen.fragen.clear();
         f->M_InKRBschreibenClick();
-        EXPECT_TRUE(fragen.fragen.empty());
-        EXPECT_EQ(modal, std::vector<std::string>{"Form2"});
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{kNichtVerbunden});
+        EXPECT_TRUE(modal.empty());
         ModalAnzeigeSetzen([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     }
 }
@@ -1009,6 +1306,68 @@ TEST_F(Hauptfenster, ClosingAfterALoadInPartAsksOnce) {
     EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei wurde nicht vollst\xE4" "ndig geladen!\r\n"
                                                       "Trotzdem vor dem Beenden speichern?"});
     EXPECT_NE(krbsw_test::readFile(datei), vorher);
+}
+
+// A CSV load that cut names longer than their fields is told as a load in part (the log window and
+// a box with their count), and "Speichern" over that file asks first: No leaves the file with its
+// longer names, Yes stores.
+TEST_F(Hauptfenster, ACsvLoadThatCutNamesIsToldAndSavingOverItsFileAsks) {
+    const std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n"
+                             "[KANALDEFINITION]\r\n 1 ; Licht Flur im Erdgeschoss links ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                             "\r\n[GRUPPENPARAMETER]\r\n 1 ; Montag bis Freitag ohne Feiertage ;\r\n ; 1 ; 1 ; 1 ;\r\n"
+                             "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n"
+                             "\r\n[AUSNAMETAGE]\r\n";
+    const std::vector<uint8_t> quelle(text.begin(), text.end());
+    auto f = ProgrammStarten();
+    const std::string datei = LadenUeberDialog(*f, "Lang.CSV", text);
+    ASSERT_EQ(Einstellungen.filename, datei);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(1).Name.str(), "Licht Flur im Erdgeschoss");
+    ASSERT_NE(F_LogFile, nullptr);
+    EXPECT_TRUE(F_LogFile->isVisible());
+    EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText()).find("wurden 2 Namen gek\xFCrzt!"), std::string::npos);
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei \"" + datei +
+                                                      "\" wurde nicht vollst\xE4ndig geladen (gek\xFCrzte Namen: 2)!"
+                                                      "\r\nDie Meldungen stehen im Logfile."});
+
+    const std::string frage =
+        "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (gek\xFCrzte Namen: 2)!\r\nTrotzdem speichern?";
+    fragen.fragen.clear();
+    fragen.antworten = {MsgDlgKnopf::No};
+    f->M_Speichern->trigger();
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
+    EXPECT_EQ(krbsw_test::readFile(datei), quelle);
+    fragen.fragen.clear();
+    fragen.antworten = {MsgDlgKnopf::Yes};
+    f->M_Speichern->trigger();
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
+    EXPECT_NE(krbsw_test::readFile(datei), quelle);
+}
+
+// A CSV load with rejected lines of every kind gives one count of them, the same in the log's last
+// line and in the box; a group line rejected for a character Windows-1252 cannot hold takes its
+// channel lines with it, so the group above keeps its own channels only.
+TEST_F(Hauptfenster, ARejectedGroupLineTakesItsItemsAndTheLoadGivesOneCount) {
+    const std::string text = "[KRB-KONFIGURATIONSDATEI]\nFILEFORMAT; 1;\n\n"
+                             "[KANALDEFINITION]\n 1 ; K\xC3\xBC" "che ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\n"
+                             " 2 ; Flur ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\n 3 ; Keller ; 126 ; 0 ; 3 ; 0 ; 0 ; 0 ; 0 ;\n\n"
+                             "[GRUPPENPARAMETER]\n 1 ; Nord ;\n ; 1 ; 1 ; 1 ;\n"
+                             " 2 ; S\xC3\xBC" "d \xE2\x86\x92 Nord ;\n ; 2 ; 1 ; 1 ;\n ; 1 ; 1 ; 2 ;\n\n"
+                             "[SCHALTVORGANGSPARAMETER]\n\n[TAGESPROGRAMME]\n\n[WOCHENPROGRAMME]\n\n[AUSNAMETAGE]\n";
+    auto f = ProgrammStarten();
+    const std::string datei = LadenUeberDialog(*f, "Pfeil.CSV", text);
+    ASSERT_EQ(Einstellungen.filename, datei);
+    ASSERT_NE(F_LogFile, nullptr);
+    EXPECT_TRUE(F_LogFile->isVisible());
+    const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+    EXPECT_NE(log.find("Beim CSV-Import sind 4 Fehler aufgetreten"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
+    EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei \"" + datei +
+                                                      "\" wurde nicht vollst\xE4ndig geladen (abgelehnte Zeilen: 4)!"
+                                                      "\r\nDie Meldungen stehen im Logfile."});
+    ASSERT_EQ(Konfiguration.Gruppen.anzahl(), 1u);
+    EXPECT_EQ(Konfiguration.Gruppen.nr(1).Name.str(), "Nord");
+    ASSERT_EQ(Konfiguration.Gruppen.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(Konfiguration.Kanaele.nr(Konfiguration.Gruppen.nr(1).nr(1).Kanal).Name.str(), "K\xFC" "che");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1194,6 +1553,7 @@ TEST_F(Hauptfenster, StartWindowTexts) {
     EXPECT_EQ(s.size(), QSize(322, 314));
     EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(FromQString(s.L_Name->text()), "KRB-SW");
+    EXPECT_EQ(FromQString(s.windowTitle()), "KRB-SW");
     EXPECT_EQ(FromQString(s.L_aktion->text()), "KRB-SW wird gestartet...");
     s.VersionSetzen("2.53.03.00");
     EXPECT_EQ(FromQString(s.L_Version->text()), "V2.53.03.00");

@@ -9,7 +9,11 @@
 #include <QDateEdit>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QLocale>
 #include <QListWidget>
@@ -28,6 +32,7 @@
 #include "KommandozeileAuswerten.h"
 #include "Modal.h"
 #include "Programmeinstellungen.h"
+#include "Seitenhilfen.h"
 #include "Wochenprogrammseite.h"
 #include "clock.h"
 #include "gruppen_test_support.h"
@@ -157,6 +162,41 @@ TEST_F(Planseitenfenster, TheWeekPageAssignsByButtonDropLetterAndDelete) {
     const auto* label = f->findChild<QLabel*>("L_Donnerstag");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->buddy(), f->E_Donnerstag);
+}
+
+// The letters of the menu bar belong to the menus alone: no control of any page takes one as its
+// mnemonic, and Alt with a menu's letter on the week-program page opens that menu, not a weekday.
+// The weekday labels keep the letters typed on the page marked.
+void MenueBuchstabenGehoerenDenMenues(TForm1& f, Qt::Key taste, QMenu* menue, QLineEdit* tag, QLabel* label,
+                                      const std::string& markiert) {
+    QString menues;
+    for (const QAction* a : f.MainMenu->actions()) menues += Mnemonik(a->text());
+    for (int i = 0; i < f.Seiten->count(); ++i)
+        for (QWidget* w : f.Seiten->widget(i)->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+            else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) text = l->text();
+            const QChar c = Mnemonik(text);
+            EXPECT_TRUE(c.isNull() || !menues.contains(c)) << w->objectName().toStdString() << " " << FromQString(text);
+        }
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.B_WochenprogrammClick(f.B_Wochenprogramm);
+    f.LB_Tagesprog2->setFocus();
+    QTest::keyClick(f.LB_Tagesprog2, taste, Qt::AltModifier);
+    EXPECT_EQ(f.MainMenu->activeAction(), menue->menuAction());
+    EXPECT_FALSE(tag->hasFocus());
+    menue->close();
+    EXPECT_EQ(FromQString(label->text()), markiert);
+    EXPECT_EQ(label->buddy(), nullptr);
+}
+
+TEST_F(Planseitenfenster, AltWithTheLetterOfDateiOpensTheMenuOnTheWeekPage) {
+    Bestuecken();
+    MenueBuchstabenGehoerenDenMenues(*f, Qt::Key_D, f->M_Datei, f->E_Dienstag, f->findChild<QLabel*>("L_Dienstag"),
+                                     "<u>D</u>ienstag");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -300,6 +340,40 @@ TEST_F(Planseitenfenster, AFullGridShowsItsLastRangeAndRemovesByRow) {
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 364, 0), "");
 }
 
+// "Markierter Eintrag entfernen": the fields show the range marked after it, so that "Als neuer
+// Eintrag übernehmen" brings nothing of the removed range back; the last one removed empties them.
+TEST_F(Planseitenfenster, AfterARemovalTheFieldsShowTheMarkedRange) {
+    Bestuecken();
+    Ausnahme(Datum(2031, 5, 1), Datum(2031, 5, 10), 1, "Mai");
+    Ausnahme(Datum(2031, 6, 1), Datum(2031, 6, 1), 2, "Juni");
+    f->show();
+    QTest::mouseClick(f->B_Ausnahmen, Qt::LeftButton);
+    QTest::mouseClick(f->SG_Ausnahmen->viewport(), Qt::LeftButton, {},
+                      f->SG_Ausnahmen->visualItemRect(f->SG_Ausnahmen->item(0, 0)).center());
+    ASSERT_EQ(Text(f->E_Erlaeuterung), "Mai");
+    QTest::mouseClick(f->B_EintragEntfernen, Qt::LeftButton);
+    ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 1u);
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "Juni");
+    EXPECT_EQ(f->DT_von->date(), QDate(2031, 6, 1));
+    EXPECT_EQ(f->DT_bis->date(), QDate(2031, 6, 1));
+    EXPECT_EQ(FromQString(f->CB_Tagesprogramme->currentText()), "Feiertag");
+    EXPECT_EQ(f->SG_Ausnahmen->currentRow(), 0);
+    // Taken as a new range it is the marked one again: refused as existing, nothing comes back.
+    boxen.texte.clear();
+    QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);
+    EXPECT_TRUE(boxen.Gefragt("Dieser Zeitbereich existiert schon!"));
+    ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 1u);
+    // The last range removed: the fields are empty and a store has no day program.
+    QTest::mouseClick(f->B_EintragEntfernen, Qt::LeftButton);
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 0u);
+    EXPECT_EQ(Text(f->E_Erlaeuterung), "");
+    EXPECT_EQ(f->CB_Tagesprogramme->currentIndex(), -1);
+    boxen.texte.clear();
+    QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);
+    EXPECT_TRUE(boxen.Gefragt("Es wurde kein Tagesprogramm ausgew\xE4hlt!"));
+    EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 0u);
+}
+
 // A picker clicked into its day, month or year as the user does, then digits typed one by one.
 void DatumTippen(QDateEdit* feld, const char* tag, const char* monat, const char* jahr) {
     feld->setFocus();
@@ -363,6 +437,54 @@ TEST_F(Planseitenfenster, DatesTypedAcrossAYearEndStayAsTyped) {
     ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 1u);
     EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).ErsterTag.get(), Datum(2030, 12, 31));
     EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).LetzterTag.get(), Datum(2031, 1, 1));
+}
+
+// A leap-day range typed day first into both pickers, digit after digit as the pickers show the
+// date, from pickers showing other dates, is stored exactly as typed. A date that does not exist
+// typed before Enter or the button stores nothing and says why.
+TEST_F(Planseitenfenster, ALeapDayRangeTypedDayFirstIsStoredAsTyped) {
+    Bestuecken();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->B_AusnahmenClick(f->B_Ausnahmen);
+    const auto tippen = [](QDateEdit* feld, const char* ziffern) {
+        QLineEdit* zeile = feld->findChild<QLineEdit*>();
+        const int tag = static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3);
+        for (int x = 0; x < zeile->width(); ++x)
+            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == tag) {
+                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
+                break;
+            }
+        QTest::keyClicks(feld, ziffern);
+    };
+    for (const QDate& vorher : {QDate(2027, 2, 28), QDate(2026, 12, 31), QDate(2027, 4, 30), QDate(2028, 3, 31)}) {
+        SCOPED_TRACE(vorher.toString(Qt::ISODate).toStdString());
+        Konfiguration.Ausnahmetage.Anzahl = 0;
+        f->AusnahmenAnzeigen(false);
+        Felder(Datum(2030, 1, 1), Datum(2030, 1, 1), 2, "Schalttag");
+        f->DT_von->setDate(vorher);
+        f->DT_bis->setDate(vorher);
+        tippen(f->DT_von, "29022028");
+        tippen(f->DT_bis, "01032028");
+        QTest::keyClick(f->DT_bis, Qt::Key_Return);
+        ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 1u);
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).ErsterTag.get(), Datum(2028, 2, 29));
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).LetzterTag.get(), Datum(2028, 3, 1));
+    }
+    // 31.02. typed into the to date: Enter and the button store nothing.
+    Konfiguration.Ausnahmetage.Anzahl = 0;
+    f->AusnahmenAnzeigen(false);
+    Felder(Datum(2028, 2, 1), Datum(2028, 2, 10), 2, "Februar");
+    for (const bool knopf : {false, true}) {
+        boxen.texte.clear();
+        tippen(f->DT_bis, "31022028");
+        if (knopf) f->B_AusnahmeUebernehmen->click();
+        else QTest::keyClick(f->DT_bis, Qt::Key_Return);
+        EXPECT_TRUE(boxen.Gefragt("Den 31.02.2028 gibt es nicht!"));
+        EXPECT_EQ(Konfiguration.Ausnahmetage.anzahl(), 0u);
+        EXPECT_EQ(f->DT_bis->date(), QDate(2028, 2, 10));
+    }
 }
 
 // A typed date is finished when its picker is left or Enter is pressed in it: then a from date after
@@ -453,7 +575,8 @@ TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
         QTest::keyClick(f->LB_Tagesprog2, fall.taste);
         for (int tag = 1; tag <= 7; ++tag) EXPECT_EQ(Tag(tag), tag == fall.tag ? 1 : 0) << fall.tag << " " << tag;
     }
-    EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Donnerstag")->text()), "T&hursday");
+    // "H" is the Help menu's letter: Thursday's label marks it without being its shortcut.
+    EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Donnerstag")->text()), "T<u>h</u>ursday");
     EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Samstag")->text()), "S&aturday");
     Ausnahme(Datum(2030, 5, 1), Datum(2030, 5, 1), 0, "May Day");
     f->B_AusnahmenClick(f->B_Ausnahmen);
@@ -463,6 +586,12 @@ TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
 }
 
 // The overlap message lists each range on a line of its own, in the program's language.
+TEST_F(EnglischePlanseiten, AltWithTheLetterOfFileOpensTheMenuOnTheWeekPage) {
+    Bestuecken();
+    MenueBuchstabenGehoerenDenMenues(*f, Qt::Key_F, f->M_Datei, f->E_Freitag, f->findChild<QLabel*>("L_Freitag"),
+                                     "<u>F</u>riday");
+}
+
 TEST_F(Planseitenfenster, TheOverlapListHasOneLinePerRange) {
     EXPECT_EQ(Ueberlappung(), "Der angegebene Zeitbereich \xFC" "berlappt sich mit folgenden Bereichen:\n"
                               "-Mai vom 01.05.2031 bis 10.05.2031: Werktag\n"

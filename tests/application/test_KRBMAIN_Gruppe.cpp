@@ -759,7 +759,8 @@ TEST_F(EnglischeGruppenseite, GridHeadersAreEnglishAndFit) {
         return texte;
     };
     EXPECT_EQ(kopf(f->SG_Kanaele), (std::vector<std::string>{"Channel name", " Bus \n Addr.", " Sta-\n tion", "Channel\n  No."}));
-    EXPECT_EQ(kopf(f->SG_GruppenKanaele), (std::vector<std::string>{"Channel name", "  Sta-\nte"}));
+    // "State" is one word: not split over two lines as the German "Zu-" "stand" is.
+    EXPECT_EQ(kopf(f->SG_GruppenKanaele), (std::vector<std::string>{"Channel name", "State"}));
     SpaltenPassen(f->SG_Kanaele);
     SpaltenPassen(f->SG_GruppenKanaele);
 }

@@ -138,7 +138,8 @@ TEST_F(Programmierseite, ReenteringKeepsTheTreeAndRebuildsTheSelection) {
 }
 
 TEST_F(Programmierseite, TakingOverEntersTheChannelsAndShowsTheGroupPage) {
-    f->M_ParameterMonitorClick();
+    // The monitor open (offline its command says that the controller is not connected).
+    f->ParamMonitor().show();
     ASSERT_TRUE(f->ParamMonitor().isVisible());
     EXPECT_EQ(f->ParamMonitor().ParamAnzeigen.size(), 2u);
     f->B_ParameterErmittelnClick();

@@ -89,43 +89,166 @@ TEST_F(Zeitfelder, AClickSelectsItsSectionAndTypedDigitsGiveTheTime) {
     }
 }
 
-// Digits that would make an impossible time or date are refused one by one: the field keeps the
-// value the digits before gave, its section stays selected, and each refusal is signalled.
-TEST_F(Zeitfelder, ADigitThatMakesNoTimeOrDateIsRefused) {
-    int signale = 0;
-    ZeitfeldAblehnungSetzen([&] { ++signale; });
+// The page of a field shown, so that the field takes the focus and can be left.
+template <typename F>
+F* FeldAufSeite(TForm1& f, const char* name) {
+    const std::string n = name;
+    if (n == "DT_KRBZeit" || n == "DT_KRBdate") {
+        f.M_KRB7701Click();
+    } else if (n == "DT_Schaltvorgang") {
+        f.B_SchaltvorgangClick(f.B_Schaltvorgang);
+    } else {
+        if (Konfiguration.Tagesprogramme.anzahl() == 0) {
+            gruppen_test::SchaltvorgangAnhaengen(Konfiguration, "Morgen", gruppen_test::Uhr(6, 0), {});
+            gruppen_test::TagesprogrammAnhaengen(Konfiguration, "Werktag", {1});
+        }
+        f.B_AusnahmenClick(f.B_Ausnahmen);
+    }
+    auto* feld = f.findChild<F*>(name);
+    EXPECT_NE(feld, nullptr) << name;
+    feld->setEnabled(true);
+    feld->setFocus();
+    return feld;
+}
+
+// The day of a long date "dddd, d. MMMM yyyy" clicked into.
+void TagKlicken(QDateTimeEdit* feld) {
+    const QString text = feld->findChild<QLineEdit*>()->text();
+    KlickNachZeichen(feld, static_cast<int>(text.indexOf(QLatin1String(", ")) + 3));
+}
+
+// Digits that begin no value of their section are refused with a message: the field keeps the value
+// it had before the typing began, no digit typed after the refused one lands in another section,
+// and leaving the field changes nothing either.
+TEST_F(Zeitfelder, ADigitThatBeginsNoValueIsRefusedAndChangesNothing) {
+    const QDateTime vorher(QDate(2031, 6, 3), QTime(12, 34, 56));
     const struct {
         const char* feld;
-        QDateTime vorher;
         int zeichen;  // clicked after this character; -1 the day of a date
         const char* getippt;
-        QDateTime nachher;
-        int abgelehnt;
+        const char* meldung;
     } faelle[] = {
-        // 12:00:00, "2500" into the hour: the 5 cannot follow the 2; "00" then makes 20 o'clock.
-        {"DT_Schaltvorgang", QDateTime(QDate(2000, 1, 1), QTime(12, 0)), 1, "2500", QDateTime(QDate(2000, 1, 1), QTime(20, 0)), 1},
-        {"DT_KRBZeit", QDateTime(QDate(2000, 1, 1), QTime(12, 0)), 1, "99", QDateTime(QDate(2000, 1, 1), QTime(9, 0)), 1},
-        {"DT_Schaltvorgang", QDateTime(QDate(2000, 1, 1), QTime(9, 0)), 4, "75", QDateTime(QDate(2000, 1, 1), QTime(9, 7)), 1},
-        // Dates, typed from the day on: no 31st of February, of June, no 29th of February 2033.
-        {"DT_von", QDateTime(QDate(2030, 12, 31), QTime()), -1, "3102", QDateTime(QDate(2030, 12, 31), QTime()), 1},
-        {"DT_bis", QDateTime(QDate(2031, 6, 3), QTime()), -1, "31", QDateTime(QDate(2031, 6, 3), QTime()), 1},
-        {"DT_KRBdate", QDateTime(QDate(2032, 2, 29), QTime()), -1, "29022033", QDateTime(QDate(2032, 2, 29), QTime()), 1},
+        {"DT_Schaltvorgang", 1, "2500", "\"25\" ist keine g\xFCltige Stunde (00 bis 23)!"},
+        {"DT_KRBZeit", 1, "2500", "\"25\" ist keine g\xFCltige Stunde (00 bis 23)!"},
+        {"DT_KRBZeit", 1, "24", "\"24\" ist keine g\xFCltige Stunde (00 bis 23)!"},
+        {"DT_Schaltvorgang", 1, "99", "\"99\" ist keine g\xFCltige Stunde (00 bis 23)!"},
+        {"DT_Schaltvorgang", 4, "60", "\"60\" ist keine g\xFCltige Minute (00 bis 59)!"},
+        {"DT_KRBZeit", 4, "75", "\"75\" ist keine g\xFCltige Minute (00 bis 59)!"},
+        {"DT_KRBZeit", 7, "61", "\"61\" ist keine g\xFCltige Sekunde (00 bis 59)!"},
+        {"DT_von", -1, "3201", "\"32\" ist kein g\xFCltiger Tag (01 bis 31)!"},
+        {"DT_bis", -1, "00", "\"00\" ist kein g\xFCltiger Tag (01 bis 31)!"},
+        {"DT_KRBdate", -1, "1513", "\"13\" ist kein g\xFCltiger Monat (01 bis 12)!"},
+        {"DT_von", -1, "01010", "Kein Jahr von 1899 bis 9999 beginnt mit \"0\"!"},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(std::string(fall.feld) + " " + fall.getippt);
-        auto* feld = Feld<QDateTimeEdit>(fall.feld);
-        feld->setDateTime(fall.vorher);
+        auto* feld = FeldAufSeite<QDateTimeEdit>(*f, fall.feld);
+        feld->setDateTime(vorher);
         feld->setFocus();
-        const QString text = feld->findChild<QLineEdit*>()->text();
-        // -1: within the day, after ", ".
-        KlickNachZeichen(feld, fall.zeichen >= 0 ? fall.zeichen : static_cast<int>(text.indexOf(QLatin1String(", ")) + 3));
-        signale = 0;
+        if (fall.zeichen >= 0) KlickNachZeichen(feld, fall.zeichen);
+        else TagKlicken(feld);
+        boxen.texte.clear();
         QTest::keyClicks(feld, fall.getippt);
-        if (feld->displayFormat().startsWith(QLatin1String("dddd"))) EXPECT_EQ(feld->date(), fall.nachher.date());
-        else EXPECT_EQ(feld->time(), fall.nachher.time());
-        EXPECT_EQ(signale, fall.abgelehnt);
+        const bool datum = feld->displayFormat().startsWith(QLatin1String("dddd"));
+        const std::string bleibt = datum ? "Es bleibt bei 03.06.2031." : "Es bleibt bei 12:34:56.";
+        ASSERT_EQ(boxen.texte.size(), 1u);
+        EXPECT_EQ(boxen.texte[0], std::string(fall.meldung) + "\n" + bleibt);
+        if (datum) EXPECT_EQ(feld->date(), vorher.date());
+        else EXPECT_EQ(feld->time(), vorher.time());
+        // Left, the field keeps that value and says nothing more.
+        QTest::keyClick(feld, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxen.texte.size(), 1u);
+        if (datum) EXPECT_EQ(feld->date(), vorher.date());
+        else EXPECT_EQ(feld->time(), vorher.time());
     }
-    ZeitfeldAblehnungSetzen({});
+}
+
+// Whole dates typed day first, in the order the field shows them, with or without the separators,
+// from several shown dates: each gives exactly the date typed, in every date field, also where the
+// shown month has fewer days than the typed day or the shown year no February 29th.
+TEST_F(Zeitfelder, ADateTypedDayFirstGivesExactlyThatDate) {
+    const QDate ziele[] = {QDate(2028, 2, 29), QDate(2027, 3, 31), QDate(2026, 12, 31)};
+    const QDate gezeigt[] = {QDate(2026, 12, 31), QDate(2027, 2, 28), QDate(2026, 2, 1),
+                             QDate(2028, 2, 29), QDate(2027, 4, 30), QDate(2030, 6, 15)};
+    for (const char* name : {"DT_von", "DT_bis", "DT_KRBdate"}) {
+        auto* feld = FeldAufSeite<QDateEdit>(*f, name);
+        for (const QDate& ziel : ziele)
+            for (const QDate& vorher : gezeigt)
+                for (const char* form : {"ddMMyyyy", "dd.MM.yyyy"}) {
+                    const QString getippt = ziel.toString(QLatin1String(form));
+                    SCOPED_TRACE(std::string(name) + " " + FromQString(getippt) + " from " +
+                                 FromQString(vorher.toString(Qt::ISODate)));
+                    feld->setDate(vorher);
+                    feld->setFocus();
+                    TagKlicken(feld);
+                    boxen.texte.clear();
+                    QTest::keyClicks(feld, getippt);
+                    EXPECT_EQ(feld->date(), ziel);
+                    // Finished by leaving the field: still that date, without a word.
+                    QTest::keyClick(feld, Qt::Key_Tab);
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(feld->date(), ziel);
+                    EXPECT_TRUE(boxen.texte.empty()) << boxen.texte.front();
+                }
+    }
+}
+
+// A typed date that does not exist is taken digit by digit, and refused with a message once it is
+// finished: the field left by Tab or by a click, Enter pressed, or a page command asking for it. The
+// field shows its date from before the typing again.
+TEST_F(Zeitfelder, AFinishedDateThatDoesNotExistIsRefused) {
+    const QDate vorher(2026, 12, 31);
+    const struct {
+        const char* getippt;
+        const char* meldung;
+    } faelle[] = {
+        {"31022027", "Den 31.02.2027 gibt es nicht!"},
+        {"29022027", "Den 29.02.2027 gibt es nicht!"},
+        {"31.04.2028", "Den 31.04.2028 gibt es nicht!"},
+        // The year not typed: the shown one.
+        {"3111", "Den 31.11.2026 gibt es nicht!"},
+    };
+    for (const char* name : {"DT_von", "DT_bis", "DT_KRBdate"}) {
+        auto* feld = FeldAufSeite<QDateEdit>(*f, name);
+        for (const auto& fall : faelle)
+            for (const std::string weg : {"Tab", "Klick", "Enter", "Befehl"}) {
+                SCOPED_TRACE(std::string(name) + " " + fall.getippt + " " + weg);
+                feld->setDate(vorher);
+                feld->setFocus();
+                TagKlicken(feld);
+                boxen.texte.clear();
+                QTest::keyClicks(feld, fall.getippt);
+                EXPECT_TRUE(boxen.texte.empty());
+                if (weg == "Tab") {
+                    QTest::keyClick(feld, Qt::Key_Tab);
+                } else if (weg == "Enter") {
+                    // (On the exception page Enter stores the range: see its tests.)
+                    if (feld != f->DT_KRBdate) continue;
+                    QTest::keyClick(feld, Qt::Key_Return);
+                } else if (weg == "Befehl") {
+                    EXPECT_FALSE(ZeitfeldAbschliessen(feld));
+                } else {
+                    QWidget* anderes = feld == f->DT_KRBdate ? static_cast<QWidget*>(f->E_KRBName)
+                                                              : static_cast<QWidget*>(f->E_Erlaeuterung);
+                    anderes->setEnabled(true);
+                    QTest::mouseClick(anderes, Qt::LeftButton);
+                    ASSERT_TRUE(anderes->hasFocus());
+                }
+                QCoreApplication::processEvents();
+                ASSERT_EQ(boxen.texte.size(), 1u);
+                EXPECT_EQ(boxen.texte[0], std::string(fall.meldung) + "\nEs bleibt bei 31.12.2026.");
+                EXPECT_EQ(feld->date(), vorher);
+                EXPECT_EQ(feld->findChild<QLineEdit*>()->text(), feld->locale().toString(vorher, feld->displayFormat()));
+            }
+        // A date that exists, its year not typed: the shown year.
+        feld->setDate(vorher);
+        feld->setFocus();
+        TagKlicken(feld);
+        QTest::keyClicks(feld, "3011");
+        QTest::keyClick(feld, Qt::Key_Tab);
+        EXPECT_EQ(feld->date(), QDate(2026, 11, 30));
+    }
 }
 
 // The long date: typing the day "24" in a month whose weekday names differ in length, then the
@@ -148,10 +271,17 @@ TEST_F(Zeitfelder, TheLongDateKeepsItsSectionWhileTheWeekdayChanges) {
         EXPECT_EQ(feld->date(), QDate(2031, 12, 24));
         QTest::keyClicks(feld, "2032");
         EXPECT_EQ(feld->date(), QDate(2032, 12, 24));
-        // A click on the weekday leads to the day; 31 in a month of 30 days keeps the 3.
+        // A click on the weekday leads to the day; 31 in a month of 30 days is typed as it is (the
+        // field keeps its value meanwhile) and refused when the field is left.
         feld->setDate(QDate(2031, 6, 3));
         KlickNachZeichen(feld, 1);
         QTest::keyClicks(feld, "31");
+        EXPECT_EQ(feld->date(), QDate(2031, 6, 3));
+        EXPECT_EQ(FromQString(feld->findChild<QLineEdit*>()->text()),
+                  "?, 31. " + FromQString(feld->locale().monthName(6)) + " 2031");
+        boxen.texte.clear();
+        QTest::keyClick(feld, Qt::Key_Tab);
+        EXPECT_TRUE(boxen.Gefragt("Den 31.06.2031 gibt es nicht!"));
         EXPECT_EQ(feld->date(), QDate(2031, 6, 3));
     }
 }

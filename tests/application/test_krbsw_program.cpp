@@ -13,13 +13,16 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -349,12 +352,21 @@ public:
         Starten(args);
     }
     void Starten(const std::vector<std::string>& args) { krbsw_ = batch_process::Krbsw(args, ausgabe_, ordner_); }
-    // Waits for the end: the exit status; the result file's lines are then in Zeilen().
-    int Ende() {
-        status_ = krbsw_->Ende();
+    // Waits for the end (at most the limit): the exit status; the result file's lines are then in
+    // Zeilen(). The simulator ends too, unless it is kept for another run.
+    int Ende(std::chrono::milliseconds grenze = std::chrono::seconds(90), bool simBehalten = false) {
+        status_ = krbsw_->Ende(grenze);
         zeilen_ = batch_process::Zeilen(batch_process::Lesen(fs::path(ordner_) / "krbsw.ERG"));
-        sim_->stop();
+        if (!simBehalten) sim_->stop();
         return status_;
+    }
+    pid_t Pid() const { return krbsw_->pid(); }
+    // How many requests the simulator has received so far.
+    std::size_t AnfragenBisher() const {
+        const std::string text = "\n" + batch_process::Lesen(SimLog());
+        std::size_t n = 0;
+        for (std::size_t at = text.find("\n> "); at != std::string::npos; at = text.find("\n> ", at + 1)) ++n;
+        return n;
     }
     const std::vector<std::string>& Zeilen() const { return zeilen_; }
     std::string Ausgabe() const { return krbsw_->Ausgabe() + batch_process::Lesen(fs::path(ordner_) / "krbsw.LOG"); }
@@ -420,8 +432,8 @@ TEST(Ergebniszeile, AWarningOfTheWriteStaysWhenTheClockIsSetToo) {
 }
 
 // A write that put the whole configuration into the controller and then lost the link in the
-// time-master step: line 7 names the written configuration first, then the lost link; a script tells
-// it from a write that did not happen. The link is dropped by the simulator after the last answer of
+// time-master step: line 7 names the written configuration first, then the lost link, then the
+// warnings of the slaves it could not reach; a script tells it from a write that did not happen. The link is dropped by the simulator after the last answer of
 // the write, counted in a run that went through.
 TEST(Ergebniszeile, AWriteDoneAndTheLinkLostAfterItAreBothTold) {
     krbsw_test::TempDir dir;
@@ -445,8 +457,9 @@ TEST(Ergebniszeile, AWriteDoneAndTheLinkLostAfterItAreBothTold) {
     EXPECT_EQ(getrennt.Ende(), 1) << getrennt.Ausgabe();
     ASSERT_GE(getrennt.Zeilen().size(), 7u) << getrennt.Ausgabe();
     EXPECT_EQ(getrennt.Zeilen()[3], "-3");
-    EXPECT_EQ(getrennt.Zeilen()[6], kGeschrieben + ":CRLF:FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!")
-        << getrennt.Ausgabe();
+    // What the lost link kept from the slaves (their warnings, as far as the step got) follows it.
+    const std::string anfang = kGeschrieben + ":CRLF:FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
+    EXPECT_EQ(getrennt.Zeilen()[6].rfind(anfang, 0), 0u) << getrennt.Zeilen()[6] << getrennt.Ausgabe();
 }
 
 // A configuration file that does not load ends the run with -1005 and a line 7 that begins
@@ -471,7 +484,8 @@ TEST(Ergebniszeile, AFileThatDoesNotLoadIsToldAsAFailure) {
 }
 
 // A batch run as root stores the configuration it read over a file of another user: the file stays
-// that user's, with its group and mode. The user's hidden copies beside it stay too, however old;
+// that user's, with its group and mode, its extended attributes and its access list. The user's
+// hidden copies beside it stay too, however old;
 // only what an earlier, killed save of the program left is removed.
 TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     krbsw_test::TempDir dir;
@@ -488,6 +502,9 @@ TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     const auto [eigentuemer, gruppe] = fremd.value_or(std::make_pair(st.st_uid, st.st_gid));
     ASSERT_EQ(::chown(datei.c_str(), eigentuemer, gruppe), 0);
     ASSERT_EQ(::chmod(datei.c_str(), 0664), 0);
+    // A note of the user's and an access list that lets a colleague write the file.
+    const bool attribute = krbsw_test::SetAttributesAndAccessList(datei);
+    const auto attributeVorher = krbsw_test::Attributes(datei);
     const std::vector<std::string> kopien = {ablage + "/.KRB-SIM SN123456.CSV.backup",
                                              ablage + "/.KRB-SIM SN123456.CSV.Kopie1"};
     const std::string liegengeblieben = ablage + "/.KRB-SIM SN123456.CSV.krbsw-save.aB3xYz";
@@ -507,6 +524,9 @@ TEST(Ergebniszeile, ABatchReadKeepsTheStoredFilesOwnerAndTheUsersCopies) {
     EXPECT_EQ(inhalt.rfind("[KRB-KONFIGURATIONSDATEI]", 0), 0u) << inhalt;
     ASSERT_EQ(::stat(datei.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
+    if (attribute) {
+        EXPECT_EQ(krbsw_test::Attributes(datei), attributeVorher);
+    }
     for (const std::string& k : kopien) EXPECT_EQ(batch_process::Lesen(k), "Kopie") << k;
     EXPECT_FALSE(fs::exists(liegengeblieben));
     if (!fremd) GTEST_SKIP() << "the process belongs to no second group: owner and group are not tested";
@@ -613,16 +633,19 @@ TEST(Programm, BatchRunsTakeFileAndFolderNamesWithUmlauts) {
 }
 
 // Connection files as users keep them, in batch runs of the program against the simulator on a port
-// of the test's own: a file saved with a UTF-8 byte-order mark is read; a file that names no device
-// (no or an unknown connection kind, no address, 0.0.0.0, an address with a fifth field, a port out
-// of range) or a dial-up or modem connection reaches nothing. Whatever the run, the file keeps every
-// byte, and a failed run says in one line 7 of its result file why the connection was not made.
+// of the test's own: a file saved with a UTF-8 byte-order mark is read, and so is one with a section
+// of the user's own named "Test"; a file that names no device (no or an unknown connection kind, no
+// address, 0.0.0.0, an address with a fifth field, a port out of range) or a dial-up or modem
+// connection reaches nothing. Whatever the run, the file keeps every byte, and stays the same file
+// with its time and its second hard link; a failed run says in one line 7 of its result file why the
+// connection was not made.
 TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
     struct Fall {
         std::string name;
         std::string text;       // "PORT" stands for the simulator's port
         std::string ursache;    // the cause after the line's first sentence; empty: the run succeeds
         std::vector<std::string> weitere = {};  // further arguments
+        std::string ini = {};   // the program's INI file
     };
     const std::string bom = "\xEF\xBB\xBF";
     const std::string fehlt = "In der Verbindungsdatei \"DATEI\" fehlt der Schl\xFC" "ssel ";
@@ -630,6 +653,11 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
     const std::vector<Fall> faelle = {
         {"BOM", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
                       "ETHER_PortNr=PORT\r\nReadWriteTimeout=1000\r\n", ""},
+        {"ABNAHME", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                    "ETHER_PortNr=PORT\r\nReadWriteTimeout=1000\r\n\r\n[Test]\r\nAbnahme=12.03.2024 Meier\r\n"
+                    "Wert=4711\r\n", ""},
+        {"TESTLETZTER", "[TEST]\nNotiz=vor Ort geprueft\n[KRKOM-CONFIGURATION]\nDevicetype=KRNPN\nConnectiontype=ETHER\n"
+                        "ETHER_IP_Adresse=127.0.0.1\nETHER_PortNr=PORT\nReadWriteTimeout=1000", ""},
         {"OHNEART", bom + "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=PORT\r\n",
          fehlt + "\"Connectiontype\" im Abschnitt [KRKOM-CONFIGURATION]."},
         {"FREMDEART", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHERNET\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=PORT\r\n",
@@ -648,7 +676,12 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
         {"PORT", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
                  "ETHER_PortNr=70000\r\n",
          wert + "\"70000\" des Schl\xFC" "ssels \"ETHER_PortNr\" in der Verbindungsdatei \"DATEI\" ist ung\xFC" "ltig "
-                "(erlaubt: 0 bis 65535)."},
+                "(erlaubt: 1 bis 65535)."},
+        // Port 0 names no port of a device.
+        {"PORTNULL", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+                     "ETHER_PortNr=0\r\n",
+         wert + "\"0\" des Schl\xFC" "ssels \"ETHER_PortNr\" in der Verbindungsdatei \"DATEI\" ist ung\xFC" "ltig "
+                "(erlaubt: 1 bis 65535)."},
         {"DFUE", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRUV\r\nConnectiontype=RAS\r\nRAS_Connectionname=Halle\r\n",
          "Verbindungen \xFC" "ber das DF\xDC" "-Netzwerk (RAS) sind unter Linux nicht m\xF6" "glich!"},
         {"MODEM", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRH\r\nConnectiontype=TAPI\r\nTAPI_TelephoneNo=0711\r\n",
@@ -656,7 +689,15 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
         // Nobody listens on the port: one line, however the port's error and the end of the run meet.
         {"ZU", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
                "ETHER_PortNr=FREI\r\n",
-         "Verbindungsaufbau nicht m\xF6" "glich!"},
+         "Verbindungsaufbau nicht m\xF6" "glich! (Adresse 127.0.0.1, Port FREI)"},
+        // A file brought from Windows: COM server port A, its data port given in the program's INI file.
+        {"COMSERVER", "[KRKOM-CONFIGURATION]\r\nDevicetype=KR232\r\nConnectiontype=COMSERVER\r\n"
+                      "COMSRV_IPAddress=127.0.0.1\r\nCOMSRV_ComNo=1\r\n",
+         "Verbindungsaufbau nicht m\xF6" "glich! (Adresse 127.0.0.1, Port FREI)", {}, "[COMSERVERPORTS]\r\nCOM1=FREI\r\n"},
+        // A serial port whose device does not exist: named, with the system's reason.
+        {"SERIELL", "[KRKOM-CONFIGURATION]\r\nDevicetype=KR232\r\nConnectiontype=RS232\r\nRS232_ComNo=3\r\n",
+         "Verbindungsaufbau nicht m\xF6" "glich! (Ger\xE4" "t ORDNER/ttyKEINS: Datei oder Ordner nicht gefunden)", {},
+         "[COMPORTS]\r\nCOM3=ORDNER/ttyKEINS\r\n"},
         {"ENGLISCH", "[KRKOM-CONFIGURATION]\nDevicetype=KRNPN\nConnectiontype=ETHER\nETHER_PortNr=PORT\n",
          "The connection file \"DATEI\" lacks the key \"ETHER_IP_Adresse\" in its section [KRKOM-CONFIGURATION].",
          {"/LANGUAGE:ENGLISH"}},
@@ -672,8 +713,15 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
     }();
 
     krbsw_test::TempDir dir;
+    // The file it is, its names and its modification time.
+    const auto stand = [](const std::string& datei) {
+        struct stat st {};
+        ::stat(datei.c_str(), &st);
+        return std::make_tuple(st.st_ino, st.st_nlink, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
     struct Lauf {
         std::string ordner, datei, inhalt, simLog;
+        std::tuple<ino_t, nlink_t, time_t, long> stand;
         std::unique_ptr<krbsw_test::KrbsimProcess> sim;
         std::unique_ptr<batch_process::Prozess> krbsw;
     };
@@ -689,6 +737,14 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
         l.datei = l.ordner + "/" + f.name + ".CON";
         l.inhalt = ersetzt(ersetzt(f.text, "PORT", std::to_string(l.sim->port())), "FREI", std::to_string(frei));
         krbsw_test::writeFile(l.datei, l.inhalt);
+        if (!f.ini.empty())
+            krbsw_test::writeFile(l.ordner + "/krbsw.INI",
+                                  ersetzt(ersetzt(f.ini, "FREI", std::to_string(frei)), "ORDNER", l.ordner));
+        // A second name elsewhere, and a time of its own.
+        fs::create_hard_link(l.datei, dir.path() / (f.name + "-archiv.CON"));
+        const struct timespec alt[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, l.datei.c_str(), alt, 0), 0);
+        l.stand = stand(l.datei);
         std::vector<std::string> argumente{"/CONNECTION:NAME=" + l.datei + ",BUSADR=2", "/SETTIME:NOW"};
         argumente.insert(argumente.end(), f.weitere.begin(), f.weitere.end());
         l.krbsw = batch_process::Krbsw(argumente, dir.path() / ("krbsw" + std::to_string(i) + ".out"), l.ordner);
@@ -703,6 +759,7 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
         l.sim->stop();
         const std::string protokoll = batch_process::Lesen(l.simLog);
         EXPECT_EQ(batch_process::Lesen(l.datei), l.inhalt);
+        EXPECT_EQ(stand(l.datei), l.stand);
         if (f.ursache.empty()) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(z[3], "0");
@@ -714,7 +771,8 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
         EXPECT_EQ(z[3], "-3");
         const std::string anfang = f.weitere.empty() ? "FEHLER: Die Verbindung \"" + f.name + "\" konnte nicht hergestellt werden! "
                                                      : "ERROR: The connection \"" + f.name + "\" could not be established! ";
-        EXPECT_EQ(z[6], anfang + ersetzt(f.ursache, "DATEI", l.datei));
+        EXPECT_EQ(z[6], anfang + ersetzt(ersetzt(ersetzt(f.ursache, "DATEI", l.datei), "FREI", std::to_string(frei)),
+                                         "ORDNER", l.ordner));
         // The simulator on the port the file names saw nobody.
         EXPECT_EQ(protokoll.find("+ client connected"), std::string::npos) << protokoll;
     }
@@ -828,6 +886,431 @@ TEST(Programm, DebugInformationIsNeverFetchedOverTheNetwork) {
     EXPECT_NE(fehler.fehler.find("Call Stack Information:"), std::string::npos) << fehler.fehler;
     EXPECT_TRUE(fs::exists(log));
     EXPECT_EQ(server.Anfragen(), 0);
+}
+
+
+// ---------------------------------------------------------------------------------------------------
+// Stop signals of a batch run, and a write that ends before its end.
+
+// A configuration of 40 groups: its write takes many requests, so a run can be stopped inside it.
+std::string VieleGruppen() {
+    std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n[GRUPPENPARAMETER]\r\n";
+    for (int g = 1; g <= 40; ++g) text += " " + std::to_string(g) + " ; Gruppe " + std::to_string(g) + " ;\r\n";
+    return text + "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
+}
+
+const std::string kUnvollstaendig = "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" enth\xE4" "lt jetzt eine "
+                                    "unvollst\xE4" "ndige Konfiguration! Sie muss erneut in den KRB geschrieben werden!";
+
+// SIGTERM (timeout, systemctl stop, a shutdown), SIGHUP and SIGINT (Ctrl+C) while a batch write puts
+// the tables into the controller: the run ends within seconds as after "Abbrechen", releasing the
+// controller; line 7 names the signal and that the controller holds an incomplete configuration;
+// the exit status is 1. The next write into the same simulator goes through.
+TEST(Stopsignale, AWriteStoppedWhileItWritesTheTablesEndsWithItsResultAndTheNextWriteSucceeds) {
+    const std::pair<int, const char*> signale[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+    krbsw_test::TempDir dir;
+    // The three runs at once, each against its own simulator, which answers slowly enough that the
+    // tables take seconds.
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (const auto& [signal, name] : signale) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), name, std::vector<std::string>{"--delay", "80"}));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        laeufe.back()->Schreiben(VieleGruppen());
+    }
+    // The lock handshake takes a few requests; from the fortieth on the groups are written.
+    std::vector<bool> gesendet(laeufe.size(), false);
+    ASSERT_TRUE(batch_process::WartenAuf(
+        [&] {
+            for (std::size_t i = 0; i < laeufe.size(); ++i) {
+                if (gesendet[i] || laeufe[i]->AnfragenBisher() < 40) continue;
+                ::kill(laeufe[i]->Pid(), signale[i].first);
+                gesendet[i] = true;
+            }
+            return std::find(gesendet.begin(), gesendet.end(), false) == gesendet.end();
+        },
+        std::chrono::seconds(60)));
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        const std::string name = signale[i].second;
+        SCOPED_TRACE(name);
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(std::chrono::seconds(30), true), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_EQ(l.Zeilen()[6], "FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" "
+                                 "wurde durch das Signal " + name + " abgebrochen!:CRLF:" + kUnvollstaendig);
+        // The controller is free: the next write is taken.
+        l.Schreiben(VieleGruppen());
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE(signale[i].second);
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u);
+        EXPECT_EQ(l.Zeilen()[3], "1");
+        EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
+    }
+}
+
+// A second stop signal ends the run at once, by the signal itself.
+TEST(Stopsignale, ASecondSignalEndsTheRunAtOnce) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", {"--delay", "300"});
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(VieleGruppen());
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 10; }, std::chrono::seconds(60)));
+    ::kill(l.Pid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(l.Pid(), SIGTERM);
+    EXPECT_EQ(l.Ende(std::chrono::seconds(10)), 128 + SIGTERM) << l.Ausgabe();
+}
+
+// A run waiting for its program folder (another run holds it) has nothing to release: a stop signal
+// ends it at once with exit status 1 and a line on standard error, and it writes nothing into the
+// folder that the other run holds.
+TEST(Stopsignale, ARunWaitingForItsProgramFolderEndsAtOnce) {
+    krbsw_test::TempDir dir;
+    const std::string ordner = batch_process::Programmordner(dir.path() / "programm");
+    // The other run: the lock file held as a run holds it.
+    const int sperre = ::open((ordner + "/krbsw.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(sperre, 0);
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    const krbsw_test::RefusingPort port;
+    krbsw_test::writeFile(ordner + "/SIM.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                               "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(port.port()) + "\r\n");
+    auto lauf = batch_process::Krbsw({"/CONNECTION:NAME=" + ordner + "/SIM.CON,BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"},
+                                     dir.path() / "krbsw.out", ordner);
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return lauf->Ausgabe().find("(KRBSW_HOME).\n") != std::string::npos; },
+                                         std::chrono::seconds(60)))
+        << lauf->Ausgabe();
+    ::kill(lauf->pid(), SIGINT);
+    EXPECT_EQ(lauf->Ende(std::chrono::seconds(10)), 1) << lauf->Ausgabe();
+    EXPECT_NE(lauf->Ausgabe().find("krbsw: SIGINT: Der Lauf wurde beendet, w\xC3\xA4hrend er auf den Programmordner wartete.\n"),
+              std::string::npos)
+        << lauf->Ausgabe();
+    EXPECT_FALSE(fs::exists(fs::path(ordner) / "krbsw.ERG"));
+    EXPECT_FALSE(fs::exists(fs::path(ordner) / "krbsw.LOG"));
+    ::close(sperre);
+}
+
+// A fault after a finished job: line 7 keeps the job's "OK: " line and names the fault after it
+// (code -99). The batch run has no display (the offscreen platform); its crash report holds the call
+// stack and the program's version.
+TEST(Ergebniszeile, AFaultAfterAFinishedJobKeepsItsLineAndLeavesAWholeReport) {
+    krbsw_test::TempDir dir;
+    // Slow answers: the clock job after the write takes seconds.
+    Stapellauf l(dir.path(), "programm", {"--controller", "2", "--krp", "5", "--delay", "150"});
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(kKrpDatei, {"/SETTIME:NOW"});
+    ASSERT_TRUE(batch_process::WartenAuf(
+        [&] { return batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.LOG").find(kGeschrieben) != std::string::npos; },
+        std::chrono::seconds(120)))
+        << l.Ausgabe();
+    ::kill(l.Pid(), SIGSEGV);
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-99");
+    EXPECT_EQ(l.Zeilen()[6].rfind(kGeschrieben + ":CRLF:FEHLER: SIGSEGV: Signal SIGSEGV sent by process ", 0), 0u)
+        << l.Zeilen()[6];
+    const std::string bericht = batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.elf");
+    EXPECT_NE(bericht.find("1.3 Version Number  : " + Versionstext() + "\r\n"), std::string::npos) << bericht;
+    EXPECT_NE(bericht.find("2.4 Type   : SIGSEGV"), std::string::npos) << bericht;
+    // The call stack names the program's own functions.
+    EXPECT_NE(bericht.find("|krbsw "), std::string::npos) << bericht;
+    EXPECT_NE(bericht.find("Modules Information:"), std::string::npos) << bericht;
+}
+
+// A write whose KRP cannot be switched to time-master operation (a warning), then a clock that cannot
+// be set: line 7 lists the write's "OK: " line, the warnings and the clock's failure, in their order.
+TEST(Ergebniszeile, AWarningStaysWhenALaterJobFails) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", {"--refuse-write", "2:50"});
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(kKrpDatei, {"/SETTIME:NOW"});
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-1007");
+    EXPECT_EQ(l.Zeilen()[6], kGeschrieben + ":CRLF:Keine Verbindung zu folgenden KRPs::CRLF:"
+                                            "KRP an Busadr. 5:CRLF:" + kZeitmasterWarnung +
+                                 ":CRLF:FEHLER: Uhrzeit konnte nicht gesetzt werden!");
+}
+
+// A link lost while a write puts the tables into the controller is the cause of what fails after
+// it: code -3, its line first, wherever it drops; the transfer's failure and the incomplete
+// configuration follow.
+TEST(Ergebniszeile, ALinkLostDuringTheWriteIsNamedFirstWhereverItDrops) {
+    const std::string verloren = "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
+    const std::string fehler = "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
+                               "\"SIM\" sind Fehler aufgetreten!";
+    krbsw_test::TempDir dir;
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    const std::vector<std::string> nach = {"25", "35", "45"};
+    for (const std::string& n : nach) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), "nach" + n, std::vector<std::string>{"--drop-after", n}));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        laeufe.back()->Schreiben(VieleGruppen());
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE("dropped after " + nach[i] + " answers");
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendig);
+    }
+}
+
+// The window's settings page switched to English (it writes the choice into the settings store):
+// every batch run that shares the store speaks English from the first one on, whatever the program
+// folder's INI file said before.
+TEST(Programm, RunsSharingTheWindowsEnglishSettingSpeakEnglishFromTheFirstOn) {
+    const char* registry = std::getenv("KRBSW_REGISTRY");
+    ASSERT_NE(registry, nullptr);
+    krbsw_test::writeFile(registry, std::string("# krbsw registry\n\n[HKEY_CURRENT_USER\\software\\tarvo\\krbsw]\n"
+                                                "s:LANGUAGE=ENGLISH\n"));
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", {});
+    ASSERT_TRUE(l.Bereit());
+    krbsw_test::writeFile(l.Ordner() + "/krbsw.INI", std::string("[krbsw]\r\nLANGUAGE=DEU\r\n"));
+    for (int lauf = 1; lauf <= 2; ++lauf) {
+        SCOPED_TRACE(lauf);
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW"});
+        EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 0) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[6].rfind("OK: The clock of the KRB \"KRB-SIM\" was changed from ", 0), 0u) << l.Zeilen()[6];
+    }
+}
+
+// A controller that takes the connection but never answers: line 7 names the cause, with the bus
+// address that was tried, or, when the search of the bus addresses found none, without one.
+TEST(Ergebniszeile, AControllerThatNeverAnswersIsNamedAsNotConnected) {
+    struct Fall {
+        const char* busadresse;
+        std::string zeile7;
+    };
+    const Fall faelle[] = {
+        {",BUSADR=2", "FEHLER: Verbindung zum KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" konnte nicht hergestellt "
+                      "werden! Kein KRB angeschlossen! (Adresse 127.0.0.1, Port PORT)"},
+        {"", "FEHLER: Verbindung zum KRB \xFC" "ber Verbindung \"SIM\" konnte nicht hergestellt werden! Kein KRB "
+             "angeschlossen! (Adresse 127.0.0.1, Port PORT)"},
+    };
+    krbsw_test::TempDir dir;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.busadresse);
+        Stapellauf l(dir.path(), *f.busadresse ? "adresse" : "suche", {"--lose", "100000"});
+        ASSERT_TRUE(l.Bereit());
+        const std::string con = batch_process::Lesen(l.Verbindung());
+        const std::string port = con.substr(con.find("ETHER_PortNr=") + 13, con.find("\r\n", con.find("ETHER_PortNr=")) - con.find("ETHER_PortNr=") - 13);
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + f.busadresse, "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        std::string erwartet = f.zeile7;
+        erwartet.replace(erwartet.find("PORT"), 4, port);
+        EXPECT_EQ(l.Zeilen()[6], erwartet);
+    }
+}
+
+// Every line the program writes to standard error is UTF-8 as a whole, also with the name of a
+// program folder that holds an umlaut: the waiting run's line, the lock file it cannot use, the log
+// file it cannot write.
+TEST(Programm, LinesOnStandardErrorAreUtf8) {
+    struct Fall {
+        const char* name;
+        std::string zeile;  // in UTF-8; ORDNER stands for the program folder
+    };
+    const Fall faelle[] = {
+        {"waiting", "Der Programmordner \"ORDNER\" wird vom Lauf mit der Prozess-ID "},
+        {"lock file", "Die Sperrdatei \"ORDNER/krbsw.LCK\" kann nicht angelegt oder gesperrt werden (Der Name bezeichnet "
+                      "einen Ordner)."},
+        {"log file", "Die Logdatei \"ORDNER/krbsw.LOG\" kann nicht geschrieben werden (Der Name bezeichnet einen Ordner)."},
+    };
+    const auto gueltigesUtf8 = [](const std::string& s) {
+        for (std::size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+            if (n < 0 || i + n >= s.size()) return false;
+            for (int k = 1; k <= n; ++k)
+                if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            i += n + 1;
+        }
+        return true;
+    };
+    krbsw_test::TempDir dir;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const std::string ordner = batch_process::Programmordner(dir.path() / (std::string(f.name) + " S\xC3\xBC" "d"));
+        int sperre = -1;
+        if (std::string(f.name) == "waiting") {
+            sperre = ::open((ordner + "/krbsw.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+            // The holder's process id, as a run writes it.
+            const std::string id = std::to_string(::getpid()) + "\n";
+            ASSERT_EQ(::write(sperre, id.data(), id.size()), static_cast<ssize_t>(id.size()));
+        } else {
+            fs::create_directory(fs::path(ordner) / (std::string(f.name) == "lock file" ? "krbsw.LCK" : "krbsw.LOG"));
+        }
+        auto lauf = batch_process::Krbsw({"/CONNECTION:NAME=Keine", "/SETTIME:NOW", "/LANGUAGE:GERMAN"},
+                                         dir.path() / (std::string(f.name) + ".out"), ordner);
+        std::string zeile = f.zeile;
+        zeile.replace(zeile.find("ORDNER"), 6, ordner);
+        ASSERT_TRUE(batch_process::WartenAuf([&] { return lauf->Ausgabe().find(zeile) != std::string::npos; },
+                                             std::chrono::seconds(60)))
+            << lauf->Ausgabe();
+        if (sperre >= 0) ::close(sperre);
+        EXPECT_EQ(lauf->Ende(), 1) << lauf->Ausgabe();
+        EXPECT_TRUE(gueltigesUtf8(lauf->Ausgabe())) << lauf->Ausgabe();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The result file behind a link, as a monitoring script reads it: batch runs of the program.
+
+// The result of an earlier run that succeeded, as the program writes it.
+const std::string kAlterErfolg = "\r\n01.03.2024 02:30:00\r\n01.03.2024 02:30:04\r\n0\r\n0\r\n/srv/krb/krbsw.LOG\r\n"
+                                 "OK: Die Uhr des KRB \"Halle\" wurde von 01.03.2024 02:29:58 auf 01.03.2024 "
+                                 "02:30:02 ge\xE4" "ndert!\r\n4242\r\n";
+
+// A run that waited for its program folder finds there the result of the run that held it: once it
+// has the folder, that result goes, so that a run killed before its end leaves no other run's success
+// behind.
+TEST(Ergebnisdatei, ARunThatWaitedForItsFolderClearsTheResultOfTheRunBefore) {
+    krbsw_test::TempDir dir;
+    // A controller that never answers: the run goes on for seconds once it has the folder.
+    Stapellauf l(dir.path(), "programm", {"--lose", "100000"});
+    ASSERT_TRUE(l.Bereit());
+    const int sperre = ::open((l.Ordner() + "/krbsw.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(sperre, 0);
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return l.Ausgabe().find("(KRBSW_HOME).\n") != std::string::npos; },
+                                         std::chrono::seconds(60)))
+        << l.Ausgabe();
+    // The other run ends with its success and leaves the folder.
+    const fs::path ergebnis = fs::path(l.Ordner()) / "krbsw.ERG";
+    krbsw_test::writeFile(ergebnis.string(), kAlterErfolg);
+    ::close(sperre);
+    EXPECT_TRUE(batch_process::WartenAuf([&] { return batch_process::Lesen(ergebnis).find("OK: ") == std::string::npos; },
+                                         std::chrono::seconds(20)));
+    // Cleared while the run goes on, not replaced by its own result at its end.
+    EXPECT_EQ(batch_process::Lesen(ergebnis), "");
+    ::kill(l.Pid(), SIGKILL);
+    l.Ende();
+    EXPECT_EQ(batch_process::Lesen(ergebnis).find("OK: "), std::string::npos) << batch_process::Lesen(ergebnis);
+}
+
+// A program folder whose result file "krbsw.ERG" is a link to ziel (which holds an earlier success),
+// and a connection file ZU.CON to a port that refuses every connection.
+std::string OrdnerMitVerknuepfterErgebnisdatei(const fs::path& ordner, const fs::path& ziel, uint16_t port) {
+    const std::string o = batch_process::Programmordner(ordner);
+    fs::create_directories(ziel.parent_path());
+    krbsw_test::writeFile(ziel.string(), kAlterErfolg);
+    fs::create_symlink(ziel, ordner / "krbsw.ERG");
+    krbsw_test::writeFile(o + "/ZU.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                         "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(port) + "\r\n");
+    return o;
+}
+
+// A run that fails writes its result into the file that the linked "krbsw.ERG" points to, where a
+// script that reads the link finds it; the link stays a link. The same when /RESULTFILE: names it.
+TEST(Ergebnisdatei, AFailingRunsResultReachesTheFileBehindALinkedResultFile) {
+    krbsw_test::TempDir dir;
+    krbsw_test::RefusingPort zu;
+    struct Fall {
+        const char* name;
+        bool ergebnisdatei;  // /RESULTFILE: names the link
+    };
+    const Fall faelle[] = {{"link", false}, {"link named by /RESULTFILE:", true}};
+    struct Lauf {
+        std::string ordner;
+        fs::path ziel;
+        std::unique_ptr<batch_process::Prozess> krbsw;
+    };
+    std::vector<Lauf> laeufe(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Lauf& l = laeufe[i];
+        l.ziel = dir.path() / "ueberwachung" / ("station" + std::to_string(i) + ".ERG");
+        l.ordner = OrdnerMitVerknuepfterErgebnisdatei(dir.path() / ("program" + std::to_string(i)), l.ziel, zu.port());
+        std::vector<std::string> argumente{"/CONNECTION:NAME=" + l.ordner + "/ZU.CON,BUSADR=2", "/SETTIME:NOW",
+                                           "/LANGUAGE:GERMAN"};
+        if (faelle[i].ergebnisdatei) argumente.push_back("/RESULTFILE:" + l.ordner + "/krbsw.ERG");
+        l.krbsw = batch_process::Krbsw(argumente, dir.path() / ("krbsw" + std::to_string(i) + ".out"), l.ordner);
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Lauf& l = laeufe[i];
+        EXPECT_EQ(l.krbsw->Ende(), 1) << l.krbsw->Ausgabe();
+        const fs::path erg = fs::path(l.ordner) / "krbsw.ERG";
+        EXPECT_TRUE(fs::is_symlink(erg));
+        EXPECT_EQ(fs::read_symlink(erg), l.ziel);
+        const auto z = batch_process::Zeilen(batch_process::Lesen(l.ziel));
+        ASSERT_EQ(z.size(), 8u) << batch_process::Lesen(l.ziel);
+        EXPECT_EQ(z[3], "-3");
+        EXPECT_EQ(z[6].rfind("FEHLER: ", 0), 0u) << z[6];
+        EXPECT_EQ(z[7], std::to_string(l.krbsw->pid()));
+    }
+}
+
+// A run empties the file behind a linked result file at its start: killed before its end, it leaves
+// no earlier success there for a script to take for its own. (The run is held at its start by a
+// program folder that another run holds.)
+TEST(Ergebnisdatei, AKilledRunLeavesNoEarlierSuccessBehindTheLink) {
+    krbsw_test::TempDir dir;
+    krbsw_test::RefusingPort zu;
+    const fs::path ziel = dir.path() / "ueberwachung" / "station.ERG";
+    const std::string ordner = OrdnerMitVerknuepfterErgebnisdatei(dir.path() / "program", ziel, zu.port());
+    const int sperre = ::open((ordner + "/krbsw.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(sperre, 0);
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    auto lauf = batch_process::Krbsw({"/CONNECTION:NAME=" + ordner + "/ZU.CON,BUSADR=2", "/SETTIME:NOW",
+                                      "/LANGUAGE:GERMAN"},
+                                     dir.path() / "krbsw.out", ordner);
+    EXPECT_TRUE(batch_process::WartenAuf(
+        [&] { return lauf->Ausgabe().find("wartet") != std::string::npos || !lauf->Laeuft(); },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(lauf->Laeuft()) << lauf->Ausgabe();
+    const fs::path erg = fs::path(ordner) / "krbsw.ERG";
+    EXPECT_TRUE(fs::is_symlink(erg));
+    EXPECT_EQ(batch_process::Lesen(ziel), "");
+    ::kill(lauf->pid(), SIGKILL);
+    EXPECT_EQ(lauf->Ende(), 128 + SIGKILL);
+    ::close(sperre);
+    EXPECT_TRUE(fs::is_symlink(erg));
+    EXPECT_TRUE(fs::is_regular_file(ziel));
+    EXPECT_EQ(batch_process::Lesen(ziel), "");
+}
+
+// A run whose result file cannot be written (a folder stands in its place, or the link leads into a
+// folder that is not there) has not told its result: it says so in one line on standard error and
+// ends with exit status 1, although its job succeeded.
+TEST(Ergebnisdatei, AResultFileThatCannotBeWrittenIsToldAndFailsTheRun) {
+    krbsw_test::TempDir dir;
+    struct Fall {
+        const char* name;
+        std::function<void(const fs::path& erg)> anlegen;
+    };
+    const Fall faelle[] = {
+        {"a folder", [](const fs::path& erg) { fs::create_directory(erg); }},
+        {"a link into no folder", [&dir](const fs::path& erg) { fs::create_symlink(dir.path() / "weg" / "krbsw.ERG", erg); }},
+    };
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), "program" + std::to_string(i),
+                                                      std::vector<std::string>{}));
+        Stapellauf& l = *laeufe.back();
+        ASSERT_TRUE(l.Bereit());
+        faelle[i].anlegen(fs::path(l.Ordner()) / "krbsw.ERG");
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        const std::string log = batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.LOG");
+        EXPECT_NE(log.find(kUhrGesetzt), std::string::npos) << log;
+        const std::string zeile = "krbsw: Die Ergebnisdatei \"" + l.Ordner() + "/krbsw.ERG\" konnte nicht geschrieben werden (";
+        const std::string ausgabe = l.Ausgabe();
+        EXPECT_NE(ausgabe.find(zeile), std::string::npos) << ausgabe;
+    }
 }
 
 }  // namespace

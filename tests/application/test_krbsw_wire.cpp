@@ -9,6 +9,14 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QTest>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QLineEdit>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -1089,6 +1097,46 @@ TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
 // Offline the spin edit chooses the controller's bus address: with the search off, a controller at
 // another address is reached. Online a change is only the address to be written; the program talks
 // to the controller at its address until the write succeeded.
+// Another run takes the controller's only connection: the window goes offline. "Aus KRB lesen", chosen
+// before the sync tick has disabled it, says that the controller is not connected and how to connect,
+// instead of doing nothing; after the tick the command is disabled.
+TEST_F(Fenster, ACommandAfterAnotherRunTookTheLinkSaysItIsNotConnected) {
+    Oeffnen({});
+    ASSERT_TRUE(GeraetOnline);
+    // The other run: a client of its own, which the simulator serves in place of the window.
+    const int andere = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(andere, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(static_cast<uint16_t>(sim->port()));
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(andere, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return !Kommunikation->IstVerbunden();
+    }));
+    boxen.clear();
+    modal.clear();
+    ASSERT_TRUE(fenster->M_AusKRBlesen->isEnabled());
+    fenster->M_AusKRBlesen->trigger();
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0].rfind("Das KRB ist nicht verbunden!", 0), 0u) << boxen[0];
+    EXPECT_NE(boxen[0].find("\"Verbinden\""), std::string::npos);
+    EXPECT_EQ(FromQString(fenster->StatusText(0)),
+              "Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.");
+    EXPECT_TRUE(modal.empty());
+    // The ticks take the loss: the window says OFFLINE and disables the command.
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        fenster->LucaSyncTimerTimer();
+        fenster->Timer1Timer();
+        return !fenster->M_AusKRBlesen->isEnabled();
+    }));
+    EXPECT_EQ(FromQString(fenster->StatusText(1)).rfind("OFFLINE", 0), 0u);
+    ::close(andere);
+    Beenden();
+}
+
 TEST_F(Fenster, OfflineTheSpinEditChoosesTheBusAddress) {
     Simulator({"--controller", "5"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
@@ -1499,6 +1547,67 @@ TEST_F(Uhrseite, ClockSetFromThePickersAndFromThePC) {
     Beenden();
 }
 
+// A date and a time typed into the pickers as they show them, day first, then "KRB-Zeit nach
+// Eingabe setzen" clicked: the controller's clock is set to exactly that, from pickers showing
+// other dates. A date that does not exist is refused with a message, and the clock is not written.
+TEST_F(Uhrseite, TheTypedDateAndTimeSetTheClock) {
+    Oeffnen({});
+    fenster->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
+    fenster->M_KRB7701Click();
+    fenster->Timer1Timer();
+    const auto klicken = [](QDateTimeEdit* feld, int zeichen) {
+        QLineEdit* zeile = feld->findChild<QLineEdit*>();
+        for (int x = 0; x < zeile->width(); ++x)
+            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) {
+                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
+                return;
+            }
+        ADD_FAILURE() << "no place for character " << zeichen;
+    };
+    const auto tag = [](QDateTimeEdit* feld) {
+        return static_cast<int>(feld->findChild<QLineEdit*>()->text().indexOf(QLatin1String(", ")) + 3);
+    };
+    const struct {
+        QDate vorher;
+        const char* datum;
+        QDate ziel;
+    } faelle[] = {
+        {QDate(2026, 12, 31), "29022028", QDate(2028, 2, 29)},
+        {QDate(2027, 2, 28), "31032027", QDate(2027, 3, 31)},
+        {QDate(2028, 2, 29), "31122026", QDate(2026, 12, 31)},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.datum);
+        kennzahlen = {"3456"};
+        Kennzahlzaehler = TForm1::kKennzahlSekunden;
+        fenster->DT_KRBdate->setDate(fall.vorher);
+        klicken(fenster->DT_KRBZeit, 1);
+        QTest::keyClicks(fenster->DT_KRBZeit, "120000");
+        klicken(fenster->DT_KRBdate, tag(fenster->DT_KRBdate));
+        QTest::keyClicks(fenster->DT_KRBdate, fall.datum);
+        QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        double sim = 0;
+        ASSERT_TRUE(GeraeteUhrHolen(sim));
+        EXPECT_NEAR(Sekunden(sim), Sekunden(QDate(1899, 12, 30).daysTo(fall.ziel) + 0.5), 2.0);
+    }
+    // 31.02.2027: refused, the clock keeps the time set before.
+    boxen.clear();
+    kennzahlen = {"3456"};
+    klicken(fenster->DT_KRBdate, tag(fenster->DT_KRBdate));
+    QTest::keyClicks(fenster->DT_KRBdate, "31022027");
+    QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(std::any_of(boxen.begin(), boxen.end(),
+                            [](const std::string& b) { return b.find("Den 31.02.2027 gibt es nicht!") == 0; }));
+    EXPECT_EQ(fenster->DT_KRBdate->date(), QDate(2026, 12, 31));
+    double sim = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(sim));
+    EXPECT_NEAR(Sekunden(sim), Sekunden(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 31)) + 0.5), 5.0);
+    Beenden();
+}
+
 TEST_F(Uhrseite, StationNameFilteredAndWritten) {
     Oeffnen({});
     fenster->M_KRB7701Click();
@@ -1893,8 +2002,12 @@ void WaehrendDesSchreibens() {
     tun(*Form2);
 }
 
+const std::string kUnvollstaendigBox = "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\r\n"
+                                       "Die Konfiguration muss erneut in den KRB geschrieben werden!";
+
 // "Abbrechen" pressed while the configuration goes into the controller: the write ends, no KRP is
-// asked about or written to, and the window says that the write was cancelled.
+// asked about or written to, the window says that the write was cancelled, and a box that the
+// controller now holds an incomplete configuration, which must be written again.
 TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
     Oeffnen({"--controller", "2", "--krp", "5"});
     ASSERT_TRUE(GeraetOnline);
@@ -1911,7 +2024,7 @@ TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
     fenster->M_InKRBschreiben->trigger();
     platform::SetProcessMessagesHook(nullptr);
     ASSERT_TRUE(gedrueckt);
-    EXPECT_TRUE(boxen.empty()) << ::testing::PrintToString(boxen);
+    EXPECT_EQ(boxen, std::vector<std::string>{kUnvollstaendigBox}) << ::testing::PrintToString(boxen);
     ASSERT_NE(Form2, nullptr);
     EXPECT_EQ(FromQString(Form2->P_Status->text()), "Daten\xFC" "bertragung vom PC zum KRB wurde abgebrochen!");
     EXPECT_LT(Form2->PB_Fortschritt->value(), Form2->PB_Fortschritt->maximum());
@@ -1922,7 +2035,8 @@ TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
 }
 
 // The link is lost while the configuration goes into the controller: one box says so, naming the
-// controller as it was identified, and the start page no more says that it is connected.
+// controller as it was identified, a second one that the controller holds an incomplete
+// configuration, and the start page no more says that it is connected.
 TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
     Oeffnen({"--controller", "2", "--krp", "5"});
     ASSERT_TRUE(GeraetOnline);
@@ -1935,11 +2049,12 @@ TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
     fenster->M_InKRBschreiben->trigger();
     platform::SetProcessMessagesHook(nullptr);
     ASSERT_FALSE(sim);
-    ASSERT_EQ(boxen.size(), 1u) << ::testing::PrintToString(boxen);
+    ASSERT_EQ(boxen.size(), 2u) << ::testing::PrintToString(boxen);
     EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7701:\n\rDie Verbindung zum KRB7701 wurde unterbrochen!");
+    EXPECT_EQ(boxen[1], kUnvollstaendigBox);
     ASSERT_NE(Form2, nullptr);
     EXPECT_EQ(FromQString(Form2->P_Status->text()),
-              "Bei der Daten\xFC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!");
+              "Bei der Daten\xFC" "bertragung vom PC zum KRB sind Fehler aufgetreten!");
     EXPECT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !GeraetOnline && fenster->L_Verbindung->text().isEmpty();

@@ -218,8 +218,10 @@ TEST_F(Uebertragung, CancelledBatchWriteIsAFailure) {
     EXPECT_EQ(Ergebnis.Ergebniscode, ErgebnisAbgebrochen);
     EXPECT_EQ(Ergebnis.Zweitcode, 3);
     EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: ", 0), 0u);
-    ASSERT_FALSE(logzeilen.empty());
-    EXPECT_EQ(logzeilen.back(), Ergebnis.Meldung);
+    // The cancel, then that the controller holds part of the configuration.
+    ASSERT_GE(logzeilen.size(), 2u);
+    EXPECT_EQ(logzeilen.back().rfind("FEHLER: Der KRB an Busadresse 2 ", 0), 0u) << logzeilen.back();
+    EXPECT_EQ(Ergebnis.Meldung, logzeilen[logzeilen.size() - 2] + "\r\n" + logzeilen.back());
 }
 
 TEST_F(Uebertragung, FailedTableReleasesTheLock) {
@@ -246,10 +248,12 @@ TEST_F(Uebertragung, RefusedCommitIsAFailureAndFreesTheLock) {
     // The commit refused on both tries, then the lock freed and readiness asked for.
     EXPECT_EQ(Ablauf(214), (A{"100:85", "T", "101:21845", "101:21845", "100:0", "30:85"}));
     EXPECT_EQ(Ergebnis.Ergebniscode, -1);
-    // The failure itself is logged before the batch line.
-    ASSERT_EQ(logzeilen.size(), 2u);
+    // The failure itself is logged before the batch line; the tables are written but not taken over,
+    // so the controller holds an incomplete configuration.
+    ASSERT_EQ(logzeilen.size(), 3u);
     EXPECT_EQ(logzeilen[0], UebertragungsfehlerText(LetzterUebertragungsstatus(), false));
-    EXPECT_EQ(logzeilen[1], Ergebnis.Meldung);
+    EXPECT_EQ(logzeilen[2].rfind("FEHLER: Der KRB an Busadresse 2 ", 0), 0u) << logzeilen[2];
+    EXPECT_EQ(Ergebnis.Meldung, logzeilen[1] + "\r\n" + logzeilen[2]);
     EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: ", 0), 0u);
 }
 
@@ -259,7 +263,7 @@ TEST_F(Uebertragung, NeverReadyControllerGetsNothingWritten) {
     Uebertragungsmodus = 1;
     const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
     EXPECT_FALSE(aus.Ergebnis);
-    EXPECT_EQ(aus.Statustext, "Bei der Daten\xFC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!");
+    EXPECT_EQ(aus.Statustext, "Bei der Daten\xFC" "bertragung vom PC zum KRB sind Fehler aufgetreten!");
     EXPECT_EQ(Ablauf(213), (A{"30:85"}));
     EXPECT_EQ(Ergebnis.Ergebniscode, -1);
     EXPECT_EQ(Ergebnis.Meldung, "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"

@@ -7,10 +7,13 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <filesystem>
+#include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "connection_dialogs.h"
@@ -35,8 +38,9 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Texte(const fs::path& ordner) {
     std::map<std::string, std::string> dateien;
     for (const auto& e : fs::recursive_directory_iterator(ordner)) {
+        if (!e.is_regular_file()) continue;
         const auto b = readFile(e.path().string());
-        if (e.is_regular_file()) dateien[e.path().filename().string()] = std::string(b.begin(), b.end());
+        dateien[e.path().filename().string()] = std::string(b.begin(), b.end());
     }
     return dateien;
 }
@@ -48,6 +52,25 @@ std::map<std::string, std::vector<uint8_t>> Inhalt(const fs::path& ordner, bool 
         if (e.is_regular_file() && (!nurVerbindungen || e.path().extension() == ".CON"))
             dateien[e.path().string()] = readFile(e.path().string());
     return dateien;
+}
+
+// Every file below a folder with the file it is (device, inode), its number of names and its
+// modification time: a file written in place or replaced shows here even with the same content.
+std::map<std::string, std::tuple<dev_t, ino_t, nlink_t, time_t, long>> Staende(const fs::path& ordner) {
+    std::map<std::string, std::tuple<dev_t, ino_t, nlink_t, time_t, long>> staende;
+    for (const auto& e : fs::recursive_directory_iterator(ordner)) {
+        struct stat st {};
+        if (e.is_regular_file() && ::stat(e.path().c_str(), &st) == 0)
+            staende[e.path().filename().string()] =
+                std::make_tuple(st.st_dev, st.st_ino, st.st_nlink, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    }
+    return staende;
+}
+
+// Sets the file's modification time an hour into the past, so that any write would show.
+void Gealtert(const std::string& datei) {
+    const struct timespec alt[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, datei.c_str(), alt, 0), 0);
 }
 
 // Clicks the entry of a list as the user does.
@@ -110,6 +133,39 @@ TEST_F(Verdrahtung, ChoiceListsConnectionObjectsOfTheFiles) {
     // The file with a value out of range is not listed; its reading error was shown.
     ASSERT_EQ(meldungen.texte.size(), 1u);
     EXPECT_NE(meldungen.texte[0].find("70000"), std::string::npos) << meldungen.texte[0];
+}
+
+// Connection files whose connection cannot be used are named at every opening of the choice, all in
+// one box, each with what makes it unusable; the usable ones are listed.
+TEST_F(Verdrahtung, UnusableConnectionFilesAreNamedInOneBox) {
+    Datei("ANLAGE.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1\r\n");
+    Datei("BAD.CON", "Connectiontype=ETHER\r\nETHER_PortNr=70000\r\n");
+    Datei("OHNEART.CON", "Devicetype=KRH\r\n");
+    Datei("FREMD.CON", "Devicetype=KRH\r\nConnectiontype=FOO\r\n");
+    Meldungen meldungen;
+    for (int oeffnung = 1; oeffnung <= 2; ++oeffnung) {
+        SCOPED_TRACE(oeffnung);
+        meldungen.texte.clear();
+        TF_Verbindungswahl wahl;
+        wahl.Programmordner = pfad;
+        wahl.show();
+        std::vector<std::string> eintraege;
+        for (int i = 0; i < wahl.LB_Verbindung->count(); ++i)
+            eintraege.push_back(FromQString(wahl.LB_Verbindung->item(i)->text()));
+        EXPECT_EQ(eintraege, std::vector<std::string>{"ANLAGE"});
+        ASSERT_EQ(meldungen.texte.size(), 1u);
+        const std::string& text = meldungen.texte[0];
+        EXPECT_EQ(text.rfind("Diese Verbindungsdateien werden nicht aufgef\xFChrt, weil ihre Verbindung nicht "
+                             "verwendet werden kann:\r\n- ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("70000"), std::string::npos) << text;
+        EXPECT_NE(text.find("In der Verbindungsdatei \"" + pfad + "OHNEART.CON\" fehlt der Schl\xFCssel \"Connectiontype\""),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Der Wert \"FOO\""), std::string::npos) << text;
+    }
 }
 
 TEST_F(Verdrahtung, FactoryMakesAConnectionObjectWithItsProtocol) {
@@ -354,10 +410,14 @@ TEST_F(Verdrahtung, ANewConnectionInAFolderThatTakesNoFileIsReportedAndUsesNoOth
 }
 
 // Reading the coupler list takes the entries over for the connection it needs; a cancel afterwards
-// leaves the file as it was before the dialog, and the connection as the file holds it.
+// leaves the file as it was before the dialog, and the connection as the file holds it. The file put
+// back is the file itself, not a copy: its second hard link and its time are as before.
 TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListLeavesTheFileAsItWas) {
     const std::string datei = Datei("KOPPLER.CON", "Devicetype=KRUV\nConnectiontype=ETHER\nETHER_IP_Adresse=127.0.0.1\n"
                                                    "ETHER_PortNr=" + std::to_string(FreierPort()) + "\nOpenTimeout=300");
+    fs::create_hard_link(datei, ordner.path() / "KOPPLER-ZWEITER-NAME.CON");
+    Gealtert(datei);
+    const auto staende = Staende(ordner.path());
     const std::vector<uint8_t> vorher = readFile(datei);
     auto d = ConnectionForChoice(datei);
     const auto alt = TF_Verbindungsparameter::AufbauZugabe;
@@ -378,6 +438,7 @@ TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListLeavesTheFileAsItWas) {
     EXPECT_NE(meldungen.texte[0].find("konnte nicht hergestellt werden!"), std::string::npos);
     EXPECT_EQ(*zwischendurch, "KRUVBK");
     EXPECT_EQ(readFile(datei), vorher);
+    EXPECT_EQ(Staende(ordner.path()), staende);
     ASSERT_TRUE(d->Parameter());
     EXPECT_EQ(d->Parameter()->Geraetetyp, gtKRUV);
     ASSERT_TRUE(Von(*d).Protokoll());
@@ -387,9 +448,10 @@ TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListLeavesTheFileAsItWas) {
     EXPECT_EQ(beschreibung.find("Buskoppler"), std::string::npos) << beschreibung;
 }
 
-// Listing connections and opening them leave every connection file byte for byte as it was: files
-// with LF ends, without an end after their last line, with comments, with keys missing, with a UTF-8
-// byte-order mark, and a write-protected one.
+// Listing connections and opening them leave every connection file byte for byte as it was, and
+// the file itself with its time: files with LF ends, without an end after their last line, with
+// comments, with keys missing, with a UTF-8 byte-order mark, a write-protected one, and one with a
+// section of the user's own named "Test" and a second hard link.
 TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
     const int port = FreierPort();
     const std::string p = std::to_string(port);
@@ -403,7 +465,15 @@ TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
     writeFile(pfad + "GESCHUETZT.CON", "[KRKOM-CONFIGURATION]\nConnectiontype=ETHER\nETHER_IP_Adresse=127.0.0.1\n"
                                        "ETHER_PortNr=" + p + "\n");
     fs::permissions(pfad + "GESCHUETZT.CON", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    writeFile(pfad + "ABNAHME.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                    "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + p + "\r\n[Test]\r\n"
+                                    "Abnahme=12.03.2024 Meier\r\n");
+    fs::create_directory(ordner.path() / "archiv");
+    fs::create_hard_link(pfad + "ABNAHME.CON", ordner.path() / "archiv" / "ABNAHME-2024.CON");
+    for (const auto& e : fs::recursive_directory_iterator(ordner.path()))
+        if (e.is_regular_file()) Gealtert(e.path().string());
     const auto vorher = Texte(ordner.path());
+    const auto staende = Staende(ordner.path());
 
     Meldungen meldungen;
     {
@@ -411,8 +481,8 @@ TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
         wahl.Programmordner = pfad;
         wahl.show();
         EXPECT_EQ(Liste(wahl.LB_Verbindung),
-                  (std::vector<std::string>{"BOM", "CRLF", "GESCHUETZT", "LF", "SERIELL"}));
-        for (const char* e : {"BOM", "CRLF", "GESCHUETZT", "LF", "SERIELL"}) Anklicken(wahl.LB_Verbindung, e);
+                  (std::vector<std::string>{"ABNAHME", "BOM", "CRLF", "GESCHUETZT", "LF", "SERIELL"}));
+        for (const char* e : {"ABNAHME", "BOM", "CRLF", "GESCHUETZT", "LF", "SERIELL"}) Anklicken(wahl.LB_Verbindung, e);
         // Showing the connection's pages and cancelling.
         Anklicken(wahl.LB_Verbindung, "LF");
         ModalBedienen<TF_Verbindungsparameter>([](TF_Verbindungsparameter* f) {
@@ -424,9 +494,10 @@ TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
     }
     EXPECT_TRUE(meldungen.texte.empty()) << meldungen.texte.front();
     EXPECT_EQ(Texte(ordner.path()), vorher);
+    EXPECT_EQ(Staende(ordner.path()), staende);
 
     // Opening each connection (nobody listens on the port; no serial port 77 exists).
-    for (const char* name : {"LF", "CRLF", "BOM", "SERIELL", "GESCHUETZT"}) {
+    for (const char* name : {"LF", "CRLF", "BOM", "SERIELL", "GESCHUETZT", "ABNAHME"}) {
         SCOPED_TRACE(name);
         TKRSER32 v(pfad + name, [](TVerbindung&, int32_t) {}, nullptr, nullptr);
         ASSERT_TRUE(v.Parameter());
@@ -434,6 +505,7 @@ TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
         v.Schliessen();
     }
     EXPECT_EQ(Texte(ordner.path()), vorher);
+    EXPECT_EQ(Staende(ordner.path()), staende);
 }
 
 // F1 in each connection dialog hands its own help context to the program's help.

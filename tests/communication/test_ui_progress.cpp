@@ -62,7 +62,7 @@ TEST_F(Fortschrittsfenster, ButtonCancelsDuringAndClosesAfter) {
     EXPECT_TRUE(fenster.isVisible());
     fenster.AktionsTimerTimer();
     EXPECT_EQ(fenster.P_Status->text(),
-              QString::fromUtf8("Bei der Daten\xC3\xBC" "bertragung vom PC zum KRB  sind Fehler aufgetreten!"));
+              QString::fromUtf8("Bei der Daten\xC3\xBC" "bertragung vom PC zum KRB sind Fehler aufgetreten!"));
     EXPECT_EQ(Farbe(fenster), QColor(255, 0, 0));
     EXPECT_TRUE(fenster.isVisible());
     fenster.B_Abbrechen->click();  // now "Schlie\xDF" "en"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,11 +109,10 @@ TEST_F(Programmdaten, FailuresKeepTheFirstCodeAndNameEveryStep) {
 }
 
 // What line 7 of the result file holds after the steps of a run: the last "OK: " line; a warning,
-// which no later "OK: " line replaces (also one noted by setting the record directly); after a
-// failure the "OK: " lines of the jobs done before it, then every failure once, and nothing that
-// succeeds or warns later.
+// which no later "OK: " line replaces; after a failure the "OK: " lines of the jobs done before it,
+// every warning and every failure once, in their order, and nothing that succeeds later.
 TEST_F(Programmdaten, TheMessageOfARunTellsWhatWasDoneWhatWarnedAndWhatFailed) {
-    enum Art { Ok, Warnung, Direkt, Fehler };
+    enum Art { Ok, Warnung, Fehler };
     struct Schritt {
         Art art;
         int32_t code;
@@ -135,22 +135,26 @@ TEST_F(Programmdaten, TheMessageOfARunTellsWhatWasDoneWhatWarnedAndWhatFailed) {
          {{Warnung, 0, "Name gek\xFCrzt"}, {Ok, 1, "OK: geschrieben"}, {Ok, 0, "OK: Uhr"}},
          1,
          "Name gek\xFCrzt"},
-        {"a warning noted directly", {{Direkt, 1, "Namen"}, {Ok, 0, "OK: gelesen"}, {Ok, 0, "OK: Uhr"}}, 1, "Namen"},
+        {"a warning of the command line", {{Warnung, 1, "Namen"}, {Ok, 0, "OK: gelesen"}, {Ok, 0, "OK: Uhr"}}, 1, "Namen"},
         {"a later warning replaces an earlier one", {{Warnung, 0, "eins"}, {Warnung, 0, "zwei"}}, 1, "zwei"},
         {"written, then a later step of the write failed",
          {{Ok, 1, "OK: geschrieben"}, {Warnung, 0, "Zeitmaster?"}, {Fehler, -3, "FEHLER: unterbrochen"}},
          -3,
-         "OK: geschrieben\r\nFEHLER: unterbrochen"},
+         "OK: geschrieben\r\nZeitmaster?\r\nFEHLER: unterbrochen"},
+        {"a warning of the write, then a clock that could not be set",
+         {{Ok, 1, "OK: geschrieben"}, {Warnung, 0, "KRP 5?"}, {Warnung, 0, "Zeitmaster?"}, {Fehler, -1007, "FEHLER: Uhr"}},
+         -1007,
+         "OK: geschrieben\r\nKRP 5?\r\nZeitmaster?\r\nFEHLER: Uhr"},
         {"a failure, then successes and a warning",
          {{Fehler, -1, "FEHLER: Lesen"}, {Ok, 0, "OK: Uhr"}, {Warnung, 0, "Zeitmaster?"}},
          -1,
-         "FEHLER: Lesen"},
+         "FEHLER: Lesen\r\nZeitmaster?"},
         {"jobs done, then several failures",
          {{Ok, 1, "OK: geschrieben"}, {Ok, 0, "OK: gelesen"}, {Fehler, -1007, "FEHLER: Uhr"},
           {Fehler, -3, "FEHLER: Verbindung"}, {Fehler, -3, "FEHLER: Uhr"}, {Ok, 0, "OK: sp\xE4ter"}},
          -1007,
          "OK: geschrieben\r\nOK: gelesen\r\nFEHLER: Uhr\r\nFEHLER: Verbindung"},
-        {"a failure noted directly at the start", {{Direkt, -1005, "FEHLER: Datei"}, {Fehler, -3, "FEHLER: Verbindung"}},
+        {"a failure at the start", {{Fehler, -1005, "FEHLER: Datei"}, {Fehler, -3, "FEHLER: Verbindung"}},
          -1005,
          "FEHLER: Datei\r\nFEHLER: Verbindung"},
     };
@@ -161,10 +165,6 @@ TEST_F(Programmdaten, TheMessageOfARunTellsWhatWasDoneWhatWarnedAndWhatFailed) {
             switch (s.art) {
                 case Ok: ErgebnisOk(e, s.text, s.code); break;
                 case Warnung: ErgebnisWarnung(e, s.text); break;
-                case Direkt:
-                    e.Ergebniscode = s.code;
-                    e.Meldung = s.text;
-                    break;
                 case Fehler: ErgebnisFehler(e, s.code, s.text); break;
             }
         }
@@ -173,22 +173,67 @@ TEST_F(Programmdaten, TheMessageOfARunTellsWhatWasDoneWhatWarnedAndWhatFailed) {
     }
 }
 
+// A fault's handling takes the record as it stands: the fault's code ends the run, and what the run
+// did and what failed before stays in the message; the record of the run itself is not changed.
+TEST_F(Programmdaten, AFaultIsOneMoreFailureOfTheRun) {
+    TRESULT e;
+    ErgebnisBeginnen(e, 45000.5);
+    ErgebnisOk(e, "OK: geschrieben", 1);
+    const TRESULT nachher = ErgebnisNachFehler(e, -99, "FEHLER: SIGSEGV");
+    EXPECT_EQ(nachher.Ergebniscode, -99);
+    EXPECT_EQ(nachher.Meldung, "OK: geschrieben\r\nFEHLER: SIGSEGV");
+    EXPECT_EQ(nachher.Start, 45000.5);
+    EXPECT_EQ(e.Ergebniscode, 1);
+    EXPECT_EQ(e.Meldung, "OK: geschrieben");
+    // After a failure too the fault's code is the run's code, and what failed before stays.
+    ErgebnisFehler(e, -3, "FEHLER: Verbindung");
+    const TRESULT danach = ErgebnisNachFehler(e, -99, "FEHLER: SIGABRT");
+    EXPECT_EQ(danach.Ergebniscode, -99);
+    EXPECT_EQ(danach.Meldung, "OK: geschrieben\r\nFEHLER: Verbindung\r\nFEHLER: SIGABRT");
+}
+
 TEST_F(Programmdaten, ResultFileDefaultsToProgramPathAndOwnProcess) {
     TRESULT e;
     e.Text = "x";
     ASSERT_TRUE(ErgebnisdateiSchreiben("", e));
     EXPECT_EQ(inhalt(dir.file("krbsw.ERG")), "x\r\n30.12.1899 00:00:00\r\n30.12.1899 00:00:00\r\n0\r\n0\r\n\r\n\r\n" +
                                                  std::to_string(::getpid()) + "\r\n");
-    EXPECT_TRUE(ErgebnisdateiEntfernen());
+    EXPECT_TRUE(ErgebnisdateiLeeren());
     EXPECT_FALSE(std::filesystem::exists(dir.file("krbsw.ERG")));
-    EXPECT_TRUE(ErgebnisdateiEntfernen());
+    EXPECT_TRUE(ErgebnisdateiLeeren());
+}
+
+// At a run's start the result of the run before goes: a file is removed; a link stays a link, and the
+// file it points to (where a script reads the result) is emptied, not left with the old result; a
+// link that points nowhere stays so. The result written at the end goes through the link.
+TEST_F(Programmdaten, ResultFileOfTheRunBeforeIsClearedThroughItsLink) {
+    TRESULT e;
+    e.Ergebniscode = -3;
+    const std::string erg = dir.file("krbsw.ERG"), ziel = dir.file("ueberwachung/station.ERG");
+    std::filesystem::create_directory(dir.file("ueberwachung"));
+    krbsw_test::writeFile(ziel, std::string("\r\n\r\n\r\n0\r\n0\r\n\r\nOK: alt\r\n1\r\n"));
+    std::filesystem::create_symlink(ziel, erg);
+    EXPECT_TRUE(ErgebnisdateiLeeren());
+    EXPECT_TRUE(std::filesystem::is_symlink(erg));
+    EXPECT_EQ(inhalt(ziel), "");
+    ASSERT_TRUE(ErgebnisdateiSchreiben("", e));
+    EXPECT_TRUE(std::filesystem::is_symlink(erg));
+    EXPECT_NE(inhalt(ziel).find("\r\n-3\r\n"), std::string::npos) << inhalt(ziel);
+
+    std::filesystem::remove(ziel);
+    EXPECT_TRUE(ErgebnisdateiLeeren());
+    EXPECT_TRUE(std::filesystem::is_symlink(erg));
+    EXPECT_FALSE(std::filesystem::exists(ziel));
 }
 
 TEST_F(Programmdaten, FailedResultFileIsReportedAndLeavesNothingPartial) {
     TRESULT e;
-    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("missing/r.ERG"), e));
+    int fehler = 0;
+    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("missing/r.ERG"), e, nullptr, &fehler));
+    EXPECT_EQ(fehler, ENOENT);
     std::filesystem::create_directory(dir.file("d.ERG"));
-    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("d.ERG"), e));
+    EXPECT_FALSE(ErgebnisdateiSchreiben(dir.file("d.ERG"), e, nullptr, &fehler));
+    EXPECT_EQ(fehler, EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("d.ERG")));
 }
 

@@ -153,6 +153,12 @@ TEST(IniFile, ByteOrderMarkIsSkippedAndKept) {
     // A mark alone is an empty file.
     krbsw_test::writeFile(path, std::string("\xEF\xBB\xBF"));
     EXPECT_TRUE(ini.ReadSections().empty());
+    // Two marks, as a tool that adds one to a file that had one leaves them: both are read past, as
+    // every reader of the program does, and both are kept.
+    krbsw_test::writeFile(path, std::string("\xEF\xBB\xBF\xEF\xBB\xBF[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n"));
+    EXPECT_EQ(ini.ReadString("KRKOM-CONFIGURATION", "Connectiontype", ""), "ETHER");
+    ASSERT_EQ(ini.WriteString("KRKOM-CONFIGURATION", "Devicetype", "KRNPN"), 0);
+    EXPECT_EQ(content(path), "\xEF\xBB\xBF\xEF\xBB\xBF[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\nDevicetype=KRNPN\r\n");
 }
 
 TEST(IniFile, MissingFileIsCreatedOnWrite) {

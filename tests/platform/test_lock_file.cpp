@@ -104,6 +104,26 @@ TEST(LockFile, AStaleIdOfAnEndedHolderIsNotNamed) {
     EXPECT_EQ(platform::LockFile::HolderOf(path), ::getpid());
 }
 
+// A try neither waits nor takes a lock another process holds: it names the holder; once the holder
+// is gone it takes the lock.
+TEST(LockFile, ATryNamesTheHolderAndTakesAFreeLock) {
+    krbsw_test::TempDir dir;
+    const std::string path = dir.file("registry.window-lock");
+    const pid_t holder = HolderProcess(path, false);
+    ASSERT_GT(holder, 0);
+    platform::LockFile lock(path);
+    pid_t named = -1;
+    EXPECT_EQ(lock.TryAcquire(&named), EWOULDBLOCK);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(named, holder);
+    EXPECT_EQ(platform::LockFile::HolderOf(path), holder);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(lock.TryAcquire(&named), 0);
+    EXPECT_TRUE(lock.Held());
+    EXPECT_EQ(platform::LockFile::HolderOf(path), ::getpid());
+}
+
 TEST(LockFile, ALockFileThatCannotBeCreatedIsAnError) {
     krbsw_test::TempDir dir;
     // Its name is taken by a folder; a missing folder.

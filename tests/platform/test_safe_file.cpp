@@ -273,3 +273,105 @@ TEST(SafeFile, AFileWithHardLinksIsReplacedUnderTheSavedNameOnly) {
     EXPECT_EQ(fs::hard_link_count(file), 1u);
     EXPECT_EQ(fs::hard_link_count(link), 1u);
 }
+
+// A save keeps what users and their tools put on the file beside its content: its extended
+// attributes (a note of the user's) and its access list, also through a symbolic link.
+TEST(SafeFile, AReplacedFileKeepsItsAttributesAndAccessList) {
+    TempDir dir;
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "through a link" : "the file");
+        const std::string file = dir.file(link ? "echt.CSV" : "PLAN.CSV");
+        krbsw_test::writeFile(file, std::string("alt"));
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+        if (!krbsw_test::SetAttributesAndAccessList(file))
+            GTEST_SKIP() << "the file system takes no extended attributes or access lists";
+        const auto vorher = krbsw_test::Attributes(file);
+        ASSERT_EQ(vorher.count("user.krbsw.notiz"), 1u);
+        ASSERT_EQ(vorher.count("system.posix_acl_access"), 1u);
+        const mode_t modus = Mode(file);
+        std::string name = file;
+        if (link) {
+            name = dir.file("PLAN-LINK.CSV");
+            fs::create_symlink("echt.CSV", name);
+        }
+
+        ASSERT_EQ(platform::WriteFileSafely(name, std::string("neu")), 0);
+        EXPECT_EQ(Read(file), "neu");
+        EXPECT_EQ(krbsw_test::Attributes(file), vorher);
+        EXPECT_EQ(Mode(file), modus);
+        EXPECT_EQ(fs::is_symlink(name), link);
+    }
+}
+
+// The write test opens a file for writing and writes nothing: content, file and time stay, and so do
+// the file's other hard links; a missing file is made and removed again, a link that points nowhere
+// keeps pointing nowhere. What cannot be written says why.
+TEST(SafeFile, TheWriteTestWritesNothing) {
+    TempDir dir;
+    const std::string file = dir.file("ANLAGE.CON");
+    const std::string text = "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n[Test]\r\nAbnahme=2024\r\n";
+    krbsw_test::writeFile(file, text);
+    fs::create_hard_link(file, dir.file("KOPIE.CON"));
+    Age(file, 3600);
+    struct stat vorher {};
+    ASSERT_EQ(::stat(file.c_str(), &vorher), 0);
+    EXPECT_EQ(platform::WriteTest(file), 0);
+    struct stat nachher {};
+    ASSERT_EQ(::stat(file.c_str(), &nachher), 0);
+    EXPECT_EQ(Read(file), text);
+    EXPECT_EQ(nachher.st_ino, vorher.st_ino);
+    EXPECT_EQ(nachher.st_nlink, 2u);
+    EXPECT_EQ(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
+    EXPECT_EQ(nachher.st_mtim.tv_nsec, vorher.st_mtim.tv_nsec);
+
+    EXPECT_EQ(platform::WriteTest(dir.file("NEU.CON")), 0);
+    EXPECT_FALSE(fs::exists(dir.file("NEU.CON")));
+    fs::create_symlink("nirgends/ZIEL.CON", dir.path() / "LINK.CON");
+    fs::create_directory(dir.path() / "nirgends");
+    EXPECT_EQ(platform::WriteTest(dir.file("LINK.CON")), 0);
+    EXPECT_TRUE(fs::is_symlink(dir.file("LINK.CON")));
+    EXPECT_FALSE(fs::exists(dir.file("nirgends/ZIEL.CON")));
+
+    const std::string geschuetzt = dir.file("GESCHUETZT.CON");
+    krbsw_test::writeFile(geschuetzt, text);
+    ASSERT_EQ(::chmod(geschuetzt.c_str(), 0444), 0);
+    EXPECT_EQ(platform::WriteTest(geschuetzt), EACCES);
+    EXPECT_EQ(platform::WriteTest(dir.file("fehlt/X.CON")), ENOENT);
+    EXPECT_EQ(platform::WriteTest(dir.path().string()), EISDIR);
+    EXPECT_EQ(Entries(dir.path()), 5u);
+}
+
+// A file held from before a save is put back under its name as it was: the same file (so its other
+// hard links are its names again) with its content and time. A file that kept no other name gets
+// its content and time back under the name.
+TEST(SafeFile, AHeldFileIsPutBackAsItWas) {
+    TempDir dir;
+    for (const bool zweiterName : {true, false}) {
+        SCOPED_TRACE(zweiterName ? "with a second hard link" : "with one name");
+        const std::string file = dir.file("ANLAGE.CON"), kopie = dir.file("KOPIE.CON");
+        fs::remove(file);
+        fs::remove(kopie);
+        krbsw_test::writeFile(file, std::string("alt\r\n"));
+        if (zweiterName) fs::create_hard_link(file, kopie);
+        Age(file, 3600);
+        struct stat vorher {};
+        ASSERT_EQ(::stat(file.c_str(), &vorher), 0);
+        platform::HeldFile gehalten(file);
+        ASSERT_TRUE(gehalten.Held());
+        // Nothing to put back while the name names the held file.
+        EXPECT_EQ(gehalten.PutBack(), 0);
+
+        ASSERT_EQ(platform::WriteFileSafely(file, std::string("neu\r\n")), 0);
+        ASSERT_EQ(platform::WriteFileSafely(file, std::string("neuer\r\n")), 0);
+        EXPECT_EQ(gehalten.PutBack(), 0);
+        struct stat nachher {};
+        ASSERT_EQ(::stat(file.c_str(), &nachher), 0);
+        EXPECT_EQ(Read(file), "alt\r\n");
+        EXPECT_EQ(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
+        EXPECT_EQ(nachher.st_mtim.tv_nsec, vorher.st_mtim.tv_nsec);
+        EXPECT_EQ(nachher.st_ino == vorher.st_ino, zweiterName);
+        EXPECT_EQ(nachher.st_nlink, zweiterName ? 2u : 1u);
+        // Only the file (and its second name) is left in the folder: no temporary file.
+        EXPECT_EQ(Entries(dir.path()), zweiterName ? 2u : 1u);
+    }
+}

@@ -78,7 +78,17 @@ ChildProcess::ChildProcess(const std::string& program, const ChildSettings& sett
     std::vector<int> writeEnds;
     const bool joined = joinStream(actions, STDOUT_FILENO, settings.out, outPipe_, writeEnds) &&
                         joinStream(actions, STDERR_FILENO, settings.err, errPipe_, writeEnds);
-    const int rc = joined ? posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) : -1;
+    // The stop signals take their default handling in the child, as a shell started from a terminal
+    // gives them, whatever the test runner ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t standard;
+    sigemptyset(&standard);
+    for (int s : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&standard, s);
+    posix_spawnattr_setsigdefault(&attributes, &standard);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int rc = joined ? posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data()) : -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     for (int fd : writeEnds) ::close(fd);
     if (rc != 0) {

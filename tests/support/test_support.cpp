@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -88,6 +89,48 @@ std::optional<std::pair<uid_t, gid_t>> OwnerAndGroupToKeep(gid_t current) {
     for (const gid_t g : groups)
         if (g != current) return std::make_pair(geteuid(), g);
     return std::nullopt;
+}
+
+bool SetAttributesAndAccessList(const std::string& path) {
+    const std::string notiz = "Abnahme 2024";
+    if (::setxattr(path.c_str(), "user.krbsw.notiz", notiz.data(), notiz.size(), 0) != 0) return false;
+    // The access list as the kernel takes it: version 2, then (tag, permissions, id) per entry in the
+    // order of their tags: owner, user 4711, owning group, mask, others.
+    struct Eintrag {
+        uint16_t tag, rechte;
+        uint32_t id;
+    };
+    constexpr uint32_t kKeine = 0xFFFFFFFFu;
+    const Eintrag eintraege[] = {{0x01, 6, kKeine}, {0x02, 6, 4711}, {0x04, 4, kKeine}, {0x10, 6, kKeine},
+                                 {0x20, 4, kKeine}};
+    std::string liste(4, '\0');
+    liste[0] = 2;
+    for (const Eintrag& e : eintraege) {
+        const uint8_t b[8] = {static_cast<uint8_t>(e.tag), static_cast<uint8_t>(e.tag >> 8),
+                              static_cast<uint8_t>(e.rechte), static_cast<uint8_t>(e.rechte >> 8),
+                              static_cast<uint8_t>(e.id), static_cast<uint8_t>(e.id >> 8),
+                              static_cast<uint8_t>(e.id >> 16), static_cast<uint8_t>(e.id >> 24)};
+        liste.append(reinterpret_cast<const char*>(b), sizeof b);
+    }
+    return ::setxattr(path.c_str(), "system.posix_acl_access", liste.data(), liste.size(), 0) == 0;
+}
+
+std::map<std::string, std::string> Attributes(const std::string& path) {
+    std::map<std::string, std::string> werte;
+    const ssize_t n = ::listxattr(path.c_str(), nullptr, 0);
+    if (n <= 0) return werte;
+    std::string namen(static_cast<std::size_t>(n), '\0');
+    namen.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::listxattr(path.c_str(), namen.data(), namen.size()))));
+    for (std::size_t at = 0; at < namen.size();) {
+        const std::string name = namen.c_str() + at;
+        at += name.size() + 1;
+        const ssize_t m = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (m < 0) continue;
+        std::string wert(static_cast<std::size_t>(m), '\0');
+        wert.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::getxattr(path.c_str(), name.c_str(), wert.data(), wert.size()))));
+        werte[name] = wert;
+    }
+    return werte;
 }
 
 RefusingPort::RefusingPort() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sys/types.h>
 #include <utility>
@@ -73,6 +74,14 @@ bool runningAsRoot();
 // groups other than current (a user may give a file of its own any group it belongs to). nullopt when
 // the process belongs to no other group, so that nothing can be tested.
 std::optional<std::pair<uid_t, gid_t>> OwnerAndGroupToKeep(gid_t current);
+
+// Gives the file an extended attribute of the user's ("user.krbsw.notiz") and an access list that
+// grants user 4711 reading and writing, as a user's tools (setfattr, setfacl) would. False when the
+// file system takes neither, so that there is nothing to test.
+bool SetAttributesAndAccessList(const std::string& path);
+// The file's extended attributes (the access list "system.posix_acl_access" among them) with their
+// values.
+std::map<std::string, std::string> Attributes(const std::string& path);
 
 // A loopback TCP port of this test that refuses every connection: bound for the object's lifetime,
 // never listening. A connection that must fail goes there, never to a device's default port, where

@@ -1,15 +1,18 @@
+// The reader of the CSV configuration file (CsvKonfigurationLesen): tolerant of blanks, column
+// headers, comments and the quotes of spreadsheets; every line it cannot take is reported with its
+// line number.
+
 #include "KRBCSV.h"
 
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,442 +20,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codepages.h"
-#include "file_names.h"
 #include "DatumZeitLesen.h"
+#include "KRBCSV_Felder.h"
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
 #include "Kommandozeile.h"
-#include "clock.h"
+#include "codepages.h"
+#include "file_names.h"
 #include "log_hook.h"
 #include "parameter_lookup.h"
-#include "program_folder.h"
-#include "safe_file.h"
 #include "swtools10.h"
 #include "text_file.h"
 
-namespace {
-
-// ---------------------------------------------------------------------------------------------------
-// Shared by writer and reader
-
-// The folder in which names without a folder are taken, with a trailing separator: the default
-// directory of the command line, the program folder until the command line has been evaluated.
-std::string Standardverzeichnis() {
-    return PfadMitTrenner(KommandozeileVerzeichnis.empty() ? platform::ProgramFolder() : KommandozeileVerzeichnis);
-}
-
-// A message pattern in the user's language, before it is filled.
-// The name with "/" separators; a name without a folder lies in the default directory.
-std::string DateinameVervollstaendigen(const std::string& dateiname) {
-    std::string name = PfadNormieren(dateiname);
-    if (name.find('/') == std::string::npos) name = Standardverzeichnis() + name;
-    return name;
-}
-
-// The extension of the name's last part, with its dot; empty when there is none.
-std::string Endung(const std::string& dateiname) {
-    const std::size_t anfang = dateiname.find_last_of("/\\");
-    const std::size_t punkt = dateiname.rfind('.');
-    if (punkt == std::string::npos || (anfang != std::string::npos && punkt < anfang)) return {};
-    return dateiname.substr(punkt);
-}
-
-// A whole decimal number as the files write it: an optional sign and digits, within 32 bits.
-bool GanzeZahl(const std::string& text, long long& wert) {
-    std::size_t i = 0;
-    bool negativ = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativ = text[i++] == '-';
-    if (i == text.size()) return false;
-    long long n = 0;
-    for (; i < text.size(); ++i) {
-        if (!IstZiffer(text[i])) return false;
-        n = n * 10 + (text[i] - '0');
-        if (n > 2147483648LL) return false;
-    }
-    if (negativ) n = -n;
-    if (n > 2147483647LL) return false;
-    wert = n;
-    return true;
-}
-
-// A whole number within lo..hi.
-bool ZahlImBereich(const std::string& text, long long lo, long long hi, long long& wert) {
-    return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
-}
-
-// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF);
-// mehrbyte tells whether it holds a character of more than one byte.
-bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
-    mehrbyte = false;
-    const auto folge = [&](std::size_t i) {
-        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n = 0;
-        if (b >= 0xC2 && b <= 0xDF) n = 2;
-        else if (b >= 0xE0 && b <= 0xEF) n = 3;
-        else if (b >= 0xF0 && b <= 0xF4) n = 4;
-        if (n == 0) return false;
-        for (std::size_t j = 1; j < n; ++j)
-            if (!folge(i + j)) return false;
-        const unsigned char zweites = static_cast<unsigned char>(text[i + 1]);
-        if ((b == 0xE0 && zweites < 0xA0) || (b == 0xED && zweites > 0x9F) || (b == 0xF0 && zweites < 0x90) ||
-            (b == 0xF4 && zweites > 0x8F))
-            return false;
-        mehrbyte = true;
-        i += n;
-    }
-    return true;
-}
-
-// Whether the reader takes a file as UTF-8: one that begins with the byte-order mark (the mark is
-// passed over), or one that is well-formed UTF-8 and holds characters of more than one byte. Any
-// other file is Windows-1252, the form the writer writes.
-bool AlsUtf8Lesen(std::string_view inhalt) {
-    if (platform::BeginsWithByteOrderMark(inhalt)) return true;
-    bool mehrbyte = false;
-    return GueltigesUtf8(inhalt, mehrbyte) && mehrbyte;
-}
-
-// A line of a UTF-8 file as Windows-1252 text; none when it is no well-formed UTF-8 or holds a
-// character that Windows-1252 cannot hold.
-std::optional<std::string> AusUtf8(const std::string& zeile) {
-    std::string text = platform::Utf8ToWindows1252(zeile);
-    // The lenient conversion, checked by the way back: only an exact conversion comes back unchanged.
-    if (platform::Windows1252ToUtf8(text) != zeile) return std::nullopt;
-    return text;
-}
-
-// A warning of a batch run about the configuration file: the result carries it with the code 1 (as
-// the other warnings of a run), unless a failure was noted before.
-void Batchwarnung(const std::string& text) {
-    if (Kommandozeilenbetrieb) ErgebnisWarnung(Ergebnis, text);
-}
-
-// The lines of a configuration file's text that the reader rejects, with their line numbers and the
-// reader's messages (defined with the reader).
-std::vector<std::pair<int, std::string>> AbgelehnteZeilen(const std::string& text);
-
-template <typename Tabelle>
-std::size_t begrenzteAnzahl(const Tabelle& tabelle) {
-    return std::min<std::size_t>(tabelle.anzahl(), Tabelle::Kapazitaet);
-}
-
-template <typename Liste>
-std::size_t begrenzteAnzahl(const TWord& anzahl, const Liste&) {
-    return std::min<std::size_t>(anzahl.get(), std::extent_v<Liste>);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Writer
-
-constexpr int ZahlBreite = 9;
-constexpr int ZeitBreite = 9;
-constexpr int DatumBreite = 11;
-constexpr int KanalnameBreite = 25;
-constexpr int GruppennameBreite = 30;
-constexpr int SchaltvorgangsnameBreite = 40;
-constexpr int TagesprogrammnameBreite = 30;
-constexpr int AusnahmetagnameBreite = 30;
-
-class CsvSchreiber {
-public:
-    std::string text;
-    // The warnings the writer logged: the names whose characters it replaced.
-    int warnungen = 0;
-    // The entries whose names hold characters beyond ASCII (the section, the number, the name as written).
-    struct Name8Bit {
-        const char* abschnitt;
-        std::size_t nr;
-        std::string name;
-    };
-    std::vector<Name8Bit> namen8Bit;
-
-    void Zeile(const char* zeile) {
-        text += zeile;
-        Ende();
-    }
-    void Ende() { text += "\r\n"; }
-    // One field: a blank, the value padded to the width (a longer value is kept whole), ";".
-    void Feld(const std::string& wert, int breite) {
-        text += ' ';
-        text += TextRechtsAuffuellen(wert, ' ', std::max(breite, static_cast<int>(wert.size())));
-        text += ';';
-    }
-    void Zahl(unsigned long wert) { Feld(std::to_string(wert), ZahlBreite); }
-    void Leerfeld() { Feld("", ZahlBreite); }
-
-    // A name as the file can hold it: ";" would split the line and a double quote would swallow the
-    // field ends behind it, a control character would break the line. Each is replaced, with a log line.
-    void Name(const std::string& name, int breite, const char* abschnitt, std::size_t nr) {
-        std::string sicher = name;
-        for (char& c : sicher) {
-            if (c == ';')
-                c = ',';
-            else if (c == '"')
-                c = '\'';
-            else if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
-        }
-        if (sicher != name) {
-            AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Im Namen \"%s\" wurden Zeichen ersetzt, die "
-                                 "in der CSV-Datei nicht stehen k\xF6"
-                                 "nnen (\";\", \"\"\", Steuerzeichen)!"),
-                              abschnitt, static_cast<unsigned long>(nr), sicher));
-            ++warnungen;
-        }
-        for (const char c : sicher) {
-            if (static_cast<unsigned char>(c) < 0x80) continue;
-            namen8Bit.push_back({abschnitt, nr, sicher});
-            break;
-        }
-        Feld(sicher, breite);
-    }
-};
-
-// The displayed value of a group entry: the parameter value for a parameter channel, else the state.
-std::string DatenText(const TKonfiguration& k, const TGruppenEintrag& eintrag) {
-    if (eintrag.Kanal >= 1 && eintrag.Kanal <= begrenzteAnzahl(k.Kanaele)) {
-        const TKanal& kanal = k.Kanaele.nr(eintrag.Kanal);
-        if (IstParameterkanal(kanal.KRQNr)) {
-            const ParameterDescription* p = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version);
-            return p != nullptr ? p->ValueText(eintrag.Wert) : "0";
-        }
-    }
-    return std::to_string(eintrag.Wert[0]);
-}
-
-// About the length of the text: some hundred bytes for the headers and a line of about a hundred
-// bytes per entry and item.
-std::size_t Textlaenge(const TKonfiguration& k) {
-    std::size_t zeilen = 40 + begrenzteAnzahl(k.Kanaele) + begrenzteAnzahl(k.Ausnahmetage);
-    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Gruppen); ++i)
-        zeilen += 1 + begrenzteAnzahl(k.Gruppen.nr(i).Anzahl, k.Gruppen.nr(i).Eintraege);
-    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Schaltvorgaenge); ++i)
-        zeilen += 1 + begrenzteAnzahl(k.Schaltvorgaenge.nr(i).Anzahl, k.Schaltvorgaenge.nr(i).Gruppen);
-    for (std::size_t i = 1; i <= begrenzteAnzahl(k.Tagesprogramme); ++i)
-        zeilen += 1 + begrenzteAnzahl(k.Tagesprogramme.nr(i).Anzahl, k.Tagesprogramme.nr(i).Schaltvorgaenge);
-    return zeilen * 100;
-}
-
-void CsvText(TKonfiguration& k, CsvSchreiber& s) {
-    s.text.reserve(Textlaenge(k));
-
-    s.Zeile("[KRB-KONFIGURATIONSDATEI]");
-    s.Zeile(Format("FILEFORMAT; %d;", CsvFormatnummer).c_str());
-    s.Ende();
-
-    s.Zeile("[KANALDEFINITION]");
-    s.Zeile(
-        " K-Nr     ; Name                     ; BusAdr   ; KRQNr    ; Adr/Kanal; Offs     ; CSV_ID   ; ID       ;"
-        " Version  ;");
-    const std::size_t kanaele = begrenzteAnzahl(k.Kanaele);
-    for (std::size_t i = 1; i <= kanaele; ++i) {
-        TKanal& kanal = k.Kanaele.nr(i);
-        if (IstParameterkanal(kanal.KRQNr)) {
-            if (const ParameterDescription* p = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version)) {
-                kanal.Kanal = p->Softwire();
-                kanal.Offs = p->Offset();
-            }
-        }
-        s.Zahl(i);
-        s.Name(kanal.Name.str(), KanalnameBreite, "[KANALDEFINITION]", i);
-        s.Zahl(kanal.BusAdr);
-        s.Zahl(kanal.KRQNr);
-        s.Zahl(kanal.Kanal);
-        s.Zahl(kanal.Offs);
-        s.Zahl(kanal.CSV_ID);
-        s.Zahl(kanal.ID);
-        s.Zahl(kanal.Version);
-        s.Ende();
-    }
-
-    s.Ende();
-    s.Zeile("[GRUPPENPARAMETER]");
-    s.Zeile(" G-Nr     ; Name                          ;");
-    s.Zeile("          ; K-Nr     ; Laenge   ; Daten    ;");
-    const std::size_t gruppen = begrenzteAnzahl(k.Gruppen);
-    for (std::size_t i = 1; i <= gruppen; ++i) {
-        const TGruppe& g = k.Gruppen.nr(i);
-        s.Zahl(i);
-        s.Name(g.Name.str(), GruppennameBreite, "[GRUPPENPARAMETER]", i);
-        s.Ende();
-        const std::size_t n = begrenzteAnzahl(g.Anzahl, g.Eintraege);
-        for (std::size_t e = 1; e <= n; ++e) {
-            const TGruppenEintrag& eintrag = g.nr(e);
-            s.Leerfeld();
-            s.Zahl(eintrag.Kanal);
-            s.Zahl(eintrag.Laenge);
-            s.Feld(DatenText(k, eintrag), ZahlBreite);
-            s.Ende();
-        }
-    }
-
-    s.Ende();
-    s.Zeile("[SCHALTVORGANGSPARAMETER]");
-    s.Zeile(" SV-Nr    ; Name                                    ; Zeit     ; Profil   ;");
-    s.Zeile("          ; G-Nr     ;");
-    const std::size_t schaltvorgaenge = begrenzteAnzahl(k.Schaltvorgaenge);
-    for (std::size_t i = 1; i <= schaltvorgaenge; ++i) {
-        const TSchaltvorgang& sv = k.Schaltvorgaenge.nr(i);
-        s.Zahl(i);
-        s.Name(sv.Name.str(), SchaltvorgangsnameBreite, "[SCHALTVORGANGSPARAMETER]", i);
-        s.Feld(DatumZeitMuster("hh:nn:ss", sv.Zeit), ZeitBreite);
-        s.Zahl(sv.Profil);
-        s.Ende();
-        const std::size_t n = begrenzteAnzahl(sv.Anzahl, sv.Gruppen);
-        for (std::size_t e = 0; e < n; ++e) {
-            s.Leerfeld();
-            s.Zahl(sv.Gruppen[e]);
-            s.Ende();
-        }
-    }
-
-    s.Ende();
-    s.Zeile("[TAGESPROGRAMME]");
-    s.Zeile(" TP-Nr    ; Name                          ;");
-    s.Zeile("          ; SV-Nr    ;");
-    const std::size_t tagesprogramme = begrenzteAnzahl(k.Tagesprogramme);
-    for (std::size_t i = 1; i <= tagesprogramme; ++i) {
-        const TTagesprogramm& tp = k.Tagesprogramme.nr(i);
-        s.Zahl(i);
-        s.Name(tp.Name.str(), TagesprogrammnameBreite, "[TAGESPROGRAMME]", i);
-        s.Ende();
-        const std::size_t n = begrenzteAnzahl(tp.Anzahl, tp.Schaltvorgaenge);
-        for (std::size_t e = 0; e < n; ++e) {
-            s.Leerfeld();
-            s.Zahl(tp.Schaltvorgaenge[e]);
-            s.Ende();
-        }
-    }
-
-    s.Ende();
-    s.Zeile("[WOCHENPROGRAMME]");
-    s.Zeile(" Tag-Nr   ; TP-Nr    ;");
-    const TWochenprogramm& woche = k.Wochenprogramme.nr(1);
-    for (std::size_t tag = 1; tag <= 7; ++tag) {
-        s.Zahl(tag);
-        s.Zahl(woche.Tagesprogramme[tag - 1]);
-        s.Ende();
-    }
-
-    s.Ende();
-    s.Zeile("[AUSNAMETAGE]");
-    s.Zeile(" AU-Nr    ; Name                          ; DatVon     ; DatBis     ; TP-Nr    ;");
-    const std::size_t ausnahmetage = begrenzteAnzahl(k.Ausnahmetage);
-    for (std::size_t i = 1; i <= ausnahmetage; ++i) {
-        const TAusnahmetag& a = k.Ausnahmetage.nr(i);
-        s.Zahl(i);
-        s.Name(a.Text.str(), AusnahmetagnameBreite, "[AUSNAMETAGE]", i);
-        s.Feld(DatumZeitMuster("dd.mm.yyyy", a.ErsterTag), DatumBreite);
-        s.Feld(DatumZeitMuster("dd.mm.yyyy", a.LetzterTag), DatumBreite);
-        s.Zahl(a.Tagesprogramm);
-        s.Ende();
-    }
-}
-
-// What of the written text will not read back as the record holds it, each with a warning: the
-// lines the reader rejects (a reference to an entry without a name, a value the description does not
-// take back, a channel the reader refuses), and, when the text happens to be well-formed UTF-8 with
-// characters of more than one byte (the reader takes such a file as UTF-8), the names that are then
-// read as other characters. The number of warnings.
-int Rueckleseprobe(const std::string& name, const CsvSchreiber& s) {
-    int warnungen = 0;
-    if (AlsUtf8Lesen(s.text)) {
-        for (const CsvSchreiber::Name8Bit& n : s.namen8Bit) {
-            AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" wird beim Lesen der Datei als UTF-8 "
-                                 "verstanden und kommt als \"%s\" zur\xFC"
-                                 "ck!"),
-                              n.abschnitt, static_cast<unsigned long>(n.nr), n.name,
-                              platform::Utf8ToWindows1252(n.name)));
-            ++warnungen;
-        }
-    }
-    for (const auto& [zeile, meldung] : AbgelehnteZeilen(s.text)) {
-        AddLogLine(Format(Tx("Warnung! Beim Lesen der Datei \"%s\" wird die Zeile %d abgelehnt:\n%s"), name, zeile,
-                          meldung));
-        ++warnungen;
-    }
-    return warnungen;
-}
-
-}  // namespace
-
-bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& konfiguration, int* warnungen) {
-    if (warnungen != nullptr) *warnungen = 0;
-    const std::string name = DateinameVervollstaendigen(dateiname.empty() ? std::string("DEFAULT.CSV") : dateiname);
-    CsvSchreiber s;
-    CsvText(konfiguration, s);
-    if (const int fehler = platform::WriteFileSafely(name, s.text); fehler != 0) {
-        AddLogLine(
-            Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht geschrieben werden: %s"), name, SystemfehlerText(fehler)));
-        return false;
-    }
-    const int anzahl = s.warnungen + Rueckleseprobe(name, s);
-    if (warnungen != nullptr) *warnungen = anzahl;
-    if (anzahl > 0) {
-        const std::string text = Format(Tx("Warnung! Die Datei \"%s\" gibt die Konfiguration nicht unver\xE4ndert "
-                                           "wieder (%d Warnungen)!"),
-                                        name, anzahl);
-        AddLogLine(text);
-        Batchwarnung(text);
-    }
-    return true;
-}
-
-namespace {
-
-// The format test on the text of a file: within its first lines, "[KRB-KONFIGURATIONSDATEI]" followed
-// by the format line with the format number.
-bool Formatkopf(std::string_view text) {
-    if (platform::BeginsWithByteOrderMark(text)) text.remove_prefix(platform::kByteOrderMark.size());
-    bool kopfGefunden = false;
-    std::size_t pos = 0;
-    for (int i = 0; i < CsvPruefzeilen && pos < text.size(); ++i) {
-        std::size_t ende = text.find('\n', pos);
-        if (ende == std::string_view::npos) ende = text.size();
-        const std::string zeile = Trimmen(Grossbuchstaben(std::string(text.substr(pos, ende - pos))));
-        pos = ende + 1;
-        if (zeile.empty() || zeile.rfind("//", 0) == 0) continue;
-        if (!kopfGefunden) {
-            kopfGefunden = zeile.find("[KRB-KONFIGURATIONSDATEI]") != std::string::npos;
-            continue;
-        }
-        const std::string wert = WertNachSchluessel(zeile, 1, "FILEFORMAT;", true, false, ";");
-        if (wert == KeyNotFoundText) continue;
-        long long format;
-        if (!GanzeZahl(wert, format)) return false;
-        if (format == CsvFormatnummer) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool IstCsvKonfigurationsdatei(std::string& dateiname) {
-    if (Grossbuchstaben(Endung(dateiname)) != ".CSV") return false;
-    dateiname = DateinameVervollstaendigen(dateiname);
-    std::ifstream datei(platform::NativeName(dateiname), std::ios::binary);
-    if (!datei) return false;
-    std::string kopf;
-    std::string zeile;
-    for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) kopf += zeile + '\n';
-    return Formatkopf(kopf);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Reader
+using namespace csvdatei;
 
 namespace {
 
 // Lines longer than this are no lines of a configuration file (the writer's longest has about 100
-// characters); they are rejected before they are split.
+// characters); a line of data that long is rejected before its fields are read.
 constexpr std::size_t MaxZeilenlaenge = 1024;
 
 // A list would grow beyond its capacity: the whole import fails.
@@ -462,6 +47,10 @@ struct CsvZeile {
     std::string text;  // as it stood in the file, without the line end
     std::vector<std::string> felder;
     bool abschnitt = false;
+    // Rejected, with its message, before its fields were read (a line too long, a quote that does
+    // not close, characters the configuration cannot hold): its fields tell only whether it is an
+    // entry line or an item line, so that the items of a rejected entry go with it.
+    bool abgelehnt = false;
 
     const std::string& feld(std::size_t i) const {
         static const std::string leer;
@@ -519,8 +108,9 @@ struct Verweisart {
 // The rejected lines of a text: the line number and the reader's message.
 using Ablehnungen = std::vector<std::pair<int, std::string>>;
 
-// The entries that LueckenSchliessen puts behind the new counts: as the clear routine leaves them.
+// The entries that the reader puts behind the new counts: as the clear routine leaves them.
 struct Leereintraege {
+    TKanal kanal;
     TGruppe gruppe;
     TSchaltvorgang schaltvorgang;
     TTagesprogramm tagesprogramm;
@@ -532,13 +122,11 @@ public:
     // Reads the text into k, a record as the clear routine leaves it. The messages go to the log;
     // with probe, the rejected lines go there instead and nothing is logged.
     CsvLeser(const std::string& inhalt, TKonfiguration& k, Ablehnungen* probe = nullptr)
-        : inhalt_(inhalt), k_(k), probe_(probe), utf8_(AlsUtf8Lesen(inhalt)) {
-        if (platform::BeginsWithByteOrderMark(inhalt)) pos_ = platform::kByteOrderMark.size();
-    }
+        : inhalt_(inhalt), k_(k), probe_(probe), utf8_(AlsUtf8Lesen(inhalt)),
+          pos_(platform::ByteOrderMarkLength(inhalt)) {}
 
     void Lesen();
-    int Fehler() const { return fehler_; }
-    // Every line rejected with a message, whether the error count counts it or not.
+    // The lines rejected with a message: the one count of the closing line, the window and the result.
     int Abgelehnt() const { return abgelehnt_; }
     // Whether the text is read as UTF-8 (AlsUtf8Lesen).
     bool Utf8() const { return utf8_; }
@@ -568,9 +156,9 @@ private:
         bool (CsvLeser::*verwendet)(std::size_t nr) const;
         // The numbers an accepted line has filled.
         Gelesen CsvLeser::*gelesen;
-        // Whether the message of an entry line rejected for taking the name of an entry in use
-        // counts as an error; where it does not, ungueltigeNr follows it.
-        bool grundZaehlt;
+        // Whether ungueltigeNr follows the message of an entry line rejected for taking the name of an
+        // entry in use.
+        bool nrFolgt;
         // The messages, in the user's language. An entry line whose number is none, and each item
         // line behind a rejected entry line (the line).
         Tr ungueltigeNr;
@@ -584,10 +172,14 @@ private:
         Tr ohnePositionenAmEnde;
     };
 
+    // The next line that a section reads (see the definition); false at the end of the text.
     bool Naechste(CsvZeile& z);
-    // A rejected line: logged with its number, counted in the error count unless zaehlen is false or
-    // the section's messages are not counted, and always counted as a rejected line.
-    void Melden(const std::string& text, bool zaehlen = true);
+    // A line that no section reads: blank, a column header or the format line (false), or a comment.
+    bool Uebergangen(const CsvZeile& z);
+    // Rejects the line before its fields are read, with the message; true.
+    bool Vorab(CsvZeile& z, const std::string& meldung);
+    // A rejected line: logged with its number and counted once, however many messages it gets.
+    void Melden(const std::string& text);
     // A warning: logged with the line number only.
     void Warnen(const std::string& text);
     void Ersetzt(const char* abschnitt, long long nr);
@@ -597,7 +189,7 @@ private:
     void NameSetzen(TKurzText<N>& name, const std::string& feld, const char* abschnitt, long long nr);
     // A repeated line that would take the name of an entry which a line read before refers to: the
     // written file would lose that reference (an entry without a name counts as not there).
-    void OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen = true);
+    void OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z);
     // The reference in feld of the line of the entry nr (text: what the first message shows); none
     // when a check rejects the line, with its message.
     template <typename Tabelle>
@@ -640,11 +232,10 @@ private:
     int gekuerzt_ = 0;
     std::size_t pos_ = 0;
     int zeilenNr_ = 0;
-    int fehler_ = 0;
     int abgelehnt_ = 0;
     int letzteAbgelehnte_ = 0;
-    // The messages of the channel and exception-day sections do not raise the error count.
-    bool abschnittZaehlt_ = true;
+    // A section line has come: from there on every line holds data of its section or is rejected.
+    bool abschnittBegonnen_ = false;
     std::optional<CsvZeile> zurueck_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
@@ -658,7 +249,7 @@ private:
         .position = &CsvLeser::GruppeneintragLesen,
         .verwendet = &CsvLeser::GruppeVerwendet,
         .gelesen = &CsvLeser::gruppeGelesen_,
-        .grundZaehlt = true,
+        .nrFolgt = false,
         .ungueltigeNr = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Gruppen-Nr.!\nZeile wird ignoriert!"),
         .voll = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
@@ -673,7 +264,7 @@ private:
         .position = &CsvLeser::GruppeDesSchaltvorgangs,
         .verwendet = &CsvLeser::SchaltvorgangVerwendet,
         .gelesen = &CsvLeser::schaltvorgangGelesen_,
-        .grundZaehlt = false,
+        .nrFolgt = true,
         .ungueltigeNr = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
         .voll = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
@@ -688,7 +279,7 @@ private:
         .position = &CsvLeser::SchaltvorgangDesTagesprogramms,
         .verwendet = &CsvLeser::TagesprogrammVerwendet,
         .gelesen = &CsvLeser::tagesprogrammGelesen_,
-        .grundZaehlt = true,
+        .nrFolgt = false,
         .ungueltigeNr = Tr("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
                            "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
         .voll = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
@@ -742,12 +333,11 @@ private:
     };
 };
 
-void CsvLeser::Melden(const std::string& text, bool zaehlen) {
+void CsvLeser::Melden(const std::string& text) {
     if (probe_ != nullptr)
         probe_->emplace_back(zeilenNr_, text);
     else
         AddLogLine(Format("%.4d: %s", zeilenNr_, text));
-    if (zaehlen && abschnittZaehlt_) ++fehler_;
     if (zeilenNr_ != letzteAbgelehnte_) {
         letzteAbgelehnte_ = zeilenNr_;
         ++abgelehnt_;
@@ -781,11 +371,10 @@ void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
                   abschnitt, nr));
 }
 
-void CsvLeser::OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z, bool zaehlen) {
+void CsvLeser::OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z) {
     Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDer Eintrag wird bereits verwendet und braucht einen "
                      "Namen!\nZeile wird ignoriert!"),
-                  abschnitt, nr, z.text),
-           zaehlen);
+                  abschnitt, nr, z.text));
 }
 
 template <typename Tabelle>
@@ -829,9 +418,14 @@ bool CsvLeser::TagesprogrammVerwendet(std::size_t nr) const {
     return false;
 }
 
-// The next line that carries data: a section line, or a line whose first field is a number, or
-// whose first field is empty and second a number. Other lines (headers, comments, empty lines) are
-// passed over.
+// The next line that a section reads: a section line (its first field begins with "[" and holds
+// "]"), or a line of data. Blank lines (empty fields only, as a spreadsheet writes an empty row),
+// the column header lines the writer writes and the format line are passed over; so are comments (a
+// line of one non-empty field, a line beginning with "//", and before the first section line every
+// line whose first field is no number), each with a log line. Every other line is data of its
+// section, also one whose first field is no number: the section rejects it with its message. A
+// line of data that cannot be read at all (too long, a quote that does not close, in a UTF-8 file
+// no UTF-8 or characters the configuration cannot hold) comes back rejected already.
 bool CsvLeser::Naechste(CsvZeile& z) {
     while (pos_ < inhalt_.size()) {
         std::size_t ende = inhalt_.find('\n', pos_);
@@ -841,40 +435,68 @@ bool CsvLeser::Naechste(CsvZeile& z) {
         z.text.assign(inhalt_, pos_, laenge);
         pos_ = ende + 1;
         ++zeilenNr_;
+        z.abgelehnt = false;
 
-        if (z.text.size() > MaxZeilenlaenge) {
-            Melden(Format(Tx("Fehler: Die Zeile ist l\xE4"
-                             "nger als %d Zeichen!\nZeile wird ignoriert!"),
-                          static_cast<int>(MaxZeilenlaenge)));
-            continue;
+        // ";" and the double quote are the same byte in either encoding: the fields of the line as
+        // it stands tell what kind of line it is.
+        const bool geschlossen = FelderZerlegen(z.text, z.felder);
+        const std::string& erstes = z.feld(0);
+        z.abschnitt = !erstes.empty() && erstes.front() == '[' && erstes.find(']') != std::string::npos;
+        if (z.abschnitt) {
+            if (utf8_) z.text = platform::Utf8ToWindows1252(z.text);
+            abschnittBegonnen_ = true;
+            return true;
         }
+        if (Uebergangen(z)) continue;
+
+        if (z.text.size() > MaxZeilenlaenge)
+            return Vorab(z, Format(Tx("Fehler: Die Zeile ist l\xE4"
+                                      "nger als %d Zeichen!\nZeile wird ignoriert!"),
+                                   static_cast<int>(MaxZeilenlaenge)));
+        if (!geschlossen)
+            return Vorab(z, Format(Tx("Fehler: In der Zeile \"%s\" schlie\xDF" "t ein Anf\xFChrungszeichen nicht!\n"
+                                      "Zeile wird ignoriert!"),
+                                   utf8_ ? platform::Utf8ToWindows1252(z.text) : z.text));
         const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
         if (utf8_ && !std::all_of(z.text.begin(), z.text.end(), ascii)) {
+            bool mehrbyte = false;
+            // A line pasted from a Windows-1252 file: its bytes are shown as they stand.
+            if (!GueltigesUtf8(z.text, mehrbyte))
+                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist kein UTF-8-Text wie der Rest der Datei!\n"
+                                          "Zeile wird ignoriert!"),
+                                       z.text));
             std::optional<std::string> text = AusUtf8(z.text);
-            if (!text) {
-                Melden(Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der Konfiguration "
-                                 "(Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
-                              platform::Utf8ToWindows1252(z.text)));
-                continue;
-            }
+            if (!text)
+                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der "
+                                          "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
+                                       platform::Utf8ToWindows1252(z.text)));
             z.text = std::move(*text);
+            FelderZerlegen(z.text, z.felder);
         }
-        const std::size_t erstes = z.text.find_first_not_of(" \t");
-        z.abschnitt =
-            erstes != std::string::npos && z.text[erstes] == '[' && z.text.find(']', erstes) != std::string::npos;
-        z.felder.clear();
-        if (z.abschnitt) return true;
-
-        std::string rest = z.text;
-        while (!rest.empty()) {
-            // The splitter trims; only a field of one blank comes back as it stood.
-            z.felder.push_back(FeldAbtrennenMitLeerzeichen(rest, ';', true));
-            if (z.felder.back() == " ") z.felder.back().clear();
-        }
-        long long zahl;
-        if (GanzeZahl(z.feld(0), zahl) || (z.feld(0).empty() && GanzeZahl(z.feld(1), zahl))) return true;
+        return true;
     }
     return false;
+}
+
+bool CsvLeser::Uebergangen(const CsvZeile& z) {
+    const auto leer = [](const std::string& f) { return f.empty(); };
+    if (std::all_of(z.felder.begin(), z.felder.end(), leer)) return true;
+    long long zahl;
+    if (GanzeZahl(z.feld(0), zahl) || (z.feld(0).empty() && GanzeZahl(z.feld(1), zahl))) return false;
+    if (IstKopfzeile(z.felder)) return true;
+    const bool kommentar = std::count_if(z.felder.begin(), z.felder.end(), std::not_fn(leer)) == 1 ||
+                           Trimmen(z.text).rfind("//", 0) == 0 || !abschnittBegonnen_;
+    if (kommentar)
+        Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
+                         "bergangen."),
+                      utf8_ ? platform::Utf8ToWindows1252(z.text) : z.text));
+    return kommentar;
+}
+
+bool CsvLeser::Vorab(CsvZeile& z, const std::string& meldung) {
+    Melden(meldung);
+    z.abgelehnt = true;
+    return true;
 }
 
 void CsvLeser::Lesen() {
@@ -886,12 +508,13 @@ void CsvLeser::Lesen() {
         } else if (!Naechste(z)) {
             return;
         }
+        if (z.abgelehnt) continue;
         if (!z.abschnitt) {
             Melden(Format(Tx("Fehler: Die Zeile \"%s\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!"),
                           z.text));
             continue;
         }
-        const std::string gross = Grossbuchstaben(z.text);
+        const std::string gross = Grossbuchstaben(z.feld(0));
         std::size_t abschnitt = 0;
         while (abschnitt < std::size(kAbschnitte) && gross.find(kAbschnitte[abschnitt]) == std::string::npos)
             ++abschnitt;
@@ -965,11 +588,6 @@ void CsvLeser::LueckenSchliessen(const Leereintraege& leer) {
 }
 
 void CsvLeser::Kanaele() {
-    abschnittZaehlt_ = false;
-    struct Zurueck {
-        bool& zaehlt;
-        ~Zurueck() { zaehlt = true; }
-    } zurueck{abschnittZaehlt_};
     const auto fehler = [&](long long nr, const CsvZeile& z, const std::string& meldung) {
         Melden(Format(meldung, nr, z.text));
     };
@@ -979,6 +597,7 @@ void CsvLeser::Kanaele() {
             zurueck_ = std::move(z);
             return;
         }
+        if (z.abgelehnt) continue;
         long long nr, bus, art, kanal, offs, csvId, id, version;
         if (!ZahlImBereich(z.feld(0), 1, MaxKanaele, nr)) {
             Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC"
@@ -1074,6 +693,14 @@ void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<
             zurueck_ = std::move(z);
             return;
         }
+        if (z.abgelehnt) {
+            // An entry line rejected before its fields were read takes its item lines with it.
+            if (!z.feld(0).empty()) {
+                ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
+                aktuell = 0;
+            }
+            continue;
+        }
         if (!z.feld(0).empty()) {
             ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
             aktuell = Eintragszeile(tabelle, abschnitt, z);
@@ -1098,8 +725,8 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
     Eintrag neu = tabelle.nr(nr);
     if (!(this->*abschnitt.lesen)(nr, z, neu)) return abgelehnt();
     if (neu.Name.empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
-        OhneNamenVerwendet(abschnitt.name, nr, z, abschnitt.grundZaehlt);
-        return abschnitt.grundZaehlt ? 0 : abgelehnt();
+        OhneNamenVerwendet(abschnitt.name, nr, z);
+        return abschnitt.nrFolgt ? abgelehnt() : 0;
     }
     Gelesen& gelesen = this->*abschnitt.gelesen;
     if (gelesen[nr]) Ersetzt(abschnitt.name, nr);
@@ -1190,8 +817,7 @@ bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgan
         Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
                          "tige "
                          "Uhrzeit!\nZeile wird ignoriert!"),
-                      nr, z.feld(2)),
-               false);
+                      nr, z.feld(2)));
         return false;
     }
     long long profil;
@@ -1199,8 +825,7 @@ bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgan
         Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
                          "ltiger Eintrag in "
                          "Spalte Profil!\nZeile wird ignoriert!"),
-                      nr),
-               false);
+                      nr));
         return false;
     }
     NameSetzen(sv.Name, z.feld(1), "[SCHALTVORGANGSPARAMETER]", nr);
@@ -1242,6 +867,7 @@ void CsvLeser::Wochenprogramme() {
             zurueck_ = std::move(z);
             return;
         }
+        if (z.abgelehnt) continue;
         long long tag;
         if (!GanzeZahl(z.feld(0), tag)) {
             Melden(
@@ -1263,9 +889,9 @@ void CsvLeser::Wochenprogramme() {
 
 // The exception days run to the end of the file: a section line here is an invalid line.
 void CsvLeser::Ausnahmetage() {
-    abschnittZaehlt_ = false;
     CsvZeile z;
     while (Naechste(z)) {
+        if (z.abgelehnt) continue;
         long long nr;
         if (z.abschnitt || !ZahlImBereich(z.feld(0), 1, MaxAusnahmetage, nr)) {
             Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
@@ -1346,7 +972,9 @@ TKonfiguration& LeererArbeitsstand() {
     return arbeit;
 }
 
-Ablehnungen AbgelehnteZeilen(const std::string& text) {
+}  // namespace
+
+Ablehnungen csvdatei::AbgelehnteZeilen(const std::string& text) {
     Ablehnungen abgelehnt;
     CsvLeser leser(text, LeererArbeitsstand(), &abgelehnt);
     try {
@@ -1357,11 +985,8 @@ Ablehnungen AbgelehnteZeilen(const std::string& text) {
     return abgelehnt;
 }
 
-}  // namespace
-
-bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* fehlerAnzahl,
-                           int* abgelehnteZeilen, std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen) {
-    if (fehlerAnzahl != nullptr) *fehlerAnzahl = 0;
+bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnteZeilen,
+                           std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen) {
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
     if (fehlendeTeile != nullptr) fehlendeTeile->clear();
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = 0;
@@ -1380,31 +1005,33 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     }
 
     TKonfiguration& arbeit = LeererArbeitsstand();
-    const Leereintraege leer{arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1), arbeit.Tagesprogramme.nr(1),
-                             arbeit.Ausnahmetage.nr(1)};
+    const Leereintraege leer{arbeit.Kanaele.nr(1), arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1),
+                             arbeit.Tagesprogramme.nr(1), arbeit.Ausnahmetage.nr(1)};
     CsvLeser leser(inhalt, arbeit);
     if (leser.Utf8()) AddLogLine(Format(Tx("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
     try {
         leser.Lesen();
     } catch (const ImportAbbruch&) {
-        if (fehlerAnzahl != nullptr) *fehlerAnzahl = leser.Fehler();
         if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
         return false;
     }
 
     // Numbers whose lines were rejected, and gaps in the numbering, leave channels without a bus
     // address; they go, and the later channels move up with their group references.
-    for (std::size_t i = arbeit.Kanaele.anzahl(); i >= 1; --i)
+    const std::size_t kanaele = arbeit.Kanaele.anzahl();
+    for (std::size_t i = kanaele; i >= 1; --i)
         if (arbeit.Kanaele.nr(i).BusAdr == 0) KanalLoeschen(i, arbeit);
+    // The deletion leaves the name and the parameter of the freed places behind; they become as every
+    // place behind the count, so that the record holds nothing the file did not.
+    for (std::size_t i = arbeit.Kanaele.anzahl() + 1; i <= kanaele; ++i) arbeit.Kanaele.nr(i) = leer.kanal;
     // So do the other tables' entries that no line filled: none stays behind as a nameless entry that
     // the record would count, store and send as a real one.
     leser.LueckenSchliessen(leer);
 
     std::memcpy(&konfiguration, &arbeit, sizeof(TKonfiguration));
-    const int fehler = leser.Fehler();
+    const int abgelehnt = leser.Abgelehnt();
     const std::vector<std::string> fehlend = leser.FehlendeTeile();
-    if (fehlerAnzahl != nullptr) *fehlerAnzahl = fehler;
-    if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = leser.Abgelehnt();
+    if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = abgelehnt;
     if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = leser.Gekuerzt();
     // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
@@ -1418,15 +1045,11 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
         // What a batch write sends is the configuration with the cut names.
         if (KommandozeileSchreiben) Batchwarnung(text);
     }
-    if (fehler > 0)
-        AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), fehler));
+    // Every rejected line counts, whichever section rejected it and why: the number the window and
+    // the result file give too.
+    if (abgelehnt > 0)
+        AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), abgelehnt));
     else if (fehlend.empty() && leser.Gekuerzt() == 0)
         AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     return true;
-}
-
-std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner) {
-    std::string text;
-    for (const std::string& teil : teile) text += (text.empty() ? "" : trenner) + teil;
-    return text;
 }
