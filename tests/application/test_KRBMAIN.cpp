@@ -1036,7 +1036,10 @@ TEST_F(Hauptfenster, AFailedSaveAsKeepsTheCurrentFile) {
     fragen.fragen.clear();
     EXPECT_FALSE(f->M_SpeichernunterClick());
     ASSERT_FALSE(fragen.fragen.empty());
-    EXPECT_EQ(fragen.fragen.back(), "Die Konfiguration konnte nicht in \"" + nirgends + "\" gespeichert werden!");
+    // The box names the file and, on the next line, the reason the system gave.
+    const std::string erwartet = "Die Konfiguration konnte nicht in \"" + nirgends + "\" gespeichert werden!\n";
+    EXPECT_EQ(fragen.fragen.back().substr(0, erwartet.size()), erwartet) << fragen.fragen.back();
+    EXPECT_GT(fragen.fragen.back().size(), erwartet.size());
     EXPECT_EQ(Einstellungen.filename, datei);
     f->Timer1Timer();
     EXPECT_TRUE(f->StatusText(0).endsWith(QStringLiteral("/Plan.CSV"))) << f->StatusText(0).toStdString();
