@@ -9,6 +9,7 @@
 #include "file_names.h"
 #include "process.h"
 #include "swtools10.h"
+#include "text_file.h"
 
 ProzessEndeZeiten ProzessEndeWartezeit;
 
@@ -107,7 +108,7 @@ int ProgrammAusfuehren(const std::string& programFile, const std::vector<std::st
         } else if (pipeError != 0) {
             output->push_back("Could not create outputfile \"pipe\"!\r" + ErrorText(pipeError));
         } else if (request.captureOutput) {
-            *output = platform::SplitLines(waited.output);
+            *output = platform::SplitTextLines(waited.output);
         }
     }
 

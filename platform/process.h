@@ -58,8 +58,4 @@ bool ProcessRunning(pid_t pid);
 // Sends the signal; false when it cannot be delivered.
 bool SendSignal(pid_t pid, int signal);
 
-// Splits captured output into lines at line feeds, dropping a carriage return before them; a last
-// line without line feed counts, an empty text has no lines.
-std::vector<std::string> SplitLines(const std::string& text);
-
 }  // namespace platform
