@@ -108,14 +108,14 @@ int Spawn(const SpawnRequest& request, SpawnedChild& child, int* pipeError) {
     posix_spawnattr_setflags(&attributes.attributes, flags);
 
     std::vector<std::string> argvText;
-    argvText.push_back(request.argumentZero.empty() ? request.program : request.argumentZero);
+    argvText.push_back(request.argumentZero.empty() ? request.program.str() : request.argumentZero);
     argvText.insert(argvText.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (std::string& arg : argvText) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const bool searchPath = request.program.find('/') == std::string::npos;
+    const bool searchPath = request.program.str().find('/') == std::string::npos;
     const int rc = searchPath
                        ? posix_spawnp(&pid, request.program.c_str(), &files.actions, &attributes.attributes, argv.data(), environ)
                        : posix_spawn(&pid, request.program.c_str(), &files.actions, &attributes.attributes, argv.data(), environ);

@@ -13,12 +13,14 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "file_names.h"
+
 namespace platform {
 
 struct SpawnRequest {
-    std::string program;                 // a path, or a bare name looked up in PATH
-    std::vector<std::string> arguments;  // behind the program name
-    std::string workingFolder;           // empty: the caller's
+    SystemName program;                  // a path, or a bare name looked up in PATH
+    std::vector<std::string> arguments;  // behind the program name, in the system's text
+    SystemName workingFolder;            // empty: the caller's
     bool captureOutput = false;          // standard output and standard error into one pipe
     std::string argumentZero;            // the child's own name (argv[0]); empty: program
     int standardStreams = -1;            // not -1: this descriptor is the child's input and output

@@ -11,7 +11,7 @@ namespace platform {
 
 int ReadFileBytes(const std::string& path, std::string& content) {
     content.clear();
-    const int fd = ::open(NativeName(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFile(NativeName(path), O_RDONLY);
     if (fd < 0) return errno;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -79,7 +79,7 @@ protected:
         const std::string file = dir.file("received.eml");
         krbsw_test::writeFile(file, message);
         platform::SpawnRequest request;
-        request.program = "python3";
+        request.program = platform::NativeName("python3");
         request.arguments = {MAIL_TEST_SOURCE "/mime_check.py", file};
         request.captureOutput = true;
         platform::SpawnedChild child;

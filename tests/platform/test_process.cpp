@@ -21,9 +21,9 @@ namespace {
 platform::SpawnRequest Request(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& folder, bool capture) {
     platform::SpawnRequest request;
-    request.program = program;
+    request.program = platform::NativeName(program);
     request.arguments = arguments;
-    request.workingFolder = folder;
+    request.workingFolder = platform::NativeName(folder);
     request.captureOutput = capture;
     return request;
 }
@@ -129,7 +129,7 @@ TEST(Process, NameProcessGroupAndStreamsOfAChild) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     platform::SpawnRequest request;
-    request.program = "/bin/sh";
+    request.program = platform::NativeName("/bin/sh");
     request.argumentZero = "named-child";
     request.arguments = {"-c", "read line; echo \"$line $0 $(cut -d' ' -f5 /proc/$$/stat) $$\""};
     request.standardStreams = pair[1];
