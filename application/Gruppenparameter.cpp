@@ -41,11 +41,11 @@ std::string WertfeldHinweis(const TObj_ParamInfo& info) {
 }
 
 TGruppenparameter::TGruppenparameter(TKonfiguration& konfiguration, TGruppe& puffer, TKanalseite& kanalseite,
-                                     TGruppenseite& gruppenseite, int32_t& auswahlbudget)
+                                     std::vector<TParameterEintrag>& gruppenParam, int32_t& auswahlbudget)
     : konfiguration_(konfiguration),
       puffer_(puffer),
       kanalseite_(kanalseite),
-      gruppenseite_(gruppenseite),
+      gruppenParam_(gruppenParam),
       auswahlbudget_(auswahlbudget) {}
 
 TParameterwahl TGruppenparameter::ProgParamWaehlen(int item, const std::string& kennung) {
@@ -65,8 +65,8 @@ TParameterwahl TGruppenparameter::ProgParamWaehlen(int item, const std::string& 
 
 TParameterwahl TGruppenparameter::GruppenParamWaehlen(int item, const std::string& kennung) {
     TParameterwahl w;
-    if (!Gueltig(item, gruppenseite_.GruppenParam.size())) return w;
-    TObj_ParamInfo& p = *gruppenseite_.GruppenParam[static_cast<std::size_t>(item)].Info;
+    if (!Gueltig(item, gruppenParam_.size())) return w;
+    TObj_ParamInfo& p = *gruppenParam_[static_cast<std::size_t>(item)].Info;
     w.Gewaehlt = true;
     p.ErlaubteZeichenSetzen();
     ErlaubteZeichen = p.ErlaubteZeichen;
@@ -79,7 +79,7 @@ TParameterwahl TGruppenparameter::GruppenParamWaehlen(int item, const std::strin
 }
 
 int TGruppenparameter::InGruppeUebernehmen(int progItem, int gruppenItem, const std::string& wert) {
-    auto& gruppe = gruppenseite_.GruppenParam;
+    auto& gruppe = gruppenParam_;
     const TObj_ParamInfo* quelle = nullptr;
     if (Gueltig(gruppenItem, gruppe.size())) quelle = gruppe[static_cast<std::size_t>(gruppenItem)].Info.get();
     else if (Gueltig(progItem, kanalseite_.ProgParam.size()))
@@ -119,7 +119,7 @@ int TGruppenparameter::InGruppeUebernehmen(int progItem, int gruppenItem, const 
 }
 
 bool TGruppenparameter::AusGruppeEntfernen(int item) {
-    auto& gruppe = gruppenseite_.GruppenParam;
+    auto& gruppe = gruppenParam_;
     if (!Gueltig(item, gruppe.size())) return false;
     if (!ParameterAusGruppeEntfernen(*gruppe[static_cast<std::size_t>(item)].Info, puffer_, konfiguration_))
         return false;
@@ -146,7 +146,6 @@ int TGruppenparameter::ParameterLoeschen(int item) {
         return -2;
     }
     if (!ParameterkanalLoeschen({p.Busadresse, p.SWNO, p.OFFSET, p.Art})) return -2;
-    gruppenseite_.KanaeleNeuNummeriert();
     liste.erase(liste.begin() + item);
     --auswahlbudget_;
     if (kanalseite_.AnzahlKanaeleUndParameter > 0) --kanalseite_.AnzahlKanaeleUndParameter;

@@ -4,14 +4,15 @@
 // the value field with its key filter, putting the parameter with its value into the group, taking
 // it out again, and deleting a parameter channel from the configuration.
 //
-// The two lists are those of the channel page and the group editor; this class works on them and
-// on GruppenPuffer. Main thread only; refusals go to the message box.
+// The two lists are those of the channel page and the group editor (TGruppenseite::GruppenParam);
+// this class works on them and on GruppenPuffer. Main thread only; refusals go to the message box.
 
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "Gruppenseite.h"
+#include "Gruppentabelle.h"
 #include "Kanalseite.h"
 #include "Konfiguration.h"
 
@@ -44,8 +45,9 @@ std::string GruppenparameterText(const TObj_ParamInfo& p);
 
 class TGruppenparameter {
 public:
+    // gruppenParam: the group editor's list LB_GruppenParam.
     TGruppenparameter(TKonfiguration& konfiguration, TGruppe& puffer, TKanalseite& kanalseite,
-                      TGruppenseite& gruppenseite, int32_t& auswahlbudget);
+                      std::vector<TParameterEintrag>& gruppenParam, int32_t& auswahlbudget);
 
     // The characters allowed in E_Wert for the chosen parameter.
     std::bitset<256> ErlaubteZeichen;
@@ -59,13 +61,14 @@ public:
     // Takes entry item out of the group; true when removed.
     bool AusGruppeEntfernen(int item);
     // Deletes the channel of item of LB_ProgParam; the item to select afterwards (-1: none left),
-    // -2 when refused.
+    // -2 when refused. The channel table is renumbered then: whoever holds the group editor tells it
+    // (TGruppenseite::KanaeleNeuNummeriert).
     int ParameterLoeschen(int item);
 
 private:
     TKonfiguration& konfiguration_;
     TGruppe& puffer_;
     TKanalseite& kanalseite_;
-    TGruppenseite& gruppenseite_;
+    std::vector<TParameterEintrag>& gruppenParam_;
     int32_t& auswahlbudget_;
 };

@@ -15,8 +15,7 @@
 namespace {
 
 bool IstDatei(const std::string& pfad) {
-    struct stat st {};
-    return ::stat(platform::NativeName(pfad).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return platform::IsRegularFile(platform::NativeName(pfad));
 }
 
 // folder + the entry matching name without regard to case; empty when there is none.
@@ -114,7 +113,7 @@ void HilfedateiErsatz(std::string& dateiname) {
 
 bool HilfeInhaltZeigen(const std::string& dateiname) {
     struct stat st {};
-    if (dateiname.empty() || ::stat(platform::NativeName(dateiname).c_str(), &st) != 0) {
+    if (dateiname.empty() || !platform::FileStatus(platform::NativeName(dateiname), st)) {
         MsgDlg.Zeigen(Format(Tx("Die Hilfedatei \"%s\" wurde nicht gefunden!"), dateiname), mtFehler, 0, mbOK);
         return false;
     }

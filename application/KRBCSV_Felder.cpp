@@ -216,7 +216,7 @@ bool Formatkopf(std::string_view text) {
 bool IstCsvKonfigurationsdatei(std::string& dateiname) {
     if (Grossbuchstaben(csvdatei::Endung(dateiname)) != ".CSV") return false;
     dateiname = csvdatei::DateinameVervollstaendigen(dateiname);
-    std::ifstream datei(platform::NativeName(dateiname), std::ios::binary);
+    std::ifstream datei(platform::NativeName(dateiname).path(), std::ios::binary);
     if (!datei) return false;
     std::string kopf;
     std::string zeile;

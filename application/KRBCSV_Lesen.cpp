@@ -933,7 +933,7 @@ enum class Lesefehler { Keiner, Oeffnen, Lesen };
 // The whole file in inhalt (its capacity kept from read to read).
 Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
     inhalt.clear();
-    const int datei = ::open(platform::NativeName(name).c_str(), O_RDONLY | O_CLOEXEC);
+    const int datei = platform::OpenFile(platform::NativeName(name), O_RDONLY);
     if (datei < 0) return Lesefehler::Oeffnen;
     struct stat st {};
     std::size_t n = 0;

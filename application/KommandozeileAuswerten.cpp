@@ -97,25 +97,25 @@ bool Ziffernfolge(const std::string& text, long& wert) {
     return true;
 }
 
-// A value of the command line as messages and the log show it: the command line is UTF-8, the
-// program's texts are Windows-1252.
-std::string Lesbar(const std::string& wert) { return platform::ShownNativeName(wert); }
+// A name of the command line: the command line holds the system's text (UTF-8).
+platform::SystemName Kommandozeilenname(const std::string& wert) { return platform::SystemName::Given(wert.c_str()); }
 
-// A file or folder name of the command line (UTF-8) in the program's form, with "/" separators and
+// A value of the command line as messages and the log show it: the program's texts are Windows-1252.
+std::string Lesbar(const std::string& wert) { return platform::ShownNativeName(Kommandozeilenname(wert)); }
+
+// A file or folder name of the command line in the program's form, with "/" separators and
 // relative names taken in the working folder; std::nullopt when the program cannot hold the name.
 std::optional<std::string> VollerPfad(const std::string& wert) {
-    std::string pfad = PfadNormieren(wert);
+    const std::string pfad = PfadNormieren(wert);
     if (!pfad.empty() && pfad[0] != '/') {
-        std::error_code ec;
-        const fs::path cwd = fs::current_path(ec);
-        if (!ec) pfad = PfadMitTrenner(cwd.string()) + pfad;
+        const platform::SystemName ordner = platform::CurrentFolder();
+        if (!ordner.empty()) return platform::NameFromNative(ordner / Kommandozeilenname(pfad));
     }
-    return platform::NameFromNative(pfad);
+    return platform::NameFromNative(Kommandozeilenname(pfad));
 }
 
 bool DateiVorhanden(const std::string& pfad) {
-    std::error_code ec;
-    return !pfad.empty() && fs::is_regular_file(platform::NativeName(pfad), ec);
+    return !pfad.empty() && platform::IsRegularFile(platform::NativeName(pfad));
 }
 
 // The message that refuses a name of the command line that the program cannot hold.
@@ -150,14 +150,13 @@ struct Auswertung {
 
     bool Ergebnisdatei(const std::string& abschnitt) {
         const std::string wert = OhneAnfuehrung(Abschnittswert(abschnitt));
-        const std::optional<std::string> gehalten = platform::NameFromNative(PfadNormieren(wert));
+        const std::optional<std::string> gehalten = platform::NameFromNative(Kommandozeilenname(PfadNormieren(wert)));
         if (!gehalten) return Fehler(KommandozeileFehlerErgebnisdateiname, NichtDarstellbar(wert));
         const std::string pfad = *gehalten;
         const std::size_t schraeg = pfad.rfind('/');
         const std::string ordner = schraeg == std::string::npos ? std::string() : pfad.substr(0, schraeg + 1);
         const std::string name = schraeg == std::string::npos ? pfad : pfad.substr(schraeg + 1);
-        std::error_code ec;
-        if (!ordner.empty() && !fs::is_directory(platform::NativeName(ordner), ec)) {
+        if (!ordner.empty() && !platform::IsFolder(platform::NativeName(ordner))) {
             return Fehler(KommandozeileFehlerErgebnisverzeichnis,
                           Format(Tx("FATALER FEHLER! Das  Ergebnisdatei-Verzeichnis \"%s\" existiert nicht!"),
                                  ordner));
@@ -300,7 +299,7 @@ struct Auswertung {
                 const std::string wert = PfadNormieren(Wert(item, '='));
                 if (wert.empty()) continue;
                 // Files would land in another folder than the one named.
-                const std::optional<std::string> ordner = platform::NameFromNative(wert);
+                const std::optional<std::string> ordner = platform::NameFromNative(Kommandozeilenname(wert));
                 if (!ordner) return Fehler(KommandozeileFehlerDatei, NichtDarstellbar(wert));
                 KommandozeileVerzeichnis = PfadMitTrenner(*ordner);
             }

@@ -18,6 +18,7 @@
 #include "config_file_library/texte.h"
 #include "std_regex.h"
 #include "swtools10.h"
+#include "standard_error.h"
 
 std::string DateiendungGross(const std::string& dateiname) {
     const std::string pfad = PfadNormieren(dateiname);
@@ -52,10 +53,11 @@ void FehlerZaehlen(int art, const char* text) {
     if (art == KrbdiskMeldungFehler) ++g_fehlermeldungen;
     if (g_weitergeben != nullptr) g_weitergeben(art, text);
     else
-        // The library's texts are Windows-1252; standard error takes UTF-8.
-        std::fprintf(stderr, "KRBDISK4: %s%s\n",
-                     art == KrbdiskMeldungFehler ? "Fehler: " : art == KrbdiskMeldungWarnung ? "Warnung: " : "",
-                     platform::Windows1252ToUtf8(text ? text : "").c_str());
+        platform::StandardErrorLine(std::string("KRBDISK4: ") +
+                                    (art == KrbdiskMeldungFehler     ? "Fehler: "
+                                     : art == KrbdiskMeldungWarnung ? "Warnung: "
+                                                                    : "") +
+                                    (text ? text : ""));
 }
 
 // Loads a .KRB file and counts the errors the library reports meanwhile.
@@ -256,7 +258,7 @@ bool IstGeschuetzteBeschreibungsdatei(const std::string& dateiname) {
 TDateistand DateistandLesen(const std::string& dateiname) {
     TDateistand stand;
     struct stat st {};
-    if (dateiname.empty() || ::stat(platform::NativeName(dateiname).c_str(), &st) != 0) return stand;
+    if (dateiname.empty() || !platform::FileStatus(platform::NativeName(dateiname), st)) return stand;
     stand.Vorhanden = true;
     stand.Geraet = st.st_dev;
     stand.Knoten = st.st_ino;

@@ -67,10 +67,7 @@ const TVersionsblock& ProgrammVersionsblock() {
 void ProgrammVersionsblockErsetzen(std::optional<TVersionsblock> block) { g_ersatz = std::move(block); }
 
 std::string Programmdatei() {
-    char puffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", puffer, sizeof puffer - 1);
-    if (n <= 0) return {};
-    const std::string native(puffer, static_cast<std::size_t>(n));
+    const platform::SystemName native = platform::ExecutableName();
     return platform::NameFromNative(native).value_or(platform::ShownNativeName(native));
 }
 
@@ -143,7 +140,7 @@ std::string VersionAlsText(uint64_t v) {
 
 double DateiAenderungszeit(const std::string& dateiname) {
     struct stat st {};
-    if (dateiname.empty() || ::stat(platform::NativeName(dateiname).c_str(), &st) != 0) return 0;
+    if (dateiname.empty() || !platform::FileStatus(platform::NativeName(dateiname), st)) return 0;
     bool sommer = false;
     return OrtszeitAusUtc(sommer, static_cast<double>(st.st_mtime) / 86400.0 + 25569.0);
 }

@@ -13,18 +13,14 @@
 #include "stop_signals.h"
 #include "swtools10_Ergebnis.h"
 #include "swtools10.h"
+#include "standard_error.h"
 
 namespace {
 
 std::unique_ptr<platform::LockFile> g_lock;
 std::atomic<bool> g_wartet{false};
 
-// One line on standard error, in UTF-8 as a whole (the terminal, or the mail of a scheduled run): the
-// program's texts and the folder names in them are Windows-1252.
-void Melden(const std::string& text) {
-    std::fprintf(stderr, "krbsw: %s\n", platform::Windows1252ToUtf8(text).c_str());
-    std::fflush(stderr);
-}
+void Melden(const std::string& text) { platform::StandardErrorLine("krbsw: " + text); }
 
 }  // namespace
 

@@ -100,7 +100,7 @@ void BM_CellStream10000WithProperties(benchmark::State& state) {
 BENCHMARK(BM_CellStream10000WithProperties)->Unit(benchmark::kMillisecond);
 
 void BM_ImportXlsx10000Cells(benchmark::State& state) {
-    const std::string file = std::string(KRBSW_SOURCE_DIR) + "/tests/components/fixtures/cells_10000.xlsx";
+    const std::string file = std::string(KRBSW_SOURCE_DIR) + "/tests/grid/fixtures/cells_10000.xlsx";
     for (auto _ : state) {
         TStringGridData data;
         TWindowlessCellHost host;

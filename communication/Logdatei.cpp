@@ -12,6 +12,7 @@
 #include "codepages.h"
 #include "swtools10.h"
 #include "safe_file.h"
+#include "standard_error.h"
 
 std::vector<std::string> TextZeilen(const std::string& text) {
     std::vector<std::string> zeilen;
@@ -79,7 +80,7 @@ bool TLogdatei::Speichern() {
     Schliessen();
     const std::string name = Dateiname();
     if (const int fehler = platform::WriteFileSafely(name, Dateiinhalt(zeilen_)); fehler != 0) return Fehlschlag(fehler);
-    anhang_ = ::open(platform::NativeName(name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    anhang_ = platform::OpenFile(platform::NativeName(name), O_WRONLY | O_APPEND);
     if (anhang_ < 0) return Fehlschlag(errno);
     anhangName_ = name;
     fehler_ = 0;
@@ -90,10 +91,8 @@ bool TLogdatei::Fehlschlag(int fehler) {
     fehler_ = fehler;
     // Reported once per run: the log cannot carry the news of its own failure.
     if (!fehlerGemeldet_)
-        std::fprintf(stderr, "%s\n",
-                     platform::Windows1252ToUtf8(Format(KRKOM_tr("Die Logdatei \"%s\" kann nicht geschrieben werden (%s)."),
-                                                        Dateiname(), SystemfehlerText(fehler_)))
-                         .c_str());
+        platform::StandardErrorLine(Format(KRKOM_tr("Die Logdatei \"%s\" kann nicht geschrieben werden (%s)."),
+                                           Dateiname(), SystemfehlerText(fehler_)));
     fehlerGemeldet_ = true;
     return false;
 }

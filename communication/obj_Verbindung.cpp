@@ -60,14 +60,12 @@ bool AufAuftragWarten(TAuftragsVerwaltung& queue, const TAuftrag& job, P bedingu
 
 // True when the path names a regular file this process may read.
 bool LesbareDatei(const std::string& pfad) {
-    std::error_code ec;
-    const std::string native = platform::NativeName(pfad);
-    return std::filesystem::is_regular_file(native, ec) && ::access(native.c_str(), R_OK) == 0;
+    const platform::SystemName native = platform::NativeName(pfad);
+    return platform::IsRegularFile(native) && ::access(native.c_str(), R_OK) == 0;
 }
 
 bool Existiert(const std::string& pfad) {
-    std::error_code ec;
-    return std::filesystem::exists(platform::NativeName(pfad), ec);
+    return platform::Exists(platform::NativeName(pfad));
 }
 
 // The program folder with a trailing separator.

@@ -10,14 +10,13 @@ namespace components {
 
 bool IsExistingDirectory(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
-    struct stat st {};
-    return ::stat(platform::NativeName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platform::IsFolder(platform::NativeName(path));
 }
 
 std::string BrowseStartFolder(const std::string& value) {
     if (value.empty()) {
-        char buf[PATH_MAX];
-        return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+        // The working folder in the program's form; one the program cannot name is no start.
+        return platform::NameFromNative(platform::CurrentFolder()).value_or(".");
     }
     std::string folder = value;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();

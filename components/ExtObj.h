@@ -1,8 +1,8 @@
 #pragma once
 // Small lists the grid keeps: TIntList (integers of one cell that report their changes),
 // TSortIndexList (the columns of an indexed sort, bit 31 marking a descending one) and
-// TControlList (a list that owns its objects). The marker windows, the popup caption and the file
-// picture are ui/ExtObj.h.
+// TControlList (a list that owns its objects), and TPictureSize, what a picture cell asks of the
+// pictures it shows. The marker windows, the popup caption and the file picture are ui/ExtObj.h.
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +63,16 @@ public:
     void FlipSortColumn(int col);
     int SortColumn(int index) const { return static_cast<int>(static_cast<uint32_t>(Items(index)) & ~kDescending); }
     bool SortAscending(int index) const { return (static_cast<uint32_t>(Items(index)) & kDescending) == 0; }
+};
+
+// A picture whose natural size a picture cell needs.
+class TPictureSize {
+public:
+    virtual int PictureWidth() const = 0;
+    virtual int PictureHeight() const = 0;
+
+protected:
+    ~TPictureSize() = default;
 };
 
 class TControlList : public TObject {

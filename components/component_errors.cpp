@@ -1,4 +1,5 @@
 #include "component_errors.h"
+#include "standard_error.h"
 
 #include <cstdio>
 
@@ -21,7 +22,7 @@ void ReportComponentError(const std::string& where, const std::string& message) 
         } catch (...) {
         }
     }
-    std::fprintf(stderr, "%s: %s\n", where.c_str(), message.c_str());
+    platform::StandardErrorLine(where + ": " + message);
 }
 
 }  // namespace components

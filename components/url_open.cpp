@@ -38,7 +38,7 @@ bool OpenUrl(const std::string& value) {
     // program beyond the standard three (libraries open some without close-on-exec), and the
     // address in the system's text.
     platform::SpawnRequest request;
-    request.program = Opener();
+    request.program = platform::NativeName(Opener());
     request.arguments = {platform::Windows1252ToUtf8(*url)};
     platform::SpawnedChild child;
     if (platform::Spawn(request, child) != 0) return false;

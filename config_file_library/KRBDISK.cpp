@@ -17,6 +17,7 @@
 #include "program_folder.h"
 #include "safe_file.h"
 #include "texte.h"
+#include "standard_error.h"
 
 namespace {
 
@@ -25,8 +26,10 @@ namespace T = krbdisk_texte;
 std::atomic<KrbdiskMessageSink> g_sink{nullptr};
 
 void standardSink(int kind, const char* text) {
+    // The library's texts, and the file names in them, are Windows-1252.
     static const char* const kinds[] = {"", "Warnung: ", "Fehler: "};
-    std::fprintf(stderr, "KRBDISK4: %s%s\n", (kind >= 0 && kind <= 2) ? kinds[kind] : "", text);
+    platform::StandardErrorLine(std::string("KRBDISK4: ") + ((kind >= 0 && kind <= 2) ? kinds[kind] : "") +
+                                (text ? text : ""));
 }
 
 void melden(int kind, const std::string& text) {
@@ -87,11 +90,11 @@ std::optional<std::string> dateipfad(const char* fileName) {
     std::string path = fileName;
     for (char& c : path)
         if (c == '\\') c = '/';
-    return platform::NameFromNative(path);
+    return platform::NameFromNative(platform::SystemName::Given(path.c_str()));
 }
 
 void keineKonfigurationsdatei(const char* fileName, const char* meldung = T::KeineKonfigurationsdatei) {
-    melden(KrbdiskMeldungWarnung, format(meldung, fileName ? platform::ShownNativeName(fileName).c_str() : ""));
+    melden(KrbdiskMeldungWarnung, format(meldung, fileName ? platform::ShownNativeName(platform::SystemName::Given(fileName)).c_str() : ""));
 }
 
 // True for a header of the form the versions have, five digits, of a version after the current one:
@@ -329,10 +332,10 @@ extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* ko
         ioFehlerMelden(EILSEQ, T::LadenFehler);
         return false;
     }
-    const std::string path = platform::NativeName(*name);
+    const platform::SystemName path = platform::NativeName(*name);
     Datei datei;
     do {
-        datei.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        datei.fd = platform::OpenFile(path, O_RDONLY);
     } while (datei.fd < 0 && errno == EINTR);
     if (datei.fd < 0) {
         ioFehlerMelden(errno, T::LadenFehler);

@@ -33,12 +33,6 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string executablePath() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    return n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string();
-}
-
 int collectModule(dl_phdr_info* info, std::size_t, void* data) {
     auto* out = static_cast<std::vector<TFaultModuleInfo>*>(data);
     TFaultModuleInfo m;
@@ -51,8 +45,10 @@ int collectModule(dl_phdr_info* info, std::size_t, void* data) {
     }
     if (lo >= hi) return 0;
     const bool program = out->empty();   // the loader lists the program first
-    m.FileName = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : (program ? executablePath() : "");
-    if (m.FileName.empty() || m.FileName[0] != '/') return 0;   // the kernel's vDSO has no file
+    m.FileName = info->dlpi_name && *info->dlpi_name ? platform::SystemName::Given(info->dlpi_name)
+                 : program                          ? platform::ExecutableName()
+                                                    : platform::SystemName();
+    if (m.FileName.empty() || m.FileName.str()[0] != '/') return 0;   // the kernel's vDSO has no file
     m.Handle = lo & ~static_cast<uintptr_t>(0xFFF);
     m.Start = lo;
     m.End = hi;
@@ -63,12 +59,11 @@ int collectModule(dl_phdr_info* info, std::size_t, void* data) {
 
 void fillFileData(TFaultModuleInfo& m) {
     // The real file behind a link ("libc.so.6" -> "libc.so.6"), for size, date and version.
-    char real[4096];
-    const std::string path = realpath(m.FileName.c_str(), real) ? std::string(real) : m.FileName;
+    const platform::SystemName path = platform::RealName(m.FileName);
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) m.FileSize = static_cast<uint64_t>(st.st_size);
+    if (platform::FileStatus(path, st)) m.FileSize = static_cast<uint64_t>(st.st_size);
     m.LastWriteTime = FileModifiedTime(path);
-    if (m.Kind != 1) m.Version = ModuleVersionFromName(path);
+    if (m.Kind != 1) m.Version = ModuleVersionFromName(path.str());
 }
 
 // The program's entry names the description and version the program gives itself now: the
@@ -321,19 +316,19 @@ TFaultDebugInfo lookUp(Dwfl* dwfl, uintptr_t address, bool returnAddress) {
     const Dwarf_Addr at = e.Address;
     Dwfl_Module* mod = dwfl ? dwfl_addrmodule(dwfl, at) : nullptr;
     if (!mod) {
-        const std::string path = ModuleFileNameLong(reinterpret_cast<const void*>(at));
+        const platform::SystemName path = ModuleFileNameLong(reinterpret_cast<const void*>(at));
         if (path.empty()) return e;   // kind 0
         e.Kind = 1;
-        e.ModuleName = SystemToAnsi(baseName(path));
+        e.ModuleName = platform::ShownNativeName(path.LastPart());
         e.ModuleHandle = reinterpret_cast<uintptr_t>(ModuleBaseOf(reinterpret_cast<const void*>(at)));
         return e;
     }
     Dwarf_Addr start = 0;
     const char* mainFile = nullptr;
     const char* name = dwfl_module_info(mod, nullptr, &start, nullptr, nullptr, nullptr, &mainFile, nullptr);
-    std::string path = mainFile ? mainFile : (name ? name : "");
-    if (path.empty() || path[0] == '[') path = ModuleFileNameLong(reinterpret_cast<const void*>(at));
-    e.ModuleName = SystemToAnsi(baseName(path));
+    platform::SystemName path = platform::SystemName::Given(mainFile ? mainFile : name);
+    if (path.empty() || path.str()[0] == '[') path = ModuleFileNameLong(reinterpret_cast<const void*>(at));
+    e.ModuleName = platform::ShownNativeName(path.LastPart());
     e.ModuleHandle = static_cast<uintptr_t>(start);
     e.Kind = 1;
     GElf_Off offset = 0;
@@ -417,9 +412,7 @@ void TFaultModulesList::DropChangedModules() {
     std::lock_guard<std::mutex> guard(lock_);
     modules_.erase(std::remove_if(modules_.begin(), modules_.end(),
                                   [](const TFaultModuleInfo& m) {
-                                      char real[4096];
-                                      const char* path = realpath(m.FileName.c_str(), real);
-                                      return FileModifiedTime(path ? path : m.FileName) != m.LastWriteTime;
+                                      return FileModifiedTime(platform::RealName(m.FileName)) != m.LastWriteTime;
                                   }),
                    modules_.end());
 }

@@ -16,13 +16,15 @@
 #include <ucontext.h>
 #include <vector>
 
+#include "file_names.h"
+
 namespace crash_reporter {
 
 // One loaded module.
 struct TFaultModuleInfo {
     uintptr_t Handle = 0;          // load address; serves as the module's handle
     uintptr_t Start = 0, End = 0;  // the range its loaded segments cover
-    std::string FileName;          // full path, system text
+    platform::SystemName FileName;  // full path
     std::string Description;
     std::string Version;           // empty when the module has none
     uint64_t FileSize = 0;

@@ -437,7 +437,7 @@ void TFaultModuleOptions::LoadFromStream(std::string_view data, std::size_t& pos
 std::string RunningModuleFileName() {
     // The module that holds this code: the program itself, or a shared library carrying the
     // crash reporter.
-    const std::string native = ModuleFileNameLong(reinterpret_cast<const void*>(&RunningModuleFileName));
+    const platform::SystemName native = ModuleFileNameLong(reinterpret_cast<const void*>(&RunningModuleFileName));
     return platform::NameFromNative(native).value_or(platform::ShownNativeName(native));
 }
 
@@ -574,9 +574,9 @@ void SplitToList(std::string_view separators, std::string_view text, std::vector
     }
 }
 
-double FileModifiedTime(const std::string& fileName) {
+double FileModifiedTime(const platform::SystemName& fileName) {
     struct stat st {};
-    if (::stat(ToSlashes(fileName).c_str(), &st) != 0) return 0;
+    if (!platform::FileStatus(fileName, st)) return 0;
     const time_t t = st.st_mtime;
     tm local{};
     localtime_r(&t, &local);
@@ -597,22 +597,22 @@ int UtcOffsetMinutes() { return UtcOffsetMinutesAt(static_cast<long long>(std::t
 bool IsRunningInIde() { return false; }
 
 bool CanWriteFile(const std::string& fileName) {
-    const std::string path = platform::NativeName(ToSlashes(fileName));
+    const platform::SystemName path = platform::NativeName(ToSlashes(fileName));
     struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const bool existed = platform::FileStatus(path, st);
     if (existed && S_ISDIR(st.st_mode)) return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = platform::OpenFile(path, O_RDWR | O_CREAT, 0666);
     if (fd < 0) return false;
     ::close(fd);
-    if (!existed) ::unlink(path.c_str());
+    if (!existed) platform::RemoveFile(path);
     return true;
 }
 
 bool CanReadFile(const std::string& fileName) {
-    const std::string path = platform::NativeName(ToSlashes(fileName));
+    const platform::SystemName path = platform::NativeName(ToSlashes(fileName));
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!platform::FileStatus(path, st) || S_ISDIR(st.st_mode)) return false;
+    const int fd = platform::OpenFile(path, O_RDONLY);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -624,14 +624,13 @@ std::string EnvironmentValue(const std::string& name) {
 }
 
 std::string UserProfileFolder() {
-    const std::string home = EnvironmentValue("HOME");
-    if (home.empty()) return "/";
-    return platform::NameFromNative(home).value_or(std::string());
+    const std::optional<platform::SystemName> home = platform::EnvironmentName("HOME");
+    if (!home) return "/";
+    return platform::NameFromNative(*home).value_or(std::string());
 }
 
 bool FolderExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(platform::NativeName(ToSlashes(path)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platform::IsFolder(platform::NativeName(ToSlashes(path)));
 }
 
 std::string WithTrailingSeparator(const std::string& folder) {
@@ -648,7 +647,7 @@ bool ResolveAccessiblePath(std::string& path, bool perProgramFolder, bool readOn
     auto accessible = [readOnly](const std::string& p) { return readOnly ? CanReadFile(p) : CanWriteFile(p); };
     if (accessible(path)) return true;
     auto ensure = [](const std::string& folder) {
-        return FolderExists(folder) || ::mkdir(platform::NativeName(folder).c_str(), 0700) == 0;
+        return FolderExists(folder) || platform::MakeFolder(platform::NativeName(folder), 0700) == 0;
     };
     const std::string home = UserProfileFolder();
     if (home.empty()) return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EConsts.h"
+#include "file_names.h"
 
 namespace crash_reporter {
 
@@ -265,7 +266,7 @@ std::string Trim(std::string_view text);
 
 // Last modification time of a file as a local date-time (days since 30 Dec 1899), 0 when missing.
 // fileName as the file system holds it (a loaded module's path).
-double FileModifiedTime(const std::string& fileName);
+double FileModifiedTime(const platform::SystemName& fileName);
 // Local time minus UTC, in minutes, now (or at the given Unix time).
 int UtcOffsetMinutes();
 int UtcOffsetMinutesAt(long long unixTime);

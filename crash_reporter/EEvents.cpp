@@ -172,7 +172,7 @@ void SaveLastHtmlPage(const std::string& folder, const std::string& text, uint16
 }
 
 std::string ReadTextFile(const std::string& fileName) {
-    std::ifstream in(platform::NativeName(fileName), std::ios::binary);
+    std::ifstream in(platform::NativeName(fileName).path(), std::ios::binary);
     if (!in) return std::string();
     std::ostringstream text;
     text << in.rdbuf();

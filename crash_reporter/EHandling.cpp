@@ -121,11 +121,11 @@ void initBody(int argc, char** argv, std::string_view optionsBlock) {
     // 4 and 8: state, lists and options; they live until the process ends.
     g_state = new ReporterState;
     ReporterState& st = *g_state;
-    char cwd[4096];
-    st.StartDirectory = getcwd(cwd, sizeof cwd) ? cwd : "";
+    // The report shows it in the program's text.
+    st.StartDirectory = platform::ShownNativeName(platform::CurrentFolder());
     st.StartTime = platform::LocalNowDateTime();
     // The report's parameters, in the program's text.
-    for (int i = 1; i < argc; ++i) st.Parameters.push_back(platform::ShownNativeName(argv[i] ? argv[i] : ""));
+    for (int i = 1; i < argc; ++i) st.Parameters.push_back(platform::ShownNativeName(platform::SystemName::Given(argv[i])));
     if (!optionsBlock.empty()) {
         OptionsStreamVersion = kOptionsFormatVersion;
         st.ModuleOptions.LoadFromStream(optionsBlock);

@@ -112,7 +112,7 @@ void copyLabel(char* target, std::size_t size, const std::string& text) {
 
 void setMinimalReportTexts(const std::string& logPath, const TFaultModuleOptions& options) {
     // The handlers open the file by the name the file system holds.
-    copyLabel(g_logPath, sizeof g_logPath, platform::NativeName(logPath));
+    copyLabel(g_logPath, sizeof g_logPath, platform::NativeName(logPath).str());
     copyLabel(g_labelException, sizeof g_labelException, options.GetText(28));
     copyLabel(g_labelAddress, sizeof g_labelAddress, options.GetText(30));
     copyLabel(g_labelType, sizeof g_labelType, options.GetText(32));

@@ -407,7 +407,7 @@ void FaultHandling::buildReport() {
         const auto modules = st.ModulesList.Snapshot();
         for (const TFaultModuleInfo& m : modules)
             if (m.Kind == 1) {
-                v[1] = m.Description.empty() ? SystemToAnsi(baseName(m.FileName)) : m.Description;
+                v[1] = m.Description.empty() ? platform::ShownNativeName(m.FileName.LastPart()) : m.Description;
                 v[2] = m.Version;
                 // The program's build time: its file was written by the link.
                 v[4] = m.LastWriteTime > 0 ? MailDateText(m.LastWriteTime) : std::string();
@@ -417,7 +417,7 @@ void FaultHandling::buildReport() {
     v[3] = parametersText();
     v[5] = MailDateText(now);
     v[6] = s.Address ? layout::FormatAddress(s.Address) : std::string();
-    v[7] = moduleKnown ? SystemToAnsi(baseName(module.FileName)) : std::string();
+    v[7] = moduleKnown ? platform::ShownNativeName(module.FileName.LastPart()) : std::string();
     v[8] = s.TypeName;
     message = NormalizeMessage(SystemToAnsi(fullMessage(s, v[7])));
     v[9] = message;

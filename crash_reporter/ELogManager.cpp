@@ -251,9 +251,8 @@ std::string TLogItem::LayoutText() const {
 TLogFile::TLogFile(const std::string& fileName, bool readOnly) : FileName(ToSlashes(fileName)) {
     ResolveAccessiblePath(FileName, true, readOnly);
     const std::string lockName = FileName + ".lock";
-    const std::string nativeLock = platform::NativeName(lockName);
-    lockFd_ = readOnly ? ::open(nativeLock.c_str(), O_RDONLY | O_CLOEXEC)
-                       : ::open(nativeLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const platform::SystemName nativeLock = platform::NativeName(lockName);
+    lockFd_ = readOnly ? platform::OpenFile(nativeLock, O_RDONLY) : platform::OpenFile(nativeLock, O_RDWR | O_CREAT, 0666);
     if (lockFd_ < 0 && !readOnly)
         throw ELogFileError("Cannot open the lock of the log file \"" + lockName +
                             "\": " + SystemToAnsi(std::strerror(errno)));

@@ -70,8 +70,7 @@ std::string AttachmentName(const std::string& fileName) {
 }
 
 bool FileExists(const std::string& fileName) {
-    struct stat st{};
-    return !fileName.empty() && ::stat(platform::NativeName(fileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !fileName.empty() && platform::IsRegularFile(platform::NativeName(fileName));
 }
 
 // Every line break of the text (CR LF, CR or LF) as CR LF.
@@ -346,8 +345,8 @@ std::vector<std::string> HandOverCopies(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         if (!FileExists(file)) continue;
         if (folder.empty()) {
-            std::string pattern = platform::NativeName(AttachmentFolder() + "/mail-XXXXXX");
-            if (!::mkdtemp(pattern.data())) throw std::runtime_error(SystemErrorMessage(errno));
+            platform::SystemName pattern = platform::NativeName(AttachmentFolder() + "/mail-XXXXXX");
+            if (const int error = platform::MakePrivateFolder(pattern)) throw std::runtime_error(SystemErrorMessage(error));
             folder = platform::NameFromNative(pattern).value_or(platform::ShownNativeName(pattern));
         }
         const std::string name = AttachmentName(file);
@@ -358,7 +357,7 @@ std::vector<std::string> HandOverCopies(const std::vector<std::string>& files) {
         names.push_back(name);
         if (same > 0) {
             target += "/" + std::to_string(same + 1);
-            if (::mkdir(platform::NativeName(target).c_str(), 0700) != 0 && errno != EEXIST)
+            if (platform::MakeFolder(platform::NativeName(target), 0700) != 0 && errno != EEXIST)
                 throw std::runtime_error(SystemErrorMessage(errno));
         }
         target += "/" + name;
@@ -377,7 +376,7 @@ enum class ToolOutcome { HandedOver, StartFailed, Failed };
 // running then, is a hand-over. error: the errno of a failed start; status: a non-zero exit status.
 ToolOutcome RunMailTool(const std::string& tool, const std::vector<std::string>& arguments, int& error, int& status) {
     platform::SpawnRequest request;
-    request.program = tool;
+    request.program = platform::NativeName(tool);
     request.arguments = arguments;
     platform::SpawnedChild child;
     error = platform::Spawn(request, child);
@@ -407,7 +406,7 @@ bool SendMapiMail(const std::string& recipients, const std::string& subject, con
                                            AnsiToSystem(Joined(TextLines(body), "\n"))};
         for (const std::string& copy : HandOverCopies(files)) {
             arguments.push_back("--attach");
-            arguments.push_back(platform::NativeName(copy));
+            arguments.push_back(platform::NativeName(copy).str());
         }
         for (const std::string& recipient : SplitList(recipients, ",;")) arguments.push_back(AnsiToSystem(recipient));
         int error = 0, status = 0;

@@ -107,7 +107,7 @@ std::string modulesTable(const TFaultModuleOptions& o, const std::vector<TFaultM
     for (int i = 0; i < 7; ++i) w[i] = o.GetText(84 + i).size();
     w[0] = std::max<std::size_t>(w[0], layout::kMinAddressColumnWidth);
     for (const TFaultModuleInfo& m : modules) {
-        const std::string path = SystemToAnsi(m.FileName);
+        const std::string path = platform::ShownNativeName(m.FileName);
         const auto slash = path.find_last_of('/');
         std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
         if (slash == 0) folder = "/";

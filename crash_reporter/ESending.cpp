@@ -116,11 +116,11 @@ private:
 // Moves a file: renamed, or copied and deleted across file systems.
 bool moveFile(const std::string& from, const std::string& to) {
     std::error_code error;
-    fs::rename(platform::NativeName(from), platform::NativeName(to), error);
+    fs::rename(platform::NativeName(from).path(), platform::NativeName(to).path(), error);
     if (!error) return true;
     const std::string data = ReadTextFile(from);
     if (platform::WriteFileSafely(to, data) != 0) return false;
-    fs::remove(platform::NativeName(from), error);
+    fs::remove(platform::NativeName(from).path(), error);
     return true;
 }
 
@@ -146,8 +146,8 @@ void sendInThread(std::shared_ptr<TSendRequest> request, uint64_t ticket) {
 
 std::string MakeReportFolder() {
     const std::string name = AttachmentFolder() + "/report-XXXXXX";
-    std::string pattern = platform::NativeName(name);
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("Cannot create the report's folder " + name);
+    platform::SystemName pattern = platform::NativeName(name);
+    if (platform::MakePrivateFolder(pattern) != 0) throw std::runtime_error("Cannot create the report's folder " + name);
     return platform::NameFromNative(pattern).value_or(platform::ShownNativeName(pattern));
 }
 
@@ -179,7 +179,7 @@ void WaitForSendings() {
 bool PackAttachments(const std::string& archivePath, const std::vector<std::string>& files, bool stamp,
                      double handlingTime, TFaultLogErrorCode code, std::vector<std::string>* refused) {
     std::error_code error;
-    const fs::path archive(platform::NativeName(archivePath));
+    const fs::path archive(platform::NativeName(archivePath).path());
     fs::remove(archive, error);
     int packed = 0;
     try {
@@ -215,7 +215,7 @@ std::vector<std::string> PrepareAttachments(const TSendRequest& r, bool forMail,
                             r.ScreenshotTaken, !r.LastHtmlPage.empty(), requestedFiles);
     std::error_code error;
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const std::string& f) { return !fs::is_regular_file(platform::NativeName(f), error); }),
+                              [&](const std::string& f) { return !platform::IsRegularFile(platform::NativeName(f)); }),
                list.end());
     if (o.SendFlags() & sfCompressFiles) {
         const std::string archive = r.Folder + "/" + kCompressFilesName;
@@ -253,16 +253,16 @@ bool IsFailureArchiveName(const std::string& name) {
 
 void TrimFailureArchives(const std::string& programFolder) {
     // The entries' names as the file system holds them, in the folder as it holds its name.
-    const std::string folder = platform::NativeName(programFolder);
+    const platform::SystemName folder = platform::NativeName(programFolder);
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(folder.path(), error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (IsFailureArchiveName(name) && it->is_regular_file(error)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     const int surplus = static_cast<int>(names.size()) - kKeptFailureArchives;
-    for (int i = 0; i < surplus; ++i) fs::remove(fs::path(folder) / names[i], error);
+    for (int i = 0; i < surplus; ++i) fs::remove(folder.path() / names[i], error);
 }
 
 bool MailStep(const TSendRequest& r, const std::vector<std::string>& attachments) {
@@ -418,7 +418,7 @@ bool SendReport(const TSendRequest& r) {
         if (!ok && (o.BehaviourFlags() & bhArchiveOnSendFailure)) {
             const std::string target = FailureArchivePath(r.LogFileName, stampNames(r), r.HandlingTime);
             const std::string packed = r.Folder + "/" + kCompressFilesName;
-            if ((o.SendFlags() & sfCompressFiles) && fs::exists(platform::NativeName(packed))) moveFile(packed, target);
+            if ((o.SendFlags() & sfCompressFiles) && platform::Exists(platform::NativeName(packed))) moveFile(packed, target);
             else PackAttachments(target, attachments, stampNames(r), r.HandlingTime, eeLogError);
             TrimFailureArchives(fs::path(target).parent_path().string());
         }
@@ -428,7 +428,7 @@ bool SendReport(const TSendRequest& r) {
     }
     // 9: the report's folder goes, whatever happened (the mail client's copies lie elsewhere).
     std::error_code error;
-    fs::remove_all(platform::NativeName(r.Folder), error);
+    fs::remove_all(platform::NativeName(r.Folder).path(), error);
     MailSettings = savedMail;
     StepErrorMessageHandler = savedStepBox;
     return ok;

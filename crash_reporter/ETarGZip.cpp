@@ -48,7 +48,7 @@ TTGZWriter::~TTGZWriter() {
 void TTGZWriter::AddFile(const std::string& sourceFile, const std::string& nameInArchive) {
     const std::string path = ToSlashes(sourceFile);
     struct stat st {};
-    if (::stat(platform::NativeName(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (!platform::FileStatus(platform::NativeName(path), st) || S_ISDIR(st.st_mode))
         throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
     std::string data;
     if (const int err = platform::ReadFileBytes(path, data); err != 0)

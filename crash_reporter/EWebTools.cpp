@@ -142,12 +142,11 @@ void takeLeading(std::string& rest, const std::string& mark, std::string& item) 
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(platform::NativeName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && platform::IsRegularFile(platform::NativeName(path));
 }
 
 bool readFile(const std::string& path, std::string& data) {
-    std::ifstream in(platform::NativeName(path), std::ios::binary);
+    std::ifstream in(platform::NativeName(path).path(), std::ios::binary);
     if (!in) return false;
     std::ostringstream s;
     s << in.rdbuf();
@@ -453,7 +452,7 @@ int FtpUpload(const std::string& host, const std::string& folder, const std::str
     int64_t total = 0;
     for (const std::string& f : files) {
         struct stat st {};
-        if (fileExists(f) && ::stat(platform::NativeName(f).c_str(), &st) == 0) total += st.st_size;
+        if (fileExists(f) && platform::FileStatus(platform::NativeName(f), st)) total += st.st_size;
     }
     Transfer t;
     if (!t.Handle()) return -1;

@@ -57,9 +57,9 @@ std::string g_lastHandledClass;
 std::atomic<bool> g_sendDialogOpen{false};
 
 // The folder the program started in, for a restart.
-const std::string g_startFolder = [] {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+const platform::SystemName g_startFolder = [] {
+    const platform::SystemName folder = platform::CurrentFolder();
+    return folder.empty() ? platform::NativeName("/") : folder;
 }();
 
 const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -194,7 +194,7 @@ namespace {
 struct ModuleSearch {
     uintptr_t address = 0;
     bool found = false;
-    std::string name;
+    platform::SystemName name;
     uintptr_t base = 0;
 };
 
@@ -211,25 +211,19 @@ int findModule(dl_phdr_info* info, std::size_t, void* data) {
     }
     if (!inside) return 0;
     search->found = true;
-    search->name = info->dlpi_name ? info->dlpi_name : "";
+    search->name = platform::SystemName::Given(info->dlpi_name);
     search->base = lowest & ~static_cast<uintptr_t>(0xFFF);
     return 1;
 }
 
-std::string executablePath() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    return n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string();
-}
-
 }  // namespace
 
-std::string ModuleFileNameLong(const void* address) {
+platform::SystemName ModuleFileNameLong(const void* address) {
     ModuleSearch search;
     search.address = reinterpret_cast<uintptr_t>(address);
-    if (!address || !dl_iterate_phdr(findModule, &search) || !search.found) return std::string();
+    if (!address || !dl_iterate_phdr(findModule, &search) || !search.found) return {};
     // The program itself is listed without a name.
-    return search.name.empty() ? executablePath() : search.name;
+    return search.name.empty() ? platform::ExecutableName() : search.name;
 }
 
 bool HasModuleFileName(const void* address) { return !ModuleFileNameLong(address).empty(); }
@@ -351,17 +345,18 @@ std::string WindowsName() {
 
 std::string TempFolder() {
     // A name Windows-1252 cannot hold is not taken.
-    std::string folder = platform::NameFromNative(EnvironmentValue("TMPDIR")).value_or(std::string());
+    const std::optional<platform::SystemName> tmp = platform::EnvironmentName("TMPDIR");
+    std::string folder = tmp ? platform::NameFromNative(*tmp).value_or(std::string()) : std::string();
     if (folder.empty() || !FolderExists(folder)) folder = "/tmp";
     return WithTrailingSeparator(folder);
 }
 
 std::string CreatePrivateFolder() {
     const std::string folder = TempFolder();
-    std::string pattern = platform::NativeName(folder + platform::kProgramBaseName + "-XXXXXX");
-    if (!mkdtemp(pattern.data()))
+    platform::SystemName pattern = platform::NativeName(folder + platform::kProgramBaseName + "-XXXXXX");
+    if (const int error = platform::MakePrivateFolder(pattern))
         throw std::runtime_error("Cannot create a private folder in " + folder + ": " +
-                                 SystemToAnsi(std::strerror(errno)));
+                                 SystemToAnsi(std::strerror(error)));
     // The folder's name and the letters mkdtemp chose: all of it the program can hold.
     return platform::NameFromNative(pattern).value_or(platform::ShownNativeName(pattern));
 }
@@ -393,7 +388,7 @@ void RestartOrTerminate(bool restart) {
             if (end == std::string::npos) break;
             pos = end + 1;
         }
-        const std::string exe = executablePath();
+        const platform::SystemName exe = platform::ExecutableName();
         if (!exe.empty() && !argv.empty()) {
             // In the folder it started in, in a process group of its own; it gets none of this
             // instance's descriptors (its serial port and connections end with it) and no signal
@@ -495,7 +490,7 @@ std::string InternalCallStackText() {
         std::string line = hex2(static_cast<unsigned>(i - 1)) + " $" +
                            layout::FormatAddress(reinterpret_cast<uintptr_t>(frames[i])) + " - [" +
                            layout::FormatAddress(reinterpret_cast<uintptr_t>(ModuleBaseOf(frames[i]))) + "] " +
-                           SystemToAnsi(ModuleFileNameLong(frames[i])) + " ";
+                           platform::ShownNativeName(ModuleFileNameLong(frames[i])) + " ";
         if (i > 1) line.insert(0, 12, ' ');
         text += line + "\r\n";
     }

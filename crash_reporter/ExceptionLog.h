@@ -19,6 +19,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "file_names.h"
+
 namespace crash_reporter {
 
 // ---------------------------------------------------------------------------------------------
@@ -67,9 +69,9 @@ bool IsReportableException(const std::type_info* cls);
 // ---------------------------------------------------------------------------------------------
 
 // The path of the module (program or shared library) that contains address (a module's base
-// works as its handle); empty when no module contains it. Paths are system text: convert them
-// with SystemToAnsi before they enter a report.
-std::string ModuleFileNameLong(const void* address);
+// works as its handle); empty when no module contains it. A report shows it with
+// platform::ShownNativeName.
+platform::SystemName ModuleFileNameLong(const void* address);
 bool HasModuleFileName(const void* address);
 // The base address of the module containing address, null when none.
 const void* ModuleBaseOf(const void* address);

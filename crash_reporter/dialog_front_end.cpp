@@ -488,7 +488,7 @@ void FillCallStackRows(const TFaultModuleOptions& o, const TFaultStackList& stac
 
 void FillModuleRows(const std::vector<TFaultModuleInfo>& modules, TListViewItems& rows) {
     for (const TFaultModuleInfo& m : modules) {
-        const std::string path = SystemToAnsi(m.FileName);
+        const std::string path = platform::ShownNativeName(m.FileName);
         const long kilobytes = std::lround(static_cast<double>(m.FileSize) / 1024.0);
         rows.AddRow({layout::FormatAddress(m.Handle), fileNameOf(path), m.Description, shortVersion(m.Version),
                      std::to_string(kilobytes) + " Kb", ModifiedDateText(m.LastWriteTime), folderOf(path)},
@@ -593,7 +593,7 @@ bool TFallbackFrontEnd::CaptureScreen(const TScreenShotRequest& request, TScreen
 // The helper's file
 // ---------------------------------------------------------------------------------------------
 
-std::string CrashDialogProgram;
+platform::SystemName CrashDialogProgram;
 int HelperWindowUpMilliseconds = 5000;
 
 namespace {
@@ -697,7 +697,7 @@ std::string EncodeDialogFile(const TFaultModuleOptions& o, const TDialogReport& 
         w.u64(m.Handle);
         w.u64(m.Start);
         w.u64(m.End);
-        w.text(m.FileName);
+        w.text(m.FileName.str());
         w.text(m.Description);
         w.text(m.Version);
         w.u64(m.FileSize);
@@ -755,7 +755,7 @@ bool DecodeDialogFile(std::string_view data, TFaultModuleOptions& o, TDialogRepo
         m.Handle = static_cast<uintptr_t>(rd.u64());
         m.Start = static_cast<uintptr_t>(rd.u64());
         m.End = static_cast<uintptr_t>(rd.u64());
-        m.FileName = rd.text();
+        m.FileName = platform::SystemName::Given(rd.text().c_str());
         m.Description = rd.text();
         m.Version = rd.text();
         m.FileSize = rd.u64();
@@ -821,14 +821,15 @@ THelperFrontEnd::~THelperFrontEnd() {
             waitpid(pid_, &status, 0);
         }
     }
-    if (!file_.empty()) unlink(platform::NativeName(file_).c_str());
+    if (!file_.empty()) platform::RemoveFile(platform::NativeName(file_));
 }
 
 bool THelperFrontEnd::start() {
     if (pid_ != 0) return pid_ > 0;
     pid_ = -1;
-    const std::string program = CrashDialogProgram.empty() ? platform::ExecutableFolder() + "/krbsw-crash-dialog"
-                                                           : CrashDialogProgram;
+    const platform::SystemName program = CrashDialogProgram.empty()
+                                             ? platform::ExecutableFolder() / platform::NativeName("krbsw-crash-dialog")
+                                             : CrashDialogProgram;
     if (access(program.c_str(), X_OK) != 0) return false;
     try {
         file_ = WithTrailingSeparator(AttachmentFolder()) + "dialog-" + std::to_string(getpid()) + ".bin";
@@ -836,7 +837,7 @@ bool THelperFrontEnd::start() {
         return false;
     }
     {
-        const int fd = ::open(platform::NativeName(file_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd = platform::OpenFile(platform::NativeName(file_), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0) return false;
         std::size_t done = 0;
         while (done < data_.size()) {
@@ -854,7 +855,7 @@ bool THelperFrontEnd::start() {
     // program and no signal mask of the handling thread.
     platform::SpawnRequest request;
     request.program = program;
-    request.arguments = {platform::NativeName(file_)};
+    request.arguments = {platform::NativeName(file_).str()};
     request.standardStreams = pair[1];
     platform::SpawnedChild child;
     const int rc = platform::Spawn(request, child);
@@ -992,7 +993,7 @@ bool THelperFrontEnd::CaptureScreen(const TScreenShotRequest& request, TScreenPi
         }
     std::string data;
     if (taken) {
-        std::ifstream in(platform::NativeName(file), std::ios::binary);
+        std::ifstream in(platform::NativeName(file).path(), std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         data = bytes.str();

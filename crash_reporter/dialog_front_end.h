@@ -237,7 +237,7 @@ private:
 
 // The helper program: "<executable folder>/krbsw-crash-dialog" unless the program names another
 // (tests do). Set before faults can happen; the handling never searches PATH.
-extern std::string CrashDialogProgram;
+extern platform::SystemName CrashDialogProgram;
 // The longest time from starting the helper until its window is up.
 extern int HelperWindowUpMilliseconds;
 

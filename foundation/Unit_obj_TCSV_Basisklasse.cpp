@@ -21,7 +21,7 @@ constexpr int kErkennungZeilen = 20;
 // the file cannot be opened or read.
 class ZeilenLeser {
 public:
-    explicit ZeilenLeser(const std::string& pfad) : datei_(platform::NativeName(pfad), std::ios::binary) {}
+    explicit ZeilenLeser(const std::string& pfad) : datei_(platform::NativeName(pfad).path(), std::ios::binary) {}
     bool offen() const { return datei_.is_open(); }
     bool lesen(std::string& zeile) {
         if (!std::getline(datei_, zeile)) return false;

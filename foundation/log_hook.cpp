@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "codepages.h"
+#include "standard_error.h"
 
 namespace {
 
@@ -18,6 +19,5 @@ void AddLogLine(const std::string& line) {
         hook(line);
         return;
     }
-    // The program's texts are Windows-1252; standard error takes UTF-8.
-    std::fprintf(stderr, "%s\n", platform::Windows1252ToUtf8(line).c_str());
+    platform::StandardErrorLine(line);
 }

@@ -117,7 +117,7 @@ bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebni
 
 bool ErgebnisdateiLeeren(const std::string& dateiname) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
-    const std::string native = platform::NativeName(datei);
+    const platform::SystemName native = platform::NativeName(datei);
     struct stat st {};
     if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISLNK(st.st_mode)) return ::unlink(native.c_str()) == 0 || errno == ENOENT;

@@ -9,6 +9,7 @@
 #include "file_names.h"
 #include "process.h"
 #include "swtools10.h"
+#include "text_file.h"
 
 ProzessEndeZeiten ProzessEndeWartezeit;
 
@@ -25,20 +26,13 @@ constexpr int kShellNoAssociation = 31;
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// The program file as an absolute path with "/" (so that it still names the program after the change
-// into its folder), or the bare name when it has no folder.
-std::string ProgramPath(const std::string& programFile) {
-    std::string path = PfadNormieren(programFile);
-    if (path.find('/') == std::string::npos || path.front() == '/') return path;
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd)) path = PfadMitTrenner(cwd) + path;
-    return path;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t sep = path.rfind('/');
-    if (sep == std::string::npos) return {};
-    return sep == 0 ? "/" : path.substr(0, sep);
+// The program file as the system names it: an absolute path with "/" (so that it still names the
+// program after the change into its folder), or the bare name when it has no folder. The working
+// folder is the system's name already; only the program's name is converted.
+platform::SystemName ProgramPath(const std::string& programFile) {
+    const std::string path = PfadNormieren(programFile);
+    if (path.find('/') == std::string::npos || path.front() == '/') return platform::NativeName(path);
+    return platform::CurrentFolder() / platform::NativeName(path);
 }
 
 // Waits in steps until the process no longer runs or the maximum has passed.
@@ -57,8 +51,8 @@ bool WaitUntilGone(pid_t processId) {
 int ShellAusfuehren(const std::string& file, const std::string& /*parameters*/, const std::string& folder,
                     int /*showMode*/) {
     platform::SpawnRequest request;
-    request.program = "xdg-open";
-    request.arguments = {platform::NativeName(PfadNormieren(file))};
+    request.program = platform::NativeName("xdg-open");
+    request.arguments = {platform::NativeName(PfadNormieren(file)).str()};
     request.workingFolder = platform::NativeName(PfadNormieren(folder));
     platform::SpawnedChild child;
     if (platform::Spawn(request, child) != 0) return kShellNoAssociation;
@@ -83,9 +77,9 @@ int ProgrammAusfuehren(const std::string& programFile, const std::vector<std::st
     if (processId) *processId = 0;
     platform::SpawnRequest request;
     // The program file is a name of the program's; the arguments are passed as they are.
-    request.program = platform::NativeName(ProgramPath(programFile));
+    request.program = ProgramPath(programFile);
     request.arguments = arguments;
-    request.workingFolder = FolderOf(request.program);
+    request.workingFolder = request.program.Folder();
     // Output is captured only when the call waits for the program; a program not waited for keeps
     // the program's own standard output.
     request.captureOutput = output != nullptr && timeoutMs != 0;
@@ -107,7 +101,7 @@ int ProgrammAusfuehren(const std::string& programFile, const std::vector<std::st
         } else if (pipeError != 0) {
             output->push_back("Could not create outputfile \"pipe\"!\r" + ErrorText(pipeError));
         } else if (request.captureOutput) {
-            *output = platform::SplitLines(waited.output);
+            *output = platform::SplitTextLines(waited.output);
         }
     }
 

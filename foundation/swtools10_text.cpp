@@ -299,8 +299,8 @@ std::string SystemverzeichnisLesen() { return "/usr/bin/"; }
 
 std::string TempverzeichnisLesen() {
     // A folder the program cannot name is of no use to it.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::optional<std::string> ordner = tmp && *tmp ? platform::NameFromNative(tmp) : std::nullopt;
+    const std::optional<platform::SystemName> tmp = platform::EnvironmentName("TMPDIR");
+    const std::optional<std::string> ordner = tmp ? platform::NameFromNative(*tmp) : std::nullopt;
     return PfadMitTrenner(ordner.value_or("/tmp"));
 }
 
@@ -348,17 +348,18 @@ int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarr
     names.clear();
     if (unbrauchbar) unbrauchbar->clear();
     const std::string dirPath = folder.empty() ? "." : PfadNormieren(folder);
-    DIR* dir = ::opendir(platform::NativeName(dirPath).c_str());
+    const platform::SystemName nativeFolder = platform::NativeName(dirPath);
+    DIR* dir = ::opendir(nativeFolder.c_str());
     if (!dir) return 0;
     const std::string normalMask = mask.empty() ? "*" : mask;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string native = entry->d_name;
-        if (native == "." || native == "..") continue;
+        const platform::SystemName native = platform::SystemName::Given(entry->d_name);
+        if (native.str() == "." || native.str() == "..") continue;
         const std::optional<std::string> held = platform::NameFromNative(native);
         const std::string name = held ? *held : platform::ShownNativeName(native);
         if (!MatchesMask(normalMask.c_str(), name.c_str())) continue;
         struct stat st {};
-        if (::stat((platform::NativeName(PfadMitTrenner(dirPath)) + native).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        if (!platform::FileStatus(nativeFolder / native, st) || S_ISDIR(st.st_mode))
             continue;
         if (!held) {
             if (unbrauchbar) unbrauchbar->push_back(name);
@@ -373,7 +374,7 @@ int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarr
 bool DateiKopieren(const std::string& source, const std::string& target) {
     const std::string from = PfadNormieren(source);
     const std::string to = PfadNormieren(target);
-    const int in = ::open(platform::NativeName(from).c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = platform::OpenFile(platform::NativeName(from), O_RDONLY);
     if (in < 0) return false;
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -383,11 +384,11 @@ bool DateiKopieren(const std::string& source, const std::string& target) {
     // The target is the source itself (the same name, a link to it, or another name of it): there is
     // nothing to copy, and opening it for writing would empty it.
     struct stat ziel {};
-    if (::stat(platform::NativeName(to).c_str(), &ziel) == 0 && ziel.st_dev == st.st_dev && ziel.st_ino == st.st_ino) {
+    if (platform::FileStatus(platform::NativeName(to), ziel) && ziel.st_dev == st.st_dev && ziel.st_ino == st.st_ino) {
         ::close(in);
         return true;
     }
-    const int out = ::open(platform::NativeName(to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    const int out = platform::OpenFile(platform::NativeName(to), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 0777);
     if (out < 0) {
         ::close(in);
         return false;

@@ -400,7 +400,7 @@ int OpenSerial(const OpenRequest& r, const std::shared_ptr<Channel>& ch) {
     ch->peer = device;
     ch->serial = std::make_unique<asio::serial_port>(Lib().io);
     asio::error_code ec;
-    ch->serial->open(platform::NativeName(device), ec);
+    ch->serial->open(platform::NativeName(device).str(), ec);
     if (ec) return OpenFailed(kVFehlerAufbau, device + ": " + ec.message());
     // Programs the process starts do not get the port.
     ::fcntl(ch->serial->native_handle(), F_SETFD, FD_CLOEXEC);

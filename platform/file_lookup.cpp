@@ -34,7 +34,7 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, cons
     std::vector<std::string> matches;
     while (dirent* e = ::readdir(dir)) {
         // An entry whose name the program cannot hold is no match: it would be another file's name.
-        const std::optional<std::string> entry = NameFromNative(e->d_name);
+        const std::optional<std::string> entry = NameFromNative(SystemName::Given(e->d_name));
         if (entry && equalIgnoringCase(*entry, name)) matches.push_back(*entry);
     }
     ::closedir(dir);

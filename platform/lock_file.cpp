@@ -50,7 +50,7 @@ LockFile::LockFile(std::string path) : path_(std::move(path)) {}
 LockFile::~LockFile() { Release(); }
 
 pid_t LockFile::HolderOf(const std::string& path) {
-    const int fd = ::open(NativeName(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFile(NativeName(path), O_RDONLY);
     if (fd < 0) return 0;
     const pid_t id = readHolder(fd);
     ::close(fd);
@@ -64,12 +64,12 @@ int LockFile::TryAcquire(pid_t* holder) { return take(false, {}, holder); }
 int LockFile::take(bool wait, const std::function<void(pid_t holder)>& waiting, pid_t* heldBy) {
     if (fd_ >= 0) return 0;
     bool writable = true;
-    const std::string native = NativeName(path_);
-    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const SystemName native = NativeName(path_);
+    int fd = OpenFile(native, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
     if (fd < 0 && errno == EACCES) {
         // Another user's lock file: locking needs no write access, only the id stays unwritten.
         writable = false;
-        fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = OpenFile(native, O_RDONLY | O_NOFOLLOW);
     }
     if (fd < 0) return errno;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "codepages.h"
+#include "standard_error.h"
 
 namespace platform {
 
@@ -27,8 +28,7 @@ void ShowPlainMessage(const std::string& text) {
         hook(text);
         return;
     }
-    // The program's texts are Windows-1252; standard error takes UTF-8.
-    std::fprintf(stderr, "%s\n", Windows1252ToUtf8(text).c_str());
+    StandardErrorLine(text);
 }
 
 }  // namespace platform

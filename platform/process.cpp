@@ -108,14 +108,14 @@ int Spawn(const SpawnRequest& request, SpawnedChild& child, int* pipeError) {
     posix_spawnattr_setflags(&attributes.attributes, flags);
 
     std::vector<std::string> argvText;
-    argvText.push_back(request.argumentZero.empty() ? request.program : request.argumentZero);
+    argvText.push_back(request.argumentZero.empty() ? request.program.str() : request.argumentZero);
     argvText.insert(argvText.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (std::string& arg : argvText) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const bool searchPath = request.program.find('/') == std::string::npos;
+    const bool searchPath = request.program.str().find('/') == std::string::npos;
     const int rc = searchPath
                        ? posix_spawnp(&pid, request.program.c_str(), &files.actions, &attributes.attributes, argv.data(), environ)
                        : posix_spawn(&pid, request.program.c_str(), &files.actions, &attributes.attributes, argv.data(), environ);
@@ -218,19 +218,5 @@ bool ProcessRunning(pid_t pid) {
 }
 
 bool SendSignal(pid_t pid, int signal) { return pid > 0 && ::kill(pid, signal) == 0; }
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 }  // namespace platform

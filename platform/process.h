@@ -13,12 +13,14 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "file_names.h"
+
 namespace platform {
 
 struct SpawnRequest {
-    std::string program;                 // a path, or a bare name looked up in PATH
-    std::vector<std::string> arguments;  // behind the program name
-    std::string workingFolder;           // empty: the caller's
+    SystemName program;                  // a path, or a bare name looked up in PATH
+    std::vector<std::string> arguments;  // behind the program name, in the system's text
+    SystemName workingFolder;            // empty: the caller's
     bool captureOutput = false;          // standard output and standard error into one pipe
     std::string argumentZero;            // the child's own name (argv[0]); empty: program
     int standardStreams = -1;            // not -1: this descriptor is the child's input and output
@@ -57,9 +59,5 @@ bool ProcessRunning(pid_t pid);
 
 // Sends the signal; false when it cannot be delivered.
 bool SendSignal(pid_t pid, int signal);
-
-// Splits captured output into lines at line feeds, dropping a carriage return before them; a last
-// line without line feed counts, an empty text has no lines.
-std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace platform

@@ -14,38 +14,42 @@ std::string withoutTrailingSeparator(std::string path) {
 }
 }  // namespace
 
-std::string ExecutableFolder() {
-    std::string buffer(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return ".";
-    buffer.resize(static_cast<size_t>(n));
-    const auto slash = buffer.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return buffer.substr(0, slash);
+SystemName ExecutableFolder() {
+    const SystemName folder = ExecutableName().Folder();
+    return folder.empty() ? NativeName(".") : folder;
 }
 
 namespace {
-// The program folder as the file system names it.
-std::string nativeProgramFolder() {
-    if (const char* home = std::getenv("KRBSW_HOME"); home && *home) {
-        std::string folder = home;
-        for (char& c : folder)
+// The program folder as the file system names it, in the program's form when the program can hold
+// the name, and the form it is shown in otherwise.
+struct FolderName {
+    std::optional<std::string> held;
+    std::string shown;
+};
+
+FolderName programFolderName() {
+    const std::optional<SystemName> home = EnvironmentName("KRBSW_HOME");
+    const SystemName native = home ? *home : ExecutableFolder();
+    // A folder given in KRBSW_HOME may be written with "\\" and end with a separator.
+    const auto given = [&home](std::string name) {
+        if (!home) return name;
+        for (char& c : name)
             if (c == '\\') c = '/';
-        return withoutTrailingSeparator(folder);
-    }
-    return ExecutableFolder();
+        return withoutTrailingSeparator(name);
+    };
+    const std::optional<std::string> held = NameFromNative(native);
+    return {held ? std::optional<std::string>(given(*held)) : std::nullopt, given(ShownNativeName(native))};
 }
 }  // namespace
 
 std::string ProgramFolder() {
-    const std::string native = nativeProgramFolder();
-    return NameFromNative(native).value_or(ShownNativeName(native));
+    const FolderName folder = programFolderName();
+    return folder.held.value_or(folder.shown);
 }
 
 std::string UnusableProgramFolder() {
-    const std::string native = nativeProgramFolder();
-    return NameFromNative(native) ? std::string() : ShownNativeName(native);
+    const FolderName folder = programFolderName();
+    return folder.held ? std::string() : folder.shown;
 }
 
 std::string ProgramPathWithExtension(const std::string& extension) {

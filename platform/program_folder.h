@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "file_names.h"
+
 namespace platform {
 
 // The program folder without a trailing separator, in the program's form of names (Windows-1252,
@@ -17,7 +19,7 @@ std::string UnusableProgramFolder();
 
 // The folder of the running executable itself, without a trailing separator (ignores KRBSW_HOME), as
 // the file system names it: for starting the program's helper programs.
-std::string ExecutableFolder();
+SystemName ExecutableFolder();
 
 // The program's base name: files named after the program path are "<folder>/krbsw.<EXT>".
 inline constexpr const char* kProgramBaseName = "krbsw";

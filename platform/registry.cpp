@@ -255,7 +255,7 @@ bool keyExists(const Store& store, RegistryRoot root, const std::string& path) {
 class StoreLock {
 public:
     explicit StoreLock(const std::string& file) {
-        fd_ = file.empty() ? -1 : ::open(NativeName(file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = file.empty() ? -1 : OpenFile(NativeName(file + ".lock"), O_RDWR | O_CREAT, 0600);
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }
     ~StoreLock() {
@@ -277,7 +277,7 @@ int modifyStore(Change change) {
         // Create the folder of the store when it is missing; a failure shows in the write below.
         const std::string folder = file.substr(0, slash);
         for (std::size_t p = 1; p <= folder.size(); ++p)
-            if (p == folder.size() || folder[p] == '/') ::mkdir(NativeName(folder.substr(0, p)).c_str(), 0700);
+            if (p == folder.size() || folder[p] == '/') MakeFolder(NativeName(folder.substr(0, p)), 0700);
     }
     StoreLock lock(file);
     Store store;
@@ -296,15 +296,15 @@ Store currentStore() {
 
 std::string RegistryStorePath() {
     // A path that the program cannot name is no store: reading it gives nothing, writing fails.
-    if (const char* file = std::getenv("KRBSW_REGISTRY"); file && *file) return NameFromNative(file).value_or("");
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        config = xdg;
+    if (const auto file = EnvironmentName("KRBSW_REGISTRY")) return NameFromNative(*file).value_or("");
+    SystemName config;
+    if (const auto xdg = EnvironmentName("XDG_CONFIG_HOME")) {
+        config = *xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        config = std::string(home && *home ? home : ".") + "/.config";
+        const auto home = EnvironmentName("HOME");
+        config = (home ? *home : NativeName(".")) / NativeName(".config");
     }
-    return NameFromNative(config + "/krbsw/registry").value_or("");
+    return NameFromNative(config / NativeName("krbsw/registry")).value_or("");
 }
 
 Registry::Registry(RegistryRoot root) : root_(root) {}

@@ -202,7 +202,7 @@ int writeSafely(const std::string& path, const void* data, std::size_t size) {
 
 bool IsWriteProtected(const std::string& path) {
     struct stat st {};
-    return ::stat(NativeName(path).c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+    return FileStatus(NativeName(path), st) && (st.st_mode & 0222) == 0;
 }
 
 bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_t nameLimit) {
@@ -220,14 +220,14 @@ int WriteFileSafely(const std::string& given, const void* data, std::size_t size
     if (given.back() == '/') return EISDIR;
     // From here on the name is the file system's: links and folder entries are read as it holds them.
     // A link is written through: the file it names is replaced, in that file's folder.
-    std::string path = NativeName(given);
+    std::string path = NativeName(given).str();
     if (const int err = followLinks(path)) return err;
     return writeSafely(path, data, size);
 }
 
 int WriteTest(const std::string& given) {
     if (given.empty()) return ENOENT;
-    std::string path = NativeName(given);
+    std::string path = NativeName(given).str();
     if (const int err = followLinks(path)) return err;
     // Opening for writing writes nothing: no truncation, so neither content nor time change.
     const auto openExisting = [&path]() -> int {
@@ -253,7 +253,7 @@ int WriteTest(const std::string& given) {
     return 0;
 }
 
-HeldFile::HeldFile(const std::string& given) : path_(NativeName(given)) {
+HeldFile::HeldFile(const std::string& given) : path_(NativeName(given).str()) {
     if (given.empty() || followLinks(path_) != 0) return;
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st {};

@@ -11,7 +11,7 @@ namespace platform {
 
 int ReadFileBytes(const std::string& path, std::string& content) {
     content.clear();
-    const int fd = ::open(NativeName(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFile(NativeName(path), O_RDONLY);
     if (fd < 0) return errno;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -36,16 +36,13 @@ int ReadFileBytes(const std::string& path, std::string& content) {
 }
 
 std::size_t ByteOrderMarkLength(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
     std::size_t n = 0;
-    while (BeginsWithByteOrderMark(text.substr(n))) n += kByteOrderMark.size();
+    while (text.substr(n, mark.size()) == mark) n += mark.size();
     return n;
 }
 
-bool SkipByteOrderMark(std::string& text) {
-    const std::size_t n = ByteOrderMarkLength(text);
-    text.erase(0, n);
-    return n > 0;
-}
+void SkipByteOrderMark(std::string& text) { text.erase(0, ByteOrderMarkLength(text)); }
 
 std::vector<std::string> SplitTextLines(const std::string& content) {
     std::vector<std::string> lines;

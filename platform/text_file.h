@@ -14,17 +14,14 @@ namespace platform {
 // Reads the whole file into content. Returns 0, or the errno of the failure (ENOENT for a missing file).
 int ReadFileBytes(const std::string& path, std::string& content);
 
-// The UTF-8 byte-order mark, as editors that write UTF-8 put it in front of a file.
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-inline bool BeginsWithByteOrderMark(std::string_view text) { return text.substr(0, kByteOrderMark.size()) == kByteOrderMark; }
-
-// The length of the UTF-8 byte-order marks at the front of a text read from a file, as editors that
-// write UTF-8 put there: every reader of the program passes over all of them alike (a tool that adds
-// a mark to a file that had one leaves two), since no mark is a character of the first line.
+// The length of the UTF-8 byte-order marks ("\xEF\xBB\xBF") at the front of a text read from a file,
+// as editors that write UTF-8 put there: every reader of the program passes over all of them alike (a
+// tool that adds a mark to a file that had one leaves two), since no mark is a character of the first
+// line.
 std::size_t ByteOrderMarkLength(std::string_view text);
 
-// Removes those marks from the front of the text; true when there was one.
-bool SkipByteOrderMark(std::string& text);
+// Removes those marks from the front of the text.
+void SkipByteOrderMark(std::string& text);
 
 // The lines of a text: a CR LF or a lone LF ends a line; a last line without an end counts too, and
 // a text ending with a line end has no empty line after it.

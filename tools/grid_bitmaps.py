@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the string grid's bitmaps (check boxes, radio buttons, tree-node glyphs, the filter
-button) as PNG files into components/ui/bitmaps, and writes them as one binary Qt resource into
-components/ui/grid_bitmaps_data.cpp, which the grid registers when its first instance is made (no
+button) as PNG files into grid/ui/bitmaps, and writes them as one binary Qt resource into
+grid/ui/grid_bitmaps_data.cpp, which the grid registers when its first instance is made (no
 resource initialiser runs at program start). Every picture has the key colour (magenta) in its
 corner pixels, which the grid draws transparent. Run it again after changing a picture; it needs
 Qt's rcc."""
@@ -118,7 +118,7 @@ def write_png(path, pixels):
 
 
 def main():
-    out = os.path.join(os.path.dirname(__file__), "..", "components", "ui", "bitmaps")
+    out = os.path.join(os.path.dirname(__file__), "..", "grid", "ui", "bitmaps")
     os.makedirs(out, exist_ok=True)
     states = [(True, True), (False, True), (True, False), (False, False)]
     pictures = {}

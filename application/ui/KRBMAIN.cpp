@@ -54,6 +54,7 @@
 #include "texte.h"
 #include "drucker.h"
 #include "Form_TagProgDruckAuswahl.h"
+#include "standard_error.h"
 
 int TForm1::StartPauseMs = 100;
 int TForm1::BeendenPauseMs = 5000;
@@ -93,7 +94,7 @@ std::string TForm1::Verbindungsname() { return DateinameOhneEndung(Einstellungen
 
 bool TForm1::VerbindungsdateiVorhanden() {
     std::error_code ec;
-    return Kommunikation && std::filesystem::is_regular_file(platform::NativeName(Kommunikation->Dateiname()), ec);
+    return Kommunikation && platform::IsRegularFile(platform::NativeName(Kommunikation->Dateiname()));
 }
 
 TForm1::TForm1(QWidget* parent) : TfrmBasis(parent) {
@@ -615,12 +616,9 @@ void TForm1::FormDestroy() {
     g_ergebnisdateiGeschrieben = ErgebnisdateiSchreiben("", Ergebnis, nullptr, &fehler);
     if (!g_ergebnisdateiGeschrieben) {
         // Whoever started the run learns it only here: the result file was to tell them.
-        std::fprintf(stderr, "krbsw: %s\n",
-                     platform::Windows1252ToUtf8(Format(Tx("Die Ergebnisdatei \"%s\" konnte nicht geschrieben "
-                                                           "werden (%s)!"),
-                                                        StandardErgebnisdatei(), SystemfehlerText(fehler)))
-                         .c_str());
-        std::fflush(stderr);
+        platform::StandardErrorLine("krbsw: " + Format(Tx("Die Ergebnisdatei \"%s\" konnte nicht geschrieben "
+                                                          "werden (%s)!"),
+                                                       StandardErgebnisdatei(), SystemfehlerText(fehler)));
     }
     ProgramFolderRelease();
     aboutBox_.reset();

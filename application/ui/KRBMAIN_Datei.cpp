@@ -135,7 +135,7 @@ void TForm1::M_LadenClick() {
     if (!DateiLaden(*gewaehlt, luecken)) {
         struct stat st {};
         Einstellungen.filename =
-            ::stat(platform::NativeName(letzte).c_str(), &st) == 0 ? letzte : StandardKonfigurationsdatei();
+            platform::FileStatus(platform::NativeName(letzte), st) ? letzte : StandardKonfigurationsdatei();
         // The library reports a .KRB file that does not load itself; a CSV file's reasons are in the
         // log window. Either way the configuration shown is the one before.
         if (DateiendungGross(*gewaehlt) == ".CSV")

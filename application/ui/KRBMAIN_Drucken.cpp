@@ -130,7 +130,7 @@ void TForm1::Drucken(const std::string& status, const std::function<void()>& lis
     // file in a folder that is not there.
     const auto ordnerDa = [](const std::string& name) {
         std::error_code fehler;
-        const std::filesystem::path ordner = std::filesystem::path(platform::NativeName(name)).parent_path();
+        const std::filesystem::path ordner = std::filesystem::path(platform::NativeName(name).path()).parent_path();
         return ordner.empty() || std::filesystem::is_directory(ordner, fehler);
     };
     const bool startbar = !datei || (!platform::IsWriteProtected(*datei) && ordnerDa(*datei));

@@ -70,7 +70,8 @@ QIcon Geraetebild(int index) {
 
 void TForm1::ProgrammierseiteAnlegen() {
     programmierseite_ = std::make_unique<TProgrammierseite>(Konfiguration);
-    gruppenparameter_ = std::make_unique<TGruppenparameter>(Konfiguration, GruppenPuffer, *kanalseite_, *gruppenseite_,
+    gruppenparameter_ = std::make_unique<TGruppenparameter>(Konfiguration, GruppenPuffer, *kanalseite_,
+                                                            gruppenseite_->GruppenParam,
                                                             programmierseite_->Auswahlbudget);
 
     auto* seite = new QHBoxLayout(Programmierung);
@@ -474,6 +475,8 @@ void TForm1::B_ParamInGruppeEntfernenClick() {
 void TForm1::B_ParameterloeschenClick() {
     const int naechste = gruppenparameter_->ParameterLoeschen(Gewaehlt(LB_ProgParam));
     if (naechste != -2) {
+        // The channel table shrank: the group editor's copies of the stored groups follow.
+        gruppenseite_->KanaeleNeuNummeriert();
         std::vector<std::string> texte;
         for (const TParameterEintrag& e : kanalseite_->ProgParam) texte.push_back(e.Text);
         ListeSpiegeln(LB_ProgParam, texte, naechste);

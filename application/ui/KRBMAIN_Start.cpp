@@ -82,10 +82,10 @@ bool TForm1::ParameterlistenLaden() {
     const std::string ordner = platform::ProgramFolder();
     std::vector<std::string> namen;
     std::error_code fehler;
-    for (std::filesystem::directory_iterator eintrag(platform::NativeName(ordner), fehler), ende;
+    for (std::filesystem::directory_iterator eintrag(platform::NativeName(ordner).path(), fehler), ende;
          !fehler && eintrag != ende; eintrag.increment(fehler)) {
         // A name the program cannot hold is not one of its description files.
-        const std::optional<std::string> gehalten = platform::NameFromNative(eintrag->path().filename().string());
+        const std::optional<std::string> gehalten = platform::NameFromNative(platform::SystemName::FromPath(eintrag->path().filename()));
         if (!gehalten) continue;
         const std::string& name = *gehalten;
         const std::string gross = Grossbuchstaben(name);
@@ -225,9 +225,7 @@ void TForm1::FormCreate() {
             dateianzeige_ = Panels[0]->text();
         }
         const std::string datei = startHinweis_.empty() ? Einstellungen.filename : std::string();
-        struct stat st {};
-        const bool vorhanden =
-            !datei.empty() && ::stat(platform::NativeName(datei).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        const bool vorhanden = !datei.empty() && platform::IsRegularFile(platform::NativeName(datei));
         TLadeluecken luecken;
         if (!vorhanden || !DateiLaden(datei, luecken)) {
             KonfigurationLeeren(Konfiguration, true);

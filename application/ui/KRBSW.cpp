@@ -19,6 +19,7 @@
 #include "Kommandozeile.h"
 #include "KommandozeileAuswerten.h"
 #include "log_hook.h"
+#include "standard_error.h"
 #include "active_controls.h"
 #include "reporting_application.h"
 #include "message_hook.h"
@@ -110,12 +111,14 @@ int main(int argc, char** argv) {
         std::string unbekannt;
         if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==
             startup::OptionCheck::Unknown) {
-            std::fprintf(stderr, "%s\n", startup::UnknownOptionLine(unbekannt).c_str());
+            // The option as the command line gave it, shown in the program's text.
+            platform::StandardErrorLine(startup::UnknownOptionLine(
+                platform::ShownNativeName(platform::SystemName::Given(unbekannt.c_str()))));
             return startup::kExitUsage;
         }
     }
     if (const std::string ordner = platform::UnusableProgramFolder(); !ordner.empty()) {
-        std::fprintf(stderr, "%s\n", platform::Windows1252ToUtf8(startup::UnusableFolderLine(ordner)).c_str());
+        platform::StandardErrorLine(startup::UnusableFolderLine(ordner));
         return startup::kExitUsage;
     }
     Swtools10Initialisieren();
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
         // starts, so that its result file tells why.
         std::string meldung;
         if (KommandozeileAuswerten(meldung) >= 0 && !Kommandozeilenbetrieb) {
-            std::fprintf(stderr, "%s\n", startup::NoDisplayLine().c_str());
+            platform::StandardErrorLine(startup::NoDisplayLine());
             components::StopComponentUnits();
             return startup::kExitUsage;
         }

@@ -58,7 +58,8 @@ int child(int argc, char** argv, bool onGuiThread) {
     auto& options = CurrentFaultLogOptions();
     options.SetDialogCloseSeconds(1);
     AutoCloseTickMilliseconds = 1;
-    CrashDialogProgram = std::filesystem::path(selfPath()).parent_path().parent_path().string() + "/bin/krbsw-crash-dialog";
+    CrashDialogProgram =
+        platform::SystemName::FromPath(std::filesystem::path(selfPath()).parent_path().parent_path() / "bin/krbsw-crash-dialog");
     QApplication app(argc, argv);
     InstallInProcessDialogs();
     DialogUpNotify = [] { mark('U'); };

@@ -598,8 +598,7 @@ std::string TF_Verbindungsparameter::ModemProgrammPfad() {
     const std::optional<std::string> name = platform::FindEntryIgnoringCase(ordner, kModemProgramm);
     if (!name) return {};
     const std::string pfad = ordner + "/" + *name;
-    std::error_code ec;
-    return std::filesystem::is_regular_file(platform::NativeName(pfad), ec) ? pfad : std::string();
+    return platform::IsRegularFile(platform::NativeName(pfad)) ? pfad : std::string();
 }
 
 std::vector<std::string> TF_Verbindungsparameter::ModemProgrammParameter() const {

@@ -33,14 +33,13 @@ public:
 };
 
 bool Existiert(const std::string& pfad) {
-    std::error_code ec;
-    return std::filesystem::exists(platform::NativeName(pfad), ec);
+    return platform::Exists(platform::NativeName(pfad));
 }
 
 // Copies a file; never replaces an existing target. 0 or an errno value.
 int DateiKopierenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
     std::error_code ec;
-    std::filesystem::copy_file(platform::NativeName(quelle), platform::NativeName(ziel),
+    std::filesystem::copy_file(platform::NativeName(quelle).path(), platform::NativeName(ziel).path(),
                                std::filesystem::copy_options::none, ec);
     return ec ? (ec.value() ? ec.value() : EIO) : 0;
 }
@@ -49,8 +48,8 @@ int DateiKopierenOhneErsetzen(const std::string& quelle, const std::string& ziel
 // permissions 0666 less the umask); never touches an existing one. 0 or an errno value (EEXIST when
 // it exists); a file that could not be written whole is removed again.
 int DateiNeuAnlegen(const std::string& pfad, const std::string& inhalt) {
-    const std::string name = platform::NativeName(pfad);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const platform::SystemName name = platform::NativeName(pfad);
+    const int fd = platform::OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return errno;
     int fehler = 0;
     for (std::size_t geschrieben = 0; geschrieben < inhalt.size() && fehler == 0;) {
@@ -59,7 +58,7 @@ int DateiNeuAnlegen(const std::string& pfad, const std::string& inhalt) {
         else if (n < 0 && errno != EINTR) fehler = errno;
     }
     if (::close(fd) != 0 && fehler == 0) fehler = errno;
-    if (fehler != 0) ::unlink(name.c_str());
+    if (fehler != 0) platform::RemoveFile(name);
     return fehler;
 }
 
@@ -69,7 +68,7 @@ const char* const kNeueVerbindung = "[KRKOM-CONFIGURATION]\r\nConnectiontype=RS2
 // True when the connection object works on that file and on no other.
 bool AufDerDatei(const DialogConnection& objekt, const std::string& datei) {
     std::error_code ec;
-    return std::filesystem::equivalent(platform::NativeName(objekt.Dateiname()), platform::NativeName(datei), ec);
+    return std::filesystem::equivalent(platform::NativeName(objekt.Dateiname()).path(), platform::NativeName(datei).path(), ec);
 }
 
 // A file the user made write-protected: it is neither changed nor deleted.
@@ -77,11 +76,11 @@ bool Schreibgeschuetzt(const std::string& datei) { return platform::IniFile(date
 
 // Moves a file; never replaces an existing target. 0 or an errno value.
 int DateiVerschiebenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
-    const std::string von = platform::NativeName(quelle);
-    if (::link(von.c_str(), platform::NativeName(ziel).c_str()) == 0) return ::unlink(von.c_str()) == 0 ? 0 : errno;
+    const platform::SystemName von = platform::NativeName(quelle);
+    if (::link(von.c_str(), platform::NativeName(ziel).c_str()) == 0) return platform::RemoveFile(von);
     if (errno != EXDEV) return errno;
     if (int err = DateiKopierenOhneErsetzen(quelle, ziel)) return err;
-    return ::unlink(von.c_str()) == 0 ? 0 : errno;
+    return platform::RemoveFile(von);
 }
 
 }  // namespace
@@ -197,8 +196,7 @@ std::string TF_Verbindungswahl::NameOhneEndung(const std::string& dateiname) {
 
 bool TF_Verbindungswahl::IstVerbindungsdatei(const std::string& dateiname) const {
     const std::string pfad = PfadMitTrenner(Ordner) + dateiname;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(platform::NativeName(pfad), ec)) return false;
+    if (!platform::IsRegularFile(platform::NativeName(pfad))) return false;
     return platform::IniFile(pfad).SectionExists(kVerbindungsSektion);
 }
 
@@ -448,7 +446,7 @@ void TF_Verbindungswahl::B_newClick() {
     if (!objekt || !objekt->ParameterBearbeiten()) {
         // Cancelled: the file this action made goes again, so the name stays free.
         objekt.reset();
-        ::unlink(platform::NativeName(datei).c_str());
+        platform::RemoveFile(platform::NativeName(datei));
         return;
     }
     QListWidgetItem* e = EintragHinzufuegen(name, std::move(objekt));
@@ -476,7 +474,7 @@ void TF_Verbindungswahl::B_deleteClick() {
     QListWidgetItem* e = Ausgewaehlt();
     if (!e) return;
     const std::string datei = objekte_[e]->Dateiname();
-    if (Schreibgeschuetzt(datei) || (::unlink(platform::NativeName(datei).c_str()) != 0 && errno != ENOENT)) {
+    if (Schreibgeschuetzt(datei) || (platform::RemoveFile(platform::NativeName(datei)) != 0 && errno != ENOENT)) {
         MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht gel\xF6" "scht werden!"), datei), mtFehler,
                       0, mbOK);
         return;

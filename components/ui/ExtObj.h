@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../ExtGrid.h"
 #include "../ExtObj.h"
 #include "canvas.h"
 

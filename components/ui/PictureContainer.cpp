@@ -19,7 +19,7 @@ namespace {
 // A path whose case may have been lost (markup upper-cases its sources): each part is matched
 // without regard to case where the exact one does not exist.
 std::string ResolvePathIgnoringCase(const std::string& path) {
-    if (path.empty() || std::filesystem::exists(platform::NativeName(path))) return path;
+    if (path.empty() || platform::Exists(platform::NativeName(path))) return path;
     const std::filesystem::path p(path);
     std::filesystem::path resolved = p.root_path();
     for (const auto& part : p.relative_path()) {
@@ -83,7 +83,7 @@ void THTMLPicture::LoadFromStream(const TPictureBytes* stream) {
 
 void THTMLPicture::LoadFromFile(const std::string& fileName) {
     try {
-        std::ifstream in(platform::NativeName(ResolvePathIgnoringCase(fileName)), std::ios::binary);
+        std::ifstream in(platform::NativeName(ResolvePathIgnoringCase(fileName)).path(), std::ios::binary);
         if (!in) throw EPictureError("Cannot open file \"" + fileName + "\"");
         TPictureBytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         LoadFromStream(&bytes);

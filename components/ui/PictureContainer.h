@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../ExtGrid.h"
+#include "../ExtObj.h"
 #include "../PictureContainer.h"
 #include "../string_list.h"
 #include "canvas.h"

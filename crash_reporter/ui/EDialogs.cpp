@@ -598,7 +598,7 @@ void TErrorDialog::mouseReleaseEvent(QMouseEvent* event) {
         // of the widget's flags would hide it and end its modal loop).
         if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, false);
         platform::SpawnRequest open;
-        open.program = "xdg-open";
+        open.program = platform::NativeName("xdg-open");
         open.arguments = {AnsiToSystem(Trim(options_.SupportPage()))};
         platform::SpawnedChild child;
         if (platform::Spawn(open, child) == 0) platform::ReapInBackground(child.pid);
@@ -1020,7 +1020,7 @@ void InstallInProcessDialogs() {
     GuiCalls();  // made here, on the GUI thread
     auto post = [](std::function<void()> call) { GuiCalls().post(std::move(call)); };
     InstallDialogFrontEnd(std::make_shared<TInProcessFrontEnd>(windows, post, static_cast<int>(gettid())));
-    if (CrashDialogProgram.empty()) CrashDialogProgram = platform::ExecutableFolder() + "/krbsw-crash-dialog";
+    if (CrashDialogProgram.empty()) CrashDialogProgram = platform::ExecutableFolder() / platform::NativeName("krbsw-crash-dialog");
     // The reporter's own boxes and clipboard copies go through the windows of the report at hand.
     StepErrorMessageHandler = [](const std::string& caption, const std::string& message) {
         CurrentDialogFrontEnd().MessageBox(caption, message, mkError);

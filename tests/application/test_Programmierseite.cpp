@@ -284,7 +284,7 @@ protected:
     TKanalseite kanalseite{Konfiguration, GruppenPuffer};
     TGruppenseite gruppenseite{Konfiguration, GruppenPuffer, kanalseite};
     int32_t budget = 0;
-    TGruppenparameter param{Konfiguration, GruppenPuffer, kanalseite, gruppenseite, budget};
+    TGruppenparameter param{Konfiguration, GruppenPuffer, kanalseite, gruppenseite.GruppenParam, budget};
 };
 
 TEST_F(Gruppenparameter, ACommandParameterHasNoValueFieldAndStoresItsFixedValue) {

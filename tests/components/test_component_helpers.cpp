@@ -44,6 +44,20 @@ TEST(ExtDirectoryEditCheck, ExistingFoldersOnly) {
     EXPECT_EQ(BrowseStartFolder(""), std::filesystem::current_path().string());
 }
 
+// Without a text the browser starts in the working folder, named in the program's form like every
+// name it gives back (a folder "Küche" is "K\xFC" "che" to the program).
+TEST(ExtDirectoryEditCheck, TheWorkingFolderStartsInTheProgramsForm) {
+    krbsw_test::TempDir dir;
+    const std::filesystem::path kueche = dir.path() / "K\xC3\xBC" "che";
+    std::filesystem::create_directories(kueche);
+    const std::filesystem::path vorher = std::filesystem::current_path();
+    std::filesystem::current_path(kueche);
+    const std::string start = BrowseStartFolder("");
+    std::filesystem::current_path(vorher);
+    EXPECT_EQ(start, dir.path().string() + "/K\xFC" "che");
+    EXPECT_TRUE(IsExistingDirectory(start));
+}
+
 TEST(ExtDirectoryEditCheck, BrowserPlacement) {
     // Room below and to the right: right under the edit.
     auto p = BrowserPosition({100, 200}, 21, 400, 300, 1920, 1080);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -343,6 +344,33 @@ TEST_F(KrbdiskTest, WarningNamesTheFileInTheProgramsText) {
         EXPECT_EQ(g_meldungen[0].first, KrbdiskMeldungWarnung);
         EXPECT_EQ(g_meldungen[0].second, meldung(dir.file("K\xFC" "che/Halle3.krb")));
     }
+}
+
+// A caller that set no message sink finds the messages on standard error, in the system's text
+// (UTF-8) as a whole: the library's Windows-1252 text and the file name in it alike.
+TEST_F(KrbdiskTest, WithoutASinkTheMessageGoesToStandardErrorInUtf8) {
+    const std::string datei = dir.file("K\xC3\xBC" "che/Halle3.krb");
+    fs::create_directories(dir.path() / "K\xC3\xBC" "che");
+    writeFile(datei, std::string("\x05" "1234a") + std::string(300000, '\0'));
+    KRBDISK_SetMessageSink(nullptr);
+    const std::string ausgabe = dir.file("stderr.txt");
+    std::fflush(stderr);
+    const int gesichert = ::dup(STDERR_FILENO);
+    const int datei2 = ::open(ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(datei2, 0);
+    ::dup2(datei2, STDERR_FILENO);
+    ::close(datei2);
+    auto k = musterDatensatz(1);
+    const bool geladen = load_KRB(datei.c_str(), k.get());
+    std::fflush(stderr);
+    ::dup2(gesichert, STDERR_FILENO);
+    ::close(gesichert);
+    EXPECT_FALSE(geladen);
+    const std::vector<uint8_t> bytes = readFile(ausgabe);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text, "KRBDISK4: Warnung: Die Datei " + datei +
+                        " kann nicht geladen werden!\rEntweder wurde sie mit einer fr\xC3\xBC" "heren Version von KRBSW "
+                        "erzeugt, oder es handelt sich nicht um eine KRB-Konfigurationsdatei!\n");
 }
 
 // The C interface takes file names as the file system holds them, in UTF-8: "S\xC3\xBC" "d.KRB" is the

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     auto& options = CurrentFaultLogOptions();
     options.SetDialogCloseSeconds(envInt("CRASH_APP_CLOSE_TICKS", 3));
     if (mode == "request") options.SetLogFlags(options.LogFlags() | lgAskReproduceSteps);
-    if (const char* helper = std::getenv("CRASH_APP_DIALOG")) CrashDialogProgram = helper;
+    if (const char* helper = std::getenv("CRASH_APP_DIALOG")) CrashDialogProgram = platform::SystemName::Given(helper);
     ReportingApplication app(argc, argv);
     if (mode != "no-front-end") {
         auto windows = std::make_shared<TracingWindows>();

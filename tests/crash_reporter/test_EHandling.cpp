@@ -80,7 +80,8 @@ HelperRun runHelper(const std::string& mode, const std::string& watchdogMs = "80
     if (std::filesystem::exists(logPath)) {
         run.log = text(logPath);
         // The log file by the program's form of its name.
-        crash_reporter::TLogFile log(platform::NameFromNative(logPath).value_or(logPath), true);
+        crash_reporter::TLogFile log(
+            platform::NameFromNative(platform::SystemName::FromPath(std::filesystem::path(logPath))).value_or(logPath), true);
         run.reports = log.ReportCount();
         run.reportTexts = log.Reports;
     }
@@ -187,7 +188,7 @@ TEST(FaultHandling, ReportHoldsBuildTimeLanguageAndNetworkValues) {
         ASSERT_EQ(run.reports, 1) << run.err;
         const crash_reporter::TLogFile log(run.folder + "/crash_helper.elf", true);
         EXPECT_EQ(log.FieldValue("1.5", 0),
-                  crash_reporter::MailDateText(crash_reporter::FileModifiedTime(CRASH_HELPER)));
+                  crash_reporter::MailDateText(crash_reporter::FileModifiedTime(platform::SystemName::Given(CRASH_HELPER))));
         EXPECT_EQ(log.FieldValue("5.4", 0), c.language);
         for (const char* field : {"6.4", "6.5"}) {
             const std::string value = log.FieldValue(field, 0);

@@ -113,13 +113,13 @@ TEST(TreeList, TwoThreadCallStackGivesHeaderRowsSpacerAndSecondHeader) {
 TEST(TreeList, ModuleRowsShowHandleVersionSizeAndKind) {
     TFaultModuleInfo program, library;
     program.Handle = 0x555555554000;
-    program.FileName = "/opt/krbsw/krbsw";
+    program.FileName = platform::NativeName("/opt/krbsw/krbsw");
     program.Description = "KRB-SW";
     program.Version = "2.50.0.0";
     program.FileSize = 1234567;
     program.Kind = 1;
     library.Handle = 0x7FFFF7A00000;
-    library.FileName = "/lib/libc.so.6";
+    library.FileName = platform::NativeName("/lib/libc.so.6");
     library.Version = "6";
     library.FileSize = 511;
     library.Kind = 3;

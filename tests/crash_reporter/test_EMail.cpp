@@ -19,6 +19,7 @@
 #include "mail_peers.h"
 #include "process.h"
 #include "test_support.h"
+#include "text_file.h"
 
 using namespace crash_reporter;
 using namespace mail_test;
@@ -78,14 +79,14 @@ protected:
         const std::string file = dir.file("received.eml");
         krbsw_test::writeFile(file, message);
         platform::SpawnRequest request;
-        request.program = "python3";
+        request.program = platform::NativeName("python3");
         request.arguments = {MAIL_TEST_SOURCE "/mime_check.py", file};
         request.captureOutput = true;
         platform::SpawnedChild child;
         EXPECT_EQ(platform::Spawn(request, child), 0);
         const auto result = platform::WaitForChild(child, std::chrono::steady_clock::now() + std::chrono::seconds(60));
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        return platform::SplitLines(result.output);
+        return platform::SplitTextLines(result.output);
     }
 
     krbsw_test::TempDir dir;
@@ -167,7 +168,7 @@ TEST_F(Mail, LongLinesAndBareLineFeedsAreSafeOnTheWire) {
     ASSERT_TRUE(SendSmtpMail(false, "s@host.test", "127.0.0.1", {}, {}, body, "s", "to@peer.test", "", "", peer.port()));
     const auto s = peer.sessions().at(0);
     ASSERT_TRUE(s.messageComplete);
-    for (const std::string& line : platform::SplitLines(s.message)) EXPECT_LE(line.size(), 78u);
+    for (const std::string& line : platform::SplitTextLines(s.message)) EXPECT_LE(line.size(), 78u);
     const auto view = MimeView(s.message);
     ASSERT_GE(view.size(), 11u);
     EXPECT_EQ(view[9], "part text/plain windows-1252 quoted-printable -");

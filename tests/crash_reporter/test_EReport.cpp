@@ -74,14 +74,14 @@ TEST(ReportText, FixedFaultMatchesTheReferenceLayoutLineByLine) {
     in.Stack[3].LineOffset = 0;
     TFaultModuleInfo program;
     program.Handle = 0x0000555555554000;
-    program.FileName = "/opt/krbsw/krbsw";
+    program.FileName = platform::NativeName("/opt/krbsw/krbsw");
     program.Description = "KRB-SW";
     program.Version = "2.50.0.0";
     program.FileSize = 1234567;
     program.LastWriteTime = dateTime(2007, 3, 1, 10, 0, 0);
     TFaultModuleInfo libc;
     libc.Handle = 0x00007FFFF7A00000;
-    libc.FileName = "/lib/x86_64-linux-gnu/libc.so.6";
+    libc.FileName = platform::NativeName("/lib/x86_64-linux-gnu/libc.so.6");
     libc.FileSize = 2000000;
     libc.LastWriteTime = dateTime(2023, 1, 1, 0, 0, 0);
     in.Modules = {program, libc};

@@ -90,12 +90,12 @@ TEST(CrashGeneral, ProcessFacts) {
     int local = 0;
     EXPECT_GT(ThreadStackTop(), static_cast<const void*>(&local));
     EXPECT_GT(ThreadStackTop(), StackAddress());
-    const std::string self = ModuleFileNameLong(reinterpret_cast<const void*>(&DebuggerAttached));
-    EXPECT_EQ(std::filesystem::path(self).filename(), "crash_reporter_tests");
-    EXPECT_EQ(RunningModuleFileName(), self);
-    EXPECT_EQ(ModuleFileNameLong(nullptr), "");
+    const platform::SystemName self = ModuleFileNameLong(reinterpret_cast<const void*>(&DebuggerAttached));
+    EXPECT_EQ(self.path().filename(), "crash_reporter_tests");
+    EXPECT_EQ(RunningModuleFileName(), self.str());
+    EXPECT_TRUE(ModuleFileNameLong(nullptr).empty());
     EXPECT_NE(ModuleBaseOf(reinterpret_cast<const void*>(&DebuggerAttached)), nullptr);
-    const std::string libc = ModuleFileNameLong(reinterpret_cast<const void*>(&::getpid));
+    const std::string libc = ModuleFileNameLong(reinterpret_cast<const void*>(&::getpid)).str();
     EXPECT_NE(libc.find("libc"), std::string::npos);
 }
 

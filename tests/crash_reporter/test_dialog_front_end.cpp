@@ -341,7 +341,7 @@ TEST(HelperFile, RoundTripAndBrokenFiles) {
     r.Stack = {e};
     TFaultModuleInfo m;
     m.Handle = 0x4000;
-    m.FileName = "/opt/krbsw";
+    m.FileName = platform::NativeName("/opt/krbsw");
     m.LastWriteTime = 45000.25;
     m.Kind = 1;
     r.Modules = {m};
@@ -385,8 +385,8 @@ TEST(HelperFile, RoundTripAndBrokenFiles) {
 }
 
 TEST(HelperFrontEnd, MissingHelperShowsNothing) {
-    const std::string saved = CrashDialogProgram;
-    CrashDialogProgram = "/nonexistent/krbsw-crash-dialog";
+    const platform::SystemName saved = CrashDialogProgram;
+    CrashDialogProgram = platform::NativeName("/nonexistent/krbsw-crash-dialog");
     TFaultModuleOptions o("krbsw", false);
     TDialogReport r;
     THelperFrontEnd helper(o, r);

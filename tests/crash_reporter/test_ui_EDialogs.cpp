@@ -74,7 +74,7 @@ TDialogReport sampleReport() {
     r.Stack = {e};
     TFaultModuleInfo m;
     m.Handle = 0x400000;
-    m.FileName = "/opt/krbsw/krbsw";
+    m.FileName = platform::NativeName("/opt/krbsw/krbsw");
     m.Kind = 1;
     r.Modules = {m};
     return r;
@@ -508,8 +508,8 @@ TEST(ProgressDialog, UpOnceShownWithTextAndPosition) {
 
 TEST(HelperProcess, ShowsTheDialogAndAnswers) {
     krbsw_test::ScopedEnv tick("KRBSW_CRASH_DIALOG_TICK_MS", "20");
-    const std::string saved = CrashDialogProgram;
-    CrashDialogProgram = (krbsw_test::buildBinFolder() / "krbsw-crash-dialog").string();
+    const platform::SystemName saved = CrashDialogProgram;
+    CrashDialogProgram = platform::SystemName::FromPath(krbsw_test::buildBinFolder() / "krbsw-crash-dialog");
     Options opt;
     opt.o.SetDialogCloseSeconds(3);
     opt.o.SetMailMode(mmSmtpServer);
@@ -545,8 +545,8 @@ TEST(HelperProcess, ShowsTheDialogAndAnswers) {
 TEST(HelperProcess, DetailsKeepsTheDialogUpAndTheAnswerIsTheUsers) {
     krbsw_test::ScopedEnv tick("KRBSW_CRASH_DIALOG_TICK_MS", "100");
     krbsw_test::ScopedEnv press("KRBSW_CRASH_DIALOG_PRESS", "4,4,3");
-    const std::string saved = CrashDialogProgram;
-    CrashDialogProgram = (krbsw_test::buildBinFolder() / "krbsw-crash-dialog").string();
+    const platform::SystemName saved = CrashDialogProgram;
+    CrashDialogProgram = platform::SystemName::FromPath(krbsw_test::buildBinFolder() / "krbsw-crash-dialog");
     Options opt;
     opt.o.SetDialogCloseSeconds(100);
     opt.o.SetDialogFlags(dfShowDialog | dfDetailsButton);

@@ -97,6 +97,25 @@ TEST_F(Programs, RunsInTheProgramsFolder) {
     EXPECT_EQ(fs::canonical(lines[0]), fs::canonical(dir.path()));
 }
 
+// A program named relative to a working folder whose name holds an umlaut: the folder is the
+// system's name already and stays as it is; only the program's name is converted.
+TEST_F(Programs, ARelativeNameRunsFromAWorkingFolderWithAnUmlaut) {
+    TempDir dir;
+    const fs::path ordner = dir.path() / "L\xC3\xBC" "ftung";
+    fs::create_directories(ordner / "S\xC3\xBC" "d");
+    const std::string script = (ordner / "S\xC3\xBC" "d" / "wo.sh").string();
+    krbsw_test::writeFile(script, std::string("#!/bin/sh\npwd\n"));
+    fs::permissions(script, fs::perms::owner_all);
+    const fs::path vorher = fs::current_path();
+    fs::current_path(ordner);
+    Tstringarray lines;
+    const int ergebnis = ProgrammAusfuehren("S\xFC" "d/wo.sh", {}, 10000, &lines);
+    fs::current_path(vorher);
+    EXPECT_EQ(ergebnis, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(fs::canonical(lines[0]), fs::canonical(ordner / "S\xC3\xBC" "d"));
+}
+
 TEST_F(Programs, NotWaitingReturnsStillRunning) {
     pid_t pid = 0;
     Tstringarray lines;

@@ -12,6 +12,7 @@
 #include "LUCA6.h"
 #include "inifile.h"
 #include "process.h"
+#include "text_file.h"
 #include "program_folder.h"
 #include "test_peers.h"
 
@@ -20,9 +21,9 @@ namespace {
 platform::SpawnRequest Request(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& folder, bool capture) {
     platform::SpawnRequest request;
-    request.program = program;
+    request.program = platform::NativeName(program);
     request.arguments = arguments;
-    request.workingFolder = folder;
+    request.workingFolder = platform::NativeName(folder);
     request.captureOutput = capture;
     return request;
 }
@@ -48,12 +49,13 @@ std::string Target(int fd) {
 
 using namespace std::chrono;
 
-TEST(Process, SplitLines) {
+// Captured output splits into lines as the program's text files do.
+TEST(Process, OutputSplitsIntoLines) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(platform::SplitLines(""), V{});
-    EXPECT_EQ(platform::SplitLines("a"), V{"a"});
-    EXPECT_EQ(platform::SplitLines("a\n"), V{"a"});
-    EXPECT_EQ(platform::SplitLines("a\r\nb\n\nc"), (V{"a", "b", "", "c"}));
+    EXPECT_EQ(platform::SplitTextLines(""), V{});
+    EXPECT_EQ(platform::SplitTextLines("a"), V{"a"});
+    EXPECT_EQ(platform::SplitTextLines("a\n"), V{"a"});
+    EXPECT_EQ(platform::SplitTextLines("a\r\nb\n\nc"), (V{"a", "b", "", "c"}));
 }
 
 TEST(Process, LargeOutputDoesNotBlockTheChild) {
@@ -117,7 +119,7 @@ TEST(Process, AChildGetsOnlyTheStandardDescriptors) {
     ::close(file);
     ::close(socket);
     ASSERT_EQ(result.outcome, platform::WaitOutcome::Ended);
-    const std::vector<std::string> fds = platform::SplitLines(result.output);
+    const std::vector<std::string> fds = platform::SplitTextLines(result.output);
     ASSERT_FALSE(fds.empty());
     for (const std::string& fd : fds) EXPECT_LE(std::stoi(fd), 2) << result.output;
 }
@@ -127,7 +129,7 @@ TEST(Process, NameProcessGroupAndStreamsOfAChild) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     platform::SpawnRequest request;
-    request.program = "/bin/sh";
+    request.program = platform::NativeName("/bin/sh");
     request.argumentZero = "named-child";
     request.arguments = {"-c", "read line; echo \"$line $0 $(cut -d' ' -f5 /proc/$$/stat) $$\""};
     request.standardStreams = pair[1];

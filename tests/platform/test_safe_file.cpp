@@ -133,7 +133,7 @@ TEST(SafeFile, NamesUpToTheFoldersLimitAreSaved) {
         ASSERT_LE(name.size(), 255u);
         const std::string native = dir.file(name);
         // The program's name of it: the same characters in Windows-1252.
-        const auto program = platform::NameFromNative(native);
+        const auto program = platform::NameFromNative(platform::SystemName::FromPath(std::filesystem::path(native)));
         ASSERT_TRUE(program.has_value());
         ASSERT_EQ(platform::WriteFileSafely(*program, std::string("eins")), 0);
         EXPECT_EQ(Read(native), "eins");

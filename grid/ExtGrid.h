@@ -75,16 +75,6 @@ protected:
     ~TGridSettingsHost() = default;
 };
 
-// A picture whose natural size a picture cell needs.
-class TPictureSize {
-public:
-    virtual int PictureWidth() const = 0;
-    virtual int PictureHeight() const = 0;
-
-protected:
-    ~TPictureSize() = default;
-};
-
 using TVariantValue = std::variant<std::monostate, bool, int64_t, double, std::string>;
 
 // What a cell shows besides or instead of its text.

@@ -23,7 +23,7 @@ namespace components::workbook_io {
 namespace {
 
 // nativeName: the file's name as the file system holds it.
-bool ReadXls(const std::string& nativeName, TWorkbook& wb) {
+bool ReadXls(const platform::SystemName& nativeName, TWorkbook& wb) {
     const void* handle = nullptr;
     if (freexl_open(nativeName.c_str(), &handle) != FREEXL_OK) {
         if (handle) freexl_close(handle);
@@ -227,7 +227,7 @@ void KeepOnlyStandardStreamsAnd(int& writeEnd) {
 }  // namespace
 
 bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
-    const std::string nativeName = platform::NativeName(fileName);
+    const platform::SystemName nativeName = platform::NativeName(fileName);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     const pid_t parent = ::getpid();

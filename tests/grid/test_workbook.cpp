@@ -27,7 +27,7 @@ using namespace components;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(KRBSW_SOURCE_DIR) + "/tests/components/fixtures/" + name; }
+std::string Fixture(const std::string& name) { return std::string(KRBSW_SOURCE_DIR) + "/tests/grid/fixtures/" + name; }
 
 struct Sink : TModelImportGrid {
     using TModelImportGrid::TModelImportGrid;

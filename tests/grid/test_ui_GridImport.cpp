@@ -21,7 +21,7 @@ using namespace krbsw_test;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(KRBSW_SOURCE_DIR) + "/tests/components/fixtures/" + name; }
+std::string Fixture(const std::string& name) { return std::string(KRBSW_SOURCE_DIR) + "/tests/grid/fixtures/" + name; }
 
 // Records what the grid hands to its change report and footer hooks, and the cursor it shows.
 class ImportGrid : public TExtStringGrid {

@@ -201,7 +201,7 @@ bool IsZip(const std::string& bytes) { return bytes.size() >= 4 && bytes.compare
 }  // namespace
 
 bool ReadWorkbookFile(const std::string& fileName, TWorkbook& workbook) {
-    std::ifstream in(platform::NativeName(fileName), std::ios::binary);
+    std::ifstream in(platform::NativeName(fileName).path(), std::ios::binary);
     if (!in) return false;
     char head[8] = {};
     in.read(head, 8);
