@@ -34,11 +34,6 @@ namespace {
 
 void step(int number) { g_step.store(number); }
 
-std::string baseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool batchMode() {
     try {
         return BatchModeHandler && BatchModeHandler();

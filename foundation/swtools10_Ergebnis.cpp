@@ -120,10 +120,13 @@ bool ErgebnisdateiLeeren(const std::string& dateiname) {
     const platform::SystemName native = platform::NativeName(datei);
     struct stat st {};
     if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISLNK(st.st_mode)) return ::unlink(native.c_str()) == 0 || errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) {
+        const int fehler = platform::RemoveFile(native);
+        return fehler == 0 || fehler == ENOENT;
+    }
     // A link stays a link, so that whoever reads the result through it finds this run's result at its
     // end: the file it points to is emptied now (a link that points nowhere is left so).
-    if (::stat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (!platform::FileStatus(native, st)) return errno == ENOENT;
     if (S_ISREG(st.st_mode) && st.st_size == 0) return true;
     if (platform::WriteFileSafely(datei, "", 0) == 0) return true;
     // A folder that takes no new file (a full disk): the old result is cut off where it is.

@@ -427,7 +427,9 @@ TEST(Ergebniszeile, AWarningOfTheWriteStaysWhenTheClockIsSetToo) {
         ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
         EXPECT_EQ(l.Zeilen()[3], "1");
         EXPECT_EQ(l.Zeilen()[6].rfind(faelle[i].zeile7, 0), 0u) << l.Zeilen()[6];
-        if (faelle[i].zeile7 == kZeitmasterWarnung) EXPECT_EQ(l.Zeilen()[6], kZeitmasterWarnung);
+        if (faelle[i].zeile7 == kZeitmasterWarnung) {
+            EXPECT_EQ(l.Zeilen()[6], kZeitmasterWarnung);
+        }
     }
 }
 

@@ -501,7 +501,8 @@ TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
         SCOPED_TRACE(name);
         TKRSER32 v(pfad + name, [](TVerbindung&, int32_t) {}, nullptr, nullptr);
         ASSERT_TRUE(v.Parameter());
-        if (v.Oeffnen()) QTest::qWaitFor([&] { return !v.IstImAufbau(); }, 5000);
+        // Only the file matters here: a link that is still being set up after the wait is closed too.
+        if (v.Oeffnen()) static_cast<void>(QTest::qWaitFor([&] { return !v.IstImAufbau(); }, 5000));
         v.Schliessen();
     }
     EXPECT_EQ(Texte(ordner.path()), vorher);
