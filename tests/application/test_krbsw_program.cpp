@@ -956,10 +956,13 @@ TEST(Stopsignale, AWriteStoppedWhileItWritesTheTablesEndsWithItsResultAndTheNext
 // A second stop signal ends the run at once, by the signal itself.
 TEST(Stopsignale, ASecondSignalEndsTheRunAtOnce) {
     krbsw_test::TempDir dir;
-    Stapellauf l(dir.path(), "programm", {"--delay", "300"});
+    // Answers at half the connection's answer limit (300 ms): slow enough that the release after the
+    // first signal takes longer than the pause before the second, and never late for the run.
+    Stapellauf l(dir.path(), "programm", {"--delay", "150"});
     ASSERT_TRUE(l.Bereit());
     l.Schreiben(VieleGruppen());
-    ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 10; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 10; }, std::chrono::seconds(60)))
+        << l.Ausgabe();
     ::kill(l.Pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(l.Pid(), SIGTERM);
