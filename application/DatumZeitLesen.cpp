@@ -17,14 +17,15 @@ bool Ziffern(const std::string& text, std::size_t& i, std::size_t maxZiffern, in
 
 }  // namespace
 
-bool DatumLesen(const std::string& text, double& wert) {
+bool DatumLesen(const std::string& text, double& wert, int* ergaenztesJahr) {
     std::size_t i = 0;
     int tag, monat, jahr;
     if (!Ziffern(text, i, 2, tag) || i >= text.size() || text[i++] != '.') return false;
     if (!Ziffern(text, i, 2, monat) || i >= text.size() || text[i++] != '.') return false;
     const std::size_t jahrAnfang = i;
     if (!Ziffern(text, i, 4, jahr) || i != text.size()) return false;
-    if (i - jahrAnfang <= 2) jahr = JahrVierstellig(jahr);
+    const bool ergaenzt = i - jahrAnfang <= 2;
+    if (ergaenzt) jahr = JahrVierstellig(jahr);
     if (jahr < 1 || monat < 1 || monat > 12 || tag < 1 || tag > 31) return false;
     const long tage = platform::DaysFromCivil(jahr, static_cast<unsigned>(monat), static_cast<unsigned>(tag));
     int j;
@@ -32,6 +33,7 @@ bool DatumLesen(const std::string& text, double& wert) {
     platform::CivilFromDays(tage, j, m, d);
     if (j != jahr || m != static_cast<unsigned>(monat) || d != static_cast<unsigned>(tag)) return false;
     wert = static_cast<double>(tage);
+    if (ergaenztesJahr != nullptr) *ergaenztesJahr = ergaenzt ? jahr : 0;
     return true;
 }
 

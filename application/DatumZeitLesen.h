@@ -5,8 +5,9 @@
 #include <string>
 
 // A date "dd.mm.yyyy" (days and months with one or two digits; a year of one or two digits is
-// completed like JahrVierstellig).
-bool DatumLesen(const std::string& text, double& wert);
+// completed like JahrVierstellig: 0..80 to 2000..2080, 81..99 to 1981..1999). ergaenztesJahr, when
+// given, receives the year so completed, 0 for a year of three or four digits.
+bool DatumLesen(const std::string& text, double& wert, int* ergaenztesJahr = nullptr);
 
 // A time of day "hh:nn:ss" or "hh:nn".
 bool ZeitLesen(const std::string& text, double& wert);

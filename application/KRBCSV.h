@@ -11,8 +11,9 @@
 // Sections in the order the writer writes them: [KRB-KONFIGURATIONSDATEI] with the format line,
 // [KANALDEFINITION], [GRUPPENPARAMETER], [SCHALTVORGANGSPARAMETER], [TAGESPROGRAMME],
 // [WOCHENPROGRAMME] and [AUSNAMETAGE]. Every field is written as a blank, the value left-aligned and
-// padded with blanks to its column width (never cut), and ";". An item line (a group's channel, an
-// operation's group, a day program's operation) has an empty first field.
+// padded with blanks to its column width (never cut), and ";"; a quoted field begins right after the
+// ";" in place of the blank. An item line (a group's channel, an operation's group, a day program's
+// operation) has an empty first field.
 //
 // The reader is KRBCSV_Lesen.cpp, the writer KRBCSV_Schreiben.cpp, what they share KRBCSV_Felder.*.
 
@@ -32,10 +33,10 @@ inline constexpr int CsvPruefzeilen = 20;
 // directory; a name without a folder is taken in the default directory. The softwire number and
 // offset of every parameter channel whose description is loaded are refreshed in the record first.
 // A name with ";" or a double quote is written as a quoted field (in double quotes, each double quote
-// doubled), which the reader gives back as it is; a control character in a name, which would break
-// the line, is replaced by a blank, with a log line. The old file is replaced only by a completely
-// written new one; on failure a log line says why, the old file stays as it was and the result is
-// false.
+// doubled, the quote right after the ";"), which the reader gives back as it is; a control character
+// in a name, which would break the line, is replaced by a blank, with a log line. The old file is
+// replaced only by a completely written new one; on failure a log line says why, the old file stays
+// as it was and the result is false.
 //
 // What the file holds is read back as the reader reads it: every line that the reader would reject
 // (a reference to an entry without a name, a value its description does not take back, a channel
@@ -56,7 +57,13 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname);
 // its line number ("Zeile wird ignoriert!"), whichever section rejects it; blank lines, the column
 // header lines and the format line are passed over, and so are comments (a line of one non-empty
 // field, a line beginning with "//", a line before the first section line whose first field is no
-// number) with a log line each. Every other line whose first field is no number is rejected. The
+// number) with a log line each. A line of one field is no comment when it is data in another shape:
+// quoted whole (the field holds ";"), its values separated by "," or tabs, or beginning with a digit;
+// such a line is rejected, and so is a line of version-control conflict markers ("<<<<<<<",
+// "|||||||", "=======", ">>>>>>>"), whose message says that the file holds an unresolved merge
+// conflict. A line with values beyond its section's columns is rejected, and so is an exception day
+// whose date has a year of two digits that would read as a year before 2000 (a spreadsheet's short
+// form of a year such as 2093). Every other line whose first field is no number is rejected. The
 // closing log line gives the number of rejected lines. An entry line (group, switching operation,
 // day program) that is rejected takes its item lines with it. True when the file was read to its end
 // (also with rejected lines); false, with a log line and the record unchanged, when the file is no
@@ -79,10 +86,16 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname);
 // with the code 1 (unless a failure came before). gekuerzteNamen, when given, receives their number.
 // A file read as UTF-8 gets a log line that says so.
 //
+// An entry given twice in a section (its number on two lines) is replaced by the later line: a warning
+// line names each, and a closing warning gives their number in place of the line of success; in a batch
+// write it becomes the run's result with the code 1 (unless a failure came before). mehrfacheEintraege,
+// when given, receives their number.
+//
 // The reader keeps its working record from one read to the next (per thread): a read allocates no
 // record, and the caller's record changes only when the read succeeds.
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnteZeilen = nullptr,
-                           std::vector<std::string>* fehlendeTeile = nullptr, int* gekuerzteNamen = nullptr);
+                           std::vector<std::string>* fehlendeTeile = nullptr, int* gekuerzteNamen = nullptr,
+                           int* mehrfacheEintraege = nullptr);
 
 // The parts joined with the separator for a message.
 std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner = ", ");

@@ -194,15 +194,22 @@ bool Formatkopf(std::string_view text) {
         const std::string zeile = Trimmen(Grossbuchstaben(std::string(text.substr(pos, ende - pos))));
         pos = ende + 1;
         if (zeile.empty() || zeile.rfind("//", 0) == 0) continue;
+        FelderZerlegen(zeile, felder);
+        // A row of empty cells (;;;; or ; or "", as a spreadsheet writes an empty row) is an empty line.
+        if (std::all_of(felder.begin(), felder.end(), [](const std::string& f) { return f.empty(); })) continue;
         if (!kopfGefunden) {
             kopfGefunden = zeile.find("[KRB-KONFIGURATIONSDATEI]") != std::string::npos;
             continue;
         }
+        // A line quoted whole (a field that holds ";") is one field, not the format line.
+        if (std::any_of(felder.begin(), felder.end(),
+                        [](const std::string& f) { return f.find(';') != std::string::npos; }))
+            continue;
         // The key is looked for in the fields as they read, so that a spreadsheet's quotes around
         // them change nothing.
-        FelderZerlegen(zeile, felder);
-        const std::string wert =
-            WertNachSchluessel(Aufzaehlung(felder, ";") + ";", 1, "FILEFORMAT;", true, false, ";");
+        std::string felderText;
+        for (const std::string& f : felder) felderText += f + ";";
+        const std::string wert = WertNachSchluessel(felderText, 1, "FILEFORMAT;", true, false, ";");
         if (wert == KeyNotFoundText) continue;
         long long format;
         if (!GanzeZahl(wert, format)) return false;

@@ -77,7 +77,9 @@ inline constexpr const char* KopfAusnahmetage =
 bool IstKopfzeile(const std::vector<std::string>& felder);
 
 // The format test on the text of a file: within its first lines, "[KRB-KONFIGURATIONSDATEI]"
-// followed by the format line with the format number (its fields quoted or not).
+// followed by the format line with the format number (its fields quoted or not; a line quoted whole
+// is one field and no format line). Empty lines, rows of empty cells and comments beginning with "//"
+// are passed over.
 bool Formatkopf(std::string_view text);
 
 // The lines of a configuration file's text that the reader rejects, with their line numbers and the

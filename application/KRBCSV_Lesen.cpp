@@ -62,6 +62,38 @@ struct CsvZeile {
 constexpr const char* kAbschnitte[] = {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
                                        "[TAGESPROGRAMME]",  "[WOCHENPROGRAMME]",  "[AUSNAMETAGE]"};
 
+// A line of data: its first field a number (an entry line), or empty with a number in the second
+// (an item line).
+bool IstDatenzeile(const std::vector<std::string>& felder) {
+    long long zahl;
+    if (felder.empty()) return false;
+    return GanzeZahl(felder[0], zahl) || (felder[0].empty() && felder.size() > 1 && GanzeZahl(felder[1], zahl));
+}
+
+// The values of a line separated by trenner, trimmed.
+std::vector<std::string> Werte(std::string_view zeile, char trenner) {
+    std::vector<std::string> werte;
+    for (std::size_t anfang = 0;;) {
+        const std::size_t ende = zeile.find(trenner, anfang);
+        werte.push_back(Trimmen(std::string(zeile.substr(anfang, ende - anfang))));
+        if (ende == std::string_view::npos) return werte;
+        anfang = ende + 1;
+    }
+}
+
+// A marker that a version-control tool writes around the two versions of a conflict it could not
+// merge: seven of the same character at the line's start, then the end of the line, a blank (before
+// the version's name) or the ";" of a spreadsheet's row. A longer row of "=" is a line of its own.
+bool Konfliktmarke(std::string_view zeile) {
+    constexpr std::size_t Laenge = 7;
+    for (const char zeichen : {'<', '|', '=', '>'}) {
+        if (zeile.size() < Laenge || zeile.find_first_not_of(zeichen) < Laenge) continue;
+        if (zeile.size() == Laenge || zeile[Laenge] == ' ' || zeile[Laenge] == '\t' || zeile[Laenge] == ';')
+            return true;
+    }
+    return false;
+}
+
 // Whether an entry of the table holds the number nr in its list of numbers.
 template <typename Tabelle, typename Eintrag, std::size_t N>
 bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr) {
@@ -132,6 +164,8 @@ public:
     bool Utf8() const { return utf8_; }
     // The names stored cut (longer than their field, or cut by a NUL byte).
     int Gekuerzt() const { return gekuerzt_; }
+    // The entries given more than once, each replaced by its later line.
+    int Mehrfach() const { return mehrfach_; }
     // What the file lacks of what the writer always writes: the sections that never came (in the
     // writer's order), and the line end of the last line when the file stops inside a line.
     std::vector<std::string> FehlendeTeile() const;
@@ -157,8 +191,10 @@ private:
         // The numbers an accepted line has filled.
         Gelesen CsvLeser::*gelesen;
         // Whether ungueltigeNr follows the message of an entry line rejected for taking the name of an
-        // entry in use.
+        // entry in use, or for values beyond its columns.
         bool nrFolgt;
+        // The columns of an entry line and of an item line (the empty first field included).
+        std::size_t spalten, positionsspalten;
         // The messages, in the user's language. An entry line whose number is none, and each item
         // line behind a rejected entry line (the line).
         Tr ungueltigeNr;
@@ -174,14 +210,21 @@ private:
 
     // The next line that a section reads (see the definition); false at the end of the text.
     bool Naechste(CsvZeile& z);
-    // A line that no section reads: blank, a column header or the format line (false), or a comment.
-    bool Uebergangen(const CsvZeile& z);
+    // A line that no section reads: blank, a column header or the format line, or a comment (with
+    // its log line); or a line of data in another shape, rejected here (its message in meldung).
+    enum class Art { Daten, Uebergangen, AndereForm };
+    Art Einordnen(CsvZeile& z, std::string& meldung);
     // Rejects the line before its fields are read, with the message; true.
     bool Vorab(CsvZeile& z, const std::string& meldung);
+    // The line as the messages show it: in a UTF-8 file, its Windows-1252 text.
+    std::string Zeigbar(const std::string& text) const { return utf8_ ? platform::Utf8ToWindows1252(text) : text; }
+    // A line with values beyond the section's spalten columns: rejected with its message (true).
+    bool Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* abschnitt, long long nr);
     // A rejected line: logged with its number and counted once, however many messages it gets.
     void Melden(const std::string& text);
     // A warning: logged with the line number only.
     void Warnen(const std::string& text);
+    // An entry given again: its later line replaces it, with a warning; counted (Mehrfach).
     void Ersetzt(const char* abschnitt, long long nr);
     // Sets a name from its field as the record can hold it: up to a NUL byte, cut to the capacity. A
     // name stored cut gets a warning that names the entry and what is stored.
@@ -217,6 +260,9 @@ private:
                               const CsvZeile& z);
     void Wochenprogramme();
     void Ausnahmetage();
+    // A date of an exception day's line nr, with the message ungueltig (nr, the field) when it is none;
+    // a year of two digits that would give a year before 2000 is refused as well. False rejects the line.
+    bool Datum(const std::string& feld, double& wert, long long nr, const Tr& ungueltig);
 
     bool GruppeLesen(long long nr, const CsvZeile& z, TGruppe& g);
     bool GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z);
@@ -230,6 +276,7 @@ private:
     Ablehnungen* probe_;
     const bool utf8_;
     int gekuerzt_ = 0;
+    int mehrfach_ = 0;
     std::size_t pos_ = 0;
     int zeilenNr_ = 0;
     int abgelehnt_ = 0;
@@ -250,6 +297,8 @@ private:
         .verwendet = &CsvLeser::GruppeVerwendet,
         .gelesen = &CsvLeser::gruppeGelesen_,
         .nrFolgt = false,
+        .spalten = 2,
+        .positionsspalten = 4,
         .ungueltigeNr = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Gruppen-Nr.!\nZeile wird ignoriert!"),
         .voll = Tr("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\nEine Gruppe kann h\xF6"
@@ -265,6 +314,8 @@ private:
         .verwendet = &CsvLeser::SchaltvorgangVerwendet,
         .gelesen = &CsvLeser::schaltvorgangGelesen_,
         .nrFolgt = true,
+        .spalten = 4,
+        .positionsspalten = 2,
         .ungueltigeNr = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\"%s\" Ung\xFC"
                            "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!"),
         .voll = Tr("Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d:\nEin Schaltvorgang kann h\xF6"
@@ -280,6 +331,8 @@ private:
         .verwendet = &CsvLeser::TagesprogrammVerwendet,
         .gelesen = &CsvLeser::tagesprogrammGelesen_,
         .nrFolgt = false,
+        .spalten = 2,
+        .positionsspalten = 2,
         .ungueltigeNr = Tr("Fehler im Abschnitt [TAGESPROGRAMME] :\n\"%s\" Ung\xFC"
                            "ltige Tagesprogramm-Nr.!\nZeile wird ignoriert!"),
         .voll = Tr("Fehler im Abschnitt [TAGESPROGRAMME] Nr. %d:\nEin Tagesprogramm kann h\xF6"
@@ -320,6 +373,11 @@ private:
         .ohneNamen = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
+    // The messages of an exception day's dates.
+    const Tr datumVon_ = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
+                            "ltiges Datum (Von)!\nZeile wird ignoriert!");
+    const Tr datumBis_ = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
+                            "ltiges Datum (Bis)!\nZeile wird ignoriert!");
     const Verweisart tagesprogrammDesAusnahmetags_{
         .von = 0,
         .bis = 65535,
@@ -364,7 +422,19 @@ void CsvLeser::NameSetzen(TKurzText<N>& name, const std::string& feld, const cha
     if (!ganz || nul != std::string::npos) ++gekuerzt_;
 }
 
+bool CsvLeser::Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* abschnitt, long long nr) {
+    for (std::size_t i = spalten; i < z.felder.size(); ++i) {
+        if (z.felder[i].empty()) continue;
+        Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDie Zeile hat Werte hinter der %d. Spalte!\n"
+                         "Zeile wird ignoriert!"),
+                      abschnitt, nr, z.text, static_cast<int>(spalten)));
+        return true;
+    }
+    return false;
+}
+
 void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
+    ++mehrfach_;
     Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
                      "here Eintrag wird "
                      "ersetzt!"),
@@ -421,11 +491,12 @@ bool CsvLeser::TagesprogrammVerwendet(std::size_t nr) const {
 // The next line that a section reads: a section line (its first field begins with "[" and holds
 // "]"), or a line of data. Blank lines (empty fields only, as a spreadsheet writes an empty row),
 // the column header lines the writer writes and the format line are passed over; so are comments (a
-// line of one non-empty field, a line beginning with "//", and before the first section line every
-// line whose first field is no number), each with a log line. Every other line is data of its
-// section, also one whose first field is no number: the section rejects it with its message. A
-// line of data that cannot be read at all (too long, a quote that does not close, in a UTF-8 file
-// no UTF-8 or characters the configuration cannot hold) comes back rejected already.
+// line of one non-empty field that is no data in another shape, a line beginning with "//", and
+// before the first section line every line whose first field is no number), each with a log line.
+// Every other line is data of its section, also one whose first field is no number: the section
+// rejects it with its message. A line of data that cannot be read at all (a line of version-control
+// conflict markers, data in another shape, too long, a quote that does not close, in a UTF-8 file no
+// UTF-8 or characters the configuration cannot hold) comes back rejected already.
 bool CsvLeser::Naechste(CsvZeile& z) {
     while (pos_ < inhalt_.size()) {
         std::size_t ende = inhalt_.find('\n', pos_);
@@ -447,7 +518,22 @@ bool CsvLeser::Naechste(CsvZeile& z) {
             abschnittBegonnen_ = true;
             return true;
         }
-        if (Uebergangen(z)) continue;
+        // The markers a version-control tool leaves in a file it could not merge: the lines around
+        // them hold both versions. The marker belongs to no entry, so the entry above keeps its items.
+        if (Konfliktmarke(z.text)) {
+            Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die Datei "
+                               "enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden Fassungen!\n"
+                               "Zeile wird ignoriert!"),
+                            Zeigbar(z.text)));
+            z.felder.clear();
+            return true;
+        }
+        std::string meldung;
+        switch (Einordnen(z, meldung)) {
+            case Art::Uebergangen: continue;
+            case Art::AndereForm: return Vorab(z, meldung);
+            case Art::Daten: break;
+        }
 
         if (z.text.size() > MaxZeilenlaenge)
             return Vorab(z, Format(Tx("Fehler: Die Zeile ist l\xE4"
@@ -456,7 +542,7 @@ bool CsvLeser::Naechste(CsvZeile& z) {
         if (!geschlossen)
             return Vorab(z, Format(Tx("Fehler: In der Zeile \"%s\" schlie\xDF" "t ein Anf\xFChrungszeichen nicht!\n"
                                       "Zeile wird ignoriert!"),
-                                   utf8_ ? platform::Utf8ToWindows1252(z.text) : z.text));
+                                   Zeigbar(z.text)));
         const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
         if (utf8_ && !std::all_of(z.text.begin(), z.text.end(), ascii)) {
             bool mehrbyte = false;
@@ -478,19 +564,45 @@ bool CsvLeser::Naechste(CsvZeile& z) {
     return false;
 }
 
-bool CsvLeser::Uebergangen(const CsvZeile& z) {
+CsvLeser::Art CsvLeser::Einordnen(CsvZeile& z, std::string& meldung) {
     const auto leer = [](const std::string& f) { return f.empty(); };
-    if (std::all_of(z.felder.begin(), z.felder.end(), leer)) return true;
-    long long zahl;
-    if (GanzeZahl(z.feld(0), zahl) || (z.feld(0).empty() && GanzeZahl(z.feld(1), zahl))) return false;
-    if (IstKopfzeile(z.felder)) return true;
-    const bool kommentar = std::count_if(z.felder.begin(), z.felder.end(), std::not_fn(leer)) == 1 ||
-                           Trimmen(z.text).rfind("//", 0) == 0 || !abschnittBegonnen_;
-    if (kommentar)
-        Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
-                         "bergangen."),
-                      utf8_ ? platform::Utf8ToWindows1252(z.text) : z.text));
-    return kommentar;
+    if (std::all_of(z.felder.begin(), z.felder.end(), leer)) return Art::Uebergangen;
+    if (IstDatenzeile(z.felder)) return Art::Daten;
+    if (IstKopfzeile(z.felder)) return Art::Uebergangen;
+    const bool einFeld = std::count_if(z.felder.begin(), z.felder.end(), std::not_fn(leer)) == 1;
+    const bool schraegstriche = Trimmen(z.text).rfind("//", 0) == 0;
+    if (!einFeld && !schraegstriche && abschnittBegonnen_) return Art::Daten;
+    // A line of one field within the sections is a comment only when it is no line of data in another
+    // shape: quoted whole (as a spreadsheet saves a line it read with another separator), its values
+    // separated by "," or tabs, or beginning with a digit.
+    if (einFeld && !schraegstriche && abschnittBegonnen_) {
+        const std::string feld = *std::find_if_not(z.felder.begin(), z.felder.end(), leer);
+        if (feld.find(';') != std::string::npos) {
+            meldung = Format(Tx("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
+                                "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
+                             Zeigbar(z.text));
+            // The line inside the quotes tells whether it is an entry line or an item line.
+            FelderZerlegen(feld, z.felder);
+            return Art::AndereForm;
+        }
+        std::vector<std::string> werte;
+        for (const char trenner : {',', '\t'}) {
+            werte = Werte(z.text, trenner);
+            if (werte.size() > 1 && IstDatenzeile(werte)) break;
+            werte.clear();
+        }
+        if (!werte.empty() || IstZiffer(feld.front())) {
+            meldung = Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\n"
+                                "Zeile wird ignoriert!"),
+                             Zeigbar(z.text));
+            z.felder = werte.empty() ? std::vector<std::string>{feld} : std::move(werte);
+            return Art::AndereForm;
+        }
+    }
+    Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
+                     "bergangen."),
+                  Zeigbar(z.text)));
+    return Art::Uebergangen;
 }
 
 bool CsvLeser::Vorab(CsvZeile& z, const std::string& meldung) {
@@ -606,6 +718,7 @@ void CsvLeser::Kanaele() {
                           z.text));
             continue;
         }
+        if (Ueberzaehlig(z, 9, "[KANALDEFINITION]", nr)) continue;
         if (!ZahlImBereich(z.feld(2), 1, 125, bus)) {
             Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nBusadresse nicht im Bereich von "
                              "%d .. %d!\nZeile wird ignoriert!"),
@@ -706,7 +819,7 @@ void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<
             aktuell = Eintragszeile(tabelle, abschnitt, z);
         } else if (aktuell == 0) {
             Melden(Format(abschnitt.ungueltigeNr(), z.text));
-        } else {
+        } else if (!Ueberzaehlig(z, abschnitt.positionsspalten, abschnitt.name, static_cast<long long>(aktuell))) {
             (this->*abschnitt.position)(aktuell, z);
         }
     }
@@ -722,6 +835,7 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
     };
     long long nr;
     if (!ZahlImBereich(z.feld(0), 1, N, nr)) return abgelehnt();
+    if (Ueberzaehlig(z, abschnitt.spalten, abschnitt.name, nr)) return abschnitt.nrFolgt ? abgelehnt() : 0;
     Eintrag neu = tabelle.nr(nr);
     if (!(this->*abschnitt.lesen)(nr, z, neu)) return abgelehnt();
     if (neu.Name.empty() && (this->*abschnitt.verwendet)(static_cast<std::size_t>(nr))) {
@@ -881,10 +995,28 @@ void CsvLeser::Wochenprogramme() {
                           tag));
             continue;
         }
+        if (Ueberzaehlig(z, 2, "[WOCHENPROGRAMME]", tag)) continue;
         if (const std::optional<uint16_t> tp =
                 Verweis(k_.Tagesprogramme, tagesprogrammDesWochentags_, z.feld(1), tag, z.text))
             k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = *tp;
     }
+}
+
+bool CsvLeser::Datum(const std::string& feld, double& wert, long long nr, const Tr& ungueltig) {
+    int ergaenzt = 0;
+    if (!DatumLesen(feld, wert, &ergaenzt)) {
+        Melden(Format(ungueltig(), nr, feld));
+        return false;
+    }
+    // A year of two digits before 2000 is a spreadsheet's short form of a year of this century far
+    // more often than a year of the last one: the file must say which.
+    if (ergaenzt != 0 && ergaenzt < 2000) {
+        Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" hat ein zweistelliges Jahr, das als %d "
+                         "gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\nZeile wird ignoriert!"),
+                      nr, feld, ergaenzt));
+        return false;
+    }
+    return true;
 }
 
 // The exception days run to the end of the file: a section line here is an invalid line.
@@ -900,19 +1032,9 @@ void CsvLeser::Ausnahmetage() {
                           z.text));
             continue;
         }
+        if (Ueberzaehlig(z, 5, "[AUSNAMETAGE]", nr)) continue;
         double von, bis;
-        if (!DatumLesen(z.feld(2), von)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
-                             "ltiges Datum (Von)!\nZeile wird ignoriert!"),
-                          nr, z.feld(2)));
-            continue;
-        }
-        if (!DatumLesen(z.feld(3), bis)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
-                             "ltiges Datum (Bis)!\nZeile wird ignoriert!"),
-                          nr, z.feld(3)));
-            continue;
-        }
+        if (!Datum(z.feld(2), von, nr, datumVon_) || !Datum(z.feld(3), bis, nr, datumBis_)) continue;
         const std::optional<uint16_t> tp =
             Verweis(k_.Tagesprogramme, tagesprogrammDesAusnahmetags_, z.feld(4), nr, z.feld(4));
         if (!tp) continue;
@@ -986,10 +1108,11 @@ Ablehnungen csvdatei::AbgelehnteZeilen(const std::string& text) {
 }
 
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnteZeilen,
-                           std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen) {
+                           std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen, int* mehrfacheEintraege) {
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
     if (fehlendeTeile != nullptr) fehlendeTeile->clear();
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = 0;
+    if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = 0;
     // The format test (IstCsvKonfigurationsdatei) on the file read once.
     const bool csv = Grossbuchstaben(Endung(dateiname)) == ".CSV";
     const std::string name = csv ? DateinameVervollstaendigen(dateiname) : dateiname;
@@ -1034,6 +1157,16 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = abgelehnt;
     if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = leser.Gekuerzt();
+    if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = leser.Mehrfach();
+    // Entries given twice (both versions of a merge, two people adding to the file): the later line
+    // stands, and what a batch write sends is not all the file holds.
+    if (leser.Mehrfach() > 0) {
+        const std::string text =
+            Format(Tx("Warnung! In der Datei \"%s\" stehen %d Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"),
+                   name, leser.Mehrfach());
+        AddLogLine(text);
+        if (KommandozeileSchreiben) Batchwarnung(text);
+    }
     // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
     if (!fehlend.empty())
         AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
@@ -1049,7 +1182,7 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // the result file give too.
     if (abgelehnt > 0)
         AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), abgelehnt));
-    else if (fehlend.empty() && leser.Gekuerzt() == 0)
+    else if (fehlend.empty() && leser.Gekuerzt() == 0 && leser.Mehrfach() == 0)
         AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     return true;
 }

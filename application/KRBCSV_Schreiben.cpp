@@ -52,10 +52,14 @@ public:
         text += "\r\n";
         zeilenanfang_ = text.size();
     }
-    // One field: a blank, the value padded to the width (a longer value is kept whole), ";".
+    // One field: a blank, the value padded to the width (a longer value is kept whole), ";". A quoted
+    // field (Feldtext) begins right after the ";", as strict CSV readers take a quote only at a field's
+    // start; its padding follows the closing quote, so the columns stay aligned.
     void Feld(const std::string& wert, int breite) {
-        text += ' ';
-        text += TextRechtsAuffuellen(wert, ' ', std::max(breite, static_cast<int>(wert.size())));
+        const bool zitiert = !wert.empty() && wert.front() == '"';
+        if (!zitiert) text += ' ';
+        const int spalte = zitiert ? breite + 1 : breite;
+        text += TextRechtsAuffuellen(wert, ' ', std::max(spalte, static_cast<int>(wert.size())));
         text += ';';
     }
     void Zahl(unsigned long wert) { Feld(std::to_string(wert), ZahlBreite); }

@@ -88,6 +88,7 @@ std::string TLadeluecken::Text() const {
                                Abgelehnt));
     if (!Fehlend.empty()) teile.push_back(Format(Sprache.Uebersetzen("fehlend: %s"), Aufzaehlung(Fehlend)));
     if (Gekuerzt > 0) teile.push_back(Format(Sprache.Uebersetzen("gek\xFCrzte Namen: %d"), Gekuerzt));
+    if (Mehrfach > 0) teile.push_back(Format(Sprache.Uebersetzen("mehrfache Eintr\xE4ge: %d"), Mehrfach));
     return Aufzaehlung(teile, "; ");
 }
 
@@ -119,13 +120,14 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         AddLogLine(Format(Sprache.Uebersetzen("Importiere CSV-Datei \"%s\" am %s..."), dateiname, jetzt));
         auto neu = std::make_unique<TKonfiguration>(konfiguration);
         std::string name = dateiname;
-        int zeilen = 0, gekuerzt = 0;
+        int zeilen = 0, gekuerzt = 0, mehrfach = 0;
         std::vector<std::string> fehlend;
-        const bool ok = CsvKonfigurationLesen(name, *neu, &zeilen, &fehlend, &gekuerzt);
+        const bool ok = CsvKonfigurationLesen(name, *neu, &zeilen, &fehlend, &gekuerzt, &mehrfach);
         if (ok) {
             luecken.Abgelehnt = zeilen;
             luecken.Fehlend = std::move(fehlend);
             luecken.Gekuerzt = gekuerzt;
+            luecken.Mehrfach = mehrfach;
             konfiguration = *neu;
         }
         return ok;

@@ -22,14 +22,17 @@ struct TLadeluecken {
     std::vector<std::string> Fehlend;
     // The names a CSV file held longer than the record takes them, stored cut.
     int Gekuerzt = 0;
+    // The entries a CSV file gave more than once, each replaced by its later line.
+    int Mehrfach = 0;
 
-    // Nothing left out: a batch write sends such a record (cut names give it a warning).
+    // Nothing left out: a batch write sends such a record (cut names and entries given twice give it
+    // a warning).
     bool Vollstaendig() const { return Abgelehnt == 0 && Fehlend.empty(); }
-    // The record holds the file as it stands: nothing left out and no name cut. The window tells any
-    // other load and asks before the record is stored over the file it came from.
-    bool Unveraendert() const { return Vollstaendig() && Gekuerzt == 0; }
+    // The record holds the file as it stands: nothing left out, no name cut and no entry replaced. The
+    // window tells any other load and asks before the record is stored over the file it came from.
+    bool Unveraendert() const { return Vollstaendig() && Gekuerzt == 0 && Mehrfach == 0; }
     // The gaps as the messages name them, translated: "abgelehnte Zeilen: 2" (".KRB": "Fehler: 1"),
-    // "fehlend: [AUSNAMETAGE]", and the number of cut names, joined by "; ".
+    // "fehlend: [AUSNAMETAGE]", the number of cut names and of entries given twice, joined by "; ".
     std::string Text() const;
 };
 

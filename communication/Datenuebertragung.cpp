@@ -43,17 +43,39 @@ void Batchfehler(const std::string& zeile, int32_t code) {
 
 void Batchfehler(const char* text, int32_t code) { Batchfehler(Batchzeile(text), code); }
 
-// The channel names the controller received with characters replaced (it holds code page 850): one
-// log line each, and a warning after them, the run's result in a batch run, else a box.
-void ErsetzteKanalnamenMelden() {
-    const std::vector<TErsetzterKanalname> namen =
-        ErsetzteKanalnamen(Konfiguration, Konfiguration.Kanaele.anzahl());
+// The names the controller received that it gives back otherwise (a channel name's characters that
+// code page 850 lacks, a byte 0xFF of any name): one log line each, and a warning after them, the
+// run's result in a batch run, else a box.
+void ErsetzteNamenMelden() {
+    const std::vector<TErsetzterName> namen = ErsetzteNamen(Konfiguration);
     if (namen.empty()) return;
-    for (const TErsetzterKanalname& n : namen)
-        AddLogLine(Format(tr("Warnung! Kanal Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
-                             "speichern kann, und steht dort als \"%s\"!"),
-                          static_cast<int>(n.Nr), n.Name, n.Geraetename));
-    const std::string text = Format(tr("Warnung! %d Kanalnamen wurden mit ersetzten Zeichen in den KRB geschrieben!"),
+    for (const TErsetzterName& n : namen) {
+        std::string muster;
+        switch (n.Art) {
+            case TNamensart::Kanal:
+                muster = tr("Warnung! Kanal Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
+                            "speichern kann, und steht dort als \"%s\"!");
+                break;
+            case TNamensart::Gruppe:
+                muster = tr("Warnung! Gruppe Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
+                            "speichern kann, und steht dort als \"%s\"!");
+                break;
+            case TNamensart::Schaltvorgang:
+                muster = tr("Warnung! Schaltvorgang Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
+                            "speichern kann, und steht dort als \"%s\"!");
+                break;
+            case TNamensart::Tagesprogramm:
+                muster = tr("Warnung! Tagesprogramm Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
+                            "speichern kann, und steht dort als \"%s\"!");
+                break;
+            case TNamensart::Ausnahmetag:
+                muster = tr("Warnung! Ausnahmetag Nr. %d: Der Name \"%s\" enth\xE4lt Zeichen, die der KRB nicht "
+                            "speichern kann, und steht dort als \"%s\"!");
+                break;
+        }
+        AddLogLine(Format(muster, static_cast<int>(n.Nr), n.Name, n.Geraetename));
+    }
+    const std::string text = Format(tr("Warnung! %d Namen wurden mit ersetzten Zeichen in den KRB geschrieben!"),
                                     static_cast<int>(namen.size()));
     AddLogLine(text);
     if (Kommandozeilenbetrieb)
@@ -132,7 +154,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
             ErgebnisOk(Ergebnis, zeile, 1);
             AddLogLine(zeile);
         }
-        if (ergebnis && !Abbruch) ErsetzteKanalnamenMelden();
+        if (ergebnis && !Abbruch) ErsetzteNamenMelden();
         // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
         // visited only after a write that ran to its end.
         if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {

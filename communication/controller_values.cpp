@@ -81,14 +81,16 @@ std::string TPunktbytes::Roh(int element) const {
     return std::string(reinterpret_cast<const char*>(daten_ + offset), laenge);
 }
 
-std::string TPunktbytes::Text(int element) const {
+std::string GeraetetextLesen(const std::string& roh) {
     std::string text;
-    for (char c : Roh(element)) {
+    for (char c : roh) {
         if (c == '\0') break;
         text += c == '\xFF' ? ' ' : c;
     }
     return Trimmen(text);
 }
+
+std::string TPunktbytes::Text(int element) const { return GeraetetextLesen(Roh(element)); }
 
 void TPunktbytes::ByteSetzen(int element, uint8_t wert, std::size_t verschiebung) {
     if (uint8_t* b = Zeiger(element, verschiebung, 1)) *b = wert;
@@ -166,13 +168,35 @@ void KanalDekodieren(const TPunktbytes& p, TKanal& kanal, bool mitTabelle) {
     }
 }
 
-std::vector<TErsetzterKanalname> ErsetzteKanalnamen(const TKonfiguration& k, std::size_t anzahl) {
-    std::vector<TErsetzterKanalname> ersetzt;
-    for (std::size_t i = 1; i <= std::min<std::size_t>(anzahl, MaxKanaele); ++i) {
-        const std::string name = k.Kanaele.nr(i).Name.str();
-        std::string geraetename = OemNachAnsi(AnsiNachOem(name));
-        if (geraetename != name) ersetzt.push_back({i, name, std::move(geraetename)});
+namespace {
+
+// The names of the entries 1..count of a table (name: the entry's name field) that the controller
+// gives back otherwise; codepage850: the name goes in code page 850.
+template <typename Tabelle, typename Name>
+void ErsetzteNamenSuchen(const Tabelle& tabelle, Name name, TNamensart art, bool codepage850,
+                         std::vector<TErsetzterName>& ersetzt) {
+    for (std::size_t i = 1; i <= std::min<std::size_t>(tabelle.anzahl(), Tabelle::Kapazitaet); ++i) {
+        const std::string text = name(tabelle.nr(i)).str();
+        std::string geraetename =
+            codepage850 ? OemNachAnsi(GeraetetextLesen(AnsiNachOem(text))) : GeraetetextLesen(text);
+        if (geraetename != text) ersetzt.push_back({art, i, text, std::move(geraetename)});
     }
+}
+
+}  // namespace
+
+std::vector<TErsetzterName> ErsetzteNamen(const TKonfiguration& k) {
+    std::vector<TErsetzterName> ersetzt;
+    ErsetzteNamenSuchen(k.Kanaele, [](const TKanal& e) -> const auto& { return e.Name; }, TNamensart::Kanal, true,
+                        ersetzt);
+    ErsetzteNamenSuchen(k.Gruppen, [](const TGruppe& e) -> const auto& { return e.Name; }, TNamensart::Gruppe, false,
+                        ersetzt);
+    ErsetzteNamenSuchen(k.Schaltvorgaenge, [](const TSchaltvorgang& e) -> const auto& { return e.Name; },
+                        TNamensart::Schaltvorgang, false, ersetzt);
+    ErsetzteNamenSuchen(k.Tagesprogramme, [](const TTagesprogramm& e) -> const auto& { return e.Name; },
+                        TNamensart::Tagesprogramm, false, ersetzt);
+    ErsetzteNamenSuchen(k.Ausnahmetage, [](const TAusnahmetag& e) -> const auto& { return e.Text; },
+                        TNamensart::Ausnahmetag, false, ersetzt);
     return ersetzt;
 }
 

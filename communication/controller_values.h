@@ -29,7 +29,7 @@ public:
 
     uint8_t Byte(int element, std::size_t verschiebung = 0) const;
     uint16_t Word(int element) const;
-    // The element's bytes as text: 0xFF reads as a blank, a 0 byte ends it, the ends are trimmed.
+    // The element's bytes as text (GeraetetextLesen).
     std::string Text(int element) const;
     // The element's bytes as they are.
     std::string Roh(int element) const;
@@ -48,6 +48,10 @@ private:
     std::size_t laenge_;
     const TDatenblockStruktur* struktur_;
 };
+
+// A text of the device's memory as the program reads it: a 0 byte ends it, 0xFF reads as a blank, the
+// ends are trimmed.
+std::string GeraetetextLesen(const std::string& roh);
 
 // ---------------------------------------------------------------------------------------------------
 // Firmware versions.
@@ -71,15 +75,21 @@ void KanalKodieren(TPunktbytes& p, const TKanal& kanal, bool mitTabelle);
 // Elements 6 to 8 are taken for parameter channels only when mitTabelle; otherwise they become 0.
 void KanalDekodieren(const TPunktbytes& p, TKanal& kanal, bool mitTabelle);
 
-// A channel name that the controller holds otherwise: the conversion to code page 850 gives the
-// characters that page lacks their nearest form ("\x80" becomes "E", a dash "-").
-struct TErsetzterKanalname {
-    std::size_t Nr;           // the channel's number
+// A name that the controller gives back otherwise than the record holds it. A channel name goes in
+// code page 850, which gives the characters that page lacks their nearest form ("\x80" becomes "E",
+// a dash "-"); every name comes back by the rule of the device's texts (GeraetetextLesen), so a
+// byte 0xFF (a "\xFF" of a group name, a no-break space of a channel name in code page 850) comes back
+// as a blank, and at an end of the name not at all.
+enum class TNamensart { Kanal, Gruppe, Schaltvorgang, Tagesprogramm, Ausnahmetag };
+struct TErsetzterName {
+    TNamensart Art;
+    std::size_t Nr;           // the entry's number
     std::string Name;         // as the record holds it
     std::string Geraetename;  // as the controller gives it back
 };
-// The channels 1..anzahl whose names the controller holds otherwise, in their order.
-std::vector<TErsetzterKanalname> ErsetzteKanalnamen(const TKonfiguration& k, std::size_t anzahl);
+// The names of the record's channels, groups, switching operations, day programs and exception days
+// (in this order, each table in its order) that the controller gives back otherwise.
+std::vector<TErsetzterName> ErsetzteNamen(const TKonfiguration& k);
 
 // ---------------------------------------------------------------------------------------------------
 // Group entries (parameter 202: elements 1 channel number, 2 value length, 3 value).

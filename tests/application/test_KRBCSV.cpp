@@ -395,9 +395,11 @@ TEST_F(Csv, NamesWithSeparatorsOrQuotesAreQuotedAndReadBackAsTheyAre) {
     int warnungen = -1;
     ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("n.csv"), *k, &warnungen));
     const std::string text = ReadText(dir_.file("n.csv"));
-    EXPECT_NE(text.find(" 1        ; \"Aussen; Tor\"            ; 1        ;"), std::string::npos) << text;
-    EXPECT_NE(text.find(" 1        ; \"Licht \"\"abends\"\"\"            ;\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(" 2        ; \"\"\"Hof\"\";\"                    ;\r\n"), std::string::npos) << text;
+    // The quote right after the ";", as strict CSV readers take a quote only at a field's start; the
+    // padding behind the closing quote keeps the columns.
+    EXPECT_NE(text.find(" 1        ;\"Aussen; Tor\"             ; 1        ;"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 1        ;\"Licht \"\"abends\"\"\"             ;\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 2        ;\"\"\"Hof\"\";\"                     ;\r\n"), std::string::npos) << text;
     // One warning for the control character, and the closing one that counts it.
     EXPECT_EQ(warnungen, 1);
     EXPECT_EQ(csv_test::Log::Lines(),
@@ -629,7 +631,7 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           "ersetzt!",
           "0025: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
           "ersetzt!",
-          ok},
+          "Warnung! In der Datei \"<datei>\" stehen 5 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"},
          0, 0},
 
         // Channels.
@@ -1154,9 +1156,14 @@ TEST_F(Csv, RepeatedLinesKeepWhatEarlierLinesReferTo) {
         int fehler;
     };
     for (const Fall& f : {
-             Fall{"group emptied", "[GRUPPENPARAMETER]\r\n 1;; 02.05.101 ; 2 ;\r\n ; 1 ; 1 ; 2 ;\r\n",
-                  "0019: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" 1;; 02.05.101 ; 2 ;\"\nDer Eintrag wird "
+             Fall{"group emptied", "[GRUPPENPARAMETER]\r\n 1;;\r\n ; 1 ; 1 ; 2 ;\r\n",
+                  "0019: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" 1;;\"\nDer Eintrag wird "
                   "bereits verwendet und braucht einen Namen!\nZeile wird ignoriert!",
+                  2},
+             Fall{"group emptied by a line with values beyond its columns",
+                  "[GRUPPENPARAMETER]\r\n 1;; 02.05.101 ; 2 ;\r\n ; 1 ; 1 ; 2 ;\r\n",
+                  "0019: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\n\" 1;; 02.05.101 ; 2 ;\"\nDie Zeile hat Werte "
+                  "hinter der 2. Spalte!\nZeile wird ignoriert!",
                   2},
              Fall{"operation emptied", "[SCHALTVORGANGSPARAMETER]\r\n 1 ; ; 7:00 ; 255 ;\r\n",
                   "0019: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\n\" 1 ; ; 7:00 ; 255 ;\"\nDer Eintrag "
@@ -1843,6 +1850,199 @@ TEST_F(Csv, LinesWhoseFirstFieldIsNoNumberAreRejectedOrNamedAsComments) {
         EXPECT_EQ(csv_test::Log::Lines(), f.log);
         EXPECT_EQ(rejected, f.abgelehnt);
     }
+}
+
+// A line of one field is a comment only when it is no line of data in another shape: a line quoted
+// whole (as a spreadsheet saves a line it opened with "," as the separator), values separated by ","
+// or tabs, a line beginning with a digit. Such a line is rejected and named, and so is every marker
+// that version control leaves around the two versions of a conflict it could not merge. An item line
+// in another shape, and a marker, leave the entry above its further items.
+TEST_F(Csv, OneFieldLinesOfDataInAnotherShapeAndConflictMarkersAreRejected) {
+    const std::string ok = "CSV-Import erfolgreich abgeschlossen!";
+    const std::string ein = "Beim CSV-Import sind 1 Fehler aufgetreten";
+    const auto quoted = [](int zeile, const std::string& text) {
+        return Format("%.4d: Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
+                      "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!",
+                      zeile, text);
+    };
+    const auto getrennt = [](int zeile, const std::string& text) {
+        return Format("%.4d: Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\n"
+                      "Zeile wird ignoriert!",
+                      zeile, text);
+    };
+    const auto marke = [](int zeile, const std::string& text) {
+        return Format("%.4d: Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die Datei "
+                      "enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden Fassungen!\n"
+                      "Zeile wird ignoriert!",
+                      zeile, text);
+    };
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::vector<std::string> log;
+        int abgelehnt;
+        std::size_t kanaeleDerGruppe1;
+    };
+    const Fall faelle[] = {
+        {"a group line and its item quoted whole",
+         Datei({.kanaele = kDreiKanaele, .gruppen = "\" 1 ; G ;\"\r\n\" ; 1 ; 1 ; 1 ;\"\r\n"}),
+         {quoted(9, "\" 1 ; G ;\""), quoted(10, "\" ; 1 ; 1 ; 1 ;\""), "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 0},
+        {"an exception day typed with commas",
+         Datei({.ausnahmetage = "3,Betriebsurlaub,03.08.2026,21.08.2026,0,\r\n"}),
+         {getrennt(10, "3,Betriebsurlaub,03.08.2026,21.08.2026,0,"), ein}, 1, 0},
+        {"a weekday typed with blanks", Datei({.wochenprogramme = "2 0\r\n"}), {getrennt(9, "2 0"), ein}, 1, 0},
+        {"items typed with tabs and commas",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + "\t2\t1\t2\r\n,3,1,1\r\n ; 2 ; 1 ; 4 ;\r\n"}),
+         {getrennt(11, "\t2\t1\t2"), getrennt(12, ",3,1,1"), "Beim CSV-Import sind 2 Fehler aufgetreten"}, 2, 2},
+        {"the markers of a conflict among a group's items",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1 + "<<<<<<< HEAD\r\n ; 2 ; 1 ; 1 ;\r\n||||||| Basis\r\n=======\r\n"
+                                      " ; 3 ; 1 ; 2 ;\r\n>>>>>>> 5c2d0e1 (Pumpe)\r\n"}),
+         {marke(11, "<<<<<<< HEAD"), marke(13, "||||||| Basis"), marke(14, "======="),
+          marke(16, ">>>>>>> 5c2d0e1 (Pumpe)"), "Beim CSV-Import sind 4 Fehler aufgetreten"},
+         4, 3},
+        {"comments stay comments",
+         Datei({.kanaele = "Anlage Halle 3\r\n==========\r\n// 3 Kan\xE4le\r\n\"Stand: Mai, Halle 3\"\r\n" +
+                           kDreiKanaele,
+                .gruppen = kGruppe1}),
+         {"0005: Hinweis: Die Zeile \"Anlage Halle 3\" wird als Kommentar \xFC" "bergangen.",
+          "0006: Hinweis: Die Zeile \"==========\" wird als Kommentar \xFC" "bergangen.",
+          "0007: Hinweis: Die Zeile \"// 3 Kan\xE4le\" wird als Kommentar \xFC" "bergangen.",
+          "0008: Hinweis: Die Zeile \"\"Stand: Mai, Halle 3\"\" wird als Kommentar \xFC" "bergangen.", ok},
+         0, 1},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto k = csv_test::ClearedRecord();
+        int errors = -1, rejected = -1;
+        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
+        EXPECT_EQ(csv_test::Log::Lines(), f.log);
+        EXPECT_EQ(rejected, f.abgelehnt);
+        EXPECT_EQ(k->Gruppen.nr(1).Anzahl.get(), f.kanaeleDerGruppe1);
+    }
+}
+
+// The format line is found past rows of empty cells (as a spreadsheet writes an empty row) between
+// it and "[KRB-KONFIGURATIONSDATEI]"; a format line quoted whole is one field, no format line.
+TEST_F(Csv, TheFormatLineIsFoundPastEmptyRowsButNotQuotedWhole) {
+    const std::string abschnitte = Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1}).substr(kHead.size());
+    const std::string leereZeilen = "[KRB-KONFIGURATIONSDATEI]\r\n;;;;;;;;\r\n;\r\n\"\"\r\nFILEFORMAT; 1;\r\n\r\n";
+    std::string name = dir_.file("leer.csv");
+    krbsw_test::writeFile(name, leereZeilen + abschnitte);
+    EXPECT_TRUE(IstCsvKonfigurationsdatei(name));
+    auto k = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(Read(leereZeilen + abschnitte, *k, errors, rejected));
+    EXPECT_EQ(csv_test::Log::Lines(), std::vector<std::string>{"CSV-Import erfolgreich abgeschlossen!"});
+    EXPECT_EQ(k->Gruppen.nr(1).Name.str(), "G");
+
+    const std::string ganz = "[KRB-KONFIGURATIONSDATEI]\r\n\"FILEFORMAT; 1;\"\r\n\r\n";
+    name = dir_.file("ganz.csv");
+    krbsw_test::writeFile(name, ganz + abschnitte);
+    EXPECT_FALSE(IstCsvKonfigurationsdatei(name));
+    EXPECT_FALSE(Read(ganz + abschnitte, *k, errors, rejected, "ganz.csv"));
+    EXPECT_EQ(csv_test::Log::Lines(),
+              std::vector<std::string>{"FEHLER: Die Datei \"" + name +
+                                       "\" ist keine KRB-Konfigurationsdatei im CSV-Format!"});
+
+    // Followed by the format line itself, the file is one; the line quoted whole is a rejected line.
+    const std::string beide = "[KRB-KONFIGURATIONSDATEI]\r\n\"FILEFORMAT; 1;\"\r\nFILEFORMAT; 1;\r\n";
+    ASSERT_TRUE(Read(beide + abschnitte, *k, errors, rejected));
+    EXPECT_EQ(rejected, 1);
+    EXPECT_EQ(csv_test::Log::Lines().front(),
+              "0002: Fehler: Die Zeile \"\"FILEFORMAT; 1;\"\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
+              "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!");
+}
+
+// A line with values beyond the columns of its section is rejected and named: the values would be
+// lost (a name split at a ";" that a strict CSV writer left unquoted, a column added by hand).
+// Empty cells behind the columns, as a spreadsheet fills its rows, are no values.
+TEST_F(Csv, ValuesBeyondTheColumnsOfTheirSectionRejectTheLine) {
+    const std::string ein = "Beim CSV-Import sind 1 Fehler aufgetreten";
+    const auto spalten = [](int zeile, const char* abschnitt, int nr, const std::string& text, int n) {
+        return Format("%.4d: Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDie Zeile hat Werte hinter der %d. Spalte!\n"
+                      "Zeile wird ignoriert!",
+                      zeile, abschnitt, nr, text, n);
+    };
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::vector<std::string> log;
+        int abgelehnt;
+    };
+    const Fall faelle[] = {
+        {"a channel", Datei({.kanaele = " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ; 7 ;\r\n"}),
+         {spalten(5, "[KANALDEFINITION]", 1, " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ; 7 ;", 9), ein}, 1},
+        {"a group whose name was split, and its item",
+         Datei({.kanaele = kDreiKanaele, .gruppen = " 1 ; Flur ; Treppe ;\r\n ; 1 ; 1 ; 1 ;\r\n"}),
+         {spalten(9, "[GRUPPENPARAMETER]", 1, " 1 ; Flur ; Treppe ;", 2),
+          "0010: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 1 ; 1 ; 1 ;\" Ung\xFCltige Gruppen-Nr.!\n"
+          "Zeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2},
+        {"a group's channel", Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + " ; 2 ; 1 ; 1 ; 1 ;\r\n"}),
+         {spalten(11, "[GRUPPENPARAMETER]", 1, " ; 2 ; 1 ; 1 ; 1 ;", 4), ein}, 1},
+        {"a switching operation and its group",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1,
+                .schaltvorgaenge = " 1 ; S ; 06:00:00 ; 255 ; 2 ;\r\n ; 1 ;\r\n"}),
+         {spalten(12, "[SCHALTVORGANGSPARAMETER]", 1, " 1 ; S ; 06:00:00 ; 255 ; 2 ;", 4),
+          "0012: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" 1 ; S ; 06:00:00 ; 255 ; 2 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          "0013: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] :\n\" ; 1 ;\" Ung\xFC"
+          "ltige Schaltvorgangs-Nr.!\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2},
+        {"a day program's switching operation",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
+                .tagesprogramme = " 1 ; T ;\r\n ; 1 ; 1 ;\r\n"}),
+         {spalten(16, "[TAGESPROGRAMME]", 1, " ; 1 ; 1 ;", 2),
+          "0017: Warnung! Dem Tagesprogramm Nr. 1 \"T\" sind keine Schaltvorg\xE4nge zugeordnet!", ein},
+         1},
+        {"a weekday", Datei({.wochenprogramme = " 1 ; 0 ; 0 ;\r\n"}),
+         {spalten(9, "[WOCHENPROGRAMME]", 1, " 1 ; 0 ; 0 ;", 2), ein}, 1},
+        {"an exception day", Datei({.ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ; Notiz ;\r\n"}),
+         {spalten(10, "[AUSNAMETAGE]", 1, " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ; Notiz ;", 5), ein}, 1},
+        {"empty cells behind the columns",
+         Datei({.kanaele = kDreiKanaele, .gruppen = " 1 ; G ; ; ;\r\n ; 1 ; 1 ; 1 ; ;\r\n",
+                .wochenprogramme = " 1 ; 0 ;;;;\r\n"}),
+         {"CSV-Import erfolgreich abgeschlossen!"}, 0},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto k = csv_test::ClearedRecord();
+        int errors = -1, rejected = -1;
+        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
+        EXPECT_EQ(csv_test::Log::Lines(), f.log);
+        EXPECT_EQ(rejected, f.abgelehnt);
+    }
+}
+
+// A date whose year has two digits that would read as a year before 2000 (a spreadsheet's short form
+// of 2093 reads as 1993) is a rejected line whose message asks for the year in four digits. Two
+// digits up to 80 read as this century, and four digits as they stand.
+TEST_F(Csv, AYearOfTwoDigitsBefore2000IsRejectedAndAskedForInFourDigits) {
+    const std::string text = Datei({.ausnahmetage = " 1 ; Sommer ; 03.08.93 ; 21.08.93 ; 0 ;\r\n"
+                                                    " 2 ; Advent ; 1.12.26 ; 24.12.2026 ; 0 ;\r\n"
+                                                    " 3 ; Damals ; 24.12.1993 ; 26.12.1993 ; 0 ;\r\n"
+                                                    " 4 ; Silvester ; 31.12.80 ; 01.01.81 ; 0 ;\r\n"});
+    auto k = csv_test::ClearedRecord();
+    int errors = -1, rejected = -1;
+    ASSERT_TRUE(Read(text, *k, errors, rejected));
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{
+                  "0010: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\n\"03.08.93\" hat ein zweistelliges Jahr, das als "
+                  "1993 gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\nZeile wird ignoriert!",
+                  "0013: Fehler im Abschnitt [AUSNAMETAGE] Nr. 4:\n\"01.01.81\" hat ein zweistelliges Jahr, das als "
+                  "1981 gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\nZeile wird ignoriert!",
+                  "Beim CSV-Import sind 2 Fehler aufgetreten"}));
+    EXPECT_EQ(rejected, 2);
+    ASSERT_EQ(k->Ausnahmetage.anzahl(), 2u);
+    EXPECT_EQ(k->Ausnahmetage.nr(1).Text.str(), "Advent");
+    EXPECT_EQ(k->Ausnahmetage.nr(1).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(2026, 12, 1)));
+    EXPECT_EQ(k->Ausnahmetage.nr(2).Text.str(), "Damals");
+    EXPECT_EQ(k->Ausnahmetage.nr(2).ErsterTag.get(), static_cast<double>(platform::DaysFromCivil(1993, 12, 24)));
 }
 
 // An entry line (group, switching operation, day program) that is rejected before its fields are

@@ -1373,6 +1373,57 @@ TEST_F(Hauptfenster, ARejectedGroupLineTakesItsItemsAndTheLoadGivesOneCount) {
     EXPECT_EQ(Konfiguration.Kanaele.nr(Konfiguration.Gruppen.nr(1).nr(1).Kanal).Name.str(), "K\xFC" "che");
 }
 
+// Files whose lines are no longer lines of their sections (quoted whole by a spreadsheet that read the
+// file with "," as the separator, an exception day typed with ",", the markers of a merge conflict)
+// or that give an entry twice load in part: the log window and the box say so, and "Speichern" over
+// such a file asks first, No leaving the file as it was.
+TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwiceLoadsInPart) {
+    const std::string kopf = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n";
+    const std::string kanaele = "[KANALDEFINITION]\r\n 1 ; Heizpumpe ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n";
+    const std::string rest = "[SCHALTVORGANGSPARAMETER]\r\n[TAGESPROGRAMME]\r\n[WOCHENPROGRAMME]\r\n[AUSNAMETAGE]\r\n"
+                             " 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\r\n";
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::string luecken;
+    };
+    const Fall faelle[] = {
+        {"Zitiert.CSV",
+         kopf + "[KANALDEFINITION]\r\n\" 1 ; Heizpumpe ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\r\n[GRUPPENPARAMETER]\r\n"
+                "\" 1 ; Pumpe ;\"\r\n\" ; 1 ; 1 ; 1 ;\"\r\n" + rest,
+         "abgelehnte Zeilen: 3"},
+        {"Komma.CSV",
+         kopf + kanaele + "[GRUPPENPARAMETER]\r\n" + rest + "2,Betriebsurlaub,03.08.2026,21.08.2026,0,\r\n",
+         "abgelehnte Zeilen: 1"},
+        {"Konflikt.CSV",
+         kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n<<<<<<< HEAD\r\n ; 1 ; 1 ; 1 ;\r\n=======\r\n"
+                          " ; 1 ; 1 ; 2 ;\r\n>>>>>>> 5c2d0e1\r\n" + rest,
+         "abgelehnte Zeilen: 3"},
+        {"Doppelt.CSV",
+         kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 1 ;\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 2 ;\r\n" +
+             rest,
+         "mehrfache Eintr\xE4ge: 1"},
+    };
+    auto f = ProgrammStarten();
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const std::string datei = LadenUeberDialog(*f, fall.name, fall.text);
+        ASSERT_EQ(Einstellungen.filename, datei);
+        ASSERT_NE(F_LogFile, nullptr);
+        EXPECT_TRUE(F_LogFile->isVisible());
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei \"" + datei +
+                                                          "\" wurde nicht vollst\xE4ndig geladen (" + fall.luecken +
+                                                          ")!\r\nDie Meldungen stehen im Logfile."});
+        fragen.fragen.clear();
+        fragen.antworten = {MsgDlgKnopf::No};
+        f->M_Speichern->trigger();
+        const std::string frage =
+            "Die Konfigurationsdatei wurde nicht vollst\xE4ndig geladen (" + fall.luecken + ")!\r\nTrotzdem speichern?";
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
+        EXPECT_EQ(krbsw_test::readFile(datei), std::vector<uint8_t>(fall.text.begin(), fall.text.end()));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The settings page.
 

@@ -214,6 +214,248 @@ TEST(CsvBatch, AMistypedNumberOrAPastedWindows1252LineMakesTheWriteRefuseTheFile
     }
 }
 
+// A small configuration as a user writes it by hand: two channels, two groups, a switching operation,
+// a day program for Mondays and an exception day; element i is line i + 1 of the file.
+const std::vector<std::string> kPlan = {
+    "[KRB-KONFIGURATIONSDATEI]",
+    "FILEFORMAT; 1;",
+    "",
+    "[KANALDEFINITION]",
+    " 1 ; Heizpumpe S\xFC" "d ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;",
+    " 2 ; Licht Flur ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;",
+    "[GRUPPENPARAMETER]",
+    " 1 ; Pumpe ;",
+    " ; 1 ; 1 ; 1 ;",
+    " 2 ; Licht ;",
+    " ; 2 ; 1 ; 1 ;",
+    "[SCHALTVORGANGSPARAMETER]",
+    " 1 ; Morgens ; 06:00:00 ; 255 ;",
+    " ; 1 ;",
+    " ; 2 ;",
+    "[TAGESPROGRAMME]",
+    " 1 ; Werktag ;",
+    " ; 1 ;",
+    "[WOCHENPROGRAMME]",
+    " 2 ; 1 ;",
+    "[AUSNAMETAGE]",
+    " 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;",
+};
+
+// The lines as a file with CR LF line ends.
+std::string Datei(const std::vector<std::string>& zeilen) {
+    std::string text;
+    for (const std::string& z : zeilen) text += z + "\r\n";
+    return text;
+}
+
+// The lines as a spreadsheet saves them that read the file with "," as the separator: every line
+// that holds ";" becomes one cell in double quotes (each double quote doubled). The format line and
+// the section lines only where asked.
+std::vector<std::string> GanzZitiert(std::vector<std::string> zeilen, bool formatzeile, bool abschnitte) {
+    for (std::string& z : zeilen) {
+        const bool abschnitt = z.rfind("[", 0) == 0;
+        const bool format = z.rfind("FILEFORMAT", 0) == 0;
+        if ((z.find(';') == std::string::npos && !abschnitt) || (format && !formatzeile) || (abschnitt && !abschnitte))
+            continue;
+        std::string zitiert = "\"";
+        for (const char c : z) zitiert += c == '"' ? std::string("\"\"") : std::string(1, c);
+        z = zitiert + "\"";
+    }
+    return zeilen;
+}
+
+// The lines with others in place of lines von..bis (counted from 1).
+std::vector<std::string> Ersetzt(std::vector<std::string> zeilen, std::size_t von, std::size_t bis,
+                                 const std::vector<std::string>& neu) {
+    zeilen.erase(zeilen.begin() + static_cast<long>(von - 1), zeilen.begin() + static_cast<long>(bis));
+    zeilen.insert(zeilen.begin() + static_cast<long>(von - 1), neu.begin(), neu.end());
+    return zeilen;
+}
+
+// Files whose lines are no longer lines of their sections, as other tools leave them: lines quoted
+// whole by a spreadsheet that read the file with "," as the separator (the section lines quoted or
+// not), an exception day typed with ",", the markers of a merge conflict committed by mistake, and
+// exception days of 2081 to 2099 saved with two-digit years. A batch write refuses each file and names
+// its lines; nothing goes into the controller. Quoted whole with its format line, the file is no
+// configuration file at all.
+TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLinesNamed) {
+    const std::string ganz = " steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein einziges Feld statt durch "
+                             "\";\" getrennt!\r\nZeile wird ignoriert!";
+    const std::string marke = " ist eine Konfliktmarke der Versionsverwaltung: Die Datei enth\xE4lt einen nicht "
+                              "aufgel\xF6sten Merge-Konflikt mit beiden Fassungen!\r\nZeile wird ignoriert!";
+    const std::string jahr = " gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\r\nZeile wird ignoriert!";
+    std::vector<std::string> komma = kPlan;
+    komma.push_back("2,Betriebsurlaub,03.08.2026,21.08.2026,1,");
+    struct Fall {
+        const char* name;
+        std::string text;
+        std::vector<std::string> log;  // lines of the log; "<datei>" stands for the file
+        std::string erg;               // in line 7 of the result file
+    };
+    const Fall faelle[] = {
+        {"data lines quoted whole", Datei(GanzZitiert(kPlan, false, false)),
+         {"0005: Fehler: Die Zeile \"\" 1 ; Heizpumpe S\xFC" "d ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\"" + ganz,
+          "0009: Fehler: Die Zeile \"\" ; 1 ; 1 ; 1 ;\"\"" + ganz,
+          "0022: Fehler: Die Zeile \"\" 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\"\"" + ganz,
+          "Beim CSV-Import sind 13 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 13)"},
+        {"data and section lines quoted whole", Datei(GanzZitiert(kPlan, false, true)),
+         {"0020: Fehler: Die Zeile \"\" 2 ; 1 ;\"\"" + ganz, "Beim CSV-Import sind 13 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 13)"},
+        {"every line quoted whole, the format line too", Datei(GanzZitiert(kPlan, true, true)),
+         {"FEHLER: Die Datei \"<datei>\" ist keine KRB-Konfigurationsdatei im CSV-Format!"},
+         "FEHLER: Die Konfigurationsdatei \"<datei>\" konnte nicht geladen werden!"},
+        {"an exception day typed with commas", Datei(komma),
+         {"0023: Fehler: Die Zeile \"2,Betriebsurlaub,03.08.2026,21.08.2026,1,\" enth\xE4lt Werte, die nicht durch "
+          "\";\" getrennt sind!\r\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 1 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 1)"},
+        {"the markers of a merge conflict",
+         Datei(Ersetzt(kPlan, 10, 11,
+                       {"<<<<<<< HEAD", " 2 ; Licht ;", " ; 2 ; 1 ; 1 ;", "=======", " 2 ; Licht ;", " ; 2 ; 1 ; 1 ;",
+                        " ; 1 ; 1 ; 1 ;", ">>>>>>> 5c2d0e1 (Pumpe auch abends)"})),
+         {"0010: Fehler: Die Zeile \"<<<<<<< HEAD\"" + marke, "0013: Fehler: Die Zeile \"=======\"" + marke,
+          "0017: Fehler: Die Zeile \">>>>>>> 5c2d0e1 (Pumpe auch abends)\"" + marke,
+          "0014: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag "
+          "wird ersetzt!",
+          "Beim CSV-Import sind 3 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 3; mehrfache Eintr\xE4ge: 1)"},
+        {"exception days of 2081 to 2099 with two-digit years",
+         Datei(Ersetzt(kPlan, 22, 22,
+                       {" 1 ; Weihnachten ; 24.12.81 ; 26.12.81 ; 0 ;", " 2 ; Urlaub ; 03.08.93 ; 21.08.93 ; 0 ;",
+                        " 3 ; Silvester ; 31.12.99 ; 31.12.99 ; 0 ;"})),
+         {"0022: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\r\n\"24.12.81\" hat ein zweistelliges Jahr, das als 1981" +
+              jahr,
+          "0023: Fehler im Abschnitt [AUSNAMETAGE] Nr. 2:\r\n\"03.08.93\" hat ein zweistelliges Jahr, das als 1993" +
+              jahr,
+          "0024: Fehler im Abschnitt [AUSNAMETAGE] Nr. 3:\r\n\"31.12.99\" hat ein zweistelliges Jahr, das als 1999" +
+              jahr,
+          "Beim CSV-Import sind 3 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 3)"},
+    };
+    const auto einsetzen = [](std::string text, const std::string& datei) {
+        if (const std::size_t p = text.find("<datei>"); p != std::string::npos) text.replace(p, 7, datei);
+        return text;
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Anlage anlage;
+        ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+        const std::string datei = anlage.programm + "/Plan.csv";
+        krbsw_test::writeFile(datei, f.text);
+        EXPECT_EQ(anlage.Schreiben(datei), 1) << anlage.ausgabe;
+        const std::string log = anlage.Log();
+        for (const std::string& zeile : f.log)
+            EXPECT_NE(log.find(einsetzen(zeile, datei)), std::string::npos) << zeile << "\n" << log;
+        EXPECT_EQ(log.find("OK: Daten\xFC" "bertragung"), std::string::npos) << log;
+        const auto erg = anlage.Erg();
+        ASSERT_GE(erg.size(), 7u);
+        EXPECT_EQ(erg[3], "-1005");
+        EXPECT_NE(erg[6].find(einsetzen(f.erg, datei)), std::string::npos) << erg[6];
+    }
+}
+
+// An entry given twice (two people adding to the file, both versions of a merge): the later line
+// stands, and the write ends with the warning that says so (code 1), not with a plain "OK: " line.
+TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
+    Anlage anlage;
+    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+    const std::string datei = anlage.programm + "/Plan.csv";
+    std::vector<std::string> zeilen = kPlan;
+    zeilen.push_back(" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;");
+    krbsw_test::writeFile(datei, Datei(zeilen));
+    EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
+    const std::string warnung =
+        "Warnung! In der Datei \"" + datei + "\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
+    const std::string log = anlage.Log();
+    EXPECT_NE(log.find("0023: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(warnung), std::string::npos) << log;
+    EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
+    const auto erg = anlage.Erg();
+    ASSERT_GE(erg.size(), 7u);
+    EXPECT_EQ(erg[3], "1");
+    EXPECT_EQ(erg[6], warnung);
+}
+
+// The demonstration's configuration with names that hold ";" and double quotes, as the program writes
+// it, read and written again by Python's csv module with ";" as the delimiter (a strict reader, which
+// takes a quote only at a field's start): a batch write puts it into the controller, and a batch read
+// of the controller stores exactly the file the program wrote.
+TEST(CsvBatch, AFileReadAndWrittenByPythonsCsvModuleGoesIntoTheControllerUnchanged) {
+    const int slaves[] = {3, 4, 5, 6};
+    auto k = std::make_unique<TKonfiguration>();
+    DemoKonfigurationFuellen(*k);
+    for (std::size_t i = 1; i <= MaxKanaele; ++i) k->Kanaele.nr(i).BusAdr = static_cast<uint8_t>(slaves[i % 4]);
+    k->Kanaele.nr(4).Name.set("Aussen; Tor");
+    k->Kanaele.nr(5).Name.set("Licht \"abends\"");
+    k->Gruppen.nr(2).Name.set("Flur \"oben\"; Treppe");
+    k->Schaltvorgaenge.nr(3).Name.set("\"Nacht\"; sp\xE4t");
+    k->Tagesprogramme.nr(5).Name.set("\"Werktag\"");
+    k->Ausnahmetage.nr(6).Text.set("Ferien; \"Sommer\"");
+    Anlage anlage({3, 4, 5, 6});
+    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+    const std::string geschrieben = anlage.ordner.file("Programm.CSV");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(geschrieben, *k));
+    const std::string datei = anlage.programm + "/Python.CSV";
+    const krbsw_test::ChildRun python = krbsw_test::RunToEnd(
+        "python3", {"-c",
+                    "import csv, sys\n"
+                    "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
+                    "    zeilen = list(csv.reader(f, delimiter=';'))\n"
+                    "with open(sys.argv[2], 'w', newline='', encoding='latin-1') as f:\n"
+                    "    csv.writer(f, delimiter=';').writerows(zeilen)\n",
+                    geschrieben, datei});
+    ASSERT_EQ(python.status, 0) << python.err;
+    // Python wrote the quoted names with their padding inside the quotes: another file, the same data.
+    const std::string text = Lesen(datei);
+    ASSERT_NE(text.find(";\"Aussen; Tor             \";"), std::string::npos) << text;
+    ASSERT_NE(text, Lesen(geschrieben));
+
+    anlage.SchreibenGelingt(datei);
+    anlage.LesenGelingt();
+    EXPECT_EQ(anlage.Gelesen(), Lesen(geschrieben));
+}
+
+// A byte 0xFF ("\xFF" in Windows-1252) of a group, switching-operation, day-program or exception-day
+// name, and a no-break space of a channel name (0xFF in the controller's code page 850), come back from
+// the controller as a blank, or not at all at the name's end: the write names each entry in the log
+// and ends with a warning (code 1). A "\xFF" of a channel name is a character of code page 850 and
+// comes back as it went. A read of the controller gives the names as the warnings say.
+TEST(CsvBatch, NamesThatTheControllerGivesBackOtherwiseAreWarnedOfInEveryTable) {
+    Anlage anlage;
+    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+    const std::string datei = anlage.programm + "/Plan.csv";
+    krbsw_test::writeFile(datei, Datei({"[KRB-KONFIGURATIONSDATEI]", "FILEFORMAT; 1;", "", "[KANALDEFINITION]",
+                                        " 1 ; Licht\xA0Hof ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;",
+                                        " 2 ; Pumpe Ha\xFF ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;", "[GRUPPENPARAMETER]",
+                                        " 1 ; Licht Ha\xFF ;", " ; 1 ; 1 ; 1 ;", "[SCHALTVORGANGSPARAMETER]",
+                                        " 1 ; Fr\xFFh ; 06:00:00 ; 255 ;", " ; 1 ;", "[TAGESPROGRAMME]",
+                                        " 1 ; \xFFWerktag ;", " ; 1 ;", "[WOCHENPROGRAMME]", " 2 ; 1 ;",
+                                        "[AUSNAMETAGE]", " 1 ; Ferien \xFF\xFF ; 03.08.2026 ; 21.08.2026 ; 1 ;"}));
+    EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
+    const std::string log = anlage.Log();
+    const std::string mitte = "\" enth\xE4lt Zeichen, die der KRB nicht speichern kann, und steht dort als \"";
+    for (const std::string& zeile :
+         {"Warnung! Kanal Nr. 1: Der Name \"Licht\xA0Hof" + mitte + "Licht Hof\"!",
+          "Warnung! Gruppe Nr. 1: Der Name \"Licht Ha\xFF" + mitte + "Licht Ha\"!",
+          "Warnung! Schaltvorgang Nr. 1: Der Name \"Fr\xFFh" + mitte + "Fr h\"!",
+          "Warnung! Tagesprogramm Nr. 1: Der Name \"\xFFWerktag" + mitte + "Werktag\"!",
+          "Warnung! Ausnahmetag Nr. 1: Der Name \"Ferien \xFF\xFF" + mitte + "Ferien\"!"})
+        EXPECT_NE(log.find(zeile), std::string::npos) << zeile << "\n" << log;
+    EXPECT_EQ(log.find("Kanal Nr. 2:"), std::string::npos) << log;
+    const std::string warnung = "Warnung! 5 Namen wurden mit ersetzten Zeichen in den KRB geschrieben!";
+    auto erg = anlage.Erg();
+    ASSERT_GE(erg.size(), 7u);
+    EXPECT_EQ(erg[3], "1");
+    EXPECT_EQ(erg[6], warnung);
+
+    anlage.LesenGelingt();
+    const std::string gelesen = anlage.Gelesen();
+    for (const char* name : {" Licht Hof ", " Pumpe Ha\xFF ", " Licht Ha ", " Fr h ", " Werktag ", " Ferien "})
+        EXPECT_NE(gelesen.find(name), std::string::npos) << name << "\n" << gelesen;
+}
+
 // Characters of a channel name that the controller cannot hold ("\x80" and the dash "\x96" of
 // Windows-1252) go into it as their nearest forms: the write names each such channel in the log and
 // ends with a warning, code 1, not with a plain "OK: " line.
@@ -229,7 +471,7 @@ TEST(CsvBatch, AWriteThatReplacedCharactersOfChannelNamesEndsWithAWarning) {
                                  "[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n");
     EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
     const std::string log = anlage.Log();
-    const std::string warnung = "Warnung! 2 Kanalnamen wurden mit ersetzten Zeichen in den KRB geschrieben!";
+    const std::string warnung = "Warnung! 2 Namen wurden mit ersetzten Zeichen in den KRB geschrieben!";
     for (const char* zeile :
          {"Warnung! Kanal Nr. 1: Der Name \"Kasse \x80\" enth\xE4lt Zeichen, die der KRB nicht speichern kann, und steht "
           "dort als \"Kasse E\"!",
