@@ -283,36 +283,63 @@ TEST(Geraete, AResultFileOrLogLinkedToAFifoIsWrittenIntoAndStaysAFifo) {
     }
 }
 
-// krbsw.ERG or krbsw.LOG linked to a character device made for the test (the null device, as
-// /dev/null is one) stays that device, and the run succeeds: the device is written into, never
-// replaced by a regular file.
+// krbsw.ERG or krbsw.LOG linked to a character device stays that device, and the run succeeds: the
+// device is written into, never replaced by a regular file. As root the device is one made for the
+// test (the null device, as /dev/null is one); the system's /dev/null itself is the target of an
+// ordinary user's run (as nobody where the test is root), which no run as root here may touch.
 TEST(Geraete, AResultFileOrLogLinkedToADeviceStaysThatDevice) {
-    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can make a device for the test";
-    krbsw_test::TempDir dir;
-    const fs::path null = dir.path() / "null";
-    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    if (const int fd = ::open(null.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) ::close(fd);
-    else GTEST_SKIP() << "the temporary folder's file system opens no devices";
-    const auto art = Art(null);
-    const char* const dateien[] = {"krbsw.ERG", "krbsw.LOG"};
-    std::vector<std::unique_ptr<Lauf>> laeufe;
-    for (const char* datei : dateien) {
-        laeufe.push_back(std::make_unique<Lauf>(dir.path(), std::string("program-") + datei));
-        ASSERT_TRUE(laeufe.back()->Bereit());
-        fs::create_symlink(null, laeufe.back()->Datei(datei));
-        laeufe.back()->Starten(Lauf::Uhr(laeufe.back()->Verbindung()));
-    }
-    for (std::size_t i = 0; i < laeufe.size(); ++i) {
-        SCOPED_TRACE(dateien[i]);
-        Lauf& l = *laeufe[i];
-        EXPECT_EQ(l.Ende(), 0) << l.Ausgabe() << l.Log();
-        EXPECT_EQ(Art(null), art) << "the device was replaced";
-        EXPECT_TRUE(fs::is_symlink(l.Datei(dateien[i])));
-        // What went to the device is gone; the other file holds the run's success.
-        if (i == 0) {
-            EXPECT_NE(l.Log().find(kUhrGesetzt), std::string::npos) << l.Log();
+    OffenerOrdner o;
+    const bool root = krbsw_test::runningAsRoot();
+    const fs::path eigenes = o.dir.path() / "null";
+    if (root) {
+        ASSERT_EQ(::mknod(eigenes.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        if (const int fd = ::open(eigenes.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
+            ::close(fd);
         } else {
-            EXPECT_EQ(l.Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
+            GTEST_SKIP() << "the temporary folder's file system opens no devices";
+        }
+    }
+    struct Fall {
+        const char* name;
+        const char* datei;
+        fs::path geraet;
+        bool alsRoot;  // the run is root's (else an ordinary user's)
+    };
+    const Fall faelle[] = {
+        {"result file to a device, as root", "krbsw.ERG", eigenes, true},
+        {"log to a device, as root", "krbsw.LOG", eigenes, true},
+        {"result file to /dev/null, as an ordinary user", "krbsw.ERG", "/dev/null", false},
+    };
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        std::tuple<mode_t, dev_t, ino_t> art;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        if (f.alsRoot != root) continue;  // made or run where the test's user allows
+        s.lauf = std::make_unique<Lauf>(o.dir.path(), "program" + std::to_string(i));
+        ASSERT_TRUE(s.lauf->Bereit());
+        fs::create_symlink(f.geraet, s.lauf->Datei(f.datei));
+        s.art = Art(f.geraet);
+        ASSERT_EQ(std::get<0>(s.art), static_cast<mode_t>(S_IFCHR));
+        if (!f.alsRoot && root) AllesBesitzer(s.lauf->Ordner(), krbsw_test::kNobody);
+        if (!s.lauf->Starten(Lauf::Uhr(s.lauf->Verbindung()), !f.alsRoot && root)) GTEST_SKIP() << s.lauf->whyNot;
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        if (!s.lauf) continue;
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(s.lauf->Ende(), 0) << s.lauf->Ausgabe() << s.lauf->Log();
+        EXPECT_EQ(Art(f.geraet), s.art) << "the device was replaced";
+        EXPECT_TRUE(fs::is_symlink(s.lauf->Datei(f.datei)));
+        // What went to the device is gone; the other file holds the run's success.
+        if (std::string(f.datei) == "krbsw.ERG") {
+            EXPECT_NE(s.lauf->Log().find(kUhrGesetzt), std::string::npos) << s.lauf->Log();
+        } else {
+            EXPECT_EQ(s.lauf->Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
         }
     }
 }
