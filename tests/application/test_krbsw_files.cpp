@@ -68,8 +68,8 @@ std::tuple<mode_t, dev_t, ino_t> Art(const fs::path& pfad) {
 }
 
 // A batch run that sets the controller's clock, in a program folder of its own with a connection
-// file SIM.CON to a simulator of its own; as the user nobody when asked (the program folder then
-// that user's, unless the test gives it away again).
+// file SIM.CON to a simulator of its own; as the user nobody when asked (the test gives that user
+// what the run must write).
 class Lauf {
 public:
     Lauf(const fs::path& basis, const std::string& name)
