@@ -143,46 +143,52 @@ struct OffenerOrdner {
 // A batch run works only through the connection file it was given: one that exists but that the user
 // cannot read (mode 000 of the user's own, another user's 0600 file) ends the run before any
 // connection, with a line that names the file and the system's reason; the program folder's
-// KRKOM.CON, which names a second simulator, is never taken. A readable file runs as always.
+// KRKOM.CON, which names a second simulator, is never taken. A readable file runs as always. Where the
+// test is root, the runs are the user nobody's; otherwise they are the test's user's, and the file of
+// another user is left out.
 TEST(Verbindungsdatei, AFileTheBatchRunCannotReadEndsItBeforeAnyConnection) {
     OffenerOrdner o;
+    const bool root = krbsw_test::runningAsRoot();
     struct Fall {
         const char* name;
-        uid_t besitzer;
+        bool eigene;  // the file is the user's own, else root's
         fs::perms modus;
         std::vector<std::string> weitere;
         bool lesbar;
     };
     const Fall faelle[] = {
-        {"mode 000 of the user's own", krbsw_test::kNobody, fs::perms::none, {}, false},
-        {"another user's 0600 file, with a read", 0, fs::perms::owner_read | fs::perms::owner_write, {",READ"}, false},
-        {"a file the user may read", 0, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, {}, true},
+        {"mode 000 of the user's own", true, fs::perms::none, {}, false},
+        {"another user's 0600 file, with a read", false, fs::perms::owner_read | fs::perms::owner_write, {",READ"}, false},
+        {"a file the user may read", true, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, {}, true},
     };
     struct Stand {
         std::unique_ptr<Lauf> lauf;
         std::unique_ptr<Simulator> zweiter;
         fs::path datei;
     };
-    std::vector<Stand> staende;
+    std::vector<Stand> staende(std::size(faelle));
     for (std::size_t i = 0; i < std::size(faelle); ++i) {
         const Fall& f = faelle[i];
-        Stand s;
+        if (!f.eigene && !root) continue;  // only root makes a file of another user
+        Stand& s = staende[i];
         s.lauf = std::make_unique<Lauf>(o.dir.path(), "program" + std::to_string(i));
         s.zweiter = std::make_unique<Simulator>(o.dir.path() / ("zweiter" + std::to_string(i) + ".log"));
         ASSERT_TRUE(s.lauf->Bereit() && s.zweiter->Bereit());
         krbsw_test::writeFile(s.lauf->Datei("KRKOM.CON").string(), Verbindungstext(s.zweiter->Port()));
-        AllesBesitzer(s.lauf->Ordner(), krbsw_test::kNobody);
         s.datei = s.lauf->Datei("SIM.CON");
-        Besitzer(s.datei, f.besitzer);
+        if (root) {
+            AllesBesitzer(s.lauf->Ordner(), krbsw_test::kNobody);
+            Besitzer(s.datei, f.eigene ? krbsw_test::kNobody : 0);
+        }
         fs::permissions(s.datei, f.modus);
         std::vector<std::string> argumente = Lauf::Uhr(s.datei.string());
         argumente[0] += f.weitere.empty() ? "" : f.weitere.front();
-        if (!s.lauf->Starten(argumente, true)) GTEST_SKIP() << s.lauf->whyNot;
-        staende.push_back(std::move(s));
+        if (!s.lauf->Starten(argumente, root)) GTEST_SKIP() << s.lauf->whyNot;
     }
     for (std::size_t i = 0; i < std::size(faelle); ++i) {
         const Fall& f = faelle[i];
         Stand& s = staende[i];
+        if (!s.lauf) continue;
         SCOPED_TRACE(f.name);
         const int status = s.lauf->Ende();
         const auto z = s.lauf->Ergebnis();
@@ -200,6 +206,8 @@ TEST(Verbindungsdatei, AFileTheBatchRunCannotReadEndsItBeforeAnyConnection) {
                             "\" kann nicht gelesen werden (Zugriff verweigert)!");
         EXPECT_FALSE(s.lauf->Sim().Verbunden());
         EXPECT_EQ(fs::status(s.datei).permissions(), f.modus);
+        // Its owner (or root) reads it again: it is as it was.
+        fs::permissions(s.datei, fs::perms::owner_read, fs::perm_options::add);
         EXPECT_EQ(batch_process::Lesen(s.datei), Verbindungstext(s.lauf->Sim().Port()));
     }
 }
@@ -469,18 +477,25 @@ TEST(Ergebnisdatei, APlainResultFileKeepsWhatTheUserGaveIt) {
 // A program folder the user may not write, with a result file the user may write (a folder an
 // administrator keeps): the lock's line names the system's reason, and the result file no more holds
 // the earlier run's success after a run that failed (it is emptied at the start, and the run that
-// cannot save its result says so and ends with 1).
+// cannot save its result says so and ends with 1). Where the test is root, the folder is root's and
+// the run the user nobody's; otherwise the folder is the test user's own, without write permission.
 TEST(Programmordner, AFolderTheUserMayNotWriteKeepsNoEarlierSuccess) {
     OffenerOrdner o;
+    const bool root = krbsw_test::runningAsRoot();
     krbsw_test::RefusingPort zu;
     Lauf l(o.dir.path(), "program");
     ASSERT_TRUE(l.Bereit());
     krbsw_test::writeFile(l.Datei("ZU.CON").string(), Verbindungstext(zu.port()));
     const fs::path erg = l.Datei("krbsw.ERG");
     krbsw_test::writeFile(erg.string(), kFruehererErfolg);
-    Besitzer(erg, krbsw_test::kNobody);
-    if (!l.Starten(Lauf::Uhr(l.Datei("ZU.CON").string()), true)) GTEST_SKIP() << l.whyNot;
-    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    const fs::perms offen = fs::status(l.Ordner()).permissions();
+    if (root) Besitzer(erg, krbsw_test::kNobody);
+    else fs::permissions(l.Ordner(), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool gestartet = l.Starten(Lauf::Uhr(l.Datei("ZU.CON").string()), root);
+    if (!gestartet) GTEST_SKIP() << l.whyNot;
+    const int status = l.Ende();
+    fs::permissions(l.Ordner(), offen);
+    EXPECT_EQ(status, 1) << l.Ausgabe();
     const std::string ausgabe = l.Ausgabe();
     EXPECT_NE(ausgabe.find("Die Sperrdatei \"" + l.Ordner() + "/krbsw.LCK\" kann nicht angelegt oder gesperrt werden "
                            "(Zugriff verweigert)."),

@@ -404,10 +404,10 @@ std::string Drain(int fd) {
 }  // namespace
 
 // A device or a FIFO that a name leads to is written into, as a shell's ">" writes, and stays what it
-// is: the null device (made for the test, as root) takes the content; a FIFO with a reader passes it
-// on, also what is added later through the descriptor the save kept; a FIFO that nobody reads is not
-// waited for, and a reader that goes away ends no process.
-TEST(SafeFile, ADeviceOrAFifoIsWrittenIntoAndStaysWhatItIs) {
+// is, also when it is emptied: a FIFO with a reader passes the content on, also what is added later
+// through the descriptor the save kept; a FIFO that nobody reads is not waited for, and a reader that
+// goes away ends no process. The null device (made for the test, as root) takes the content.
+TEST(SafeFile, AFifoIsWrittenIntoAndStaysWhatItIs) {
     TempDir dir;
     const std::string fifo = dir.file("leitung");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -431,8 +431,13 @@ TEST(SafeFile, ADeviceOrAFifoIsWrittenIntoAndStaysWhatItIs) {
     EXPECT_EQ(platform::WriteKept(behalten, "dritte\r\n", 8), EPIPE);
     ::close(behalten);
     EXPECT_EQ(Entries(dir.path()), 2u) << "no temporary file is left";
+    EXPECT_EQ(platform::EmptyInPlace(dir.file("krbsw.ERG")), 0);
+    EXPECT_EQ(Kind(fifo), vorher);
+}
 
+TEST(SafeFile, ADeviceIsWrittenIntoAndStaysWhatItIs) {
     if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can make the device for the test";
+    TempDir dir;
     const std::string null = dir.file("null");
     ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     const int probe = ::open(null.c_str(), O_WRONLY | O_CLOEXEC);
@@ -446,9 +451,7 @@ TEST(SafeFile, ADeviceOrAFifoIsWrittenIntoAndStaysWhatItIs) {
     }
     const auto geraet = Kind(null);
     EXPECT_EQ(platform::EmptyInPlace(dir.file("krbsw.LOG")), 0);
-    EXPECT_EQ(platform::EmptyInPlace(dir.file("krbsw.ERG")), 0);
     EXPECT_EQ(Kind(null), geraet);
-    EXPECT_EQ(Kind(fifo), vorher);
 }
 
 // A link is followed only when it belongs to the process's user or to root. Another user's link (in
