@@ -12,6 +12,7 @@
 #include "file_names.h"
 #include "objTxtSprache.h"
 #include "registry.h"
+#include "safe_file.h"
 #include "swtools10.h"
 
 namespace fs = std::filesystem;
@@ -335,6 +336,16 @@ struct Auswertung {
         if (Kommandozeilenbetrieb && KommandozeileVerbindung.empty()) {
             Fehler(KommandozeileFehlerVerbindung,
                    Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"), std::string()));
+            return;
+        }
+        // A batch job reaches only the device its connection file names: a file it cannot read ends
+        // the run here, before any connection (nobody could answer a question about another file).
+        if (Kommandozeilenbetrieb) {
+            if (const int fehler = platform::ReadTest(KommandozeileVerbindung); fehler != 0) {
+                Fehler(KommandozeileFehlerVerbindung,
+                       Format(Tx("FATALER FEHLER! Die Verbindungsdatei \"%s\" kann nicht gelesen werden (%s)!"),
+                              KommandozeileVerbindung, SystemfehlerText(fehler)));
+            }
         }
     }
 };

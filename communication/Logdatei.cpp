@@ -61,16 +61,10 @@ std::vector<std::string> TLogdatei::ZeileHinzufuegen(const std::string& text) {
 
 bool TLogdatei::Anhaengen(const std::vector<std::string>& neu) {
     const std::string inhalt = Dateiinhalt(neu);
-    std::size_t geschrieben = 0;
-    while (geschrieben < inhalt.size()) {
-        const ssize_t n = ::write(anhang_, inhalt.data() + geschrieben, inhalt.size() - geschrieben);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // The file may now end in a part of the lines: the next try replaces it with all of them.
-            Schliessen();
-            return false;
-        }
-        geschrieben += static_cast<std::size_t>(n);
+    if (platform::WriteKept(anhang_, inhalt.data(), inhalt.size()) != 0) {
+        // The file may now end in a part of the lines: the next try replaces it with all of them.
+        Schliessen();
+        return false;
     }
     fehler_ = 0;
     return true;
@@ -79,9 +73,11 @@ bool TLogdatei::Anhaengen(const std::vector<std::string>& neu) {
 bool TLogdatei::Speichern() {
     Schliessen();
     const std::string name = Dateiname();
-    if (const int fehler = platform::WriteFileSafely(name, Dateiinhalt(zeilen_)); fehler != 0) return Fehlschlag(fehler);
-    anhang_ = platform::OpenFile(platform::NativeName(name), O_WRONLY | O_APPEND);
-    if (anhang_ < 0) return Fehlschlag(errno);
+    // The lines that follow go to the file just written (or the device or FIFO written into), through
+    // the save's own descriptor: never to what another program may put under the name meanwhile.
+    const std::string inhalt = Dateiinhalt(zeilen_);
+    if (const int fehler = platform::WriteFileSafely(name, inhalt.data(), inhalt.size(), &anhang_); fehler != 0)
+        return Fehlschlag(fehler);
     anhangName_ = name;
     fehler_ = 0;
     return true;

@@ -6,6 +6,7 @@
 
 #include "file_names.h"
 #include "KRKOM_var.h"
+#include "Kommandozeile.h"
 #include "blocking_wait.h"
 #include "file_lookup.h"
 #include "message_hook.h"
@@ -58,10 +59,10 @@ bool AufAuftragWarten(TAuftragsVerwaltung& queue, const TAuftrag& job, P bedingu
     }
 }
 
-// True when the path names a regular file this process may read.
-bool LesbareDatei(const std::string& pfad) {
-    const platform::SystemName native = platform::NativeName(pfad);
-    return platform::IsRegularFile(native) && ::access(native.c_str(), R_OK) == 0;
+// 0 when the path names a regular file this process may read, else why it cannot be read.
+int LesefehlerDatei(const std::string& pfad) {
+    if (const int fehler = platform::ReadTest(pfad); fehler != 0) return fehler;
+    return platform::IsRegularFile(platform::NativeName(pfad)) ? 0 : EINVAL;
 }
 
 bool Existiert(const std::string& pfad) {
@@ -150,7 +151,17 @@ TVerbindung::TVerbindung(const std::string& dateiname, TVerbindungsFehlerEreigni
     DateiOeffnen();
     // A connection file that exists but may not be written (write-protected, or not the user's) is
     // read as it is: another file would reach another device.
-    if (!SchreibtestDatei() && !LesbareDatei(dateiname_)) {
+    if (const int lesefehler = SchreibtestDatei() ? 0 : LesefehlerDatei(dateiname_);
+        lesefehler != 0 && Kommandozeilenbetrieb) {
+        // A batch run reaches only the device of the file it was given, or none: nobody reads a
+        // message that another file is taken. The object stays without parameters and says why.
+        if (Existiert(dateiname_)) {
+            dateifehler_ = Format(KRKOM_tr("Die Verbindungsdatei \"%s\" kann nicht gelesen werden (%s)."), dateiname_,
+                                  SystemfehlerText(lesefehler));
+            return;
+        }
+    } else if (lesefehler != 0) {
+        ersetzt_ = dateiname_;
         MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungskonfigurationsdatei \"%s\" konnte nicht angelegt werden!\r"
                                       "Es wird die Standardverbindungsdatei \"%s\" im Programmverzeichnis "
                                       "angelegt!"),

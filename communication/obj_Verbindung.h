@@ -143,8 +143,10 @@ public:
     // An empty name takes the remembered last connection (default "KRKOM.CON"); a name without
     // folder lies in the program folder; the name always ends in ".CON". A file that exists but
     // cannot be written is read as it is; one that can neither be written nor read is replaced by
-    // "KRKOM.CON" in the program folder, after a message. Without an error handler the object reads
-    // and writes its file but has no protocol, queue, worker or timer.
+    // "KRKOM.CON" in the program folder, after a message (Ersetzt names it then). A batch run never
+    // takes another file: an existing file it can neither write nor read leaves the object without
+    // parameters, Verbindungsfehler naming the file and the reason. Without an error handler the
+    // object reads and writes its file but has no protocol, queue, worker or timer.
     //
     // Creating the object changes no byte of its file and creates no file: a file that does not
     // exist gives an object without parameters. A file that names no connection kind, or whose
@@ -222,6 +224,8 @@ public:
     static void LetzteVerbindungSchreiben(const std::string& dateiname);
 
     const std::string& Dateiname() const { return dateiname_; }
+    // The connection file named at creation that "KRKOM.CON" replaced; empty when none was replaced.
+    const std::string& Ersetzt() const { return ersetzt_; }
     const std::string& Ordner() const { return ordner_; }
     platform::IniFile& Datei() { return *datei_; }
     TVerbindungsParam* Parameter() { return parameter_.get(); }
@@ -263,6 +267,7 @@ private:
     std::unique_ptr<TAuftragsVerwaltung> queue_;
     std::unique_ptr<TKrKom> protokoll_;
     std::string dateiname_;
+    std::string ersetzt_;
     std::unique_ptr<platform::IniFile> datei_;
     // Guards the parameter object against the library's and the worker's threads while it is
     // replaced or changed.

@@ -17,6 +17,7 @@
 #include "EHandling_Internal.h"
 #include "ExceptionLog.h"
 #include "file_names.h"
+#include "safe_file.h"
 #include "report_layout.h"
 
 namespace crash_reporter::handling {
@@ -111,8 +112,11 @@ void copyLabel(char* target, std::size_t size, const std::string& text) {
 }
 
 void setMinimalReportTexts(const std::string& logPath, const TFaultModuleOptions& options) {
-    // The handlers open the file by the name the file system holds.
-    copyLabel(g_logPath, sizeof g_logPath, platform::NativeName(logPath).str());
+    // The handlers open the file by the name the file system holds, its links followed as every save
+    // follows them (none of another user's: no minimal report then).
+    std::string name;
+    static_cast<void>(platform::NameToWrite(logPath, name));
+    copyLabel(g_logPath, sizeof g_logPath, name);
     copyLabel(g_labelException, sizeof g_labelException, options.GetText(28));
     copyLabel(g_labelAddress, sizeof g_labelAddress, options.GetText(30));
     copyLabel(g_labelType, sizeof g_labelType, options.GetText(32));
@@ -174,7 +178,7 @@ void writeMinimalReport(const FaultSlot& s, int step, int innerSignal) {
     t.repeat('-', width + 2);
     t.add("\r\n\r\n\r\n\r\n");
     writeAll(STDERR_FILENO, t.data, t.length);
-    const int fd = open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = g_logPath[0] ? open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666) : -1;
     if (fd >= 0) {
         writeAll(fd, t.data, t.length);
         fsync(fd);

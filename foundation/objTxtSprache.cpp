@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "KRBVAR.h"
+#include "file_names.h"
 #include "obj_inifiles.h"
 #include "program_folder.h"
 #include "safe_file.h"
@@ -268,6 +269,15 @@ std::string TTxtSprache::Woerterbuchdatei(const std::string& code) {
 
 std::string SystemfehlerText(int fehler) {
     const char* text = nullptr;
+    TTxtSprache sprache;
+    if (fehler == platform::kForeignLink) {
+        const platform::ForeignLink& link = platform::LastForeignLink();
+        const std::string nummer = std::to_string(link.owner);
+        return Format(sprache.Uebersetzen("Die Verkn\xFC" "pfung \"%s\" geh\xF6" "rt dem Benutzer %s; Verkn\xFC" "pfungen "
+                                          "anderer Benutzer folgt das Programm nicht"),
+                      platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())),
+                      link.ownerName.empty() ? nummer : link.ownerName + " (" + nummer + ")");
+    }
     switch (fehler) {
         case ENOENT: text = "Datei oder Ordner nicht gefunden"; break;
         case ENOTDIR: text = "Ein Teil des Pfades ist kein Ordner"; break;
@@ -287,9 +297,11 @@ std::string SystemfehlerText(int fehler) {
         case EIO: text = "Ein-/Ausgabefehler"; break;
         case ECONNREFUSED: text = "Verbindung abgelehnt"; break;
         case ETIMEDOUT: text = "Zeit\xFC" "berschreitung"; break;
+        case ENXIO: text = "Am anderen Ende liest niemand, oder das Ger\xE4" "t fehlt"; break;
+        case EPIPE: text = "Am anderen Ende liest niemand mehr"; break;
+        case ELOOP: text = "Zu viele Verkn\xFC" "pfungen hintereinander"; break;
         default: break;
     }
-    TTxtSprache sprache;
     if (text) return sprache.Uebersetzen(text);
     return Format(sprache.Uebersetzen("Systemfehler %d"), fehler);
 }

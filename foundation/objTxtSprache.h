@@ -92,7 +92,8 @@ private:
 std::string Tx(const std::string& text);
 
 // An operating-system error number as a text in the program's language: German texts of our own for
-// the common errors, translated like every other text (the machine's locale plays no part).
+// the common errors, translated like every other text (the machine's locale plays no part). For
+// platform::kForeignLink the text names the link that stopped this thread's last save and its owner.
 std::string SystemfehlerText(int fehler);
 
 // The shared dictionary list.

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_names.h"
@@ -117,18 +116,14 @@ bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebni
 
 bool ErgebnisdateiLeeren(const std::string& dateiname) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
-    const platform::SystemName native = platform::NativeName(datei);
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISLNK(st.st_mode)) {
-        const int fehler = platform::RemoveFile(native);
-        return fehler == 0 || fehler == ENOENT;
-    }
-    // A link stays a link, so that whoever reads the result through it finds this run's result at its
-    // end: the file it points to is emptied now (a link that points nowhere is left so).
-    if (!platform::FileStatus(native, st)) return errno == ENOENT;
-    if (S_ISREG(st.st_mode) && st.st_size == 0) return true;
-    if (platform::WriteFileSafely(datei, "", 0) == 0) return true;
-    // A folder that takes no new file (a full disk): the old result is cut off where it is.
-    return ::truncate(native.c_str(), 0) == 0;
+    // The file stays the file it is, with its mode, owner, group, access list and attributes, and a
+    // link stays a link: only the old result goes. What the file is written as at the run's end is
+    // decided there, as for every save.
+    const int fehler = platform::EmptyInPlace(datei);
+    if (fehler != EACCES && fehler != EPERM) return fehler == 0;
+    // A file of another user's in a folder of this one's: it cannot be emptied, but it would be
+    // replaced at the end, so it is replaced by an empty one now, as that save would replace it. A
+    // file the user made read-only stays as it is.
+    if (platform::IsWriteProtected(datei)) return false;
+    return platform::WriteFileSafely(datei, "", 0) == 0;
 }

@@ -67,13 +67,16 @@ std::string StandardErgebnisdatei();
 // Writes the result file (an empty name means StandardErgebnisdatei()): one line per field, the
 // times as "dd.mm.yyyy hh:nn:ss", the message on one line with ":CRLF:" for its line breaks, the
 // process id (the own one for 0), then the extra lines. The file is replaced safely, as every file
-// is saved: a symbolic link stays a link and the file it points to gets the result. True when it
+// is saved: a symbolic link stays a link and the file it points to gets the result (a device or a
+// FIFO is written into). True when it
 // was written completely; otherwise the previous file is left as it was, and fehler (when given)
 // receives the errno value of the failure.
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,
                             const std::vector<std::string>* zusatzzeilen = nullptr, int* fehler = nullptr);
 
 // Clears the result file of a previous run at the start of a run, so that a run that cannot write its
-// own (killed, or on a full disk) leaves no old result behind: a file goes; a symbolic link stays a
-// link and the file it points to is emptied. True when no old result remains.
+// own (killed, or on a full disk) leaves no old result behind: the file is emptied in place (through a
+// symbolic link the save would follow), and stays the file it is with everything a save keeps; a
+// device or a FIFO is left alone. A file the user made read-only is not emptied, nor is a file behind
+// another user's link. True when no old result remains.
 bool ErgebnisdateiLeeren(const std::string& dateiname = std::string());

@@ -70,6 +70,8 @@ int LockFile::take(bool wait, const std::function<void(pid_t holder)>& waiting, 
         // Another user's lock file: locking needs no write access, only the id stays unwritten.
         writable = false;
         fd = OpenFile(native, O_RDONLY | O_NOFOLLOW);
+        // No lock file, and a folder that takes none: the reason is the folder's refusal.
+        if (fd < 0 && errno == ENOENT) errno = EACCES;
     }
     if (fd < 0) return errno;
 

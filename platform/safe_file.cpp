@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <pthread.h>
+#include <pwd.h>
 #include <string>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,17 +50,41 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-// Follows path while it is a symbolic link: a relative target is taken in the link's folder. 0, or
-// ELOOP for a chain too long. A path that cannot be looked at is left to the steps that use it.
+// The link that stopped this thread's last save with kForeignLink.
+thread_local ForeignLink t_foreignLink;
+
+// The name of the user with this id; empty when the system knows none.
+std::string userName(uid_t id) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(id, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name) return {};
+    return found->pw_name;
+}
+
+// True when a link of this owner is followed: the process's own, and root's.
+bool followedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
+// Follows path while it is a symbolic link: a relative target is taken in the link's folder. 0,
+// ELOOP for a chain too long, or kForeignLink for a link of another user (path then names it). A
+// path that cannot be looked at is left to the steps that use it.
 int followLinks(std::string& path) {
     for (int i = 0; i < kMaxLinks; ++i) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        if (!followedOwner(st.st_uid)) {
+            t_foreignLink = {path, st.st_uid, userName(st.st_uid)};
+            return kForeignLink;
+        }
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n;
         while ((n = ::readlink(path.c_str(), target.data(), target.size())) == static_cast<ssize_t>(target.size()))
             target.resize(target.size() * 2);
         if (n <= 0) return 0;
+        // The target read is the one of the link whose owner was looked at: a link cannot be changed,
+        // only replaced by another, which is then looked at anew.
+        struct stat again {};
+        if (::lstat(path.c_str(), &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) continue;
         target.resize(static_cast<std::size_t>(n));
         path = target[0] == '/' ? target : folderOf(path) + "/" + target;
     }
@@ -119,10 +146,10 @@ void keepOwnerAndGroup(int fd, const struct stat& old) {
 void keepAttributes(int fd, const std::string& old) {
     std::string names;
     for (;;) {
-        const ssize_t n = ::listxattr(old.c_str(), nullptr, 0);
+        const ssize_t n = ::llistxattr(old.c_str(), nullptr, 0);
         if (n <= 0) return;
         names.assign(static_cast<std::size_t>(n), '\0');
-        const ssize_t m = ::listxattr(old.c_str(), names.data(), names.size());
+        const ssize_t m = ::llistxattr(old.c_str(), names.data(), names.size());
         if (m >= 0) {
             names.resize(static_cast<std::size_t>(m));
             break;
@@ -134,10 +161,10 @@ void keepAttributes(int fd, const std::string& old) {
         at += name.size() + 1;
         if (name.empty()) continue;
         std::string value;
-        ssize_t n = ::getxattr(old.c_str(), name.c_str(), nullptr, 0);
+        ssize_t n = ::lgetxattr(old.c_str(), name.c_str(), nullptr, 0);
         if (n < 0) continue;
         value.assign(static_cast<std::size_t>(n), '\0');
-        n = ::getxattr(old.c_str(), name.c_str(), value.data(), value.size());
+        n = ::lgetxattr(old.c_str(), name.c_str(), value.data(), value.size());
         if (n < 0) continue;
         static_cast<void>(::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(n), 0));
     }
@@ -146,7 +173,7 @@ void keepAttributes(int fd, const std::string& old) {
 // Opens a new temporary file beside the file name in folder; its path in tmp.
 int makeTemporary(const std::string& folder, const std::string& stem, std::string& tmp) {
     tmp = folder + "/." + stem + kTemporaryMarker + "XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     return fd < 0 ? -errno : fd;
 }
 
@@ -159,18 +186,43 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+// Writes into the device or FIFO that path names, as a shell's ">" does: opened for writing, never
+// replaced. A FIFO that nobody reads is not waited for (ENXIO).
+int writeInto(const std::string& path, const void* data, std::size_t size, int* kept) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    // A regular file put under the name since it was looked at is saved, not written over in part.
+    if (!err && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) err = EAGAIN;
+    // Only the open does not wait: the writes go at the pace of the reader, as a shell's do.
+    if (const int flags = ::fcntl(fd, F_GETFL); !err && flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!err) err = WriteKept(fd, data, size);
+    if (!err && kept) {
+        *kept = fd;
+        return 0;
+    }
+    ::close(fd);
+    return err;
+}
+
 // The safe save of WriteFileSafely, on a path as the file system names it with its links followed.
-int writeSafely(const std::string& path, const void* data, std::size_t size) {
+// With times, the new file has that access and modification time before it gets the name.
+int writeSafely(const std::string& path, const void* data, std::size_t size, int* kept,
+                const struct timespec* times = nullptr) {
     const std::string folder = folderOf(path);
     const auto slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return EISDIR;
 
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
+    const bool exists = ::lstat(path.c_str(), &old) == 0;
+    // A link put under the name since the links were followed is not followed unlooked at.
+    if (exists && S_ISLNK(old.st_mode)) return ELOOP;
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
     // The user's read-only attribute: the file is not replaced, whoever saves.
     if (exists && (old.st_mode & 0222) == 0) return EACCES;
+    if (exists && !S_ISREG(old.st_mode)) return writeInto(path, data, size, kept);
     const std::size_t limit = nameLimit(folder);
     const std::string stem = temporaryStem(name, limit);
     if (stem.empty()) return ENAMETOOLONG;
@@ -187,14 +239,21 @@ int writeSafely(const std::string& path, const void* data, std::size_t size) {
     if (::fchmod(fd, mode) != 0) err = errno;
     if (!err && exists) keepAttributes(fd, path);
     if (!err) err = writeAll(fd, static_cast<const char*>(data), size);
+    if (!err && times) static_cast<void>(::futimens(fd, times));
     if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
+    if (!kept && ::close(fd) != 0 && !err) err = errno;
     if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err) {
+        if (kept) ::close(fd);
         ::unlink(tmp.c_str());
         return err;
     }
     syncFolder(folder);
+    if (kept) {
+        // What is added later goes to the end of the file that now has the name.
+        if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags | O_APPEND);
+        *kept = fd;
+    }
     return 0;
 }
 
@@ -215,14 +274,68 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_
     return true;
 }
 
+const ForeignLink& LastForeignLink() { return t_foreignLink; }
+
 int WriteFileSafely(const std::string& given, const void* data, std::size_t size) {
+    return WriteFileSafely(given, data, size, nullptr);
+}
+
+int WriteFileSafely(const std::string& given, const void* data, std::size_t size, int* kept) {
+    if (kept) *kept = -1;
     if (given.empty()) return ENOENT;
     if (given.back() == '/') return EISDIR;
     // From here on the name is the file system's: links and folder entries are read as it holds them.
     // A link is written through: the file it names is replaced, in that file's folder.
     std::string path = NativeName(given).str();
     if (const int err = followLinks(path)) return err;
-    return writeSafely(path, data, size);
+    return writeSafely(path, data, size, kept);
+}
+
+int NameToWrite(const std::string& given, std::string& resolved) {
+    resolved = NativeName(given).str();
+    const int err = given.empty() ? ENOENT : followLinks(resolved);
+    if (err) resolved.clear();
+    return err;
+}
+
+int WriteKept(int fd, const void* data, std::size_t size) {
+    // A FIFO whose reader has gone answers a write with SIGPIPE, which would end the process: the
+    // signal is held back for this thread while it writes, and one the write raised is taken away.
+    sigset_t pipe {}, before {}, pending {};
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const bool held = ::pthread_sigmask(SIG_BLOCK, &pipe, &before) == 0;
+    const bool pendingBefore = held && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+    const int err = writeAll(fd, static_cast<const char*>(data), size);
+    if (err == EPIPE && held && !pendingBefore) {
+        const struct timespec now {0, 0};
+        while (::sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    if (held) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return err;
+}
+
+int EmptyInPlace(const std::string& given) {
+    if (given.empty()) return ENOENT;
+    std::string path = NativeName(given).str();
+    if (const int err = followLinks(path)) return err;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // A device or a FIFO holds nothing that a later reader would take for old content.
+    if (!S_ISREG(st.st_mode)) return 0;
+    if ((st.st_mode & 0222) == 0) return EACCES;
+    if (st.st_size == 0) return 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    // Cut off only what is still a regular file: no other kind of file is truncated.
+    struct stat now {};
+    int err = ::fstat(fd, &now) != 0 ? errno : 0;
+    if (!err && S_ISREG(now.st_mode) && ::ftruncate(fd, 0) != 0) err = errno;
+    ::close(fd);
+    return err;
 }
 
 int WriteTest(const std::string& given) {
@@ -251,6 +364,16 @@ int WriteTest(const std::string& given) {
     ::close(fd);
     ::unlink(path.c_str());
     return 0;
+}
+
+int ReadTest(const std::string& given) {
+    if (given.empty()) return ENOENT;
+    const int fd = OpenFile(NativeName(given), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    struct stat st {};
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    ::close(fd);
+    return err;
 }
 
 HeldFile::HeldFile(const std::string& given) : path_(NativeName(given).str()) {
@@ -313,10 +436,8 @@ int HeldFile::PutBack() {
         content.append(buffer, static_cast<std::size_t>(n));
         at += n;
     }
-    if (const int err = writeSafely(path_, content.data(), content.size())) return err;
     const struct timespec times[2] = {held.st_atim, held.st_mtim};
-    static_cast<void>(::utimensat(AT_FDCWD, path_.c_str(), times, 0));
-    return 0;
+    return writeSafely(path_, content.data(), content.size(), nullptr, times);
 }
 
 }  // namespace platform

@@ -7,12 +7,19 @@
 // them). Being a new file, it is no longer one of the names of a file with several hard links: the
 // other names keep the old content.
 //
-// Beside the save: a test whether a file could be written that writes nothing, and a file held from
-// before a save so that it can be put back as it was.
+// Only regular files are replaced: a device or a FIFO that a name (or a link) leads to is written
+// into, as a shell's ">" writes into it, and stays what it is. A symbolic link is followed only when
+// it belongs to the user the process runs as or to root: a link another user placed (in a folder
+// that user may write) never leads a save, least of all one of root, to a file of someone else.
+//
+// Beside the save: emptying a file in place, a test whether a file could be written that writes
+// nothing, and a file held from before a save so that it can be put back as it was.
 
 #include <chrono>
 #include <cstddef>
+#include <ctime>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -33,6 +40,19 @@ inline constexpr std::size_t kDefaultNameLimit = 255;
 // File names here are the program's (Windows-1252, file_names.h), but for IsTemporaryOf, which
 // compares the names of folder entries as the file system holds them.
 
+// The result of a save, a test or an emptying that a symbolic link of another user stopped: no errno
+// value, but the program's own. LastForeignLink says which link it was.
+inline constexpr int kForeignLink = 0x10000;
+
+// The link that stopped the calling thread's last save, test or emptying with kForeignLink: its name
+// as the file system holds it, and its owner (the user's name, empty when the system knows none).
+struct ForeignLink {
+    std::string link;
+    uid_t owner = 0;
+    std::string ownerName;
+};
+const ForeignLink& LastForeignLink();
+
 // True when entry (a file name without folder) is a temporary file of a save of name, in a folder
 // whose names hold at most nameLimit bytes.
 bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_t nameLimit = kDefaultNameLimit);
@@ -45,32 +65,64 @@ bool IsWriteProtected(const std::string& path);
 // of the step that failed (the old file, if any, is then left as it was and no temporary remains).
 // A path that is a symbolic link (or a chain of them) is followed: the temporary file is made in the
 // folder of the file the link points to and renamed over that file, so the link stays; a link that
-// points nowhere yet creates its target. A write-protected target (IsWriteProtected) is not replaced:
-// EACCES. Stale temporary files of earlier, interrupted saves of the same file are removed first.
+// points nowhere yet creates its target. A link that belongs neither to the process's user nor to
+// root is not followed: kForeignLink, and nothing is written. A write-protected target
+// (IsWriteProtected) is not replaced: EACCES. Stale temporary files of earlier, interrupted saves of
+// the same file are removed first.
 // A new file gets the permissions 0666 less the umask; a replaced file keeps its permissions, and its
 // owner and group as far as the process may set them (root: both; another user: a group it belongs
 // to), and its extended attributes ("user.*", the access list "system.posix_acl_access" and any
 // other the process may set); what cannot be kept is no failure.
+// A target that is a device or a FIFO is opened for writing and written into; a FIFO that nobody
+// reads is not waited for (ENXIO), and a reader that goes away is EPIPE, never a signal.
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 
 inline int WriteFileSafely(const std::string& path, const std::string& content) {
     return WriteFileSafely(path, content.data(), content.size());
 }
 
+// The same save, keeping the file written open for what is added to it later (a log): on success
+// *kept is a descriptor (close-on-exec) that writes at the end of the file now under the name, or
+// into the device or FIFO written into. Appending through it (WriteKept) never reaches another file,
+// whatever is put under the name meanwhile. The caller closes it.
+int WriteFileSafely(const std::string& path, const void* data, std::size_t size, int* kept);
+
+// The name, as the file system holds it, of the file that a save of path writes: path with its links
+// followed as a save follows them, for a writer that must open the file itself (with O_NOFOLLOW, so
+// that no link put there later leads it elsewhere). 0, else ELOOP or kForeignLink (resolved empty).
+int NameToWrite(const std::string& path, std::string& resolved);
+
+// Writes size bytes at data through a descriptor that WriteFileSafely kept: 0, or the errno value of
+// the write that failed (EPIPE for a FIFO whose reader has gone; no signal ends the process).
+int WriteKept(int fd, const void* data, std::size_t size);
+
+// Empties the file that path names in place: the same file, with its mode, owner, attributes and
+// other names, holds nothing afterwards. Links are followed as a save follows them (kForeignLink
+// for another user's). A name that leads nowhere, a device and a FIFO are left as they are (0:
+// there is nothing in them to empty); a write-protected file (IsWriteProtected) too, with EACCES.
+// Else 0, or the errno value of the step that failed.
+int EmptyInPlace(const std::string& path);
+
 // Finds out whether path could be written, without writing it. An existing file is opened for
 // writing, without truncation, and closed again: its content, its modification time and the file
 // itself (its inode, so its other hard links) stay as they were. A missing file is created and removed
 // again (a symbolic link that points nowhere keeps pointing nowhere). A write-protected file
 // (IsWriteProtected) cannot be written, whoever asks, and neither can anything but a regular file.
-// Returns 0 when it could be written, else the errno value of the step that failed.
+// Links are followed as a save follows them. Returns 0 when it could be written, else the errno value
+// of the step that failed (or kForeignLink).
 int WriteTest(const std::string& path);
+
+// Finds out whether path could be read, without reading it: the file is opened for reading and
+// closed. 0 when it could be read, else the errno value of the open that failed.
+int ReadTest(const std::string& path);
 
 // A file held open from before a change that may replace it (a safe save of its name, or of a link
 // to it), so that the file itself can be put back under its name: its content, its modification time,
 // its attributes and, being the same file, its other hard links.
 class HeldFile {
 public:
-    // Holds the file the path names (a symbolic link is followed); nothing when it cannot be read.
+    // Holds the file the path names (a symbolic link is followed as a save follows it); nothing when
+    // it cannot be read.
     explicit HeldFile(const std::string& path);
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
@@ -80,7 +132,8 @@ public:
 
     // Makes the held file the one under its name again, in place of the file that replaced it: the
     // held file itself while it has another name (a second hard link); a file that has no name left
-    // cannot be named again, so a safe save gives the name its content and its modification time.
+    // cannot be named again, so a safe save gives the name its content and its modification time (the
+    // new file has that time before it gets the name).
     // Nothing happens while the name still names the held file. 0 on success, else an errno value
     // (the name then names what it named before).
     int PutBack();

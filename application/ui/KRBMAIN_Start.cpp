@@ -197,6 +197,10 @@ void TForm1::FormCreate() {
         if (!Einstellungen.lastconnection.empty()) {
             KommunikationErzeugen(Einstellungen.lastconnection);
             if (Kommunikation) Kommunikation->Geraetetypmaske = 99;
+            // The file used in place of one that could not be read is the connection the status bar
+            // names and that the window connects to.
+            if (Kommunikation && !Kommunikation->Ersetzt().empty())
+                Einstellungen.lastconnection = Kommunikation->Dateiname();
         } else if (!Kommandozeilenbetrieb) {
             M_VerbindungClick();
         }

@@ -41,17 +41,28 @@ protected:
         return KommandozeileAuswerten(meldung);
     }
 
+    struct Fall {
+        std::vector<std::string> argumente;
+        int code;
+        std::string meldung;
+    };
+    // Each command line gives its code and message.
+    void Pruefen(const std::vector<Fall>& faelle) {
+        for (const Fall& f : faelle) {
+            std::string meldung;
+            std::string zeile;
+            for (const auto& a : f.argumente) zeile += a + " ";
+            EXPECT_EQ(Auswerten(f.argumente, meldung), f.code) << zeile;
+            EXPECT_EQ(meldung, f.meldung) << zeile;
+        }
+    }
+
     TempDir dir;
 
 private:
     fs::path alt_;
 };
 
-struct Fall {
-    std::vector<std::string> argumente;
-    int code;
-    std::string meldung;
-};
 
 TEST_F(Kommandozeile, ResultCodesAndMessages) {
     const std::string nr = "FATALER FEHLER! ";
@@ -94,13 +105,25 @@ TEST_F(Kommandozeile, ResultCodesAndMessages) {
         {{"/XYZ:1", "/CONNECTION:NAME=PLANT"}, 0, ""},
         {{"/CONNECTION:NAME=PLANT", "/XYZ:1"}, 0, ""},
     };
-    for (const Fall& f : faelle) {
-        std::string meldung;
-        std::string zeile;
-        for (const auto& a : f.argumente) zeile += a + " ";
-        EXPECT_EQ(Auswerten(f.argumente, meldung), f.code) << zeile;
-        EXPECT_EQ(meldung, f.meldung) << zeile;
-    }
+    Pruefen(faelle);
+}
+
+// A batch job's connection file must be readable: one that exists but cannot be read ends the
+// evaluation with the connection's code, naming the file and the reason; a command line without a
+// batch job (the window) leaves the file to the connection object.
+TEST_F(Kommandozeile, ABatchJobsConnectionFileMustBeReadable) {
+    krbsw_test::writeFile(dir.file("GESPERRT.CON"), "[KRKOM-CONFIGURATION]\r\n");
+    fs::permissions(dir.file("GESPERRT.CON"), fs::perms::none);
+    const krbsw_test::ModesApply modi;
+    ASSERT_TRUE(modi.Held());
+    const std::vector<Fall> faelle = {
+        {{"/CONNECTION:NAME=GESPERRT,BUSADR=2", "/SETTIME:NOW"}, -1001,
+         "FATALER FEHLER! Die Verbindungsdatei \"" + dir.file("GESPERRT.CON") +
+             "\" kann nicht gelesen werden (Zugriff verweigert)!"},
+        {{"/CONNECTION:NAME=GESPERRT,READ"}, 0, ""},
+        {{"/CONNECTION:NAME=PLANT,BUSADR=2", "/SETTIME:NOW"}, 0, ""},
+    };
+    Pruefen(faelle);
 }
 
 // n times "ä" in UTF-8.

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "KRKOM_var.h"
+#include "Kommandozeile.h"
 #include "inifile.h"
 #include "obj_Auftrag_Pnet.h"
 #include "obj_Param_ETHERNET.h"
@@ -140,6 +142,43 @@ TEST(Verbindung, UnwritableFileFallsBackToTheDefaultWithAMessage) {
         << m.texts[0];
     EXPECT_NE(m.texts[0].find("Es wird die Standardverbindungsdatei \"KRKOM.CON\" im Programmverzeichnis angelegt!"),
               std::string::npos);
+}
+
+// A connection file that exists but cannot be read: the window's object takes the default file after
+// a box and says which it replaced; a batch run's never takes another file, shows no box, and names
+// the file and the reason as the cause that keeps it from connecting.
+TEST(Verbindung, AFileThatCannotBeReadIsReplacedOnlyOutsideABatchRun) {
+    krbsw_test::TempDir dir;
+    const std::string datei = dir.file("GESPERRT.CON");
+    krbsw_test::writeFile(datei, "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                 "ETHER_IP_Adresse=10.0.0.1\r\n");
+    fs::permissions(datei, fs::perms::none);
+    for (const bool stapel : {false, true}) {
+        SCOPED_TRACE(stapel ? "batch run" : "window");
+        Messages m;
+        Kommandozeilenbetrieb = stapel;
+        std::unique_ptr<TVerbindung> v;
+        {
+            const krbsw_test::ModesApply modi;
+            ASSERT_TRUE(modi.Held());
+            v = std::make_unique<TVerbindung>(datei, NoError(), nullptr, nullptr);
+        }
+        Kommandozeilenbetrieb = false;
+        if (!stapel) {
+            EXPECT_EQ(v->Dateiname(), Folder() + "KRKOM.CON");
+            EXPECT_EQ(v->Ersetzt(), datei);
+            ASSERT_EQ(m.texts.size(), 1u);
+            EXPECT_NE(m.texts[0].find("\"" + datei + "\" konnte nicht angelegt werden!"), std::string::npos) << m.texts[0];
+            continue;
+        }
+        EXPECT_EQ(v->Dateiname(), datei);
+        EXPECT_EQ(v->Ersetzt(), "");
+        EXPECT_TRUE(m.texts.empty()) << m.texts.front();
+        EXPECT_FALSE(v->Parameter());
+        EXPECT_FALSE(v->Oeffnen());
+        EXPECT_EQ(v->Verbindungsfehler(),
+                  "Die Verbindungsdatei \"" + datei + "\" kann nicht gelesen werden (Zugriff verweigert).");
+    }
 }
 
 TEST(Verbindung, WriteProtectedFileIsReadAsItIsAndNoOtherFileIsUsed) {

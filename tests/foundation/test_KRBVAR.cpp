@@ -71,7 +71,9 @@ TEST_F(Programmdaten, StartUpSetsFolderLogAndClearsState) {
     EXPECT_FALSE(GeraetOnline || GruppeGeaendert || MonitorAktiv);
     EXPECT_EQ(Uebertragungsmodus, 0);
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("krbsw.ERG")));
+    // The result of the run before is gone; the file stays, emptied in place.
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("krbsw.ERG")));
+    EXPECT_EQ(inhalt(dir.file("krbsw.ERG")), "");
 }
 
 TEST_F(Programmdaten, ResultFileLinesByteForByte) {
@@ -198,14 +200,18 @@ TEST_F(Programmdaten, ResultFileDefaultsToProgramPathAndOwnProcess) {
     ASSERT_TRUE(ErgebnisdateiSchreiben("", e));
     EXPECT_EQ(inhalt(dir.file("krbsw.ERG")), "x\r\n30.12.1899 00:00:00\r\n30.12.1899 00:00:00\r\n0\r\n0\r\n\r\n\r\n" +
                                                  std::to_string(::getpid()) + "\r\n");
+    // Emptied in place: the file stays, without the old result.
+    EXPECT_TRUE(ErgebnisdateiLeeren());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("krbsw.ERG")));
+    EXPECT_EQ(inhalt(dir.file("krbsw.ERG")), "");
+    std::filesystem::remove(dir.file("krbsw.ERG"));
     EXPECT_TRUE(ErgebnisdateiLeeren());
     EXPECT_FALSE(std::filesystem::exists(dir.file("krbsw.ERG")));
-    EXPECT_TRUE(ErgebnisdateiLeeren());
 }
 
-// At a run's start the result of the run before goes: a file is removed; a link stays a link, and the
-// file it points to (where a script reads the result) is emptied, not left with the old result; a
-// link that points nowhere stays so. The result written at the end goes through the link.
+// At a run's start the result of the run before goes: a link stays a link, and the file it points to
+// (where a script reads the result) is emptied, not left with the old result; a link that points
+// nowhere stays so. The result written at the end goes through the link.
 TEST_F(Programmdaten, ResultFileOfTheRunBeforeIsClearedThroughItsLink) {
     TRESULT e;
     e.Ergebniscode = -3;

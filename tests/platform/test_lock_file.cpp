@@ -139,4 +139,18 @@ TEST(LockFile, ALockFileThatCannotBeCreatedIsAnError) {
     }
 }
 
+// In a folder the process may not write, the lock file cannot be created, and the reason given is the
+// folder's refusal, not that the file is missing.
+TEST(LockFile, AFolderThatTakesNoLockFileGivesTheSystemsReason) {
+    krbsw_test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "nur-lesen");
+    std::filesystem::permissions(dir.path() / "nur-lesen", std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_exec);
+    const krbsw_test::ModesApply modi;
+    ASSERT_TRUE(modi.Held());
+    platform::LockFile lock(dir.file("nur-lesen/krbsw.LCK"));
+    EXPECT_EQ(lock.Acquire(), EACCES);
+    EXPECT_FALSE(lock.Held());
+}
+
 }  // namespace

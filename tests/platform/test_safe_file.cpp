@@ -5,7 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <sys/time.h>
@@ -374,4 +378,234 @@ TEST(SafeFile, AHeldFileIsPutBackAsItWas) {
         // Only the file (and its second name) is left in the folder: no temporary file.
         EXPECT_EQ(Entries(dir.path()), zweiterName ? 2u : 1u);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Devices, FIFOs and links of other users.
+
+namespace {
+
+// The file a name is (links not followed): its kind, device number and inode.
+std::tuple<mode_t, dev_t, ino_t> Kind(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {0, 0, 0};
+    return {st.st_mode & S_IFMT, st.st_rdev, st.st_ino};
+}
+
+// What a FIFO opened without waiting holds now.
+std::string Drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+}
+
+}  // namespace
+
+// A device or a FIFO that a name leads to is written into, as a shell's ">" writes, and stays what it
+// is, also when it is emptied: a FIFO with a reader passes the content on, also what is added later
+// through the descriptor the save kept; a FIFO that nobody reads is not waited for, and a reader that
+// goes away ends no process. The null device (made for the test, as root) takes the content.
+TEST(SafeFile, AFifoIsWrittenIntoAndStaysWhatItIs) {
+    TempDir dir;
+    const std::string fifo = dir.file("leitung");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("leitung", dir.path() / "krbsw.ERG");
+    const auto vorher = Kind(fifo);
+
+    EXPECT_EQ(platform::WriteFileSafely(dir.file("krbsw.ERG"), std::string("ohne Leser")), ENXIO);
+    EXPECT_EQ(Kind(fifo), vorher);
+
+    const int leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(leser, 0);
+    int behalten = -1;
+    ASSERT_EQ(platform::WriteFileSafely(dir.file("krbsw.ERG"), "erste\r\n", 7, &behalten), 0);
+    ASSERT_GE(behalten, 0);
+    EXPECT_EQ(platform::WriteKept(behalten, "zweite\r\n", 8), 0);
+    EXPECT_EQ(Drain(leser), "erste\r\nzweite\r\n");
+    EXPECT_EQ(Kind(fifo), vorher);
+    EXPECT_TRUE(fs::is_symlink(dir.file("krbsw.ERG")));
+    // The reader goes: the next write fails, and the process goes on.
+    ::close(leser);
+    EXPECT_EQ(platform::WriteKept(behalten, "dritte\r\n", 8), EPIPE);
+    ::close(behalten);
+    EXPECT_EQ(Entries(dir.path()), 2u) << "no temporary file is left";
+    EXPECT_EQ(platform::EmptyInPlace(dir.file("krbsw.ERG")), 0);
+    EXPECT_EQ(Kind(fifo), vorher);
+}
+
+TEST(SafeFile, ADeviceIsWrittenIntoAndStaysWhatItIs) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can make the device for the test";
+    TempDir dir;
+    const std::string null = dir.file("null");
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const int probe = ::open(null.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) GTEST_SKIP() << "the temporary folder's file system opens no devices";
+    ::close(probe);
+    fs::create_symlink("null", dir.path() / "krbsw.LOG");
+    for (const std::string& name : {null, dir.file("krbsw.LOG")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(platform::WriteFileSafely(name, std::string("Ergebnis\r\n")), 0);
+        EXPECT_EQ(Kind(null), std::make_tuple(static_cast<mode_t>(S_IFCHR), makedev(1, 3), std::get<2>(Kind(null))));
+    }
+    const auto geraet = Kind(null);
+    EXPECT_EQ(platform::EmptyInPlace(dir.file("krbsw.LOG")), 0);
+    EXPECT_EQ(Kind(null), geraet);
+}
+
+// A link is followed only when it belongs to the process's user or to root. Another user's link (in
+// a chain too) stops every save, test, emptying and hold: the file it points to stays untouched, and
+// the link and its owner are told.
+TEST(SafeFile, ALinkOfAnotherUserIsNotFollowed) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    TempDir dir;
+    const std::string geheim = dir.file("geheim");
+    krbsw_test::writeFile(geheim, std::string("nur root\n"));
+    ASSERT_EQ(::chmod(geheim.c_str(), 0600), 0);
+    Age(geheim, 3600);
+    struct stat vorher {};
+    ASSERT_EQ(::stat(geheim.c_str(), &vorher), 0);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, uid_t>> links;  // link -> next name, its owner
+        std::string fremd;                                  // the link that is refused
+    } faelle[] = {
+        {"another user's link", {{"krbsw.ERG", krbsw_test::kNobody}}, "krbsw.ERG"},
+        {"root's link to another user's", {{"zwischen", krbsw_test::kNobody}, {"krbsw.LOG", 0}}, "zwischen"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        std::string ziel = "geheim";
+        for (const auto& [link, besitzer] : f.links) {
+            fs::remove(dir.path() / link);
+            fs::create_symlink(ziel, dir.path() / link);
+            ASSERT_EQ(::lchown(dir.file(link).c_str(), besitzer, besitzer), 0);
+            ziel = link;
+        }
+        const std::string name = dir.file(f.links.back().first);
+        const auto geprueft = [&](int ergebnis) {
+            EXPECT_EQ(ergebnis, platform::kForeignLink);
+            EXPECT_EQ(platform::LastForeignLink().link, dir.file(f.fremd));
+            EXPECT_EQ(platform::LastForeignLink().owner, krbsw_test::kNobody);
+            EXPECT_EQ(platform::LastForeignLink().ownerName, "nobody");
+        };
+        geprueft(platform::WriteFileSafely(name, std::string("Ergebnis")));
+        int behalten = 0;
+        geprueft(platform::WriteFileSafely(name, "x", 1, &behalten));
+        EXPECT_EQ(behalten, -1);
+        geprueft(platform::EmptyInPlace(name));
+        geprueft(platform::WriteTest(name));
+        std::string aufgeloest = "x";
+        geprueft(platform::NameToWrite(name, aufgeloest));
+        EXPECT_EQ(aufgeloest, "");
+        EXPECT_FALSE(platform::HeldFile(name).Held());
+        struct stat nachher {};
+        ASSERT_EQ(::stat(geheim.c_str(), &nachher), 0);
+        EXPECT_EQ(Read(geheim), "nur root\n");
+        EXPECT_EQ(nachher.st_ino, vorher.st_ino);
+        EXPECT_EQ(nachher.st_mtim.tv_sec, vorher.st_mtim.tv_sec);
+        EXPECT_TRUE(fs::is_symlink(name));
+    }
+    // Root's own link is followed.
+    fs::remove(dir.path() / "eigen");
+    fs::create_symlink("geheim", dir.path() / "eigen");
+    std::string aufgeloest;
+    EXPECT_EQ(platform::NameToWrite(dir.file("eigen"), aufgeloest), 0);
+    EXPECT_EQ(aufgeloest, geheim);
+    EXPECT_EQ(platform::WriteFileSafely(dir.file("eigen"), std::string("neu")), 0);
+    EXPECT_EQ(Read(geheim), "neu");
+}
+
+// Emptying in place keeps the file (the same inode, with its mode, attributes and other names) and
+// leaves a link a link; a write-protected file keeps its content, a name that leads nowhere stays so.
+TEST(SafeFile, EmptyingInPlaceKeepsTheFile) {
+    TempDir dir;
+    const std::string file = dir.file("krbsw.ERG");
+    krbsw_test::writeFile(file, std::string("alt\r\n"));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    fs::create_hard_link(file, dir.file("kopie.ERG"));
+    fs::create_symlink("krbsw.ERG", dir.path() / "link.ERG");
+    static_cast<void>(krbsw_test::SetAttributesAndAccessList(file));
+    const auto attributeVorher = krbsw_test::Attributes(file);
+    const mode_t modus = Mode(file);
+    const auto vorher = Kind(file);
+    for (const char* name : {"krbsw.ERG", "link.ERG"}) {
+        SCOPED_TRACE(name);
+        krbsw_test::writeFile(dir.file("kopie.ERG"), std::string("alt\r\n"));
+        EXPECT_EQ(platform::EmptyInPlace(dir.file(name)), 0);
+        EXPECT_EQ(Read(file), "");
+        EXPECT_EQ(Read(dir.file("kopie.ERG")), "");
+        EXPECT_EQ(Kind(file), vorher);
+        EXPECT_EQ(Mode(file), modus);
+        EXPECT_EQ(krbsw_test::Attributes(file), attributeVorher);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.ERG")));
+
+    krbsw_test::writeFile(file, std::string("alt\r\n"));
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_EQ(platform::EmptyInPlace(file), EACCES);
+    EXPECT_EQ(Read(file), "alt\r\n");
+    fs::create_symlink("fehlt/krbsw.ERG", dir.path() / "nirgends.ERG");
+    EXPECT_EQ(platform::EmptyInPlace(dir.file("nirgends.ERG")), 0);
+    EXPECT_EQ(platform::EmptyInPlace(dir.file("fehlt.ERG")), 0);
+    EXPECT_EQ(Entries(dir.path()), 4u);
+}
+
+// The read test opens and reads nothing: a readable file passes, a missing one and a folder do not,
+// nor (where modes apply) a file without read permission.
+TEST(SafeFile, TheReadTestTellsWhyAFileCannotBeRead) {
+    TempDir dir;
+    const std::string file = dir.file("ANLAGE.CON");
+    krbsw_test::writeFile(file, std::string("[KRKOM-CONFIGURATION]\r\n"));
+    EXPECT_EQ(platform::ReadTest(file), 0);
+    EXPECT_EQ(platform::ReadTest(dir.file("FEHLT.CON")), ENOENT);
+    EXPECT_EQ(platform::ReadTest(dir.path().string()), EISDIR);
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    const krbsw_test::ModesApply modi;
+    ASSERT_TRUE(modi.Held());
+    EXPECT_EQ(platform::ReadTest(file), EACCES);
+}
+
+namespace {
+
+// The name whose renames are watched, and the modification time the file had the moment it got it.
+std::string g_beobachtet;
+struct timespec g_zeitBeimUmbenennen {};
+
+}  // namespace
+
+// Every rename of this test program passes here (the platform library is linked into it): a rename
+// to the watched name notes the time the file has the moment it gets the name, before anything
+// after the rename could set it.
+extern "C" int rename(const char* von, const char* nach) {
+    using Umbenennen = int (*)(const char*, const char*);
+    static const auto echt = reinterpret_cast<Umbenennen>(::dlsym(RTLD_NEXT, "rename"));
+    const int ergebnis = echt(von, nach);
+    struct stat st {};
+    if (ergebnis == 0 && !g_beobachtet.empty() && g_beobachtet == nach && ::stat(nach, &st) == 0)
+        g_zeitBeimUmbenennen = st.st_mtim;
+    return ergebnis;
+}
+
+// A held file that kept no other name is put back with its content and its time: the file has the
+// old time already when it gets the name, so that nobody (and no end of the process in between) sees
+// the old content with a new time.
+TEST(SafeFile, AFilePutBackHasItsOldTimeWhenItGetsTheName) {
+    TempDir dir;
+    const std::string file = dir.file("ANLAGE.CON");
+    krbsw_test::writeFile(file, std::string("alt\r\n"));
+    Age(file, 3600);
+    struct stat vorher {};
+    ASSERT_EQ(::stat(file.c_str(), &vorher), 0);
+    platform::HeldFile gehalten(file);
+    ASSERT_TRUE(gehalten.Held());
+    ASSERT_EQ(platform::WriteFileSafely(file, std::string("neu\r\n")), 0);
+    g_beobachtet = file;
+    g_zeitBeimUmbenennen = {};
+    EXPECT_EQ(gehalten.PutBack(), 0);
+    g_beobachtet.clear();
+    EXPECT_EQ(Read(file), "alt\r\n");
+    EXPECT_EQ(g_zeitBeimUmbenennen.tv_sec, vorher.st_mtim.tv_sec);
+    EXPECT_EQ(g_zeitBeimUmbenennen.tv_nsec, vorher.st_mtim.tv_nsec);
 }

@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -81,6 +83,57 @@ FileSizeLimit::~FileSizeLimit() {
 }
 
 bool runningAsRoot() { return geteuid() == 0; }
+
+namespace {
+
+constexpr uint32_t kUebergehen = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool Faehigkeiten(__user_cap_data_struct (&daten)[2], bool setzen) {
+    __user_cap_header_struct kopf{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(setzen ? SYS_capset : SYS_capget, &kopf, daten) == 0;
+}
+
+}  // namespace
+
+ModesApply::ModesApply() {
+    if (geteuid() != 0) {
+        held_ = true;
+        return;
+    }
+    __user_cap_data_struct daten[2] = {};
+    if (!Faehigkeiten(daten, false)) return;
+    effective_ = daten[0].effective;
+    daten[0].effective &= ~kUebergehen;
+    changed_ = Faehigkeiten(daten, true);
+    held_ = changed_;
+}
+
+ModesApply::~ModesApply() {
+    if (!changed_) return;
+    __user_cap_data_struct daten[2] = {};
+    if (!Faehigkeiten(daten, false)) return;
+    daten[0].effective |= effective_ & kUebergehen;
+    Faehigkeiten(daten, true);
+}
+
+std::vector<std::string> AsNobody(const std::string& program, const std::vector<std::string>& arguments,
+                                  std::string& whyNot) {
+    if (geteuid() != 0) {
+        whyNot = "only root can run the program as another user";
+        return {};
+    }
+    std::string setpriv;
+    for (const char* ort : {"/usr/bin/setpriv", "/bin/setpriv", "/usr/sbin/setpriv"})
+        if (::access(ort, X_OK) == 0) setpriv = ort;
+    if (setpriv.empty()) {
+        whyNot = "setpriv (util-linux) is not installed";
+        return {};
+    }
+    const std::string id = std::to_string(kNobody);
+    std::vector<std::string> all{setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+}
 
 std::optional<std::pair<uid_t, gid_t>> OwnerAndGroupToKeep(gid_t current) {
     if (geteuid() == 0) return std::make_pair(static_cast<uid_t>(4711), static_cast<gid_t>(4712));

@@ -83,6 +83,33 @@ bool SetAttributesAndAccessList(const std::string& path);
 // values.
 std::map<std::string, std::string> Attributes(const std::string& path);
 
+// While one lives, the calling thread reads and writes files as their modes say, also as root: the
+// capabilities that let root pass over a file's mode (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) are set
+// aside for the thread and taken up again at the end. Nothing changes for another user. Held() is
+// false when they could not be set aside.
+class ModesApply {
+public:
+    ModesApply();
+    ~ModesApply();
+    ModesApply(const ModesApply&) = delete;
+    ModesApply& operator=(const ModesApply&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool changed_ = false;
+    bool held_ = false;
+    uint32_t effective_ = 0;
+};
+
+// The user id of the user "nobody", under which a test as root runs the program as another user.
+inline constexpr uid_t kNobody = 65534;
+
+// The arguments that start program as the user nobody (with that user's group and no others) through
+// setpriv, followed by arguments. Empty when this process is not root or setpriv is not installed;
+// why not is then in whyNot.
+std::vector<std::string> AsNobody(const std::string& program, const std::vector<std::string>& arguments,
+                                  std::string& whyNot);
+
 // A loopback TCP port of this test that refuses every connection: bound for the object's lifetime,
 // never listening. A connection that must fail goes there, never to a device's default port, where
 // a simulator that someone runs on the machine would answer.

@@ -1,0 +1,561 @@
+// The program folder's files where other users and tools put links, devices and permissions: batch
+// runs of the built program against the simulator (some as the user nobody, where the test runs as
+// root), and the window's start on a connection file it cannot read.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+#include "../foundation/gui_app.h"
+#include "batch_process.h"
+#include "krbsim_process.h"
+#include "obj_msgdlg.h"
+#include "program_run.h"
+#include "qt_text.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The result of an earlier run that succeeded, as the program writes it.
+const std::string kFruehererErfolg = "\r\n02.05.2024 04:00:00\r\n02.05.2024 04:00:03\r\n0\r\n0\r\n/srv/krb/krbsw.LOG\r\n"
+                                     "OK: Die Uhr des KRB \"Halle 2\" wurde von 02.05.2024 03:59:58 auf 02.05.2024 "
+                                     "04:00:01 ge\xE4" "ndert!\r\n777\r\n";
+const std::string kUhrGesetzt = "OK: Die Uhr des KRB \"KRB-SIM\" wurde von ";
+
+std::string Verbindungstext(int port) {
+    return "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\n"
+           "ETHER_PortNr=" + std::to_string(port) + "\r\nReadWriteTimeout=300\r\n";
+}
+
+// The simulator in the gateway framing on a port of its own, its exchanges logged.
+class Simulator {
+public:
+    explicit Simulator(const fs::path& log)
+        : log_(log), sim_({"--framing", "gateway", "--tcp", "0", "--log", log.string()}) {}
+    bool Bereit() const { return sim_.ready(); }
+    int Port() const { return sim_.port(); }
+    // True once a program has connected to it.
+    bool Verbunden() const { return batch_process::Lesen(log_).find("+ client connected") != std::string::npos; }
+
+private:
+    fs::path log_;
+    krbsw_test::KrbsimProcess sim_;
+};
+
+void Besitzer(const fs::path& pfad, uid_t id) { ASSERT_EQ(::lchown(pfad.c_str(), id, id), 0) << pfad; }
+
+// The folder and everything in it given to the user.
+void AllesBesitzer(const fs::path& ordner, uid_t id) {
+    Besitzer(ordner, id);
+    for (const auto& e : fs::recursive_directory_iterator(ordner)) Besitzer(e.path(), id);
+}
+
+// The file a name is (links not followed): its kind, device number and inode.
+std::tuple<mode_t, dev_t, ino_t> Art(const fs::path& pfad) {
+    struct stat st {};
+    if (::lstat(pfad.c_str(), &st) != 0) return {0, 0, 0};
+    return {st.st_mode & S_IFMT, st.st_rdev, st.st_ino};
+}
+
+// A batch run that sets the controller's clock, in a program folder of its own with a connection
+// file SIM.CON to a simulator of its own; as the user nobody when asked (the test gives that user
+// what the run must write).
+class Lauf {
+public:
+    Lauf(const fs::path& basis, const std::string& name)
+        : basis_(basis),
+          name_(name),
+          ordner_(batch_process::Programmordner(basis / name)),
+          sim_(basis / (name + ".sim.log")) {
+        if (sim_.Bereit()) krbsw_test::writeFile(Verbindung(), Verbindungstext(sim_.Port()));
+    }
+    bool Bereit() const { return sim_.Bereit(); }
+    const std::string& Ordner() const { return ordner_; }
+    fs::path Datei(const std::string& name) const { return fs::path(ordner_) / name; }
+    std::string Verbindung() const { return ordner_ + "/SIM.CON"; }
+    Simulator& Sim() { return sim_; }
+    static std::vector<std::string> Uhr(const std::string& verbindung) {
+        return {"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"};
+    }
+
+    // Starts the run (under the given file mode mask); as nobody, its settings store and home are a
+    // folder of that user's beside the program folder. False (why in whyNot) when it cannot run as
+    // nobody.
+    bool Starten(const std::vector<std::string>& argumente, bool alsNobody = false, mode_t maske = 022) {
+        const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
+        std::vector<std::string> weitere{"KRBSW_HOME=" + ordner_};
+        std::vector<std::string> aufruf = argumente;
+        std::string start = programm;
+        if (alsNobody) {
+            std::vector<std::string> alle = krbsw_test::AsNobody(programm, argumente, whyNot);
+            if (alle.empty()) return false;
+            start = alle.front();
+            aufruf.assign(alle.begin() + 1, alle.end());
+            const fs::path heim = basis_ / (name_ + ".heim");
+            fs::create_directories(heim);
+            Besitzer(heim, krbsw_test::kNobody);
+            for (const std::string& w : {"KRBSW_REGISTRY=" + (heim / "registry").string(),
+                                         "XDG_CONFIG_HOME=" + (heim / "config").string(), "HOME=" + heim.string()})
+                weitere.push_back(w);
+        }
+        const mode_t vorher = ::umask(maske);
+        krbsw_ = std::make_unique<batch_process::Prozess>(start, aufruf, basis_ / (name_ + ".out"), weitere);
+        ::umask(vorher);
+        return true;
+    }
+    int Ende() { return krbsw_->Ende(); }
+    pid_t Pid() const { return krbsw_->pid(); }
+    // What the run wrote to standard output and error.
+    std::string Ausgabe() const { return krbsw_->Ausgabe(); }
+    std::string Log() const { return batch_process::Lesen(Datei("krbsw.LOG")); }
+    std::vector<std::string> Ergebnis() const { return batch_process::Zeilen(batch_process::Lesen(Datei("krbsw.ERG"))); }
+
+    std::string whyNot;
+
+private:
+    fs::path basis_;
+    std::string name_;
+    std::string ordner_;
+    Simulator sim_;
+    std::unique_ptr<batch_process::Prozess> krbsw_;
+};
+
+// A temporary folder that the user nobody may pass through.
+struct OffenerOrdner {
+    OffenerOrdner() { fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                      fs::perms::others_read | fs::perms::others_exec); }
+    krbsw_test::TempDir dir;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The connection file of a batch run.
+
+// A batch run works only through the connection file it was given: one that exists but that the user
+// cannot read (mode 000 of the user's own, another user's 0600 file) ends the run before any
+// connection, with a line that names the file and the system's reason; the program folder's
+// KRKOM.CON, which names a second simulator, is never taken. A readable file runs as always. Where the
+// test is root, the runs are the user nobody's; otherwise they are the test's user's, and the file of
+// another user is left out.
+TEST(Verbindungsdatei, AFileTheBatchRunCannotReadEndsItBeforeAnyConnection) {
+    OffenerOrdner o;
+    const bool root = krbsw_test::runningAsRoot();
+    struct Fall {
+        const char* name;
+        bool eigene;  // the file is the user's own, else root's
+        fs::perms modus;
+        std::vector<std::string> weitere;
+        bool lesbar;
+    };
+    const Fall faelle[] = {
+        {"mode 000 of the user's own", true, fs::perms::none, {}, false},
+        {"another user's 0600 file, with a read", false, fs::perms::owner_read | fs::perms::owner_write, {",READ"}, false},
+        {"a file the user may read", true, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, {}, true},
+    };
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        std::unique_ptr<Simulator> zweiter;
+        fs::path datei;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        if (!f.eigene && !root) continue;  // only root makes a file of another user
+        Stand& s = staende[i];
+        s.lauf = std::make_unique<Lauf>(o.dir.path(), "program" + std::to_string(i));
+        s.zweiter = std::make_unique<Simulator>(o.dir.path() / ("zweiter" + std::to_string(i) + ".log"));
+        ASSERT_TRUE(s.lauf->Bereit() && s.zweiter->Bereit());
+        krbsw_test::writeFile(s.lauf->Datei("KRKOM.CON").string(), Verbindungstext(s.zweiter->Port()));
+        s.datei = s.lauf->Datei("SIM.CON");
+        if (root) {
+            AllesBesitzer(s.lauf->Ordner(), krbsw_test::kNobody);
+            Besitzer(s.datei, f.eigene ? krbsw_test::kNobody : 0);
+        }
+        fs::permissions(s.datei, f.modus);
+        std::vector<std::string> argumente = Lauf::Uhr(s.datei.string());
+        argumente[0] += f.weitere.empty() ? "" : f.weitere.front();
+        if (!s.lauf->Starten(argumente, root)) GTEST_SKIP() << s.lauf->whyNot;
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        if (!s.lauf) continue;
+        SCOPED_TRACE(f.name);
+        const int status = s.lauf->Ende();
+        const auto z = s.lauf->Ergebnis();
+        ASSERT_EQ(z.size(), 8u) << s.lauf->Ausgabe() << s.lauf->Log();
+        EXPECT_FALSE(s.zweiter->Verbunden()) << "the default connection file was taken";
+        if (f.lesbar) {
+            EXPECT_EQ(status, 0) << s.lauf->Ausgabe() << s.lauf->Log();
+            EXPECT_EQ(z[6].rfind(kUhrGesetzt, 0), 0u) << z[6];
+            EXPECT_TRUE(s.lauf->Sim().Verbunden());
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(z[3], "-1001");
+        EXPECT_EQ(z[6], "FATALER FEHLER! Die Verbindungsdatei \"" + s.datei.string() +
+                            "\" kann nicht gelesen werden (Zugriff verweigert)!");
+        EXPECT_FALSE(s.lauf->Sim().Verbunden());
+        EXPECT_EQ(fs::status(s.datei).permissions(), f.modus);
+        // Its owner (or root) reads it again: it is as it was.
+        fs::permissions(s.datei, fs::perms::owner_read, fs::perm_options::add);
+        EXPECT_EQ(batch_process::Lesen(s.datei), Verbindungstext(s.lauf->Sim().Port()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Devices and FIFOs behind the program's file names.
+
+// A result file or log linked to a FIFO that a monitoring tool reads is written into: the FIFO stays a
+// FIFO and the reader gets the run's result, or every line of its log (a warning of the command line
+// and the job's line after it); the run succeeds. A FIFO that nobody reads
+// is not waited for: the run says that its result could not be written and ends with 1.
+TEST(Geraete, AResultFileOrLogLinkedToAFifoIsWrittenIntoAndStaysAFifo) {
+    krbsw_test::TempDir dir;
+    struct Fall {
+        const char* name;
+        const char* datei;
+        bool leser;
+    };
+    const Fall faelle[] = {{"result file", "krbsw.ERG", true}, {"log", "krbsw.LOG", true},
+                           {"result file, nobody reads", "krbsw.ERG", false}};
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        fs::path fifo;
+        int leser = -1;
+        std::tuple<mode_t, dev_t, ino_t> art;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Stand& s = staende[i];
+        s.lauf = std::make_unique<Lauf>(dir.path(), "program" + std::to_string(i));
+        ASSERT_TRUE(s.lauf->Bereit());
+        s.fifo = dir.path() / ("ueberwachung" + std::to_string(i));
+        ASSERT_EQ(::mkfifo(s.fifo.c_str(), 0600), 0);
+        s.art = Art(s.fifo);
+        fs::create_symlink(s.fifo, s.lauf->Datei(faelle[i].datei));
+        // The reader is there before the run: it holds the FIFO open without waiting for a writer.
+        if (faelle[i].leser) s.leser = ::open(s.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // For the log a key the program does not know: its warning is the first line, the job's the next.
+        std::vector<std::string> argumente = Lauf::Uhr(s.lauf->Verbindung());
+        if (std::string(faelle[i].datei) == "krbsw.LOG") argumente[0] += ",PRUEFEN";
+        s.lauf->Starten(argumente);
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        SCOPED_TRACE(f.name);
+        const int status = s.lauf->Ende();
+        std::string gelesen;
+        if (s.leser >= 0) {
+            char puffer[4096];
+            ssize_t n;
+            while ((n = ::read(s.leser, puffer, sizeof puffer)) > 0) gelesen.append(puffer, static_cast<std::size_t>(n));
+            ::close(s.leser);
+        }
+        EXPECT_EQ(Art(s.fifo), s.art) << "the FIFO was replaced";
+        EXPECT_TRUE(fs::is_symlink(s.lauf->Datei(f.datei)));
+        if (!f.leser) {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(s.lauf->Ausgabe().find("krbsw: Die Ergebnisdatei \"" + s.lauf->Ordner() +
+                                             "/krbsw.ERG\" konnte nicht geschrieben werden (Am anderen Ende liest "
+                                             "niemand, oder das Ger\xC3\xA4t fehlt)!"),
+                      std::string::npos)
+                << s.lauf->Ausgabe();
+            continue;
+        }
+        EXPECT_EQ(status, 0) << s.lauf->Ausgabe() << s.lauf->Log();
+        EXPECT_NE(gelesen.find(kUhrGesetzt), std::string::npos) << gelesen;
+        if (std::string(f.datei) == "krbsw.ERG") {
+            const auto z = batch_process::Zeilen(gelesen);
+            ASSERT_EQ(z.size(), 8u) << gelesen;
+            EXPECT_EQ(z[3], "0");
+            EXPECT_EQ(z[7], std::to_string(s.lauf->Pid()));
+        } else {
+            // The line added after the first reached the reader too.
+            EXPECT_EQ(gelesen.rfind("Undefinierter Kommandozeilenparameter \"PRUEFEN\" im Abschnitt /CONNECTION "
+                                    "gefunden!", 0),
+                      0u)
+                << gelesen;
+            EXPECT_EQ(s.lauf->Ergebnis().at(3), "1");
+        }
+    }
+}
+
+// krbsw.ERG or krbsw.LOG linked to a character device stays that device, and the run succeeds: the
+// device is written into, never replaced by a regular file. As root the device is one made for the
+// test (the null device, as /dev/null is one); the system's /dev/null itself is the target of an
+// ordinary user's run (as nobody where the test is root), which no run as root here may touch.
+TEST(Geraete, AResultFileOrLogLinkedToADeviceStaysThatDevice) {
+    OffenerOrdner o;
+    const bool root = krbsw_test::runningAsRoot();
+    const fs::path eigenes = o.dir.path() / "null";
+    if (root) {
+        ASSERT_EQ(::mknod(eigenes.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        if (const int fd = ::open(eigenes.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
+            ::close(fd);
+        } else {
+            GTEST_SKIP() << "the temporary folder's file system opens no devices";
+        }
+    }
+    struct Fall {
+        const char* name;
+        const char* datei;
+        fs::path geraet;
+        bool alsRoot;  // the run is root's (else an ordinary user's)
+    };
+    const Fall faelle[] = {
+        {"result file to a device, as root", "krbsw.ERG", eigenes, true},
+        {"log to a device, as root", "krbsw.LOG", eigenes, true},
+        {"result file to /dev/null, as an ordinary user", "krbsw.ERG", "/dev/null", false},
+    };
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        std::tuple<mode_t, dev_t, ino_t> art;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        if (f.alsRoot != root) continue;  // made or run where the test's user allows
+        s.lauf = std::make_unique<Lauf>(o.dir.path(), "program" + std::to_string(i));
+        ASSERT_TRUE(s.lauf->Bereit());
+        fs::create_symlink(f.geraet, s.lauf->Datei(f.datei));
+        s.art = Art(f.geraet);
+        ASSERT_EQ(std::get<0>(s.art), static_cast<mode_t>(S_IFCHR));
+        if (!f.alsRoot && root) AllesBesitzer(s.lauf->Ordner(), krbsw_test::kNobody);
+        if (!s.lauf->Starten(Lauf::Uhr(s.lauf->Verbindung()), !f.alsRoot && root)) GTEST_SKIP() << s.lauf->whyNot;
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        if (!s.lauf) continue;
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(s.lauf->Ende(), 0) << s.lauf->Ausgabe() << s.lauf->Log();
+        EXPECT_EQ(Art(f.geraet), s.art) << "the device was replaced";
+        EXPECT_TRUE(fs::is_symlink(s.lauf->Datei(f.datei)));
+        // What went to the device is gone; the other file holds the run's success.
+        if (std::string(f.datei) == "krbsw.ERG") {
+            EXPECT_NE(s.lauf->Log().find(kUhrGesetzt), std::string::npos) << s.lauf->Log();
+        } else {
+            EXPECT_EQ(s.lauf->Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Links another user placed in the program folder.
+
+// A cron job as root on a program folder of another user (nobody), who has linked the result file,
+// the log or the program's INI file to a file only root may read and write: the run follows none of
+// these links. The file behind each stays as it was, the link stays a link, and the refusal names
+// the link and its owner on standard error (the log cannot carry it: it is either the link refused,
+// or not yet open when the INI file is written).
+TEST(Verknuepfungen, ARootRunDoesNotWriteThroughALinkAnotherUserPlaced) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    krbsw_test::TempDir dir;
+    struct Fall {
+        const char* datei;
+        int status;
+    };
+    const Fall faelle[] = {{"krbsw.ERG", 1}, {"krbsw.LOG", 0}, {"krbsw.INI", 0}};
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        fs::path ziel;
+        struct stat vorher {};
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Stand& s = staende[i];
+        s.lauf = std::make_unique<Lauf>(dir.path(), "program" + std::to_string(i));
+        ASSERT_TRUE(s.lauf->Bereit());
+        s.ziel = dir.path() / ("nur-root" + std::to_string(i));
+        krbsw_test::writeFile(s.ziel.string(), std::string("[GEHEIM]\nSchluessel=4711\n"));
+        fs::permissions(s.ziel, fs::perms::owner_read | fs::perms::owner_write);
+        const fs::path link = s.lauf->Datei(faelle[i].datei);
+        fs::remove(link);
+        fs::create_symlink(s.ziel, link);
+        AllesBesitzer(s.lauf->Ordner(), krbsw_test::kNobody);
+        ASSERT_EQ(::stat(s.ziel.c_str(), &s.vorher), 0);
+        s.lauf->Starten(Lauf::Uhr(s.lauf->Verbindung()));
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        SCOPED_TRACE(f.datei);
+        EXPECT_EQ(s.lauf->Ende(), f.status) << s.lauf->Ausgabe() << s.lauf->Log();
+        struct stat nachher {};
+        ASSERT_EQ(::stat(s.ziel.c_str(), &nachher), 0);
+        EXPECT_EQ(batch_process::Lesen(s.ziel), "[GEHEIM]\nSchluessel=4711\n");
+        EXPECT_EQ(nachher.st_ino, s.vorher.st_ino);
+        EXPECT_EQ(nachher.st_mtim.tv_sec, s.vorher.st_mtim.tv_sec);
+        EXPECT_EQ(nachher.st_mtim.tv_nsec, s.vorher.st_mtim.tv_nsec);
+        EXPECT_TRUE(fs::is_symlink(s.lauf->Datei(f.datei)));
+        const std::string grund = "Die Verkn\xC3\xBCpfung \"" + s.lauf->Datei(f.datei).string() +
+                                  "\" geh\xC3\xB6rt dem Benutzer nobody (65534); Verkn\xC3\xBCpfungen anderer "
+                                  "Benutzer folgt das Programm nicht";
+        EXPECT_NE(s.lauf->Ausgabe().find(grund), std::string::npos) << s.lauf->Ausgabe();
+        if (std::string(f.datei) != "krbsw.ERG") {
+            EXPECT_EQ(s.lauf->Ergebnis().at(3), "0");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A plain result file, as users and their tools leave it.
+
+// The result file stays the user's across runs: its mode, its access list and its attributes (a
+// monitoring user given read access; a note of the user's) are kept, also when the run's file mode
+// mask is 077. One the user made read-only is not replaced: the run says so on standard error and
+// ends with 1, although its job succeeded.
+TEST(Ergebnisdatei, APlainResultFileKeepsWhatTheUserGaveIt) {
+    krbsw_test::TempDir dir;
+    struct Fall {
+        const char* name;
+        fs::perms modus;
+        bool attribute;
+    };
+    const Fall faelle[] = {
+        {"mode 0640, an access list and an attribute", fs::perms::owner_read | fs::perms::owner_write |
+                                                        fs::perms::group_read, true},
+        {"read-only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+    };
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        std::map<std::string, std::string> attribute;
+        fs::perms modus;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Stand& s = staende[i];
+        s.lauf = std::make_unique<Lauf>(dir.path(), "program" + std::to_string(i));
+        ASSERT_TRUE(s.lauf->Bereit());
+        const std::string erg = s.lauf->Datei("krbsw.ERG").string();
+        krbsw_test::writeFile(erg, kFruehererErfolg);
+        fs::permissions(erg, faelle[i].modus);
+        if (faelle[i].attribute && !krbsw_test::SetAttributesAndAccessList(erg))
+            GTEST_SKIP() << "the file system takes no extended attributes or access lists";
+        s.attribute = krbsw_test::Attributes(erg);
+        s.modus = fs::status(erg).permissions();
+        s.lauf->Starten(Lauf::Uhr(s.lauf->Verbindung()), false, 077);
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        SCOPED_TRACE(f.name);
+        const int status = s.lauf->Ende();
+        const std::string erg = s.lauf->Datei("krbsw.ERG").string();
+        EXPECT_EQ(fs::status(erg).permissions(), s.modus);
+        EXPECT_EQ(krbsw_test::Attributes(erg), s.attribute);
+        EXPECT_NE(s.lauf->Log().find(kUhrGesetzt), std::string::npos) << s.lauf->Log();
+        if (f.attribute) {
+            EXPECT_EQ(status, 0) << s.lauf->Ausgabe();
+            const auto z = s.lauf->Ergebnis();
+            ASSERT_EQ(z.size(), 8u);
+            EXPECT_EQ(z[6].rfind(kUhrGesetzt, 0), 0u) << z[6];
+            EXPECT_EQ(z[7], std::to_string(s.lauf->Pid()));
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(batch_process::Lesen(erg), kFruehererErfolg);
+        EXPECT_NE(s.lauf->Ausgabe().find("krbsw: Die Ergebnisdatei \"" + erg +
+                                         "\" konnte nicht geschrieben werden (Zugriff verweigert)!"),
+                  std::string::npos)
+            << s.lauf->Ausgabe();
+    }
+}
+
+// A program folder the user may not write, with a result file the user may write (a folder an
+// administrator keeps): the lock's line names the system's reason, and the result file no more holds
+// the earlier run's success after a run that failed (it is emptied at the start, and the run that
+// cannot save its result says so and ends with 1). Where the test is root, the folder is root's and
+// the run the user nobody's; otherwise the folder is the test user's own, without write permission.
+TEST(Programmordner, AFolderTheUserMayNotWriteKeepsNoEarlierSuccess) {
+    OffenerOrdner o;
+    const bool root = krbsw_test::runningAsRoot();
+    krbsw_test::RefusingPort zu;
+    Lauf l(o.dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    krbsw_test::writeFile(l.Datei("ZU.CON").string(), Verbindungstext(zu.port()));
+    const fs::path erg = l.Datei("krbsw.ERG");
+    krbsw_test::writeFile(erg.string(), kFruehererErfolg);
+    const fs::perms offen = fs::status(l.Ordner()).permissions();
+    if (root) Besitzer(erg, krbsw_test::kNobody);
+    else fs::permissions(l.Ordner(), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool gestartet = l.Starten(Lauf::Uhr(l.Datei("ZU.CON").string()), root);
+    if (!gestartet) GTEST_SKIP() << l.whyNot;
+    const int status = l.Ende();
+    fs::permissions(l.Ordner(), offen);
+    EXPECT_EQ(status, 1) << l.Ausgabe();
+    const std::string ausgabe = l.Ausgabe();
+    EXPECT_NE(ausgabe.find("Die Sperrdatei \"" + l.Ordner() + "/krbsw.LCK\" kann nicht angelegt oder gesperrt werden "
+                           "(Zugriff verweigert)."),
+              std::string::npos)
+        << ausgabe;
+    EXPECT_NE(ausgabe.find("krbsw: Die Ergebnisdatei \"" + erg.string() + "\" konnte nicht geschrieben werden"),
+              std::string::npos)
+        << ausgabe;
+    EXPECT_EQ(batch_process::Lesen(erg).find("OK: "), std::string::npos) << batch_process::Lesen(erg);
+    EXPECT_TRUE(fs::is_regular_file(erg));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The window on a connection file it cannot read.
+
+class Fenster : public program_run::Fixture {
+protected:
+    void SetUp() override {
+        program_run::ShortPausesAndFreshStart();
+        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
+            boxen.push_back(a.Text);
+            return a.Knoepfe.front();
+        });
+    }
+    void TearDown() override {
+        fenster.reset();
+        TobjMsgDlg::AntwortgeberSetzen({});
+        csv_test::RemoveParameters();
+        fs::remove(krbsw_test::programFolder() / "KRKOM.CON");
+    }
+    std::vector<std::string> boxen;
+};
+
+// The window keeps the box that names the file it cannot use and the default connection file it
+// takes instead; the status bar then names that file (the one the window connects to), not the one
+// of the command line.
+TEST_F(Fenster, AConnectionFileItCannotReadIsNamedAndTheStatusBarNamesTheFileUsed) {
+    krbsw_test::RefusingPort zu;
+    krbsw_test::TempDir dir;
+    const std::string standard = (krbsw_test::programFolder() / "KRKOM.CON").string();
+    krbsw_test::writeFile(standard, Verbindungstext(zu.port()));
+    const std::string gesperrt = dir.file("GESPERRT.CON");
+    krbsw_test::writeFile(gesperrt, Verbindungstext(zu.port()));
+    fs::permissions(gesperrt, fs::perms::none);
+    {
+        // Root too reads the file by its mode while the window starts.
+        const krbsw_test::ModesApply modi;
+        ASSERT_TRUE(modi.Held());
+        fenster = program_run::Run({"/CONNECTION:NAME=" + gesperrt}, 500);
+    }
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.front().rfind("Die Verbindungskonfigurationsdatei \"" + gesperrt + "\" konnte nicht angelegt werden!", 0),
+              0u)
+        << boxen.front();
+    ASSERT_TRUE(Kommunikation);
+    EXPECT_EQ(Kommunikation->Dateiname(), standard);
+    EXPECT_EQ(Einstellungen.lastconnection, standard);
+    // The connection message of the failed connect stays a few ticks; then the state shows.
+    for (int i = 0; i <= TForm1::kVerbindungsmeldungTicks + 1; ++i) fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->Panels[1]->text()), "OFFLINE: KRKOM");
+}
+
+}  // namespace
