@@ -162,6 +162,8 @@ void TForm1::B_KanaeleSuchenClick() {
 }
 
 void TForm1::B_ScanClick() {
+    // The scan asks the bus through the controller (the button is greyed offline from the next tick).
+    if (NichtVerbundenMelden()) return;
     MonitorSchliessen();
     ParamMonitorSchliessen();
     B_Scan->setEnabled(false);

@@ -351,14 +351,14 @@ TEST_F(Hauptfenster, CommandsThatNeedTheControllerSayWhenItIsNotConnected) {
     // The message stays a few ticks in the status bar, then the file name shows again.
     for (int i = 0; i <= TForm1::kStatusmeldungTicks + 1; ++i) f->Timer1Timer();
     EXPECT_EQ(FromQString(f->StatusText(0)), Einstellungen.filename);
-    // The controller page's buttons and the channel search, chosen before the refresh tick has greyed
-    // them, the same, and they write nothing; the channel search opens its page with what an earlier
-    // search found.
+    // The controller page's buttons and the searches of the bus, chosen before the refresh tick has
+    // greyed them, the same, and they write nothing; the channel search opens its page with what an
+    // earlier search found.
     f->M_KRB7701Click();
     f->Timer1->stop();
     for (QAbstractButton* knopf : std::initializer_list<QAbstractButton*>{
              f->B_writeBusadr, f->B_KRBName, f->B_UhrSetzen, f->B_KRBaufPC_Zeit, f->B_WriteWinSom, f->B_reset,
-             f->B_Refresh, f->CB_FunkuhrAktiv, f->B_KanaeleSuchen}) {
+             f->B_Refresh, f->CB_FunkuhrAktiv, f->B_KanaeleSuchen, f->B_Scan, f->B_ProgGeraeteSuchen}) {
         SCOPED_TRACE(knopf->objectName().toStdString());
         knopf->setEnabled(true);
         const bool vorher = knopf->isChecked();
@@ -370,7 +370,8 @@ TEST_F(Hauptfenster, CommandsThatNeedTheControllerSayWhenItIsNotConnected) {
                   "Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.");
         EXPECT_TRUE(modal.empty());
         EXPECT_EQ(knopf->isChecked(), vorher);
-        EXPECT_EQ(f->Seiten->currentWidget(), knopf == f->B_KanaeleSuchen ? f->Scanbus : f->KRB_Uhrzeit);
+        const bool suche = knopf == f->B_KanaeleSuchen || knopf == f->B_Scan || knopf == f->B_ProgGeraeteSuchen;
+        EXPECT_EQ(f->Seiten->currentWidget(), suche ? f->Scanbus : f->KRB_Uhrzeit);
     }
 }
 
