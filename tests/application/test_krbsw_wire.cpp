@@ -1610,7 +1610,8 @@ TEST_F(Uhrseite, TheTypedDateAndTimeSetTheClock) {
 }
 
 // "KRB-Zeit nach Eingabe setzen" with the access code due: the prompt takes the focus and stays open
-// three seconds, a real modal window answered from a timer, while the page's one-second tick runs.
+// three seconds and two ticks at least, a real modal window answered from a timer, while the page's
+// one-second tick runs.
 // The controller is set to exactly the date and time typed before the button was pressed, and the
 // tick reads no clock into the fields meanwhile.
 TEST_F(Uhrseite, ThePromptHeldOpenKeepsTheTypedDateAndTime) {
@@ -1640,7 +1641,9 @@ TEST_F(Uhrseite, ThePromptHeldOpenKeepsTheTypedDateAndTime) {
         auto* prompt = qobject_cast<TForm4*>(QApplication::activeModalWidget());
         if (prompt == nullptr) return;
         if (!offen.isValid()) offen.start();
-        if (offen.elapsed() < 3000) return;
+        // Three seconds and at least two ticks of the page (a machine that runs no tick for half a
+        // minute gets its answer then, and the test says so).
+        if ((offen.elapsed() < 3000 || ticks < 2) && offen.elapsed() < 30000) return;
         antwort.stop();
         QTest::keyClicks(prompt->E_Kennzahl, "3456");
         QTest::mouseClick(prompt->B_OK, Qt::LeftButton);
