@@ -35,15 +35,15 @@ bool EinstellungenLaden() {
     return true;
 }
 
-bool EinstellungenSpeichern() {
+bool EinstellungenSpeichern(bool letzteDatei) {
     if (!g_registry || !g_registry->OpenKey(EinstellungenSchluessel, false)) return false;
     const Tconfig& e = Einstellungen;
     platform::Registry& r = *g_registry;
-    const int fehler = r.WriteInteger("krbbusadr", e.krbbusadr) | r.WriteBool("hint", e.hint) |
-                       r.WriteBool("storewindowpos", e.storewindowpos) | r.WriteBool("autostore", e.autostore) |
-                       r.WriteString("filename", e.filename) | r.WriteInteger("language", e.language) |
-                       r.WriteBool("busscan", e.busscan) | r.WriteString("lastconnection", e.lastconnection) |
-                       r.WriteString("defaultfileformat", e.defaultfileformat);
+    int fehler = r.WriteInteger("krbbusadr", e.krbbusadr) | r.WriteBool("hint", e.hint) |
+                 r.WriteBool("storewindowpos", e.storewindowpos) | r.WriteBool("autostore", e.autostore) |
+                 r.WriteInteger("language", e.language) | r.WriteBool("busscan", e.busscan) |
+                 r.WriteString("defaultfileformat", e.defaultfileformat);
+    if (letzteDatei) fehler |= r.WriteString("filename", e.filename) | r.WriteString("lastconnection", e.lastconnection);
     r.CloseKey();
     return fehler == 0;
 }

@@ -17,8 +17,9 @@ bool EinstellungenRegistryOeffnen();
 // and ".KRB" becomes ".CSV".
 bool EinstellungenLaden();
 // Writes every value from Einstellungen; false when there is no registry object or the key does not
-// open, or a value could not be written.
-bool EinstellungenSpeichern();
+// open, or a value could not be written. Without letzteDatei the last file name and the last
+// connection keep what the store holds (a window that is not the store's owner of them).
+bool EinstellungenSpeichern(bool letzteDatei = true);
 void EinstellungenRegistryFreigeben();
 
 // Start-up: defaults, then the registry (defaults written into a new key or after a failed read).

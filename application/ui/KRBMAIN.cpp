@@ -590,7 +590,7 @@ void TForm1::FormDestroy() {
         Einstellungen.lastconnection.clear();
     }
     // A batch run's command line overrides are no settings of the user's: it stores none.
-    if (einstellungenGelesen_ && !Kommandozeilenbetrieb && !EinstellungenSpeichern()) {
+    if (einstellungenGelesen_ && !Kommandozeilenbetrieb && !EinstellungenAblegenImSpeicher()) {
         AddLogLine(Tx("Die Einstellungen konnten nicht gespeichert werden!"));
     }
     EinstellungenRegistryFreigeben();

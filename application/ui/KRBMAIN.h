@@ -625,6 +625,12 @@ private:
     // Why the window started empty (another window holds the settings store), shown in place of the
     // file name while the file name is the one given then.
     std::string startHinweis_, startHinweisDatei_;
+    // The window started empty beside another window on the same settings store: the store's last
+    // file and connection are that window's, until a file is loaded or stored here.
+    bool leerBegonnen_ = false;
+    bool eigeneDatei_ = false;
+    // The settings into the store; the last file and connection only when they are this window's.
+    bool EinstellungenAblegenImSpeicher();
     void SchreibJob();
     void LeseJob();
     // Shows the LOGO page and runs the transfer of modus (1 write, 2 read) in the progress window,
@@ -671,12 +677,15 @@ private:
     std::string gemerkteDatei_;
     TDateistand gemerkterStand_;
     void DateistandMerken(const std::string& datei, const TDateistand& stand);
-    // A store over that file, which another program changed since, asks first; No leaves the other
-    // program's file and counts as a cancelled save. True when the store in datei may go on.
-    bool UeberFremdeAenderungSpeichern(const std::string& datei);
-    // The store of "Speichern" and "Speichern unter": the record into datei (a failure is shown);
-    // datei becomes the last file name only once it holds the record. True when it was stored.
-    bool KonfigurationSpeichern(const std::string& datei);
+    // A store over that file, which another program changed, removed or renamed since, asks first;
+    // No leaves the other program's file (or its absence) and counts as a cancelled save. A name
+    // chosen in the save dialog (gewaehlt) where no file stands asks nothing. True when the store in
+    // datei may go on.
+    bool UeberFremdeAenderungSpeichern(const std::string& datei, bool gewaehlt);
+    // The store of "Speichern" and "Speichern unter" (gewaehlt: the name chosen in the save dialog):
+    // the record into datei (a failure is shown); datei becomes the last file name only once it holds
+    // the record. True when it was stored.
+    bool KonfigurationSpeichern(const std::string& datei, bool gewaehlt = false);
     // Loads the file into the record (the log window's lines are cleared first outside batch mode);
     // luecken: what the load left out. Outside batch mode the log window shows a CSV file that did
     // not load, and a load in part shows the log window and a message.
@@ -692,6 +701,20 @@ private:
     // The disconnect command has closed the connection and its port is still hanging up: the
     // controller counts as offline, whatever answers of earlier jobs are left.
     bool trennungLaeuft_ = false;
+    // Commands of the controller page that write what its fields hold are running: the refresh tick
+    // leaves the fields alone until they have ended (the access-code prompt takes the focus, which
+    // would switch the clock read on again). The scope of one such command.
+    int uhrseitenBefehle_ = 0;
+    class TUhrseitenBefehl {
+    public:
+        explicit TUhrseitenBefehl(TForm1& f) : f_(f) { ++f_.uhrseitenBefehle_; }
+        ~TUhrseitenBefehl() { --f_.uhrseitenBefehle_; }
+        TUhrseitenBefehl(const TUhrseitenBefehl&) = delete;
+        TUhrseitenBefehl& operator=(const TUhrseitenBefehl&) = delete;
+
+    private:
+        TForm1& f_;
+    };
 };
 
 // Whether the application shows hints (switched by the settings).

@@ -164,20 +164,31 @@ bool DieselbeDatei(const std::string& a, const std::string& b) {
 void TForm1::DateistandMerken(const std::string& datei, const TDateistand& stand) {
     gemerkteDatei_ = datei;
     gemerkterStand_ = stand;
+    // The window has a file of its own now: its name is the store's last file from here on.
+    eigeneDatei_ = true;
 }
 
-bool TForm1::UeberFremdeAenderungSpeichern(const std::string& datei) {
+bool TForm1::UeberFremdeAenderungSpeichern(const std::string& datei, bool gewaehlt) {
     const TDateistand jetzt = DateistandLesen(datei);
-    // A file removed meanwhile is simply written; a file other than the one loaded or stored is the
-    // save dialog's to ask about.
-    if (!gemerkterStand_.Vorhanden || !jetzt.Vorhanden) return true;
-    if (!DieselbeDatei(datei, gemerkteDatei_) && !DieselbeDatei(jetzt, gemerkterStand_)) return true;
-    if (jetzt == gemerkterStand_) return true;
-    if (MsgDlg.Zeigen(Format(Tx("Die Datei \"%s\" wurde seit dem Laden von einem anderen Programm ge\xE4" "ndert! "
-                                "Trotzdem speichern?"),
-                             datei),
-                      mtWarnung, 0, mbYes | mbNo) == idYes)
-        return true;
+    if (!gemerkterStand_.Vorhanden) return true;
+    std::string frage;
+    if (!jetzt.Vorhanden) {
+        // The file loaded or stored here is gone (removed, or renamed by a tool): written again, the
+        // user's change would land in a file the others no longer have. A name chosen in the save
+        // dialog, where no file stands, is the user's own choice.
+        if (gewaehlt || PfadNormieren(datei) != PfadNormieren(gemerkteDatei_)) return true;
+        frage = Format(Tx("Die Datei \"%s\" wurde seit dem Laden von einem anderen Programm entfernt oder "
+                          "umbenannt! Trotzdem speichern?"),
+                       datei);
+    } else {
+        // A file other than the one loaded or stored is the save dialog's to ask about.
+        if (!DieselbeDatei(datei, gemerkteDatei_) && !DieselbeDatei(jetzt, gemerkterStand_)) return true;
+        if (jetzt == gemerkterStand_) return true;
+        frage = Format(Tx("Die Datei \"%s\" wurde seit dem Laden von einem anderen Programm ge\xE4" "ndert! "
+                          "Trotzdem speichern?"),
+                       datei);
+    }
+    if (MsgDlg.Zeigen(frage, mtWarnung, 0, mbYes | mbNo) == idYes) return true;
     // The other program's file stays; closing says that nothing was saved.
     speichernAbgebrochen_ = true;
     return false;
@@ -195,8 +206,8 @@ bool TForm1::UeberLadequelleSpeichern(const std::string& datei) {
     return true;
 }
 
-bool TForm1::KonfigurationSpeichern(const std::string& datei) {
-    if (!UeberFremdeAenderungSpeichern(datei)) return false;
+bool TForm1::KonfigurationSpeichern(const std::string& datei, bool gewaehlt) {
+    if (!UeberFremdeAenderungSpeichern(datei, gewaehlt)) return false;
     if (!UeberLadequelleSpeichern(datei)) return false;
     std::string grund;
     if (!KonfigurationsdateiSpeichern(datei, Konfiguration, grund)) {
@@ -246,5 +257,5 @@ bool TForm1::M_SpeichernunterClick() {
         }
         break;
     }
-    return KonfigurationSpeichern(*gewaehlt);
+    return KonfigurationSpeichern(*gewaehlt, true);
 }

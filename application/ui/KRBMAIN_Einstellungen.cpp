@@ -205,7 +205,7 @@ bool TForm1::B_Einstellungen_uebernehmenClick() {
     const int32_t spracheVorher = Einstellungen.language;
     EinstellungenUebernehmen();
     // The language chosen here is the one of the next start; the running program keeps its own.
-    bool gespeichert = EinstellungenSpeichern();
+    bool gespeichert = EinstellungenAblegenImSpeicher();
     if (Einstellungen.language != spracheVorher) {
         gespeichert = SpracheFuerNaechstenStartSchreiben(Einstellungen.language) && gespeichert;
     }
@@ -219,6 +219,8 @@ bool TForm1::B_Einstellungen_uebernehmenClick() {
     B_Einstellungen_uebernehmen->setEnabled(false);
     return true;
 }
+
+bool TForm1::EinstellungenAblegenImSpeicher() { return EinstellungenSpeichern(!leerBegonnen_ || eigeneDatei_); }
 
 bool TForm1::EinstellungenAblegen() {
     if (Seiten->currentWidget() != ProgrammEinstellungen || !EinstellungenGeaendert) return true;

@@ -295,6 +295,8 @@ void TForm1::B_ProgrammierbareParameterAnzeigenClick() {
 }
 
 void TForm1::B_ProgGeraeteSuchenClick() {
+    // The search asks the bus through the controller (the button is greyed offline from the next tick).
+    if (NichtVerbundenMelden()) return;
     TProgrammierseite& p = *programmierseite_;
     Abbruch = false;
     p.SuchVerbindungsname = Kommunikation ? Kommunikation->Dateiname() : std::string();

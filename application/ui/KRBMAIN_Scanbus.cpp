@@ -13,6 +13,7 @@
 
 #include "KRBMAIN.h"
 #include "KRBVAR.h"
+#include "KRBpnet.h"
 #include "KRSER32_Komp.h"
 #include "Kanalseite.h"
 #include "Modal.h"
@@ -148,13 +149,21 @@ void TForm1::B_KanaeleSuchenClick() {
     B_Umbenennen->setEnabled(false);
     scanbus_->GewaehlteKanaeleAnzeigen();
     GewaehlteKanaeleZeigen(-1);
-    if (!GeraetOnline) return;
+    if (!GeraetOnline) {
+        // The page shows what an earlier search found; a new one needs the controller, and the user
+        // learns why none runs: no link (and how to connect), or no controller behind it.
+        if (NichtVerbundenMelden()) return;
+        GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
+        if (!GeraetOnline) return;
+    }
     const std::string verbindung = Kommunikation ? Kommunikation->Dateiname() : std::string();
     if (scanbus_->ErgebnisGilt(verbindung, Einstellungen.krbbusadr)) return;
     B_ScanClick();
 }
 
 void TForm1::B_ScanClick() {
+    // The scan asks the bus through the controller (the button is greyed offline from the next tick).
+    if (NichtVerbundenMelden()) return;
     MonitorSchliessen();
     ParamMonitorSchliessen();
     B_Scan->setEnabled(false);

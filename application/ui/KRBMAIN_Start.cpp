@@ -217,6 +217,7 @@ void TForm1::FormCreate() {
         if (!Kommandozeilenbetrieb && !SettingsStoreTakeForWindow(anderesFenster) &&
             !(KommandozeileLaden && !KommandozeileDatei.empty())) {
             Einstellungen.filename = StandardKonfigurationsdatei();
+            leerBegonnen_ = true;
             startHinweisDatei_ = Einstellungen.filename;
             startHinweis_ =
                 anderesFenster > 0
@@ -483,7 +484,8 @@ void TForm1::B_OnlineClick() {
 }
 
 bool TForm1::NichtVerbundenMelden() {
-    if (Kommunikation && Kommunikation->IstVerbunden()) return false;
+    // A link the disconnect command is closing counts as down already.
+    if (Kommunikation && Kommunikation->IstVerbunden() && !trennungLaeuft_) return false;
     Panels[0]->setText(ToQString(Tx("Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.")));
     StatusmeldungZaehler = kStatusmeldungTicks;
     MsgDlg.Zeigen(Tx("Das KRB ist nicht verbunden!\nVerbinden Sie es zuerst mit \"Verbinden\" in der Werkzeugleiste "
@@ -493,12 +495,15 @@ bool TForm1::NichtVerbundenMelden() {
 }
 
 void TForm1::B_writeBusadrClick() {
+    if (NichtVerbundenMelden()) return;
+    // The address the spin edit shows now is the one written.
+    const TUhrseitenBefehl befehl(*this);
+    const auto neu = static_cast<uint8_t>(SE_MasterNr->Value());
     UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (GeraetOnline) {
         // A refused access code leaves the clock read stopped until another page is shown.
         if (!KennzahlPruefen()) return;
-        const auto neu = static_cast<uint8_t>(SE_MasterNr->Value());
         if (BusadresseSetzen(neu)) {
             Einstellungen.krbbusadr = neu;
             Geraeteinfo.Busadresse = neu;

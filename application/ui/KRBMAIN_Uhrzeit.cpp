@@ -386,6 +386,7 @@ void TForm1::M_KRB7701Click() {
 }
 
 void TForm1::B_RefreshClick() {
+    if (NichtVerbundenMelden()) return;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (!GeraetOnline) return;
     UhrLesenGesperrt = true;
@@ -393,28 +394,32 @@ void TForm1::B_RefreshClick() {
 }
 
 void TForm1::B_UhrSetzenClick(bool pcZeit) {
+    if (NichtVerbundenMelden()) return;
     // The clock is set to what the fields show once a typed time or date is finished; one that does
     // not exist is refused there and nothing is written.
     if (!pcZeit && (!ZeitfeldAbschliessen(DT_KRBZeit) || !ZeitfeldAbschliessen(DT_KRBdate))) return;
+    // What the fields show now is what is written: the clock read stays off until the command has
+    // ended, also while the access-code prompt has the focus.
+    const TUhrseitenBefehl befehl(*this);
+    QDate datum = DT_KRBdate->date();
+    QTime zeit = DT_KRBZeit->time();
     UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (GeraetOnline && KennzahlPruefen()) {
-        if (pcZeit) {
-            QDate datum;
-            QTime zeit;
-            DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
-            DT_KRBdate->setDate(datum);
-            DT_KRBZeit->setTime(zeit);
-            DT_KRBdate->repaint();
-            DT_KRBZeit->repaint();
-        }
-        const double wert = DatumZeitWert(DT_KRBdate->date(), DT_KRBZeit->time());
-        if (GeraeteUhrSetzen(wert)) WartenBlockierend(static_cast<uint32_t>(UhrSchreibpauseMs));
+        if (pcZeit) DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
+        DT_KRBdate->setDate(datum);
+        DT_KRBZeit->setTime(zeit);
+        DT_KRBdate->repaint();
+        DT_KRBZeit->repaint();
+        if (GeraeteUhrSetzen(DatumZeitWert(datum, zeit))) WartenBlockierend(static_cast<uint32_t>(UhrSchreibpauseMs));
     }
     UhrLesenGesperrt = false;
 }
 
 void TForm1::B_KRBNameClick() {
+    if (NichtVerbundenMelden()) return;
+    const TUhrseitenBefehl befehl(*this);
+    const std::string name = FromQString(E_KRBName->text());
     UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (!GeraetOnline) {
@@ -423,23 +428,22 @@ void TForm1::B_KRBNameClick() {
     }
     // A refused access code leaves the clock read stopped until another page is shown.
     if (!KennzahlPruefen()) return;
-    const std::string name = FromQString(E_KRBName->text());
     if (StationsnameSetzen(name)) Geraeteinfo.Stationsname = name;
     UhrLesenGesperrt = false;
 }
 
 void TForm1::B_WriteWinSomClick() {
+    if (NichtVerbundenMelden()) return;
+    const TUhrseitenBefehl befehl(*this);
+    const std::array<uint8_t, 5> satz{static_cast<uint8_t>(CB_WinterSommerEIN->isChecked() ? 1 : 0),
+                                      static_cast<uint8_t>(SE_MonatWinSom->Value()),
+                                      static_cast<uint8_t>(R_WinsomErster->isChecked() ? 1 : 2),
+                                      static_cast<uint8_t>(SE_MonatSomwin->Value()),
+                                      static_cast<uint8_t>(R_SomWinErster->isChecked() ? 1 : 2)};
     UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (!GeraetOnline) return;
-    if (KennzahlPruefen()) {
-        const std::array<uint8_t, 5> satz{static_cast<uint8_t>(CB_WinterSommerEIN->isChecked() ? 1 : 0),
-                                          static_cast<uint8_t>(SE_MonatWinSom->Value()),
-                                          static_cast<uint8_t>(R_WinsomErster->isChecked() ? 1 : 2),
-                                          static_cast<uint8_t>(SE_MonatSomwin->Value()),
-                                          static_cast<uint8_t>(R_SomWinErster->isChecked() ? 1 : 2)};
-        SommerWinterzeitSetzen(satz);
-    }
+    if (KennzahlPruefen()) SommerWinterzeitSetzen(satz);
     UhrLesenGesperrt = false;
 }
 
@@ -450,10 +454,17 @@ void TForm1::CB_WinterSommerEINClick() {
 }
 
 void TForm1::CB_FunkuhrAktivClick() {
+    if (NichtVerbundenMelden()) {
+        // Nothing was written: the box shows the state it had.
+        const QSignalBlocker sperre(CB_FunkuhrAktiv);
+        CB_FunkuhrAktiv->setChecked(!CB_FunkuhrAktiv->isChecked());
+        return;
+    }
     if (GeraetOnline) FunkuhrAktivSetzen(CB_FunkuhrAktiv->isChecked());
 }
 
 void TForm1::B_resetClick() {
+    if (NichtVerbundenMelden()) return;
     UhrLesenGesperrt = true;
     MonitorSchliessen();
     ParamMonitorSchliessen();
@@ -501,8 +512,9 @@ void TForm1::UhrseiteAktualisieren() {
     P_SomWin->setEnabled(CB_WinterSommerEIN->isChecked());
     const bool funkuhr = !FirmwareUnter("0.94a");
     CB_FunkuhrAktiv->setEnabled(funkuhr);
-    // Another access to the controller runs (inside its waits this tick may fire): next tick.
-    if (UhrLesenGesperrt || SteuerungBeschaeftigt()) return;
+    // Another access to the controller runs (inside its waits this tick may fire), or a command of
+    // the page writes what the fields hold: next tick.
+    if (UhrLesenGesperrt || uhrseitenBefehle_ > 0 || SteuerungBeschaeftigt()) return;
     PanelFaerben(P_lesen, kGruen, "");
     P_lesen->repaint();
     double jetzt = 0;
@@ -548,6 +560,8 @@ void TForm1::M_EreignisprotokollClick() {
             MsgDlg.Zeigen(Tx("Das Ereignisprotokoll des KRB ist leer!"), mtInformation, 0, mbOK);
             return;
         case TEreignisexport::NichtErreichbar:
+            // The link went down meanwhile: the user learns that, and how to connect again.
+            if (NichtVerbundenMelden()) return;
             MsgDlg.Zeigen(Tx("KRB kann nicht angesprochen werden!"), mtFehler, 0, mbOK);
             return;
         case TEreignisexport::Schreibfehler:

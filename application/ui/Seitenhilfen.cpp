@@ -101,11 +101,11 @@ void MnemonikenVomMenueTrennen(QWidget* seite, const QMenuBar* menue) {
         int stelle = -1;
         const QString klar = Klartext(text, stelle);
         if (auto* l = qobject_cast<QLabel*>(w)) {
-            // The letter stays marked, the shortcut goes.
+            // The shortcut goes; the letter stays marked, bold, so that it does not read as Alt with it.
             l->setBuddy(nullptr);
             l->setTextFormat(Qt::RichText);
-            l->setText(klar.left(stelle).toHtmlEscaped() + QLatin1String("<u>") + QString(klar[stelle]).toHtmlEscaped() +
-                       QLatin1String("</u>") + klar.mid(stelle + 1).toHtmlEscaped());
+            l->setText(klar.left(stelle).toHtmlEscaped() + QLatin1String("<b>") + QString(klar[stelle]).toHtmlEscaped() +
+                       QLatin1String("</b>") + klar.mid(stelle + 1).toHtmlEscaped());
             continue;
         }
         int neu = -1;

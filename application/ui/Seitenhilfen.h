@@ -41,8 +41,9 @@ void Hintergrund(QWidget* w, const QColor& farbe);
 // is a plain "&").
 QChar Mnemonik(const QString& text);
 // Keeps the mnemonics of a page apart from those of the menu bar, so that Alt with a menu's letter
-// always opens that menu: a label whose letter is a menu's keeps the letter underlined but is no
-// shortcut for its buddy any more (the week-program page's labels show the letters typed there); a
+// always opens that menu: a label whose letter is a menu's is no shortcut for its buddy any more and
+// shows the letter bold instead of underlined (the week-program page's labels show the letters typed
+// there, without Alt; underlined they would read as Alt with the letter); a
 // button, check box or group box takes the first other letter of its caption that neither a menu nor
 // another control of the page has, and none when no letter is free.
 void MnemonikenVomMenueTrennen(QWidget* seite, const QMenuBar* menue);

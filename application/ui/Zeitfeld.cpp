@@ -1,10 +1,15 @@
 #include "Zeitfeld.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QValidator>
@@ -131,6 +136,14 @@ protected:
         switch (ereignis->type()) {
             case QEvent::FocusIn:
                 if (objekt != feld_) break;
+                // A click gave the field the focus: its press follows, after the program has done
+                // what the focus change asks for, which may show another value (a "bis" date that
+                // follows the "von" date just finished). The click goes to what the field showed.
+                if (static_cast<QFocusEvent*>(ereignis)->reason() == Qt::MouseFocusReason) {
+                    textBeimKlick_ = Zeile()->text();
+                    wertBeimKlick_ = feld_->dateTime();
+                    QTimer::singleShot(0, this, [this] { textBeimKlick_.reset(); });
+                }
                 FremdPruefen();
                 gesperrt_ = false;
                 if (!offen_) puffer_.clear();
@@ -177,6 +190,12 @@ protected:
                 break;
             case QEvent::ContextMenu:
                 return offen_;
+            case QEvent::ChildPolished:
+                // The line's context menu, about to be shown: its paste goes through the field.
+                if (objekt == Zeile())
+                    if (auto* menue = qobject_cast<QMenu*>(static_cast<QChildEvent*>(ereignis)->child()))
+                        EinfuegenUmleiten(*menue);
+                break;
             default: break;
         }
         return false;
@@ -248,6 +267,20 @@ private:
             default: return sprache.toString(alt_, a.muster);
         }
         return QStringLiteral("%1").arg(v, a.muster.size() == 1 ? 1 : 2, 10, QLatin1Char('0'));
+    }
+
+    // The sections of the display format with their texts and places when the field showed wert
+    // (nothing being typed).
+    std::vector<TAbschnitt> AbschnitteVon(const QDateTime& wert) const {
+        std::vector<TAbschnitt> liste = Formatabschnitte(feld_->displayFormat());
+        int stelle = 0;
+        for (TAbschnitt& a : liste) {
+            a.text = a.art == Art::Text ? a.muster : feld_->locale().toString(wert, a.muster);
+            a.anfang = stelle;
+            a.laenge = static_cast<int>(a.text.size());
+            stelle += a.laenge;
+        }
+        return liste;
     }
 
     // The sections of the display format with their texts and places as the field shows them.
@@ -328,6 +361,128 @@ private:
     // The field shows another text than the typed one: the program set a value meanwhile.
     void FremdPruefen() {
         if (offen_ && !neuZeigen_ && Zeile()->text() != gezeigt_) Verwerfen();
+    }
+
+    // The place in text at the point of the line, as the line lays that text out.
+    int StelleIm(const QString& text, const QPoint& ort) {
+        QLineEdit* zeile = Zeile();
+        const QString jetzt = zeile->text();
+        if (text == jetzt) return zeile->cursorPositionAt(ort);
+        const QSignalBlocker sperre(zeile);
+        const QValidator* pruefer = zeile->validator();
+        zeile->setValidator(nullptr);
+        zeile->setText(text);
+        const int stelle = zeile->cursorPositionAt(ort);
+        zeile->setText(jetzt);
+        zeile->setValidator(const_cast<QValidator*>(pruefer));
+        return stelle;
+    }
+
+    // ---------------------------------------------------------------------------------------------
+    // Pasting
+
+    // The context menu's paste (the line's own entry, known by its text) pastes through the field too.
+    void EinfuegenUmleiten(QMenu& menue) {
+        // (Qt's own text, in Qt's translation.)
+        const QString einfuegen = QCoreApplication::translate("QLineEdit", "&Paste");
+        for (QAction* a : menue.actions()) {
+            if (a->text().section(QLatin1Char('\t'), 0, 0) != einfuegen || a->property("Zeitfeld").toBool()) continue;
+            a->setProperty("Zeitfeld", true);
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, [this] { Einfuegen(QGuiApplication::clipboard()->text()); });
+        }
+    }
+
+    // The value of a text as the field shows values, or in the program's short forms ("dd.mm.yyyy",
+    // "yyyy-mm-dd", "hh:nn:ss", "hh:nn"); grund says why there is none.
+    std::optional<QDateTime> AlsWert(const QString& text, std::string& grund) const {
+        const QDateTime alt = feld_->dateTime();
+        bool datum = false, zeit = false;
+        for (const TAbschnitt& a : Formatabschnitte(feld_->displayFormat())) {
+            datum = datum || a.art == Art::Tag || a.art == Art::Monat || a.art == Art::Jahr;
+            zeit = zeit || a.art == Art::Stunde || a.art == Art::Minute || a.art == Art::Sekunde;
+        }
+        QDateTime wert = feld_->locale().toDateTime(text, feld_->displayFormat());
+        if (wert.isValid()) {
+            // What the format does not show stays as the field has it.
+            wert = QDateTime(datum ? wert.date() : alt.date(), zeit ? wert.time() : alt.time(), alt.timeSpec());
+        } else {
+            static const QRegularExpression kDatum(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$")),
+                kIso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$")),
+                kZeit(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+            QDate d = alt.date();
+            QTime t = alt.time();
+            bool passt = false;
+            if (datum && !zeit) {
+                int tag = 0, monat = 0, jahr = 0;
+                if (const auto m = kDatum.match(text); m.hasMatch()) {
+                    tag = m.captured(1).toInt(), monat = m.captured(2).toInt(), jahr = m.captured(3).toInt();
+                    passt = true;
+                } else if (const auto i = kIso.match(text); i.hasMatch()) {
+                    jahr = i.captured(1).toInt(), monat = i.captured(2).toInt(), tag = i.captured(3).toInt();
+                    passt = true;
+                }
+                if (passt) {
+                    d = QDate(jahr, monat, tag);
+                    if (!d.isValid()) {
+                        grund = Format(Tx("Den %s gibt es nicht!"), Format("%.2d.%.2d.%.4d", tag, monat, jahr));
+                        return std::nullopt;
+                    }
+                }
+            } else if (zeit && !datum) {
+                if (const auto m = kZeit.match(text); m.hasMatch()) {
+                    t = QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+                    passt = t.isValid();
+                }
+            }
+            if (!passt) {
+                grund = Format(datum ? Tx("\"%s\" ist kein Datum, das dieses Feld \xFC" "bernehmen kann (TT.MM.JJJJ)!")
+                                     : Tx("\"%s\" ist keine Uhrzeit, die dieses Feld \xFC" "bernehmen kann (hh:mm:ss)!"),
+                               FromQString(text));
+                return std::nullopt;
+            }
+            wert = QDateTime(d, t, alt.timeSpec());
+        }
+        if (wert < feld_->minimumDateTime() || wert > feld_->maximumDateTime()) {
+            grund = Format(Tx("%s liegt nicht zwischen %s und %s!"), FromQString(WertText(wert)),
+                           FromQString(WertText(feld_->minimumDateTime())),
+                           FromQString(WertText(feld_->maximumDateTime())));
+            return std::nullopt;
+        }
+        return wert;
+    }
+
+    // A paste: digits alone are typed one by one; a whole value is taken as picked; anything else is
+    // refused with the reason, as a digit that cannot be typed is, and the field keeps its value.
+    void Einfuegen(const QString& eingefuegt) {
+        FremdPruefen();
+        const QString text = eingefuegt.trimmed();
+        if (text.isEmpty()) return;
+        bool ziffern = true;
+        for (const QChar c : text) ziffern = ziffern && c.isDigit() && c.digitValue() >= 0;
+        if (ziffern) {
+            gesperrt_ = false;
+            for (const QChar c : text) {
+                Ziffer(c.digitValue());
+                if (gesperrt_) break;
+            }
+            return;
+        }
+        std::string grund;
+        const std::optional<QDateTime> wert = AlsWert(text, grund);
+        if (!wert) {
+            if (offen_) {
+                Ablehnen(grund, false, false);
+            } else {
+                MsgDlg.Zeigen(grund + "\n" + Format(Tx("Es bleibt bei %s."), FromQString(WertText(feld_->dateTime()))),
+                              mtWarnung, 0, mbOK);
+            }
+            return;
+        }
+        const int index = offen_ ? index_ : AbschnittBei(Abschnitte(), Zeile()->cursorPosition());
+        Verwerfen();
+        Setzen(*wert);
+        if (feld_->hasFocus() && index >= 0) Markieren(index);
     }
 
     // ---------------------------------------------------------------------------------------------
@@ -462,6 +617,10 @@ private:
         if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
             key == Qt::Key_AltGr)
             return false;
+        if (taste.matches(QKeySequence::Paste)) {
+            Einfuegen(QGuiApplication::clipboard()->text());
+            return true;
+        }
         const QString text = taste.text();
         const Qt::KeyboardModifiers mod = taste.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         if (text.size() == 1 && text[0].isDigit() && mod == Qt::NoModifier) return Ziffer(text[0].digitValue());
@@ -522,6 +681,39 @@ private:
             return true;
         }
         if (maus.type() == QEvent::MouseButtonPress) gesperrt_ = false;
+        if (maus.type() == QEvent::MouseButtonPress && maus.button() == Qt::LeftButton && textBeimKlick_) {
+            const QString vorher = *std::exchange(textBeimKlick_, std::nullopt);
+            // The field shows another value than when the user pressed: the section that stood under
+            // the pointer then is selected in the value shown now.
+            if (vorher != Zeile()->text()) {
+                const int index = AbschnittBei(AbschnitteVon(wertBeimKlick_), StelleIm(vorher, maus.position().toPoint()));
+                if (index >= 0) {
+                    puffer_.clear();
+                    Markieren(index);
+                    mausGesehen_ = true;
+                    return true;
+                }
+            }
+        }
+        // The release of a press taken above: the selection stays.
+        if (mausGesehen_ && maus.type() != QEvent::MouseButtonPress) {
+            if (maus.type() == QEvent::MouseButtonRelease) mausGesehen_ = false;
+            return true;
+        }
+        // A click that quickly follows another one arrives as a double click: it is a click into a
+        // section too, not the line's selection of a word (and, next, of the whole text), which
+        // would leave the field its own section beside it.
+        if (maus.type() == QEvent::MouseButtonDblClick && maus.button() == Qt::LeftButton) {
+            const int index = AbschnittBei(Abschnitte(), Zeile()->cursorPositionAt(maus.position().toPoint()));
+            puffer_.clear();
+            if (index >= 0) Markieren(index);
+            return true;
+        }
+        if (maus.type() == QEvent::MouseButtonRelease && maus.button() == Qt::MiddleButton &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            Einfuegen(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            return true;
+        }
         if (maus.type() == QEvent::MouseButtonRelease && maus.button() == Qt::LeftButton) {
             // The field places the cursor first; then its whole section is selected.
             static_cast<QObject*>(Zeile())->event(ereignis);
@@ -544,6 +736,11 @@ private:
     bool neuZeigen_ = false;
     // A digit was refused: the ones typed after it are dropped too.
     bool gesperrt_ = false;
+    // A click gave the field the focus: the text and value it showed then (until its press came).
+    std::optional<QString> textBeimKlick_;
+    QDateTime wertBeimKlick_;
+    // A press was taken whole by the field: its moves and release too.
+    bool mausGesehen_ = false;
     // The refusal of a field just left waits to be told.
     bool meldungAussteht_ = false;
     bool tippt_ = false;

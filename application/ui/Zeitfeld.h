@@ -1,6 +1,9 @@
 #pragma once
 // Every time and date field of the program behaves the same way when the user clicks into it and
-// types: a click into a section (hour, minute, day, month, year ...) selects that section, and digits
+// types: a click into a section (hour, minute, day, month, year ...) selects that section (a quick
+// second click too, which arrives as a double click; and the section under the pointer as the field
+// showed it when the user pressed, when the program shows another value while the click that gave
+// the field the focus is on its way), and digits
 // typed one by one give the time or date in the order the field shows it. Each section takes two
 // digits (the year its four), then the next section is selected; a separator, an arrow key or a
 // click moves on earlier. While a value is typed, each section takes what can begin a value of that
@@ -13,7 +16,9 @@
 // (ZeitfeldAbschliessen): a date that does not exist (the 31st of a month of 30 days, February 29th
 // in a common year) is refused with a message then, and the field goes back to its last valid value.
 // Escape drops the typed value. A weekday or month name that changes its length while a date is typed
-// does not lose the section.
+// does not lose the section. A paste (Ctrl+V, the context menu, the middle button) of digits types
+// them; of a whole value (as the field shows it, "dd.mm.yyyy", "yyyy-mm-dd", "hh:nn:ss", "hh:nn") takes
+// it; anything else is refused with a message saying why, and the field keeps its value.
 
 class QDateTimeEdit;
 

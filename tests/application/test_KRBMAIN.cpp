@@ -318,7 +318,8 @@ TEST_F(Hauptfenster, EachTimerDoesItsWork) {
 
 // Every command that needs the controller, chosen while the link is down, says that the controller
 // is not connected and how to connect: in the status bar and in a box. Nothing else happens. The menu
-// disables them when the sync tick takes the link's loss; until then they can still be chosen.
+// disables them when the sync tick takes the link's loss, the refresh tick the controller page's
+// buttons; until then they can still be chosen.
 TEST_F(Hauptfenster, CommandsThatNeedTheControllerSayWhenItIsNotConnected) {
     auto f = ProgrammStarten();
     // A parameter channel, which the parameter monitor wants before anything else.
@@ -350,6 +351,28 @@ TEST_F(Hauptfenster, CommandsThatNeedTheControllerSayWhenItIsNotConnected) {
     // The message stays a few ticks in the status bar, then the file name shows again.
     for (int i = 0; i <= TForm1::kStatusmeldungTicks + 1; ++i) f->Timer1Timer();
     EXPECT_EQ(FromQString(f->StatusText(0)), Einstellungen.filename);
+    // The controller page's buttons and the searches of the bus, chosen before the refresh tick has
+    // greyed them, the same, and they write nothing; the channel search opens its page with what an
+    // earlier search found.
+    f->M_KRB7701Click();
+    f->Timer1->stop();
+    for (QAbstractButton* knopf : std::initializer_list<QAbstractButton*>{
+             f->B_writeBusadr, f->B_KRBName, f->B_UhrSetzen, f->B_KRBaufPC_Zeit, f->B_WriteWinSom, f->B_reset,
+             f->B_Refresh, f->CB_FunkuhrAktiv, f->B_KanaeleSuchen, f->B_Scan, f->B_ProgGeraeteSuchen}) {
+        SCOPED_TRACE(knopf->objectName().toStdString());
+        knopf->setEnabled(true);
+        const bool vorher = knopf->isChecked();
+        fragen.fragen.clear();
+        f->Panels[0]->clear();
+        knopf->click();
+        EXPECT_EQ(fragen.fragen, std::vector<std::string>{box});
+        EXPECT_EQ(FromQString(f->StatusText(0)),
+                  "Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.");
+        EXPECT_TRUE(modal.empty());
+        EXPECT_EQ(knopf->isChecked(), vorher);
+        const bool suche = knopf == f->B_KanaeleSuchen || knopf == f->B_Scan || knopf == f->B_ProgGeraeteSuchen;
+        EXPECT_EQ(f->Seiten->currentWidget(), suche ? f->Scanbus : f->KRB_Uhrzeit);
+    }
 }
 
 // A start that knows no connection asks for one: while the window is created, and again in the
@@ -459,6 +482,30 @@ TEST_F(Hauptfenster, ASecondWindowOnTheSameSettingsStoreStartsEmpty) {
             f->Timer1Timer();
             EXPECT_EQ(FromQString(f->StatusText(0)), dir.file("Neu.krb"));
             Einstellungen.filename = StandardKonfigurationsdatei();
+            // Closed without a file loaded or stored in it, the window leaves the store's last file
+            // and connection to the other window; its other settings it stores.
+            f->CB_Hinweise->setChecked(false);
+            f->CB_AllgemeineEinstellungenClick();
+            ASSERT_TRUE(f->B_Einstellungen_uebernehmenClick());
+            f.reset();
+            platform::Registry reg;
+            ASSERT_TRUE(reg.OpenKeyReadOnly(EinstellungenSchluessel));
+            EXPECT_EQ(reg.ReadString("filename").value_or(""), datei);
+            EXPECT_EQ(reg.ReadString("lastconnection").value_or(""), dir.file("ANLAGE.CON"));
+            EXPECT_EQ(reg.ReadBool("hint"), std::optional<bool>(false));
+            reg.CloseKey();
+            // A window that stored a file of its own leaves that file as the last one.
+            Start({});
+            f = ProgrammStarten();
+            ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 0);
+            const std::string eigene = dir.file("Eigene.CSV");
+            TForm1::DateiDialogSetzen([&](const TDateiDialog&) -> std::optional<std::string> { return eigene; });
+            EXPECT_TRUE(f->M_SpeichernClick());
+            TForm1::DateiDialogSetzen({});
+            f.reset();
+            ASSERT_TRUE(reg.OpenKeyReadOnly(EinstellungenSchluessel));
+            EXPECT_EQ(reg.ReadString("filename").value_or(""), eigene);
+            reg.CloseKey();
         }
         f.reset();
     }
@@ -936,13 +983,13 @@ TEST_F(Hauptfenster, AWriteProtectedFileSurvivesSaveAndSaveOnClose) {
 }
 
 // The configuration file open in the window was changed by another program since it was loaded:
-// an editor saved into the same file, or saved a new file under its name. "Speichern", "Speichern
-// unter" onto that file and the save on closing ask before they overwrite it; No leaves the editor's
-// file (closing then stays open and says so), Yes stores. Once stored, the next save asks nothing. A
-// file that was removed meanwhile is simply written.
+// an editor saved into the same file, or saved a new file under its name; or the file is gone,
+// removed or renamed by a tool. "Speichern", "Speichern unter" onto that file and the save on closing
+// ask before they write it, naming what happened; No leaves the other program's file, or its absence
+// (closing then stays open and says so), Yes stores. Once stored, the next save asks nothing.
 TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
     enum class Weg { Speichern, SpeichernUnter, Schliessen };
-    enum class Editor { SelbeDatei, NeueDatei, Entfernt };
+    enum class Editor { SelbeDatei, NeueDatei, Entfernt, Umbenannt };
     struct Fall {
         const char* name;
         Weg weg;
@@ -954,6 +1001,8 @@ TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
         {"save as onto the file", Weg::SpeichernUnter, Editor::SelbeDatei},
         {"save on closing", Weg::Schliessen, Editor::SelbeDatei},
         {"save, file removed", Weg::Speichern, Editor::Entfernt},
+        {"save, file renamed", Weg::Speichern, Editor::Umbenannt},
+        {"save on closing, file removed", Weg::Schliessen, Editor::Entfernt},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
@@ -966,6 +1015,8 @@ TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
         const std::string editor = dir.file("editor.CSV");
         ASSERT_TRUE(KonfigurationsdateiSpeichern(editor, *EineGruppe("Flur (Editor)")));
         const auto editorText = krbsw_test::readFile(editor);
+        const bool weg = fall.editor == Editor::Entfernt || fall.editor == Editor::Umbenannt;
+        const std::string neuerName = dir.file("Plan-alt.CSV");
         if (fall.editor == Editor::SelbeDatei) {
             krbsw_test::writeFile(datei, editorText);  // in place: the same file
             fs::remove(editor);
@@ -973,7 +1024,8 @@ TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
             fs::rename(editor, datei);
         } else {
             fs::remove(editor);
-            fs::remove(datei);
+            if (fall.editor == Editor::Entfernt) fs::remove(datei);
+            else fs::rename(datei, neuerName);
         }
         Konfiguration.Gruppen.nr(1).Name.set("Hof");
         const auto tun = [&] {
@@ -984,21 +1036,25 @@ TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
             }
             return false;
         };
-        const std::string frage = "Die Datei \"" + datei + "\" wurde seit dem Laden von einem anderen Programm "
-                                  "ge\xE4" "ndert! Trotzdem speichern?";
+        const std::string frage =
+            weg ? "Die Datei \"" + datei + "\" wurde seit dem Laden von einem anderen Programm entfernt oder "
+                  "umbenannt! Trotzdem speichern?"
+                : "Die Datei \"" + datei + "\" wurde seit dem Laden von einem anderen Programm ge\xE4" "ndert! "
+                  "Trotzdem speichern?";
         const auto gespeichert = [&] { return GruppeInDatei(datei) == "Hof"; };
         fragen.fragen.clear();
-        if (fall.editor == Editor::Entfernt) {
-            EXPECT_TRUE(tun());
-            EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
-            EXPECT_TRUE(gespeichert());
-            continue;
-        }
         fragen.antworten = {MsgDlgKnopf::No};
         EXPECT_FALSE(tun());
         ASSERT_FALSE(fragen.fragen.empty());
         EXPECT_EQ(fragen.fragen[0], frage);
-        EXPECT_EQ(krbsw_test::readFile(datei), editorText);
+        if (weg) {
+            EXPECT_FALSE(fs::exists(datei));
+        } else {
+            EXPECT_EQ(krbsw_test::readFile(datei), editorText);
+        }
+        if (fall.editor == Editor::Umbenannt) {
+            EXPECT_EQ(GruppeInDatei(neuerName), "Flur");
+        }
         if (fall.weg == Weg::Schliessen) {
             ASSERT_EQ(fragen.fragen.size(), 2u);
             EXPECT_EQ(fragen.fragen[1], "Die Konfiguration wurde nicht gespeichert. Das Programm bleibt ge\xF6" "ffnet.");
@@ -1021,6 +1077,16 @@ TEST_F(Hauptfenster, ASaveOverAFileChangedByAnotherProgramAsks) {
         EXPECT_TRUE(tun());
         EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
     }
+    // "Speichern unter" onto a name where no file stands asks nothing, whatever stood there once.
+    const std::string datei = dir.file("Plan.CSV");
+    auto f = MitEinerGruppeStarten(datei, "Flur");
+    fs::remove(datei);
+    Konfiguration.Gruppen.nr(1).Name.set("Hof");
+    Dialoge({datei});
+    fragen.fragen.clear();
+    EXPECT_TRUE(f->M_SpeichernunterClick());
+    EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+    EXPECT_EQ(GruppeInDatei(datei), "Hof");
 }
 
 // A "Speichern unter" that fails (a folder that is not there) leaves the current file as it was: the
@@ -1265,10 +1331,10 @@ TEST_F(Hauptfenster, ARecordLoadedInPartIsNotStoredOverItsFileWithoutAQuestion) 
         EXPECT_TRUE(fragen.fragen.empty());
         EXPECT_TRUE(fs::exists(andere));
         EXPECT_EQ(Einstellungen.filename, andere);
-        fs::remove(andere);
+        Konfiguration.Gruppen.nr(1).Name.set("Nacht");
         f->M_Speichern->trigger();
         EXPECT_TRUE(fragen.fragen.empty());
-        EXPECT_TRUE(fs::exists(andere));
+        EXPECT_EQ(GruppeInDatei(andere), "Nacht");
         EXPECT_EQ(krbsw_test::readFile(datei), quelle);
         fragen.antworten = {MsgDlgKnopf::No};
         f->M_InKRBschreibenClick();

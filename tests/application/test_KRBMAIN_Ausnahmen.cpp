@@ -80,6 +80,15 @@ protected:
     uint16_t Tag(int wochentag) const {
         return Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[wochentag - 1].get();
     }
+    void EinKlickWaehltDenTagUnterDemZeiger();
+    // The exception page of the window shown and active, with the day programs of Bestuecken.
+    void AusnahmenImAktivenFenster() {
+        Bestuecken();
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        f->B_AusnahmenClick(f->B_Ausnahmen);
+    }
     void Felder(double von, double bis, int tp, const char* text) {
         f->DT_bis->setDate(QDate(9999, 12, 31));
         f->DT_von->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(von)));
@@ -196,7 +205,7 @@ void MenueBuchstabenGehoerenDenMenues(TForm1& f, Qt::Key taste, QMenu* menue, QL
 TEST_F(Planseitenfenster, AltWithTheLetterOfDateiOpensTheMenuOnTheWeekPage) {
     Bestuecken();
     MenueBuchstabenGehoerenDenMenues(*f, Qt::Key_D, f->M_Datei, f->E_Dienstag, f->findChild<QLabel*>("L_Dienstag"),
-                                     "<u>D</u>ienstag");
+                                     "<b>D</b>ienstag");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -395,14 +404,23 @@ void DatumTippen(QDateEdit* feld, const char* tag, const char* monat, const char
     QTest::keyClicks(feld, jahr);
 }
 
+// The day of a picker clicked where it stands when the click comes (the picker without the focus),
+// then digits typed one by one.
+void TagKlickenUndTippen(QDateEdit* feld, const char* ziffern) {
+    QLineEdit* zeile = feld->findChild<QLineEdit*>();
+    const int tag = static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3);
+    for (int x = 0; x < zeile->width(); ++x)
+        if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == tag) {
+            QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
+            break;
+        }
+    QTest::keyClicks(feld, ziffern);
+}
+
 // Both dates typed digit by digit, left to right, across a year end: no digit typed into one date
 // changes the other, and the range stored is the one typed.
 TEST_F(Planseitenfenster, DatesTypedAcrossAYearEndStayAsTyped) {
-    Bestuecken();
-    f->show();
-    f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
-    f->B_AusnahmenClick(f->B_Ausnahmen);
+    ASSERT_NO_FATAL_FAILURE(AusnahmenImAktivenFenster());
     const struct {
         QDate von, bis;           // the pickers before
         const char* feld;         // the picker typed into
@@ -443,21 +461,8 @@ TEST_F(Planseitenfenster, DatesTypedAcrossAYearEndStayAsTyped) {
 // date, from pickers showing other dates, is stored exactly as typed. A date that does not exist
 // typed before Enter or the button stores nothing and says why.
 TEST_F(Planseitenfenster, ALeapDayRangeTypedDayFirstIsStoredAsTyped) {
-    Bestuecken();
-    f->show();
-    f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
-    f->B_AusnahmenClick(f->B_Ausnahmen);
-    const auto tippen = [](QDateEdit* feld, const char* ziffern) {
-        QLineEdit* zeile = feld->findChild<QLineEdit*>();
-        const int tag = static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3);
-        for (int x = 0; x < zeile->width(); ++x)
-            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == tag) {
-                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
-                break;
-            }
-        QTest::keyClicks(feld, ziffern);
-    };
+    ASSERT_NO_FATAL_FAILURE(AusnahmenImAktivenFenster());
+    const auto tippen = TagKlickenUndTippen;
     for (const QDate& vorher : {QDate(2027, 2, 28), QDate(2026, 12, 31), QDate(2027, 4, 30), QDate(2028, 3, 31)}) {
         SCOPED_TRACE(vorher.toString(Qt::ISODate).toStdString());
         Konfiguration.Ausnahmetage.Anzahl = 0;
@@ -487,14 +492,47 @@ TEST_F(Planseitenfenster, ALeapDayRangeTypedDayFirstIsStoredAsTyped) {
     }
 }
 
+// The from date typed later than the shown to date, then a click into the to date's day: the click
+// finishes the from date, which the to date follows, so the to date shows another text under the
+// pointer while the click is on its way. The click selects the day that was under the pointer when
+// the user pressed, and the to date typed day first is stored as typed.
+void Planseitenfenster::EinKlickWaehltDenTagUnterDemZeiger() {
+    ASSERT_NO_FATAL_FAILURE(AusnahmenImAktivenFenster());
+    const struct {
+        QDate bisVorher;
+        const char *von, *bis;
+        QDate vonZiel, bisZiel;
+    } faelle[] = {
+        {QDate(2026, 12, 31), "29022028", "01032028", QDate(2028, 2, 29), QDate(2028, 3, 1)},
+        {QDate(2026, 12, 31), "01012030", "31122099", QDate(2030, 1, 1), QDate(2099, 12, 31)},
+        {QDate(2026, 9, 30), "01012030", "31122099", QDate(2030, 1, 1), QDate(2099, 12, 31)},
+        {QDate(2031, 6, 3), "24122031", "26122031", QDate(2031, 12, 24), QDate(2031, 12, 26)},
+    };
+    const auto tag = [](const QDate& d) { return Datum(d.year(), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day())); };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.von + std::string(" ") + fall.bis);
+        Konfiguration.Ausnahmetage.Anzahl = 0;
+        f->AusnahmenAnzeigen(false);
+        Felder(tag(fall.bisVorher), tag(fall.bisVorher), 1, "Test");
+        f->E_Erlaeuterung->setFocus();
+        boxen.texte.clear();
+        TagKlickenUndTippen(f->DT_von, fall.von);
+        TagKlickenUndTippen(f->DT_bis, fall.bis);
+        EXPECT_EQ(f->DT_bis->date(), fall.bisZiel);
+        EXPECT_TRUE(boxen.texte.empty()) << boxen.texte.front();
+        QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);
+        ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 1u);
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).ErsterTag.get(), tag(fall.vonZiel));
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).LetzterTag.get(), tag(fall.bisZiel));
+    }
+}
+
+TEST_F(Planseitenfenster, AClickSelectsTheDayThatWasUnderThePointer) { EinKlickWaehltDenTagUnterDemZeiger(); }
+
 // A typed date is finished when its picker is left or Enter is pressed in it: then a from date after
 // the to date pulls the other one along, as a picked date does.
 TEST_F(Planseitenfenster, AFinishedTypedDateBringsTheOtherAlong) {
-    Bestuecken();
-    f->show();
-    f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
-    f->B_AusnahmenClick(f->B_Ausnahmen);
+    ASSERT_NO_FATAL_FAILURE(AusnahmenImAktivenFenster());
     // A step of the to date's day below the from date is a finished date.
     Felder(Datum(2031, 3, 10), Datum(2031, 3, 10), 1, "Maerz");
     f->DT_bis->setFocus();
@@ -516,11 +554,7 @@ TEST_F(Planseitenfenster, AFinishedTypedDateBringsTheOtherAlong) {
 }
 
 TEST_F(Planseitenfenster, ARangeEndingBeforeItBeginsIsRefused) {
-    Bestuecken();
-    f->show();
-    f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
-    f->B_AusnahmenClick(f->B_Ausnahmen);
+    ASSERT_NO_FATAL_FAILURE(AusnahmenImAktivenFenster());
     Felder(Datum(2031, 3, 10), Datum(2031, 3, 20), 1, "Maerz");
     // The to date typed and the button pressed before the picker was left.
     DatumTippen(f->DT_bis, "05", "03", "2031");
@@ -576,7 +610,7 @@ TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
         for (int tag = 1; tag <= 7; ++tag) EXPECT_EQ(Tag(tag), tag == fall.tag ? 1 : 0) << fall.tag << " " << tag;
     }
     // "H" is the Help menu's letter: Thursday's label marks it without being its shortcut.
-    EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Donnerstag")->text()), "T<u>h</u>ursday");
+    EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Donnerstag")->text()), "T<b>h</b>ursday");
     EXPECT_EQ(FromQString(f->findChild<QLabel*>("L_Samstag")->text()), "S&aturday");
     Ausnahme(Datum(2030, 5, 1), Datum(2030, 5, 1), 0, "May Day");
     f->B_AusnahmenClick(f->B_Ausnahmen);
@@ -585,11 +619,13 @@ TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
     EXPECT_EQ(Zelle(f->SG_Ausnahmen, 0, 2), "_No switching operations_");
 }
 
+TEST_F(EnglischePlanseiten, AClickSelectsTheDayThatWasUnderThePointer) { EinKlickWaehltDenTagUnterDemZeiger(); }
+
 // The overlap message lists each range on a line of its own, in the program's language.
 TEST_F(EnglischePlanseiten, AltWithTheLetterOfFileOpensTheMenuOnTheWeekPage) {
     Bestuecken();
     MenueBuchstabenGehoerenDenMenues(*f, Qt::Key_F, f->M_Datei, f->E_Freitag, f->findChild<QLabel*>("L_Freitag"),
-                                     "<u>F</u>riday");
+                                     "<b>F</b>riday");
 }
 
 TEST_F(Planseitenfenster, TheOverlapListHasOneLinePerRange) {

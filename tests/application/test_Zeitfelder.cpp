@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
 #include <QTimeEdit>
 #include <filesystem>
 #include <fstream>
@@ -283,6 +289,131 @@ TEST_F(Zeitfelder, TheLongDateKeepsItsSectionWhileTheWeekdayChanges) {
         QTest::keyClick(feld, Qt::Key_Tab);
         EXPECT_TRUE(boxen.Gefragt("Den 31.06.2031 gibt es nicht!"));
         EXPECT_EQ(feld->date(), QDate(2031, 6, 3));
+    }
+}
+
+// Clicks as the window system delivers them, with their times: one that follows another within the
+// double-click interval arrives as a double click, as it does on a display (offscreen tests send their
+// clicks to the widget, which never makes one). Each click goes to the place just after character
+// zeichen; pruefen runs after each.
+void SchnellKlicken(QDateTimeEdit* feld, int zeichen, int anzahl, const std::function<void(int)>& pruefen) {
+    QLineEdit* zeile = feld->findChild<QLineEdit*>();
+    QPoint ort(-1, -1);
+    for (int x = 0; x < zeile->width() && ort.x() < 0; ++x)
+        if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) ort = QPoint(x, zeile->height() / 2);
+    ASSERT_GE(ort.x(), 0);
+    QWindow* fenster = feld->window()->windowHandle();
+    const QPointF global = zeile->mapToGlobal(QPointF(ort));
+    const QPointF lokal = fenster->mapFromGlobal(global);
+    // Well after every earlier event of the test, then a click each 100 ms.
+    int zeit = QTest::lastMouseTimestamp + 10000;
+    for (int i = 0; i < anzahl; ++i, zeit += 100) {
+        qt_handleMouseEvent(fenster, lokal, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, zeit);
+        qt_handleMouseEvent(fenster, lokal, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                            zeit + 20);
+        QCoreApplication::processEvents();
+        pruefen(i);
+    }
+    QTest::lastMouseTimestamp = zeit + 10000;
+}
+
+// Quick clicks into the day (or the hour), the second of each pair a double click: each selects the
+// day, and the field's own section is the day too (a double click just after the day's digits made it
+// the month, a third click the whole text); digits typed then give the day.
+TEST_F(Zeitfelder, QuickClicksSelectWhatWasClickedEachTime) {
+    for (const char* name : {"DT_KRBdate", "DT_von", "DT_KRBZeit"}) {
+        SCOPED_TRACE(name);
+        auto* feld = FeldAufSeite<QDateTimeEdit>(*f, name);
+        const bool datum = feld->displayFormat().startsWith(QLatin1String("dddd"));
+        feld->setDateTime(QDateTime(QDate(2026, 12, 31), QTime(12, 34, 56)));
+        const QString text = feld->findChild<QLineEdit*>()->text();
+        // Just after the day's or the hour's last digit.
+        const int zeichen = datum ? static_cast<int>(text.indexOf(QLatin1String(", ")) + 4) : 2;
+        SchnellKlicken(feld, zeichen, 6, [&](int i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Markiert(feld), datum ? "31" : "12");
+            EXPECT_EQ(feld->currentSection(), datum ? QDateTimeEdit::DaySection : QDateTimeEdit::HourSection);
+        });
+        QTest::keyClicks(feld, "09");
+        QTest::keyClick(feld, Qt::Key_Tab);
+        if (datum) {
+            EXPECT_EQ(feld->date(), QDate(2026, 12, 9));
+        } else {
+            EXPECT_EQ(feld->time(), QTime(9, 34, 56));
+        }
+    }
+}
+
+// A paste into a date or time field (Ctrl+V, or the context menu's paste): a whole value as the field
+// shows it or in the short form is taken; digits alone are typed; anything else is refused with the
+// reason, as a typed digit is, and the field keeps its value.
+TEST_F(Zeitfelder, APasteTheFieldCannotTakeSaysWhy) {
+    const QDateTime vorher(QDate(2031, 6, 3), QTime(12, 34, 56));
+    const struct {
+        const char* feld;
+        const char* text;
+        QDate datum;         // the field's date afterwards (invalid: unchanged)
+        QTime zeit;          // the field's time afterwards (invalid: unchanged)
+        const char* meldung;  // empty: none
+    } faelle[] = {
+        {"DT_KRBdate", "29.02.2028", QDate(2028, 2, 29), QTime(), ""},
+        {"DT_von", " 2030-01-01 ", QDate(2030, 1, 1), QTime(), ""},
+        {"DT_bis", "Mittwoch, 24. Dezember 2031", QDate(2031, 12, 24), QTime(), ""},
+        {"DT_KRBdate", "29022028", QDate(2028, 2, 29), QTime(), ""},
+        {"DT_KRBZeit", "7:30", QDate(), QTime(7, 30, 0), ""},
+        {"DT_Schaltvorgang", "23:59:30", QDate(), QTime(23, 59, 30), ""},
+        {"DT_KRBdate", "31.02.2027", QDate(), QTime(), "Den 31.02.2027 gibt es nicht!\nEs bleibt bei 03.06.2031."},
+        {"DT_von", "morgen", QDate(), QTime(),
+         "\"morgen\" ist kein Datum, das dieses Feld \xFC" "bernehmen kann (TT.MM.JJJJ)!\nEs bleibt bei 03.06.2031."},
+        {"DT_KRBZeit", "25:00", QDate(), QTime(),
+         "\"25:00\" ist keine Uhrzeit, die dieses Feld \xFC" "bernehmen kann (hh:mm:ss)!\nEs bleibt bei 12:34:56."},
+        {"DT_Schaltvorgang", "2500", QDate(), QTime(),
+         "\"25\" ist keine g\xFCltige Stunde (00 bis 23)!\nEs bleibt bei 12:34:56."},
+    };
+    for (const auto& fall : faelle) {
+        for (const bool menue : {false, true}) {
+            SCOPED_TRACE(std::string(fall.feld) + " \"" + fall.text + "\"" + (menue ? " context menu" : " Ctrl+V"));
+            auto* feld = FeldAufSeite<QDateTimeEdit>(*f, fall.feld);
+            feld->setDateTime(vorher);
+            feld->setFocus();
+            if (feld->displayFormat().startsWith(QLatin1String("dddd"))) TagKlicken(feld);
+            else KlickNachZeichen(feld, 1);
+            QApplication::clipboard()->setText(QString::fromLatin1(fall.text));
+            boxen.texte.clear();
+            if (menue) {
+                // The field's own context menu, its paste chosen.
+                bool gefunden = false;
+                QTimer::singleShot(0, [&] {
+                    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                        for (QAction* a : m->actions())
+                            if (a->text().section(QLatin1Char('\t'), 0, 0) == QCoreApplication::translate("QLineEdit", "&Paste")) {
+                                gefunden = true;
+                                a->trigger();
+                            }
+                        m->close();
+                    }
+                });
+                QLineEdit* zeile = feld->findChild<QLineEdit*>();
+                QContextMenuEvent ereignis(QContextMenuEvent::Mouse, zeile->rect().center(),
+                                           zeile->mapToGlobal(zeile->rect().center()));
+                QCoreApplication::sendEvent(feld, &ereignis);
+                EXPECT_TRUE(gefunden);
+            } else {
+                QTest::keyClick(feld, Qt::Key_V, Qt::ControlModifier);
+            }
+            QTest::keyClick(feld, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            if (*fall.meldung == '\0') {
+                EXPECT_TRUE(boxen.texte.empty()) << boxen.texte.front();
+            } else {
+                EXPECT_EQ(boxen.texte, std::vector<std::string>{fall.meldung});
+            }
+            if (feld->displayFormat().startsWith(QLatin1String("dddd"))) {
+                EXPECT_EQ(feld->date(), fall.datum.isValid() ? fall.datum : vorher.date());
+            } else {
+                EXPECT_EQ(feld->time(), fall.zeit.isValid() ? fall.zeit : vorher.time());
+            }
+        }
     }
 }
 

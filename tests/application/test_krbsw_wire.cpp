@@ -1418,6 +1418,16 @@ protected:
         return static_cast<double>(QDate(1899, 12, 30).daysTo(d)) + t.msecsSinceStartOfDay() / 86400000.0;
     }
     static double Sekunden(double tage) { return tage * 86400.0; }
+    // A click into the field's text just after character zeichen.
+    static void klicken(QDateTimeEdit* feld, int zeichen) {
+        QLineEdit* zeile = feld->findChild<QLineEdit*>();
+        for (int x = 0; x < zeile->width(); ++x)
+            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) {
+                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
+                return;
+            }
+        ADD_FAILURE() << "no place for character " << zeichen;
+    }
     // The reads of the controller's clock (softwire number 6) in the simulator's log.
     std::size_t Uhrlesungen() const {
         const auto b = krbsw_test::readFile(logs.file("sim.log"));
@@ -1556,15 +1566,6 @@ TEST_F(Uhrseite, TheTypedDateAndTimeSetTheClock) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
     fenster->M_KRB7701Click();
     fenster->Timer1Timer();
-    const auto klicken = [](QDateTimeEdit* feld, int zeichen) {
-        QLineEdit* zeile = feld->findChild<QLineEdit*>();
-        for (int x = 0; x < zeile->width(); ++x)
-            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) {
-                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
-                return;
-            }
-        ADD_FAILURE() << "no place for character " << zeichen;
-    };
     const auto tag = [](QDateTimeEdit* feld) {
         return static_cast<int>(feld->findChild<QLineEdit*>()->text().indexOf(QLatin1String(", ")) + 3);
     };
@@ -1605,6 +1606,58 @@ TEST_F(Uhrseite, TheTypedDateAndTimeSetTheClock) {
     double sim = 0;
     ASSERT_TRUE(GeraeteUhrHolen(sim));
     EXPECT_NEAR(Sekunden(sim), Sekunden(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 31)) + 0.5), 5.0);
+    Beenden();
+}
+
+// "KRB-Zeit nach Eingabe setzen" with the access code due: the prompt takes the focus and stays open
+// three seconds and two ticks at least, a real modal window answered from a timer, while the page's
+// one-second tick runs.
+// The controller is set to exactly the date and time typed before the button was pressed, and the
+// tick reads no clock into the fields meanwhile.
+TEST_F(Uhrseite, ThePromptHeldOpenKeepsTheTypedDateAndTime) {
+    Oeffnen({});
+    fenster->show();
+    fenster->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
+    fenster->M_KRB7701Click();
+    ASSERT_TRUE(fenster->Timer1->isActive());
+    klicken(fenster->DT_KRBZeit, 1);
+    QTest::keyClicks(fenster->DT_KRBZeit, "235930");
+    klicken(fenster->DT_KRBdate,
+            static_cast<int>(fenster->DT_KRBdate->findChild<QLineEdit*>()->text().indexOf(QLatin1String(", ")) + 3));
+    QTest::keyClicks(fenster->DT_KRBdate, "29022028");
+    ASSERT_EQ(fenster->DT_KRBdate->date(), QDate(2028, 2, 29));
+    ASSERT_EQ(fenster->DT_KRBZeit->time(), QTime(23, 59, 30));
+
+    // The prompt as a person meets it: its own modal loop; the code typed after three seconds.
+    ModalAnzeigeSetzen({});
+    Kennzahlzaehler = TForm1::kKennzahlSekunden;
+    QElapsedTimer offen;
+    int ticks = 0;
+    const QMetaObject::Connection tick =
+        QObject::connect(fenster->Timer1, &QTimer::timeout, fenster.get(), [&] { if (offen.isValid()) ++ticks; });
+    QTimer antwort;
+    QObject::connect(&antwort, &QTimer::timeout, [&] {
+        auto* prompt = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+        if (prompt == nullptr) return;
+        if (!offen.isValid()) offen.start();
+        // Three seconds and at least two ticks of the page (a machine that runs no tick for half a
+        // minute gets its answer then, and the test says so).
+        if ((offen.elapsed() < 3000 || ticks < 2) && offen.elapsed() < 30000) return;
+        antwort.stop();
+        QTest::keyClicks(prompt->E_Kennzahl, "3456");
+        QTest::mouseClick(prompt->B_OK, Qt::LeftButton);
+    });
+    antwort.start(20);
+    QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
+    QObject::disconnect(tick);
+    ASSERT_TRUE(offen.isValid()) << "no prompt";
+    EXPECT_GE(offen.elapsed(), 3000);
+    EXPECT_GE(ticks, 2);
+    double sim = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(sim));
+    const double getippt = QDate(1899, 12, 30).daysTo(QDate(2028, 2, 29)) + (23 * 3600 + 59 * 60 + 30) / 86400.0;
+    EXPECT_NEAR(Sekunden(sim), Sekunden(getippt), 2.0);
     Beenden();
 }
 
@@ -1783,13 +1836,16 @@ TEST_F(Uhrseite, EventLogExportFromTheMenu) {
     ASSERT_FALSE(boxen.empty());
     EXPECT_EQ(boxen.back(), "Fehler beim Schreiben der Ereignisliste!");
     EXPECT_EQ(krbsw_test::readFile(datei), inhalt);
-    // Offline the controller cannot be reached: the box, and the file stays.
+    // Right after the disconnect, whether or not the port has hung up yet: the controller is not
+    // connected, and the box says how to connect; the file stays.
     fenster->B_OnlineClick();
     boxen.clear();
     antworten = std::vector<MsgDlgKnopf>(5, MsgDlgKnopf::Cancel);
     fenster->M_EreignisprotokollClick();
-    ASSERT_FALSE(boxen.empty());
-    EXPECT_EQ(boxen.back(), "KRB kann nicht angesprochen werden!");
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen.back().rfind("Das KRB ist nicht verbunden!", 0), 0u) << boxen.back();
+    EXPECT_EQ(FromQString(fenster->StatusText(0)),
+              "Das KRB ist nicht verbunden! \"Verbinden\" in der Werkzeugleiste verbindet es.");
     EXPECT_EQ(krbsw_test::readFile(datei), inhalt);
     Beenden();
 }
