@@ -20,6 +20,12 @@ namespace {
 // A stop signal is told once per run: by the transfer it cancelled, or by the run's next step.
 bool haltGemeldet = false;
 
+// The batch line of a write that ended before its end: the controller holds part of the new
+// configuration.
+constexpr const char* kUnvollstaendig =
+    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine unvollst\xE4" "ndige "
+    "Konfiguration! Sie muss erneut in den KRB geschrieben werden!";
+
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
 
 // The name of the connection file without folder and extension.
@@ -86,6 +92,12 @@ bool AnhaltenMelden() {
     return true;
 }
 
+void AnhaltenMelden(const std::string& zeile) {
+    haltGemeldet = true;
+    ErgebnisFehler(Ergebnis, ErgebnisAbgebrochen, zeile);
+    AddLogLine(zeile);
+}
+
 uint32_t KonfigurationElementanzahl(const TKonfiguration& k) {
     return static_cast<uint32_t>(k.Kanaele.anzahl() + k.Gruppen.anzahl() + k.Schaltvorgaenge.anzahl() +
                                  k.Tagesprogramme.anzahl() + k.Wochenprogramme.anzahl() + k.Ausnahmetage.anzahl());
@@ -123,19 +135,27 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
+    } else {
+        ergebnis = KonfigurationLesen(Konfiguration);
+    }
+    const TUebertragungsbefund& befund = LetzterUebertragungsbefund();
+    // What went over stays done, whatever stopped the transfer after it.
+    const bool uebernommen = ergebnis && befund.Uebernommen;
+    if (schreiben && uebernommen) {
         // The configuration is in the controller: a batch run says so before the time-master step,
-        // so that a step that fails there (a link lost on the way) is told after it, not instead.
-        if (ergebnis && !Abbruch && KommandozeileSchreiben) {
+        // so that a step that fails there (a link lost on the way, a stop) is told after it, not
+        // instead.
+        if (KommandozeileSchreiben) {
             const std::string zeile = Batchzeile(
                 "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde erfolgreich "
                 "ausgef\xFC" "hrt!");
             ErgebnisOk(Ergebnis, zeile, 1);
             AddLogLine(zeile);
         }
-        if (ergebnis && !Abbruch) ErsetzteKanalnamenMelden();
-        // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
-        // visited only after a write that ran to its end.
-        if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {
+        ErsetzteKanalnamenMelden();
+        // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves it
+        // leaves unvisited are listed.
+        if (!KRPZeitmasterAktivieren()) {
             const std::string text = tr(
                 "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\n"
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
@@ -147,15 +167,15 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                 MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
             }
         }
-    } else {
-        ergebnis = KonfigurationLesen(Konfiguration);
+        // A stop that came after the configuration went over follows its OK line.
+        if (Kommandozeilenbetrieb) AnhaltenMelden();
     }
-    if (ergebnis && !Abbruch && maximum >= 0) position(maximum);
+    if (ergebnis && (!Abbruch || uebernommen) && maximum >= 0) position(maximum);
 
     aus.Ergebnis = ergebnis;
     aus.Belegt = belegt;
-    aus.Abgebrochen = ergebnis && Abbruch;
-    aus.Unvollstaendig = schreiben && KonfigurationTeilweiseGeschrieben();
+    aus.Abgebrochen = ergebnis && Abbruch && !uebernommen;
+    aus.Unvollstaendig = schreiben && befund.TeilweiseGeschrieben;
     // A link lost on the way is the cause: its line comes first, whatever failed because of it.
     if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
         VerbindungsverlustMelden();
@@ -194,9 +214,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     // A write that ended before its end: the controller holds part of the new configuration.
     if (aus.Unvollstaendig) {
         if (KommandozeileSchreiben) {
-            Batchfehler("FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine "
-                        "unvollst\xE4" "ndige Konfiguration! Sie muss erneut in den KRB geschrieben werden!",
-                        -1);
+            Batchfehler(kUnvollstaendig, -1);
         } else if (!Kommandozeilenbetrieb) {
             MsgDlg.Zeigen(tr("Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
                              "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
@@ -204,4 +222,9 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         }
     }
     return aus;
+}
+
+void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen) {
+    if (!KommandozeileSchreiben) return;
+    ErgebnisOffenSetzen(Ergebnis, schreibtTabellen ? Batchzeile(kUnvollstaendig) : std::string());
 }

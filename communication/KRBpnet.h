@@ -112,6 +112,15 @@ int LetzterUebertragungsstatus();
 // the configuration over (a cancel, a failure, a lost link), so the controller holds part of the new
 // configuration and part of the old one.
 bool KonfigurationTeilweiseGeschrieben();
+// What the last KonfigurationLesen or KonfigurationSchreiben found and left beyond its result.
+struct TUebertragungsbefund {
+    // The write began on the tables and did not take the configuration over.
+    bool TeilweiseGeschrieben = false;
+    // The configuration went over: the write's commit was answered (older firmware: its tables were
+    // all written), or the read's tables all replaced the record.
+    bool Uebernommen = false;
+};
+const TUebertragungsbefund& LetzterUebertragungsbefund();
 
 // Shows the log window (installed by the window that owns it); without a hook nothing is shown.
 void LogfensterZeigenHookSetzen(std::function<void()> hook);

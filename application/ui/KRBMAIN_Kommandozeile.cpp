@@ -32,7 +32,10 @@ void TForm1::KommandozeileJobs() {
 
 void TForm1::SchreibJob() {
     std::string kennzahl;
-    if (!KennzahlHolen(kennzahl)) {
+    const bool gelesen = KennzahlHolen(kennzahl);
+    // A stop before the write: nothing was written, the stop's line tells it.
+    if (Kommandozeilenbetrieb && AnhaltenMelden()) return;
+    if (!gelesen) {
         JobFehler(-1020, Tx("FEHLER: Die Kennzahl konnte nicht vom KRB gelesen werden!"));
         return;
     }
@@ -126,13 +129,25 @@ void TForm1::UhrJob() {
     if (soll < 1.0) soll = platform::LocalNowDateTime();
     std::string station;
     double alt = 0;
-    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || !GeraeteUhrSetzen(soll)) {
-        JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
+    // A stop before the clock is written leaves it as it was.
+    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || Abbruch || !GeraeteUhrSetzen(soll)) {
+        if (!(Kommandozeilenbetrieb && AnhaltenMelden()))
+            JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
         return;
     }
     Warten(static_cast<uint32_t>(UhrRuecklesePauseMs));
     double ist = 0;
-    if (!GeraeteUhrHolen(ist)) {
+    const bool zurueckgelesen = stop_signals::Received() == 0 && GeraeteUhrHolen(ist);
+    if (!zurueckgelesen && stop_signals::Received() != 0) {
+        // The clock is set; the stop came before it was read back: the line says both, with the
+        // stop's code.
+        AnhaltenMelden(Format(Tx("FEHLER: Die Uhr des KRB \"%s\" wurde von %s auf %s gesetzt und wegen des Signals %s "
+                                 "nicht gepr\xFC" "ft!"),
+                              station, DatumZeitText(22, alt), DatumZeitText(22, soll),
+                              stop_signals::Name(stop_signals::Received())));
+        return;
+    }
+    if (!zurueckgelesen) {
         JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!"));
         return;
     }
