@@ -20,11 +20,21 @@ namespace {
 // A stop signal is told once per run: by the transfer it cancelled, or by the run's next step.
 bool haltGemeldet = false;
 
-// The batch line of a write that ended before its end: the controller holds part of the new
-// configuration.
+// The batch lines of a write that ended before its end: the controller holds part of the new
+// configuration, and with the second one perhaps still the write's lock.
 constexpr const char* kUnvollstaendig =
     "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine unvollst\xE4" "ndige "
     "Konfiguration! Sie muss erneut in den KRB geschrieben werden!";
+constexpr const char* kUnvollstaendigGesperrt =
+    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine unvollst\xE4" "ndige "
+    "Konfiguration! Sie muss erneut in den KRB geschrieben werden! Seine Sperre f\xFC" "r die \xDC" "bertragung ist "
+    "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
+    "aus dem KRB gibt sie frei.";
+// A read that went past a lock standing for a transfer into the controller, in the window.
+constexpr const char* kGelesenTrotzSperre =
+    "Der KRB war f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene "
+    "\xDC" "bertragung hat die Sperre hinterlassen.\nDie gelesene Konfiguration ist m\xF6" "glicherweise "
+    "unvollst\xE4" "ndig! Das Lesen hat die Sperre freigegeben.";
 
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
 
@@ -176,6 +186,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     aus.Belegt = belegt;
     aus.Abgebrochen = ergebnis && Abbruch && !uebernommen;
     aus.Unvollstaendig = schreiben && befund.TeilweiseGeschrieben;
+    aus.SperreVorgefunden = befund.SperreVorgefunden;
     // A link lost on the way is the cause: its line comes first, whatever failed because of it.
     if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
         VerbindungsverlustMelden();
@@ -198,12 +209,28 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         }
     } else if (ergebnis) {
         status(richtung + tr("wurde erfolgreich abgeschlossen!"), TStatusfarbe::Gruen);
+        // A read past a lock that stood for a transfer into the controller: the window says so
+        // before the configuration is shown (a batch run's read job tells it in its result).
+        if (!schreiben && uebernommen && befund.SperreVorgefunden && !Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kGelesenTrotzSperre), mtWarnung, 0, mbOK);
     } else if (belegt) {
         status(tr("Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!"), TStatusfarbe::Rot);
+        // A lock that stood the whole wait: another transfer, or one that was interrupted and left it.
         if (KommandozeileSchreiben)
-            Batchfehler("FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung "
-                        "\"%s\" abgebrochen!",
+            Batchfehler(befund.SperreVorgefunden
+                            ? "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
+                              "Verbindung \"%s\" abgebrochen! Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB "
+                              "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre "
+                              "hinterlassen. Ein Lesen der Konfiguration aus dem KRB gibt sie frei."
+                            : "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
+                              "Verbindung \"%s\" abgebrochen!",
                         -2);
+        else if (befund.SperreVorgefunden && !Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr("Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder "
+                             "eine unterbrochene \xDC" "bertragung hat die Sperre hinterlassen.\n"
+                             "Ein Lesen der Konfiguration aus dem KRB gibt die Sperre frei. Es ersetzt die Konfiguration "
+                             "im Programm: Speichern Sie sie vorher."),
+                          mtWarnung, 0, mbOK);
     } else {
         status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)
@@ -211,13 +238,20 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                         "sind Fehler aufgetreten!",
                         -1);
     }
-    // A write that ended before its end: the controller holds part of the new configuration.
+    // A write that ended before its end: the controller holds part of the new configuration, and
+    // perhaps still the lock of the write.
     if (aus.Unvollstaendig) {
         if (KommandozeileSchreiben) {
-            Batchfehler(kUnvollstaendig, -1);
+            Batchfehler(befund.SperreHinterlassen ? kUnvollstaendigGesperrt : kUnvollstaendig, -1);
         } else if (!Kommandozeilenbetrieb) {
-            MsgDlg.Zeigen(tr("Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
-                             "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
+            MsgDlg.Zeigen(tr(befund.SperreHinterlassen
+                                 ? "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
+                                   "Die Konfiguration muss erneut in den KRB geschrieben werden!\n"
+                                   "Seine Sperre f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt; ein "
+                                   "Lesen der Konfiguration aus dem KRB gibt sie frei. Es ersetzt die Konfiguration im "
+                                   "Programm: Speichern Sie sie vorher."
+                                 : "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
+                                   "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
                           mtWarnung, 0, mbOK);
         }
     }
@@ -226,5 +260,5 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
 
 void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen) {
     if (!KommandozeileSchreiben) return;
-    ErgebnisOffenSetzen(Ergebnis, schreibtTabellen ? Batchzeile(kUnvollstaendig) : std::string());
+    ErgebnisOffenSetzen(Ergebnis, schreibtTabellen ? Batchzeile(kUnvollstaendigGesperrt) : std::string());
 }

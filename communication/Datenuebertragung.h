@@ -25,6 +25,9 @@ struct TUebertragungsausgang {
     bool Abgebrochen = false;
     // A write that began on the tables and did not take the configuration over.
     bool Unvollstaendig = false;
+    // The write lock stood for a transfer into the controller the whole wait: a write gave up; a read
+    // went on past it, freed it at its end, and what it read may be part old, part new.
+    bool SperreVorgefunden = false;
     std::string Statustext;
     TStatusfarbe Farbe = TStatusfarbe::Knopfflaeche;
 };
@@ -55,7 +58,7 @@ bool AnhaltenMelden();
 void AnhaltenMelden(const std::string& zeile);
 
 // While a batch write puts its tables into the controller: the line that a fault ending the run
-// before the write ends adds to the result (the incomplete configuration it leaves).
+// before the write ends adds to the result (the incomplete configuration it leaves, and the lock).
 // The write calls it with true when it begins on the tables and with false when it has ended.
 void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen);
 

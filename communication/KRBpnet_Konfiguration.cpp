@@ -46,14 +46,14 @@ int SperreAbwarten(uint16_t& wert) {
 
 // The lock handshake; the status of the last access, belegt when a half timed out. A failed read
 // ends the handshake with its own status, a cancel with StatusAbbruch. angefordert: the request (85)
-// was sent.
-int Sperrhandshake(bool& belegt, bool& angefordert) {
-    belegt = angefordert = false;
+// was sent; vorgefunden: the lock stood for another transfer the whole first half.
+int Sperrhandshake(bool& belegt, bool& angefordert, bool& vorgefunden) {
+    belegt = angefordert = vorgefunden = false;
     uint16_t wert = 0;
     int status = SperreAbwarten(wert);
     if (status != 0) return status;
     if (wert != 0) {
-        belegt = true;
+        belegt = vorgefunden = true;
         return 0;
     }
     // A cancel while the lock was awaited asks for nothing.
@@ -73,11 +73,14 @@ int Sperrhandshake(bool& belegt, bool& angefordert) {
     return 0;
 }
 
-// Best-effort release of the write lock after a failure or a cancel. A connection that is gone
-// carries nothing: the failure was reported once, and no further request or box follows.
-void SchreibsperreFreigeben(bool alt) {
-    if (!Kommunikation || !Kommunikation->IstVerbunden()) return;
-    if (SperreSchreiben(0) == 0 && !alt) GeraetBereitAbwarten();
+// Best-effort release of the write lock after a failure or a cancel; true when the lock was freed. A
+// connection that is gone carries nothing: the failure was reported once, and no further request or
+// box follows.
+bool SchreibsperreFreigeben(bool alt) {
+    if (!Kommunikation || !Kommunikation->IstVerbunden()) return false;
+    if (SperreSchreiben(0) != 0) return false;
+    if (!alt) GeraetBereitAbwarten();
+    return true;
 }
 
 void Melden(int status, bool lesen) {
@@ -116,8 +119,16 @@ bool KonfigurationLesen(TKonfiguration& konfiguration) {
     befund = {};
     // The tables go into a copy; the record takes it over only when everything was read.
     auto neu = std::make_unique<TKonfiguration>(konfiguration);
-    int status = LesesperreSchreiben(HandshakeGesetzt);
-    Nachrichten();
+    // A transfer into the controller holds the write lock: the read waits for it as a write does. A
+    // lock that stays is read past (the read's end frees it, the way out of a lock that an unfinished
+    // write left), and the caller learns it: what the read finds may be part old, part new.
+    uint16_t sperre = 0;
+    int status = SperreAbwarten(sperre);
+    if (status == 0) {
+        befund.SperreVorgefunden = sperre != 0;
+        if (!Abbruch) status = LesesperreSchreiben(HandshakeGesetzt);
+        Nachrichten();
+    }
     const bool gesperrt = status == 0;
     bool vollstaendig = false;
     if (gesperrt && !Abbruch) {
@@ -168,8 +179,8 @@ bool KonfigurationLesen(TKonfiguration& konfiguration) {
 }
 
 bool SchreibsperreAnfordern(bool& belegt) {
-    bool angefordert = false;
-    return Sperrhandshake(belegt, angefordert) == 0;
+    bool angefordert = false, vorgefunden = false;
+    return Sperrhandshake(belegt, angefordert, vorgefunden) == 0;
 }
 
 bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
@@ -187,7 +198,7 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
         status = SperreSchreiben(HandshakeGesetzt);
     } else {
         bool angefordert = false;
-        status = Sperrhandshake(belegt, angefordert);
+        status = Sperrhandshake(belegt, angefordert, befund.SperreVorgefunden);
         // Cancelled (or stopped) before the lock was asked for: nothing was written, nothing is held.
         const bool nichtsAngefordert = status == StatusAbbruch && !angefordert;
         if (nichtsAngefordert || (status != 0 && status != StatusAbbruch) || belegt) {
@@ -221,29 +232,33 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
 
     if (status == 0 && Abbruch) status = StatusAbbruch;
     bool uebernommen = false;
+    // The lock freed at the end: by the commit, or by the release.
+    bool frei = false;
     if (Erfolgreich(status)) {
         Warten(Uebertragungszeiten.TabellenpauseMs);
         if (alt) {
             // Older firmware takes the tables as they are written.
             uebernommen = status == 0;
             status = SperreSchreiben(0);
+            frei = status == 0;
         } else if (status == StatusAbbruch) {
-            SchreibsperreFreigeben(false);
+            frei = SchreibsperreFreigeben(false);
         } else {
             status = UebernahmeSchreiben(HandshakeGesetzt);
-            uebernommen = status == 0;
+            uebernommen = frei = status == 0;
             if (status != 0) {
                 // A commit that did not arrive: the configuration is not taken over.
                 Melden(status, false);
-                SchreibsperreFreigeben(false);
+                frei = SchreibsperreFreigeben(false);
             }
         }
     } else if (gesperrt) {
         Melden(status, false);
-        SchreibsperreFreigeben(alt);
+        frei = SchreibsperreFreigeben(alt);
     }
     befund.TeilweiseGeschrieben = begonnen && !uebernommen;
     befund.Uebernommen = uebernommen;
+    befund.SperreHinterlassen = gesperrt && !frei;
     if (begonnen) UnvollstaendigeKonfigurationVormerken(false);
     letzterStatus = status;
     return Erfolgreich(status);

@@ -9,6 +9,7 @@
 #include "Konfigurationsdatei.h"
 #include "Modal.h"
 #include "clock.h"
+#include "file_names.h"
 #include "log_hook.h"
 #include "monitor.h"
 #include "obj_msgdlg.h"
@@ -72,6 +73,28 @@ void TForm1::LeseJob() {
         }
         return;
     }
+    if (aus.SperreVorgefunden) {
+        // The controller was locked for a transfer into it: what the read found may be part old,
+        // part new, so it never takes the place of a file of that name, and the run does not pass.
+        const std::string& datei = Einstellungen.filename;
+        const bool vorhanden = platform::Exists(platform::NativeName(datei));
+        if (!vorhanden && !KonfigurationsdateiSpeichern(datei, Konfiguration)) {
+            JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), datei));
+            return;
+        }
+        JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
+                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
+                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig und ersetzt die Datei "
+                                            "\"%s\" nicht. Das Lesen hat die Sperre freigegeben."
+                                          : "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
+                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
+                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig; sie wurde in \"%s\" "
+                                            "gespeichert. Das Lesen hat die Sperre freigegeben."),
+                             adresse, Verbindungsname(), datei));
+        return;
+    }
     if (!KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
         JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"),
                              Einstellungen.filename));
@@ -98,7 +121,10 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     TForm2& fenster = Fortschrittsfenster();
     ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
-    if (modus == 2) unvollstaendig_ = ok ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
+    // A read past a lock that stood for a transfer into the controller may be part old, part new: it
+    // is stored only when the user says so.
+    if (modus == 2)
+        unvollstaendig_ = ok && !fenster.Ausgang.SperreVorgefunden ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
     return ok;
 }
 

@@ -922,6 +922,10 @@ std::string VieleGruppen() {
 
 const std::string kUnvollstaendig = "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" enth\xE4" "lt jetzt eine "
                                     "unvollst\xE4" "ndige Konfiguration! Sie muss erneut in den KRB geschrieben werden!";
+// The same when the write could not free its lock (a lost link, a fault).
+const std::string kUnvollstaendigGesperrt =
+    kUnvollstaendig + " Seine Sperre f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt (ein Schreiben "
+                      "meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration aus dem KRB gibt sie frei.";
 
 // SIGTERM (timeout, systemctl stop, a shutdown), SIGHUP and SIGINT (Ctrl+C) while a batch write puts
 // the tables into the controller: the run ends within seconds as after "Abbrechen", releasing the
@@ -1088,7 +1092,7 @@ TEST(Ergebniszeile, AWarningStaysWhenALaterJobFails) {
 
 // A link lost while a write puts the tables into the controller is the cause of what fails after
 // it: code -3, its line first, wherever it drops; the transfer's failure and the incomplete
-// configuration follow.
+// configuration follow, with the lock the write could not free.
 TEST(Ergebniszeile, ALinkLostDuringTheWriteIsNamedFirstWhereverItDrops) {
     const std::string verloren = "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
     const std::string fehler = "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
@@ -1107,7 +1111,7 @@ TEST(Ergebniszeile, ALinkLostDuringTheWriteIsNamedFirstWhereverItDrops) {
         EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
         ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
         EXPECT_EQ(l.Zeilen()[3], "-3");
-        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendig);
+        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendigGesperrt);
     }
 }
 
@@ -1595,7 +1599,7 @@ TEST(Ergebniszeile, ALinkLostWhileTheControllerIsIdentifiedIsNamedFirst) {
 }
 
 // A fault of the program while a write puts its tables into the controller: the result names the
-// fault, then the incomplete configuration the write leaves, as a stopped write does.
+// fault, then the incomplete configuration and the lock the write leaves, as a stopped write does.
 TEST(Ergebniszeile, AFaultDuringAWriteNamesTheIncompleteConfiguration) {
     krbsw_test::TempDir dir;
     Stapellauf l(dir.path(), "programm", {"--delay", "80"});
@@ -1609,7 +1613,7 @@ TEST(Ergebniszeile, AFaultDuringAWriteNamesTheIncompleteConfiguration) {
     EXPECT_EQ(l.Zeilen()[3], "-99");
     const std::string& z7 = l.Zeilen()[6];
     EXPECT_EQ(z7.rfind("FEHLER: SIGSEGV: ", 0), 0u) << z7;
-    const std::string ende = ":CRLF:" + kUnvollstaendig;
+    const std::string ende = ":CRLF:" + kUnvollstaendigGesperrt;
     EXPECT_TRUE(z7.size() > ende.size() && z7.compare(z7.size() - ende.size(), ende.size(), ende) == 0) << z7;
 }
 
@@ -1684,6 +1688,129 @@ TEST(Programm, EnglishIsTheRunsLanguageWhateverTheIniFileTakes) {
         EXPECT_EQ(z[6].rfind("FATAL ERROR! The connection \"Keine.CON\" is not defined!:CRLF:ERROR: SIGSEGV: ", 0), 0u)
             << z[6];
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Two runs at one controller: the write lock (parameter 100).
+
+// A program folder of its own whose connection file SIM.CON reaches the simulator of another run (a
+// second program at the same controller).
+std::string OrdnerAmSelbenSimulator(const fs::path& ordner, const Stapellauf& l) {
+    const std::string o = batch_process::Programmordner(ordner);
+    krbsw_test::writeFile(o + "/SIM.CON", batch_process::Lesen(l.Verbindung()));
+    return o;
+}
+
+// What a read finds when the write lock stands for a transfer into the controller the whole wait.
+std::string GesperrtGelesen(const std::string& datei, bool ersetzt) {
+    return "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" war f\xFC" "r eine \xDC" "bertragung in den KRB "
+           "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die "
+           "gelesene Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig" +
+           (ersetzt ? "; sie wurde in \"" + datei + "\" gespeichert."
+                    : " und ersetzt die Datei \"" + datei + "\" nicht.") +
+           " Das Lesen hat die Sperre freigegeben.";
+}
+
+// The nightly backup (a batch read with the clock job, as the README's cron example) while another
+// program writes into the controller, or while the lock stands as another writer holds it: the read
+// waits, reads, and frees the lock, but never passes what it read for a good configuration: the run
+// fails with -2 and says why, and the last backup stays as it was (without one, the read is stored and
+// named).
+TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
+    struct Fall {
+        const char* name;
+        bool schreibtGerade;  // another run writes (else: --hold-lock)
+        bool sicherungDa;     // the last backup exists
+    };
+    const Fall faelle[] = {
+        {"another run writes", true, true}, {"lock held, backup there", false, true}, {"lock held, no backup", false, false}};
+    const std::string alteSicherung = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n"
+                                      " 1 ; Alt ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n";
+    std::string grosserPlan = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n[GRUPPENPARAMETER]\r\n";
+    for (int g = 1; g <= 150; ++g) grosserPlan += " " + std::to_string(g) + " ; Gruppe " + std::to_string(g) + " ;\r\n";
+    grosserPlan += "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
+    krbsw_test::TempDir dir;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.name);
+        Stapellauf schreiber(dir.path(), "schreiber" + std::to_string(i),
+                             f.schreibtGerade ? std::vector<std::string>{"--clients", "2", "--delay", "60"}
+                                              : std::vector<std::string>{"--hold-lock", "600000"});
+        ASSERT_TRUE(schreiber.Bereit());
+        if (f.schreibtGerade) {
+            schreiber.Schreiben(grosserPlan);
+            // The lock handshake takes a few requests; then the tables go in for many seconds.
+            ASSERT_TRUE(batch_process::WartenAuf([&] { return schreiber.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
+                << schreiber.Ausgabe();
+        }
+        const std::string o = OrdnerAmSelbenSimulator(dir.path() / ("leser" + std::to_string(i)), schreiber);
+        const fs::path sicherungen = dir.path() / ("sicherungen" + std::to_string(i));
+        fs::create_directories(sicherungen);
+        const std::string datei = (sicherungen / "KRB-SIM SN123456.CSV").string();
+        if (f.sicherungDa) krbsw_test::writeFile(datei, alteSicherung);
+        auto leser = batch_process::Krbsw({"/CONNECTION:NAME=" + o + "/SIM.CON,BUSADR=2,READ", "/SETTIME:NOW",
+                                           "/DEFAULT:DIRECTORY=" + sicherungen.string(), "/LANGUAGE:GERMAN"},
+                                          dir.path() / ("leser" + std::to_string(i) + ".out"), o);
+        EXPECT_EQ(leser->Ende(), 1) << leser->Ausgabe();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
+        EXPECT_EQ(z[3], "-2");
+        EXPECT_EQ(z[6], GesperrtGelesen(datei, !f.sicherungDa));
+        if (f.sicherungDa)
+            EXPECT_EQ(batch_process::Lesen(datei), alteSicherung);
+        else
+            EXPECT_NE(batch_process::Lesen(datei).find("[GRUPPENPARAMETER]"), std::string::npos);
+        // The writer need not finish: it is stopped, and releases the controller.
+        if (f.schreibtGerade) {
+            ::kill(schreiber.Pid(), SIGTERM);
+            schreiber.Ende();
+        }
+    }
+}
+
+// A write whose link was lost leaves the write lock set: its line says so and how to free it. The
+// next write finds the lock and fails as busy, saying the same; a read of the controller frees the
+// lock (and says what it found), and the write after it succeeds. (The simulator of the lost link
+// hands its memory, with the lock, to the next one.)
+TEST(Schreibsperre, ALockLeftByAWriteThatLostItsLinkIsFreedAsTheLinesSay) {
+    const std::string verloren = "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
+    const std::string fehler = "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
+                               "\"SIM\" sind Fehler aufgetreten!";
+    const std::string belegt = "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber "
+                               "Verbindung \"SIM\" abgebrochen! Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB "
+                               "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre "
+                               "hinterlassen. Ein Lesen der Konfiguration aus dem KRB gibt sie frei.";
+    krbsw_test::TempDir dir;
+    const std::string speicher = dir.file("speicher.dump");
+    {
+        Stapellauf l(dir.path(), "verloren", {"--drop-after", "35", "--dump", speicher});
+        ASSERT_TRUE(l.Bereit());
+        l.Schreiben(VieleGruppen());
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendigGesperrt);
+    }
+    ASSERT_NE(batch_process::Lesen(speicher).find("\nlock 21845\n"), std::string::npos) << batch_process::Lesen(speicher);
+    Stapellauf l(dir.path(), "danach", {"--load", speicher});
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(VieleGruppen());
+    EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-2");
+    EXPECT_EQ(l.Zeilen()[6], belegt);
+    // The way the lines name: a read of the controller.
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+               "/DEFAULT:DIRECTORY=" + dir.path().string(), "/LANGUAGE:GERMAN"});
+    EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-2");
+    EXPECT_EQ(l.Zeilen()[6], GesperrtGelesen(dir.file("KRB-SIM SN123456.CSV"), true));
+    l.Schreiben(VieleGruppen());
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "1");
+    EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
 }
 
 }  // namespace
