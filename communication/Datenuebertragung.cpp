@@ -20,6 +20,22 @@ namespace {
 // A stop signal is told once per run: by the transfer it cancelled, or by the run's next step.
 bool haltGemeldet = false;
 
+// The batch lines of a write that ended before its end: the controller holds part of the new
+// configuration, and with the second one perhaps still the write's lock.
+constexpr const char* kUnvollstaendig =
+    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine unvollst\xE4" "ndige "
+    "Konfiguration! Sie muss erneut in den KRB geschrieben werden!";
+constexpr const char* kUnvollstaendigGesperrt =
+    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine unvollst\xE4" "ndige "
+    "Konfiguration! Sie muss erneut in den KRB geschrieben werden! Seine Sperre f\xFC" "r die \xDC" "bertragung ist "
+    "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
+    "aus dem KRB gibt sie frei.";
+// A read that went past a lock standing for a transfer into the controller, in the window.
+constexpr const char* kGelesenTrotzSperre =
+    "Der KRB war f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene "
+    "\xDC" "bertragung hat die Sperre hinterlassen.\nDie gelesene Konfiguration ist m\xF6" "glicherweise "
+    "unvollst\xE4" "ndig! Das Lesen hat die Sperre freigegeben.";
+
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
 
 // The name of the connection file without folder and extension.
@@ -108,6 +124,12 @@ bool AnhaltenMelden() {
     return true;
 }
 
+void AnhaltenMelden(const std::string& zeile) {
+    haltGemeldet = true;
+    ErgebnisFehler(Ergebnis, ErgebnisAbgebrochen, zeile);
+    AddLogLine(zeile);
+}
+
 uint32_t KonfigurationElementanzahl(const TKonfiguration& k) {
     return static_cast<uint32_t>(k.Kanaele.anzahl() + k.Gruppen.anzahl() + k.Schaltvorgaenge.anzahl() +
                                  k.Tagesprogramme.anzahl() + k.Wochenprogramme.anzahl() + k.Ausnahmetage.anzahl());
@@ -145,19 +167,27 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
+    } else {
+        ergebnis = KonfigurationLesen(Konfiguration);
+    }
+    const TUebertragungsbefund& befund = LetzterUebertragungsbefund();
+    // What went over stays done, whatever stopped the transfer after it.
+    const bool uebernommen = ergebnis && befund.Uebernommen;
+    if (schreiben && uebernommen) {
         // The configuration is in the controller: a batch run says so before the time-master step,
-        // so that a step that fails there (a link lost on the way) is told after it, not instead.
-        if (ergebnis && !Abbruch && KommandozeileSchreiben) {
+        // so that a step that fails there (a link lost on the way, a stop) is told after it, not
+        // instead.
+        if (KommandozeileSchreiben) {
             const std::string zeile = Batchzeile(
                 "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde erfolgreich "
                 "ausgef\xFC" "hrt!");
             ErgebnisOk(Ergebnis, zeile, 1);
             AddLogLine(zeile);
         }
-        if (ergebnis && !Abbruch) ErsetzteNamenMelden();
-        // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves are
-        // visited only after a write that ran to its end.
-        if (ergebnis && !Abbruch && !KRPZeitmasterAktivieren()) {
+        ErsetzteNamenMelden();
+        // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves it
+        // leaves unvisited are listed.
+        if (!KRPZeitmasterAktivieren()) {
             const std::string text = tr(
                 "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\n"
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
@@ -169,15 +199,16 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                 MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
             }
         }
-    } else {
-        ergebnis = KonfigurationLesen(Konfiguration);
+        // A stop that came after the configuration went over follows its OK line.
+        if (Kommandozeilenbetrieb) AnhaltenMelden();
     }
-    if (ergebnis && !Abbruch && maximum >= 0) position(maximum);
+    if (ergebnis && (!Abbruch || uebernommen) && maximum >= 0) position(maximum);
 
     aus.Ergebnis = ergebnis;
     aus.Belegt = belegt;
-    aus.Abgebrochen = ergebnis && Abbruch;
-    aus.Unvollstaendig = schreiben && KonfigurationTeilweiseGeschrieben();
+    aus.Abgebrochen = ergebnis && Abbruch && !uebernommen;
+    aus.Unvollstaendig = schreiben && befund.TeilweiseGeschrieben;
+    aus.SperreVorgefunden = befund.SperreVorgefunden;
     // A link lost on the way is the cause: its line comes first, whatever failed because of it.
     if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
         VerbindungsverlustMelden();
@@ -200,12 +231,28 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         }
     } else if (ergebnis) {
         status(richtung + tr("wurde erfolgreich abgeschlossen!"), TStatusfarbe::Gruen);
+        // A read past a lock that stood for a transfer into the controller: the window says so
+        // before the configuration is shown (a batch run's read job tells it in its result).
+        if (!schreiben && uebernommen && befund.SperreVorgefunden && !Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kGelesenTrotzSperre), mtWarnung, 0, mbOK);
     } else if (belegt) {
         status(tr("Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!"), TStatusfarbe::Rot);
+        // A lock that stood the whole wait: another transfer, or one that was interrupted and left it.
         if (KommandozeileSchreiben)
-            Batchfehler("FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung "
-                        "\"%s\" abgebrochen!",
+            Batchfehler(befund.SperreVorgefunden
+                            ? "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
+                              "Verbindung \"%s\" abgebrochen! Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB "
+                              "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre "
+                              "hinterlassen. Ein Lesen der Konfiguration aus dem KRB gibt sie frei."
+                            : "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
+                              "Verbindung \"%s\" abgebrochen!",
                         -2);
+        else if (befund.SperreVorgefunden && !Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr("Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder "
+                             "eine unterbrochene \xDC" "bertragung hat die Sperre hinterlassen.\n"
+                             "Ein Lesen der Konfiguration aus dem KRB gibt die Sperre frei. Es ersetzt die Konfiguration "
+                             "im Programm: Speichern Sie sie vorher."),
+                          mtWarnung, 0, mbOK);
     } else {
         status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)
@@ -213,17 +260,27 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                         "sind Fehler aufgetreten!",
                         -1);
     }
-    // A write that ended before its end: the controller holds part of the new configuration.
+    // A write that ended before its end: the controller holds part of the new configuration, and
+    // perhaps still the lock of the write.
     if (aus.Unvollstaendig) {
         if (KommandozeileSchreiben) {
-            Batchfehler("FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine "
-                        "unvollst\xE4" "ndige Konfiguration! Sie muss erneut in den KRB geschrieben werden!",
-                        -1);
+            Batchfehler(befund.SperreHinterlassen ? kUnvollstaendigGesperrt : kUnvollstaendig, -1);
         } else if (!Kommandozeilenbetrieb) {
-            MsgDlg.Zeigen(tr("Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
-                             "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
+            MsgDlg.Zeigen(tr(befund.SperreHinterlassen
+                                 ? "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
+                                   "Die Konfiguration muss erneut in den KRB geschrieben werden!\n"
+                                   "Seine Sperre f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt; ein "
+                                   "Lesen der Konfiguration aus dem KRB gibt sie frei. Es ersetzt die Konfiguration im "
+                                   "Programm: Speichern Sie sie vorher."
+                                 : "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
+                                   "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
                           mtWarnung, 0, mbOK);
         }
     }
     return aus;
+}
+
+void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen) {
+    if (!KommandozeileSchreiben) return;
+    ErgebnisOffenSetzen(Ergebnis, schreibtTabellen ? Batchzeile(kUnvollstaendigGesperrt) : std::string());
 }

@@ -25,6 +25,9 @@ struct TUebertragungsausgang {
     bool Abgebrochen = false;
     // A write that began on the tables and did not take the configuration over.
     bool Unvollstaendig = false;
+    // The write lock stood for a transfer into the controller the whole wait: a write gave up; a read
+    // went on past it, freed it at its end, and what it read may be part old, part new.
+    bool SperreVorgefunden = false;
     std::string Statustext;
     TStatusfarbe Farbe = TStatusfarbe::Knopfflaeche;
 };
@@ -50,6 +53,14 @@ bool VerbindungsverlustMelden();
 // A stop signal came (stop_signals.h): the run's line "FEHLER: Der Lauf wurde durch das Signal ...
 // angehalten!" with -3, unless the transfer it cancelled named it already. False while none came.
 bool AnhaltenMelden();
+// A step that a stop signal cut short tells the stop in a line of its own (with the stop's code), in
+// place of the run's stop line.
+void AnhaltenMelden(const std::string& zeile);
+
+// While a batch write puts its tables into the controller: the line that a fault ending the run
+// before the write ends adds to the result (the incomplete configuration it leaves, and the lock).
+// The write calls it with true when it begins on the tables and with false when it has ended.
+void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen);
 
 // Pause before the write (message-pumping; tests may shorten it).
 extern uint32_t DatenuebertragungVorpauseMs;

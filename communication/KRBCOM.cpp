@@ -7,6 +7,7 @@
 #include "controller_values.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
+#include "stop_signals.h"
 #include "swtools10.h"
 
 TKRBCOMZeiten KRBCOMZeiten;
@@ -88,11 +89,14 @@ enum class Box {
     Keine,
 };
 
+// The tries of one access. Once a stop signal has come, a failed try is not repeated: the stop cut
+// the access short (StatusAbbruch), whatever the job reported.
 int Versuchen(bool lesen, int versuche) {
     int status = 0;
     for (int i = 0; i < versuche; ++i) {
         status = lesen ? Sockel->Lesen() : Sockel->Schreiben();
         if (status == 0) break;
+        if (stop_signals::Received() != 0) return StatusAbbruch;
     }
     return status;
 }
@@ -165,6 +169,8 @@ int HandshakeSchreiben(uint16_t parameter, uint16_t wert) {
         for (;;) {
             status = Sockel->Schreiben();
             if (status == 0) return 0;
+            // A stopped run waits out busy answers only while its release time lasts.
+            if (stop_signals::ReleaseTimeOver()) return StatusAbbruch;
             if (status / 256 == KRBFehlerBelegt) {
                 ++belegt;
                 Warten(KRBCOMZeiten.BelegtWartenMs);
@@ -173,6 +179,7 @@ int HandshakeSchreiben(uint16_t parameter, uint16_t wert) {
                 break;
             }
         }
+        if (stop_signals::Received() != 0) return StatusAbbruch;
         if (Kommandozeilenbetrieb) return status;
         if (!WiederholenAnbieten(status, false)) return status;
     }
@@ -897,6 +904,8 @@ bool GeraeteSuchen() {
     Zugriff z;
     if (!z.Bereit()) return false;
     for (uint8_t a = 1; a <= 8; ++a) {
+        // A stop ends the search where it is.
+        if (Abbruch) break;
         Sockel->Leeren();
         Punkt(GeraetebeschreibungKRB, a, ParKennung);
         if (Versuchen(true, 1) != 0) continue;

@@ -112,6 +112,22 @@ int LetzterUebertragungsstatus();
 // the configuration over (a cancel, a failure, a lost link), so the controller holds part of the new
 // configuration and part of the old one.
 bool KonfigurationTeilweiseGeschrieben();
+// What the last KonfigurationLesen or KonfigurationSchreiben found and left beyond its result.
+struct TUebertragungsbefund {
+    // The write began on the tables and did not take the configuration over.
+    bool TeilweiseGeschrieben = false;
+    // The configuration went over: the write's commit was answered (older firmware: its tables were
+    // all written), or the read's tables all replaced the record.
+    bool Uebernommen = false;
+    // The write lock (100) stood for a transfer into the controller for the whole wait: another
+    // transfer is writing, or an interrupted one left the lock. A write gave up (busy); a read went
+    // on, so the configuration it read may be part old, part new, and its end freed the lock.
+    bool SperreVorgefunden = false;
+    // The write took the lock and could not free it (no commit and no release answered): the
+    // controller refuses writes until a read of its configuration frees the lock.
+    bool SperreHinterlassen = false;
+};
+const TUebertragungsbefund& LetzterUebertragungsbefund();
 
 // Shows the log window (installed by the window that owns it); without a hook nothing is shown.
 void LogfensterZeigenHookSetzen(std::function<void()> hook);

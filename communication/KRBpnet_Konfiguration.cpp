@@ -21,7 +21,7 @@ constexpr int kBereitUhr = 3;
 constexpr std::size_t kMaxKRP = 125;
 
 int letzterStatus = 0;
-bool teilweiseGeschrieben = false;
+TUebertragungsbefund befund;
 std::function<void()> logfensterZeigen;
 
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
@@ -31,42 +31,56 @@ void Nachrichten() { Warten(0); }
 
 bool Erfolgreich(int status) { return status == 0 || status == StatusAbbruch; }
 
-// The lock handshake; the status of the last access, belegt when a half timed out. A failed read
-// ends the handshake with its own status.
-int Sperrhandshake(bool& belegt) {
-    belegt = false;
-    uint16_t wert = 0;
-    bool ueberschritten = false;
-    int status = 0;
+// Waits until the write lock (100) reads 0, at most SperreSekunden; wert is the value read last. A
+// failed read ends the wait with its status, a cancel (Abbruch) with StatusAbbruch.
+int SperreAbwarten(uint16_t& wert) {
     StoppuhrStarten(kSperrUhr);
-    do {
-        status = SperreLesen(wert);
+    for (;;) {
+        const int status = SperreLesen(wert);
         if (status != 0) return status;
-        if (wert != 0) Warten(Uebertragungszeiten.SperrpauseMs);
-        ueberschritten = StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden;
-    } while (wert != 0 && !ueberschritten);
+        if (wert == 0) return 0;
+        if (!Warten(Uebertragungszeiten.SperrpauseMs)) return StatusAbbruch;
+        if (StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden) return 0;
+    }
+}
+
+// The lock handshake; the status of the last access, belegt when a half timed out. A failed read
+// ends the handshake with its own status, a cancel with StatusAbbruch. angefordert: the request (85)
+// was sent; vorgefunden: the lock stood for another transfer the whole first half.
+int Sperrhandshake(bool& belegt, bool& angefordert, bool& vorgefunden) {
+    belegt = angefordert = vorgefunden = false;
+    uint16_t wert = 0;
+    int status = SperreAbwarten(wert);
+    if (status != 0) return status;
     if (wert != 0) {
-        belegt = true;
+        belegt = vorgefunden = true;
         return 0;
     }
+    // A cancel while the lock was awaited asks for nothing.
+    if (Abbruch) return StatusAbbruch;
+    angefordert = true;
     status = SperreSchreiben(HandshakeAnfordern);
     if (status != 0) return status;
     StoppuhrStarten(kSperrUhr);
+    bool ueberschritten = false;
     do {
         status = SperreLesen(wert);
         if (status != 0) return status;
-        Warten(Uebertragungszeiten.SperrpauseMs);
+        if (!Warten(Uebertragungszeiten.SperrpauseMs)) return StatusAbbruch;
         ueberschritten = StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden;
     } while (wert != HandshakeGesetzt && !ueberschritten);
     belegt = wert != HandshakeGesetzt;
     return 0;
 }
 
-// Best-effort release of the write lock after a failure or a cancel. A connection that is gone
-// carries nothing: the failure was reported once, and no further request or box follows.
-void SchreibsperreFreigeben(bool alt) {
-    if (!Kommunikation || !Kommunikation->IstVerbunden()) return;
-    if (SperreSchreiben(0) == 0 && !alt) GeraetBereitAbwarten();
+// Best-effort release of the write lock after a failure or a cancel; true when the lock was freed. A
+// connection that is gone carries nothing: the failure was reported once, and no further request or
+// box follows.
+bool SchreibsperreFreigeben(bool alt) {
+    if (!Kommunikation || !Kommunikation->IstVerbunden()) return false;
+    if (SperreSchreiben(0) != 0) return false;
+    if (!alt) GeraetBereitAbwarten();
+    return true;
 }
 
 void Melden(int status, bool lesen) {
@@ -94,16 +108,27 @@ void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
 
 int LetzterUebertragungsstatus() { return letzterStatus; }
 
-bool KonfigurationTeilweiseGeschrieben() { return teilweiseGeschrieben; }
+bool KonfigurationTeilweiseGeschrieben() { return befund.TeilweiseGeschrieben; }
+
+const TUebertragungsbefund& LetzterUebertragungsbefund() { return befund; }
 
 void LogfensterZeigenHookSetzen(std::function<void()> hook) { logfensterZeigen = std::move(hook); }
 
 bool KonfigurationLesen(TKonfiguration& konfiguration) {
     TUebertragungLaeuft laeuft;
+    befund = {};
     // The tables go into a copy; the record takes it over only when everything was read.
     auto neu = std::make_unique<TKonfiguration>(konfiguration);
-    int status = LesesperreSchreiben(HandshakeGesetzt);
-    Nachrichten();
+    // A transfer into the controller holds the write lock: the read waits for it as a write does. A
+    // lock that stays is read past (the read's end frees it, the way out of a lock that an unfinished
+    // write left), and the caller learns it: what the read finds may be part old, part new.
+    uint16_t sperre = 0;
+    int status = SperreAbwarten(sperre);
+    if (status == 0) {
+        befund.SperreVorgefunden = sperre != 0;
+        if (!Abbruch) status = LesesperreSchreiben(HandshakeGesetzt);
+        Nachrichten();
+    }
     const bool gesperrt = status == 0;
     bool vollstaendig = false;
     if (gesperrt && !Abbruch) {
@@ -138,36 +163,52 @@ bool KonfigurationLesen(TKonfiguration& konfiguration) {
             vollstaendig = status == 0 && !Abbruch;
         }
     }
-    if (Erfolgreich(status)) {
+    if (gesperrt && Erfolgreich(status)) {
         // The read ends by freeing 100, not 104.
         status = SperreSchreiben(0);
     } else if (gesperrt) {
         Melden(status, true);
         SperreSchreiben(0);
     }
-    if (status == 0 && vollstaendig) konfiguration = *neu;
+    if (status == 0 && vollstaendig) {
+        konfiguration = *neu;
+        befund.Uebernommen = true;
+    }
     letzterStatus = status;
     return Erfolgreich(status);
 }
 
-bool SchreibsperreAnfordern(bool& belegt) { return Sperrhandshake(belegt) == 0; }
+bool SchreibsperreAnfordern(bool& belegt) {
+    bool angefordert = false, vorgefunden = false;
+    return Sperrhandshake(belegt, angefordert, vorgefunden) == 0;
+}
 
 bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     TUebertragungLaeuft laeuft;
     const bool alt = FirmwareUnter("1.11");
     int status = 0;
     belegt = false;
-    teilweiseGeschrieben = false;
+    befund = {};
+    // Stopped before it began: nothing is written.
+    if (Abbruch) {
+        letzterStatus = StatusAbbruch;
+        return true;
+    }
     if (alt) {
         status = SperreSchreiben(HandshakeGesetzt);
     } else {
-        status = Sperrhandshake(belegt);
-        if (status != 0 || belegt) {
+        bool angefordert = false;
+        status = Sperrhandshake(belegt, angefordert, befund.SperreVorgefunden);
+        // Cancelled (or stopped) before the lock was asked for: nothing was written, nothing is held.
+        const bool nichtsAngefordert = status == StatusAbbruch && !angefordert;
+        if (nichtsAngefordert || (status != 0 && status != StatusAbbruch) || belegt) {
             letzterStatus = status;
-            return false;
+            return nichtsAngefordert;
         }
     }
-    const bool gesperrt = status == 0;
+    // The lock is held, or its request may have reached the controller before a cancel: the end
+    // steps below free it.
+    const bool gesperrt = Erfolgreich(status);
     Nachrichten();
     belegt = false;
     const auto weiter = [&] {
@@ -180,6 +221,7 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     bool begonnen = false;
     if (status == 0 && !Abbruch) {
         begonnen = true;
+        UnvollstaendigeKonfigurationVormerken(true);
         status = KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl()));
     }
     if (weiter()) status = GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele);
@@ -190,28 +232,34 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
 
     if (status == 0 && Abbruch) status = StatusAbbruch;
     bool uebernommen = false;
+    // The lock freed at the end: by the commit, or by the release.
+    bool frei = false;
     if (Erfolgreich(status)) {
         Warten(Uebertragungszeiten.TabellenpauseMs);
         if (alt) {
             // Older firmware takes the tables as they are written.
             uebernommen = status == 0;
             status = SperreSchreiben(0);
+            frei = status == 0;
         } else if (status == StatusAbbruch) {
-            SchreibsperreFreigeben(false);
+            frei = SchreibsperreFreigeben(false);
         } else {
             status = UebernahmeSchreiben(HandshakeGesetzt);
-            uebernommen = status == 0;
+            uebernommen = frei = status == 0;
             if (status != 0) {
                 // A commit that did not arrive: the configuration is not taken over.
                 Melden(status, false);
-                SchreibsperreFreigeben(false);
+                frei = SchreibsperreFreigeben(false);
             }
         }
     } else if (gesperrt) {
         Melden(status, false);
-        SchreibsperreFreigeben(alt);
+        frei = SchreibsperreFreigeben(alt);
     }
-    teilweiseGeschrieben = begonnen && !uebernommen;
+    befund.TeilweiseGeschrieben = begonnen && !uebernommen;
+    befund.Uebernommen = uebernommen;
+    befund.SperreHinterlassen = gesperrt && !frei;
+    if (begonnen) UnvollstaendigeKonfigurationVormerken(false);
     letzterStatus = status;
     return Erfolgreich(status);
 }
@@ -224,6 +272,8 @@ bool GeraetBereitAbwarten() {
     StoppuhrStarten(kBereitUhr);
     do {
         status = BereitLesen(wert);
+        // A stop of the run whose release time is over.
+        if (status == StatusAbbruch) break;
         Warten(Uebertragungszeiten.BereitpauseMs);
         ueberschritten = StoppuhrLesen(kBereitUhr) > Uebertragungszeiten.BereitSekunden;
     } while (!(status == 0 && wert == 0) && !ueberschritten);
@@ -246,10 +296,21 @@ std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration
 bool KRPZeitmasterAktivieren() {
     const std::vector<uint8_t> adressen = KRPBusadressenErmitteln(Konfiguration);
     bool allesOk = true;
-    std::vector<uint8_t> nichtAktiviert, keineVerbindung;
-    for (uint8_t a : adressen) {
+    std::vector<uint8_t> nichtAktiviert, keineVerbindung, nichtGeprueft;
+    for (std::size_t i = 0; i < adressen.size(); ++i) {
+        const uint8_t a = adressen[i];
+        // A cancel (a stop of the run) leaves this slave and the ones after it unvisited.
+        const auto angehalten = [&](int status) {
+            if (status != StatusAbbruch && !Abbruch) return false;
+            nichtGeprueft.assign(adressen.begin() + static_cast<std::ptrdiff_t>(i), adressen.end());
+            allesOk = false;
+            return true;
+        };
+        if (angehalten(0)) break;
         bool ein = false;
-        if (KRPZeitmasterLesen(a, ein) != 0) {
+        int status = KRPZeitmasterLesen(a, ein);
+        if (angehalten(status)) break;
+        if (status != 0) {
             keineVerbindung.push_back(a);
             allesOk = false;
             continue;
@@ -261,13 +322,17 @@ bool KRPZeitmasterAktivieren() {
             allesOk = false;
             continue;
         }
-        if (KRPZeitmasterSchreiben(a, true) != 0) {
+        status = KRPZeitmasterSchreiben(a, true);
+        if (angehalten(status)) break;
+        if (status != 0) {
             nichtAktiviert.push_back(a);
             allesOk = false;
             continue;
         }
         // Only a read-back showing the switch counts; anything else is a slave not reached.
-        if (KRPZeitmasterLesen(a, ein) == 0 && ein) {
+        status = KRPZeitmasterLesen(a, ein);
+        if (status == StatusAbbruch && angehalten(status)) break;
+        if (status == 0 && ein) {
             if (!Kommandozeilenbetrieb)
                 MsgDlg.Zeigen(Format(tr("Zeitmasterbetrieb im KRP an Bus-Adresse %d erfolgreich aktiviert!").c_str(), a),
                               mtInformation, 0, mbOK);
@@ -280,5 +345,8 @@ bool KRPZeitmasterAktivieren() {
     }
     KRPListeMelden("Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\n%s", nichtAktiviert);
     KRPListeMelden("Keine Verbindung zu folgenden KRPs:\n%s", keineVerbindung);
+    // The step was cut short: a stop of the run is told first, then the slaves it left.
+    if (!nichtGeprueft.empty() && Kommandozeilenbetrieb) AnhaltenMelden();
+    KRPListeMelden("Der Zeitmasterbetrieb wurde bei folgenden KRPs nicht gepr\xFC" "ft:\n%s", nichtGeprueft);
     return allesOk;
 }

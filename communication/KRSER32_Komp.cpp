@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "stop_signals.h"
 #include "swtools10.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool TKRSER32::AuftragVorbereiten(uint8_t knoten, uint16_t swNr, uint16_t offset
     // A call that gave up may have left the job listed until the queue's next sweep.
     const auto frist = std::chrono::steady_clock::now() + kFreigabeWartezeit;
     while (IstEingereiht(*auftrag_)) {
-        if (std::chrono::steady_clock::now() >= frist) return false;
+        if (std::chrono::steady_clock::now() >= frist || stop_signals::ReleaseTimeOver()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     auftrag_->KnotenSetzen(knoten);

@@ -120,6 +120,9 @@ public:
     // The first listed job with this transaction number, or nullptr.
     TAuftrag* AuftragSuchen(uint16_t transaktion) const;
 
+    // Gives up a listed job its caller no longer waits for: cancelled (-23), off the list and away
+    // from the protocol, as AuftragFreigeben does, but the caller keeps it.
+    void AuftragAufgeben(TAuftrag& job) { Abmelden(&job); }
     // Cancels the job, waits (FreigabeWartezeit at most) until it has left the list, takes it off
     // the list and away from the protocol, then frees it and empties the pointer.
     template <class T>

@@ -1,5 +1,6 @@
 #include "obj_Verbindung.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "obj_msgdlg.h"
 #include "program_folder.h"
 #include "safe_file.h"
+#include "stop_signals.h"
 #include "text_file.h"
 #include "swtools10.h"
 
@@ -48,13 +50,15 @@ bool WartenBis(P bedingung, Clock::time_point frist) {
     return true;
 }
 
-// Waits for the job as the queue's WaitForJob does, in slices, so that the windows stay painted.
+// Waits for the job as the queue's WaitForJob does, in slices, so that the windows stay painted. A
+// stop of the run ends the wait at its release deadline (stop_signals.h), whatever the frist.
 template <class P>
 bool AufAuftragWarten(TAuftragsVerwaltung& queue, const TAuftrag& job, P bedingung, Clock::time_point frist,
                       TAuftragsVerwaltung::Warteziel ziel, platform::BlockingWait& warten) {
     for (;;) {
-        if (queue.WaitForJob(job, bedingung, platform::BlockingWait::SliceEnd(frist), ziel)) return true;
-        if (Clock::now() >= frist) return false;
+        const Clock::time_point ende = std::min(frist, stop_signals::ReleaseDeadline());
+        if (queue.WaitForJob(job, bedingung, platform::BlockingWait::SliceEnd(ende), ziel)) return true;
+        if (Clock::now() >= ende) return false;
         warten.Idle();
     }
 }
@@ -376,6 +380,8 @@ void TVerbindung::KnotenVorgabeSetzen(uint8_t knoten) {
 
 int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
     if (!queue_) return kAuftragVerbindungZu;
+    // A stopped run whose time to release the controller is over sends nothing more.
+    if (stop_signals::ReleaseTimeOver()) return kAuftragAbgebrochen;
     using Ziel = TAuftragsVerwaltung::Warteziel;
     const int uhr = StoppuhrBelegen();
     KnotenVorgabeSetzen(0);
@@ -384,10 +390,11 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
     uint32_t zeitlimit = 0;
     queue_->ModifyJob([&] { zeitlimit = job.Zeitlimit; });
     // A job still listed from an earlier call that gave up leaves the list at the next sweep.
-    const auto abgemeldet = Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist;
+    const auto abgemeldet = std::min(Clock::now() + std::chrono::milliseconds(zeitlimit) + Sendefrist,
+                                     stop_signals::ReleaseDeadline());
     while (!queue_->WaitUntilUnlisted(job, platform::BlockingWait::SliceEnd(abgemeldet)) && Clock::now() < abgemeldet)
         warten.Idle();
-    int ergebnis = queue_->AuftragEinreihen(&job);
+    int ergebnis = stop_signals::ReleaseTimeOver() ? kAuftragAbgebrochen : queue_->AuftragEinreihen(&job);
     if (ergebnis >= 0) {
         if (uhr > 0) StoppuhrStarten(uhr);
         // The request goes out from here when the protocol is free; else the worker sends it.
@@ -402,7 +409,7 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
                                             Ziel::Versand, warten);
         // A job being handed over is on its way out, even while the protocol first waits out the
         // late answers of a job it gave up.
-        while (!ausgegangen && queue_->InVergabe(job))
+        while (!ausgegangen && queue_->InVergabe(job) && !stop_signals::ReleaseTimeOver())
             ausgegangen = AufAuftragWarten(*queue_, job, gesendet,
                                            platform::BlockingWait::SliceEnd(Clock::time_point::max()), Ziel::Versand,
                                            warten);
@@ -414,9 +421,12 @@ int TVerbindung::AuftragAusfuehren(TAuftrag& job) {
         }
         // Once sent, the job ends with its answer, a failure, or the queue's time-out handling
         // after its last retry; a retried job is waited for, never queued a second time.
-        AufAuftragWarten(
+        const bool beendet = AufAuftragWarten(
             *queue_, job, [](const TAuftrag& j) { return j.Status == kAuftragFertig || j.Status < 0; },
             Clock::time_point::max(), Ziel::Antwort, warten);
+        // A stopped run gives its job up at the release deadline: off the list and away from the
+        // protocol, whose answer then finds no job.
+        if (!beendet) queue_->AuftragAufgeben(job);
         const TAuftragsStatus s = job.Status;
         if (s < 0) ergebnis = s;
         else if (job.Dienst == kDienstPnet && job.Laenge() == 0) ergebnis = kLeseantwortOhneDaten;

@@ -60,8 +60,7 @@ void KrbvarInitialisieren() {
     // Sprache exists from the program's start on.
     Programmverzeichnis = PfadOhneTrenner(platform::ProgramFolder()) + "/";
     Logdateiname = Programmverzeichnis + DateinameOhneEndung(platform::ProgramPathWithExtension("")) + ".LOG";
-    // A stale result of an earlier run must not pass for this run's.
-    ErgebnisdateiLeeren();
+    // (The result file of an earlier run is emptied by the program's very first step.)
     Ergebnis = TRESULT{};
     Geraeteinfo.Modell.clear();
     Geraeteinfo.Firmwareversion.clear();

@@ -19,6 +19,8 @@ struct Woerterbuch {
     TMyStringList liste;
     std::string sprachcode;
     bool geladen = false;
+    // The language last written (SpracheSchreiben), whether or not the INI file took it.
+    std::string laufcode;
     // The test switch and the keys it noted.
     bool fehlendeAufzeichnen = false;
     std::vector<std::string> fehlende;
@@ -152,7 +154,7 @@ std::vector<std::string> TTxtSprache::FehlendeSchluessel() { return woerterbuch(
 
 void TTxtSprache::WoerterbuchLaden(bool force) {
     Woerterbuch& w = woerterbuch();
-    w.sprachcode = SpracheLesen();
+    w.sprachcode = Sprachcode();
     w.geladen = true;
     std::vector<std::string> zeilen;
     int fehler = 0;
@@ -172,7 +174,7 @@ bool TTxtSprache::WoerterbuchSpeichern() {
         // Nothing was ever loaded: the dictionary on disk is kept and only the texts recorded since
         // the start are added to it.
         if (zeilen.empty()) return true;
-        code = SpracheLesen();
+        code = Sprachcode();
         int fehler = 0;
         std::vector<std::string> datei;
         zeilenLesen(Woerterbuchdatei(code), datei, fehler);
@@ -210,7 +212,16 @@ std::string TTxtSprache::SpracheLesen() {
     return code;
 }
 
+std::string TTxtSprache::Sprachcode() {
+    const std::string& lauf = woerterbuch().laufcode;
+    return lauf.empty() ? SpracheLesen() : lauf;
+}
+
 void TTxtSprache::SpracheSchreiben(int sprachNr) {
+    // The program speaks it from now on, also when the INI file cannot keep it (write-protected, in a
+    // folder that takes no file).
+    if (sprachNr == 0) woerterbuch().laufcode = "DEU";
+    if (sprachNr == 1) woerterbuch().laufcode = "ENG";
     TIni_file ini(IniDatei());
     if (ini.IsReadOnly()) return;
     if (sprachNr == 0)
@@ -219,7 +230,7 @@ void TTxtSprache::SpracheSchreiben(int sprachNr) {
         ini.WriteString(IniSektion(), "LANGUAGE", "ENG");
 }
 
-bool TTxtSprache::IstFremdsprache() { return SpracheLesen() != "DEU"; }
+bool TTxtSprache::IstFremdsprache() { return Sprachcode() != "DEU"; }
 
 bool TTxtSprache::IstEnglisch(const std::string& text) { return Grossbuchstaben(Trimmen(text)) == "ENGLISH"; }
 
@@ -318,6 +329,8 @@ void TxtSpracheInitialisieren() {
     w.liste.Zeilen.clear();
     w.sprachcode.clear();
     w.geladen = false;
+    // The INI file speaks for the language until the command line's evaluation gives the run's own.
+    w.laufcode.clear();
 }
 
 std::string Tx(const std::string& text) { return Sprache.Uebersetzen(text); }

@@ -43,7 +43,7 @@ public:
     // The translation of the German text g; see the .cpp for the rules.
     std::string Uebersetzen(const std::string& g);
 
-    // Takes the language code from SpracheLesen and remembers it for the next save; loads the list
+    // Takes the language code (Sprachcode) and remembers it for the next save; loads the list
     // from the dictionary of that code when it is empty or force is set; a missing dictionary
     // empties the list.
     void WoerterbuchLaden(bool force);
@@ -53,9 +53,12 @@ public:
 
     // The language code of the INI file, "DEU" when there is none; the value is written back.
     virtual std::string SpracheLesen();
-    // Writes "DEU" (0) or "ENG" (1) into the INI file, unless the file is write-protected; other
-    // numbers write nothing. A failed write throws EIniSchreibfehler.
+    // Makes "DEU" (0) or "ENG" (1) the program's language and writes it into the INI file, unless
+    // the file is write-protected; other numbers write nothing. A failed write throws
+    // EIniSchreibfehler; the language is the program's all the same.
     virtual void SpracheSchreiben(int sprachNr);
+    // The program's language code: the one SpracheSchreiben gave last, else the INI file's.
+    std::string Sprachcode();
 
     bool IstFremdsprache();
 

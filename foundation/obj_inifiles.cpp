@@ -17,8 +17,10 @@ int TIni_file::WriteString(const std::string& section, const std::string& key, c
         if (err == 0) return 0;
         if (versuch < kVersuche) WartenBlockierend(static_cast<uint32_t>(Wiederholpause.count()));
     }
+    // In the program's language, piece by piece (the line breaks stay as they are).
     const std::string programm = platform::ProgramPathWithExtension("");
-    const std::string plattform = "Die Datei " + FileName() + " kann nicht geschrieben werden";
-    throw EIniSchreibfehler(Format("Fehler in %s!\n\r%s! Wert \"%s=%s\" in Section [%s]:\n\r%s (Fehlercode %d)",
-                                   programm, plattform, key, value, section, SystemfehlerText(err), err));
+    throw EIniSchreibfehler(Format(Tx("Fehler in %s!"), programm) + "\n\r" +
+                            Format(Tx("Die Datei %s kann nicht geschrieben werden!"), FileName()) + " " +
+                            Format(Tx("Wert \"%s=%s\" in Section [%s]:"), key, value, section) + "\n\r" +
+                            Format(Tx("%s (Fehlercode %d)"), SystemfehlerText(err), err));
 }

@@ -4,12 +4,26 @@
 // progress window's "Abbrechen": the handler notes the signal and sets Abbruch, so the transfer in
 // progress ends through its release step, no further job starts, and the run ends with its result.
 // The handler is async-signal-safe (it stores into atomics); the waits and steps of the run look at
-// Abbruch and Received. A second stop signal ends the process at once, by the signal's default
-// action.
+// Abbruch and Received.
+//
+// One stop often arrives more than once: timeout(1), systemd and many scripts signal the process and
+// then its whole process group, microseconds apart, and another thread may take the copy. A stop
+// signal within GraceTime of the first is therefore the same stop; only a later one ends the process
+// at once, by the signal's default action.
+//
+// A stopped run has ReleaseTime from its stop on to release the controller (the job in flight
+// answered, the lock freed); from then on no job goes out and no wait for one lasts, so that the run
+// ends, with its result, within two seconds of the signal.
 
+#include <chrono>
 #include <string>
 
 namespace stop_signals {
+
+// Copies of one stop arrive within this time of the first.
+inline constexpr std::chrono::milliseconds GraceTime{2000};
+// What a stopped run may spend on the controller after its stop.
+inline constexpr std::chrono::milliseconds ReleaseTime{1000};
 
 // Installs the handlers of SIGTERM, SIGHUP and SIGINT; once per process. An inherited "ignore" of
 // SIGTERM and SIGINT is replaced (a run started in the background of a script must still stop when
@@ -17,8 +31,19 @@ namespace stop_signals {
 // could not be set up.
 bool Install();
 
+// Gives the signals their default actions back (a windowed run, which they end as any program). A
+// stop that came while the handlers stood ends the process now, as it would have without them.
+void Withdraw();
+
 // The first stop signal received; 0 while none came.
 int Received();
+
+// When the controller must have been released: ReleaseTime after the stop; the end of time while
+// none came.
+std::chrono::steady_clock::time_point ReleaseDeadline();
+
+// A stop came and its release time is over: nothing more goes to the controller.
+bool ReleaseTimeOver();
 
 // The signal's name ("SIGTERM"); "SIGNAL" for one that is no stop signal.
 const char* Name(int signal);

@@ -210,7 +210,8 @@ bool Warten(uint32_t milliseconds);
 // Sleeps in 1 ms steps until the time has run; always true. Processes no window messages.
 bool WartenBlockierend(uint32_t milliseconds);
 
-// Start-up of the helpers: all stopwatches free but the reserved one, Abbruch false.
+// Start-up of the helpers: all stopwatches free but the reserved one, Abbruch false unless a stop
+// signal came (stop_signals.h).
 void Swtools10Initialisieren();
 
 // ---------------------------------------------------------------------------------------------------

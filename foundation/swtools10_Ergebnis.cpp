@@ -81,6 +81,11 @@ bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung,
     return FehlerNotieren(ergebnis, code, meldung, zweitcode);
 }
 
+void ErgebnisOffenSetzen(TRESULT& ergebnis, const std::string& zeile) {
+    std::lock_guard<std::timed_mutex> sperre(g_sperre);
+    ergebnis.Offen = zeile;
+}
+
 TRESULT ErgebnisNachFehler(const TRESULT& ergebnis, int32_t code, const std::string& meldung, int waitMilliseconds) {
     TRESULT kopie;
     std::unique_lock<std::timed_mutex> sperre(g_sperre, std::defer_lock);
@@ -89,6 +94,7 @@ TRESULT ErgebnisNachFehler(const TRESULT& ergebnis, int32_t code, const std::str
         sperre.unlock();
     }
     FehlerNotieren(kopie, code, meldung, 0);
+    if (!kopie.Offen.empty()) FehlerNotieren(kopie, code, kopie.Offen, 0);
     kopie.Ergebniscode = code;
     return kopie;
 }

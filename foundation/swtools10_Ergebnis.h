@@ -25,6 +25,8 @@ struct TRESULT {
     // (code 1 with its text as the message while nothing failed).
     std::vector<TErgebniszeile> Zeilen;
     bool Gewarnt = false;
+    // Not written: the failure a fault adds while a step is unfinished (ErgebnisOffenSetzen).
+    std::string Offen;
 };
 
 // What the message of a run holds (line 7 of the result file), decided here and nowhere else:
@@ -53,11 +55,15 @@ void ErgebnisWarnung(TRESULT& ergebnis, const std::string& text);
 // was the first failure.
 bool ErgebnisFehler(TRESULT& ergebnis, int32_t code, const std::string& meldung, int32_t zweitcode = 0);
 
+// While a step runs whose end the run must not miss (a write into the controller): the failure a
+// fault that ends the run meanwhile adds after its own line; empty when the step has ended.
+void ErgebnisOffenSetzen(TRESULT& ergebnis, const std::string& zeile);
+
 // The record as it would be after a fault that ends the run, for a thread that must not wait for the
 // one that changes it (the fault's handling): a copy taken under the lock, tried for at most the
 // given time (the faulting thread may hold it; the copy is then an empty record). The fault's code
 // is the run's code, whatever came before; the message keeps what the run did, warned and failed,
-// then names the fault.
+// then names the fault and what the fault left unfinished (ErgebnisOffenSetzen).
 TRESULT ErgebnisNachFehler(const TRESULT& ergebnis, int32_t code, const std::string& meldung,
                            int waitMilliseconds = 1000);
 

@@ -11,6 +11,7 @@
 #include "message_hook.h"
 #include "regional.h"
 #include "swtools10.h"
+#include "stop_signals.h"
 
 #include "blocking_wait.h"
 
@@ -175,7 +176,8 @@ std::string TwoDigits(long value) { return Format("%02d", static_cast<int>(value
 
 void Swtools10Initialisieren() {
     ResetStopwatches();
-    Abbruch = false;
+    // A stop signal that came before stays.
+    AbbruchLoeschen();
 }
 
 int StoppuhrBelegen() {

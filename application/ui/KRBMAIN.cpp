@@ -579,6 +579,9 @@ void TForm1::FormDestroy() {
     zerstoert_ = true;
     Timer1->stop();
     StartTimer->stop();
+    // A stop signal that no step has told (it came during the start, or after the last job) ends the
+    // result: a run that was stopped never reads as a run that did all it was asked.
+    if (Kommandozeilenbetrieb) AnhaltenMelden();
     // Settings that were never read are not written over the stored ones.
     // The settings keep the controller's bus address; the spin edit only proposes a new one.
     if (Kommunikation) {

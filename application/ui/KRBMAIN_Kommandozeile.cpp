@@ -9,6 +9,7 @@
 #include "Konfigurationsdatei.h"
 #include "Modal.h"
 #include "clock.h"
+#include "file_names.h"
 #include "log_hook.h"
 #include "monitor.h"
 #include "obj_msgdlg.h"
@@ -32,7 +33,10 @@ void TForm1::KommandozeileJobs() {
 
 void TForm1::SchreibJob() {
     std::string kennzahl;
-    if (!KennzahlHolen(kennzahl)) {
+    const bool gelesen = KennzahlHolen(kennzahl);
+    // A stop before the write: nothing was written, the stop's line tells it.
+    if (Kommandozeilenbetrieb && AnhaltenMelden()) return;
+    if (!gelesen) {
         JobFehler(-1020, Tx("FEHLER: Die Kennzahl konnte nicht vom KRB gelesen werden!"));
         return;
     }
@@ -69,6 +73,28 @@ void TForm1::LeseJob() {
         }
         return;
     }
+    if (aus.SperreVorgefunden) {
+        // The controller was locked for a transfer into it: what the read found may be part old,
+        // part new, so it never takes the place of a file of that name, and the run does not pass.
+        const std::string& datei = Einstellungen.filename;
+        const bool vorhanden = platform::Exists(platform::NativeName(datei));
+        if (!vorhanden && !KonfigurationsdateiSpeichern(datei, Konfiguration)) {
+            JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), datei));
+            return;
+        }
+        JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
+                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
+                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig und ersetzt die Datei "
+                                            "\"%s\" nicht. Das Lesen hat die Sperre freigegeben."
+                                          : "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
+                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
+                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig; sie wurde in \"%s\" "
+                                            "gespeichert. Das Lesen hat die Sperre freigegeben."),
+                             adresse, Verbindungsname(), datei));
+        return;
+    }
     if (!KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
         JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"),
                              Einstellungen.filename));
@@ -95,7 +121,10 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     TForm2& fenster = Fortschrittsfenster();
     ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
-    if (modus == 2) unvollstaendig_ = ok ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
+    // A read past a lock that stood for a transfer into the controller may be part old, part new: it
+    // is stored only when the user says so.
+    if (modus == 2)
+        unvollstaendig_ = ok && !fenster.Ausgang.SperreVorgefunden ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
     return ok;
 }
 
@@ -126,13 +155,25 @@ void TForm1::UhrJob() {
     if (soll < 1.0) soll = platform::LocalNowDateTime();
     std::string station;
     double alt = 0;
-    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || !GeraeteUhrSetzen(soll)) {
-        JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
+    // A stop before the clock is written leaves it as it was.
+    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || Abbruch || !GeraeteUhrSetzen(soll)) {
+        if (!(Kommandozeilenbetrieb && AnhaltenMelden()))
+            JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
         return;
     }
     Warten(static_cast<uint32_t>(UhrRuecklesePauseMs));
     double ist = 0;
-    if (!GeraeteUhrHolen(ist)) {
+    const bool zurueckgelesen = stop_signals::Received() == 0 && GeraeteUhrHolen(ist);
+    if (!zurueckgelesen && stop_signals::Received() != 0) {
+        // The clock is set; the stop came before it was read back: the line says both, with the
+        // stop's code.
+        AnhaltenMelden(Format(Tx("FEHLER: Die Uhr des KRB \"%s\" wurde von %s auf %s gesetzt und wegen des Signals %s "
+                                 "nicht gepr\xFC" "ft!"),
+                              station, DatumZeitText(22, alt), DatumZeitText(22, soll),
+                              stop_signals::Name(stop_signals::Received())));
+        return;
+    }
+    if (!zurueckgelesen) {
         JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!"));
         return;
     }

@@ -421,15 +421,17 @@ void TForm1::B_OnlineClick() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         GeraetOnline = false;
         if (Kommunikation && Kommunikation->Oeffnen()) {
-            // Like the waits for the controller: painted, no input, no timer.
+            // Like the waits for the controller: painted, no input, no timer; a stop of the run ends
+            // it.
             platform::BlockingWait warten;
-            while (Kommunikation->IstImAufbau()) {
+            while (Kommunikation->IstImAufbau() && !Abbruch) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 warten.Idle();
             }
         }
         const bool verbunden = Kommunikation && Kommunikation->IstVerbunden();
         bool identifiziert = false;
+        bool verloren = false;
         if (!verbunden) {
             B_Online->setChecked(false);
             VerbindungsmeldungZeigen(Tx("Fehler beim Verbindungsaufbau"));
@@ -452,14 +454,20 @@ void TForm1::B_OnlineClick() {
             } else if (!Kommandozeilenbetrieb) {
                 MsgDlg.Zeigen(Tx("Kein KRB angeschlossen!"), mtInformation, 0, mbOK);
             }
+            // A link that came up and broke off while the controller was searched or identified.
+            verloren = !Kommunikation->IstVerbunden();
             if (!GeraetOnline) Kommunikation->Schliessen();
         }
-        if (!GeraetOnline && Kommandozeilenbetrieb) {
+        // A stop of the run is its own line: the connection was cut short, not refused.
+        if (!GeraetOnline && Kommandozeilenbetrieb && !AnhaltenMelden()) {
+            // A lost link is the cause and is named first.
+            if (verloren) VerbindungsverlustMelden();
             // One failure, one line: a connection that did not come up says why (its file, the port),
             // one that came up says that the controller was not found behind it.
             // The cause the identification found (a controller that does not answer, an old
             // firmware), or that the search of the bus addresses found no controller.
             std::string ursache = !verbunden       ? (Kommunikation ? Kommunikation->Verbindungsfehler() : std::string())
+                                  : verloren      ? std::string()
                                   : identifiziert ? Verbindungstext()
                                                   : Tx("Kein KRB angeschlossen!");
             if (!ursache.empty()) ursache = " " + ursache;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +48,10 @@ constexpr int32_t AbsturzErgebniscode = -99;
 // main window evaluates the command line for its run, Kommandozeilenbetrieb does not tell yet.
 bool StapellaufVerlangt = false;
 
+// The fault's line of the result file, in the run's language ("FEHLER: %s" translated), made before
+// any fault can need it: the fault's handling translates nothing.
+std::string Absturzzeile = "FEHLER: %s";
+
 // What the crash reporter needs of the program: batch mode, and the result file of a batch run that
 // ends in a fault, so that no stale or missing result survives it.
 void AbsturzmeldungEinrichten(int argc, char** argv) {
@@ -59,12 +64,13 @@ void AbsturzmeldungEinrichten(int argc, char** argv) {
     std::string hinweis;
     KommandozeileAuswerten(hinweis);
     StapellaufVerlangt = Kommandozeilenbetrieb;
+    Absturzzeile = Sprache.Uebersetzen("FEHLER: %s");
     crash_reporter::BatchModeHandler = [] { return Kommandozeilenbetrieb || StapellaufVerlangt; };
     crash_reporter::BatchResultWriter = [](const std::string& meldung) {
         // A run still waiting for its program folder leaves the files to the run that holds it.
         if (ProgramFolderWaiting()) return;
         // The fault is one more failure of the run: what the run did and what failed before it stays.
-        TRESULT ergebnis = ErgebnisNachFehler(Ergebnis, AbsturzErgebniscode, "FEHLER: " + meldung);
+        TRESULT ergebnis = ErgebnisNachFehler(Ergebnis, AbsturzErgebniscode, Format(Absturzzeile, meldung));
         ergebnis.Ende = platform::LocalNowDateTime();
         // A fault before the main window was made: the run started at the fault.
         if (ergebnis.Start <= 0) ergebnis.Start = ergebnis.Ende;
@@ -82,12 +88,19 @@ void NurFatales(QtMsgType typ, const QMessageLogContext&, const QString& text) {
 }
 
 int main(int argc, char** argv) {
-    // The crash reporter first, so that every fault from here on is reported; a batch run that
+    // Before anything that takes time: a stop signal from here on stops the run as the progress
+    // window's "Abbrechen" does (a windowed run gives the signals back below), and no result of an
+    // earlier run is left for this one's, whenever the run ends.
+    stop_signals::Install();
+    ErgebnisdateiLeeren();
+    // Standard error that nobody reads (a closed pipe) ends no run: what is written there is lost.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The crash reporter next, so that every fault from here on is reported; a batch run that
     // faults writes its result file. An early end takes it down again (at exit).
     crash_reporter::ExceptionLogInit(argc, argv);
     AbsturzmeldungEinrichten(argc, argv);
-    // A batch run stops on SIGTERM, SIGHUP and SIGINT as on the progress window's "Abbrechen".
-    if (StapellaufVerlangt) stop_signals::Install();
+    // SIGTERM, SIGHUP and SIGINT stop a batch run; a windowed run ends on them as any program.
+    if (!StapellaufVerlangt) stop_signals::Withdraw();
     {
         std::string unbekannt;
         if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==

@@ -17,6 +17,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -345,13 +346,26 @@ public:
     std::string SimLog() const { return ordner_ + "/sim.log"; }
     // A batch write of the configuration text, with further sections.
     void Schreiben(const std::string& text, const std::vector<std::string>& weitere = {}) {
-        krbsw_test::writeFile(ordner_ + "/Plan.CSV", text);
-        std::vector<std::string> args{"/CONNECTION:NAME=" + Verbindung() + ",BUSADR=2",
-                                      "/LOAD:FILE=" + ordner_ + "/Plan.CSV,SERNO=123456,WRITEKRB=YES", "/LANGUAGE:GERMAN"};
+        std::vector<std::string> args = Schreibauftrag(text);
         args.insert(args.end(), weitere.begin(), weitere.end());
         Starten(args);
     }
     void Starten(const std::vector<std::string>& args) { krbsw_ = batch_process::Krbsw(args, ausgabe_, ordner_); }
+    // The run started by another program that then runs the program of the build with the
+    // arguments (setsid: the run leads a process group of its own; timeout).
+    void StartenDurch(const std::vector<std::string>& vorsatz, const std::vector<std::string>& args) {
+        std::vector<std::string> alle(vorsatz.begin() + 1, vorsatz.end());
+        alle.push_back((krbsw_test::buildBinFolder() / "krbsw").string());
+        alle.insert(alle.end(), args.begin(), args.end());
+        krbsw_ = std::make_unique<batch_process::Prozess>(vorsatz.front(), alle, ausgabe_,
+                                                          std::vector<std::string>{"KRBSW_HOME=" + ordner_});
+    }
+    // The arguments of a batch write of the configuration text (stored as Plan.CSV).
+    std::vector<std::string> Schreibauftrag(const std::string& text) {
+        krbsw_test::writeFile(ordner_ + "/Plan.CSV", text);
+        return {"/CONNECTION:NAME=" + Verbindung() + ",BUSADR=2", "/LOAD:FILE=" + ordner_ + "/Plan.CSV,SERNO=123456,WRITEKRB=YES",
+                "/LANGUAGE:GERMAN"};
+    }
     // Waits for the end (at most the limit): the exit status; the result file's lines are then in
     // Zeilen(). The simulator ends too, unless it is kept for another run.
     int Ende(std::chrono::milliseconds grenze = std::chrono::seconds(90), bool simBehalten = false) {
@@ -369,6 +383,11 @@ public:
         return n;
     }
     const std::vector<std::string>& Zeilen() const { return zeilen_; }
+    // Waits until the run's log holds the text, at most this long.
+    bool LogZeigt(const std::string& text, std::chrono::milliseconds grenze = std::chrono::seconds(120)) const {
+        return batch_process::WartenAuf(
+            [&] { return batch_process::Lesen(fs::path(ordner_) / "krbsw.LOG").find(text) != std::string::npos; }, grenze);
+    }
     std::string Ausgabe() const { return krbsw_->Ausgabe() + batch_process::Lesen(fs::path(ordner_) / "krbsw.LOG"); }
     // The requests the simulator received, in order: the bytes of each frame.
     std::vector<std::vector<uint8_t>> Anfragen() const {
@@ -903,6 +922,10 @@ std::string VieleGruppen() {
 
 const std::string kUnvollstaendig = "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" enth\xE4" "lt jetzt eine "
                                     "unvollst\xE4" "ndige Konfiguration! Sie muss erneut in den KRB geschrieben werden!";
+// The same when the write could not free its lock (a lost link, a fault).
+const std::string kUnvollstaendigGesperrt =
+    kUnvollstaendig + " Seine Sperre f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt (ein Schreiben "
+                      "meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration aus dem KRB gibt sie frei.";
 
 // SIGTERM (timeout, systemctl stop, a shutdown), SIGHUP and SIGINT (Ctrl+C) while a batch write puts
 // the tables into the controller: the run ends within seconds as after "Abbrechen", releasing the
@@ -953,20 +976,51 @@ TEST(Stopsignale, AWriteStoppedWhileItWritesTheTablesEndsWithItsResultAndTheNext
     }
 }
 
-// A second stop signal ends the run at once, by the signal itself.
-TEST(Stopsignale, ASecondSignalEndsTheRunAtOnce) {
+// timeout(1), systemd and many scripts send the stop to the process and then to its whole process
+// group: a copy within two seconds of the first is the same stop, and the run ends with its result.
+// Only a stop that comes later ends the run at once, by the signal itself (the run is held with
+// SIGSTOP meanwhile, as a run that hangs would be).
+TEST(Stopsignale, ACopyOfTheStopIsTheSameStopOnlyALaterOneEndsTheRunAtOnce) {
+    struct Fall {
+        const char* name;
+        bool spaeter;  // the second stop after the grace time
+    };
+    const Fall faelle[] = {{"copy to the process group", false}, {"a later stop", true}};
     krbsw_test::TempDir dir;
-    // Answers at half the connection's answer limit (300 ms): slow enough that the release after the
-    // first signal takes longer than the pause before the second, and never late for the run.
-    Stapellauf l(dir.path(), "programm", {"--delay", "150"});
-    ASSERT_TRUE(l.Bereit());
-    l.Schreiben(VieleGruppen());
-    ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 10; }, std::chrono::seconds(60)))
-        << l.Ausgabe();
-    ::kill(l.Pid(), SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(l.Pid(), SIGTERM);
-    EXPECT_EQ(l.Ende(std::chrono::seconds(10)), 128 + SIGTERM) << l.Ausgabe();
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (const Fall& f : faelle) {
+        // Answers at half the connection's answer limit (300 ms): slow enough that the release after
+        // the first signal takes longer than the pause before the copy, and never late for the run.
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), f.spaeter ? "spaeter" : "kopie",
+                                                      std::vector<std::string>{"--delay", "150"}));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        // The run leads a process group of its own, as under timeout or a service manager.
+        laeufe.back()->StartenDurch({"setsid"}, laeufe.back()->Schreibauftrag(VieleGruppen()));
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stapellauf& l = *laeufe[i];
+        ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 10; }, std::chrono::seconds(60)))
+            << l.Ausgabe();
+        ::kill(l.Pid(), SIGTERM);
+        if (faelle[i].spaeter) {
+            // The first stop is taken before the run is held.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(l.Pid(), SIGSTOP);
+            // Past the two seconds within which a stop counts as a copy of the first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            ::kill(-l.Pid(), SIGTERM);
+            ::kill(l.Pid(), SIGCONT);
+            EXPECT_EQ(l.Ende(std::chrono::seconds(10)), 128 + SIGTERM) << l.Ausgabe();
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(-l.Pid(), SIGTERM);
+        EXPECT_EQ(l.Ende(std::chrono::seconds(30)), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_NE(l.Zeilen()[6].find("durch das Signal SIGTERM"), std::string::npos) << l.Zeilen()[6];
+    }
 }
 
 // A run waiting for its program folder (another run holds it) has nothing to release: a stop signal
@@ -1006,10 +1060,7 @@ TEST(Ergebniszeile, AFaultAfterAFinishedJobKeepsItsLineAndLeavesAWholeReport) {
     Stapellauf l(dir.path(), "programm", {"--controller", "2", "--krp", "5", "--delay", "150"});
     ASSERT_TRUE(l.Bereit());
     l.Schreiben(kKrpDatei, {"/SETTIME:NOW"});
-    ASSERT_TRUE(batch_process::WartenAuf(
-        [&] { return batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.LOG").find(kGeschrieben) != std::string::npos; },
-        std::chrono::seconds(120)))
-        << l.Ausgabe();
+    ASSERT_TRUE(l.LogZeigt(kGeschrieben)) << l.Ausgabe();
     ::kill(l.Pid(), SIGSEGV);
     EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
     ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
@@ -1041,7 +1092,7 @@ TEST(Ergebniszeile, AWarningStaysWhenALaterJobFails) {
 
 // A link lost while a write puts the tables into the controller is the cause of what fails after
 // it: code -3, its line first, wherever it drops; the transfer's failure and the incomplete
-// configuration follow.
+// configuration follow, with the lock the write could not free.
 TEST(Ergebniszeile, ALinkLostDuringTheWriteIsNamedFirstWhereverItDrops) {
     const std::string verloren = "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
     const std::string fehler = "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
@@ -1060,7 +1111,7 @@ TEST(Ergebniszeile, ALinkLostDuringTheWriteIsNamedFirstWhereverItDrops) {
         EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
         ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
         EXPECT_EQ(l.Zeilen()[3], "-3");
-        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendig);
+        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendigGesperrt);
     }
 }
 
@@ -1316,6 +1367,450 @@ TEST(Ergebnisdatei, AResultFileThatCannotBeWrittenIsToldAndFailsTheRun) {
         const std::string ausgabe = l.Ausgabe();
         EXPECT_NE(ausgabe.find(zeile), std::string::npos) << ausgabe;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Stops as the tools send them, at every moment of a run.
+
+const std::string kAngehalten = "FEHLER: Der Lauf wurde durch das Signal SIGTERM angehalten!";
+
+// A controller that accepts the connection and never answers, reached through a connection file with
+// the default time-outs (no ReadWriteTimeout: every try waits long): a stop while the program
+// searches the bus addresses, or identifies the controller, ends the run within seconds, with its
+// result, whatever the time-outs. (Waiting out the tries took more than half a minute.)
+TEST(Stopsignale, AStopWhileTheControllerIsSearchedOrIdentifiedEndsTheRunWithinSeconds) {
+    const char* const busadressen[] = {"", ",BUSADR=2"};
+    krbsw_test::TempDir dir;
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (const char* b : busadressen) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), *b ? "kennung" : "suche",
+                                                      std::vector<std::string>{"--lose", "100000"}));
+        Stapellauf& l = *laeufe.back();
+        ASSERT_TRUE(l.Bereit());
+        const std::string con = batch_process::Lesen(l.Verbindung());
+        krbsw_test::writeFile(l.Verbindung(), con.substr(0, con.find("ReadWriteTimeout=")));
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + b, "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE(*busadressen[i] ? "identification" : "search");
+        Stapellauf& l = *laeufe[i];
+        ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 1; }, std::chrono::seconds(60)))
+            << l.Ausgabe();
+        const auto gestoppt = std::chrono::steady_clock::now();
+        ::kill(l.Pid(), SIGTERM);
+        EXPECT_EQ(l.Ende(std::chrono::seconds(60)), 1) << l.Ausgabe();
+        // Generous for a loaded machine, and far below what the tries would take.
+        EXPECT_LT(std::chrono::steady_clock::now() - gestoppt, std::chrono::seconds(10));
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_EQ(l.Zeilen()[6], kAngehalten);
+    }
+}
+
+// Sends SIGTERM to each run the given time after it emptied the earlier result file (kAlterErfolg,
+// put there before the start), that is after the program's first step; false when not every run got
+// its stop within the limit.
+bool NachDemErstenSchrittAnhalten(const std::vector<std::unique_ptr<Stapellauf>>& laeufe, const std::vector<int>& nachMs,
+                                  std::chrono::milliseconds grenze) {
+    std::vector<std::chrono::steady_clock::time_point> geleert(laeufe.size());
+    std::vector<bool> gesendet(laeufe.size(), false);
+    return batch_process::WartenAuf(
+        [&] {
+            const auto jetzt = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < laeufe.size(); ++i) {
+                if (gesendet[i]) continue;
+                if (geleert[i] == std::chrono::steady_clock::time_point{}) {
+                    const fs::path erg = fs::path(laeufe[i]->Ordner()) / "krbsw.ERG";
+                    if (batch_process::Lesen(erg).find(kAlterErfolg) == std::string::npos) geleert[i] = jetzt;
+                    continue;
+                }
+                if (jetzt - geleert[i] < std::chrono::milliseconds(nachMs[i])) continue;
+                ::kill(laeufe[i]->Pid(), SIGTERM);
+                gesendet[i] = true;
+            }
+            return std::find(gesendet.begin(), gesendet.end(), false) == gesendet.end();
+        },
+        grenze);
+}
+
+// A stop at any moment of the start, from the program's first step on (when it has emptied the result
+// file of the run before): exit status 1 and the stop's line, never the earlier run's success and
+// never a success of a write that did not happen.
+TEST(Stopsignale, AStopAtAnyMomentOfTheStartIsTold) {
+    const int nachMs[] = {0, 30, 60, 100, 150, 250};
+    krbsw_test::TempDir dir;
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (const int ms : nachMs) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), "nach" + std::to_string(ms), std::vector<std::string>{}));
+        Stapellauf& l = *laeufe.back();
+        ASSERT_TRUE(l.Bereit());
+        krbsw_test::writeFile(l.Ordner() + "/krbsw.ERG", kAlterErfolg);
+        l.Schreiben(VieleGruppen());
+    }
+    ASSERT_TRUE(NachDemErstenSchrittAnhalten(laeufe, std::vector<int>(std::begin(nachMs), std::end(nachMs)),
+                                             std::chrono::seconds(60)));
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE(std::to_string(nachMs[i]) + " ms after the old result was emptied");
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(std::chrono::seconds(60)), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_NE(l.Zeilen()[6].find("durch das Signal SIGTERM"), std::string::npos) << l.Zeilen()[6];
+    }
+}
+
+// A stop after the controller answered the commit: the configuration is in the controller, so the
+// write's "OK: " line stays, and the stop follows it, with the KRPs that the time-master step no
+// more visited; the run fails with the stop's code.
+TEST(Stopsignale, AStopAfterTheCommitKeepsTheWritesOkLine) {
+    std::string datei = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n";
+    std::vector<std::string> simArgs{"--controller", "2", "--delay", "150"};
+    for (int krp = 5; krp <= 9; ++krp) {
+        datei += " " + std::to_string(krp - 4) + " ; Licht " + std::to_string(krp) + " ; " + std::to_string(krp) +
+                 " ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n";
+        simArgs.insert(simArgs.end(), {"--krp", std::to_string(krp)});
+    }
+    datei += "\r\n[GRUPPENPARAMETER]\r\n\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n"
+             "[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", simArgs);
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(datei);
+    // The OK line is logged before the time-master step begins; each KRP takes a few answers.
+    ASSERT_TRUE(l.LogZeigt(kGeschrieben)) << l.Ausgabe();
+    ::kill(l.Pid(), SIGTERM);
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-3");
+    const std::string& z7 = l.Zeilen()[6];
+    const std::string anfang = kGeschrieben + ":CRLF:" + kAngehalten +
+                               ":CRLF:Der Zeitmasterbetrieb wurde bei folgenden KRPs nicht gepr\xFC" "ft::CRLF:KRP an Busadr. ";
+    EXPECT_EQ(z7.rfind(anfang, 0), 0u) << z7;
+    EXPECT_NE(z7.find("KRP an Busadr. 9:CRLF:" + kZeitmasterWarnung), std::string::npos) << z7;
+}
+
+// A stop in the pause before the clock job reads the clock back: the clock was set; the line says so
+// and that it was not checked because of the stop, with the stop's code.
+TEST(Stopsignale, AStopBeforeTheClockIsReadBackSaysTheClockWasSet) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", {});
+    ASSERT_TRUE(l.Bereit());
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+    // The clock write: a write request (service 0x11) of the seven bytes of a date and time.
+    const auto uhrGeschrieben = [&] {
+        for (const auto& r : l.Anfragen())
+            if (r.size() == 13 + 7 && r[8] == 0x11) return true;
+        return false;
+    };
+    ASSERT_TRUE(batch_process::WartenAuf(uhrGeschrieben, std::chrono::seconds(60))) << l.Ausgabe();
+    ::kill(l.Pid(), SIGTERM);
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-3");
+    const std::string& z7 = l.Zeilen()[6];
+    EXPECT_EQ(z7.rfind("FEHLER: Die Uhr des KRB \"KRB-SIM\" wurde von ", 0), 0u) << z7;
+    const std::string ende = " gesetzt und wegen des Signals SIGTERM nicht gepr\xFC" "ft!";
+    EXPECT_TRUE(z7.size() > ende.size() && z7.compare(z7.size() - ende.size(), ende.size(), ende) == 0) << z7;
+}
+
+// Writes stopped through timeout(1) at moments spread over the run: timeout passes a stop it receives
+// (from a service manager, from a script) on as it passes its own, to the program and then to its
+// process group. Each run leaves a result with the stop's line (or, when the stop came after the
+// end, the write's success), none is killed, and the next write into the same simulator succeeds.
+// The moments count from the program's first step (it empties the earlier result file); before it,
+// while the system loads the program, a stop can only end it. The suite runs a few moments;
+// KRBSW_STOP_RUNS=30 runs that many at random moments (seed KRBSW_STOP_SEED).
+TEST(Stopsignale, WritesStoppedThroughTimeoutAtManyMomentsEachTellTheStop) {
+    const auto zahl = [](const char* name, unsigned vorgabe) {
+        const char* v = std::getenv(name);
+        return v && *v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10)) : vorgabe;
+    };
+    const unsigned laeufe = zahl("KRBSW_STOP_RUNS", 4);
+    std::mt19937 zufall(zahl("KRBSW_STOP_SEED", 20261214));
+    krbsw_test::TempDir dir;
+    // At most four at once, each against its own simulator.
+    for (unsigned anfang = 0; anfang < laeufe; anfang += 4) {
+        std::vector<std::unique_ptr<Stapellauf>> gruppe;
+        std::vector<int> nachMs;
+        for (unsigned i = anfang; i < std::min(laeufe, anfang + 4); ++i) {
+            nachMs.push_back(laeufe <= 4 ? static_cast<int>(1500 * i) : std::uniform_int_distribution<int>(0, 7000)(zufall));
+            gruppe.push_back(std::make_unique<Stapellauf>(dir.path(), "lauf" + std::to_string(i),
+                                                          std::vector<std::string>{"--delay", "80"}));
+            Stapellauf& l = *gruppe.back();
+            ASSERT_TRUE(l.Bereit());
+            krbsw_test::writeFile(l.Ordner() + "/krbsw.ERG", kAlterErfolg);
+            l.StartenDurch({"timeout", "--preserve-status", "-s", "TERM", "600"}, l.Schreibauftrag(VieleGruppen()));
+        }
+        ASSERT_TRUE(NachDemErstenSchrittAnhalten(gruppe, nachMs, std::chrono::seconds(120)));
+        for (std::size_t i = 0; i < gruppe.size(); ++i) {
+            SCOPED_TRACE("stopped " + std::to_string(nachMs[i]) + " ms after the first step");
+            Stapellauf& l = *gruppe[i];
+            const int status = l.Ende(std::chrono::seconds(90), true);
+            ASSERT_GE(l.Zeilen().size(), 7u) << status << l.Ausgabe();
+            if (status == 0) {
+                // The write ended before the moment.
+                EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
+            } else {
+                EXPECT_EQ(status, 1) << l.Ausgabe();
+                EXPECT_EQ(l.Zeilen()[3], "-3");
+                EXPECT_NE(l.Zeilen()[6].find("durch das Signal SIGTERM"), std::string::npos) << l.Zeilen()[6];
+            }
+            l.Schreiben(VieleGruppen());
+        }
+        for (std::size_t i = 0; i < gruppe.size(); ++i) {
+            SCOPED_TRACE("the write after the stop at " + std::to_string(nachMs[i]) + " ms");
+            Stapellauf& l = *gruppe[i];
+            EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+            ASSERT_GE(l.Zeilen().size(), 7u);
+            EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
+        }
+    }
+}
+
+// A link lost while the program identifies the controller, after its first answers, or while it
+// searches the bus addresses: the lost link is the first line, what failed because of it follows.
+TEST(Ergebniszeile, ALinkLostWhileTheControllerIsIdentifiedIsNamedFirst) {
+    struct Fall {
+        const char* busadresse;
+        const char* nach;  // answers before the link drops
+    };
+    const Fall faelle[] = {{",BUSADR=2", "1"}, {",BUSADR=2", "2"}, {"", "1"}, {"", "4"}};
+    krbsw_test::TempDir dir;
+    std::vector<std::unique_ptr<Stapellauf>> laeufe;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        laeufe.push_back(std::make_unique<Stapellauf>(dir.path(), "lauf" + std::to_string(i),
+                                                      std::vector<std::string>{"--drop-after", faelle[i].nach}));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        laeufe.back()->Starten({"/CONNECTION:NAME=" + laeufe.back()->Verbindung() + faelle[i].busadresse,
+                                "/SETTIME:NOW", "/LANGUAGE:GERMAN"});
+    }
+    for (std::size_t i = 0; i < laeufe.size(); ++i) {
+        SCOPED_TRACE(std::string(*faelle[i].busadresse ? "identification" : "search") + ", dropped after " +
+                     faelle[i].nach);
+        Stapellauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        const std::string& z7 = l.Zeilen()[6];
+        EXPECT_EQ(z7.rfind("FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!:CRLF:FEHLER: Verbindung zum KRB ", 0), 0u)
+            << z7;
+        EXPECT_EQ(z7.find("Kein KRB angeschlossen"), std::string::npos) << z7;
+    }
+}
+
+// A fault of the program while a write puts its tables into the controller: the result names the
+// fault, then the incomplete configuration and the lock the write leaves, as a stopped write does.
+TEST(Ergebniszeile, AFaultDuringAWriteNamesTheIncompleteConfiguration) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", {"--delay", "80"});
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(VieleGruppen());
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
+        << l.Ausgabe();
+    ::kill(l.Pid(), SIGSEGV);
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-99");
+    const std::string& z7 = l.Zeilen()[6];
+    EXPECT_EQ(z7.rfind("FEHLER: SIGSEGV: ", 0), 0u) << z7;
+    const std::string ende = ":CRLF:" + kUnvollstaendigGesperrt;
+    EXPECT_TRUE(z7.size() > ende.size() && z7.compare(z7.size() - ende.size(), ende.size(), ende) == 0) << z7;
+}
+
+// Standard error that nobody reads (a pipe whose reader has gone, as a scheduler may leave it): the
+// run's line there (here: its lock file cannot be used) is lost, and nothing else changes: the job
+// is done.
+TEST(Programm, StandardErrorThatNobodyReadsEndsNoRun) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "programm", {});
+    ASSERT_TRUE(l.Bereit());
+    fs::create_directory(fs::path(l.Ordner()) / "krbsw.LCK");
+    const std::string fifo = dir.file("stderr");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader is there while the run opens the pipe, and gone before it writes.
+    const int leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(leser, 0);
+    krbsw_test::ChildSettings einstellungen{
+        {"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"},
+        {{"KRBSW_HOME", l.Ordner()}}, {}, krbsw_test::ToFile(fifo), krbsw_test::ToOutput()};
+    krbsw_test::ChildProcess lauf((krbsw_test::buildBinFolder() / "krbsw").string(), einstellungen);
+    ::close(leser);
+    ASSERT_TRUE(lauf.started()) << lauf.startError();
+    EXPECT_EQ(lauf.wait(std::chrono::seconds(90)).value_or(-1000), 0);
+    const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.ERG"));
+    ASSERT_GE(z.size(), 7u);
+    EXPECT_EQ(z[3], "0");
+    EXPECT_EQ(z[6].rfind(kUhrGesetzt, 0), 0u) << z[6];
+}
+
+// /LANGUAGE:ENGLISH makes the run English whether or not the program's INI file can keep the language
+// (write-protected and holding German; a folder in its place): every line of the log and the result
+// is English, also the line of a fault.
+TEST(Programm, EnglishIsTheRunsLanguageWhateverTheIniFileTakes) {
+    struct Fall {
+        const char* name;
+        std::function<void(const std::string& ini)> anlegen;
+    };
+    const Fall faelle[] = {
+        {"a write-protected INI file",
+         [](const std::string& ini) {
+             krbsw_test::writeFile(ini, std::string("[krbsw]\r\nLANGUAGE=DEU\r\n"));
+             fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         }},
+        {"a folder in place of the INI file", [](const std::string& ini) { fs::create_directory(ini); }},
+    };
+    krbsw_test::TempDir dir;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        const std::string o = batch_process::Programmordner(dir.path() / std::to_string(i));
+        fs::remove(fs::path(o) / "krbsw.INI");
+        faelle[i].anlegen(o + "/krbsw.INI");
+        const fs::path log = fs::path(o) / "krbsw.LOG";
+        batch_process::Prozess lauf((krbsw_test::buildBinFolder() / "krbsw").string(),
+                                    {"/CONNECTION:NAME=Keine", "/SETTIME:NOW", "/LANGUAGE:ENGLISH"},
+                                    dir.path() / (std::to_string(i) + ".out"),
+                                    {"KRBSW_HOME=" + o, "LANG=C.UTF-8", "LC_ALL=", "LC_MESSAGES="});
+        // The failed start logs that it ends and waits a few seconds: a fault then.
+        ASSERT_TRUE(batch_process::WartenAuf(
+            [&] { return batch_process::Lesen(log).find("KRB-SW is closing!") != std::string::npos || !lauf.Laeuft(); },
+            std::chrono::seconds(120)))
+            << batch_process::Lesen(log);
+        ASSERT_TRUE(lauf.Laeuft()) << batch_process::Lesen(log);
+        ::kill(lauf.pid(), SIGSEGV);
+        EXPECT_EQ(lauf.Ende(), 1) << lauf.Ausgabe();
+        const std::string text = batch_process::Lesen(log);
+        for (const char* deutsch : {"FEHLER", "Fehler", "wird beendet", "Datei", "Verbindung"})
+            EXPECT_EQ(text.find(deutsch), std::string::npos) << deutsch << " in " << text;
+        EXPECT_NE(text.find("FATAL ERROR! The connection \"Keine.CON\" is not defined!"), std::string::npos) << text;
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u);
+        EXPECT_EQ(z[3], "-99");
+        EXPECT_EQ(z[6].rfind("FATAL ERROR! The connection \"Keine.CON\" is not defined!:CRLF:ERROR: SIGSEGV: ", 0), 0u)
+            << z[6];
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Two runs at one controller: the write lock (parameter 100).
+
+// A program folder of its own whose connection file SIM.CON reaches the simulator of another run (a
+// second program at the same controller).
+std::string OrdnerAmSelbenSimulator(const fs::path& ordner, const Stapellauf& l) {
+    const std::string o = batch_process::Programmordner(ordner);
+    krbsw_test::writeFile(o + "/SIM.CON", batch_process::Lesen(l.Verbindung()));
+    return o;
+}
+
+// What a read finds when the write lock stands for a transfer into the controller the whole wait.
+std::string GesperrtGelesen(const std::string& datei, bool ersetzt) {
+    return "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" war f\xFC" "r eine \xDC" "bertragung in den KRB "
+           "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die "
+           "gelesene Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig" +
+           (ersetzt ? "; sie wurde in \"" + datei + "\" gespeichert."
+                    : " und ersetzt die Datei \"" + datei + "\" nicht.") +
+           " Das Lesen hat die Sperre freigegeben.";
+}
+
+// The nightly backup (a batch read with the clock job, as the README's cron example) while another
+// program writes into the controller, or while the lock stands as another writer holds it: the read
+// waits, reads, and frees the lock, but never passes what it read for a good configuration: the run
+// fails with -2 and says why, and the last backup stays as it was (without one, the read is stored and
+// named).
+TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
+    struct Fall {
+        const char* name;
+        bool schreibtGerade;  // another run writes (else: --hold-lock)
+        bool sicherungDa;     // the last backup exists
+    };
+    const Fall faelle[] = {
+        {"another run writes", true, true}, {"lock held, backup there", false, true}, {"lock held, no backup", false, false}};
+    const std::string alteSicherung = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n"
+                                      " 1 ; Alt ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n";
+    std::string grosserPlan = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n[GRUPPENPARAMETER]\r\n";
+    for (int g = 1; g <= 150; ++g) grosserPlan += " " + std::to_string(g) + " ; Gruppe " + std::to_string(g) + " ;\r\n";
+    grosserPlan += "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
+    krbsw_test::TempDir dir;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.name);
+        Stapellauf schreiber(dir.path(), "schreiber" + std::to_string(i),
+                             f.schreibtGerade ? std::vector<std::string>{"--clients", "2", "--delay", "60"}
+                                              : std::vector<std::string>{"--hold-lock", "600000"});
+        ASSERT_TRUE(schreiber.Bereit());
+        if (f.schreibtGerade) {
+            schreiber.Schreiben(grosserPlan);
+            // The lock handshake takes a few requests; then the tables go in for many seconds.
+            ASSERT_TRUE(batch_process::WartenAuf([&] { return schreiber.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
+                << schreiber.Ausgabe();
+        }
+        const std::string o = OrdnerAmSelbenSimulator(dir.path() / ("leser" + std::to_string(i)), schreiber);
+        const fs::path sicherungen = dir.path() / ("sicherungen" + std::to_string(i));
+        fs::create_directories(sicherungen);
+        const std::string datei = (sicherungen / "KRB-SIM SN123456.CSV").string();
+        if (f.sicherungDa) krbsw_test::writeFile(datei, alteSicherung);
+        auto leser = batch_process::Krbsw({"/CONNECTION:NAME=" + o + "/SIM.CON,BUSADR=2,READ", "/SETTIME:NOW",
+                                           "/DEFAULT:DIRECTORY=" + sicherungen.string(), "/LANGUAGE:GERMAN"},
+                                          dir.path() / ("leser" + std::to_string(i) + ".out"), o);
+        EXPECT_EQ(leser->Ende(), 1) << leser->Ausgabe();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
+        EXPECT_EQ(z[3], "-2");
+        EXPECT_EQ(z[6], GesperrtGelesen(datei, !f.sicherungDa));
+        if (f.sicherungDa)
+            EXPECT_EQ(batch_process::Lesen(datei), alteSicherung);
+        else
+            EXPECT_NE(batch_process::Lesen(datei).find("[GRUPPENPARAMETER]"), std::string::npos);
+        // The writer need not finish: it is stopped, and releases the controller.
+        if (f.schreibtGerade) {
+            ::kill(schreiber.Pid(), SIGTERM);
+            schreiber.Ende();
+        }
+    }
+}
+
+// A write whose link was lost leaves the write lock set: its line says so and how to free it. The
+// next write finds the lock and fails as busy, saying the same; a read of the controller frees the
+// lock (and says what it found), and the write after it succeeds. (The simulator of the lost link
+// hands its memory, with the lock, to the next one.)
+TEST(Schreibsperre, ALockLeftByAWriteThatLostItsLinkIsFreedAsTheLinesSay) {
+    const std::string verloren = "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
+    const std::string fehler = "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
+                               "\"SIM\" sind Fehler aufgetreten!";
+    const std::string belegt = "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber "
+                               "Verbindung \"SIM\" abgebrochen! Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB "
+                               "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre "
+                               "hinterlassen. Ein Lesen der Konfiguration aus dem KRB gibt sie frei.";
+    krbsw_test::TempDir dir;
+    const std::string speicher = dir.file("speicher.dump");
+    {
+        Stapellauf l(dir.path(), "verloren", {"--drop-after", "35", "--dump", speicher});
+        ASSERT_TRUE(l.Bereit());
+        l.Schreiben(VieleGruppen());
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        EXPECT_EQ(l.Zeilen()[3], "-3");
+        EXPECT_EQ(l.Zeilen()[6], verloren + ":CRLF:" + fehler + ":CRLF:" + kUnvollstaendigGesperrt);
+    }
+    ASSERT_NE(batch_process::Lesen(speicher).find("\nlock 21845\n"), std::string::npos) << batch_process::Lesen(speicher);
+    Stapellauf l(dir.path(), "danach", {"--load", speicher});
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(VieleGruppen());
+    EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-2");
+    EXPECT_EQ(l.Zeilen()[6], belegt);
+    // The way the lines name: a read of the controller.
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+               "/DEFAULT:DIRECTORY=" + dir.path().string(), "/LANGUAGE:GERMAN"});
+    EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-2");
+    EXPECT_EQ(l.Zeilen()[6], GesperrtGelesen(dir.file("KRB-SIM SN123456.CSV"), true));
+    l.Schreiben(VieleGruppen());
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "1");
+    EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
 }
 
 }  // namespace

@@ -926,6 +926,20 @@ protected:
         Lauf({"/CONNECTION:NAME=" + verbindung}, 3000);
         ASSERT_FALSE(fenster->SchliessenAngefordert());
     }
+    // The message boxes: a question with a Yes button takes the next answer of `antworten`; every other
+    // box is cancelled where it can be, else takes its first button.
+    void FragenBeantworten() {
+        TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
+            boxen.push_back(a.Text);
+            const auto& k = a.Knoepfe;
+            if (std::find(k.begin(), k.end(), MsgDlgKnopf::Yes) != k.end() && !antworten.empty()) {
+                const MsgDlgKnopf antwort = antworten.front();
+                antworten.erase(antworten.begin());
+                return antwort;
+            }
+            return std::find(k.begin(), k.end(), MsgDlgKnopf::Cancel) != k.end() ? MsgDlgKnopf::Cancel : k.front();
+        });
+    }
 };
 
 TEST_F(Fenster, ConnectIdentifiesAndTheTickShowsIt) {
@@ -1355,16 +1369,7 @@ TEST_F(Fenster, IncompleteReadIsNotStoredWithoutAsking) {
     // The controller refuses the read lock, so the read fails; its retry box is cancelled, and the
     // question on closing gets the answers in `antworten`.
     Simulator({"--refuse-write", "2:104"});
-    TobjMsgDlg::AntwortgeberSetzen([this](const MsgDlgAnfrage& a) {
-        boxen.push_back(a.Text);
-        const auto& k = a.Knoepfe;
-        if (std::find(k.begin(), k.end(), MsgDlgKnopf::Yes) != k.end() && !antworten.empty()) {
-            const MsgDlgKnopf antwort = antworten.front();
-            antworten.erase(antworten.begin());
-            return antwort;
-        }
-        return std::find(k.begin(), k.end(), MsgDlgKnopf::Cancel) != k.end() ? MsgDlgKnopf::Cancel : k.front();
-    });
+    FragenBeantworten();
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ"}, 3000);
     ASSERT_FALSE(fenster->SchliessenAngefordert());
     ASSERT_TRUE(Einstellungen.autostore);
@@ -1380,6 +1385,37 @@ TEST_F(Fenster, IncompleteReadIsNotStoredWithoutAsking) {
     antworten = {MsgDlgKnopf::No};
     fenster->close();
     EXPECT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_FALSE(std::filesystem::exists(datei));
+    Beenden();
+}
+
+// A read while the write lock stands for a transfer into the controller (another writer, or one that
+// was interrupted and left it): the read waits, reads and frees the lock, and the user is told that
+// what it read may be part old, part new, before the configuration is shown; closing does not store
+// it without asking, even with autostore on.
+TEST_F(Fenster, AReadPastALockSaysSoAndIsNotStoredWithoutAsking) {
+    Simulator({"--hold-lock", "600000"});
+    FragenBeantworten();
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ"}, 3000);
+    ASSERT_FALSE(fenster->SchliessenAngefordert());
+    const std::string gesperrt = "Der KRB war f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, "
+                                 "oder eine unterbrochene \xDC" "bertragung hat die Sperre hinterlassen.\r\nDie gelesene "
+                                 "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig! Das Lesen hat die Sperre "
+                                 "freigegeben.";
+    EXPECT_EQ(boxen, std::vector<std::string>{gesperrt}) << ::testing::PrintToString(boxen);
+    // The read freed the lock.
+    uint16_t sperre = 1;
+    ASSERT_EQ(SperreLesen(sperre), 0);
+    EXPECT_EQ(sperre, 0);
+    ASSERT_TRUE(Einstellungen.autostore);
+    const std::string datei = Einstellungen.filename;
+    boxen.clear();
+    antworten = {MsgDlgKnopf::No};
+    fenster->close();
+    EXPECT_TRUE(fenster->SchliessenAngefordert());
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen.back(), "Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r\n"
+                            "Trotzdem vor dem Beenden speichern?");
     EXPECT_FALSE(std::filesystem::exists(datei));
     Beenden();
 }
@@ -2060,6 +2096,11 @@ void WaehrendDesSchreibens() {
 
 const std::string kUnvollstaendigBox = "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\r\n"
                                        "Die Konfiguration muss erneut in den KRB geschrieben werden!";
+// The same when the write could not free its lock (its link was lost).
+const std::string kUnvollstaendigGesperrtBox =
+    kUnvollstaendigBox + "\r\nSeine Sperre f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt; ein Lesen "
+                         "der Konfiguration aus dem KRB gibt sie frei. Es ersetzt die Konfiguration im Programm: Speichern "
+                         "Sie sie vorher.";
 
 // "Abbrechen" pressed while the configuration goes into the controller: the write ends, no KRP is
 // asked about or written to, the window says that the write was cancelled, and a box that the
@@ -2092,7 +2133,8 @@ TEST_F(Fenster, ACancelledWriteAsksNothingMoreAndLeavesTheKRPsAlone) {
 
 // The link is lost while the configuration goes into the controller: one box says so, naming the
 // controller as it was identified, a second one that the controller holds an incomplete
-// configuration, and the start page no more says that it is connected.
+// configuration and perhaps still the write's lock (and how to free it), and the start page no more
+// says that it is connected.
 TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
     Oeffnen({"--controller", "2", "--krp", "5"});
     ASSERT_TRUE(GeraetOnline);
@@ -2107,7 +2149,7 @@ TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
     ASSERT_FALSE(sim);
     ASSERT_EQ(boxen.size(), 2u) << ::testing::PrintToString(boxen);
     EXPECT_EQ(boxen[0], "Fehler beim Schreiben der Daten an das KRB7701:\n\rDie Verbindung zum KRB7701 wurde unterbrochen!");
-    EXPECT_EQ(boxen[1], kUnvollstaendigBox);
+    EXPECT_EQ(boxen[1], kUnvollstaendigGesperrtBox);
     ASSERT_NE(Form2, nullptr);
     EXPECT_EQ(FromQString(Form2->P_Status->text()),
               "Bei der Daten\xFC" "bertragung vom PC zum KRB sind Fehler aufgetreten!");
@@ -2116,6 +2158,25 @@ TEST_F(Fenster, ALinkLostDuringAWriteIsReportedOnceAndTheStartPageShowsIt) {
         return !GeraetOnline && fenster->L_Verbindung->text().isEmpty();
     }));
     EXPECT_EQ(FromQString(fenster->StatusText(1)), "OFFLINE: SIM");
+    Beenden();
+}
+
+// A write that finds the write lock standing for its whole wait (another writer, or one that was
+// interrupted and left it) writes nothing and says, beside "busy", how the lock is freed.
+TEST_F(Fenster, AWriteThatFindsTheLockStandingSaysHowToFreeIt) {
+    Oeffnen({"--controller", "2", "--krp", "5", "--hold-lock", "600000"});
+    ASSERT_TRUE(GeraetOnline);
+    KRPKonfiguration();
+    kennzahlen = {"3456"};
+    boxen.clear();
+    fenster->M_InKRBschreiben->trigger();
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(FromQString(Form2->P_Status->text()), "Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!");
+    EXPECT_EQ(boxen, std::vector<std::string>{
+                         "Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                         "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen.\r\nEin Lesen der Konfiguration aus "
+                         "dem KRB gibt die Sperre frei. Es ersetzt die Konfiguration im Programm: Speichern Sie sie vorher."})
+        << ::testing::PrintToString(boxen);
     Beenden();
 }
 

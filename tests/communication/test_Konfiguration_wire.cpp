@@ -169,18 +169,31 @@ TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {
     EXPECT_TRUE(belegt);
     EXPECT_EQ(Ablauf(214), (A{"100:85"}));
 
-    // In batch mode: the busy line, -2 and 3.
-    Starten("2.14", {"--hold-lock", "3000"});
-    Kommandozeilenbetrieb = KommandozeileSchreiben = true;
-    Uebertragungsmodus = 1;
-    const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
-    EXPECT_FALSE(aus.Ergebnis);
-    EXPECT_EQ(aus.Statustext, "Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!");
-    EXPECT_EQ(Ergebnis.Ergebniscode, -2);
-    EXPECT_EQ(Ergebnis.Zweitcode, 3);
-    EXPECT_EQ(Ergebnis.Meldung, "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
-                                "ber Verbindung \"SIM\" abgebrochen!");
-    EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+    // In batch mode: the busy line, -2 and 3. A lock that stood the whole wait (another transfer, or
+    // one that was interrupted and left it) is named, with the way to free it.
+    const std::string belegtZeile = "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
+                                    "ber Verbindung \"SIM\" abgebrochen!";
+    const std::pair<std::vector<std::string>, std::string> faelle[] = {
+        {{"--hold-lock", "3000"},
+         belegtZeile + " Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                       "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen. Ein Lesen der Konfiguration aus dem "
+                       "KRB gibt sie frei."},
+        {{"--refuse-handshake", "100"}, belegtZeile}};
+    for (const auto& [simArgs, zeile] : faelle) {
+        SCOPED_TRACE(simArgs.front());
+        Starten("2.14", simArgs);
+        ErgebnisBeginnen(Ergebnis, 0);
+        logzeilen.clear();
+        Kommandozeilenbetrieb = KommandozeileSchreiben = true;
+        Uebertragungsmodus = 1;
+        const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
+        EXPECT_FALSE(aus.Ergebnis);
+        EXPECT_EQ(aus.Statustext, "Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!");
+        EXPECT_EQ(Ergebnis.Ergebniscode, -2);
+        EXPECT_EQ(Ergebnis.Zweitcode, 3);
+        EXPECT_EQ(Ergebnis.Meldung, zeile);
+        EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+    }
 }
 
 TEST_F(Uebertragung, DeadLinkDuringTheHandshakeIsNotBusy) {
@@ -302,6 +315,26 @@ TEST_F(Uebertragung, ReadEndsByFreeingTheLockAndTakesOverOnlyOnSuccess) {
     TKonfiguration k3 = alt;
     EXPECT_TRUE(KonfigurationLesen(k3));
     EXPECT_EQ(k3.Kanaele.nr(1).Name.str(), "Alt");
+}
+
+// A read first waits for the write lock as a write does. One that stands the whole wait (a transfer
+// into the controller, or one that was interrupted and left it) is read past, and freed at the end
+// as every read ends; the read is marked, since what it found may be part old, part new. A free lock
+// marks nothing.
+TEST_F(Uebertragung, AReadWaitsForTheWriteLockAndMarksOneThatStood) {
+    for (const bool gehalten : {false, true}) {
+        SCOPED_TRACE(gehalten ? "lock held" : "lock free");
+        Starten("2.18", gehalten ? std::vector<std::string>{"--hold-lock", "60000"} : std::vector<std::string>{});
+        TKonfiguration k{};
+        ASSERT_TRUE(KonfigurationLesen(k));
+        EXPECT_EQ(LetzterUebertragungsstatus(), 0);
+        EXPECT_EQ(LetzterUebertragungsbefund().SperreVorgefunden, gehalten);
+        EXPECT_TRUE(LetzterUebertragungsbefund().Uebernommen);
+        EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0"}));
+        uint16_t sperre = 1;
+        ASSERT_EQ(SperreLesen(sperre), 0);
+        EXPECT_EQ(sperre, 0);
+    }
 }
 
 TEST_F(Uebertragung, KRPTimeMasterVisit) {

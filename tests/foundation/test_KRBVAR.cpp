@@ -57,7 +57,6 @@ TEST_F(Programmdaten, SettingsDefaults) {
 }
 
 TEST_F(Programmdaten, StartUpSetsFolderLogAndClearsState) {
-    krbsw_test::writeFile(dir.file("krbsw.ERG"), std::string("alt\r\n"));
     Geraeteinfo.Firmwareversion = "2.14";
     Geraeteinfo.Stationsname = "Halle";
     GeraetOnline = GruppeGeaendert = MonitorAktiv = true;
@@ -71,9 +70,6 @@ TEST_F(Programmdaten, StartUpSetsFolderLogAndClearsState) {
     EXPECT_FALSE(GeraetOnline || GruppeGeaendert || MonitorAktiv);
     EXPECT_EQ(Uebertragungsmodus, 0);
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 0u);
-    // The result of the run before is gone; the file stays, emptied in place.
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("krbsw.ERG")));
-    EXPECT_EQ(inhalt(dir.file("krbsw.ERG")), "");
 }
 
 TEST_F(Programmdaten, ResultFileLinesByteForByte) {

@@ -165,6 +165,34 @@ TEST(KrbsimCore, StrayAndBrokenRequestBytesAreSkipped) {
     EXPECT_EQ(sim.Anfragen(), 1u);
 }
 
+// Two clients at one simulator: each client's bytes are taken apart on their own, so a request that
+// arrives in pieces between another client's requests is still answered to its client, and both see
+// the same devices.
+TEST(KrbsimCore, EachClientsRequestsAreTakenApartOnTheirOwn) {
+    Simulator sim(Framing::Gateway, EinController(), {});
+    const Bytes erste = gateway::PnetLeseanforderung(1, 16, 0, 2, 1, 2, 2);
+    const Bytes zweite = gateway::PnetLeseanforderung(7, 16, 0, 2, 1, 2, 2);
+    EXPECT_TRUE(Alles(sim.Empfangen(erste.data(), 5, 1)).empty());
+    const Bytes fuerZwei = Alles(sim.Empfangen(zweite.data(), zweite.size(), 2));
+    const Bytes fuerEins = Alles(sim.Empfangen(erste.data() + 5, erste.size() - 5, 1));
+    for (const auto& [antwort, transaktion] : {std::pair{fuerEins, 1}, std::pair{fuerZwei, 7}}) {
+        gateway::Empfangspuffer puffer;
+        puffer.Anhaengen(antwort.data(), antwort.size());
+        gateway::Antwort a;
+        ASSERT_TRUE(puffer.NaechsteAntwort(a));
+        EXPECT_EQ(a.transaktion, transaktion);
+        EXPECT_EQ(a.status, 0);
+        EXPECT_EQ(a.daten, (Bytes{0x00, 0xD2}));
+        EXPECT_FALSE(puffer.NaechsteAntwort(a));
+    }
+    // A new connection of one client drops only its own unfinished input.
+    EXPECT_TRUE(Alles(sim.Empfangen(erste.data(), 5, 1)).empty());
+    EXPECT_TRUE(Alles(sim.Empfangen(zweite.data(), 5, 2)).empty());
+    sim.NeueVerbindung(1);
+    EXPECT_FALSE(Alles(sim.Empfangen(zweite.data() + 5, zweite.size() - 5, 2)).empty());
+    EXPECT_EQ(sim.Anfragen(), 3u);
+}
+
 TEST(KrbsimCore, KrjRefusalAndDropAfter) {
     Fehlerbild f;
     f.ablehnung = 0x81;

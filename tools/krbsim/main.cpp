@@ -43,9 +43,12 @@ const char* const kHilfe =
     "  --framing F        rs232 (RS232 adapter), krh (KRH master), krj (KRJ master) or\n"
     "                     gateway (TCP gateway / bus coupler)\n"
     "  --tcp PORT         listen on 127.0.0.1:PORT (0 takes a free port); any framing, the serial\n"
-    "                     ones as a COM server would carry them. One client is served at a time:\n"
-    "                     a client that connects while another is connected takes its place, and\n"
-    "                     the other's connection is closed (the log says so)\n"
+    "                     ones as a COM server would carry them. One client is served at a time\n"
+    "                     (see --clients): a client that connects while another is connected\n"
+    "                     takes its place, and the other's connection is closed (the log says so)\n"
+    "  --clients N        serve up to N clients at once on --tcp, each with its own connection, all\n"
+    "                     of them the same devices (two programs at one controller); a client\n"
+    "                     beyond N takes the place of the one connected longest (default 1)\n"
     "  --pty              serve on a new pseudo-terminal (serial framings)\n"
     "  --descdir DIR      folder of the device description files (default: the program folder)\n"
     "\n"
@@ -154,6 +157,7 @@ struct Einstellungen {
     bool pty = false;
     bool tcp = false;
     unsigned port = 0;
+    unsigned kunden = 1;
     std::string descdir;
     Bus bus;
     std::vector<Poke> pokes;
@@ -223,6 +227,9 @@ Einstellungen Lesen(int argc, char** argv) {
         } else if (opt == "--tcp") {
             e.tcp = true;
             e.port = static_cast<unsigned>(Zahl(wert, o, 65535));
+        } else if (opt == "--clients") {
+            e.kunden = static_cast<unsigned>(Zahl(wert, o, 64));
+            if (e.kunden == 0) Abbruch("invalid value for --clients: \"" + wert + "\"");
         } else if (opt == "--descdir") {
             e.descdir = wert;
         } else if (opt == "--controller" || opt == "--krp" || opt == "--krq") {
@@ -394,6 +401,15 @@ struct Geplant {
     Sendung sendung;
 };
 
+// One connected client: its connection and the answers due to it.
+struct Kunde {
+    int id = 0;
+    int fd = -1;  // -1 once its connection is closed
+    std::deque<Geplant> plan;
+    std::vector<Sendung> gehalten;  // --reorder
+    Clock::time_point gehaltenSeit{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -428,8 +444,10 @@ int main(int argc, char** argv) {
     sigdelset(&offen, SIGINT);
 
     int lauscher = -1;  // listening socket (TCP)
-    int verbindung = -1;  // the connected client, or the pseudo-terminal's master side
     int slave = -1;     // held open so the master never sees a hang-up between clients
+    // The connected clients in the order they came; on a pseudo-terminal its master side.
+    std::vector<Kunde> kunden;
+    int naechsterKunde = 0;
     if (e.tcp) {
         lauscher = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int ein = 1;
@@ -444,10 +462,10 @@ int main(int argc, char** argv) {
         ::getsockname(lauscher, reinterpret_cast<sockaddr*>(&adr), &len);
         std::printf("READY tcp %u\n", ntohs(adr.sin_port));
     } else {
-        verbindung = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (verbindung < 0 || ::grantpt(verbindung) != 0 || ::unlockpt(verbindung) != 0)
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
             Abbruch(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
-        const char* name = ::ptsname(verbindung);
+        const char* name = ::ptsname(master);
         if (!name) Abbruch("cannot name the pseudo-terminal");
         const std::string pfad = name;
         slave = ::open(pfad.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -455,50 +473,48 @@ int main(int argc, char** argv) {
         if (slave < 0 || ::tcgetattr(slave, &t) != 0) Abbruch("cannot set up the pseudo-terminal");
         ::cfmakeraw(&t);
         ::tcsetattr(slave, TCSANOW, &t);
+        kunden.push_back({naechsterKunde++, master, {}, {}, {}});
         std::printf("READY pty %s\n", pfad.c_str());
     }
     std::fflush(stdout);
 
-    std::deque<Geplant> plan;
-    std::vector<Sendung> gehalten;
-    Clock::time_point gehaltenSeit{};
     const auto umordnenFrist = std::chrono::milliseconds(100);
 
-    // Requests received when the simulator last dropped the connection (never: nullopt).
+    // Requests received when the simulator last dropped a connection (never: nullopt).
     std::optional<unsigned> anfragenBeimTrennen;
-    auto trennen = [&]() {
+    auto trennen = [&](Kunde& k) {
         if (e.pty) {
             g_ende = 1;
             return;
         }
-        if (verbindung >= 0) ::close(verbindung);
-        verbindung = -1;
-        plan.clear();
-        gehalten.clear();
-        sim.NeueVerbindung();
+        if (k.fd >= 0) ::close(k.fd);
+        k.fd = -1;
+        k.plan.clear();
+        k.gehalten.clear();
+        sim.NeueVerbindung(k.id);
     };
 
-    auto einplanen = [&](Sendung s, Clock::time_point wann) {
+    auto einplanen = [&](Kunde& k, Sendung s, Clock::time_point wann) {
         if (s.trennen || !e.zerstueckeln) {
-            plan.push_back({wann, std::move(s)});
+            k.plan.push_back({wann, std::move(s)});
             return;
         }
         size_t pos = 0, stueck = 1;
         while (pos < s.bytes.size()) {
             const size_t n = std::min(stueck, s.bytes.size() - pos);
-            plan.push_back({wann, {{s.bytes.begin() + static_cast<long>(pos), s.bytes.begin() + static_cast<long>(pos + n)}, false}});
+            k.plan.push_back({wann, {{s.bytes.begin() + static_cast<long>(pos), s.bytes.begin() + static_cast<long>(pos + n)}, false}});
             pos += n;
             wann += std::chrono::milliseconds(2);
             stueck = stueck % 3 + 1;
         }
     };
 
-    auto gehaltenSenden = [&]() {
+    auto gehaltenSenden = [&](Kunde& k) {
         Sendung zusammen;
-        for (auto it = gehalten.rbegin(); it != gehalten.rend(); ++it)
+        for (auto it = k.gehalten.rbegin(); it != k.gehalten.rend(); ++it)
             zusammen.bytes.insert(zusammen.bytes.end(), it->bytes.begin(), it->bytes.end());
-        gehalten.clear();
-        if (!zusammen.bytes.empty()) einplanen(std::move(zusammen), Clock::now());
+        k.gehalten.clear();
+        if (!zusammen.bytes.empty()) einplanen(k, std::move(zusammen), Clock::now());
     };
 
     // The serial line's pace: when the bytes received so far would have arrived, and when the line
@@ -513,18 +529,21 @@ int main(int argc, char** argv) {
     while (!g_ende) {
         if (log) std::fflush(log);
         const auto jetzt = Clock::now();
-        // Send what is due, in order.
-        while (!plan.empty() && plan.front().faellig <= jetzt) {
-            Sendung s = std::move(plan.front().sendung);
-            plan.pop_front();
-            if (s.trennen) {
-                anfragenBeimTrennen = sim.Anfragen();
-                trennen();
-                break;
+        // Send what is due, in order, to each client.
+        for (Kunde& k : kunden) {
+            while (k.fd >= 0 && !k.plan.empty() && k.plan.front().faellig <= jetzt) {
+                Sendung s = std::move(k.plan.front().sendung);
+                k.plan.pop_front();
+                if (s.trennen) {
+                    anfragenBeimTrennen = sim.Anfragen();
+                    trennen(k);
+                    break;
+                }
+                if (!AllesSchreiben(k.fd, s.bytes)) trennen(k);
             }
-            if (verbindung >= 0 && !AllesSchreiben(verbindung, s.bytes)) trennen();
+            if (k.fd >= 0 && !k.gehalten.empty() && jetzt - k.gehaltenSeit >= umordnenFrist) gehaltenSenden(k);
         }
-        if (!gehalten.empty() && jetzt - gehaltenSeit >= umordnenFrist) gehaltenSenden();
+        std::erase_if(kunden, [](const Kunde& k) { return k.fd < 0; });
         if (g_ende) break;
 
         // The end signals come in only during ppoll(); waking now and then costs little and keeps
@@ -532,17 +551,18 @@ int main(int argc, char** argv) {
         // The wait runs to the nanosecond: a paced line's answers are due a few milliseconds apart.
         auto warten = std::chrono::nanoseconds(std::chrono::milliseconds(kSignalBlickMs));
         auto naechst = Clock::time_point::max();
-        if (!plan.empty()) naechst = plan.front().faellig;
-        if (!gehalten.empty()) naechst = std::min(naechst, gehaltenSeit + umordnenFrist);
+        for (const Kunde& k : kunden) {
+            if (!k.plan.empty()) naechst = std::min(naechst, k.plan.front().faellig);
+            if (!k.gehalten.empty()) naechst = std::min(naechst, k.gehaltenSeit + umordnenFrist);
+        }
         if (naechst != Clock::time_point::max())
             warten = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(naechst - Clock::now()),
                                 std::chrono::nanoseconds(0), warten);
 
-        pollfd fds[2];
-        nfds_t anzahl = 0;
-        if (lauscher >= 0) fds[anzahl++] = {lauscher, POLLIN, 0};
-        const int verbindungIndex = verbindung >= 0 ? static_cast<int>(anzahl) : -1;
-        if (verbindung >= 0) fds[anzahl++] = {verbindung, POLLIN, 0};
+        std::vector<pollfd> fds;
+        if (lauscher >= 0) fds.push_back({lauscher, POLLIN, 0});
+        const std::size_t ersterKunde = fds.size();
+        for (const Kunde& k : kunden) fds.push_back({k.fd, POLLIN, 0});
         // Shortly after an exchange the next request is near: look without sleeping for a moment.
         // Not on a paced line: nothing arrives there that soon, and the spin would only keep the
         // processor from the peer's threads.
@@ -550,7 +570,7 @@ int main(int argc, char** argv) {
         if (eifrig) warten = std::chrono::nanoseconds(0);
         const timespec frist{static_cast<time_t>(warten.count() / 1'000'000'000),
                              static_cast<long>(warten.count() % 1'000'000'000)};
-        const int r = ::ppoll(fds, anzahl, &frist, &offen);
+        const int r = ::ppoll(fds.data(), fds.size(), &frist, &offen);
         if (r < 0) {
             if (errno == EINTR) continue;
             Abbruch(std::string("poll: ") + std::strerror(errno));
@@ -560,26 +580,12 @@ int main(int argc, char** argv) {
             continue;
         }
         letzterVerkehr = Clock::now();
-        if (lauscher >= 0 && (fds[0].revents & POLLIN)) {
-            const int neu = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
-            if (neu >= 0) {
-                // One client at a time: a new connection replaces the old one, which is dropped.
-                if (verbindung >= 0) {
-                    ::close(verbindung);
-                    if (log) std::fprintf(log, "! client replaced by a new connection\n");
-                }
-                verbindung = neu;
-                if (log) std::fprintf(log, "+ client connected\n");
-                const int ein = 1;
-                ::setsockopt(verbindung, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
-                plan.clear();
-                gehalten.clear();
-                sim.NeueVerbindung();
-                continue;
-            }
-        }
-        if (verbindungIndex >= 0 && (fds[verbindungIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = ::read(verbindung, puffer.data(), puffer.size());
+        // What the clients sent, each client's on its own.
+        const std::size_t bisher = kunden.size();
+        for (std::size_t i = 0; i < bisher; ++i) {
+            Kunde& k = kunden[i];
+            if (k.fd < 0 || !(fds[ersterKunde + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = ::read(k.fd, puffer.data(), puffer.size());
             if (n <= 0) {
                 if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
                 if (e.pty) {
@@ -587,12 +593,12 @@ int main(int argc, char** argv) {
                     ::poll(nullptr, 0, 10);
                     continue;
                 }
-                trennen();
+                trennen(k);
                 continue;
             }
             const auto eingetroffen = Clock::now();
             if (e.baud) empfangFertig = std::max(empfangFertig, eingetroffen) + n * byteZeit;
-            for (Sendung& s : sim.Empfangen(puffer.data(), static_cast<size_t>(n))) {
+            for (Sendung& s : sim.Empfangen(puffer.data(), static_cast<size_t>(n), k.id)) {
                 auto wann = eingetroffen + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung);
                 if (e.baud && !s.trennen) {
                     // The answer starts once the request is in, the controller has answered and the
@@ -603,16 +609,39 @@ int main(int argc, char** argv) {
                     wann = std::chrono::time_point_cast<Clock::duration>(sendenFrei);
                 }
                 if (e.umordnen > 1 && !s.trennen) {
-                    if (gehalten.empty()) gehaltenSeit = Clock::now();
-                    gehalten.push_back(std::move(s));
-                    if (gehalten.size() >= e.umordnen) gehaltenSenden();
+                    if (k.gehalten.empty()) k.gehaltenSeit = Clock::now();
+                    k.gehalten.push_back(std::move(s));
+                    if (k.gehalten.size() >= e.umordnen) gehaltenSenden(k);
                 } else {
-                    einplanen(std::move(s), wann);
+                    einplanen(k, std::move(s), wann);
                 }
             }
         }
+        if (lauscher >= 0 && (fds[0].revents & POLLIN)) {
+            const int neu = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
+            if (neu >= 0) {
+                // Up to --clients at once: a client beyond them takes the place of the one connected
+                // longest, whose connection is dropped.
+                std::erase_if(kunden, [](const Kunde& k) { return k.fd < 0; });
+                if (kunden.size() >= e.kunden) {
+                    ::close(kunden.front().fd);
+                    sim.NeueVerbindung(kunden.front().id);
+                    kunden.erase(kunden.begin());
+                    if (log) std::fprintf(log, "! client replaced by a new connection\n");
+                }
+                Kunde k;
+                k.id = naechsterKunde++;
+                k.fd = neu;
+                if (log) std::fprintf(log, "+ client connected\n");
+                const int ein = 1;
+                ::setsockopt(neu, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
+                sim.NeueVerbindung(k.id);
+                kunden.push_back(std::move(k));
+            }
+        }
     }
-    if (verbindung >= 0) ::close(verbindung);
+    for (const Kunde& k : kunden)
+        if (k.fd >= 0) ::close(k.fd);
     if (slave >= 0) ::close(slave);
     if (lauscher >= 0) ::close(lauscher);
     if (log) std::fclose(log);

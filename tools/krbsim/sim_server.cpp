@@ -22,25 +22,26 @@ Simulator::Simulator(Framing framing, Bus bus, Fehlerbild fehler, std::vector<Ro
       routen_(std::move(routen)),
       zufall_(fehler_.zufallsstart) {}
 
-std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n) {
+std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n, int client) {
     std::vector<Sendung> aus;
-    eingang_.insert(eingang_.end(), p, p + n);
+    std::vector<uint8_t>& eingang = eingang_[client];
+    eingang.insert(eingang.end(), p, p + n);
     size_t pos = 0;
-    while (pos < eingang_.size()) {
-        const Zerlegung z = Zerlegen(framing_, eingang_.data() + pos, eingang_.size() - pos);
+    while (pos < eingang.size()) {
+        const Zerlegung z = Zerlegen(framing_, eingang.data() + pos, eingang.size() - pos);
         if (z.art == Zerlegung::Art::Mehr) break;
         if (z.art == Zerlegung::Art::Verwerfen) {
-            Log("! skipped " + HexText({eingang_.begin() + static_cast<long>(pos),
-                                         eingang_.begin() + static_cast<long>(pos + z.laenge)}));
+            Log("! skipped " + HexText({eingang.begin() + static_cast<long>(pos),
+                                         eingang.begin() + static_cast<long>(pos + z.laenge)}));
             pos += z.laenge;
             continue;
         }
-        const std::vector<uint8_t> rahmen(eingang_.begin() + static_cast<long>(pos),
-                                          eingang_.begin() + static_cast<long>(pos + z.laenge));
+        const std::vector<uint8_t> rahmen(eingang.begin() + static_cast<long>(pos),
+                                          eingang.begin() + static_cast<long>(pos + z.laenge));
         pos += z.laenge;
         Bearbeiten(z.anfrage, rahmen, aus);
     }
-    eingang_.erase(eingang_.begin(), eingang_.begin() + static_cast<long>(pos));
+    eingang.erase(eingang.begin(), eingang.begin() + static_cast<long>(pos));
     return aus;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <array>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,10 +67,11 @@ class Simulator {
 public:
     Simulator(Framing framing, Bus bus, Fehlerbild fehler, std::vector<Route> routen = {});
 
-    // Takes received bytes; returns what is to be sent in answer, in order.
-    std::vector<Sendung> Empfangen(const uint8_t* p, size_t n);
-    // A new connection: unfinished input is dropped (the fault counters go on).
-    void NeueVerbindung() { eingang_.clear(); }
+    // Takes bytes received from a client (each client's frames are taken apart on their own);
+    // returns what is to be sent to it in answer, in order.
+    std::vector<Sendung> Empfangen(const uint8_t* p, size_t n, int client = 0);
+    // A new connection of the client: its unfinished input is dropped (the fault counters go on).
+    void NeueVerbindung(int client = 0) { eingang_.erase(client); }
 
     // Called for every request, answer and fault with one line of text.
     std::function<void(const std::string&)> Protokoll;
@@ -93,7 +95,7 @@ private:
     Bus bus_;
     Fehlerbild fehler_;
     std::vector<Route> routen_;
-    std::vector<uint8_t> eingang_;
+    std::map<int, std::vector<uint8_t>> eingang_;  // by client
     unsigned anfragen_ = 0;
     unsigned antworten_ = 0;
     bool getrennt_ = false;
