@@ -454,25 +454,11 @@ TEST(Ergebniszeile, AWarningOfTheWriteStaysWhenTheClockIsSetToo) {
 
 // A write that put the whole configuration into the controller and then lost the link in the
 // time-master step: line 7 names the written configuration first, then the lost link, then the
-// warnings of the slaves it could not reach; a script tells it from a write that did not happen. The link is dropped by the simulator after the last answer of
-// the write, counted in a run that went through.
+// warnings of the slaves it could not reach; a script tells it from a write that did not happen. The
+// simulator drops the link at the first request to the KRP, which begins that step.
 TEST(Ergebniszeile, AWriteDoneAndTheLinkLostAfterItAreBothTold) {
     krbsw_test::TempDir dir;
-    Stapellauf ganz(dir.path(), "ganz", {"--controller", "2", "--krp", "5"});
-    ASSERT_TRUE(ganz.Bereit());
-    ganz.Schreiben(kKrpDatei);
-    ASSERT_EQ(ganz.Ende(), 0) << ganz.Ausgabe();
-    ASSERT_EQ(ganz.Zeilen().at(6), kGeschrieben);
-    // The time-master step begins with the first request to the KRP (the node byte of the gateway's
-    // frame); every request before it was answered.
-    const auto anfragen = ganz.Anfragen();
-    const auto krp = std::find_if(anfragen.begin(), anfragen.end(), [](const std::vector<uint8_t>& r) {
-        return r.size() > 8 && r[7] == 5 && (r[8] == 0x11 || r[8] == 0x12);
-    });
-    ASSERT_NE(krp, anfragen.end());
-    const auto vorher = std::to_string(krp - anfragen.begin());
-
-    Stapellauf getrennt(dir.path(), "getrennt", {"--controller", "2", "--krp", "5", "--drop-after", vorher});
+    Stapellauf getrennt(dir.path(), "getrennt", {"--controller", "2", "--krp", "5", "--drop-at", "5"});
     ASSERT_TRUE(getrennt.Bereit());
     getrennt.Schreiben(kKrpDatei);
     EXPECT_EQ(getrennt.Ende(), 1) << getrennt.Ausgabe();

@@ -208,6 +208,24 @@ TEST(KrbsimCore, KrjRefusalAndDropAfter) {
     EXPECT_TRUE(aus[1].trennen);
 }
 
+// A drop at a bus address: requests to other addresses are answered, the first one to it gets the
+// drop instead of an answer, and nothing is answered after it.
+TEST(KrbsimCore, TheConnectionDropsAtTheFirstRequestToTheNamedAddress) {
+    Fehlerbild f;
+    f.trennenBei = 5;
+    Bus bus = EinController();
+    bus.Hinzufuegen(Geraeteart::Steuerung, 5);
+    Simulator sim(Framing::Gateway, std::move(bus), f);
+    const Bytes anZwei = gateway::PnetLeseanforderung(1, 16, 0, 2, 1, 2, 2);
+    const Bytes anFuenf = gateway::PnetLeseanforderung(2, 16, 0, 5, 1, 2, 2);
+    EXPECT_FALSE(Fragen(sim, anZwei).empty());
+    const auto aus = sim.Empfangen(anFuenf.data(), anFuenf.size());
+    ASSERT_EQ(aus.size(), 1u);
+    EXPECT_TRUE(aus[0].trennen);
+    EXPECT_TRUE(sim.Empfangen(anZwei.data(), anZwei.size()).empty());
+    EXPECT_EQ(sim.Antworten(), 1u);
+}
+
 // Random faults: each request meets one with the given total rate; the same seed deals the same
 // faults to the same requests; every kind comes up; a fault never answers as a good read would.
 TEST(KrbsimCore, RandomFaultsAreReproducibleFromTheSeedAndKeepTheirRate) {

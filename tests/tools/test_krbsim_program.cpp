@@ -69,7 +69,7 @@ TEST(KrbsimProgram, HelpDocumentsTheCommandLine) {
     std::string aus;
     EXPECT_EQ(Ausfuehren({"--help"}, aus), 0);
     for (const char* option : {"--framing", "--tcp", "--pty", "--descdir", "--controller", "--krp", "--krq",
-                               "--busy", "--lose", "--corrupt", "--delay", "--drop-after", "--log", "--fault-rate", "--seed",
+                               "--busy", "--lose", "--corrupt", "--delay", "--drop-after", "--drop-at", "--log", "--fault-rate", "--seed",
                                "--fault-delay", "--dump", "READY tcp"})
         EXPECT_NE(aus.find(option), std::string::npos) << option;
 }

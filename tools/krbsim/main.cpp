@@ -74,6 +74,8 @@ const char* const kHilfe =
     "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
     "  --delay MS         send every answer MS milliseconds late\n"
     "  --drop-after N     drop the connection after N answers (a pseudo-terminal then ends)\n"
+    "  --drop-at NODE     drop the connection at the first request to bus address NODE, which\n"
+    "                     gets no answer (nor does any request after it)\n"
     "  --noise HEX        send these stray bytes before every answer\n"
     "  --reorder N        gateway: hold answers until N are due (or 100 ms passed), then send\n"
     "                     them in reverse order in one piece\n"
@@ -267,6 +269,8 @@ Einstellungen Lesen(int argc, char** argv) {
             e.verzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
         } else if (opt == "--drop-after") {
             e.fehler.trennenNach = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
+        } else if (opt == "--drop-at") {
+            e.fehler.trennenBei = static_cast<int>(Zahl(wert, o, 255));
         } else if (opt == "--noise") {
             e.fehler.rauschen = HexBytes(wert, o);
         } else if (opt == "--baud") {

@@ -48,7 +48,11 @@ std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n, int client
 void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen, std::vector<Sendung>& aus) {
     ++anfragen_;
     Log("> " + HexText(rahmen));
-    if (fehler_.trennenNach != 0 && antworten_ >= fehler_.trennenNach) {
+    // Once dropped, nothing more is answered.
+    const bool amKnoten = fehler_.trennenBei >= 0 &&
+                          (getrennt_ || ((a.art == Anfrage::Art::Lesen || a.art == Anfrage::Art::Schreiben) &&
+                                         a.mitKnoten && a.knoten == fehler_.trennenBei));
+    if ((fehler_.trennenNach != 0 && antworten_ >= fehler_.trennenNach) || amKnoten) {
         if (!getrennt_) {
             Log("! connection dropped");
             getrennt_ = true;

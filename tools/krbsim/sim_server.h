@@ -28,6 +28,7 @@ struct Fehlerbild {
     uint8_t ablehnung = 0;        // KRJ acknowledgement error byte for the first `ablehnungAnzahl`
     unsigned ablehnungAnzahl = 0;
     unsigned trennenNach = 0;     // the connection is dropped after N answers (0 = never)
+    int trennenBei = -1;          // ... or at the first request to this bus address, unanswered (-1 = never)
     std::vector<uint8_t> rauschen;  // stray bytes sent before every answer
     // Random faults: each request independently meets one of them with this total rate (percent),
     // reproducibly from the seed; a late answer comes this many milliseconds late.
