@@ -108,13 +108,10 @@ bool KRPZeitmasterAktivieren();
 std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration);
 // The status the last KonfigurationLesen or KonfigurationSchreiben ended with.
 int LetzterUebertragungsstatus();
-// After KonfigurationSchreiben: it began to write the tables into the controller and did not take
-// the configuration over (a cancel, a failure, a lost link), so the controller holds part of the new
-// configuration and part of the old one.
-bool KonfigurationTeilweiseGeschrieben();
 // What the last KonfigurationLesen or KonfigurationSchreiben found and left beyond its result.
 struct TUebertragungsbefund {
-    // The write began on the tables and did not take the configuration over.
+    // The write began on the tables and did not take the configuration over (a cancel, a failure, a
+    // lost link), so the controller holds part of the new configuration and part of the old one.
     bool TeilweiseGeschrieben = false;
     // The configuration went over: the write's commit was answered (older firmware: its tables were
     // all written), or the read's tables all replaced the record.

@@ -108,8 +108,6 @@ void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
 
 int LetzterUebertragungsstatus() { return letzterStatus; }
 
-bool KonfigurationTeilweiseGeschrieben() { return befund.TeilweiseGeschrieben; }
-
 const TUebertragungsbefund& LetzterUebertragungsbefund() { return befund; }
 
 void LogfensterZeigenHookSetzen(std::function<void()> hook) { logfensterZeigen = std::move(hook); }

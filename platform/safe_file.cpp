@@ -193,7 +193,8 @@ int writeInto(const std::string& path, const void* data, std::size_t size, int* 
     if (fd < 0) return errno;
     struct stat st {};
     int err = ::fstat(fd, &st) != 0 ? errno : 0;
-    // A regular file put under the name since it was looked at is saved, not written over in part.
+    // A regular file put under the name since it was looked at is not written over in part: the save
+    // fails (EAGAIN) and the file stays as it is.
     if (!err && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) err = EAGAIN;
     // Only the open does not wait: the writes go at the pace of the reader, as a shell's do.
     if (const int flags = ::fcntl(fd, F_GETFL); !err && flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -79,6 +79,22 @@ protected:
         return ok;
     }
 
+    // A text that reads to its end with these log lines and this many rejected lines.
+    struct Lesefall {
+        const char* name;
+        std::string text;
+        std::vector<std::string> log;
+        int abgelehnt;
+    };
+    void Pruefen(const Lesefall& f) {
+        SCOPED_TRACE(f.name);
+        auto k = csv_test::ClearedRecord();
+        int errors = -1, rejected = -1;
+        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
+        EXPECT_EQ(csv_test::Log::Lines(), f.log);
+        EXPECT_EQ(rejected, f.abgelehnt);
+    }
+
     TempDir dir_;
 };
 
@@ -1781,13 +1797,7 @@ TEST_F(Csv, AFileWithEveryTextCellQuotedReadsAsTheFileWithoutQuotes) {
 TEST_F(Csv, LinesWhoseFirstFieldIsNoNumberAreRejectedOrNamedAsComments) {
     const std::string ok = "CSV-Import erfolgreich abgeschlossen!";
     const std::string ein = "Beim CSV-Import sind 1 Fehler aufgetreten";
-    struct Fall {
-        const char* name;
-        std::string text;
-        std::vector<std::string> log;
-        int abgelehnt;
-    };
-    const Fall faelle[] = {
+    const Lesefall faelle[] = {
         {"an exception day's number mistyped",
          Datei({.ausnahmetage = " _2 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\r\n"}),
          {"0010: Fehler im Abschnitt [AUSNAMETAGE] :\n\" _2 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\" Ung\xFC"
@@ -1842,14 +1852,7 @@ TEST_F(Csv, LinesWhoseFirstFieldIsNoNumberAreRejectedOrNamedAsComments) {
           ein},
          1},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        auto k = csv_test::ClearedRecord();
-        int errors = -1, rejected = -1;
-        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
-        EXPECT_EQ(csv_test::Log::Lines(), f.log);
-        EXPECT_EQ(rejected, f.abgelehnt);
-    }
+    for (const Lesefall& f : faelle) Pruefen(f);
 }
 
 // A line of one field is a comment only when it is no line of data in another shape: a line quoted
@@ -1965,13 +1968,7 @@ TEST_F(Csv, ValuesBeyondTheColumnsOfTheirSectionRejectTheLine) {
                       "Zeile wird ignoriert!",
                       zeile, abschnitt, nr, text, n);
     };
-    struct Fall {
-        const char* name;
-        std::string text;
-        std::vector<std::string> log;
-        int abgelehnt;
-    };
-    const Fall faelle[] = {
+    const Lesefall faelle[] = {
         {"a channel", Datei({.kanaele = " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ; 7 ;\r\n"}),
          {spalten(5, "[KANALDEFINITION]", 1, " 1 ; A ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ; 7 ;", 9), ein}, 1},
         {"a group whose name was split, and its item",
@@ -2009,14 +2006,7 @@ TEST_F(Csv, ValuesBeyondTheColumnsOfTheirSectionRejectTheLine) {
                 .wochenprogramme = " 1 ; 0 ;;;;\r\n"}),
          {"CSV-Import erfolgreich abgeschlossen!"}, 0},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        auto k = csv_test::ClearedRecord();
-        int errors = -1, rejected = -1;
-        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
-        EXPECT_EQ(csv_test::Log::Lines(), f.log);
-        EXPECT_EQ(rejected, f.abgelehnt);
-    }
+    for (const Lesefall& f : faelle) Pruefen(f);
 }
 
 // A date whose year has two digits that would read as a year before 2000 (a spreadsheet's short form

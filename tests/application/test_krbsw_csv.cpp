@@ -177,6 +177,29 @@ TEST(CsvBatch, AFileWithEveryTextCellQuotedGoesIntoTheControllerAsTheFileWithout
     EXPECT_EQ(anlage.Gelesen(), ohneText);
 }
 
+// A batch write of text as a file of the program folder refuses it (-1005): the log holds each of
+// the lines and no OK line, and line 7 of the result holds erg ("<datei>" stands for the file's name
+// in both); nothing goes into the controller.
+void SchreibenVerweigert(const std::string& text, const std::vector<std::string>& log, const std::string& erg) {
+    Anlage anlage;
+    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+    const std::string datei = anlage.programm + "/Plan.csv";
+    const auto einsetzen = [&datei](std::string zeile) {
+        if (const std::size_t p = zeile.find("<datei>"); p != std::string::npos) zeile.replace(p, 7, datei);
+        return zeile;
+    };
+    krbsw_test::writeFile(datei, text);
+    EXPECT_EQ(anlage.Schreiben(datei), 1) << anlage.ausgabe;
+    const std::string protokoll = anlage.Log();
+    for (const std::string& zeile : log)
+        EXPECT_NE(protokoll.find(einsetzen(zeile)), std::string::npos) << zeile << "\n" << protokoll;
+    EXPECT_EQ(protokoll.find("OK: Daten\xFC" "bertragung"), std::string::npos) << protokoll;
+    const auto ergebnis = anlage.Erg();
+    ASSERT_GE(ergebnis.size(), 7u);
+    EXPECT_EQ(ergebnis[3], "-1005");
+    EXPECT_NE(ergebnis[6].find(einsetzen(erg)), std::string::npos) << ergebnis[6];
+}
+
 // A mistyped number field and a line pasted from a Windows-1252 file into a UTF-8 file are rejected
 // lines: a batch write refuses the file, and the log names the line.
 TEST(CsvBatch, AMistypedNumberOrAPastedWindows1252LineMakesTheWriteRefuseTheFile) {
@@ -199,18 +222,7 @@ TEST(CsvBatch, AMistypedNumberOrAPastedWindows1252LineMakesTheWriteRefuseTheFile
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        Anlage anlage;
-        ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
-        const std::string datei = anlage.programm + "/Plan.csv";
-        krbsw_test::writeFile(datei, f.text);
-        EXPECT_EQ(anlage.Schreiben(datei), 1) << anlage.ausgabe;
-        const std::string log = anlage.Log();
-        EXPECT_NE(log.find(f.zeile), std::string::npos) << log;
-        EXPECT_EQ(log.find("OK: Daten\xFC" "bertragung"), std::string::npos) << log;
-        const auto erg = anlage.Erg();
-        ASSERT_GE(erg.size(), 7u);
-        EXPECT_EQ(erg[3], "-1005");
-        EXPECT_NE(erg[6].find("wurde nicht vollst\xE4ndig geladen (abgelehnte Zeilen: "), std::string::npos) << erg[6];
+        SchreibenVerweigert(f.text, {f.zeile}, "wurde nicht vollst\xE4ndig geladen (abgelehnte Zeilen: ");
     }
 }
 
@@ -333,25 +345,9 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
           "Beim CSV-Import sind 3 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 3)"},
     };
-    const auto einsetzen = [](std::string text, const std::string& datei) {
-        if (const std::size_t p = text.find("<datei>"); p != std::string::npos) text.replace(p, 7, datei);
-        return text;
-    };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        Anlage anlage;
-        ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
-        const std::string datei = anlage.programm + "/Plan.csv";
-        krbsw_test::writeFile(datei, f.text);
-        EXPECT_EQ(anlage.Schreiben(datei), 1) << anlage.ausgabe;
-        const std::string log = anlage.Log();
-        for (const std::string& zeile : f.log)
-            EXPECT_NE(log.find(einsetzen(zeile, datei)), std::string::npos) << zeile << "\n" << log;
-        EXPECT_EQ(log.find("OK: Daten\xFC" "bertragung"), std::string::npos) << log;
-        const auto erg = anlage.Erg();
-        ASSERT_GE(erg.size(), 7u);
-        EXPECT_EQ(erg[3], "-1005");
-        EXPECT_NE(erg[6].find(einsetzen(f.erg, datei)), std::string::npos) << erg[6];
+        SchreibenVerweigert(f.text, f.log, f.erg);
     }
 }
 
