@@ -86,14 +86,15 @@ protected:
         std::vector<std::string> log;
         int abgelehnt;
     };
-    void Pruefen(const Lesefall& f) {
+    // Reads the case's text into k, a cleared record (without k: into a fresh one).
+    void Pruefen(const Lesefall& f, TKonfiguration& k) {
         SCOPED_TRACE(f.name);
-        auto k = csv_test::ClearedRecord();
         int errors = -1, rejected = -1;
-        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
+        ASSERT_TRUE(Read(f.text, k, errors, rejected));
         EXPECT_EQ(csv_test::Log::Lines(), f.log);
         EXPECT_EQ(rejected, f.abgelehnt);
     }
+    void Pruefen(const Lesefall& f) { Pruefen(f, *csv_test::ClearedRecord()); }
 
     TempDir dir_;
 };
@@ -1918,10 +1919,7 @@ TEST_F(Csv, OneFieldLinesOfDataInAnotherShapeAndConflictMarkersAreRejected) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         auto k = csv_test::ClearedRecord();
-        int errors = -1, rejected = -1;
-        ASSERT_TRUE(Read(f.text, *k, errors, rejected));
-        EXPECT_EQ(csv_test::Log::Lines(), f.log);
-        EXPECT_EQ(rejected, f.abgelehnt);
+        Pruefen({f.name, f.text, f.log, f.abgelehnt}, *k);
         EXPECT_EQ(k->Gruppen.nr(1).Anzahl.get(), f.kanaeleDerGruppe1);
     }
 }
