@@ -714,10 +714,8 @@ TEST(Programm, ConnectionFilesReachOnlyTheDeviceTheyNameAndStayAsTheyWere) {
             text.replace(at, was.size(), wodurch);
         return text;
     };
-    const int frei = [] {
-        krbsw_test::KrbsimProcess s({"--framing", "gateway", "--tcp", "0"});
-        return s.port();
-    }();
+    const krbsw_test::RefusingPort zu;
+    const int frei = zu.port();
 
     krbsw_test::TempDir dir;
     // The file it is, its names and its modification time.

@@ -277,12 +277,8 @@ TEST_F(Batch, WrongSerialNumberWritesNothing) {
 }
 
 TEST_F(Batch, DeadLinkFailsWithMinus3) {
-    // A port nobody listens on.
-    const int frei = [] {
-        krbsw_test::KrbsimProcess s({"--framing", "gateway", "--tcp", "0"});
-        return s.port();
-    }();
-    Verbindungsdatei(frei);
+    const krbsw_test::RefusingPort zu;
+    Verbindungsdatei(zu.port());
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
     ASSERT_TRUE(fenster->SchliessenAngefordert());
     EXPECT_EQ(Ergebnis.Ergebniscode, -3);

@@ -5,12 +5,9 @@
 
 #include <QTest>
 #include <QThread>
-#include <arpa/inet.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <map>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
@@ -78,19 +75,6 @@ void Anklicken(QListWidget* lb, const std::string& eintrag) {
     const auto gefunden = lb->findItems(ToQString(eintrag), Qt::MatchExactly);
     ASSERT_EQ(gefunden.size(), 1) << eintrag;
     QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(gefunden.first()).center());
-}
-
-// A loopback port on which nobody listens.
-int FreierPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
 }
 
 class Verdrahtung : public ::testing::Test {
@@ -413,8 +397,9 @@ TEST_F(Verdrahtung, ANewConnectionInAFolderThatTakesNoFileIsReportedAndUsesNoOth
 // leaves the file as it was before the dialog, and the connection as the file holds it. The file put
 // back is the file itself, not a copy: its second hard link and its time are as before.
 TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListLeavesTheFileAsItWas) {
+    const krbsw_test::RefusingPort zu;
     const std::string datei = Datei("KOPPLER.CON", "Devicetype=KRUV\nConnectiontype=ETHER\nETHER_IP_Adresse=127.0.0.1\n"
-                                                   "ETHER_PortNr=" + std::to_string(FreierPort()) + "\nOpenTimeout=300");
+                                                   "ETHER_PortNr=" + std::to_string(zu.port()) + "\nOpenTimeout=300");
     fs::create_hard_link(datei, ordner.path() / "KOPPLER-ZWEITER-NAME.CON");
     Gealtert(datei);
     const auto staende = Staende(ordner.path());
@@ -453,7 +438,8 @@ TEST_F(Verdrahtung, CancelAfterReadingTheCouplerListLeavesTheFileAsItWas) {
 // comments, with keys missing, with a UTF-8 byte-order mark, a write-protected one, and one with a
 // section of the user's own named "Test" and a second hard link.
 TEST_F(Verdrahtung, ListingAndOpeningLeaveEveryConnectionFileAsItWas) {
-    const int port = FreierPort();
+    const krbsw_test::RefusingPort zu;
+    const int port = zu.port();
     const std::string p = std::to_string(port);
     writeFile(pfad + "LF.CON", "; Halle 3, Pumpenraum\n[KRKOM-CONFIGURATION]\nConnectiontype=ETHER\n\n"
                                "ETHER_IP_Adresse=127.0.0.1\nETHER_PortNr=" + p);

@@ -34,10 +34,12 @@ inline int BoundSocket(int type, uint16_t& port) {
     return fd;
 }
 
-// A loopback port on which nothing listens (TCP or UDP).
-inline uint16_t ClosedPort(int type) {
+// A loopback UDP port that nothing has bound: datagrams sent there get no answer. (A TCP port that
+// must refuse is a krbsw_test::RefusingPort, held for the test: a port let go may be taken by another
+// test, or a connection to it may meet itself.)
+inline uint16_t ClosedUdpPort() {
     uint16_t port = 0;
-    ::close(BoundSocket(type, port));
+    ::close(BoundSocket(SOCK_DGRAM, port));
     return port;
 }
 

@@ -271,7 +271,8 @@ TEST_F(Mail, TableOfReplies) {
         peer.replies = c.replies;
         if (!c.greeting.empty()) peer.greeting = c.greeting;
         peer.Start();
-        const uint16_t port = c.closedPort ? ClosedPort(SOCK_STREAM) : peer.port();
+        const krbsw_test::RefusingPort refusing;
+        const uint16_t port = c.closedPort ? refusing.port() : peer.port();
         EXPECT_EQ(SendSmtpToRecipient(c.sender, "127.0.0.1", {}, {}, "body", "subject", c.recipient, "", "", port),
                   c.succeeds);
         peer.Stop();

@@ -177,7 +177,8 @@ TEST_F(Sending, MailAndHttpUploadBothSucceed) {
 TEST_F(Sending, FailedMailKeepsAnArchiveCopiesTheReportAndSaysSo) {
     auto o = Options(mmSmtpServer, umNone, sfResultMessage | sfStampFileNames,
                      bhCopyOnSendFailure | bhArchiveOnSendFailure);
-    o->SetSmtpServerPort(mail_test::ClosedPort(SOCK_STREAM));
+    const krbsw_test::RefusingPort refusing;
+    o->SetSmtpServerPort(refusing.port());
     TSendRequest r = Request(o, "Report two", timeOf(7));
     const std::string folder = r.Folder;
     StartSending(std::move(r));
@@ -191,7 +192,8 @@ TEST_F(Sending, FailedMailKeepsAnArchiveCopiesTheReportAndSaysSo) {
 TEST_F(Sending, TwelveFailuresKeepTheTenNewestArchivesAndTheUsersOwn) {
     krbsw_test::writeFile((logFolder / "backup.tgz").string(), std::string("mine"));
     krbsw_test::writeFile((logFolder / "CompressFiles_2026.tgz").string(), std::string("mine too"));
-    const uint16_t closed = mail_test::ClosedPort(SOCK_STREAM);
+    const krbsw_test::RefusingPort refusing;
+    const uint16_t closed = refusing.port();
     for (int i = 0; i < 12; ++i) {
         auto o = Options(mmSmtpServer, umNone, sfStampFileNames, bhArchiveOnSendFailure);
         o->SetSmtpServerPort(closed);
@@ -273,7 +275,8 @@ TEST_F(Sending, TheFailureArchiveKeepsWhatItCanPack) {
     krbsw_test::writeFile(extra, std::string("extra file"));
     krbsw_test::writeFile(refused, std::string("cannot be packed"));
     auto o = Options(mmSmtpServer, umNone, 0, bhArchiveOnSendFailure);
-    o->SetSmtpServerPort(mail_test::ClosedPort(SOCK_STREAM));
+    const krbsw_test::RefusingPort refusing;
+    o->SetSmtpServerPort(refusing.port());
     o->SetExtraFiles(extra + "," + refused);
     StartSending(Request(o, "Report kept"));
     ASSERT_EQ(Archives(), std::vector<std::string>{"CompressFiles.tgz"});
@@ -329,7 +332,8 @@ TEST_F(Sending, UploadFailureIsRecordedWithCodeAndText) {
     web_test::HttpPeer http;
     http.SetAnswer("HTTP/1.1 500 Server Broke\r\nContent-Length: 0\r\n\r\n");
     auto o = Options(mmNone, umHttps, sfResultMessage, 0);
-    o->SetUploadURL("127.0.0.1:" + std::to_string(mail_test::ClosedPort(SOCK_STREAM)) + "/up");
+    const krbsw_test::RefusingPort refusing;
+    o->SetUploadURL("127.0.0.1:" + std::to_string(refusing.port()) + "/up");
     StartSending(Request(o, "Report four"));
     EXPECT_EQ(LastStepError(), eeWebHTTPSError);
     const std::string message = LastStepErrorMessage();
@@ -394,7 +398,8 @@ TEST_F(Sending, ReceiverCanStopAStepOrAskForARetry) {
     };
     AddEventHandler(handler);
     auto o = Options(mmSmtpServer, umHttp, sfResultMessage, 0);
-    o->SetSmtpServerPort(mail_test::ClosedPort(SOCK_STREAM));
+    const krbsw_test::RefusingPort refusing;
+    o->SetSmtpServerPort(refusing.port());
     o->SetUploadURL("127.0.0.1:" + std::to_string(http.port()) + "/up");
     StartSending(Request(o, "Report six"));
     RemoveEventHandler(handler);

@@ -6,6 +6,7 @@
 #include "ECore.h"
 #include "ESockets.h"
 #include "mail_peers.h"
+#include "test_support.h"
 
 using namespace crash_reporter;
 using namespace mail_test;
@@ -170,7 +171,7 @@ TEST(MxLookup, AnswerTableAgainstAResponder) {
 
 TEST(MxLookup, AClosedPortCountsAsSilenceAndTheNextServerAnswers) {
     DnsResponder responder([](const std::string& query) { return AnswerFor("mx", query); });
-    const std::vector<TDnsServer> servers{{"127.0.0.1", ClosedPort(SOCK_DGRAM)}, {"127.0.0.1", responder.port()}};
+    const std::vector<TDnsServer> servers{{"127.0.0.1", ClosedUdpPort()}, {"127.0.0.1", responder.port()}};
     EXPECT_EQ(FindMailExchanger("a@peer.test", 300, servers), "mx1.peer.test");
 }
 
@@ -312,7 +313,8 @@ TEST(SocketClient, FailuresCarryTheLogAndReachTheErrorEvent) {
 }
 
 TEST(SocketClient, RefusedConnectionAndClosedPeer) {
-    TFaultClientSocket refused("127.0.0.1", 1000, true, ClosedPort(SOCK_STREAM));
+    const krbsw_test::RefusingPort refusing;
+    TFaultClientSocket refused("127.0.0.1", 1000, true, refusing.port());
     try {
         refused.Connect();
         FAIL() << "no failure";

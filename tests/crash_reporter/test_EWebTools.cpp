@@ -196,8 +196,9 @@ TEST(WebTools, HttpAnswersAndFailuresTable) {
     EXPECT_EQ(requests.size(), std::size(cases) + 1);
     for (const auto& r : requests) EXPECT_FALSE(r.Headers.count("authorization"));
     // A refused port.
+    const krbsw_test::RefusingPort refusing;
     std::string error;
-    EXPECT_EQ(HttpUpload("127.0.0.1", "up", "", error, {}, {}, {}, {}, {}, false, mail_test::ClosedPort(SOCK_STREAM), ""),
+    EXPECT_EQ(HttpUpload("127.0.0.1", "up", "", error, {}, {}, {}, {}, {}, false, refusing.port(), ""),
               12029);
     EXPECT_FALSE(error.empty());
 }
@@ -312,7 +313,8 @@ TEST(WebTools, FtpFailuresMapToTheirCodes) {
                   12014);
     }
     // Nothing to send: no connection at all.
-    EXPECT_EQ(FtpUpload("127.0.0.1", "", "", error, {}, {}, {}, mail_test::ClosedPort(SOCK_STREAM), ""), 0);
+    const krbsw_test::RefusingPort refusing;
+    EXPECT_EQ(FtpUpload("127.0.0.1", "", "", error, {}, {}, {}, refusing.port(), ""), 0);
 }
 
 }  // namespace
