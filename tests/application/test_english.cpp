@@ -427,9 +427,9 @@ TEST_F(Englisch, BatchReadWithClockThenWriteAndItsFailures) {
     Lauf({"/CONNECTION:NAME=" + verbindung, "/SETTIME:NOW"});
     EXPECT_EQ(Ergebnis.Ergebniscode, -3);
     Beenden();
-    const int frei = sim->port();
     sim.reset();
-    Verbindungsdatei(frei);
+    const krbsw_test::RefusingPort zu;
+    Verbindungsdatei(zu.port());
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
     EXPECT_EQ(Ergebnis.Ergebniscode, -3);
     Beenden();
