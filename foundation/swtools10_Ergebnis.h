@@ -74,9 +74,8 @@ std::string StandardErgebnisdatei();
 // times as "dd.mm.yyyy hh:nn:ss", the message on one line with ":CRLF:" for its line breaks, the
 // process id (the own one for 0), then the extra lines. The file is replaced safely, as every file
 // is saved: a symbolic link stays a link and the file it points to gets the result (a device or a
-// FIFO is written into). True when it
-// was written completely; otherwise the previous file is left as it was, and fehler (when given)
-// receives the errno value of the failure.
+// FIFO is written into). True when it was written completely; otherwise the previous file is left as
+// it was, and fehler (when given) receives the errno value of the failure.
 bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebnis,
                             const std::vector<std::string>* zusatzzeilen = nullptr, int* fehler = nullptr);
 

@@ -269,13 +269,15 @@ private:
         return QStringLiteral("%1").arg(v, a.muster.size() == 1 ? 1 : 2, 10, QLatin1Char('0'));
     }
 
-    // The sections of the display format with their texts and places when the field showed wert
-    // (nothing being typed).
-    std::vector<TAbschnitt> AbschnitteVon(const QDateTime& wert) const {
+    // The sections of the display format, each with the text that text(section, index) gives it and
+    // its place.
+    template <typename Text>
+    std::vector<TAbschnitt> Ausgelegt(Text text) const {
         std::vector<TAbschnitt> liste = Formatabschnitte(feld_->displayFormat());
         int stelle = 0;
-        for (TAbschnitt& a : liste) {
-            a.text = a.art == Art::Text ? a.muster : feld_->locale().toString(wert, a.muster);
+        for (int i = 0; i < static_cast<int>(liste.size()); ++i) {
+            TAbschnitt& a = liste[static_cast<std::size_t>(i)];
+            a.text = text(a, i);
             a.anfang = stelle;
             a.laenge = static_cast<int>(a.text.size());
             stelle += a.laenge;
@@ -283,19 +285,17 @@ private:
         return liste;
     }
 
-    // The sections of the display format with their texts and places as the field shows them.
+    // The sections with their texts and places when the field showed wert (nothing being typed).
+    std::vector<TAbschnitt> AbschnitteVon(const QDateTime& wert) const {
+        return Ausgelegt([&](const TAbschnitt& a, int) {
+            return a.art == Art::Text ? a.muster : feld_->locale().toString(wert, a.muster);
+        });
+    }
+
+    // The sections with their texts and places as the field shows them.
     std::vector<TAbschnitt> Abschnitte() const {
-        std::vector<TAbschnitt> liste = Formatabschnitte(feld_->displayFormat());
         const std::optional<QDateTime> wert = offen_ ? Zusammengesetzt() : std::optional<QDateTime>();
-        int stelle = 0;
-        for (int i = 0; i < static_cast<int>(liste.size()); ++i) {
-            TAbschnitt& a = liste[static_cast<std::size_t>(i)];
-            a.text = AbschnittText(a, i, wert);
-            a.anfang = stelle;
-            a.laenge = static_cast<int>(a.text.size());
-            stelle += a.laenge;
-        }
-        return liste;
+        return Ausgelegt([&](const TAbschnitt& a, int i) { return AbschnittText(a, i, wert); });
     }
 
     // The section a place of the text belongs to; a weekday leads to the day beside it.

@@ -40,6 +40,7 @@
 #include "obj_msgdlg.h"
 #include "qt_text.h"
 #include "registry.h"
+#include "zeitfeld_test_support.h"
 
 namespace {
 
@@ -388,12 +389,7 @@ void DatumTippen(QDateEdit* feld, const char* tag, const char* monat, const char
     feld->setFocus();
     QLineEdit* zeile = feld->findChild<QLineEdit*>();
     const auto klick = [&](int zeichen) {
-        for (int x = 0; x < zeile->width(); ++x)
-            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) {
-                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
-                return;
-            }
-        ADD_FAILURE() << "no place for character " << zeichen;
+        if (!zeitfeld_test::KlickNachZeichen(feld, zeichen)) ADD_FAILURE() << "no place for character " << zeichen;
     };
     // "dddd, d. MMMM yyyy": the day after ", ", the month after ". ", the year last.
     klick(static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3));
@@ -407,13 +403,8 @@ void DatumTippen(QDateEdit* feld, const char* tag, const char* monat, const char
 // The day of a picker clicked where it stands when the click comes (the picker without the focus),
 // then digits typed one by one.
 void TagKlickenUndTippen(QDateEdit* feld, const char* ziffern) {
-    QLineEdit* zeile = feld->findChild<QLineEdit*>();
-    const int tag = static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3);
-    for (int x = 0; x < zeile->width(); ++x)
-        if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == tag) {
-            QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
-            break;
-        }
+    const QLineEdit* zeile = feld->findChild<QLineEdit*>();
+    zeitfeld_test::KlickNachZeichen(feld, static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3));
     QTest::keyClicks(feld, ziffern);
 }
 

@@ -30,6 +30,7 @@
 #include "qt_text.h"
 #include "test_support.h"
 #include "Zeitfeld.h"
+#include "zeitfeld_test_support.h"
 
 namespace {
 
@@ -39,14 +40,8 @@ using hauptfenster_test::TFensterTest;
 void KlickNachZeichen(QDateTimeEdit* feld, int zeichen) {
     QLineEdit* zeile = feld->findChild<QLineEdit*>();
     ASSERT_NE(zeile, nullptr);
-    for (int x = 0; x < zeile->width(); ++x) {
-        const QPoint ort(x, zeile->height() / 2);
-        if (zeile->cursorPositionAt(ort) == zeichen) {
-            QTest::mouseClick(zeile, Qt::LeftButton, {}, ort);
-            return;
-        }
-    }
-    FAIL() << "no place for character " << zeichen << " in " << FromQString(zeile->text());
+    if (!zeitfeld_test::KlickNachZeichen(feld, zeichen))
+        FAIL() << "no place for character " << zeichen << " in " << FromQString(zeile->text());
 }
 
 std::string Markiert(QDateTimeEdit* feld) { return FromQString(feld->findChild<QLineEdit*>()->selectedText()); }
@@ -298,12 +293,10 @@ TEST_F(Zeitfelder, TheLongDateKeepsItsSectionWhileTheWeekdayChanges) {
 // zeichen; pruefen runs after each.
 void SchnellKlicken(QDateTimeEdit* feld, int zeichen, int anzahl, const std::function<void(int)>& pruefen) {
     QLineEdit* zeile = feld->findChild<QLineEdit*>();
-    QPoint ort(-1, -1);
-    for (int x = 0; x < zeile->width() && ort.x() < 0; ++x)
-        if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) ort = QPoint(x, zeile->height() / 2);
-    ASSERT_GE(ort.x(), 0);
+    const std::optional<QPoint> ort = zeitfeld_test::OrtNachZeichen(feld, zeichen);
+    ASSERT_TRUE(ort.has_value());
     QWindow* fenster = feld->window()->windowHandle();
-    const QPointF global = zeile->mapToGlobal(QPointF(ort));
+    const QPointF global = zeile->mapToGlobal(QPointF(*ort));
     const QPointF lokal = fenster->mapFromGlobal(global);
     // Well after every earlier event of the test, then a click each 100 ms.
     int zeit = QTest::lastMouseTimestamp + 10000;

@@ -148,14 +148,20 @@ TEST(CsvBatch, Utf8FileWithUmlautsGoesIntoTheControllerAndReadsBackTheSame) {
     }
 }
 
-// The demonstration's configuration, with names that hold ";" and double quotes, saved as a
-// spreadsheet saves it with every text cell quoted: a batch write puts it into the controller, and a
-// batch read of the controller stores exactly the file the program writes for that configuration.
-TEST(CsvBatch, AFileWithEveryTextCellQuotedGoesIntoTheControllerAsTheFileWithoutQuotes) {
+// The demonstration's configuration, its channels on the slaves of an Anlage({3, 4, 5, 6}).
+std::unique_ptr<TKonfiguration> DemoAnDenSlaves() {
     const int slaves[] = {3, 4, 5, 6};
     auto k = std::make_unique<TKonfiguration>();
     DemoKonfigurationFuellen(*k);
     for (std::size_t i = 1; i <= MaxKanaele; ++i) k->Kanaele.nr(i).BusAdr = static_cast<uint8_t>(slaves[i % 4]);
+    return k;
+}
+
+// The demonstration's configuration, with names that hold ";" and double quotes, saved as a
+// spreadsheet saves it with every text cell quoted: a batch write puts it into the controller, and a
+// batch read of the controller stores exactly the file the program writes for that configuration.
+TEST(CsvBatch, AFileWithEveryTextCellQuotedGoesIntoTheControllerAsTheFileWithoutQuotes) {
+    auto k = DemoAnDenSlaves();
     k->Kanaele.nr(4).Name.set("Aussen; Tor");
     k->Gruppen.nr(2).Name.set("Licht \"abends\"");
     k->Schaltvorgaenge.nr(3).Name.set("\"Nacht\"; sp\xE4t");
@@ -379,10 +385,7 @@ TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
 // takes a quote only at a field's start): a batch write puts it into the controller, and a batch read
 // of the controller stores exactly the file the program wrote.
 TEST(CsvBatch, AFileReadAndWrittenByPythonsCsvModuleGoesIntoTheControllerUnchanged) {
-    const int slaves[] = {3, 4, 5, 6};
-    auto k = std::make_unique<TKonfiguration>();
-    DemoKonfigurationFuellen(*k);
-    for (std::size_t i = 1; i <= MaxKanaele; ++i) k->Kanaele.nr(i).BusAdr = static_cast<uint8_t>(slaves[i % 4]);
+    auto k = DemoAnDenSlaves();
     k->Kanaele.nr(4).Name.set("Aussen; Tor");
     k->Kanaele.nr(5).Name.set("Licht \"abends\"");
     k->Gruppen.nr(2).Name.set("Flur \"oben\"; Treppe");

@@ -73,6 +73,7 @@
 #include "message_hook.h"
 #include "swtools10.h"
 #include "test_support.h"
+#include "zeitfeld_test_support.h"
 
 using namespace sim_connection;
 
@@ -1452,13 +1453,7 @@ protected:
     static double Sekunden(double tage) { return tage * 86400.0; }
     // A click into the field's text just after character zeichen.
     static void klicken(QDateTimeEdit* feld, int zeichen) {
-        QLineEdit* zeile = feld->findChild<QLineEdit*>();
-        for (int x = 0; x < zeile->width(); ++x)
-            if (zeile->cursorPositionAt(QPoint(x, zeile->height() / 2)) == zeichen) {
-                QTest::mouseClick(zeile, Qt::LeftButton, {}, QPoint(x, zeile->height() / 2));
-                return;
-            }
-        ADD_FAILURE() << "no place for character " << zeichen;
+        if (!zeitfeld_test::KlickNachZeichen(feld, zeichen)) ADD_FAILURE() << "no place for character " << zeichen;
     }
     // The reads of the controller's clock (softwire number 6) in the simulator's log.
     std::size_t Uhrlesungen() const {
