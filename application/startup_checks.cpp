@@ -35,15 +35,49 @@ const char* const kHelpText =
     "\n"
     "  -h, --help    this summary\n";
 
-OptionCheck CheckOptions(const std::vector<std::string>& args, std::string& unknown) {
+namespace {
+
+// The options the application object takes for itself (those of every window program, and of the X11
+// platform), written with one dash or two; "-name=value" forms carry their value, the others in
+// "followedByValue" take the next argument.
+bool IsQtOption(const std::string& arg, bool& followedByValue) {
+    static const std::vector<std::string> withValue = {
+        "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle",
+        "-qwindowicon", "-geometry", "-title", "-icon", "-session", "-display", "-name", "-style", "-stylesheet",
+        "-qmljsdebugger"};
+    static const std::vector<std::string> alone = {"-reverse", "-widgetcount", "-testability", "-nograb", "-dograb",
+                                                   "-sync"};
+    std::string name = arg.rfind("--", 0) == 0 ? arg.substr(1) : arg;
+    const std::string::size_type gleich = name.find('=');
+    const bool mitWert = gleich != std::string::npos;
+    if (mitWert) name.resize(gleich);
+    followedByValue = false;
+    for (const std::string& o : withValue)
+        if (name == o) {
+            followedByValue = !mitWert;
+            return true;
+        }
+    for (const std::string& o : alone)
+        if (name == o && !mitWert) return true;
+    return false;
+}
+
+}  // namespace
+
+OptionCheck CheckOptions(const std::vector<std::string>& args, std::string& unknown, QtOptions qt) {
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") return OptionCheck::Help;
     }
-    for (const std::string& a : args) {
-        if (!a.empty() && a[0] == '-') {
-            unknown = a;
-            return OptionCheck::Unknown;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.empty() || a[0] != '-') continue;
+        bool wert = false;
+        if (qt == QtOptions::Present && IsQtOption(a, wert)) {
+            if (wert) ++i;
+            continue;
         }
+        unknown = a;
+        return OptionCheck::Unknown;
     }
     return OptionCheck::Run;
 }

@@ -13,10 +13,16 @@ extern const char* const kHelpText;
 
 enum class OptionCheck { Run, Help, Unknown };
 
-// Looks at the arguments after the program itself (left after Qt has taken its own options):
-// "--help" or "-h" asks for the summary; any other argument that begins with "-" is unknown (its
-// text in unknown). The program's own sections begin with "/".
-OptionCheck CheckOptions(const std::vector<std::string>& args, std::string& unknown);
+// Whose options are still among the arguments: before the application object is made, Qt's own
+// options (with their values) are there too and pass; after it, Qt has taken them.
+enum class QtOptions { Present, Taken };
+
+// Looks at the arguments after the program itself: "--help" or "-h" asks for the summary; any other
+// argument that begins with "-" (and, while Qt's options are present, is none of them) is unknown
+// (its text in unknown). The program's own sections begin with "/". Needs nothing of Qt, so that a
+// run that writes no result (the summary, a usage error) can end before the result file is touched.
+OptionCheck CheckOptions(const std::vector<std::string>& args, std::string& unknown,
+                         QtOptions qt = QtOptions::Taken);
 
 // True when DISPLAY or WAYLAND_DISPLAY names a display.
 bool DisplayAvailable();

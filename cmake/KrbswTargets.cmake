@@ -25,6 +25,12 @@ function(krbsw_ui_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} Qt6::Widgets)
 endfunction()
 
+# krbsw_build_tree_rpath(<target>): a program outside the program folder finds the project's shared
+# libraries where the build put them.
+function(krbsw_build_tree_rpath target)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH OFF BUILD_RPATH "$ORIGIN")
+endfunction()
+
 # krbsw_test(<name> SOURCES files... [LINKS targets...] [LABELS labels...] [TIMEOUT seconds])
 # One GoogleTest executable; each test case becomes one CTest test carrying the labels.
 # The shared test main gives every test executable a private program folder and registry.
@@ -32,6 +38,7 @@ function(krbsw_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  krbsw_build_tree_rpath(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} krbsw_test_support)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
@@ -67,5 +74,6 @@ function(krbsw_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+  krbsw_build_tree_rpath(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

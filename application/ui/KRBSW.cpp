@@ -89,9 +89,27 @@ void NurFatales(QtMsgType typ, const QMessageLogContext&, const QString& text) {
 
 int main(int argc, char** argv) {
     // Before anything that takes time: a stop signal from here on stops the run as the progress
-    // window's "Abbrechen" does (a windowed run gives the signals back below), and no result of an
-    // earlier run is left for this one's, whenever the run ends.
+    // window's "Abbrechen" does (a windowed run gives the signals back below).
     stop_signals::Install();
+    // A run that writes no result (the summary, a mistyped option) leaves the result file of the run
+    // before as it is: an operator asking for the summary erases nothing the night's run left.
+    {
+        const std::vector<std::string> argumente(argv + std::min(argc, 1), argv + argc);
+        std::string unbekannt;
+        switch (startup::CheckOptions(argumente, unbekannt, startup::QtOptions::Present)) {
+        case startup::OptionCheck::Help:
+            std::fputs(startup::kHelpText, stdout);
+            return 0;
+        case startup::OptionCheck::Unknown:
+            platform::StandardErrorLine(startup::UnknownOptionLine(
+                platform::ShownNativeName(platform::SystemName::Given(unbekannt.c_str()))));
+            return startup::kExitUsage;
+        case startup::OptionCheck::Run:
+            break;
+        }
+    }
+    // Every other run may write a result: no result of an earlier run is left for this one's,
+    // whenever it ends.
     ErgebnisdateiLeeren();
     // Standard error that nobody reads (a closed pipe) ends no run: what is written there is lost.
     std::signal(SIGPIPE, SIG_IGN);
@@ -101,14 +119,6 @@ int main(int argc, char** argv) {
     AbsturzmeldungEinrichten(argc, argv);
     // SIGTERM, SIGHUP and SIGINT stop a batch run; a windowed run ends on them as any program.
     if (!StapellaufVerlangt) stop_signals::Withdraw();
-    {
-        std::string unbekannt;
-        if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==
-            startup::OptionCheck::Help) {
-            std::fputs(startup::kHelpText, stdout);
-            return 0;
-        }
-    }
     // A run without a display (a batch run on a server) uses Qt's offscreen platform, unless the
     // caller chose a platform.
     const bool ohneAnzeige = !startup::DisplayAvailable() && !std::getenv("QT_QPA_PLATFORM");
@@ -121,6 +131,7 @@ int main(int argc, char** argv) {
     // The application object reports exceptions escaping event handlers and runs the freeze probes.
     crash_reporter::ReportingApplication app(argc, argv);
     {
+        // What Qt left of the options it takes for itself: an option it did not take after all.
         std::string unbekannt;
         if (startup::CheckOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), unbekannt) ==
             startup::OptionCheck::Unknown) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "child_process.h"
@@ -71,6 +72,30 @@ inline std::unique_ptr<Prozess> Krbsw(const std::vector<std::string>& argumente,
     std::vector<std::string> weitere;
     if (!programmordner.empty()) weitere.push_back("KRBSW_HOME=" + programmordner);
     return std::make_unique<Prozess>((krbsw_test::buildBinFolder() / "krbsw").string(), argumente, ausgabe,
+                                     weitere);
+}
+
+// The environment of a run as the user nobody: its settings store and home in the folder heim, made
+// that user's.
+inline std::vector<std::string> NobodysUmgebung(const fs::path& heim) {
+    fs::create_directories(heim);
+    if (::chown(heim.c_str(), krbsw_test::kNobody, krbsw_test::kNobody) != 0) return {};
+    return {"KRBSW_REGISTRY=" + (heim / "registry").string(), "XDG_CONFIG_HOME=" + (heim / "config").string(),
+            "HOME=" + heim.string()};
+}
+
+// The program of the build in a batch run as the user nobody, in this program folder, with its
+// settings store and home in heim; null, with the reason in whyNot, where the test cannot start one
+// (it is not root).
+inline std::unique_ptr<Prozess> KrbswAlsNobody(const std::vector<std::string>& argumente, const fs::path& ausgabe,
+                                               const std::string& programmordner, const fs::path& heim,
+                                               std::string& whyNot) {
+    const std::vector<std::string> alle =
+        krbsw_test::AsNobody((krbsw_test::buildBinFolder() / "krbsw").string(), argumente, whyNot);
+    if (alle.empty()) return nullptr;
+    std::vector<std::string> weitere = NobodysUmgebung(heim);
+    weitere.push_back("KRBSW_HOME=" + programmordner);
+    return std::make_unique<Prozess>(alle.front(), std::vector<std::string>(alle.begin() + 1, alle.end()), ausgabe,
                                      weitere);
 }
 

@@ -101,12 +101,7 @@ public:
             if (alle.empty()) return false;
             start = alle.front();
             aufruf.assign(alle.begin() + 1, alle.end());
-            const fs::path heim = basis_ / (name_ + ".heim");
-            fs::create_directories(heim);
-            Besitzer(heim, krbsw_test::kNobody);
-            for (const std::string& w : {"KRBSW_REGISTRY=" + (heim / "registry").string(),
-                                         "XDG_CONFIG_HOME=" + (heim / "config").string(), "HOME=" + heim.string()})
-                weitere.push_back(w);
+            for (const std::string& w : batch_process::NobodysUmgebung(basis_ / (name_ + ".heim"))) weitere.push_back(w);
         }
         const mode_t vorher = ::umask(maske);
         krbsw_ = std::make_unique<batch_process::Prozess>(start, aufruf, basis_ / (name_ + ".out"), weitere);

@@ -231,34 +231,57 @@ TEST(ParallelRuns, WindowsNeverWaitFailedStartsTakeTheirTurn) {
     EXPECT_NE(Lesen(fs::path(ordner) / "krbsw.LOG"), "");
 }
 
+// A folder that cannot be locked: the run goes on without the lock and says so once. In a read-only
+// folder it cannot write its result file either, which fails the run (exit status 1) although its jobs
+// succeeded. File permissions do not bind root: a test run as root runs that case as the user nobody.
 TEST(ParallelRuns, AFolderThatCannotBeLockedIsUsedWithoutTheLock) {
     struct Fall {
         const char* name;
         bool schreibgeschuetzt;  // else the lock file's name is taken by a folder
     };
+    const bool root = krbsw_test::runningAsRoot();
     for (const Fall& fall : {Fall{"lock file name taken by a folder", false}, Fall{"read-only folder", true}}) {
         SCOPED_TRACE(fall.name);
-        // File permissions do not bind root.
-        if (fall.schreibgeschuetzt && krbsw_test::runningAsRoot()) continue;
         krbsw_test::TempDir dir;
         const std::string ordner = Programmordner(dir.path() / "program");
         const fs::path konfigurationen = dir.path() / "configs";
         fs::create_directories(konfigurationen);
         Steuerungen s(dir.path(), {"K0"});
         ASSERT_TRUE(s.Bereit());
+        const bool alsNobody = fall.schreibgeschuetzt && root;
+        if (alsNobody) {
+            fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+            for (const fs::path& p : {fs::path(ordner), konfigurationen})
+                ASSERT_EQ(::chown(p.c_str(), krbsw_test::kNobody, krbsw_test::kNobody), 0);
+        }
         if (fall.schreibgeschuetzt)
             fs::permissions(ordner, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                             fs::perm_options::remove);
         else
             fs::create_directory(fs::path(ordner) / "krbsw.LCK");
-        auto lauf = Krbsw(Lauf(s, 0, konfigurationen), dir.path() / "run.out", ordner);
-        EXPECT_EQ(lauf->Ende(), 0) << lauf->Ausgabe();
+        std::unique_ptr<Prozess> lauf;
+        if (alsNobody) {
+            std::string whyNot;
+            lauf = batch_process::KrbswAlsNobody(Lauf(s, 0, konfigurationen), dir.path() / "run.out", ordner,
+                                                 dir.path() / "heim", whyNot);
+            if (!lauf) GTEST_SKIP() << whyNot;
+        } else {
+            lauf = Krbsw(Lauf(s, 0, konfigurationen), dir.path() / "run.out", ordner);
+        }
+        const int status = lauf->Ende();
         fs::permissions(ordner, fs::perms::owner_write, fs::perm_options::add);
         const std::string ausgabe = lauf->Ausgabe();
         EXPECT_EQ(Anzahl(ausgabe, "krbsw.LCK"), 1u) << ausgabe;
         EXPECT_EQ(WarteMeldungen(ausgabe), 1u) << ausgabe;  // the one line says so
         EXPECT_TRUE(fs::exists(konfigurationen / (Steuerungen::Station(0) + " SN" + Steuerungen::Seriennummer(0) + ".CSV")));
-        if (!fall.schreibgeschuetzt) {
+        if (fall.schreibgeschuetzt) {
+            EXPECT_EQ(status, 1) << ausgabe;
+            EXPECT_NE(ausgabe.find("krbsw: Die Ergebnisdatei \"" + ordner + "/krbsw.ERG\" konnte nicht geschrieben werden ("),
+                      std::string::npos)
+                << ausgabe;
+            EXPECT_FALSE(fs::exists(fs::path(ordner) / "krbsw.ERG"));
+        } else {
+            EXPECT_EQ(status, 0) << ausgabe;
             const auto erg = Zeilen(Lesen(fs::path(ordner) / "krbsw.ERG"));
             ASSERT_EQ(erg.size(), 8u);
             EXPECT_EQ(erg[3], "0");
@@ -267,7 +290,10 @@ TEST(ParallelRuns, AFolderThatCannotBeLockedIsUsedWithoutTheLock) {
 }
 
 // The README's example of runs at the same time, each in its own program folder: the script as the
-// README shows it, with its two folders moved into the test's folder.
+// README shows it, with its two folders moved into the test's folder. It follows no link it did not
+// make: links that another user of the work folder put where earlier versions made the runs' folders
+// lead to a folder that stays empty. It reads each result file once, so that each summary line is
+// one run's even when another run takes the folder meanwhile.
 TEST(ParallelRuns, TheReadmesExampleRunsFourControllersSideBySide) {
     std::ifstream readme(KRBSW_SOURCE_DIR "/README.md");
     ASSERT_TRUE(readme) << "README.md not found";
@@ -284,6 +310,7 @@ TEST(ParallelRuns, TheReadmesExampleRunsFourControllersSideBySide) {
         if (imBlock) skript += zeile + "\n";
     }
     ASSERT_NE(skript.find("xargs -P"), std::string::npos) << skript;
+    EXPECT_EQ(Anzahl(skript, "krbsw.ERG"), 1u) << skript;
 
     krbsw_test::TempDir dir;
     const fs::path arbeit = dir.path() / "krb";
@@ -300,13 +327,25 @@ TEST(ParallelRuns, TheReadmesExampleRunsFourControllersSideBySide) {
         std::ofstream liste(arbeit / "controllers.txt");
         for (const auto& n : namen) liste << n << "\n";
     }
+    // A link of someone else's in the work folder where earlier versions made the runs' folders, to a
+    // folder that is not the script's to write.
+    const fs::path fremd = dir.path() / "fremd";
+    fs::create_directories(fremd);
+    fs::create_directory_symlink(fremd, arbeit / "runs");
     krbsw_test::writeFile((dir.path() / "set-clocks.sh").string(), skript);
     Prozess sh("/bin/sh", {(dir.path() / "set-clocks.sh").string()}, dir.path() / "script.out");
     ASSERT_EQ(sh.Ende(), 0) << sh.Ausgabe() << "\n" << skript;
     const std::string ausgabe = sh.Ausgabe();
+    EXPECT_TRUE(fs::is_empty(fremd)) << ausgabe;
+    // The one folder of this night's runs, which the script names.
+    std::vector<fs::path> nacht;
+    for (const auto& e : fs::directory_iterator(arbeit))
+        if (e.path().filename().string().rfind("runs-", 0) == 0) nacht.push_back(e.path());
+    ASSERT_EQ(nacht.size(), 1u) << ausgabe;
+    EXPECT_NE(ausgabe.find(nacht.front().string()), std::string::npos) << ausgabe;
     for (size_t i = 0; i < namen.size(); ++i) {
         SCOPED_TRACE(namen[i]);
-        const fs::path lauf = arbeit / "runs" / namen[i];
+        const fs::path lauf = nacht.front() / namen[i];
         const auto erg = Zeilen(Lesen(lauf / "krbsw.ERG"));
         ASSERT_EQ(erg.size(), 8u);
         EXPECT_EQ(erg[3], "0");

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -193,6 +194,80 @@ TEST(Programm, RunsWithoutADisplay) {
     // The failed batch start stood nowhere and stored no window position.
     const auto b = krbsw_test::readFile(registry);
     EXPECT_EQ(std::string(b.begin(), b.end()).find("Form1"), std::string::npos);
+}
+
+// A run that writes no result (the summary, a mistyped option, with a display or without) leaves the
+// result file of the run before as it was, its content and its time: an operator who asks for the
+// summary erases nothing the night's run left for the monitoring. Qt's own options still pass, and a
+// run that may write a result empties the file at once.
+TEST(Programm, ARunThatWritesNoResultLeavesTheResultFile) {
+    const fs::path erg = krbsw_test::programFolder() / "krbsw.ERG";
+    const std::string alt = "Ergebnis der Nacht\r\n";
+    struct Fall {
+        std::vector<std::string> argumente;
+        std::vector<std::pair<std::string, std::string>> umgebung;
+        int status;
+    };
+    const std::vector<std::pair<std::string, std::string>> anzeige{{"DISPLAY", ":99"}};
+    const Fall faelle[] = {
+        {{"--help"}, {}, 0},
+        {{"/SETTIME:NOW", "-h"}, {}, 0},
+        {{"--nonsense"}, {}, 2},
+        {{"/SETTIME:NOW", "-x"}, anzeige, 2},
+        {{"-style", "fusion", "--verbose"}, {}, 2},
+        {{"--style=fusion", "/CONNECTION:NAME=FEHLT", "-q"}, anzeige, 2},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.argumente.front() + " " + f.argumente.back());
+        krbsw_test::writeFile(erg.string(), alt);
+        const auto zeit = fs::last_write_time(erg) - std::chrono::hours(1);
+        fs::last_write_time(erg, zeit);
+        const Lauf l = OhneAnzeige(f.argumente, f.umgebung);
+        EXPECT_EQ(l.status, f.status) << l.fehler;
+        EXPECT_EQ(batch_process::Lesen(erg), alt);
+        EXPECT_EQ(fs::last_write_time(erg), zeit);
+    }
+    // A batch run with one of Qt's options empties it at its start and writes its own result.
+    krbsw_test::writeFile(erg.string(), alt);
+    const Lauf l = OhneAnzeige({"-style", "fusion", "/SETTIME:NOW"});
+    EXPECT_EQ(l.status, 1) << l.fehler;
+    const auto zeilen = batch_process::Zeilen(batch_process::Lesen(erg));
+    ASSERT_EQ(zeilen.size(), 8u);
+    EXPECT_EQ(zeilen[3], "-1001");
+}
+
+// The program folder stands alone: every program and library in it finds the project's libraries
+// through its own folder ($ORIGIN) only, never through the build tree. A copy of the program without
+// its library does not run with the build tree's library: the loader says which one is missing.
+TEST(Programm, TheProgramFolderFindsItsLibrariesInItselfOnly) {
+    const fs::path bin = krbsw_test::buildBinFolder();
+    std::size_t elf = 0;
+    for (const auto& e : fs::directory_iterator(bin)) {
+        if (!e.is_regular_file()) continue;
+        const auto kopf = krbsw_test::readFile(e.path().string());
+        if (kopf.size() < 4 || std::string(kopf.begin(), kopf.begin() + 4) != "\x7f" "ELF") continue;
+        ++elf;
+        SCOPED_TRACE(e.path().filename().string());
+        const krbsw_test::ChildSettings lesen{{"-d", e.path().string()}, {}, {}, krbsw_test::ToPipe(), krbsw_test::ToPipe()};
+        const krbsw_test::ChildRun r = krbsw_test::RunToEndWith("/usr/bin/readelf", lesen, std::chrono::seconds(60));
+        ASSERT_EQ(r.status, 0) << r.err;
+        // Lines such as " 0x1d (RUNPATH)  Library runpath: [$ORIGIN]".
+        std::istringstream zeilen(r.out);
+        for (std::string z; std::getline(zeilen, z);) {
+            if (z.find("(RUNPATH)") == std::string::npos && z.find("(RPATH)") == std::string::npos) continue;
+            const std::size_t a = z.find('['), ende = z.rfind(']');
+            ASSERT_TRUE(a != std::string::npos && ende > a) << z;
+            EXPECT_EQ(z.substr(a + 1, ende - a - 1), "$ORIGIN") << z;
+        }
+    }
+    EXPECT_GE(elf, 3u);  // krbsw, krbsim and libKRBDISK4.so at least
+
+    krbsw_test::TempDir dir;
+    fs::copy_file(bin / "krbsw", dir.path() / "krbsw");
+    const krbsw_test::ChildSettings start{{"--help"}, {}, {}, krbsw_test::ToPipe(), krbsw_test::ToPipe()};
+    const krbsw_test::ChildRun r = krbsw_test::RunToEndWith((dir.path() / "krbsw").string(), start, std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 127) << r.out;
+    EXPECT_NE(r.err.find("libKRBDISK4.so: cannot open shared object file"), std::string::npos) << r.err;
 }
 
 // A whole CSV configuration of 20 groups and switching operations, 5 day programs, the week and an
@@ -1358,10 +1433,25 @@ TEST(Ergebnisdatei, AResultFileThatCannotBeWrittenIsToldAndFailsTheRun) {
 
 const std::string kAngehalten = "FEHLER: Der Lauf wurde durch das Signal SIGTERM angehalten!";
 
+// How long this machine takes, at this moment, to start the program and end it for nothing: a batch
+// run that fails at its start (no connection named). A stop is told within the README's two seconds
+// of the signal plus this, the part of a run's end that is the machine's (loading, the system's and
+// the sanitizers' clean-up), not the program's waits.
+std::chrono::steady_clock::duration StartUndEnde(const fs::path& basis) {
+    const std::string ordner = batch_process::Programmordner(basis / "leerlauf");
+    const auto anfang = std::chrono::steady_clock::now();
+    batch_process::Krbsw({"/SETTIME:NOW", "/LANGUAGE:GERMAN"}, basis / "leerlauf.out", ordner)->Ende();
+    return std::chrono::steady_clock::now() - anfang;
+}
+
+// The README's promise: a run ends within two seconds of a stop signal, whatever its time-outs.
+constexpr auto kStopVersprochen = std::chrono::seconds(2);
+
 // A controller that accepts the connection and never answers, reached through a connection file with
 // the default time-outs (no ReadWriteTimeout: every try waits long): a stop while the program
-// searches the bus addresses, or identifies the controller, ends the run within seconds, with its
-// result, whatever the time-outs. (Waiting out the tries took more than half a minute.)
+// searches the bus addresses, or identifies the controller, ends the run within the README's two
+// seconds (and what the machine takes to end a program), with its result, whatever the time-outs.
+// (Waiting out the tries took more than half a minute.)
 TEST(Stopsignale, AStopWhileTheControllerIsSearchedOrIdentifiedEndsTheRunWithinSeconds) {
     const char* const busadressen[] = {"", ",BUSADR=2"};
     krbsw_test::TempDir dir;
@@ -1383,36 +1473,54 @@ TEST(Stopsignale, AStopWhileTheControllerIsSearchedOrIdentifiedEndsTheRunWithinS
         const auto gestoppt = std::chrono::steady_clock::now();
         ::kill(l.Pid(), SIGTERM);
         EXPECT_EQ(l.Ende(std::chrono::seconds(60)), 1) << l.Ausgabe();
-        // Generous for a loaded machine, and far below what the tries would take.
-        EXPECT_LT(std::chrono::steady_clock::now() - gestoppt, std::chrono::seconds(10));
+        const auto dauer = std::chrono::steady_clock::now() - gestoppt;
+        const auto spielraum = StartUndEnde(dir.path());
+        EXPECT_LT(dauer, kStopVersprochen + spielraum)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(dauer).count() << " ms after the signal; "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(spielraum).count() << " ms to start and end";
         ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
         EXPECT_EQ(l.Zeilen()[3], "-3");
         EXPECT_EQ(l.Zeilen()[6], kAngehalten);
     }
 }
 
-// Sends SIGTERM to each run the given time after it emptied the earlier result file (kAlterErfolg,
-// put there before the start), that is after the program's first step; false when not every run got
-// its stop within the limit.
-bool NachDemErstenSchrittAnhalten(const std::vector<std::unique_ptr<Stapellauf>>& laeufe, const std::vector<int>& nachMs,
-                                  std::chrono::milliseconds grenze) {
-    std::vector<std::chrono::steady_clock::time_point> geleert(laeufe.size());
+// Sends SIGTERM to each run once its moment has come (soweit(i)); false when not every run got its
+// stop within the limit.
+bool AnhaltenWenn(const std::vector<std::unique_ptr<Stapellauf>>& laeufe, const std::function<bool(std::size_t)>& soweit,
+                  std::chrono::milliseconds grenze) {
     std::vector<bool> gesendet(laeufe.size(), false);
     return batch_process::WartenAuf(
         [&] {
-            const auto jetzt = std::chrono::steady_clock::now();
             for (std::size_t i = 0; i < laeufe.size(); ++i) {
-                if (gesendet[i]) continue;
-                if (geleert[i] == std::chrono::steady_clock::time_point{}) {
-                    const fs::path erg = fs::path(laeufe[i]->Ordner()) / "krbsw.ERG";
-                    if (batch_process::Lesen(erg).find(kAlterErfolg) == std::string::npos) geleert[i] = jetzt;
-                    continue;
-                }
-                if (jetzt - geleert[i] < std::chrono::milliseconds(nachMs[i])) continue;
+                if (gesendet[i] || !soweit(i)) continue;
                 ::kill(laeufe[i]->Pid(), SIGTERM);
                 gesendet[i] = true;
             }
             return std::find(gesendet.begin(), gesendet.end(), false) == gesendet.end();
+        },
+        grenze);
+}
+
+// Whether the run has taken its first step: it emptied the earlier result file (kAlterErfolg, put
+// there before the start).
+bool ErsterSchrittGetan(const Stapellauf& l) {
+    return batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.ERG").find(kAlterErfolg) == std::string::npos;
+}
+
+// Sends SIGTERM to each run the given time after its first step; false when not every run got its stop
+// within the limit.
+bool NachDemErstenSchrittAnhalten(const std::vector<std::unique_ptr<Stapellauf>>& laeufe, const std::vector<int>& nachMs,
+                                  std::chrono::milliseconds grenze) {
+    std::vector<std::chrono::steady_clock::time_point> geleert(laeufe.size());
+    return AnhaltenWenn(
+        laeufe,
+        [&](std::size_t i) {
+            const auto jetzt = std::chrono::steady_clock::now();
+            if (geleert[i] == std::chrono::steady_clock::time_point{}) {
+                if (ErsterSchrittGetan(*laeufe[i])) geleert[i] = jetzt;
+                return false;
+            }
+            return jetzt - geleert[i] >= std::chrono::milliseconds(nachMs[i]);
         },
         grenze);
 }
@@ -1497,13 +1605,14 @@ TEST(Stopsignale, AStopBeforeTheClockIsReadBackSaysTheClockWasSet) {
     EXPECT_TRUE(z7.size() > ende.size() && z7.compare(z7.size() - ende.size(), ende.size(), ende) == 0) << z7;
 }
 
-// Writes stopped through timeout(1) at moments spread over the run: timeout passes a stop it receives
-// (from a service manager, from a script) on as it passes its own, to the program and then to its
-// process group. Each run leaves a result with the stop's line (or, when the stop came after the
-// end, the write's success), none is killed, and the next write into the same simulator succeeds.
-// The moments count from the program's first step (it empties the earlier result file); before it,
-// while the system loads the program, a stop can only end it. The suite runs a few moments;
-// KRBSW_STOP_RUNS=30 runs that many at random moments (seed KRBSW_STOP_SEED).
+// Writes stopped through timeout(1) at moments spread over the write: timeout passes a stop it
+// receives (from a service manager, from a script) on as it passes its own, to the program and then to
+// its process group. A moment is the number of requests the controller has received (0: right after
+// the program's first step, when it has emptied the earlier result file), all well before the write's
+// end, so that every stop meets a write in progress however fast or slow the machine: each run leaves
+// a result with the stop's line, none is killed, and the next write into the same simulator succeeds.
+// The suite runs a few moments; KRBSW_STOP_RUNS=30 runs that many at random moments (seed
+// KRBSW_STOP_SEED).
 TEST(Stopsignale, WritesStoppedThroughTimeoutAtManyMomentsEachTellTheStop) {
     const auto zahl = [](const char* name, unsigned vorgabe) {
         const char* v = std::getenv(name);
@@ -1511,13 +1620,16 @@ TEST(Stopsignale, WritesStoppedThroughTimeoutAtManyMomentsEachTellTheStop) {
     };
     const unsigned laeufe = zahl("KRBSW_STOP_RUNS", 4);
     std::mt19937 zufall(zahl("KRBSW_STOP_SEED", 20261214));
+    // The write of the forty groups takes more than a hundred requests: the last moment leaves more
+    // than forty of them (80 ms each) between the stop and the write's end.
+    const std::size_t momente[] = {0, 5, 25, 60};
     krbsw_test::TempDir dir;
     // At most four at once, each against its own simulator.
     for (unsigned anfang = 0; anfang < laeufe; anfang += 4) {
         std::vector<std::unique_ptr<Stapellauf>> gruppe;
-        std::vector<int> nachMs;
+        std::vector<std::size_t> nach;
         for (unsigned i = anfang; i < std::min(laeufe, anfang + 4); ++i) {
-            nachMs.push_back(laeufe <= 4 ? static_cast<int>(1500 * i) : std::uniform_int_distribution<int>(0, 7000)(zufall));
+            nach.push_back(laeufe <= 4 ? momente[i] : std::uniform_int_distribution<std::size_t>(0, 60)(zufall));
             gruppe.push_back(std::make_unique<Stapellauf>(dir.path(), "lauf" + std::to_string(i),
                                                           std::vector<std::string>{"--delay", "80"}));
             Stapellauf& l = *gruppe.back();
@@ -1525,24 +1637,22 @@ TEST(Stopsignale, WritesStoppedThroughTimeoutAtManyMomentsEachTellTheStop) {
             krbsw_test::writeFile(l.Ordner() + "/krbsw.ERG", kAlterErfolg);
             l.StartenDurch({"timeout", "--preserve-status", "-s", "TERM", "600"}, l.Schreibauftrag(VieleGruppen()));
         }
-        ASSERT_TRUE(NachDemErstenSchrittAnhalten(gruppe, nachMs, std::chrono::seconds(120)));
+        ASSERT_TRUE(AnhaltenWenn(
+            gruppe, [&](std::size_t i) { return ErsterSchrittGetan(*gruppe[i]) && gruppe[i]->AnfragenBisher() >= nach[i]; },
+            std::chrono::seconds(120)));
         for (std::size_t i = 0; i < gruppe.size(); ++i) {
-            SCOPED_TRACE("stopped " + std::to_string(nachMs[i]) + " ms after the first step");
+            SCOPED_TRACE("stopped after " + std::to_string(nach[i]) + " requests");
             Stapellauf& l = *gruppe[i];
             const int status = l.Ende(std::chrono::seconds(90), true);
+            EXPECT_EQ(status, 1) << l.Ausgabe();
             ASSERT_GE(l.Zeilen().size(), 7u) << status << l.Ausgabe();
-            if (status == 0) {
-                // The write ended before the moment.
-                EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
-            } else {
-                EXPECT_EQ(status, 1) << l.Ausgabe();
-                EXPECT_EQ(l.Zeilen()[3], "-3");
-                EXPECT_NE(l.Zeilen()[6].find("durch das Signal SIGTERM"), std::string::npos) << l.Zeilen()[6];
-            }
+            EXPECT_EQ(l.Zeilen()[3], "-3");
+            EXPECT_NE(l.Zeilen()[6].find("durch das Signal SIGTERM"), std::string::npos) << l.Zeilen()[6];
+            EXPECT_EQ(l.Zeilen()[6].find(kGeschrieben), std::string::npos) << l.Zeilen()[6];
             l.Schreiben(VieleGruppen());
         }
         for (std::size_t i = 0; i < gruppe.size(); ++i) {
-            SCOPED_TRACE("the write after the stop at " + std::to_string(nachMs[i]) + " ms");
+            SCOPED_TRACE("the write after the stop after " + std::to_string(nach[i]) + " requests");
             Stapellauf& l = *gruppe[i];
             EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
             ASSERT_GE(l.Zeilen().size(), 7u);

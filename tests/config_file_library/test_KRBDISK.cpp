@@ -444,8 +444,10 @@ TEST_F(KrbdiskTest, FailedSaveLeavesTheOldFileIntact) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++eintraege;
     EXPECT_EQ(eintraege, 1u);
 
-    if (!krbsw_test::runningAsRoot()) {
-        // A read-only folder refuses the save and keeps the old file.
+    {
+        // A read-only folder refuses the save and keeps the old file (its mode binds root too here).
+        const krbsw_test::ModesApply modi;
+        ASSERT_TRUE(modi.Held());
         g_meldungen.clear();
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(Save_KRB(datei.c_str(), neu.get()));

@@ -15,6 +15,7 @@
 #include "inifile.h"
 #include "program_folder.h"
 #include "registry.h"
+#include "test_support.h"
 
 using namespace components;
 using namespace krbsw_test;
@@ -222,6 +223,9 @@ TEST(GridColumnWidths, RegistryStoreAndAWriteProtectedFile) {
     std::vector<std::string> reports;
     SetComponentErrorReporter([&](const std::string& where, const std::string& message) { reports.push_back(where + ": " + message); });
     {
+        // The file's mode binds root too, for the save at the grid's end.
+        const ModesApply modi;
+        ASSERT_TRUE(modi.Held());
         TExtStringGrid g;
         g.ColumnSize().Save = true;
         g.ColumnSize().Location = TColumnSizeLocation::clIniFile;
@@ -230,9 +234,7 @@ TEST(GridColumnWidths, RegistryStoreAndAWriteProtectedFile) {
     }
     SetComponentErrorReporter(nullptr);
     chmod(path.c_str(), 0644);
-    if (geteuid() != 0) {
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_NE(reports[0].find("grid_locked.ini"), std::string::npos);
-        EXPECT_EQ(Content(path), "[Grid]\r\nCol0=10\r\n");
-    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("grid_locked.ini"), std::string::npos);
+    EXPECT_EQ(Content(path), "[Grid]\r\nCol0=10\r\n");
 }

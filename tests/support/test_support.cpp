@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -116,11 +117,86 @@ ModesApply::~ModesApply() {
     Faehigkeiten(daten, true);
 }
 
+namespace {
+
+// Whether every folder above the path (and the path itself) lets other users pass.
+bool OthersMayPass(const fs::path& path, std::string& whyNot) {
+    for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+            whyNot = "other users cannot pass through " + p.string();
+            return false;
+        }
+        if (p == p.root_path()) break;
+    }
+    return true;
+}
+
+// A copy of the build's program folder that every user can reach, made once for the test program
+// (hard links where the file system allows them) and removed at its end: the build tree may lie where
+// only its owner passes (a clone in root's home folder, mode 0700).
+class ReachableProgramFolder {
+public:
+    ReachableProgramFolder() {
+        std::string pattern = (fs::temp_directory_path() / "krbsw-bin-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            whyNot_ = "cannot make a folder in " + fs::temp_directory_path().string();
+            return;
+        }
+        folder_ = pattern;
+        std::error_code ec;
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec, ec);
+        if (ec || !OthersMayPass(folder_, whyNot_)) return;
+        const fs::path bin = buildBinFolder();
+        for (auto it = fs::recursive_directory_iterator(bin, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const fs::path ziel = folder_ / fs::relative(it->path(), bin);
+            if (it->is_symlink()) {
+                fs::copy_symlink(it->path(), ziel, ec);
+            } else if (it->is_directory()) {
+                fs::create_directory(ziel, it->path(), ec);
+            } else if (it->is_regular_file()) {
+                fs::create_hard_link(it->path(), ziel, ec);
+                if (ec) fs::copy_file(it->path(), ziel, ec);
+            }
+            if (ec) break;
+        }
+        if (ec) whyNot_ = "cannot copy the program folder " + bin.string() + ": " + ec.message();
+    }
+    ~ReachableProgramFolder() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    // The folder; empty, with the reason in whyNot, when there is none.
+    fs::path Folder(std::string& whyNot) const {
+        if (!whyNot_.empty()) {
+            whyNot = whyNot_;
+            return {};
+        }
+        return folder_;
+    }
+
+private:
+    fs::path folder_;
+    std::string whyNot_;
+};
+
+}  // namespace
+
 std::vector<std::string> AsNobody(const std::string& program, const std::vector<std::string>& arguments,
                                   std::string& whyNot) {
     if (geteuid() != 0) {
         whyNot = "only root can run the program as another user";
         return {};
+    }
+    // A program of the build's program folder starts from a copy the user can reach.
+    std::string start = program;
+    if (fs::path(program).parent_path() == buildBinFolder()) {
+        static const ReachableProgramFolder reachable;
+        const fs::path folder = reachable.Folder(whyNot);
+        if (folder.empty()) return {};
+        start = (folder / fs::path(program).filename()).string();
     }
     std::string setpriv;
     for (const char* ort : {"/usr/bin/setpriv", "/bin/setpriv", "/usr/sbin/setpriv"})
@@ -130,7 +206,7 @@ std::vector<std::string> AsNobody(const std::string& program, const std::vector<
         return {};
     }
     const std::string id = std::to_string(kNobody);
-    std::vector<std::string> all{setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program};
+    std::vector<std::string> all{setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", start};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return all;
 }

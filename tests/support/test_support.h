@@ -105,8 +105,9 @@ private:
 inline constexpr uid_t kNobody = 65534;
 
 // The arguments that start program as the user nobody (with that user's group and no others) through
-// setpriv, followed by arguments. Empty when this process is not root or setpriv is not installed;
-// why not is then in whyNot.
+// setpriv, followed by arguments; a program of the build's program folder starts from a copy of that
+// folder that every user can reach, wherever the build tree lies. Empty when this process is not root,
+// setpriv is not installed or no such copy can be made; why not is then in whyNot.
 std::vector<std::string> AsNobody(const std::string& program, const std::vector<std::string>& arguments,
                                   std::string& whyNot);
 
