@@ -332,6 +332,8 @@ private:
     std::optional<CsvZeile> zurueck_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
+    // The weekdays of the week program an accepted line has set (1..7).
+    std::bitset<8> wochentagGelesen_;
     // The sections the dispatch has begun, in the writer's order (kAbschnitte).
     std::bitset<std::size(kAbschnitte)> abschnittGelesen_;
 
@@ -1034,9 +1036,12 @@ void CsvLeser::Wochenprogramme() {
             continue;
         }
         if (Ueberzaehlig(z, 2, "[WOCHENPROGRAMME]", tag)) continue;
-        if (const std::optional<uint16_t> tp =
-                Verweis(k_.Tagesprogramme, tagesprogrammDesWochentags_, z.feld(1), tag, z.text))
-            k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = *tp;
+        const std::optional<uint16_t> tp =
+            Verweis(k_.Tagesprogramme, tagesprogrammDesWochentags_, z.feld(1), tag, z.text);
+        if (!tp) continue;
+        if (wochentagGelesen_[tag]) Ersetzt("[WOCHENPROGRAMME]", tag);
+        wochentagGelesen_[tag] = true;
+        k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = *tp;
     }
 }
 

@@ -636,6 +636,7 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
                 .gruppen = kGruppe1 + " 1 ; H ;\r\n ; 1 ; 1 ; 2 ;\r\n",
                 .schaltvorgaenge = kSchaltvorgang1 + " 1 ; R ; 07:00:00 ; 255 ;\r\n ; 1 ;\r\n",
                 .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n 1 ; U ;\r\n ; 1 ;\r\n",
+                .wochenprogramme = " 2 ; 1 ;\r\n 2 ; 0 ;\r\n",
                 .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"
                                 " 1 ; Y ; 02.03.2024 ; 02.03.2024 ; 1 ;\r\n"}),
          {"0006: Warnung! Abschnitt [KANALDEFINITION] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
@@ -646,9 +647,11 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           "Eintrag wird ersetzt!",
           "0020: Warnung! Abschnitt [TAGESPROGRAMME] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
           "ersetzt!",
-          "0025: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "0024: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
           "ersetzt!",
-          "Warnung! In der Datei \"<datei>\" stehen 5 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"},
+          "0027: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          "Warnung! In der Datei \"<datei>\" stehen 6 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"},
          0, 0},
 
         // Channels.

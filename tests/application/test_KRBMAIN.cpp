@@ -1442,7 +1442,7 @@ TEST_F(Hauptfenster, ARejectedGroupLineTakesItsItemsAndTheLoadGivesOneCount) {
 // Files whose lines are no longer lines of their sections (quoted whole by a spreadsheet that read the
 // file with "," as the separator, an exception day typed with "," also after a no-break space, item
 // lines as Python's csv writer writes them, the markers of a merge conflict) or that give an entry
-// twice load in part: the log window names the line and the box says so, and
+// twice (a weekday too) load in part: the log window names the line and the box says so, and
 // "Speichern" over such a file asks first, No leaving the file as it was.
 TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwiceLoadsInPart) {
     const std::string kopf = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n";
@@ -1479,6 +1479,11 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
          kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 1 ;\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 2 ;\r\n" +
              rest,
          "mehrfache Eintr\xE4ge: 1", "0009: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1 steht mehrfach"},
+        {"Woche.CSV",
+         kopf + kanaele +
+             "[GRUPPENPARAMETER]\r\n[SCHALTVORGANGSPARAMETER]\r\n[TAGESPROGRAMME]\r\n 1 ; Werktag ;\r\n"
+             "[WOCHENPROGRAMME]\r\n 2 ; 1 ;\r\n 2 ; 0 ;\r\n[AUSNAMETAGE]\r\n",
+         "mehrfache Eintr\xE4ge: 1", "0012: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach"},
     };
     auto f = ProgrammStarten();
     for (const Fall& fall : faelle) {
@@ -1500,6 +1505,8 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
         EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
         EXPECT_EQ(krbsw_test::readFile(datei), std::vector<uint8_t>(fall.text.begin(), fall.text.end()));
     }
+    // Of the weekday given twice, the later line stands.
+    EXPECT_EQ(Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[1].get(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -378,27 +378,41 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
     }
 }
 
-// An entry given twice (two people adding to the file, both versions of a merge): the later line
-// stands, and the write ends with the warning that says so (code 1), not with a plain "OK: " line.
+// An entry given twice (two people adding to the file, both versions of a merge), in the exception
+// days and in the week program: the later line stands, and the write ends with the warning that says
+// so (code 1), not with a plain "OK: " line.
 TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
-    Anlage anlage;
-    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
-    const std::string datei = anlage.programm + "/Plan.csv";
-    std::vector<std::string> zeilen = kPlan;
-    zeilen.push_back(" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;");
-    krbsw_test::writeFile(datei, Datei(zeilen));
-    EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
-    const std::string warnung =
-        "Warnung! In der Datei \"" + datei + "\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
-    const std::string log = anlage.Log();
-    EXPECT_NE(log.find("0023: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei"), std::string::npos)
-        << log;
-    EXPECT_NE(log.find(warnung), std::string::npos) << log;
-    EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
-    const auto erg = anlage.Erg();
-    ASSERT_GE(erg.size(), 7u);
-    EXPECT_EQ(erg[3], "1");
-    EXPECT_EQ(erg[6], warnung);
+    struct Fall {
+        const char* name;
+        std::vector<std::string> zeilen;
+        std::string meldung;  // in the log
+    };
+    const Fall faelle[] = {
+        {"an exception day", Ersetzt(kPlan, 23, 22, {" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;"}),
+         "0023: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+         "ersetzt!"},
+        {"a weekday", Ersetzt(kPlan, 21, 20, {" 2 ; 0 ;"}),
+         "0021: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+         "ersetzt!"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Anlage anlage;
+        ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+        const std::string datei = anlage.programm + "/Plan.csv";
+        krbsw_test::writeFile(datei, Datei(f.zeilen));
+        EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
+        const std::string warnung =
+            "Warnung! In der Datei \"" + datei + "\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
+        const std::string log = anlage.Log();
+        EXPECT_NE(log.find(f.meldung), std::string::npos) << log;
+        EXPECT_NE(log.find(warnung), std::string::npos) << log;
+        EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
+        const auto erg = anlage.Erg();
+        ASSERT_GE(erg.size(), 7u);
+        EXPECT_EQ(erg[3], "1");
+        EXPECT_EQ(erg[6], warnung);
+    }
 }
 
 // The demonstration's configuration with names that hold ";" and double quotes, as the program writes
