@@ -119,14 +119,14 @@ void Batchwarnung(const std::string& text) {
     if (Kommandozeilenbetrieb) ErgebnisWarnung(Ergebnis, text);
 }
 
-bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder) {
+bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner) {
     felder.clear();
     std::string feld;
     std::size_t i = 0;
     while (i < zeile.size()) {
         feld.clear();
         std::size_t anfang = i;
-        while (anfang < zeile.size() && Leerraum(zeile[anfang])) ++anfang;
+        while (anfang < zeile.size() && zeile[anfang] != trenner && Leerraum(zeile[anfang])) ++anfang;
         if (anfang < zeile.size() && zeile[anfang] == '"') {
             std::size_t j = anfang + 1;
             bool geschlossen = false;
@@ -148,7 +148,7 @@ bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder) {
             }
             i = j;
         }
-        const std::size_t ende = std::min(zeile.find(';', i), zeile.size());
+        const std::size_t ende = std::min(zeile.find(trenner, i), zeile.size());
         feld.append(zeile.substr(i, ende - i));
         felder.push_back(Trimmen(feld));
         i = ende + 1;

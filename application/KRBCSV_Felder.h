@@ -45,13 +45,14 @@ std::optional<std::string> AusUtf8(const std::string& zeile);
 // the other warnings of a run), unless a failure was noted before.
 void Batchwarnung(const std::string& text);
 
-// The fields of a line, split at ";" and trimmed, as a spreadsheet writes them: a field whose first
-// character (blanks aside) is a double quote is a quoted field. Its text runs to the next double
-// quote that is not doubled; a doubled one stands for one double quote, and a ";" inside is part of
-// the field. What follows the closing quote up to the next ";" is taken as it stands. Blanks around
-// a field are no part of it, quoted or not. A ";" that ends the line opens no further field. False
-// when a quoted field does not close in the line: its field then runs to the end of the line.
-bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder);
+// The fields of a line, split at ";" (or at trenner) and trimmed, as a spreadsheet writes them: a
+// field whose first character (blanks aside) is a double quote is a quoted field. Its text runs to
+// the next double quote that is not doubled; a doubled one stands for one double quote, and a
+// separator inside is part of the field. What follows the closing quote up to the next separator is
+// taken as it stands. Blanks around a field are no part of it, quoted or not. A separator that ends
+// the line opens no further field. False when a quoted field does not close in the line: its field
+// then runs to the end of the line.
+bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner = ';');
 
 // A text as a field that FelderZerlegen gives back as it is: a text that holds ";" or a double quote
 // in double quotes, each double quote doubled; any other text as it stands.

@@ -70,26 +70,72 @@ bool IstDatenzeile(const std::vector<std::string>& felder) {
     return GanzeZahl(felder[0], zahl) || (felder[0].empty() && felder.size() > 1 && GanzeZahl(felder[1], zahl));
 }
 
-// The values of a line separated by trenner, trimmed.
-std::vector<std::string> Werte(std::string_view zeile, char trenner) {
-    std::vector<std::string> werte;
-    for (std::size_t anfang = 0;;) {
-        const std::size_t ende = zeile.find(trenner, anfang);
-        werte.push_back(Trimmen(std::string(zeile.substr(anfang, ende - anfang))));
-        if (ende == std::string_view::npos) return werte;
-        anfang = ende + 1;
+// The data-line test on fields trimmed of every blank, the no-break space included: a spreadsheet
+// or a word processor leaves no-break spaces where a blank was typed.
+bool IstDatenzeileOhneBlanks(std::vector<std::string> felder) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\xA0'; };
+    for (std::string& f : felder) {
+        const auto anfang = std::find_if_not(f.begin(), f.end(), blank);
+        const auto ende = std::find_if_not(f.rbegin(), f.rend(), blank).base();
+        f = anfang < ende ? std::string(anfang, ende) : std::string();
     }
+    return IstDatenzeile(felder);
 }
 
-// A marker that a version-control tool writes around the two versions of a conflict it could not
-// merge: seven of the same character at the line's start, then the end of the line, a blank (before
-// the version's name) or the ";" of a spreadsheet's row. A longer row of "=" is a line of its own.
+// The text of a line that is one field in double quotes (blanks and the empty cells a spreadsheet
+// puts behind it aside), as the quotes hold it: each doubled double quote one.
+std::optional<std::string> GanzZitiert(std::string_view zeile) {
+    std::size_t i = zeile.find_first_not_of(" \t");
+    if (i == std::string_view::npos || zeile[i] != '"') return std::nullopt;
+    std::string inhalt;
+    for (++i; i < zeile.size(); ++i) {
+        if (zeile[i] != '"') {
+            inhalt += zeile[i];
+        } else if (i + 1 < zeile.size() && zeile[i + 1] == '"') {
+            inhalt += '"';
+            ++i;
+        } else {
+            if (zeile.find_first_not_of(" \t;", i + 1) != std::string_view::npos) return std::nullopt;
+            return inhalt;
+        }
+    }
+    return std::nullopt;
+}
+
+// A line of data in one of the shapes other tools give it, for a line that is one field where the
+// file separates by ";": the values separated by "," or tabs (each value maybe in double quotes, as
+// CSV writers quote), or the line quoted whole (as a spreadsheet saves every line of a file it read
+// with another separator) and its text separated by ";", "," or tabs. It is data when the data-line
+// test, with the quotes taken off and every blank trimmed, says so for one of these shapes. Where
+// several say so, the shape that splits the line into the most values is the line's own (`""<tab>2`
+// split at "," is one value, "2"); its fields tell whether it is an entry line or an item line.
+struct DatenForm {
+    bool zitiert;  // quoted whole, its text separated by ";"
+    std::vector<std::string> felder;
+};
+std::optional<DatenForm> DatenInAndererForm(const std::string& zeile) {
+    std::optional<DatenForm> form;
+    std::vector<std::string> felder;
+    const auto pruefen = [&](std::string_view text, char trenner, bool zitiert) {
+        FelderZerlegen(text, felder, trenner);
+        if (IstDatenzeileOhneBlanks(felder) && (!form || felder.size() > form->felder.size()))
+            form = DatenForm{zitiert && trenner == ';', felder};
+    };
+    if (const std::optional<std::string> inhalt = GanzZitiert(zeile))
+        for (const char trenner : {';', ',', '\t'}) pruefen(*inhalt, trenner, true);
+    for (const char trenner : {',', '\t'}) pruefen(zeile, trenner, false);
+    return form;
+}
+
+// A marker that git writes around the versions of a conflict it could not merge: "<<<<<<<", "|||||||"
+// or ">>>>>>>" at the line's start followed by a blank (before the version's name) or the line's end,
+// and "=======" alone. Other rows of these characters are lines of their own (notes that underline).
 bool Konfliktmarke(std::string_view zeile) {
     constexpr std::size_t Laenge = 7;
-    for (const char zeichen : {'<', '|', '=', '>'}) {
+    if (zeile == "=======") return true;
+    for (const char zeichen : {'<', '|', '>'}) {
         if (zeile.size() < Laenge || zeile.find_first_not_of(zeichen) < Laenge) continue;
-        if (zeile.size() == Laenge || zeile[Laenge] == ' ' || zeile[Laenge] == '\t' || zeile[Laenge] == ';')
-            return true;
+        if (zeile.size() == Laenge || zeile[Laenge] == ' ') return true;
     }
     return false;
 }
@@ -286,6 +332,8 @@ private:
     std::optional<CsvZeile> zurueck_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
+    // The weekdays of the week program an accepted line has set (1..7).
+    std::bitset<8> wochentagGelesen_;
     // The sections the dispatch has begun, in the writer's order (kAbschnitte).
     std::bitset<std::size(kAbschnitte)> abschnittGelesen_;
 
@@ -567,38 +615,30 @@ bool CsvLeser::Naechste(CsvZeile& z) {
 CsvLeser::Art CsvLeser::Einordnen(CsvZeile& z, std::string& meldung) {
     const auto leer = [](const std::string& f) { return f.empty(); };
     if (std::all_of(z.felder.begin(), z.felder.end(), leer)) return Art::Uebergangen;
-    if (IstDatenzeile(z.felder)) return Art::Daten;
-    if (IstKopfzeile(z.felder)) return Art::Uebergangen;
+    const bool daten = IstDatenzeile(z.felder);
     const bool einFeld = std::count_if(z.felder.begin(), z.felder.end(), std::not_fn(leer)) == 1;
     const bool schraegstriche = Trimmen(z.text).rfind("//", 0) == 0;
-    if (!einFeld && !schraegstriche && abschnittBegonnen_) return Art::Daten;
-    // A line of one field within the sections is a comment only when it is no line of data in another
-    // shape: quoted whole (as a spreadsheet saves a line it read with another separator), its values
-    // separated by "," or tabs, or beginning with a digit.
-    if (einFeld && !schraegstriche && abschnittBegonnen_) {
-        const std::string feld = *std::find_if_not(z.felder.begin(), z.felder.end(), leer);
-        if (feld.find(';') != std::string::npos) {
-            meldung = Format(Tx("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
-                                "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
-                             Zeigbar(z.text));
-            // The line inside the quotes tells whether it is an entry line or an item line.
-            FelderZerlegen(feld, z.felder);
-            return Art::AndereForm;
-        }
-        std::vector<std::string> werte;
-        for (const char trenner : {',', '\t'}) {
-            werte = Werte(z.text, trenner);
-            if (werte.size() > 1 && IstDatenzeile(werte)) break;
-            werte.clear();
-        }
-        if (!werte.empty() || IstZiffer(feld.front())) {
-            meldung = Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\n"
-                                "Zeile wird ignoriert!"),
-                             Zeigbar(z.text));
-            z.felder = werte.empty() ? std::vector<std::string>{feld} : std::move(werte);
-            return Art::AndereForm;
-        }
+    // A line of one field within the sections is a comment (users write notes between the tables)
+    // unless it is a line of data in another shape. A field that reads as a number may be one too
+    // when the line holds "," or tabs: `""<tab>2` is the item line of channel 2 written with tabs,
+    // though its field reads as 2 (the blanks behind the empty quoted field trimmed).
+    std::optional<DatenForm> form;
+    if (einFeld && !schraegstriche && abschnittBegonnen_ && (!daten || z.text.find_first_of(",\t") != std::string::npos))
+        form = DatenInAndererForm(Zeigbar(z.text));
+    if (daten && !form) return Art::Daten;
+    if (form) {
+        meldung = form->zitiert
+                      ? Format(Tx("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind "
+                                  "ein einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
+                               Zeigbar(z.text))
+                      : Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt "
+                                  "sind!\nZeile wird ignoriert!"),
+                               Zeigbar(z.text));
+        z.felder = std::move(form->felder);
+        return Art::AndereForm;
     }
+    if (IstKopfzeile(z.felder)) return Art::Uebergangen;
+    if (!einFeld && !schraegstriche && abschnittBegonnen_) return Art::Daten;
     Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
                      "bergangen."),
                   Zeigbar(z.text)));
@@ -996,9 +1036,12 @@ void CsvLeser::Wochenprogramme() {
             continue;
         }
         if (Ueberzaehlig(z, 2, "[WOCHENPROGRAMME]", tag)) continue;
-        if (const std::optional<uint16_t> tp =
-                Verweis(k_.Tagesprogramme, tagesprogrammDesWochentags_, z.feld(1), tag, z.text))
-            k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = *tp;
+        const std::optional<uint16_t> tp =
+            Verweis(k_.Tagesprogramme, tagesprogrammDesWochentags_, z.feld(1), tag, z.text);
+        if (!tp) continue;
+        if (wochentagGelesen_[tag]) Ersetzt("[WOCHENPROGRAMME]", tag);
+        wochentagGelesen_[tag] = true;
+        k_.Wochenprogramme.nr(1).Tagesprogramme[tag - 1] = *tp;
     }
 }
 

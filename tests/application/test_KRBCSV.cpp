@@ -636,6 +636,7 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
                 .gruppen = kGruppe1 + " 1 ; H ;\r\n ; 1 ; 1 ; 2 ;\r\n",
                 .schaltvorgaenge = kSchaltvorgang1 + " 1 ; R ; 07:00:00 ; 255 ;\r\n ; 1 ;\r\n",
                 .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n 1 ; U ;\r\n ; 1 ;\r\n",
+                .wochenprogramme = " 2 ; 1 ;\r\n 2 ; 0 ;\r\n",
                 .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"
                                 " 1 ; Y ; 02.03.2024 ; 02.03.2024 ; 1 ;\r\n"}),
          {"0006: Warnung! Abschnitt [KANALDEFINITION] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
@@ -646,9 +647,11 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           "Eintrag wird ersetzt!",
           "0020: Warnung! Abschnitt [TAGESPROGRAMME] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
           "ersetzt!",
-          "0025: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "0024: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
           "ersetzt!",
-          "Warnung! In der Datei \"<datei>\" stehen 5 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"},
+          "0027: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "ersetzt!",
+          "Warnung! In der Datei \"<datei>\" stehen 6 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"},
          0, 0},
 
         // Channels.
@@ -1856,11 +1859,13 @@ TEST_F(Csv, LinesWhoseFirstFieldIsNoNumberAreRejectedOrNamedAsComments) {
     for (const Lesefall& f : faelle) Pruefen(f);
 }
 
-// A line of one field is a comment only when it is no line of data in another shape: a line quoted
-// whole (as a spreadsheet saves a line it opened with "," as the separator), values separated by ","
-// or tabs, a line beginning with a digit. Such a line is rejected and named, and so is every marker
-// that version control leaves around the two versions of a conflict it could not merge. An item line
-// in another shape, and a marker, leave the entry above its further items.
+// A line of one field is a comment (the notes users write between the tables) unless it is a line of
+// data in another shape: the data-line test, with quotes taken off and every blank trimmed (the
+// no-break space too), finds a number first (or an empty field and a number) in the line quoted whole
+// split at ";", "," or tabs (as a spreadsheet saves a line it opened with "," as the separator), or in
+// the line split at "," or tabs (as Python's csv writer writes with its usual dialects). Such a line
+// is rejected and named, and so is every marker git leaves around the versions of a conflict it could
+// not merge. An item line in another shape, and a marker, leave the entry above its further items.
 TEST_F(Csv, OneFieldLinesOfDataInAnotherShapeAndConflictMarkersAreRejected) {
     const std::string ok = "CSV-Import erfolgreich abgeschlossen!";
     const std::string ein = "Beim CSV-Import sind 1 Fehler aufgetreten";
@@ -1895,17 +1900,35 @@ TEST_F(Csv, OneFieldLinesOfDataInAnotherShapeAndConflictMarkersAreRejected) {
         {"an exception day typed with commas",
          Datei({.ausnahmetage = "3,Betriebsurlaub,03.08.2026,21.08.2026,0,\r\n"}),
          {getrennt(10, "3,Betriebsurlaub,03.08.2026,21.08.2026,0,"), ein}, 1, 0},
-        {"a weekday typed with blanks", Datei({.wochenprogramme = "2 0\r\n"}), {getrennt(9, "2 0"), ein}, 1, 0},
+        {"an exception day typed with commas after a no-break space",
+         Datei({.ausnahmetage = "\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\r\n"}),
+         {getrennt(10, "\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,"), ein}, 1, 0},
+        {"a note whose first value split at \",\" is a number",
+         Datei({.wochenprogramme = "1, 2 und 3 defekt\r\n"}), {getrennt(9, "1, 2 und 3 defekt"), ein}, 1, 0},
         {"items typed with tabs and commas",
          Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + "\t2\t1\t2\r\n,3,1,1\r\n ; 2 ; 1 ; 4 ;\r\n"}),
          {getrennt(11, "\t2\t1\t2"), getrennt(12, ",3,1,1"), "Beim CSV-Import sind 2 Fehler aufgetreten"}, 2, 2},
+        {"items as Python's csv writer quotes them, with commas and with tabs",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = kGruppe1 + "\"\",\"3\",\"1\",\"2\"\r\n\"\",3,1,2\r\n\"\"\t3\t1\t2\r\n\"\",\"2\"\r\n"
+                                      "\"\"\t2\r\n ; 2 ; 1 ; 4 ;\r\n"}),
+         {getrennt(11, "\"\",\"3\",\"1\",\"2\""), getrennt(12, "\"\",3,1,2"), getrennt(13, "\"\"\t3\t1\t2"),
+          getrennt(14, "\"\",\"2\""), getrennt(15, "\"\"\t2"), "Beim CSV-Import sind 5 Fehler aufgetreten"},
+         5, 2},
+        {"a group line as Python's csv writer quotes it takes its item with it",
+         Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1 + "\"2\",\"Licht\"\r\n ; 2 ; 1 ; 1 ;\r\n"}),
+         {getrennt(11, "\"2\",\"Licht\""),
+          "0012: Fehler im Abschnitt [GRUPPENPARAMETER] :\n\" ; 2 ; 1 ; 1 ;\" Ung\xFCltige Gruppen-Nr.!\n"
+          "Zeile wird ignoriert!",
+          "Beim CSV-Import sind 2 Fehler aufgetreten"},
+         2, 1},
         {"the markers of a conflict among a group's items",
          Datei({.kanaele = kDreiKanaele,
                 .gruppen = kGruppe1 + "<<<<<<< HEAD\r\n ; 2 ; 1 ; 1 ;\r\n||||||| Basis\r\n=======\r\n"
-                                      " ; 3 ; 1 ; 2 ;\r\n>>>>>>> 5c2d0e1 (Pumpe)\r\n"}),
+                                      " ; 3 ; 1 ; 2 ;\r\n>>>>>>> 5c2d0e1 (Pumpe)\r\n<<<<<<<\r\n"}),
          {marke(11, "<<<<<<< HEAD"), marke(13, "||||||| Basis"), marke(14, "======="),
-          marke(16, ">>>>>>> 5c2d0e1 (Pumpe)"), "Beim CSV-Import sind 4 Fehler aufgetreten"},
-         4, 3},
+          marke(16, ">>>>>>> 5c2d0e1 (Pumpe)"), marke(17, "<<<<<<<"), "Beim CSV-Import sind 5 Fehler aufgetreten"},
+         5, 3},
         {"comments stay comments",
          Datei({.kanaele = "Anlage Halle 3\r\n==========\r\n// 3 Kan\xE4le\r\n\"Stand: Mai, Halle 3\"\r\n" +
                            kDreiKanaele,
@@ -1915,6 +1938,21 @@ TEST_F(Csv, OneFieldLinesOfDataInAnotherShapeAndConflictMarkersAreRejected) {
           "0007: Hinweis: Die Zeile \"// 3 Kan\xE4le\" wird als Kommentar \xFC" "bergangen.",
           "0008: Hinweis: Die Zeile \"\"Stand: Mai, Halle 3\"\" wird als Kommentar \xFC" "bergangen.", ok},
          0, 1},
+        // Notes that begin with a number, hold ";" inside quotes or underline with "=": between a group
+        // and its items, the items stay the group's.
+        {"notes that begin with a number or hold \";\" stay comments",
+         Datei({.kanaele = kDreiKanaele,
+                .gruppen = " 1 ; G ;\r\n1. Obergeschoss\r\n24 V Netzteil im Schrank 3\r\n2026 Umbau Halle 2\r\n"
+                           "======= Gruppen Erdgeschoss =======\r\n\"Hinweis: Kanal 5; Relais defekt\"\r\n2 0\r\n"
+                           "\xA0" "1. Stock, Flur\r\n ; 1 ; 1 ; 1 ;\r\n ; 2 ; 1 ; 2 ;\r\n"}),
+         {"0010: Hinweis: Die Zeile \"1. Obergeschoss\" wird als Kommentar \xFC" "bergangen.",
+          "0011: Hinweis: Die Zeile \"24 V Netzteil im Schrank 3\" wird als Kommentar \xFC" "bergangen.",
+          "0012: Hinweis: Die Zeile \"2026 Umbau Halle 2\" wird als Kommentar \xFC" "bergangen.",
+          "0013: Hinweis: Die Zeile \"======= Gruppen Erdgeschoss =======\" wird als Kommentar \xFC" "bergangen.",
+          "0014: Hinweis: Die Zeile \"\"Hinweis: Kanal 5; Relais defekt\"\" wird als Kommentar \xFC" "bergangen.",
+          "0015: Hinweis: Die Zeile \"2 0\" wird als Kommentar \xFC" "bergangen.",
+          "0016: Hinweis: Die Zeile \"\xA0" "1. Stock, Flur\" wird als Kommentar \xFC" "bergangen.", ok},
+         0, 2},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -1947,13 +1985,15 @@ TEST_F(Csv, TheFormatLineIsFoundPastEmptyRowsButNotQuotedWhole) {
               std::vector<std::string>{"FEHLER: Die Datei \"" + name +
                                        "\" ist keine KRB-Konfigurationsdatei im CSV-Format!"});
 
-    // Followed by the format line itself, the file is one; the line quoted whole is a rejected line.
+    // Followed by the format line itself, the file is one; the line quoted whole holds no data (its
+    // first value is no number), so it is a comment.
     const std::string beide = "[KRB-KONFIGURATIONSDATEI]\r\n\"FILEFORMAT; 1;\"\r\nFILEFORMAT; 1;\r\n";
     ASSERT_TRUE(Read(beide + abschnitte, *k, errors, rejected));
-    EXPECT_EQ(rejected, 1);
-    EXPECT_EQ(csv_test::Log::Lines().front(),
-              "0002: Fehler: Die Zeile \"\"FILEFORMAT; 1;\"\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
-              "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!");
+    EXPECT_EQ(rejected, 0);
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{
+                  "0002: Hinweis: Die Zeile \"\"FILEFORMAT; 1;\"\" wird als Kommentar \xFC" "bergangen.",
+                  "CSV-Import erfolgreich abgeschlossen!"}));
 }
 
 // A line with values beyond the columns of its section is rejected and named: the values would be

@@ -1440,35 +1440,50 @@ TEST_F(Hauptfenster, ARejectedGroupLineTakesItsItemsAndTheLoadGivesOneCount) {
 }
 
 // Files whose lines are no longer lines of their sections (quoted whole by a spreadsheet that read the
-// file with "," as the separator, an exception day typed with ",", the markers of a merge conflict)
-// or that give an entry twice load in part: the log window and the box say so, and "Speichern" over
-// such a file asks first, No leaving the file as it was.
+// file with "," as the separator, an exception day typed with "," also after a no-break space, item
+// lines as Python's csv writer writes them, the markers of a merge conflict) or that give an entry
+// twice (a weekday too) load in part: the log window names the line and the box says so, and
+// "Speichern" over such a file asks first, No leaving the file as it was.
 TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwiceLoadsInPart) {
     const std::string kopf = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n";
     const std::string kanaele = "[KANALDEFINITION]\r\n 1 ; Heizpumpe ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n";
     const std::string rest = "[SCHALTVORGANGSPARAMETER]\r\n[TAGESPROGRAMME]\r\n[WOCHENPROGRAMME]\r\n[AUSNAMETAGE]\r\n"
                              " 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\r\n";
+    const std::string getrennt = "\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!";
     struct Fall {
         const char* name;
         std::string text;
         std::string luecken;
+        std::string zeile;  // in the log window
     };
     const Fall faelle[] = {
         {"Zitiert.CSV",
          kopf + "[KANALDEFINITION]\r\n\" 1 ; Heizpumpe ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\r\n[GRUPPENPARAMETER]\r\n"
                 "\" 1 ; Pumpe ;\"\r\n\" ; 1 ; 1 ; 1 ;\"\r\n" + rest,
-         "abgelehnte Zeilen: 3"},
+         "abgelehnte Zeilen: 3", "0005: Fehler: Die Zeile \"\" 1 ; Heizpumpe ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\" steht ganz"},
         {"Komma.CSV",
          kopf + kanaele + "[GRUPPENPARAMETER]\r\n" + rest + "2,Betriebsurlaub,03.08.2026,21.08.2026,0,\r\n",
-         "abgelehnte Zeilen: 1"},
+         "abgelehnte Zeilen: 1", "0012: Fehler: Die Zeile \"2,Betriebsurlaub,03.08.2026,21.08.2026,0," + getrennt},
+        {"Geschuetzt.CSV",
+         kopf + kanaele + "[GRUPPENPARAMETER]\r\n" + rest + "\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\r\n",
+         // The log window shows the no-break space as a blank.
+         "abgelehnte Zeilen: 1", "0012: Fehler: Die Zeile \" 2,Betriebsurlaub,24.12.2027,31.12.2027,1," + getrennt},
+        {"Python.CSV",
+         kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n\"\",\"1\",\"1\",\"1\"\r\n\"\"\t1\t1\t2\r\n" + rest,
+         "abgelehnte Zeilen: 2", "0008: Fehler: Die Zeile \"\"\",\"1\",\"1\",\"1\"" + getrennt},
         {"Konflikt.CSV",
          kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n<<<<<<< HEAD\r\n ; 1 ; 1 ; 1 ;\r\n=======\r\n"
                           " ; 1 ; 1 ; 2 ;\r\n>>>>>>> 5c2d0e1\r\n" + rest,
-         "abgelehnte Zeilen: 3"},
+         "abgelehnte Zeilen: 3", "0008: Fehler: Die Zeile \"<<<<<<< HEAD\" ist eine Konfliktmarke"},
         {"Doppelt.CSV",
          kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 1 ;\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 2 ;\r\n" +
              rest,
-         "mehrfache Eintr\xE4ge: 1"},
+         "mehrfache Eintr\xE4ge: 1", "0009: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1 steht mehrfach"},
+        {"Woche.CSV",
+         kopf + kanaele +
+             "[GRUPPENPARAMETER]\r\n[SCHALTVORGANGSPARAMETER]\r\n[TAGESPROGRAMME]\r\n 1 ; Werktag ;\r\n"
+             "[WOCHENPROGRAMME]\r\n 2 ; 1 ;\r\n 2 ; 0 ;\r\n[AUSNAMETAGE]\r\n",
+         "mehrfache Eintr\xE4ge: 1", "0012: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach"},
     };
     auto f = ProgrammStarten();
     for (const Fall& fall : faelle) {
@@ -1477,6 +1492,8 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
         ASSERT_EQ(Einstellungen.filename, datei);
         ASSERT_NE(F_LogFile, nullptr);
         EXPECT_TRUE(F_LogFile->isVisible());
+        const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+        EXPECT_NE(log.find(fall.zeile), std::string::npos) << log;
         EXPECT_EQ(fragen.fragen, std::vector<std::string>{"Die Konfigurationsdatei \"" + datei +
                                                           "\" wurde nicht vollst\xE4ndig geladen (" + fall.luecken +
                                                           ")!\r\nDie Meldungen stehen im Logfile."});
@@ -1488,6 +1505,8 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
         EXPECT_EQ(fragen.fragen, std::vector<std::string>{frage});
         EXPECT_EQ(krbsw_test::readFile(datei), std::vector<uint8_t>(fall.text.begin(), fall.text.end()));
     }
+    // Of the weekday given twice, the later line stands.
+    EXPECT_EQ(Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[1].get(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------------

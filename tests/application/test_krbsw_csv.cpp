@@ -292,7 +292,8 @@ std::vector<std::string> Ersetzt(std::vector<std::string> zeilen, std::size_t vo
 
 // Files whose lines are no longer lines of their sections, as other tools leave them: lines quoted
 // whole by a spreadsheet that read the file with "," as the separator (the section lines quoted or
-// not), an exception day typed with ",", the markers of a merge conflict committed by mistake, and
+// not), an exception day typed with "," (also after a no-break space), item lines as Python's csv
+// writer writes them in its usual dialects, the markers of a merge conflict committed by mistake, and
 // exception days of 2081 to 2099 saved with two-digit years. A batch write refuses each file and names
 // its lines; nothing goes into the controller. Quoted whole with its format line, the file is no
 // configuration file at all.
@@ -302,6 +303,7 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
     const std::string marke = " ist eine Konfliktmarke der Versionsverwaltung: Die Datei enth\xE4lt einen nicht "
                               "aufgel\xF6sten Merge-Konflikt mit beiden Fassungen!\r\nZeile wird ignoriert!";
     const std::string jahr = " gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\r\nZeile wird ignoriert!";
+    const std::string getrennt = " enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\r\nZeile wird ignoriert!";
     std::vector<std::string> komma = kPlan;
     komma.push_back("2,Betriebsurlaub,03.08.2026,21.08.2026,1,");
     struct Fall {
@@ -326,6 +328,25 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
         {"an exception day typed with commas", Datei(komma),
          {"0023: Fehler: Die Zeile \"2,Betriebsurlaub,03.08.2026,21.08.2026,1,\" enth\xE4lt Werte, die nicht durch "
           "\";\" getrennt sind!\r\nZeile wird ignoriert!",
+          "Beim CSV-Import sind 1 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 1)"},
+        {"item lines as Python's csv writer writes them, with commas and with tabs",
+         Datei(Ersetzt(Ersetzt(Ersetzt(kPlan, 18, 18, {"\"\",\"1\""}), 14, 15, {"\"\",1", "\"\"\t2"}), 9, 9,
+                       {"\"\",\"1\",\"1\",\"1\""})),
+         {"0009: Fehler: Die Zeile \"\"\",\"1\",\"1\",\"1\"\"" + getrennt, "0014: Fehler: Die Zeile \"\"\",1\"" + getrennt,
+          "0015: Fehler: Die Zeile \"\"\"\t2\"" + getrennt, "0018: Fehler: Die Zeile \"\"\",\"1\"\"" + getrennt,
+          "Beim CSV-Import sind 4 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 4)"},
+        {"an exception day typed with commas after a no-break space",
+         Datei(Ersetzt(kPlan, 23, 22, {"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,"})),
+         {"0023: Fehler: Die Zeile \"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\"" + getrennt,
+          "Beim CSV-Import sind 1 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 1)"},
+        {"the same in a UTF-8 file",
+         Utf8Datei("", " 1 ; Neuj\xC3\xA4hr ;\n ; 1 ; 1 ; 1 ;\n",
+                   " 1 ; Wei\xC3\x9F" "e Tage ; 24.12.2024 ; 26.12.2024 ; 1 ;\n"
+                   "\xC2\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\n"),
+         {"0024: Fehler: Die Zeile \"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\"" + getrennt,
           "Beim CSV-Import sind 1 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 1)"},
         {"the markers of a merge conflict",
@@ -357,27 +378,41 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
     }
 }
 
-// An entry given twice (two people adding to the file, both versions of a merge): the later line
-// stands, and the write ends with the warning that says so (code 1), not with a plain "OK: " line.
+// An entry given twice (two people adding to the file, both versions of a merge), in the exception
+// days and in the week program: the later line stands, and the write ends with the warning that says
+// so (code 1), not with a plain "OK: " line.
 TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
-    Anlage anlage;
-    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
-    const std::string datei = anlage.programm + "/Plan.csv";
-    std::vector<std::string> zeilen = kPlan;
-    zeilen.push_back(" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;");
-    krbsw_test::writeFile(datei, Datei(zeilen));
-    EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
-    const std::string warnung =
-        "Warnung! In der Datei \"" + datei + "\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
-    const std::string log = anlage.Log();
-    EXPECT_NE(log.find("0023: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei"), std::string::npos)
-        << log;
-    EXPECT_NE(log.find(warnung), std::string::npos) << log;
-    EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
-    const auto erg = anlage.Erg();
-    ASSERT_GE(erg.size(), 7u);
-    EXPECT_EQ(erg[3], "1");
-    EXPECT_EQ(erg[6], warnung);
+    struct Fall {
+        const char* name;
+        std::vector<std::string> zeilen;
+        std::string meldung;  // in the log
+    };
+    const Fall faelle[] = {
+        {"an exception day", Ersetzt(kPlan, 23, 22, {" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;"}),
+         "0023: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+         "ersetzt!"},
+        {"a weekday", Ersetzt(kPlan, 21, 20, {" 2 ; 0 ;"}),
+         "0021: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+         "ersetzt!"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Anlage anlage;
+        ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+        const std::string datei = anlage.programm + "/Plan.csv";
+        krbsw_test::writeFile(datei, Datei(f.zeilen));
+        EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
+        const std::string warnung =
+            "Warnung! In der Datei \"" + datei + "\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
+        const std::string log = anlage.Log();
+        EXPECT_NE(log.find(f.meldung), std::string::npos) << log;
+        EXPECT_NE(log.find(warnung), std::string::npos) << log;
+        EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
+        const auto erg = anlage.Erg();
+        ASSERT_GE(erg.size(), 7u);
+        EXPECT_EQ(erg[3], "1");
+        EXPECT_EQ(erg[6], warnung);
+    }
 }
 
 // The demonstration's configuration with names that hold ";" and double quotes, as the program writes
@@ -414,6 +449,61 @@ TEST(CsvBatch, AFileReadAndWrittenByPythonsCsvModuleGoesIntoTheControllerUnchang
     anlage.SchreibenGelingt(datei);
     anlage.LesenGelingt();
     EXPECT_EQ(anlage.Gelesen(), Lesen(geschrieben));
+}
+
+// The notes users write between the tables: lines of one field that begin with a number, hold ";"
+// in a spreadsheet's quotes or underline with "=", none of them a line of data in another shape.
+const std::vector<std::string> kNotizen = {"1. Obergeschoss", "24 V Netzteil im Schrank 3", "2026 Umbau Halle 2",
+                                           "======= Gruppen Erdgeschoss =======",
+                                           "\"Hinweis: Kanal 5; Relais defekt\""};
+
+// The text (CR LF line ends) with the notes behind the first entry line of each section, between the
+// entry and its items.
+std::string MitNotizen(const std::string& text) {
+    std::string mit;
+    bool abschnitt = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t ende = text.find("\r\n", pos);
+        const std::string zeile = text.substr(pos, ende - pos);
+        pos = ende == std::string::npos ? text.size() : ende + 2;
+        mit += zeile + "\r\n";
+        const std::size_t erstes = zeile.find_first_not_of(' ');
+        if (zeile.rfind('[', 0) == 0) {
+            abschnitt = true;
+        } else if (abschnitt && erstes != std::string::npos && zeile[erstes] >= '0' && zeile[erstes] <= '9') {
+            for (const std::string& notiz : kNotizen) mit += notiz + "\r\n";
+            abschnitt = false;
+        }
+    }
+    return mit;
+}
+
+// The demonstration's configuration as the program writes it, with notes in every table, each note
+// between an entry and its items: a batch write puts the whole configuration into the controller
+// (the notes passed over as comments, with a note each in the log), and a batch read of the controller
+// stores exactly the file the program wrote.
+TEST(CsvBatch, AFileWithNotesInEveryTableGoesIntoTheControllerWhole) {
+    auto k = DemoAnDenSlaves();
+    Anlage anlage({3, 4, 5, 6});
+    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+    const std::string ohne = anlage.ordner.file("Ohne.CSV");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(ohne, *k));
+    const std::string ohneText = Lesen(ohne);
+    const std::string datei = anlage.programm + "/Notizen.CSV";
+    const std::string mitText = MitNotizen(ohneText);
+    std::size_t notizen = 0;
+    for (std::size_t p = mitText.find(kNotizen.back()); p != std::string::npos; p = mitText.find(kNotizen.back(), p + 1))
+        ++notizen;
+    ASSERT_EQ(notizen, 6u) << mitText;
+    krbsw_test::writeFile(datei, mitText);
+
+    anlage.SchreibenGelingt(datei);
+    const std::string log = anlage.Log();
+    for (const std::string& notiz : kNotizen)
+        EXPECT_NE(log.find("Hinweis: Die Zeile \"" + notiz + "\" wird als Kommentar \xFC" "bergangen."), std::string::npos)
+            << notiz << "\n" << log;
+    anlage.LesenGelingt();
+    EXPECT_EQ(anlage.Gelesen(), ohneText);
 }
 
 // A byte 0xFF ("\xFF" in Windows-1252) of a group, switching-operation, day-program or exception-day
