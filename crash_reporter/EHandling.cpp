@@ -24,6 +24,7 @@
 namespace crash_reporter {
 
 int WatchdogMilliseconds = 10000;
+int PreparationMilliseconds = 60000;
 int ThreadCaptureMilliseconds = 500;
 int ThreadListLockMilliseconds = 500;
 

@@ -18,10 +18,10 @@
 // the faulting thread and of every other thread (each stopped for the moment by a signal whose
 // handler saves its context and waits), builds the report, writes it to standard error and the
 // log file and ends the process with exit status 1 (restarting it when that was chosen, never in
-// a batch run). A fault inside the handling, or a handling that makes no progress towards the report
-// on disk for WatchdogMilliseconds (or takes six times that in all), still leaves the minimal report
-// (type, address, message, step) in the log file and on standard error, written from buffers reserved
-// at start-up.
+// a batch run). A fault inside the handling, or a handling that does not put the report on disk
+// within WatchdogMilliseconds (counted from the end of the preparation at start-up when the fault
+// came before it), still leaves the minimal report (type, address, message, step) in the log file and
+// on standard error, written from buffers reserved at start-up.
 
 #include <cstdint>
 #include <functional>
@@ -37,10 +37,13 @@ namespace crash_reporter {
 // Time-outs (tests shorten them before start-up)
 // ---------------------------------------------------------------------------------------------
 
-// The longest time the handling of a fatal fault may go without progress (its preparation finished,
-// a step of the report begun) before its report is on disk, and a sixth of the longest time in all;
-// then the faulting thread writes the minimal report itself and ends the process.
+// From the fault (or from the end of the preparation, for a fault that came before it) until the
+// report must be on disk; then the faulting thread writes the minimal report itself and ends the
+// process.
 extern int WatchdogMilliseconds;
+// The longest wait of a fault for the preparation at start-up (the program's debug information read
+// by the handling thread), which a loaded machine slows down; then the watchdog ends it as above.
+extern int PreparationMilliseconds;
 // The longest wait for another thread to stop for its call stack.
 extern int ThreadCaptureMilliseconds;
 // The longest wait for the thread list's lock.

@@ -206,45 +206,35 @@ int claimSlot() {
 
 namespace {
 
-// How long the handling may go on in all, in watchdog times.
-constexpr int kWatchdogTimesInAll = 6;
-
-// Whether the handling of a fault that came at `started` is overdue: it made no progress (its
-// preparation finished, or a step of the report begun) for the watchdog's time, or it took
-// kWatchdogTimesInAll of them in all. A loaded machine slows a handling down; one that hangs stops
-// making progress. Async-signal-safe: atomics and the monotonic clock only.
-class HandlingProgress {
+// When the handling of a fault that came at `started` is overdue: the watchdog's time counts from
+// the fault, or, when the handling thread was still reading the program's debug information then (its
+// preparation at start-up, which the handling waits for; a loaded machine slows it down), from the end
+// of that preparation, which has PreparationMilliseconds in all. Async-signal-safe: atomics and the
+// monotonic clock only.
+class HandlingDeadline {
 public:
-    explicit HandlingProgress(long long started)
-        : started_(started), lastProgress_(started), step_(g_step.load()), prepared_(g_prepared.load()) {}
-    bool Overdue() {
+    explicit HandlingDeadline(long long started) : started_(started), begun_(g_prepared.load() ? started : 0) {}
+    bool Passed() {
         const long long now = monotonicMilliseconds();
-        const int step = g_step.load();
-        const bool prepared = g_prepared.load();
-        if (step != step_ || prepared != prepared_) {
-            step_ = step;
-            prepared_ = prepared;
-            lastProgress_ = now;
+        if (begun_ == 0) {
+            if (!g_prepared.load()) return now >= started_ + PreparationMilliseconds;
+            begun_ = now;
         }
-        return now >= lastProgress_ + WatchdogMilliseconds ||
-               now >= started_ + static_cast<long long>(WatchdogMilliseconds) * kWatchdogTimesInAll;
+        return now >= begun_ + WatchdogMilliseconds;
     }
 
 private:
     long long started_;
-    long long lastProgress_;
-    int step_;
-    bool prepared_;
+    long long begun_;
 };
 
-// The faulting thread waits for the handling. The watchdog: when the handling is overdue before
-// the report is on disk, the minimal report is written here and the process ends. Once the report is
-// on disk the handling ends the process itself; a window may keep it up for as long as a person
-// needs. Returns only when the crash reporter is switched off: the fault then takes its default
-// course.
+// The faulting thread waits for the handling. The watchdog: when the report is not on disk in
+// time, the minimal report is written here and the process ends. Once the report is on disk the
+// handling ends the process itself; a window may keep it up for as long as a person needs.
+// Returns only when the crash reporter is switched off: the fault then takes its default course.
 void waitForHandling(FaultSlot& s) {
-    HandlingProgress fortschritt(s.Started);
-    while (!s.ReportOnDisk.load() && !fortschritt.Overdue()) sleepMilliseconds(2);
+    HandlingDeadline frist(s.Started);
+    while (!s.ReportOnDisk.load() && !frist.Passed()) sleepMilliseconds(2);
     if (!s.ReportOnDisk.load()) {
         writeMinimalReport(s, g_step.load(), 0);
         EndProcessAtOnce(1);

@@ -145,19 +145,6 @@ void runMode(const std::string& mode) {
             asm volatile("movl $1, (%0)" : : "r"(static_cast<uintptr_t>(0x30)) : "memory");
         };
         FaultSegv();
-    } else if (mode == "slow-handling") {
-        // A handling slowed down as on a loaded machine: three receivers, at three steps of the
-        // report, each take more than half the watchdog's time, together more than all of it.
-        const auto langsam = [] { usleep(static_cast<useconds_t>(crash_reporter::WatchdogMilliseconds) * 600); };
-        crash_reporter::ExceptionNotify = [langsam](const crash_reporter::TFaultExceptionRecord&, bool&) { langsam(); };
-        crash_reporter::CustomDataRequest = [langsam](const crash_reporter::TFaultExceptionRecord&, std::string&) {
-            langsam();
-        };
-        crash_reporter::ExceptionActionNotify = [langsam](const crash_reporter::TFaultExceptionRecord&,
-                                                          crash_reporter::TFaultAction action, bool&) {
-            if (action == crash_reporter::faBeforeSave) langsam();
-        };
-        FaultSegv();
     } else if (mode == "throw-in-handling") {
         crash_reporter::CustomDataRequest = [](const crash_reporter::TFaultExceptionRecord&, std::string&) {
             throw std::logic_error("a receiver fails");

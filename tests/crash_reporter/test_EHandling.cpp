@@ -345,16 +345,17 @@ TEST(FaultHandling, FaultInsideTheHandlingStillLeavesTheMinimalReport) {
     EXPECT_NE(run.err.find("Step   : 706"), std::string::npos);
 }
 
-// A handling that a loaded machine slows down goes on as long as it makes progress: the watchdog ends
-// only one that stands still (or takes six of its times in all), so the whole report is written.
-TEST(FaultHandling, ASlowHandlingThatMakesProgressWritesTheWholeReport) {
-    const HelperRun run = runHelper("slow-handling", "1500");
+// A fault at once after the start, while the handling thread still reads the program's debug
+// information (which a loaded machine slows down): the watchdog counts from the end of that
+// preparation, so a watchdog shorter than it still leaves the whole report, not the minimal one.
+TEST(FaultHandling, AFaultBeforeTheDebugInformationIsReadGetsTheWholeReport) {
+    const HelperRun run = runHelper("segv", "100");
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(run.reports, 1) << run.log;
     const std::string& report = run.reportTexts[0];
     EXPECT_EQ(report.find("Step   : "), std::string::npos) << report;
-    EXPECT_NE(report.find("Modules Information:"), std::string::npos) << report;
+    EXPECT_NE(report.find("Call Stack Information:"), std::string::npos) << report;
 }
 
 TEST(FaultHandling, ReceiverThatThrowsDoesNotStopTheReport) {
