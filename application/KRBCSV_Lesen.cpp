@@ -27,6 +27,7 @@
 #include "Kommandozeile.h"
 #include "codepages.h"
 #include "file_names.h"
+#include "safe_file.h"
 #include "log_hook.h"
 #include "parameter_lookup.h"
 #include "swtools10.h"
@@ -1055,8 +1056,9 @@ enum class Lesefehler { Keiner, Oeffnen, Lesen };
 // The whole file in inhalt (its capacity kept from read to read).
 Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
     inhalt.clear();
-    const int datei = platform::OpenFile(platform::NativeName(name), O_RDONLY);
-    if (datei < 0) return Lesefehler::Oeffnen;
+    // Links are followed only by the program's rule (another user's link is not).
+    int datei = -1;
+    if (platform::OpenToRead(name, datei) != 0) return Lesefehler::Oeffnen;
     struct stat st {};
     std::size_t n = 0;
     inhalt.resize(::fstat(datei, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);

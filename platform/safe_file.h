@@ -8,9 +8,12 @@
 // other names keep the old content.
 //
 // Only regular files are replaced: a device or a FIFO that a name (or a link) leads to is written
-// into, as a shell's ">" writes into it, and stays what it is. A symbolic link is followed only when
-// it belongs to the user the process runs as or to root: a link another user placed (in a folder
-// that user may write) never leads a save, least of all one of root, to a file of someone else.
+// into, as a shell's ">" writes into it, and stays what it is. A symbolic link anywhere on the path
+// (in its folder part as well as its last component) is followed only when it belongs to the user the
+// process runs as or to root: a link another user placed (in a folder that user may write) never
+// leads a save, least of all one of root, to a file of someone else. The path is walked once,
+// component by component; the file's folder is then held open and every step on the file is made
+// relative to it with no link followed, so nothing put on the path meanwhile leads it elsewhere.
 //
 // Beside the save: emptying a file in place, a test whether a file could be written that writes
 // nothing, and a file held from before a save so that it can be put back as it was.
@@ -112,9 +115,22 @@ int EmptyInPlace(const std::string& path);
 // of the step that failed (or kForeignLink).
 int WriteTest(const std::string& path);
 
-// Finds out whether path could be read, without reading it: the file is opened for reading and
-// closed. 0 when it could be read, else the errno value of the open that failed.
+// Finds out whether path could be read, without reading it: the file is opened for reading (as
+// OpenToRead opens it) and closed. 0 when it could be read, else the errno value of the open that
+// failed (or kForeignLink).
 int ReadTest(const std::string& path);
+
+// Opens path for reading, its links followed as a save follows them (kForeignLink for another
+// user's). The descriptor (close-on-exec, blocking) in fd; 0, else the errno value of the step that
+// failed (EISDIR for a folder).
+int OpenToRead(const std::string& path, int& fd);
+
+// Opens path with flags (O_RDWR or O_WRONLY, O_TRUNC, O_EXCL, O_APPEND), creating it with mode when it
+// is missing: a lock file, a file written in place. Links are followed as a save follows them
+// (kForeignLink for another user's), the file itself is opened with O_NOFOLLOW, so no link put there
+// meanwhile leads the creation elsewhere. Only a regular file is taken (EINVAL for a device or a
+// FIFO). The descriptor (close-on-exec) in fd; 0, else the errno value of the step that failed.
+int OpenToCreate(const std::string& path, int flags, mode_t mode, int& fd);
 
 // A file held open from before a change that may replace it (a safe save of its name, or of a link
 // to it), so that the file itself can be put back under its name: its content, its modification time,
@@ -139,7 +155,8 @@ public:
     int PutBack();
 
 private:
-    std::string path_;  // as the file system names it, links followed
+    int folder_ = -1;   // the file's folder, reached as a save reaches it
+    std::string name_;  // the file's name in it, as the file system holds it
     int fd_ = -1;
 };
 

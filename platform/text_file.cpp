@@ -6,18 +6,15 @@
 #include <unistd.h>
 
 #include "file_names.h"
+#include "safe_file.h"
 
 namespace platform {
 
 int ReadFileBytes(const std::string& path, std::string& content) {
     content.clear();
-    const int fd = OpenFile(NativeName(path), O_RDONLY);
-    if (fd < 0) return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
+    // Links are followed as a save follows them: another user's link leads no read anywhere.
+    int fd = -1;
+    if (const int err = OpenToRead(path, fd)) return err;
     char buffer[65536];
     int err = 0;
     for (;;) {

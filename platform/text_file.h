@@ -11,7 +11,9 @@ namespace platform {
 
 // File names here are the program's (Windows-1252, file_names.h).
 
-// Reads the whole file into content. Returns 0, or the errno of the failure (ENOENT for a missing file).
+// Reads the whole file into content, opened as safe_file.h's OpenToRead opens it (a link of another
+// user than the process's or root's is not followed: kForeignLink). Returns 0, or the errno of the
+// failure (ENOENT for a missing file).
 int ReadFileBytes(const std::string& path, std::string& content);
 
 // The length of the UTF-8 byte-order marks ("\xEF\xBB\xBF") at the front of a text read from a file,

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include "../foundation/gui_app.h"
 #include "batch_process.h"
+#include "codepages.h"
 #include "krbsim_process.h"
 #include "obj_msgdlg.h"
 #include "program_run.h"
@@ -408,6 +410,117 @@ TEST(Verknuepfungen, ARootRunDoesNotWriteThroughALinkAnotherUserPlaced) {
             EXPECT_EQ(s.lauf->Ergebnis().at(3), "0");
         }
     }
+}
+
+// What a folder holds: per name its kind and mode, size, inode and modification time.
+std::map<std::string, std::tuple<mode_t, off_t, ino_t, long long>> Bestand(const fs::path& ordner) {
+    std::map<std::string, std::tuple<mode_t, off_t, ino_t, long long>> b;
+    for (const auto& e : fs::directory_iterator(ordner)) {
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) != 0) continue;
+        b[e.path().filename().string()] = {st.st_mode, st.st_size, st.st_ino,
+                                           st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return b;
+}
+
+// The line that refuses a link of the user nobody.
+std::string FremdeVerknuepfung(const fs::path& link) {
+    return "Die Verkn\xC3\xBCpfung \"" + link.string() + "\" geh\xC3\xB6rt dem Benutzer nobody (65534); "
+           "Verkn\xC3\xBCpfungen anderer Benutzer folgt das Programm nicht";
+}
+
+// A folder of the user nobody holding that user's link "krb" to a folder only root may enter.
+struct FremderWeg {
+    explicit FremderWeg(const fs::path& basis, const std::string& name)
+        : benutzer(basis / (name + ".benutzer")), ziel(basis / (name + ".nur-root")), link(benutzer / "krb") {
+        fs::create_directories(benutzer);
+        fs::create_directories(ziel);
+        fs::permissions(ziel, fs::perms::owner_all);
+        fs::create_symlink("../" + ziel.filename().string(), link);
+        Besitzer(link, krbsw_test::kNobody);
+        Besitzer(benutzer, krbsw_test::kNobody);
+    }
+    fs::path benutzer, ziel, link;
+};
+
+// A cron job as root whose program folder (KRBSW_HOME) or folder of configurations (/DEFAULT:
+// DIRECTORY=) is reached through a link another user (nobody) placed in a folder of theirs, pointing
+// into a folder only root may enter: the run writes nothing behind the link (no result, log, INI,
+// dictionary, lock or configuration there; root's log there keeps its content) and names the link
+// and its owner.
+TEST(Verknuepfungen, ARootRunWritesNothingThroughAnotherUsersLinkInTheFolderPart) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    const fs::path basis = o.dir.path();
+
+    // The program folder through the link: root's own program folder with root's 0600 log.
+    FremderWeg heim(basis, "heim");
+    batch_process::Programmordner(heim.ziel);
+    krbsw_test::writeFile((heim.ziel / "krbsw.LOG").string(), std::string("geheim\r\n"));
+    fs::permissions(heim.ziel / "krbsw.LOG", fs::perms::owner_read | fs::perms::owner_write);
+    Simulator sim(basis / "heim.sim.log");
+    ASSERT_TRUE(sim.Bereit());
+    const fs::path verbindung = basis / "SIM.CON";
+    krbsw_test::writeFile(verbindung.string(), Verbindungstext(sim.Port()));
+    const auto heimVorher = Bestand(heim.ziel);
+    auto ueberHeim = batch_process::Krbsw(Lauf::Uhr(verbindung.string()), basis / "heim.out", heim.link.string());
+
+    // The folder of configurations through the link, for a read stored there.
+    FremderWeg ablage(basis, "ablage");
+    Lauf lesen(basis, "lesen");
+    ASSERT_TRUE(lesen.Bereit());
+    std::vector<std::string> argumente = Lauf::Uhr(lesen.Verbindung());
+    argumente[0] += ",READ";
+    argumente.push_back("/DEFAULT:DIRECTORY=" + ablage.link.string() + "/");
+    lesen.Starten(argumente);
+
+    {
+        SCOPED_TRACE("KRBSW_HOME");
+        EXPECT_EQ(ueberHeim->Ende(), 1);
+        EXPECT_EQ(Bestand(heim.ziel), heimVorher);
+        EXPECT_EQ(batch_process::Lesen(heim.ziel / "krbsw.LOG"), "geheim\r\n");
+        EXPECT_NE(ueberHeim->Ausgabe().find(FremdeVerknuepfung(heim.link)), std::string::npos) << ueberHeim->Ausgabe();
+    }
+    {
+        SCOPED_TRACE("/DEFAULT:DIRECTORY=");
+        const int status = lesen.Ende();
+        EXPECT_TRUE(fs::is_empty(ablage.ziel)) << fs::directory_iterator(ablage.ziel)->path();
+        EXPECT_EQ(status, 1) << lesen.Ausgabe() << lesen.Log();
+        const std::string log = lesen.Log();
+        EXPECT_NE(log.find(platform::Utf8ToWindows1252(FremdeVerknuepfung(ablage.link))), std::string::npos) << log;
+    }
+}
+
+// A root run whose named connection file is another user's link to root's connection file of
+// another controller (readable by root only) reaches no controller: the run ends before any
+// connection with the line that names the link and its owner, and nothing of that file gets into
+// the log or the result.
+TEST(Verknuepfungen, ARootRunReadsNoConnectionFileThroughAnotherUsersLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    Lauf l(o.dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    Simulator fremder(o.dir.path() / "fremder.sim.log");
+    ASSERT_TRUE(fremder.Bereit());
+    const fs::path geheim = o.dir.path() / "ANDERE.CON";
+    krbsw_test::writeFile(geheim.string(), Verbindungstext(fremder.Port()));
+    fs::permissions(geheim, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path benutzer = o.dir.path() / "benutzer";
+    fs::create_directories(benutzer);
+    const fs::path link = benutzer / "ANLAGE.CON";
+    fs::create_symlink(geheim, link);
+    Besitzer(link, krbsw_test::kNobody);
+    Besitzer(benutzer, krbsw_test::kNobody);
+    l.Starten(Lauf::Uhr(link.string()));
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    EXPECT_FALSE(fremder.Verbunden());
+    const auto z = l.Ergebnis();
+    ASSERT_EQ(z.size(), 8u) << l.Ausgabe() << l.Log();
+    EXPECT_EQ(z[3], "-1001");
+    EXPECT_EQ(z[6], "FATALER FEHLER! Die Verbindungsdatei \"" + link.string() + "\" kann nicht gelesen werden (" +
+                        platform::Utf8ToWindows1252(FremdeVerknuepfung(link)) + ")!");
+    EXPECT_EQ(l.Log().find(std::to_string(fremder.Port())), std::string::npos) << l.Log();
 }
 
 // ---------------------------------------------------------------------------------------------------

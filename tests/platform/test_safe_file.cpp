@@ -575,15 +575,16 @@ struct timespec g_zeitBeimUmbenennen {};
 
 }  // namespace
 
-// Every rename of this test program passes here (the platform library is linked into it): a rename
-// to the watched name notes the time the file has the moment it gets the name, before anything
-// after the rename could set it.
-extern "C" int rename(const char* von, const char* nach) {
-    using Umbenennen = int (*)(const char*, const char*);
-    static const auto echt = reinterpret_cast<Umbenennen>(::dlsym(RTLD_NEXT, "rename"));
-    const int ergebnis = echt(von, nach);
+// Every rename of this test program passes here (the platform library is linked into it, and renames
+// in a folder it holds open): a rename to the watched name notes the time the file has the moment it
+// gets the name, before anything after the rename could set it.
+extern "C" int renameat(int vonOrdner, const char* von, int nachOrdner, const char* nach) {
+    using Umbenennen = int (*)(int, const char*, int, const char*);
+    static const auto echt = reinterpret_cast<Umbenennen>(::dlsym(RTLD_NEXT, "renameat"));
+    const int ergebnis = echt(vonOrdner, von, nachOrdner, nach);
     struct stat st {};
-    if (ergebnis == 0 && !g_beobachtet.empty() && g_beobachtet == nach && ::stat(nach, &st) == 0)
+    if (ergebnis == 0 && !g_beobachtet.empty() && fs::path(g_beobachtet).filename() == fs::path(nach).filename() &&
+        ::fstatat(nachOrdner, nach, &st, 0) == 0)
         g_zeitBeimUmbenennen = st.st_mtim;
     return ergebnis;
 }
