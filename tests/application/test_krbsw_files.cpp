@@ -523,6 +523,39 @@ TEST(Verknuepfungen, ARootRunReadsNoConnectionFileThroughAnotherUsersLink) {
     EXPECT_EQ(l.Log().find(std::to_string(fremder.Port())), std::string::npos) << l.Log();
 }
 
+// A root run on a program folder and a settings store of another user (nobody), who has put dangling
+// links where the run makes files of its own (the crash log's write test of krbsw.elf at every start,
+// the crash log's lock, the settings store's lock), each pointing to a name in a folder of root's:
+// no file is made there, and the run does its job.
+TEST(Verknuepfungen, ARootRunCreatesNoFileThroughAnotherUsersDanglingLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    Lauf l(o.dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    const fs::path heim = o.dir.path() / "heim";
+    fs::create_directories(heim);
+    const fs::path registry = heim / "registry";
+    const fs::path ziele = o.dir.path() / "nur-root";
+    fs::create_directories(ziele);
+    const std::vector<std::pair<fs::path, fs::path>> links = {
+        {l.Datei("krbsw.elf"), ziele / "elf"},
+        {l.Datei("krbsw.elf.lock"), ziele / "elf.lock"},
+        {fs::path(registry.string() + ".lock"), ziele / "registry.lock"},
+    };
+    for (const auto& [link, ziel] : links) fs::create_symlink(ziel, link);
+    AllesBesitzer(l.Ordner(), krbsw_test::kNobody);
+    AllesBesitzer(heim, krbsw_test::kNobody);
+    std::vector<std::string> argumente = Lauf::Uhr(l.Verbindung());
+    batch_process::Prozess lauf((krbsw_test::buildBinFolder() / "krbsw").string(), argumente,
+                                o.dir.path() / "program.out",
+                                {"KRBSW_HOME=" + l.Ordner(), "KRBSW_REGISTRY=" + registry.string()});
+    const int status = lauf.Ende();
+    EXPECT_TRUE(fs::is_empty(ziele)) << fs::directory_iterator(ziele)->path();
+    for (const auto& [link, ziel] : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(status, 0) << lauf.Ausgabe() << l.Log();
+    EXPECT_EQ(l.Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // A plain result file, as users and their tools leave it.
 
