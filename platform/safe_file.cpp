@@ -509,6 +509,9 @@ int EmptyInPlace(const std::string& given) {
     if (!S_ISREG(st.st_mode)) return 0;
     if ((st.st_mode & 0222) == 0) return EACCES;
     if (st.st_size == 0) return 0;
+    // A file with other names is not emptied under them: the name gets an empty file as a save would
+    // give it one, and the other names keep the content.
+    if (st.st_nlink > 1) return writeSafely(place, "", 0, nullptr);
     const int fd = ::openat(place.folder.get(), place.name.c_str(),
                             O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;

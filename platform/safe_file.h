@@ -99,8 +99,10 @@ int NameToWrite(const std::string& path, std::string& resolved);
 // the write that failed (EPIPE for a FIFO whose reader has gone; no signal ends the process).
 int WriteKept(int fd, const void* data, std::size_t size);
 
-// Empties the file that path names in place: the same file, with its mode, owner, attributes and
-// other names, holds nothing afterwards. Links are followed as a save follows them (kForeignLink
+// Empties the file that path names in place: the same file, with its mode, owner and attributes,
+// holds nothing afterwards. A file with several hard links is not emptied in place: the name is
+// replaced by an empty file as a save replaces it (mode, owner and attributes kept), and the other
+// names keep the content. Links are followed as a save follows them (kForeignLink
 // for another user's). A name that leads nowhere, a device and a FIFO are left as they are (0:
 // there is nothing in them to empty); a write-protected file (IsWriteProtected) too, with EACCES.
 // Else 0, or the errno value of the step that failed.

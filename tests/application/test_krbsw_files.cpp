@@ -620,6 +620,25 @@ TEST(Ergebnisdatei, APlainResultFileKeepsWhatTheUserGaveIt) {
     }
 }
 
+// A result file with a second name (a hard link a user keeps as the last good result): the run's
+// start does not empty the shared file, so the other name keeps the earlier result; the result file
+// gets the run's result.
+TEST(Ergebnisdatei, AResultFileWithASecondHardLinkLeavesTheOtherNameItsContent) {
+    krbsw_test::TempDir dir;
+    Lauf l(dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    const fs::path erg = l.Datei("krbsw.ERG");
+    krbsw_test::writeFile(erg.string(), kFruehererErfolg);
+    const fs::path zweiter = dir.path() / "letzter-erfolg.ERG";
+    fs::create_hard_link(erg, zweiter);
+    l.Starten(Lauf::Uhr(l.Verbindung()));
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    EXPECT_EQ(batch_process::Lesen(zweiter), kFruehererErfolg);
+    const auto z = l.Ergebnis();
+    ASSERT_EQ(z.size(), 8u);
+    EXPECT_EQ(z[6].rfind(kUhrGesetzt, 0), 0u) << z[6];
+}
+
 // A program folder the user may not write, with a result file the user may write (a folder an
 // administrator keeps): the lock's line names the system's reason, and the result file no more holds
 // the earlier run's success after a run that failed (it is emptied at the start, and the run that

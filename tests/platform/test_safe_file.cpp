@@ -517,14 +517,15 @@ TEST(SafeFile, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(Read(geheim), "neu");
 }
 
-// Emptying in place keeps the file (the same inode, with its mode, attributes and other names) and
-// leaves a link a link; a write-protected file keeps its content, a name that leads nowhere stays so.
+// Emptying in place keeps the file (the same inode, with its mode and attributes) and leaves a link
+// a link; a file with a second hard link is replaced by an empty one with its mode and attributes, the
+// other name keeping the content; a write-protected file keeps its content, a name that leads nowhere
+// stays so.
 TEST(SafeFile, EmptyingInPlaceKeepsTheFile) {
     TempDir dir;
     const std::string file = dir.file("krbsw.ERG");
     krbsw_test::writeFile(file, std::string("alt\r\n"));
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    fs::create_hard_link(file, dir.file("kopie.ERG"));
     fs::create_symlink("krbsw.ERG", dir.path() / "link.ERG");
     static_cast<void>(krbsw_test::SetAttributesAndAccessList(file));
     const auto attributeVorher = krbsw_test::Attributes(file);
@@ -532,15 +533,24 @@ TEST(SafeFile, EmptyingInPlaceKeepsTheFile) {
     const auto vorher = Kind(file);
     for (const char* name : {"krbsw.ERG", "link.ERG"}) {
         SCOPED_TRACE(name);
-        krbsw_test::writeFile(dir.file("kopie.ERG"), std::string("alt\r\n"));
+        krbsw_test::writeFile(file, std::string("alt\r\n"));
         EXPECT_EQ(platform::EmptyInPlace(dir.file(name)), 0);
         EXPECT_EQ(Read(file), "");
-        EXPECT_EQ(Read(dir.file("kopie.ERG")), "");
         EXPECT_EQ(Kind(file), vorher);
         EXPECT_EQ(Mode(file), modus);
         EXPECT_EQ(krbsw_test::Attributes(file), attributeVorher);
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("link.ERG")));
+
+    krbsw_test::writeFile(file, std::string("alt\r\n"));
+    fs::create_hard_link(file, dir.file("kopie.ERG"));
+    EXPECT_EQ(platform::EmptyInPlace(file), 0);
+    EXPECT_EQ(Read(file), "");
+    EXPECT_EQ(Read(dir.file("kopie.ERG")), "alt\r\n");
+    EXPECT_NE(Kind(file), Kind(dir.file("kopie.ERG")));
+    EXPECT_EQ(Mode(file), modus);
+    EXPECT_EQ(krbsw_test::Attributes(file), attributeVorher);
+    fs::remove(dir.file("kopie.ERG"));
 
     krbsw_test::writeFile(file, std::string("alt\r\n"));
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
@@ -549,7 +559,7 @@ TEST(SafeFile, EmptyingInPlaceKeepsTheFile) {
     fs::create_symlink("fehlt/krbsw.ERG", dir.path() / "nirgends.ERG");
     EXPECT_EQ(platform::EmptyInPlace(dir.file("nirgends.ERG")), 0);
     EXPECT_EQ(platform::EmptyInPlace(dir.file("fehlt.ERG")), 0);
-    EXPECT_EQ(Entries(dir.path()), 4u);
+    EXPECT_EQ(Entries(dir.path()), 3u);
 }
 
 // The read test opens and reads nothing: a readable file passes, a missing one and a folder do not,
