@@ -291,7 +291,7 @@ TLogFile::~TLogFile() {
 void TLogFile::load() {
     Reports.clear();
     std::string raw;
-    if (const int err = platform::ReadFileBytes(FileName, raw); err != 0) {
+    if (const int err = platform::ReadFileBytes(FileName, raw, kReportFileLimit); err != 0) {
         if (err == ENOENT) return;
         throw ELogFileError("Cannot read the log file \"" + FileName + "\": " +
                             SystemToAnsi(std::strerror(err)));

@@ -289,6 +289,9 @@ std::string SystemfehlerText(int fehler) {
                       platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())),
                       link.ownerName.empty() ? nummer : link.ownerName + " (" + nummer + ")");
     }
+    if (fehler == platform::kNotRegularFile)
+        return sprache.Uebersetzen("Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern ein Ger\xE4" "t, eine FIFO "
+                                   "oder einen Socket");
     switch (fehler) {
         case ENOENT: text = "Datei oder Ordner nicht gefunden"; break;
         case ENOTDIR: text = "Ein Teil des Pfades ist kein Ordner"; break;

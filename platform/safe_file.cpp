@@ -1,6 +1,8 @@
 #include "safe_file.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -192,12 +195,28 @@ int placeOf(const std::string& given, Place& place) {
     return resolvePlace(NativeName(given).str(), place);
 }
 
+std::atomic<bool (*)()> g_writeStop{nullptr};
+
+// A write into a FIFO or a device (a non-blocking descriptor) whose reader takes nothing waits in
+// steps of this length, looking at the stop between them.
+constexpr std::chrono::milliseconds kWriteStep{50};
+
 int writeAll(int fd, const char* p, std::size_t size) {
+    std::chrono::steady_clock::time_point deadline{};
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+            // A reader that takes nothing: waited for up to the limit, never past a stop.
+            const auto now = std::chrono::steady_clock::now();
+            if (deadline == std::chrono::steady_clock::time_point{}) deadline = now + kWriteIntoLimit;
+            const auto stopped = g_writeStop.load();
+            if (now >= deadline || (stopped && stopped())) return ETIMEDOUT;
+            struct pollfd waiting {fd, POLLOUT, 0};
+            const auto step = std::min<std::chrono::steady_clock::duration>(kWriteStep, deadline - now);
+            ::poll(&waiting, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(step).count()) + 1);
+            continue;
         }
         if (n == 0) return EIO;
         p += n;
@@ -333,8 +352,8 @@ int writeInto(const Place& place, const void* data, std::size_t size, int* kept)
     // A regular file put under the name since it was looked at is not written over in part: the save
     // fails (EAGAIN) and the file stays as it is.
     if (!err && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) err = EAGAIN;
-    // Only the open does not wait: the writes go at the pace of the reader, as a shell's do.
-    if (const int flags = ::fcntl(fd, F_GETFL); !err && flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The descriptor stays non-blocking: the writes go at the pace of the reader, as a shell's do,
+    // but wait for a reader that stopped reading no longer than the limit, and not past a stop.
     if (!err) err = WriteKept(fd, data, size);
     if (!err && kept) {
         *kept = fd;
@@ -410,6 +429,8 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_
 
 const ForeignLink& LastForeignLink() { return t_foreignLink; }
 
+void SetWriteStop(bool (*stopped)()) { g_writeStop.store(stopped); }
+
 int WriteFileSafely(const std::string& given, const void* data, std::size_t size) {
     return WriteFileSafely(given, data, size, nullptr);
 }
@@ -467,6 +488,9 @@ int OpenToRead(const std::string& given, int& fd) {
     if (opened < 0) return errno;
     struct stat st {};
     int err = ::fstat(opened, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    // Nothing but a regular file: a FIFO nobody writes would hold the read for ever, a device give
+    // no end.
+    if (!err && !S_ISREG(st.st_mode)) err = kNotRegularFile;
     if (!err) {
         if (const int f = ::fcntl(opened, F_GETFL); f >= 0) ::fcntl(opened, F_SETFL, f & ~O_NONBLOCK);
     }

@@ -56,6 +56,18 @@ struct ForeignLink {
 };
 const ForeignLink& LastForeignLink();
 
+// The result of a read of a name that is no regular file (a device, a FIFO, a socket): no errno
+// value, but the program's own. Reads take regular files only.
+inline constexpr int kNotRegularFile = 0x10001;
+
+// How long a write into a FIFO or a device waits for its reader to take what it writes before it
+// gives up (ETIMEDOUT, the rest unwritten); a stop (SetWriteStop) ends the wait at once.
+inline constexpr std::chrono::milliseconds kWriteIntoLimit{2000};
+
+// The stop that a write into a FIFO or a device looks at while it waits: stopped() is true once the
+// run is to stop. Nothing (the default) waits the limit.
+void SetWriteStop(bool (*stopped)());
+
 // True when entry (a file name without folder) is a temporary file of a save of name, in a folder
 // whose names hold at most nameLimit bytes.
 bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_t nameLimit = kDefaultNameLimit);
@@ -77,7 +89,9 @@ bool IsWriteProtected(const std::string& path);
 // to), and its extended attributes ("user.*", the access list "system.posix_acl_access" and any
 // other the process may set); what cannot be kept is no failure.
 // A target that is a device or a FIFO is opened for writing and written into; a FIFO that nobody
-// reads is not waited for (ENXIO), and a reader that goes away is EPIPE, never a signal.
+// reads is not waited for (ENXIO), a reader that goes away is EPIPE, never a signal, and a reader
+// that stops reading is waited for no longer than kWriteIntoLimit, and not at all after a stop
+// (ETIMEDOUT).
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 
 inline int WriteFileSafely(const std::string& path, const std::string& content) {
@@ -96,7 +110,8 @@ int WriteFileSafely(const std::string& path, const void* data, std::size_t size,
 int NameToWrite(const std::string& path, std::string& resolved);
 
 // Writes size bytes at data through a descriptor that WriteFileSafely kept: 0, or the errno value of
-// the write that failed (EPIPE for a FIFO whose reader has gone; no signal ends the process).
+// the write that failed (EPIPE for a FIFO whose reader has gone; no signal ends the process;
+// ETIMEDOUT for a FIFO or a device whose reader took nothing within kWriteIntoLimit, or at a stop).
 int WriteKept(int fd, const void* data, std::size_t size);
 
 // Empties the file that path names in place: the same file, with its mode, owner and attributes,
@@ -123,8 +138,9 @@ int WriteTest(const std::string& path);
 int ReadTest(const std::string& path);
 
 // Opens path for reading, its links followed as a save follows them (kForeignLink for another
-// user's). The descriptor (close-on-exec, blocking) in fd; 0, else the errno value of the step that
-// failed (EISDIR for a folder).
+// user's). Only a regular file is read: a device, a FIFO or a socket is kNotRegularFile (opened
+// without waiting for a writer, and closed again). The descriptor (close-on-exec, blocking) in fd; 0,
+// else the errno value of the step that failed (EISDIR for a folder).
 int OpenToRead(const std::string& path, int& fd);
 
 // Opens path with flags (O_RDWR or O_WRONLY, O_TRUNC, O_EXCL, O_APPEND), creating it with mode when it

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -115,7 +118,7 @@ public:
         ::umask(vorher);
         return true;
     }
-    int Ende() { return krbsw_->Ende(); }
+    int Ende(std::chrono::milliseconds grenze = std::chrono::seconds(90)) { return krbsw_->Ende(grenze); }
     pid_t Pid() const { return krbsw_->pid(); }
     // What the run wrote to standard output and error.
     std::string Ausgabe() const { return krbsw_->Ausgabe(); }
@@ -352,6 +355,80 @@ TEST(Geraete, AResultFileOrLogLinkedToADeviceStaysThatDevice) {
             EXPECT_EQ(s.lauf->Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
         }
     }
+}
+
+// The run's stop arrives while a file of the program folder is a FIFO that holds it up: the log a FIFO
+// whose reader stopped reading (a log collector that hangs, its pipe full), the INI file a FIFO that
+// nobody writes. The read takes regular files only, and the write into the FIFO looks at the stop:
+// a SIGTERM ends the run within the stop's two seconds (here with a margin of three for a busy
+// machine), with its result.
+TEST(Geraete, AFifoThatHoldsTheRunUpDoesNotOutlastAStop) {
+    krbsw_test::TempDir dir;
+    struct Fall {
+        const char* name;
+        const char* datei;
+        bool voll;  // a reader that never reads, its pipe full (else nobody at the other end)
+    };
+    const Fall faelle[] = {{"log, its reader stopped", "krbsw.LOG", true}, {"INI file nobody writes", "krbsw.INI", false}};
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        int leser = -1;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        s.lauf = std::make_unique<Lauf>(dir.path(), "program" + std::to_string(i));
+        ASSERT_TRUE(s.lauf->Bereit());
+        const fs::path fifo = s.lauf->Datei(f.datei);
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (f.voll) {
+            s.leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int schreiber = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(schreiber, 0);
+            const std::string block(4096, 'x');
+            while (::write(schreiber, block.data(), block.size()) > 0) {
+            }
+            ::close(schreiber);
+        }
+        krbsw_test::writeFile(s.lauf->Datei("krbsw.ERG").string(), kFruehererErfolg);
+        s.lauf->Starten(Lauf::Uhr(s.lauf->Verbindung()));
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        SCOPED_TRACE(f.name);
+        // The stop comes once the run has emptied its result file, or after a bound where it never
+        // gets that far.
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (batch_process::Lesen(s.lauf->Datei("krbsw.ERG")) == kFruehererErfolg && std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(::kill(s.lauf->Pid(), SIGTERM), 0);
+        const int status = s.lauf->Ende(std::chrono::seconds(5));
+        if (s.leser >= 0) ::close(s.leser);
+        EXPECT_EQ(status, 1) << s.lauf->Ausgabe();
+        const auto z = s.lauf->Ergebnis();
+        EXPECT_EQ(z.size(), 8u) << s.lauf->Ausgabe();
+        if (z.size() == 8u) EXPECT_EQ(z[7], std::to_string(s.lauf->Pid()));
+        EXPECT_EQ(fs::status(s.lauf->Datei(f.datei)).type(), fs::file_type::fifo);
+    }
+}
+
+// krbsw.INI linked to /dev/zero (or any device): the read refuses it at once with a line that names
+// what it is, rather than reading without end; the run goes on and sets the clock.
+TEST(Geraete, AnIniFileLinkedToADeviceIsRefusedAtOnce) {
+    krbsw_test::TempDir dir;
+    Lauf l(dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    fs::remove(l.Datei("krbsw.INI"));
+    fs::create_symlink("/dev/zero", l.Datei("krbsw.INI"));
+    l.Starten(Lauf::Uhr(l.Verbindung()));
+    l.Ende();
+    const std::string ausgabe = l.Ausgabe() + l.Log();
+    EXPECT_NE(ausgabe.find("keine gew"), std::string::npos) << ausgabe;
+    EXPECT_NE(l.Log().find(kUhrGesetzt), std::string::npos) << l.Log();
+    EXPECT_TRUE(fs::is_symlink(l.Datei("krbsw.INI")));
 }
 
 // ---------------------------------------------------------------------------------------------------
