@@ -446,7 +446,7 @@ TEST(Verknuepfungen, ARootRunDoesNotWriteThroughALinkAnotherUserPlaced) {
         const char* datei;
         int status;
     };
-    const Fall faelle[] = {{"krbsw.ERG", 1}, {"krbsw.LOG", 0}, {"krbsw.INI", 0}};
+    const Fall faelle[] = {{"krbsw.ERG", 1}, {"krbsw.LOG", 0}, {"krbsw.INI", 0}, {"krbsw.LCK", 0}};
     struct Stand {
         std::unique_ptr<Lauf> lauf;
         fs::path ziel;
@@ -557,7 +557,15 @@ TEST(Verknuepfungen, ARootRunWritesNothingThroughAnotherUsersLinkInTheFolderPart
         EXPECT_EQ(ueberHeim->Ende(), 1);
         EXPECT_EQ(Bestand(heim.ziel), heimVorher);
         EXPECT_EQ(batch_process::Lesen(heim.ziel / "krbsw.LOG"), "geheim\r\n");
-        EXPECT_NE(ueberHeim->Ausgabe().find(FremdeVerknuepfung(heim.link)), std::string::npos) << ueberHeim->Ausgabe();
+        const std::string ausgabe = ueberHeim->Ausgabe();
+        EXPECT_NE(ausgabe.find(FremdeVerknuepfung(heim.link)), std::string::npos) << ausgabe;
+        // The program's own refusal carries no error number, and the dictionary that cannot be
+        // saved says so (once: a refusal is not tried again).
+        EXPECT_EQ(ausgabe.find("Fehlercode"), std::string::npos) << ausgabe;
+        EXPECT_NE(ausgabe.find("Das W\xC3\xB6rterbuch \"" + heim.link.string() + "/krbsw.DEU\" kann nicht gespeichert "
+                               "werden (" + FremdeVerknuepfung(heim.link) + ")."),
+                  std::string::npos)
+            << ausgabe;
     }
     {
         SCOPED_TRACE("/DEFAULT:DIRECTORY=");
