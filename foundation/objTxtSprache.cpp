@@ -303,8 +303,8 @@ std::string SystemfehlerText(int fehler) {
         case ENOENT: text = "Datei oder Ordner nicht gefunden"; break;
         case ENOTDIR: text = "Ein Teil des Pfades ist kein Ordner"; break;
         case EISDIR: text = "Der Name bezeichnet einen Ordner"; break;
-        case EACCES:
-        case EPERM: text = "Zugriff verweigert"; break;
+        case EACCES: text = "Zugriff verweigert"; break;
+        case EPERM: text = "Vorgang nicht erlaubt (etwa bei einer unver\xE4" "nderlichen Datei)"; break;
         case EROFS: text = "Der Datentr\xE4" "ger ist schreibgesch\xFC" "tzt"; break;
         case ENOSPC:
         case EDQUOT: text = "Kein Speicherplatz mehr auf dem Datentr\xE4" "ger"; break;

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <thread>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -722,6 +724,43 @@ TEST(Ergebnisdatei, AResultFileWithASecondHardLinkLeavesTheOtherNameItsContent) 
     const auto z = l.Ergebnis();
     ASSERT_EQ(z.size(), 8u);
     EXPECT_EQ(z[6].rfind(kUhrGesetzt, 0), 0u) << z[6];
+}
+
+// A result file made immutable (chattr +i) is neither emptied nor replaced, and the run's line gives
+// the system's reason as it is, not as a missing permission.
+TEST(Ergebnisdatei, AnImmutableResultFileIsNamedAsSuch) {
+    krbsw_test::TempDir dir;
+    Lauf l(dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    const fs::path erg = l.Datei("krbsw.ERG");
+    krbsw_test::writeFile(erg.string(), kFruehererErfolg);
+    // The flag is taken off again whatever happens, so that the folder can be removed.
+    struct Unveraenderlich {
+        explicit Unveraenderlich(const fs::path& datei) : pfad(datei) { gesetzt = Setzen(true); }
+        ~Unveraenderlich() {
+            if (gesetzt) Setzen(false);
+        }
+        bool Setzen(bool an) const {
+            const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            int flags = 0;
+            bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = an ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            ::close(fd);
+            return ok;
+        }
+        fs::path pfad;
+        bool gesetzt = false;
+    } flag(erg);
+    if (!flag.gesetzt) GTEST_SKIP() << "the file system or the user cannot make a file immutable";
+    l.Starten(Lauf::Uhr(l.Verbindung()));
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    EXPECT_EQ(batch_process::Lesen(erg), kFruehererErfolg);
+    EXPECT_NE(l.Ausgabe().find("krbsw: Die Ergebnisdatei \"" + erg.string() + "\" konnte nicht geschrieben werden (Vorgang "
+                               "nicht erlaubt (etwa bei einer unver\xC3\xA4nderlichen Datei))!"),
+              std::string::npos)
+        << l.Ausgabe();
 }
 
 // A program folder the user may not write, with a result file the user may write (a folder an
