@@ -98,9 +98,11 @@ public:
     // Starts the run (under the given file mode mask); as nobody, its settings store and home are a
     // folder of that user's beside the program folder. False (why in whyNot) when it cannot run as
     // nobody.
-    bool Starten(const std::vector<std::string>& argumente, bool alsNobody = false, mode_t maske = 022) {
+    bool Starten(const std::vector<std::string>& argumente, bool alsNobody = false, mode_t maske = 022,
+                 const std::vector<std::string>& umgebung = {}) {
         const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
         std::vector<std::string> weitere{"KRBSW_HOME=" + ordner_};
+        weitere.insert(weitere.end(), umgebung.begin(), umgebung.end());
         std::vector<std::string> aufruf = argumente;
         std::string start = programm;
         if (alsNobody) {
@@ -527,7 +529,8 @@ struct FremderWeg {
 // DIRECTORY=) is reached through a link another user (nobody) placed in a folder of theirs, pointing
 // into a folder only root may enter: the run writes nothing behind the link (no result, log, INI,
 // dictionary, lock or configuration there; root's log there keeps its content) and names the link
-// and its owner.
+// and its owner; the same for its settings store (KRBSW_REGISTRY) through such a link, which the run
+// names once on standard error.
 TEST(Verknuepfungen, ARootRunWritesNothingThroughAnotherUsersLinkInTheFolderPart) {
     if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
     OffenerOrdner o;
@@ -552,7 +555,10 @@ TEST(Verknuepfungen, ARootRunWritesNothingThroughAnotherUsersLinkInTheFolderPart
     std::vector<std::string> argumente = Lauf::Uhr(lesen.Verbindung());
     argumente[0] += ",READ";
     argumente.push_back("/DEFAULT:DIRECTORY=" + ablage.link.string() + "/");
-    lesen.Starten(argumente);
+    // Its settings store too.
+    FremderWeg einstellungen(basis, "einstellungen");
+    const fs::path registry = einstellungen.link / "registry";
+    lesen.Starten(argumente, false, 022, {"KRBSW_REGISTRY=" + registry.string()});
 
     {
         SCOPED_TRACE("KRBSW_HOME");
@@ -575,6 +581,14 @@ TEST(Verknuepfungen, ARootRunWritesNothingThroughAnotherUsersLinkInTheFolderPart
         EXPECT_TRUE(fs::is_empty(ablage.ziel)) << fs::directory_iterator(ablage.ziel)->path();
         EXPECT_EQ(status, 1) << lesen.Ausgabe() << lesen.Log();
         const std::string log = lesen.Log();
+        const std::string ausgabe = lesen.Ausgabe();
+        SCOPED_TRACE("KRBSW_REGISTRY");
+        EXPECT_TRUE(fs::is_empty(einstellungen.ziel)) << fs::directory_iterator(einstellungen.ziel)->path();
+        EXPECT_NE(ausgabe.find("Die Einstellungen k\xC3\xB6nnen nicht in \"" + registry.string() + "\" gespeichert werden (" +
+                               FremdeVerknuepfung(einstellungen.link) + ")."),
+                  std::string::npos)
+            << ausgabe;
+
         EXPECT_NE(log.find(platform::Utf8ToWindows1252(FremdeVerknuepfung(ablage.link))), std::string::npos) << log;
     }
 }
