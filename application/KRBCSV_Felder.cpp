@@ -1,6 +1,8 @@
 #include "KRBCSV_Felder.h"
 
-#include <fstream>
+#include <cerrno>
+#include <sstream>
+#include <unistd.h>
 
 #include "KRBCSV.h"
 #include "KRBVAR.h"
@@ -8,6 +10,7 @@
 #include "codepages.h"
 #include "file_names.h"
 #include "program_folder.h"
+#include "safe_file.h"
 #include "swtools10.h"
 #include "text_file.h"
 
@@ -220,11 +223,26 @@ bool Formatkopf(std::string_view text) {
 
 }  // namespace csvdatei
 
+namespace {
+
+// The recognition of a configuration file looks at its first lines within this many bytes.
+constexpr std::size_t kCsvKopfGrenze = 1 << 20;
+
+}  // namespace
+
 bool IstCsvKonfigurationsdatei(std::string& dateiname) {
     if (Grossbuchstaben(csvdatei::Endung(dateiname)) != ".CSV") return false;
     dateiname = csvdatei::DateinameVervollstaendigen(dateiname);
-    std::ifstream datei(platform::NativeName(dateiname).path(), std::ios::binary);
-    if (!datei) return false;
+    // Opened as every file the program reads (links only by the program's rule).
+    int fd = -1;
+    if (platform::OpenToRead(dateiname, fd) != 0) return false;
+    std::string anfang(kCsvKopfGrenze, '\0');
+    ssize_t n;
+    while ((n = ::read(fd, anfang.data(), anfang.size())) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    anfang.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::istringstream datei(anfang);
     std::string kopf;
     std::string zeile;
     for (int i = 0; i < CsvPruefzeilen && std::getline(datei, zeile); ++i) kopf += zeile + '\n';

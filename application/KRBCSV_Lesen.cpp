@@ -27,6 +27,7 @@
 #include "Kommandozeile.h"
 #include "codepages.h"
 #include "file_names.h"
+#include "safe_file.h"
 #include "log_hook.h"
 #include "parameter_lookup.h"
 #include "swtools10.h"
@@ -1095,15 +1096,29 @@ void CsvLeser::Ausnahmetage() {
 
 enum class Lesefehler { Keiner, Oeffnen, Lesen };
 
+// The most that a read of a configuration file takes: far more than any configuration holds.
+constexpr std::size_t kKonfigurationGrenze = std::size_t{64} << 20;
+
 // The whole file in inhalt (its capacity kept from read to read).
 Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
     inhalt.clear();
-    const int datei = platform::OpenFile(platform::NativeName(name), O_RDONLY);
-    if (datei < 0) return Lesefehler::Oeffnen;
+    // Links are followed only by the program's rule (another user's link is not).
+    int datei = -1;
+    if (platform::OpenToRead(name, datei) != 0) return Lesefehler::Oeffnen;
     struct stat st {};
     std::size_t n = 0;
-    inhalt.resize(::fstat(datei, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    // No configuration comes near the bound: a larger file is not read.
+    if (::fstat(datei, &st) == 0 && static_cast<unsigned long long>(st.st_size) > kKonfigurationGrenze) {
+        ::close(datei);
+        return Lesefehler::Lesen;
+    }
+    inhalt.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
     for (;;) {
+        if (n > kKonfigurationGrenze) {
+            inhalt.clear();
+            ::close(datei);
+            return Lesefehler::Lesen;
+        }
         if (n == inhalt.size()) inhalt.resize(2 * n);
         const ssize_t gelesen = ::read(datei, inhalt.data() + n, inhalt.size() - n);
         if (gelesen < 0 && errno == EINTR) continue;

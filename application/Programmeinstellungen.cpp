@@ -4,16 +4,29 @@
 
 #include "KRBVAR.h"
 #include "program_folder.h"
+#include "objTxtSprache.h"
 #include "registry.h"
+#include "standard_error.h"
+#include "swtools10.h"
 
 namespace {
 std::unique_ptr<platform::Registry> g_registry;
+
+// A store the program may not write (another user's link on its path, a folder it may not write) is
+// named once per run on standard error; the run goes on with the settings it has.
+void speicherfehlerMelden(int fehler) {
+    static bool gemeldet = false;
+    if (fehler == 0 || gemeldet) return;
+    gemeldet = true;
+    platform::StandardErrorLine(Format(Tx("Die Einstellungen k\xF6" "nnen nicht in \"%s\" gespeichert werden (%s)."),
+                                       platform::RegistryStorePath(), SystemfehlerText(fehler)));
 }
+}  // namespace
 
 bool EinstellungenRegistryOeffnen() {
     g_registry = std::make_unique<platform::Registry>(platform::RegistryRoot::CurrentUser);
     if (g_registry->KeyExists(EinstellungenSchluessel)) return true;
-    if (g_registry->OpenKey(EinstellungenSchluessel, true)) g_registry->CloseKey();
+    speicherfehlerMelden(g_registry->CreateKey(EinstellungenSchluessel));
     return false;
 }
 
@@ -39,12 +52,24 @@ bool EinstellungenSpeichern(bool letzteDatei) {
     if (!g_registry || !g_registry->OpenKey(EinstellungenSchluessel, false)) return false;
     const Tconfig& e = Einstellungen;
     platform::Registry& r = *g_registry;
-    int fehler = r.WriteInteger("krbbusadr", e.krbbusadr) | r.WriteBool("hint", e.hint) |
-                 r.WriteBool("storewindowpos", e.storewindowpos) | r.WriteBool("autostore", e.autostore) |
-                 r.WriteInteger("language", e.language) | r.WriteBool("busscan", e.busscan) |
-                 r.WriteString("defaultfileformat", e.defaultfileformat);
-    if (letzteDatei) fehler |= r.WriteString("filename", e.filename) | r.WriteString("lastconnection", e.lastconnection);
+    // The first failure is the one named (a later write fails for the same reason).
+    int fehler = 0;
+    const auto merken = [&fehler](int f) {
+        if (fehler == 0) fehler = f;
+    };
+    merken(r.WriteInteger("krbbusadr", e.krbbusadr));
+    merken(r.WriteBool("hint", e.hint));
+    merken(r.WriteBool("storewindowpos", e.storewindowpos));
+    merken(r.WriteBool("autostore", e.autostore));
+    merken(r.WriteInteger("language", e.language));
+    merken(r.WriteBool("busscan", e.busscan));
+    merken(r.WriteString("defaultfileformat", e.defaultfileformat));
+    if (letzteDatei) {
+        merken(r.WriteString("filename", e.filename));
+        merken(r.WriteString("lastconnection", e.lastconnection));
+    }
     r.CloseKey();
+    speicherfehlerMelden(fehler);
     return fehler == 0;
 }
 

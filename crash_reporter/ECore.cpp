@@ -17,6 +17,7 @@
 #include "file_names.h"
 #include "program_folder.h"
 #include "report_layout.h"
+#include "safe_file.h"
 
 namespace crash_reporter {
 
@@ -597,26 +598,13 @@ int UtcOffsetMinutes() { return UtcOffsetMinutesAt(static_cast<long long>(std::t
 bool IsRunningInIde() { return false; }
 
 bool CanWriteFile(const std::string& fileName) {
-    const platform::SystemName path = platform::NativeName(ToSlashes(fileName));
-    struct stat st {};
-    const bool existed = platform::FileStatus(path, st);
-    if (existed && S_ISDIR(st.st_mode)) return false;
-    const int fd = platform::OpenFile(path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
-    if (!existed) platform::RemoveFile(path);
-    return true;
+    // The save's own test: links only by its rule, a missing file made and removed again with no link
+    // followed, nothing written. A device or a FIFO under the name is written into, as a save does.
+    const int err = platform::WriteTest(ToSlashes(fileName));
+    return err == 0 || err == EINVAL;
 }
 
-bool CanReadFile(const std::string& fileName) {
-    const platform::SystemName path = platform::NativeName(ToSlashes(fileName));
-    struct stat st {};
-    if (!platform::FileStatus(path, st) || S_ISDIR(st.st_mode)) return false;
-    const int fd = platform::OpenFile(path, O_RDONLY);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+bool CanReadFile(const std::string& fileName) { return platform::ReadTest(ToSlashes(fileName)) == 0; }
 
 std::string EnvironmentValue(const std::string& name) {
     const char* v = std::getenv(name.c_str());

@@ -276,6 +276,10 @@ bool IsRunningInIde();
 // The file can be opened for reading and writing (created when missing, and removed again).
 bool CanWriteFile(const std::string& fileName);
 bool CanReadFile(const std::string& fileName);
+
+// The most that a read of the crash log or of a file attached to a report takes (a screenshot, a
+// log, a file the program names): far more than any of them holds.
+inline constexpr std::size_t kReportFileLimit = std::size_t{256} << 20;
 // The value of an environment variable, empty when unset (as the system holds it).
 std::string EnvironmentValue(const std::string& name);
 // $HOME, or "/" when it is empty; empty when Windows-1252 cannot hold its name.

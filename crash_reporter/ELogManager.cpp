@@ -251,11 +251,16 @@ std::string TLogItem::LayoutText() const {
 TLogFile::TLogFile(const std::string& fileName, bool readOnly) : FileName(ToSlashes(fileName)) {
     ResolveAccessiblePath(FileName, true, readOnly);
     const std::string lockName = FileName + ".lock";
-    const platform::SystemName nativeLock = platform::NativeName(lockName);
-    lockFd_ = readOnly ? platform::OpenFile(nativeLock, O_RDONLY) : platform::OpenFile(nativeLock, O_RDWR | O_CREAT, 0666);
-    if (lockFd_ < 0 && !readOnly)
-        throw ELogFileError("Cannot open the lock of the log file \"" + lockName +
-                            "\": " + SystemToAnsi(std::strerror(errno)));
+    // Its folder reached and the lock opened (or made) as a save reaches and makes a file: no link of
+    // another user followed, no link put there meanwhile.
+    const int opened = readOnly ? platform::OpenToRead(lockName, lockFd_) : platform::OpenToCreate(lockName, O_RDWR, 0666, lockFd_);
+    if (opened != 0 && !readOnly) {
+        const std::string why = opened == platform::kForeignLink
+                                    ? "the link \"" + SystemToAnsi(platform::LastForeignLink().link) +
+                                          "\" belongs to another user (" + std::to_string(platform::LastForeignLink().owner) + ")"
+                                    : SystemToAnsi(std::strerror(opened));
+        throw ELogFileError("Cannot open the lock of the log file \"" + lockName + "\": " + why);
+    }
     if (lockFd_ >= 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockTimeoutMilliseconds);
         while (::flock(lockFd_, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
@@ -286,7 +291,7 @@ TLogFile::~TLogFile() {
 void TLogFile::load() {
     Reports.clear();
     std::string raw;
-    if (const int err = platform::ReadFileBytes(FileName, raw); err != 0) {
+    if (const int err = platform::ReadFileBytes(FileName, raw, kReportFileLimit); err != 0) {
         if (err == ENOENT) return;
         throw ELogFileError("Cannot read the log file \"" + FileName + "\": " +
                             SystemToAnsi(std::strerror(err)));

@@ -195,7 +195,7 @@ std::string LocalHostName() {
 std::string Base64FileLines(const std::string& fileName) {
     if (fileName.empty()) return std::string();
     std::string data;
-    if (platform::ReadFileBytes(fileName, data) != 0) return std::string();
+    if (platform::ReadFileBytes(fileName, data, kReportFileLimit) != 0) return std::string();
     const std::string encoded = Base64Encode(data);
     std::string out;
     out.reserve(encoded.size() + encoded.size() / 40 + 2);
@@ -362,7 +362,7 @@ std::vector<std::string> HandOverCopies(const std::vector<std::string>& files) {
         }
         target += "/" + name;
         std::string data;
-        int error = platform::ReadFileBytes(file, data);
+        int error = platform::ReadFileBytes(file, data, kReportFileLimit);
         if (error == 0) error = platform::WriteFileSafely(target, data);
         if (error != 0) throw std::runtime_error(file + ": " + SystemErrorMessage(error));
         copies.push_back(target);

@@ -51,7 +51,7 @@ void TTGZWriter::AddFile(const std::string& sourceFile, const std::string& nameI
     if (!platform::FileStatus(platform::NativeName(path), st) || S_ISDIR(st.st_mode))
         throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
     std::string data;
-    if (const int err = platform::ReadFileBytes(path, data); err != 0)
+    if (const int err = platform::ReadFileBytes(path, data, kReportFileLimit); err != 0)
         throw ETarError("Cannot read \"" + sourceFile + "\": " + std::strerror(err));
     const double time = kUnixEpochDays + static_cast<double>(st.st_mtime) / 86400.0;
     AddStream(data, nameInArchive.empty() ? fileNamePart(path) : nameInArchive, time);

@@ -27,6 +27,7 @@
 #include "program_folder.h"
 #include "registry.h"
 #include "report_layout.h"
+#include "safe_file.h"
 
 namespace crash_reporter {
 
@@ -837,8 +838,8 @@ bool THelperFrontEnd::start() {
         return false;
     }
     {
-        const int fd = platform::OpenFile(platform::NativeName(file_), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) return false;
+        int fd = -1;
+        if (platform::OpenToCreate(file_, O_WRONLY | O_TRUNC, 0600, fd) != 0) return false;
         std::size_t done = 0;
         while (done < data_.size()) {
             const ssize_t n = write(fd, data_.data() + done, data_.size() - done);

@@ -1,6 +1,6 @@
 #include "Unit_obj_TCSV_Basisklasse.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "clock.h"
 #include "file_lookup.h"
@@ -18,11 +18,14 @@ constexpr int kKopfRundenMaximum = 65535;
 constexpr int kErkennungZeilen = 20;
 
 // Reads the lines of a text file (CR LF or LF, leading UTF-8 byte-order marks skipped); false when
-// the file cannot be opened or read.
+// the file cannot be opened or read. The file is read whole, as every file of the program is read
+// (links followed only by the program's rule).
 class ZeilenLeser {
 public:
-    explicit ZeilenLeser(const std::string& pfad) : datei_(platform::NativeName(pfad).path(), std::ios::binary) {}
-    bool offen() const { return datei_.is_open(); }
+    explicit ZeilenLeser(const std::string& pfad) : fehler_(platform::ReadFileBytes(pfad, inhalt_)) {
+        datei_.str(inhalt_);
+    }
+    bool offen() const { return fehler_ == 0; }
     bool lesen(std::string& zeile) {
         if (!std::getline(datei_, zeile)) return false;
         if (erste_) platform::SkipByteOrderMark(zeile);
@@ -30,10 +33,12 @@ public:
         if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
         return true;
     }
-    bool fehler() const { return datei_.bad(); }
+    bool fehler() const { return fehler_ != 0; }
 
 private:
-    std::ifstream datei_;
+    std::string inhalt_;
+    int fehler_;
+    std::istringstream datei_;
     bool erste_ = true;
 };
 

@@ -8,6 +8,7 @@
 #include "obj_inifiles.h"
 #include "program_folder.h"
 #include "safe_file.h"
+#include "standard_error.h"
 #include "swtools10.h"
 #include "system_language.h"
 #include "text_file.h"
@@ -191,10 +192,16 @@ bool TTxtSprache::WoerterbuchSpeichern() {
     const std::string inhalt = platform::JoinCrLfLines(zeilen);
     const std::string datei = Woerterbuchdatei(code);
     constexpr int kVersuche = 3;
+    int fehler = 0;
     for (int versuch = 1; versuch <= kVersuche; ++versuch) {
-        if (platform::WriteFileSafely(datei, inhalt) == 0) return true;
+        fehler = platform::WriteFileSafely(datei, inhalt);
+        if (fehler == 0) return true;
+        // A refusal that no wait changes (another user's link, no regular file) is not tried again.
+        if (fehler == platform::kForeignLink || fehler == platform::kNotRegularFile) break;
         if (versuch < kVersuche) WartenBlockierend(static_cast<uint32_t>(Speicherpause.count()));
     }
+    platform::StandardErrorLine(Format(Uebersetzen("Das W\xF6" "rterbuch \"%s\" kann nicht gespeichert werden (%s)."),
+                                       datei, SystemfehlerText(fehler)));
     return false;
 }
 
@@ -289,12 +296,15 @@ std::string SystemfehlerText(int fehler) {
                       platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())),
                       link.ownerName.empty() ? nummer : link.ownerName + " (" + nummer + ")");
     }
+    if (fehler == platform::kNotRegularFile)
+        return sprache.Uebersetzen("Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern ein Ger\xE4" "t, eine FIFO "
+                                   "oder einen Socket");
     switch (fehler) {
         case ENOENT: text = "Datei oder Ordner nicht gefunden"; break;
         case ENOTDIR: text = "Ein Teil des Pfades ist kein Ordner"; break;
         case EISDIR: text = "Der Name bezeichnet einen Ordner"; break;
-        case EACCES:
-        case EPERM: text = "Zugriff verweigert"; break;
+        case EACCES: text = "Zugriff verweigert"; break;
+        case EPERM: text = "Vorgang nicht erlaubt (etwa bei einer unver\xE4" "nderlichen Datei)"; break;
         case EROFS: text = "Der Datentr\xE4" "ger ist schreibgesch\xFC" "tzt"; break;
         case ENOSPC:
         case EDQUOT: text = "Kein Speicherplatz mehr auf dem Datentr\xE4" "ger"; break;

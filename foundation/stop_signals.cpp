@@ -9,6 +9,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "safe_file.h"
 #include "swtools10.h"
 
 namespace stop_signals {
@@ -108,6 +109,8 @@ bool Install() {
     sigemptyset(&set);
     for (int signal : kSignals) sigaddset(&set, signal);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    // A write into a FIFO or a device whose reader stopped reading gives up at a stop.
+    platform::SetWriteStop([] { return Received() != 0; });
     return ok;
 }
 

@@ -123,7 +123,8 @@ bool ErgebnisdateiSchreiben(const std::string& dateiname, const TRESULT& ergebni
 bool ErgebnisdateiLeeren(const std::string& dateiname) {
     const std::string datei = dateiname.empty() ? StandardErgebnisdatei() : dateiname;
     // The file stays the file it is, with its mode, owner, group, access list and attributes, and a
-    // link stays a link: only the old result goes. What the file is written as at the run's end is
+    // link stays a link: only the old result goes (a file with other names gets a new empty file, so
+    // that those keep theirs). What the file is written as at the run's end is
     // decided there, as for every save.
     const int fehler = platform::EmptyInPlace(datei);
     if (fehler != EACCES && fehler != EPERM) return fehler == 0;

@@ -11,6 +11,7 @@
 
 #include "file_names.h"
 #include "process.h"
+#include "safe_file.h"
 
 namespace platform {
 
@@ -50,8 +51,8 @@ LockFile::LockFile(std::string path) : path_(std::move(path)) {}
 LockFile::~LockFile() { Release(); }
 
 pid_t LockFile::HolderOf(const std::string& path) {
-    const int fd = OpenFile(NativeName(path), O_RDONLY);
-    if (fd < 0) return 0;
+    int fd = -1;
+    if (OpenToRead(path, fd) != 0) return 0;
     const pid_t id = readHolder(fd);
     ::close(fd);
     return id;
@@ -64,16 +65,17 @@ int LockFile::TryAcquire(pid_t* holder) { return take(false, {}, holder); }
 int LockFile::take(bool wait, const std::function<void(pid_t holder)>& waiting, pid_t* heldBy) {
     if (fd_ >= 0) return 0;
     bool writable = true;
-    const SystemName native = NativeName(path_);
-    int fd = OpenFile(native, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EACCES) {
+    // Its folder reached as a save reaches it, the file itself opened with no link followed.
+    int fd = -1;
+    int opened = OpenToCreate(path_, O_RDWR, 0666, fd);
+    if (opened == EACCES) {
         // Another user's lock file: locking needs no write access, only the id stays unwritten.
         writable = false;
-        fd = OpenFile(native, O_RDONLY | O_NOFOLLOW);
+        opened = OpenToRead(path_, fd);
         // No lock file, and a folder that takes none: the reason is the folder's refusal.
-        if (fd < 0 && errno == ENOENT) errno = EACCES;
+        if (opened == ENOENT) opened = EACCES;
     }
-    if (fd < 0) return errno;
+    if (opened != 0) return opened;
 
     int err = lockRetrying(fd, LOCK_EX | LOCK_NB);
     if (err == EWOULDBLOCK) {

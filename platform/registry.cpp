@@ -255,7 +255,8 @@ bool keyExists(const Store& store, RegistryRoot root, const std::string& path) {
 class StoreLock {
 public:
     explicit StoreLock(const std::string& file) {
-        fd_ = file.empty() ? -1 : OpenFile(NativeName(file + ".lock"), O_RDWR | O_CREAT, 0600);
+        // Made as a save makes a file: no link of another user followed, none put there meanwhile.
+        if (!file.empty()) static_cast<void>(OpenToCreate(file + ".lock", O_RDWR, 0600, fd_));
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }
     ~StoreLock() {

@@ -1,16 +1,21 @@
 #include "safe_file.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <pthread.h>
 #include <pwd.h>
 #include <string>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -39,17 +44,6 @@ std::string temporaryStem(const std::string& name, std::size_t limit) {
     return name.substr(0, n);
 }
 
-// The longest name the folder takes.
-std::size_t nameLimit(const std::string& folder) {
-    const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return n > 0 ? static_cast<std::size_t>(n) : kDefaultNameLimit;
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 // The link that stopped this thread's last save with kForeignLink.
 thread_local ForeignLink t_foreignLink;
 
@@ -65,38 +59,164 @@ std::string userName(uid_t id) {
 // True when a link of this owner is followed: the process's own, and root's.
 bool followedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
 
-// Follows path while it is a symbolic link: a relative target is taken in the link's folder. 0,
-// ELOOP for a chain too long, or kForeignLink for a link of another user (path then names it). A
-// path that cannot be looked at is left to the steps that use it.
-int followLinks(std::string& path) {
-    for (int i = 0; i < kMaxLinks; ++i) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-        if (!followedOwner(st.st_uid)) {
-            t_foreignLink = {path, st.st_uid, userName(st.st_uid)};
-            return kForeignLink;
-        }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n;
-        while ((n = ::readlink(path.c_str(), target.data(), target.size())) == static_cast<ssize_t>(target.size()))
-            target.resize(target.size() * 2);
-        if (n <= 0) return 0;
-        // The target read is the one of the link whose owner was looked at: a link cannot be changed,
-        // only replaced by another, which is then looked at anew.
-        struct stat again {};
-        if (::lstat(path.c_str(), &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) continue;
-        target.resize(static_cast<std::size_t>(n));
-        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+// A descriptor closed with its holder.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
     }
-    return ELOOP;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A file's place: its folder, opened once with every link on the way looked at, and its name in it
+// (no link: a link there was followed). Every step on the file is made relative to the folder with
+// no link followed, so nothing put on the path meanwhile leads it elsewhere.
+struct Place {
+    Descriptor folder;
+    std::string name;   // one component, never "." or ".."
+    std::string shown;  // the folder's path as the walk reached it, for a name to show
+};
+
+// The path of a name inside the place's folder, through the folder's descriptor: for the calls that
+// take only a name (attributes of a file that may not be opened).
+std::string throughFolder(int folder, const std::string& name) {
+    return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
 }
 
+// Resolves path into its place, component by component: a symbolic link on the way (in the folder
+// part or as the last component) is followed only when it belongs to the process's user or to root;
+// a relative target is taken in the link's folder. 0, ELOOP for too many links, kForeignLink for a
+// link of another user (LastForeignLink names it), else the errno value of a folder on the way that
+// cannot be entered. A last component that cannot be looked at (missing, say) is the name; the step
+// that uses it tells what is wrong.
+int resolvePlace(const std::string& path, Place& place) {
+    if (path.empty()) return ENOENT;
+    std::vector<std::string> rest;  // the components still to walk, the next one last
+    const auto addComponents = [&rest](const std::string& text) {
+        std::vector<std::string> parts;
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            std::size_t slash = text.find('/', at);
+            if (slash == std::string::npos) slash = text.size();
+            const std::string part = text.substr(at, slash - at);
+            if (!part.empty() && part != ".") parts.push_back(part);
+            at = slash + 1;
+        }
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
+    };
+    const auto openRoot = [&place](bool absolute) -> int {
+        const int fd = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        place.folder.reset(fd);
+        place.shown = absolute ? "/" : "";
+        return 0;
+    };
+    if (const int err = openRoot(path[0] == '/')) return err;
+    addComponents(path);
+    const auto joined = [](const std::string& folder, const std::string& name) {
+        return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
+    };
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        const bool last = rest.empty();
+        struct stat st {};
+        if (part != ".." && ::fstatat(place.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            const std::string shown = joined(place.shown, part);
+            if (!followedOwner(st.st_uid)) {
+                t_foreignLink = {shown, st.st_uid, userName(st.st_uid)};
+                return kForeignLink;
+            }
+            if (++links > kMaxLinks) return ELOOP;
+            std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+            ssize_t n;
+            while ((n = ::readlinkat(place.folder.get(), part.c_str(), target.data(), target.size())) ==
+                   static_cast<ssize_t>(target.size()))
+                target.resize(target.size() * 2);
+            if (n <= 0) return n < 0 ? errno : ENOENT;
+            // The target read is the one of the link whose owner was looked at: a link cannot be
+            // changed, only replaced by another, which is then looked at anew.
+            struct stat again {};
+            if (::fstatat(place.folder.get(), part.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+                again.st_dev != st.st_dev || again.st_ino != st.st_ino) {
+                rest.push_back(part);
+                continue;
+            }
+            target.resize(static_cast<std::size_t>(n));
+            if (target[0] == '/') {
+                if (const int err = openRoot(true)) return err;
+            }
+            addComponents(target);
+            if (rest.empty()) {
+                // A link to "/" or "." names a folder, not a file.
+                place.name.clear();
+                return EISDIR;
+            }
+            continue;
+        }
+        if (last && part != "..") {
+            place.name = part;
+            return 0;
+        }
+        const int fd = ::openat(place.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return errno == ELOOP ? ELOOP : errno;
+        place.folder.reset(fd);
+        place.shown = joined(place.shown, part);
+        if (last) return EISDIR;
+    }
+    return EISDIR;
+}
+
+// The place of a name given in the program's form; a name ending in "/" names a folder.
+int placeOf(const std::string& given, Place& place) {
+    if (given.empty()) return ENOENT;
+    if (given.back() == '/') return EISDIR;
+    return resolvePlace(NativeName(given).str(), place);
+}
+
+std::atomic<bool (*)()> g_writeStop{nullptr};
+
+// A write into a FIFO or a device (a non-blocking descriptor) whose reader takes nothing waits in
+// steps of this length, looking at the stop between them.
+constexpr std::chrono::milliseconds kWriteStep{50};
+
 int writeAll(int fd, const char* p, std::size_t size) {
+    std::chrono::steady_clock::time_point deadline{};
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+            // A reader that takes nothing: waited for up to the limit, never past a stop.
+            const auto now = std::chrono::steady_clock::now();
+            if (deadline == std::chrono::steady_clock::time_point{}) deadline = now + kWriteIntoLimit;
+            const auto stopped = g_writeStop.load();
+            if (now >= deadline || (stopped && stopped())) return ETIMEDOUT;
+            struct pollfd waiting {fd, POLLOUT, 0};
+            const auto step = std::min<std::chrono::steady_clock::duration>(kWriteStep, deadline - now);
+            ::poll(&waiting, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(step).count()) + 1);
+            continue;
         }
         if (n == 0) return EIO;
         p += n;
@@ -111,20 +231,36 @@ mode_t currentUmask() {
     return mask;
 }
 
-// Removes the temporary files of earlier saves of name in folder that are older than the stale age.
-// Errors are of no concern: a file that cannot be removed is only clutter.
-void removeStaleTemporaries(const std::string& folder, const std::string& name, std::size_t limit) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+// A descriptor of the place's folder that lists and syncs (the walk's own only finds names); -1
+// when the folder may not be read.
+int readableFolder(const Place& place) {
+    return ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The longest name the place's folder takes.
+std::size_t nameLimit(const Place& place) {
+    const long n = ::fpathconf(place.folder.get(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : kDefaultNameLimit;
+}
+
+// Removes the temporary files of earlier saves of the place's name that are older than the stale
+// age. Errors are of no concern: a file that cannot be removed is only clutter.
+void removeStaleTemporaries(const Place& place, std::size_t limit) {
+    const int fd = readableFolder(place);
+    if (fd < 0) return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
     const std::time_t now = std::time(nullptr);
     while (const dirent* e = ::readdir(dir)) {
         const std::string entry = e->d_name;
-        if (!IsTemporaryOf(entry, name, limit)) continue;
-        const std::string path = folder + "/" + entry;
+        if (!IsTemporaryOf(entry, place.name, limit)) continue;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(place.folder.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (now - st.st_mtime < kStaleTemporaryAge.count()) continue;
-        ::unlink(path.c_str());
+        ::unlinkat(place.folder.get(), entry.c_str(), 0);
     }
     ::closedir(dir);
 }
@@ -142,8 +278,9 @@ void keepOwnerAndGroup(int fd, const struct stat& old) {
 // list ("system.posix_acl_access", which also sets the group bits of the mode to its mask, as they
 // were), and any other the process may set. An attribute the process may not set (another name
 // space, a file system without them) stays behind. Set after owner and mode, since a change of owner
-// clears some of them.
-void keepAttributes(int fd, const std::string& old) {
+// clears some of them. The old file is named through the folder's descriptor, no link followed.
+void keepAttributes(int fd, const Place& place) {
+    const std::string old = throughFolder(place.folder.get(), place.name);
     std::string names;
     for (;;) {
         const ssize_t n = ::llistxattr(old.c_str(), nullptr, 0);
@@ -170,34 +307,53 @@ void keepAttributes(int fd, const std::string& old) {
     }
 }
 
-// Opens a new temporary file beside the file name in folder; its path in tmp.
-int makeTemporary(const std::string& folder, const std::string& stem, std::string& tmp) {
-    tmp = folder + "/." + stem + kTemporaryMarker + "XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    return fd < 0 ? -errno : fd;
+// Opens a new temporary file (mode 0600) beside the place's name; its name in tmp. The descriptor,
+// or -errno.
+int makeTemporary(const Place& place, const std::string& stem, std::string& tmp) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local unsigned long long state = 0;
+    if (state == 0) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        state = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^ static_cast<unsigned long long>(now.tv_sec) ^
+                (static_cast<unsigned long long>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&tmp);
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        tmp = "." + stem + kTemporaryMarker;
+        for (std::size_t i = 0; i < kSuffixLength; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            tmp += kLetters[(state >> 33) % (sizeof kLetters - 1)];
+        }
+        const int fd = ::openat(place.folder.get(), tmp.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return -errno;
+    }
+    return -EEXIST;
 }
 
-// Makes the rename of an entry of folder durable.
-void syncFolder(const std::string& folder) {
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Makes the rename of an entry of the place's folder durable.
+void syncFolder(const Place& place) {
+    const int dfd = readableFolder(place);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
 }
 
-// Writes into the device or FIFO that path names, as a shell's ">" does: opened for writing, never
-// replaced. A FIFO that nobody reads is not waited for (ENXIO).
-int writeInto(const std::string& path, const void* data, std::size_t size, int* kept) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// Writes into the device or FIFO under the place's name, as a shell's ">" does: opened for writing,
+// never replaced. A FIFO that nobody reads is not waited for (ENXIO).
+int writeInto(const Place& place, const void* data, std::size_t size, int* kept) {
+    const int fd = ::openat(place.folder.get(), place.name.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
     int err = ::fstat(fd, &st) != 0 ? errno : 0;
     // A regular file put under the name since it was looked at is not written over in part: the save
     // fails (EAGAIN) and the file stays as it is.
     if (!err && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) err = EAGAIN;
-    // Only the open does not wait: the writes go at the pace of the reader, as a shell's do.
-    if (const int flags = ::fcntl(fd, F_GETFL); !err && flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The descriptor stays non-blocking: the writes go at the pace of the reader, as a shell's do,
+    // but wait for a reader that stopped reading no longer than the limit, and not past a stop.
     if (!err) err = WriteKept(fd, data, size);
     if (!err && kept) {
         *kept = fd;
@@ -207,30 +363,26 @@ int writeInto(const std::string& path, const void* data, std::size_t size, int* 
     return err;
 }
 
-// The safe save of WriteFileSafely, on a path as the file system names it with its links followed.
-// With times, the new file has that access and modification time before it gets the name.
-int writeSafely(const std::string& path, const void* data, std::size_t size, int* kept,
+// The safe save of WriteFileSafely, at a resolved place. With times, the new file has that access and
+// modification time before it gets the name.
+int writeSafely(const Place& place, const void* data, std::size_t size, int* kept,
                 const struct timespec* times = nullptr) {
-    const std::string folder = folderOf(path);
-    const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) return EISDIR;
-
+    if (place.name.empty()) return EISDIR;
     struct stat old {};
-    const bool exists = ::lstat(path.c_str(), &old) == 0;
+    const bool exists = ::fstatat(place.folder.get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     // A link put under the name since the links were followed is not followed unlooked at.
     if (exists && S_ISLNK(old.st_mode)) return ELOOP;
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
     // The user's read-only attribute: the file is not replaced, whoever saves.
     if (exists && (old.st_mode & 0222) == 0) return EACCES;
-    if (exists && !S_ISREG(old.st_mode)) return writeInto(path, data, size, kept);
-    const std::size_t limit = nameLimit(folder);
-    const std::string stem = temporaryStem(name, limit);
+    if (exists && !S_ISREG(old.st_mode)) return writeInto(place, data, size, kept);
+    const std::size_t limit = nameLimit(place);
+    const std::string stem = temporaryStem(place.name, limit);
     if (stem.empty()) return ENAMETOOLONG;
-    removeStaleTemporaries(folder, name, limit);
+    removeStaleTemporaries(place, limit);
 
     std::string tmp;
-    const int fd = makeTemporary(folder, stem, tmp);
+    const int fd = makeTemporary(place, stem, tmp);
     if (fd < 0) return -fd;
 
     int err = 0;
@@ -238,18 +390,18 @@ int writeSafely(const std::string& path, const void* data, std::size_t size, int
     if (exists) keepOwnerAndGroup(fd, old);
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0) err = errno;
-    if (!err && exists) keepAttributes(fd, path);
+    if (!err && exists) keepAttributes(fd, place);
     if (!err) err = writeAll(fd, static_cast<const char*>(data), size);
     if (!err && times) static_cast<void>(::futimens(fd, times));
     if (!err && ::fsync(fd) != 0) err = errno;
     if (!kept && ::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (!err && ::renameat(place.folder.get(), tmp.c_str(), place.folder.get(), place.name.c_str()) != 0) err = errno;
     if (err) {
         if (kept) ::close(fd);
-        ::unlink(tmp.c_str());
+        ::unlinkat(place.folder.get(), tmp.c_str(), 0);
         return err;
     }
-    syncFolder(folder);
+    syncFolder(place);
     if (kept) {
         // What is added later goes to the end of the file that now has the name.
         if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags | O_APPEND);
@@ -277,26 +429,77 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_
 
 const ForeignLink& LastForeignLink() { return t_foreignLink; }
 
+void SetWriteStop(bool (*stopped)()) { g_writeStop.store(stopped); }
+
 int WriteFileSafely(const std::string& given, const void* data, std::size_t size) {
     return WriteFileSafely(given, data, size, nullptr);
 }
 
 int WriteFileSafely(const std::string& given, const void* data, std::size_t size, int* kept) {
     if (kept) *kept = -1;
-    if (given.empty()) return ENOENT;
-    if (given.back() == '/') return EISDIR;
-    // From here on the name is the file system's: links and folder entries are read as it holds them.
     // A link is written through: the file it names is replaced, in that file's folder.
-    std::string path = NativeName(given).str();
-    if (const int err = followLinks(path)) return err;
-    return writeSafely(path, data, size, kept);
+    Place place;
+    if (const int err = placeOf(given, place)) return err;
+    return writeSafely(place, data, size, kept);
 }
 
 int NameToWrite(const std::string& given, std::string& resolved) {
-    resolved = NativeName(given).str();
-    const int err = given.empty() ? ENOENT : followLinks(resolved);
-    if (err) resolved.clear();
-    return err;
+    resolved.clear();
+    Place place;
+    if (const int err = placeOf(given, place)) return err;
+    // The folder as the system names it now that it has been reached by the rule.
+    const std::string self = "/proc/self/fd/" + std::to_string(place.folder.get());
+    std::string folder(4096, '\0');
+    const ssize_t n = ::readlink(self.c_str(), folder.data(), folder.size());
+    if (n <= 0 || n >= static_cast<ssize_t>(folder.size())) return n < 0 ? errno : ENAMETOOLONG;
+    folder.resize(static_cast<std::size_t>(n));
+    resolved = folder == "/" ? "/" + place.name : folder + "/" + place.name;
+    return 0;
+}
+
+int OpenToCreate(const std::string& given, int flags, mode_t mode, int& fd) {
+    fd = -1;
+    Place place;
+    if (const int err = placeOf(given, place)) return err;
+    const int opened = ::openat(place.folder.get(), place.name.c_str(),
+                                flags | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+    if (opened < 0) return errno;
+    struct stat st {};
+    int err = ::fstat(opened, &st) != 0 ? errno : 0;
+    // Nothing but a regular file: a device or a FIFO under the name is no file of ours.
+    if (!err && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (!err && (flags & O_NONBLOCK) == 0) {
+        if (const int f = ::fcntl(opened, F_GETFL); f >= 0) ::fcntl(opened, F_SETFL, f & ~O_NONBLOCK);
+    }
+    if (err) {
+        ::close(opened);
+        return err;
+    }
+    fd = opened;
+    return 0;
+}
+
+int OpenToRead(const std::string& given, int& fd) {
+    fd = -1;
+    Place place;
+    if (const int err = placeOf(given, place)) return err;
+    const int opened = ::openat(place.folder.get(), place.name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0) return errno;
+    struct stat st {};
+    int err = ::fstat(opened, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    // Nothing but a regular file: a FIFO nobody writes would hold the read for ever, a device give
+    // no end.
+    if (!err && !S_ISREG(st.st_mode)) err = kNotRegularFile;
+    if (!err) {
+        if (const int f = ::fcntl(opened, F_GETFL); f >= 0) ::fcntl(opened, F_SETFL, f & ~O_NONBLOCK);
+    }
+    if (err) {
+        ::close(opened);
+        return err;
+    }
+    fd = opened;
+    return 0;
 }
 
 int WriteKept(int fd, const void* data, std::size_t size) {
@@ -318,18 +521,23 @@ int WriteKept(int fd, const void* data, std::size_t size) {
 }
 
 int EmptyInPlace(const std::string& given) {
-    if (given.empty()) return ENOENT;
-    std::string path = NativeName(given).str();
-    if (const int err = followLinks(path)) return err;
+    Place place;
+    // A name that leads nowhere (a folder on its way missing) holds nothing.
+    if (const int err = placeOf(given, place)) return err == ENOENT ? 0 : err;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
     if (S_ISLNK(st.st_mode)) return ELOOP;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     // A device or a FIFO holds nothing that a later reader would take for old content.
     if (!S_ISREG(st.st_mode)) return 0;
     if ((st.st_mode & 0222) == 0) return EACCES;
     if (st.st_size == 0) return 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A file with other names is not emptied under them: the name gets an empty file as a save would
+    // give it one, and the other names keep the content.
+    if (st.st_nlink > 1) return writeSafely(place, "", 0, nullptr);
+    const int fd = ::openat(place.folder.get(), place.name.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     // Cut off only what is still a regular file: no other kind of file is truncated.
     struct stat now {};
@@ -340,18 +548,20 @@ int EmptyInPlace(const std::string& given) {
 }
 
 int WriteTest(const std::string& given) {
-    if (given.empty()) return ENOENT;
-    std::string path = NativeName(given).str();
-    if (const int err = followLinks(path)) return err;
+    Place place;
+    if (const int err = placeOf(given, place)) return err;
+    const int folder = place.folder.get();
+    const char* name = place.name.c_str();
     // Opening for writing writes nothing: no truncation, so neither content nor time change.
-    const auto openExisting = [&path]() -> int {
+    const auto openExisting = [folder, name]() -> int {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return errno;
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        if (S_ISLNK(st.st_mode)) return ELOOP;
         if (S_ISDIR(st.st_mode)) return EISDIR;
         // Nothing but a regular file: opening a device or a pipe could do something of its own.
         if (!S_ISREG(st.st_mode)) return EINVAL;
         if ((st.st_mode & 0222) == 0) return EACCES;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int fd = ::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return errno;
         ::close(fd);
         return 0;
@@ -360,46 +570,51 @@ int WriteTest(const std::string& given) {
     if (err != ENOENT) return err;
     // A missing file: made and removed again, so that the test leaves no file behind. O_EXCL makes
     // sure that the file removed is the one made here.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return errno == EEXIST ? openExisting() : errno;
     ::close(fd);
-    ::unlink(path.c_str());
+    ::unlinkat(folder, name, 0);
     return 0;
 }
 
 int ReadTest(const std::string& given) {
-    if (given.empty()) return ENOENT;
-    const int fd = OpenFile(NativeName(given), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return errno;
-    struct stat st {};
-    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    ::close(fd);
+    int fd = -1;
+    const int err = OpenToRead(given, fd);
+    if (fd >= 0) ::close(fd);
     return err;
 }
 
-HeldFile::HeldFile(const std::string& given) : path_(NativeName(given).str()) {
-    if (given.empty() || followLinks(path_) != 0) return;
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+HeldFile::HeldFile(const std::string& given) {
+    Place place;
+    if (placeOf(given, place) != 0) return;
+    fd_ = ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st {};
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);
         fd_ = -1;
     }
+    if (fd_ < 0) return;
+    folder_ = place.folder.release();
+    name_ = place.name;
 }
 
 HeldFile::~HeldFile() {
     if (fd_ >= 0) ::close(fd_);
+    if (folder_ >= 0) ::close(folder_);
 }
 
 int HeldFile::PutBack() {
     if (fd_ < 0) return EBADF;
     struct stat held {}, now {};
     if (::fstat(fd_, &held) != 0) return errno;
-    if (::stat(path_.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) return 0;
-    const std::string folder = folderOf(path_);
-    const auto slash = path_.rfind('/');
-    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    const std::string stem = temporaryStem(name, nameLimit(folder));
+    if (::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
+        now.st_ino == held.st_ino)
+        return 0;
+    Place place;
+    place.folder.reset(::fcntl(folder_, F_DUPFD_CLOEXEC, 0));
+    if (place.folder.get() < 0) return errno;
+    place.name = name_;
+    const std::string stem = temporaryStem(name_, nameLimit(place));
     if (stem.empty()) return ENAMETOOLONG;
     if (held.st_nlink > 0) {
         // A second name for the held file beside the name, renamed over it. The temporary name is
@@ -407,20 +622,20 @@ int HeldFile::PutBack() {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 8; ++attempt) {
             std::string tmp;
-            const int fd = makeTemporary(folder, stem, tmp);
+            const int fd = makeTemporary(place, stem, tmp);
             if (fd < 0) break;
             ::close(fd);
-            ::unlink(tmp.c_str());
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            ::unlinkat(folder_, tmp.c_str(), 0);
+            if (::linkat(AT_FDCWD, self.c_str(), folder_, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
                 if (errno == EEXIST) continue;
                 break;
             }
-            if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+            if (::renameat(folder_, tmp.c_str(), folder_, name_.c_str()) != 0) {
                 const int err = errno;
-                ::unlink(tmp.c_str());
+                ::unlinkat(folder_, tmp.c_str(), 0);
                 return err;
             }
-            syncFolder(folder);
+            syncFolder(place);
             return 0;
         }
     }
@@ -438,7 +653,7 @@ int HeldFile::PutBack() {
         at += n;
     }
     const struct timespec times[2] = {held.st_atim, held.st_mtim};
-    return writeSafely(path_, content.data(), content.size(), nullptr, times);
+    return writeSafely(place, content.data(), content.size(), nullptr, times);
 }
 
 }  // namespace platform

@@ -8,9 +8,12 @@
 // other names keep the old content.
 //
 // Only regular files are replaced: a device or a FIFO that a name (or a link) leads to is written
-// into, as a shell's ">" writes into it, and stays what it is. A symbolic link is followed only when
-// it belongs to the user the process runs as or to root: a link another user placed (in a folder
-// that user may write) never leads a save, least of all one of root, to a file of someone else.
+// into, as a shell's ">" writes into it, and stays what it is. A symbolic link anywhere on the path
+// (in its folder part as well as its last component) is followed only when it belongs to the user the
+// process runs as or to root: a link another user placed (in a folder that user may write) never
+// leads a save, least of all one of root, to a file of someone else. The path is walked once,
+// component by component; the file's folder is then held open and every step on the file is made
+// relative to it with no link followed, so nothing put on the path meanwhile leads it elsewhere.
 //
 // Beside the save: emptying a file in place, a test whether a file could be written that writes
 // nothing, and a file held from before a save so that it can be put back as it was.
@@ -53,6 +56,18 @@ struct ForeignLink {
 };
 const ForeignLink& LastForeignLink();
 
+// The result of a read of a name that is no regular file (a device, a FIFO, a socket): no errno
+// value, but the program's own. Reads take regular files only.
+inline constexpr int kNotRegularFile = 0x10001;
+
+// How long a write into a FIFO or a device waits for its reader to take what it writes before it
+// gives up (ETIMEDOUT, the rest unwritten); a stop (SetWriteStop) ends the wait at once.
+inline constexpr std::chrono::milliseconds kWriteIntoLimit{2000};
+
+// The stop that a write into a FIFO or a device looks at while it waits: stopped() is true once the
+// run is to stop. Nothing (the default) waits the limit.
+void SetWriteStop(bool (*stopped)());
+
 // True when entry (a file name without folder) is a temporary file of a save of name, in a folder
 // whose names hold at most nameLimit bytes.
 bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_t nameLimit = kDefaultNameLimit);
@@ -74,7 +89,9 @@ bool IsWriteProtected(const std::string& path);
 // to), and its extended attributes ("user.*", the access list "system.posix_acl_access" and any
 // other the process may set); what cannot be kept is no failure.
 // A target that is a device or a FIFO is opened for writing and written into; a FIFO that nobody
-// reads is not waited for (ENXIO), and a reader that goes away is EPIPE, never a signal.
+// reads is not waited for (ENXIO), a reader that goes away is EPIPE, never a signal, and a reader
+// that stops reading is waited for no longer than kWriteIntoLimit, and not at all after a stop
+// (ETIMEDOUT).
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 
 inline int WriteFileSafely(const std::string& path, const std::string& content) {
@@ -93,11 +110,14 @@ int WriteFileSafely(const std::string& path, const void* data, std::size_t size,
 int NameToWrite(const std::string& path, std::string& resolved);
 
 // Writes size bytes at data through a descriptor that WriteFileSafely kept: 0, or the errno value of
-// the write that failed (EPIPE for a FIFO whose reader has gone; no signal ends the process).
+// the write that failed (EPIPE for a FIFO whose reader has gone; no signal ends the process;
+// ETIMEDOUT for a FIFO or a device whose reader took nothing within kWriteIntoLimit, or at a stop).
 int WriteKept(int fd, const void* data, std::size_t size);
 
-// Empties the file that path names in place: the same file, with its mode, owner, attributes and
-// other names, holds nothing afterwards. Links are followed as a save follows them (kForeignLink
+// Empties the file that path names in place: the same file, with its mode, owner and attributes,
+// holds nothing afterwards. A file with several hard links is not emptied in place: the name is
+// replaced by an empty file as a save replaces it (mode, owner and attributes kept), and the other
+// names keep the content. Links are followed as a save follows them (kForeignLink
 // for another user's). A name that leads nowhere, a device and a FIFO are left as they are (0:
 // there is nothing in them to empty); a write-protected file (IsWriteProtected) too, with EACCES.
 // Else 0, or the errno value of the step that failed.
@@ -112,9 +132,23 @@ int EmptyInPlace(const std::string& path);
 // of the step that failed (or kForeignLink).
 int WriteTest(const std::string& path);
 
-// Finds out whether path could be read, without reading it: the file is opened for reading and
-// closed. 0 when it could be read, else the errno value of the open that failed.
+// Finds out whether path could be read, without reading it: the file is opened for reading (as
+// OpenToRead opens it) and closed. 0 when it could be read, else the errno value of the open that
+// failed (or kForeignLink).
 int ReadTest(const std::string& path);
+
+// Opens path for reading, its links followed as a save follows them (kForeignLink for another
+// user's). Only a regular file is read: a device, a FIFO or a socket is kNotRegularFile (opened
+// without waiting for a writer, and closed again). The descriptor (close-on-exec, blocking) in fd; 0,
+// else the errno value of the step that failed (EISDIR for a folder).
+int OpenToRead(const std::string& path, int& fd);
+
+// Opens path with flags (O_RDWR or O_WRONLY, O_TRUNC, O_EXCL, O_APPEND), creating it with mode when it
+// is missing: a lock file, a file written in place. Links are followed as a save follows them
+// (kForeignLink for another user's), the file itself is opened with O_NOFOLLOW, so no link put there
+// meanwhile leads the creation elsewhere. Only a regular file is taken (EINVAL for a device or a
+// FIFO). The descriptor (close-on-exec) in fd; 0, else the errno value of the step that failed.
+int OpenToCreate(const std::string& path, int flags, mode_t mode, int& fd);
 
 // A file held open from before a change that may replace it (a safe save of its name, or of a link
 // to it), so that the file itself can be put back under its name: its content, its modification time,
@@ -139,7 +173,8 @@ public:
     int PutBack();
 
 private:
-    std::string path_;  // as the file system names it, links followed
+    int folder_ = -1;   // the file's folder, reached as a save reaches it
+    std::string name_;  // the file's name in it, as the file system holds it
     int fd_ = -1;
 };
 

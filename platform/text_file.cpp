@@ -6,17 +6,19 @@
 #include <unistd.h>
 
 #include "file_names.h"
+#include "safe_file.h"
 
 namespace platform {
 
-int ReadFileBytes(const std::string& path, std::string& content) {
+int ReadFileBytes(const std::string& path, std::string& content, std::size_t limit) {
     content.clear();
-    const int fd = OpenFile(NativeName(path), O_RDONLY);
-    if (fd < 0) return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // Links are followed as a save follows them: another user's link leads no read anywhere.
+    int fd = -1;
+    if (const int err = OpenToRead(path, fd)) return err;
+    // A file larger than the bound is not read at all (a sparse file of gigabytes, say).
+    if (struct stat st {}; ::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) > limit) {
         ::close(fd);
-        return EISDIR;
+        return EFBIG;
     }
     char buffer[65536];
     int err = 0;
@@ -29,6 +31,11 @@ int ReadFileBytes(const std::string& path, std::string& content) {
         }
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read is read no further than the bound either.
+        if (content.size() > limit) {
+            err = EFBIG;
+            break;
+        }
     }
     ::close(fd);
     if (err) content.clear();

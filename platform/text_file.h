@@ -11,8 +11,15 @@ namespace platform {
 
 // File names here are the program's (Windows-1252, file_names.h).
 
-// Reads the whole file into content. Returns 0, or the errno of the failure (ENOENT for a missing file).
-int ReadFileBytes(const std::string& path, std::string& content);
+// The most that a read of one of the program's text files (INI, dictionary, settings store, connection
+// and description files) takes: far more than any of them holds.
+inline constexpr std::size_t kTextFileLimit = std::size_t{16} << 20;
+
+// Reads the whole file into content, opened as safe_file.h's OpenToRead opens it (a link of another
+// user than the process's or root's is not followed: kForeignLink; only a regular file is read:
+// kNotRegularFile). A file larger than limit is not read (EFBIG). Returns 0, or the errno of the
+// failure (ENOENT for a missing file).
+int ReadFileBytes(const std::string& path, std::string& content, std::size_t limit = kTextFileLimit);
 
 // The length of the UTF-8 byte-order marks ("\xEF\xBB\xBF") at the front of a text read from a file,
 // as editors that write UTF-8 put there: every reader of the program passes over all of them alike (a

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -16,6 +22,7 @@
 
 #include "../foundation/gui_app.h"
 #include "batch_process.h"
+#include "codepages.h"
 #include "krbsim_process.h"
 #include "obj_msgdlg.h"
 #include "program_run.h"
@@ -91,9 +98,11 @@ public:
     // Starts the run (under the given file mode mask); as nobody, its settings store and home are a
     // folder of that user's beside the program folder. False (why in whyNot) when it cannot run as
     // nobody.
-    bool Starten(const std::vector<std::string>& argumente, bool alsNobody = false, mode_t maske = 022) {
+    bool Starten(const std::vector<std::string>& argumente, bool alsNobody = false, mode_t maske = 022,
+                 const std::vector<std::string>& umgebung = {}) {
         const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
         std::vector<std::string> weitere{"KRBSW_HOME=" + ordner_};
+        weitere.insert(weitere.end(), umgebung.begin(), umgebung.end());
         std::vector<std::string> aufruf = argumente;
         std::string start = programm;
         if (alsNobody) {
@@ -108,7 +117,7 @@ public:
         ::umask(vorher);
         return true;
     }
-    int Ende() { return krbsw_->Ende(); }
+    int Ende(std::chrono::milliseconds grenze = std::chrono::seconds(90)) { return krbsw_->Ende(grenze); }
     pid_t Pid() const { return krbsw_->pid(); }
     // What the run wrote to standard output and error.
     std::string Ausgabe() const { return krbsw_->Ausgabe(); }
@@ -347,6 +356,80 @@ TEST(Geraete, AResultFileOrLogLinkedToADeviceStaysThatDevice) {
     }
 }
 
+// The run's stop arrives while a file of the program folder is a FIFO that holds it up: the log a FIFO
+// whose reader stopped reading (a log collector that hangs, its pipe full), the INI file a FIFO that
+// nobody writes. The read takes regular files only, and the write into the FIFO looks at the stop:
+// a SIGTERM ends the run within the stop's two seconds (here with a margin of three for a busy
+// machine), with its result.
+TEST(Geraete, AFifoThatHoldsTheRunUpDoesNotOutlastAStop) {
+    krbsw_test::TempDir dir;
+    struct Fall {
+        const char* name;
+        const char* datei;
+        bool voll;  // a reader that never reads, its pipe full (else nobody at the other end)
+    };
+    const Fall faelle[] = {{"log, its reader stopped", "krbsw.LOG", true}, {"INI file nobody writes", "krbsw.INI", false}};
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        int leser = -1;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        s.lauf = std::make_unique<Lauf>(dir.path(), "program" + std::to_string(i));
+        ASSERT_TRUE(s.lauf->Bereit());
+        const fs::path fifo = s.lauf->Datei(f.datei);
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        if (f.voll) {
+            s.leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int schreiber = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(schreiber, 0);
+            const std::string block(4096, 'x');
+            while (::write(schreiber, block.data(), block.size()) > 0) {
+            }
+            ::close(schreiber);
+        }
+        krbsw_test::writeFile(s.lauf->Datei("krbsw.ERG").string(), kFruehererErfolg);
+        s.lauf->Starten(Lauf::Uhr(s.lauf->Verbindung()));
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        Stand& s = staende[i];
+        SCOPED_TRACE(f.name);
+        // The stop comes once the run has emptied its result file, or after a bound where it never
+        // gets that far.
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (batch_process::Lesen(s.lauf->Datei("krbsw.ERG")) == kFruehererErfolg && std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(::kill(s.lauf->Pid(), SIGTERM), 0);
+        const int status = s.lauf->Ende(std::chrono::seconds(5));
+        if (s.leser >= 0) ::close(s.leser);
+        EXPECT_EQ(status, 1) << s.lauf->Ausgabe();
+        const auto z = s.lauf->Ergebnis();
+        EXPECT_EQ(z.size(), 8u) << s.lauf->Ausgabe();
+        if (z.size() == 8u) EXPECT_EQ(z[7], std::to_string(s.lauf->Pid()));
+        EXPECT_EQ(fs::status(s.lauf->Datei(f.datei)).type(), fs::file_type::fifo);
+    }
+}
+
+// krbsw.INI linked to /dev/zero (or any device): the read refuses it at once with a line that names
+// what it is, rather than reading without end; the run goes on and sets the clock.
+TEST(Geraete, AnIniFileLinkedToADeviceIsRefusedAtOnce) {
+    krbsw_test::TempDir dir;
+    Lauf l(dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    fs::remove(l.Datei("krbsw.INI"));
+    fs::create_symlink("/dev/zero", l.Datei("krbsw.INI"));
+    l.Starten(Lauf::Uhr(l.Verbindung()));
+    l.Ende();
+    const std::string ausgabe = l.Ausgabe() + l.Log();
+    EXPECT_NE(ausgabe.find("keine gew"), std::string::npos) << ausgabe;
+    EXPECT_NE(l.Log().find(kUhrGesetzt), std::string::npos) << l.Log();
+    EXPECT_TRUE(fs::is_symlink(l.Datei("krbsw.INI")));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Links another user placed in the program folder.
 
@@ -362,7 +445,7 @@ TEST(Verknuepfungen, ARootRunDoesNotWriteThroughALinkAnotherUserPlaced) {
         const char* datei;
         int status;
     };
-    const Fall faelle[] = {{"krbsw.ERG", 1}, {"krbsw.LOG", 0}, {"krbsw.INI", 0}};
+    const Fall faelle[] = {{"krbsw.ERG", 1}, {"krbsw.LOG", 0}, {"krbsw.INI", 0}, {"krbsw.LCK", 0}};
     struct Stand {
         std::unique_ptr<Lauf> lauf;
         fs::path ziel;
@@ -403,6 +486,170 @@ TEST(Verknuepfungen, ARootRunDoesNotWriteThroughALinkAnotherUserPlaced) {
             EXPECT_EQ(s.lauf->Ergebnis().at(3), "0");
         }
     }
+}
+
+// What a folder holds: per name its kind and mode, size, inode and modification time.
+std::map<std::string, std::tuple<mode_t, off_t, ino_t, long long>> Bestand(const fs::path& ordner) {
+    std::map<std::string, std::tuple<mode_t, off_t, ino_t, long long>> b;
+    for (const auto& e : fs::directory_iterator(ordner)) {
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) != 0) continue;
+        b[e.path().filename().string()] = {st.st_mode, st.st_size, st.st_ino,
+                                           st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return b;
+}
+
+// The line that refuses a link of the user nobody.
+std::string FremdeVerknuepfung(const fs::path& link) {
+    return "Die Verkn\xC3\xBCpfung \"" + link.string() + "\" geh\xC3\xB6rt dem Benutzer nobody (65534); "
+           "Verkn\xC3\xBCpfungen anderer Benutzer folgt das Programm nicht";
+}
+
+// A folder of the user nobody holding that user's link "krb" to a folder only root may enter.
+struct FremderWeg {
+    explicit FremderWeg(const fs::path& basis, const std::string& name)
+        : benutzer(basis / (name + ".benutzer")), ziel(basis / (name + ".nur-root")), link(benutzer / "krb") {
+        fs::create_directories(benutzer);
+        fs::create_directories(ziel);
+        fs::permissions(ziel, fs::perms::owner_all);
+        fs::create_symlink("../" + ziel.filename().string(), link);
+        Besitzer(link, krbsw_test::kNobody);
+        Besitzer(benutzer, krbsw_test::kNobody);
+    }
+    fs::path benutzer, ziel, link;
+};
+
+// A cron job as root whose program folder (KRBSW_HOME) or folder of configurations (/DEFAULT:
+// DIRECTORY=) is reached through a link another user (nobody) placed in a folder of theirs, pointing
+// into a folder only root may enter: the run writes nothing behind the link (no result, log, INI,
+// dictionary, lock or configuration there; root's log there keeps its content) and names the link
+// and its owner; the same for its settings store (KRBSW_REGISTRY) through such a link, which the run
+// names once on standard error.
+TEST(Verknuepfungen, ARootRunWritesNothingThroughAnotherUsersLinkInTheFolderPart) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    const fs::path basis = o.dir.path();
+
+    // The program folder through the link: root's own program folder with root's 0600 log.
+    FremderWeg heim(basis, "heim");
+    batch_process::Programmordner(heim.ziel);
+    krbsw_test::writeFile((heim.ziel / "krbsw.LOG").string(), std::string("geheim\r\n"));
+    fs::permissions(heim.ziel / "krbsw.LOG", fs::perms::owner_read | fs::perms::owner_write);
+    Simulator sim(basis / "heim.sim.log");
+    ASSERT_TRUE(sim.Bereit());
+    const fs::path verbindung = basis / "SIM.CON";
+    krbsw_test::writeFile(verbindung.string(), Verbindungstext(sim.Port()));
+    const auto heimVorher = Bestand(heim.ziel);
+    auto ueberHeim = batch_process::Krbsw(Lauf::Uhr(verbindung.string()), basis / "heim.out", heim.link.string());
+
+    // The folder of configurations through the link, for a read stored there.
+    FremderWeg ablage(basis, "ablage");
+    Lauf lesen(basis, "lesen");
+    ASSERT_TRUE(lesen.Bereit());
+    std::vector<std::string> argumente = Lauf::Uhr(lesen.Verbindung());
+    argumente[0] += ",READ";
+    argumente.push_back("/DEFAULT:DIRECTORY=" + ablage.link.string() + "/");
+    // Its settings store too.
+    FremderWeg einstellungen(basis, "einstellungen");
+    const fs::path registry = einstellungen.link / "registry";
+    lesen.Starten(argumente, false, 022, {"KRBSW_REGISTRY=" + registry.string()});
+
+    {
+        SCOPED_TRACE("KRBSW_HOME");
+        EXPECT_EQ(ueberHeim->Ende(), 1);
+        EXPECT_EQ(Bestand(heim.ziel), heimVorher);
+        EXPECT_EQ(batch_process::Lesen(heim.ziel / "krbsw.LOG"), "geheim\r\n");
+        const std::string ausgabe = ueberHeim->Ausgabe();
+        EXPECT_NE(ausgabe.find(FremdeVerknuepfung(heim.link)), std::string::npos) << ausgabe;
+        // The program's own refusal carries no error number, and the dictionary that cannot be
+        // saved says so (once: a refusal is not tried again).
+        EXPECT_EQ(ausgabe.find("Fehlercode"), std::string::npos) << ausgabe;
+        EXPECT_NE(ausgabe.find("Das W\xC3\xB6rterbuch \"" + heim.link.string() + "/krbsw.DEU\" kann nicht gespeichert "
+                               "werden (" + FremdeVerknuepfung(heim.link) + ")."),
+                  std::string::npos)
+            << ausgabe;
+    }
+    {
+        SCOPED_TRACE("/DEFAULT:DIRECTORY=");
+        const int status = lesen.Ende();
+        EXPECT_TRUE(fs::is_empty(ablage.ziel)) << fs::directory_iterator(ablage.ziel)->path();
+        EXPECT_EQ(status, 1) << lesen.Ausgabe() << lesen.Log();
+        const std::string log = lesen.Log();
+        const std::string ausgabe = lesen.Ausgabe();
+        SCOPED_TRACE("KRBSW_REGISTRY");
+        EXPECT_TRUE(fs::is_empty(einstellungen.ziel)) << fs::directory_iterator(einstellungen.ziel)->path();
+        EXPECT_NE(ausgabe.find("Die Einstellungen k\xC3\xB6nnen nicht in \"" + registry.string() + "\" gespeichert werden (" +
+                               FremdeVerknuepfung(einstellungen.link) + ")."),
+                  std::string::npos)
+            << ausgabe;
+
+        EXPECT_NE(log.find(platform::Utf8ToWindows1252(FremdeVerknuepfung(ablage.link))), std::string::npos) << log;
+    }
+}
+
+// A root run whose named connection file is another user's link to root's connection file of
+// another controller (readable by root only) reaches no controller: the run ends before any
+// connection with the line that names the link and its owner, and nothing of that file gets into
+// the log or the result.
+TEST(Verknuepfungen, ARootRunReadsNoConnectionFileThroughAnotherUsersLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    Lauf l(o.dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    Simulator fremder(o.dir.path() / "fremder.sim.log");
+    ASSERT_TRUE(fremder.Bereit());
+    const fs::path geheim = o.dir.path() / "ANDERE.CON";
+    krbsw_test::writeFile(geheim.string(), Verbindungstext(fremder.Port()));
+    fs::permissions(geheim, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path benutzer = o.dir.path() / "benutzer";
+    fs::create_directories(benutzer);
+    const fs::path link = benutzer / "ANLAGE.CON";
+    fs::create_symlink(geheim, link);
+    Besitzer(link, krbsw_test::kNobody);
+    Besitzer(benutzer, krbsw_test::kNobody);
+    l.Starten(Lauf::Uhr(link.string()));
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    EXPECT_FALSE(fremder.Verbunden());
+    const auto z = l.Ergebnis();
+    ASSERT_EQ(z.size(), 8u) << l.Ausgabe() << l.Log();
+    EXPECT_EQ(z[3], "-1001");
+    EXPECT_EQ(z[6], "FATALER FEHLER! Die Verbindungsdatei \"" + link.string() + "\" kann nicht gelesen werden (" +
+                        platform::Utf8ToWindows1252(FremdeVerknuepfung(link)) + ")!");
+    EXPECT_EQ(l.Log().find(std::to_string(fremder.Port())), std::string::npos) << l.Log();
+}
+
+// A root run on a program folder and a settings store of another user (nobody), who has put dangling
+// links where the run makes files of its own (the crash log's write test of krbsw.elf at every start,
+// the crash log's lock, the settings store's lock), each pointing to a name in a folder of root's:
+// no file is made there, and the run does its job.
+TEST(Verknuepfungen, ARootRunCreatesNoFileThroughAnotherUsersDanglingLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    Lauf l(o.dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    const fs::path heim = o.dir.path() / "heim";
+    fs::create_directories(heim);
+    const fs::path registry = heim / "registry";
+    const fs::path ziele = o.dir.path() / "nur-root";
+    fs::create_directories(ziele);
+    const std::vector<std::pair<fs::path, fs::path>> links = {
+        {l.Datei("krbsw.elf"), ziele / "elf"},
+        {l.Datei("krbsw.elf.lock"), ziele / "elf.lock"},
+        {fs::path(registry.string() + ".lock"), ziele / "registry.lock"},
+    };
+    for (const auto& [link, ziel] : links) fs::create_symlink(ziel, link);
+    AllesBesitzer(l.Ordner(), krbsw_test::kNobody);
+    AllesBesitzer(heim, krbsw_test::kNobody);
+    std::vector<std::string> argumente = Lauf::Uhr(l.Verbindung());
+    batch_process::Prozess lauf((krbsw_test::buildBinFolder() / "krbsw").string(), argumente,
+                                o.dir.path() / "program.out",
+                                {"KRBSW_HOME=" + l.Ordner(), "KRBSW_REGISTRY=" + registry.string()});
+    const int status = lauf.Ende();
+    EXPECT_TRUE(fs::is_empty(ziele)) << fs::directory_iterator(ziele)->path();
+    for (const auto& [link, ziel] : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(status, 0) << lauf.Ausgabe() << l.Log();
+    EXPECT_EQ(l.Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -467,6 +714,62 @@ TEST(Ergebnisdatei, APlainResultFileKeepsWhatTheUserGaveIt) {
                   std::string::npos)
             << s.lauf->Ausgabe();
     }
+}
+
+// A result file with a second name (a hard link a user keeps as the last good result): the run's
+// start does not empty the shared file, so the other name keeps the earlier result; the result file
+// gets the run's result.
+TEST(Ergebnisdatei, AResultFileWithASecondHardLinkLeavesTheOtherNameItsContent) {
+    krbsw_test::TempDir dir;
+    Lauf l(dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    const fs::path erg = l.Datei("krbsw.ERG");
+    krbsw_test::writeFile(erg.string(), kFruehererErfolg);
+    const fs::path zweiter = dir.path() / "letzter-erfolg.ERG";
+    fs::create_hard_link(erg, zweiter);
+    l.Starten(Lauf::Uhr(l.Verbindung()));
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    EXPECT_EQ(batch_process::Lesen(zweiter), kFruehererErfolg);
+    const auto z = l.Ergebnis();
+    ASSERT_EQ(z.size(), 8u);
+    EXPECT_EQ(z[6].rfind(kUhrGesetzt, 0), 0u) << z[6];
+}
+
+// A result file made immutable (chattr +i) is neither emptied nor replaced, and the run's line gives
+// the system's reason as it is, not as a missing permission.
+TEST(Ergebnisdatei, AnImmutableResultFileIsNamedAsSuch) {
+    krbsw_test::TempDir dir;
+    Lauf l(dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    const fs::path erg = l.Datei("krbsw.ERG");
+    krbsw_test::writeFile(erg.string(), kFruehererErfolg);
+    // The flag is taken off again whatever happens, so that the folder can be removed.
+    struct Unveraenderlich {
+        explicit Unveraenderlich(const fs::path& datei) : pfad(datei) { gesetzt = Setzen(true); }
+        ~Unveraenderlich() {
+            if (gesetzt) Setzen(false);
+        }
+        bool Setzen(bool an) const {
+            const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            int flags = 0;
+            bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = an ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            ::close(fd);
+            return ok;
+        }
+        fs::path pfad;
+        bool gesetzt = false;
+    } flag(erg);
+    if (!flag.gesetzt) GTEST_SKIP() << "the file system or the user cannot make a file immutable";
+    l.Starten(Lauf::Uhr(l.Verbindung()));
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    EXPECT_EQ(batch_process::Lesen(erg), kFruehererErfolg);
+    EXPECT_NE(l.Ausgabe().find("krbsw: Die Ergebnisdatei \"" + erg.string() + "\" konnte nicht geschrieben werden (Vorgang "
+                               "nicht erlaubt (etwa bei einer unver\xC3\xA4nderlichen Datei))!"),
+              std::string::npos)
+        << l.Ausgabe();
 }
 
 // A program folder the user may not write, with a result file the user may write (a folder an

@@ -517,14 +517,15 @@ TEST(SafeFile, ALinkOfAnotherUserIsNotFollowed) {
     EXPECT_EQ(Read(geheim), "neu");
 }
 
-// Emptying in place keeps the file (the same inode, with its mode, attributes and other names) and
-// leaves a link a link; a write-protected file keeps its content, a name that leads nowhere stays so.
+// Emptying in place keeps the file (the same inode, with its mode and attributes) and leaves a link
+// a link; a file with a second hard link is replaced by an empty one with its mode and attributes, the
+// other name keeping the content; a write-protected file keeps its content, a name that leads nowhere
+// stays so.
 TEST(SafeFile, EmptyingInPlaceKeepsTheFile) {
     TempDir dir;
     const std::string file = dir.file("krbsw.ERG");
     krbsw_test::writeFile(file, std::string("alt\r\n"));
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    fs::create_hard_link(file, dir.file("kopie.ERG"));
     fs::create_symlink("krbsw.ERG", dir.path() / "link.ERG");
     static_cast<void>(krbsw_test::SetAttributesAndAccessList(file));
     const auto attributeVorher = krbsw_test::Attributes(file);
@@ -532,15 +533,24 @@ TEST(SafeFile, EmptyingInPlaceKeepsTheFile) {
     const auto vorher = Kind(file);
     for (const char* name : {"krbsw.ERG", "link.ERG"}) {
         SCOPED_TRACE(name);
-        krbsw_test::writeFile(dir.file("kopie.ERG"), std::string("alt\r\n"));
+        krbsw_test::writeFile(file, std::string("alt\r\n"));
         EXPECT_EQ(platform::EmptyInPlace(dir.file(name)), 0);
         EXPECT_EQ(Read(file), "");
-        EXPECT_EQ(Read(dir.file("kopie.ERG")), "");
         EXPECT_EQ(Kind(file), vorher);
         EXPECT_EQ(Mode(file), modus);
         EXPECT_EQ(krbsw_test::Attributes(file), attributeVorher);
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("link.ERG")));
+
+    krbsw_test::writeFile(file, std::string("alt\r\n"));
+    fs::create_hard_link(file, dir.file("kopie.ERG"));
+    EXPECT_EQ(platform::EmptyInPlace(file), 0);
+    EXPECT_EQ(Read(file), "");
+    EXPECT_EQ(Read(dir.file("kopie.ERG")), "alt\r\n");
+    EXPECT_NE(Kind(file), Kind(dir.file("kopie.ERG")));
+    EXPECT_EQ(Mode(file), modus);
+    EXPECT_EQ(krbsw_test::Attributes(file), attributeVorher);
+    fs::remove(dir.file("kopie.ERG"));
 
     krbsw_test::writeFile(file, std::string("alt\r\n"));
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
@@ -549,7 +559,7 @@ TEST(SafeFile, EmptyingInPlaceKeepsTheFile) {
     fs::create_symlink("fehlt/krbsw.ERG", dir.path() / "nirgends.ERG");
     EXPECT_EQ(platform::EmptyInPlace(dir.file("nirgends.ERG")), 0);
     EXPECT_EQ(platform::EmptyInPlace(dir.file("fehlt.ERG")), 0);
-    EXPECT_EQ(Entries(dir.path()), 4u);
+    EXPECT_EQ(Entries(dir.path()), 3u);
 }
 
 // The read test opens and reads nothing: a readable file passes, a missing one and a folder do not,
@@ -575,15 +585,16 @@ struct timespec g_zeitBeimUmbenennen {};
 
 }  // namespace
 
-// Every rename of this test program passes here (the platform library is linked into it): a rename
-// to the watched name notes the time the file has the moment it gets the name, before anything
-// after the rename could set it.
-extern "C" int rename(const char* von, const char* nach) {
-    using Umbenennen = int (*)(const char*, const char*);
-    static const auto echt = reinterpret_cast<Umbenennen>(::dlsym(RTLD_NEXT, "rename"));
-    const int ergebnis = echt(von, nach);
+// Every rename of this test program passes here (the platform library is linked into it, and renames
+// in a folder it holds open): a rename to the watched name notes the time the file has the moment it
+// gets the name, before anything after the rename could set it.
+extern "C" int renameat(int vonOrdner, const char* von, int nachOrdner, const char* nach) {
+    using Umbenennen = int (*)(int, const char*, int, const char*);
+    static const auto echt = reinterpret_cast<Umbenennen>(::dlsym(RTLD_NEXT, "renameat"));
+    const int ergebnis = echt(vonOrdner, von, nachOrdner, nach);
     struct stat st {};
-    if (ergebnis == 0 && !g_beobachtet.empty() && g_beobachtet == nach && ::stat(nach, &st) == 0)
+    if (ergebnis == 0 && !g_beobachtet.empty() && fs::path(g_beobachtet).filename() == fs::path(nach).filename() &&
+        ::fstatat(nachOrdner, nach, &st, 0) == 0)
         g_zeitBeimUmbenennen = st.st_mtim;
     return ergebnis;
 }
