@@ -30,6 +30,28 @@ constexpr const char* kUnvollstaendigGesperrt =
     "Konfiguration! Sie muss erneut in den KRB geschrieben werden! Seine Sperre f\xFC" "r die \xDC" "bertragung ist "
     "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
     "aus dem KRB gibt sie frei.";
+// A run that may have left the controller's lock set, without a write into its tables.
+constexpr const char* kSperreGesetzt =
+    "FEHLER: Die Sperre des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" f\xFC" "r die \xDC" "bertragung ist "
+    "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
+    "aus dem KRB gibt sie frei.";
+constexpr const char* kSperreGesetztFenster =
+    "Die Sperre des KRB f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt; ein Lesen der "
+    "Konfiguration aus dem KRB gibt sie frei. Es ersetzt die Konfiguration im Programm: Speichern Sie sie vorher.";
+// A write whose lock was freed or taken by another program before its commit.
+constexpr const char* kSperreFremd =
+    "FEHLER: Ein anderes Programm hat die Sperre des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" w\xE4" "hrend "
+    "der Daten\xFC" "bertragung vom PC zum KRB freigegeben oder \xFC" "bernommen! Der KRB enth\xE4" "lt "
+    "m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte Konfiguration; sie muss erneut in den KRB "
+    "geschrieben werden!";
+constexpr const char* kSperreFremdFenster =
+    "Ein anderes Programm hat die Sperre des KRB w\xE4" "hrend der Daten\xFC" "bertragung vom PC zum KRB freigegeben "
+    "oder \xFC" "bernommen!\nDer KRB enth\xE4" "lt m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte "
+    "Konfiguration: Sie muss erneut in den KRB geschrieben werden!";
+// A read during which a write into the controller began, in the window.
+constexpr const char* kGelesenWaehrendSchreiben =
+    "W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB begonnen.\nDie gelesene Konfiguration ist "
+    "m\xF6" "glicherweise unvollst\xE4" "ndig!";
 // A read that went past a lock standing for a transfer into the controller, in the window.
 constexpr const char* kGelesenTrotzSperre =
     "Der KRB war f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene "
@@ -163,14 +185,17 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
     bool ergebnis = false;
     bool belegt = false;
+    // The findings are those of this transfer's codec, none when it did not run.
+    bool uebertragen = true;
     if (schreiben) {
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
+        uebertragen = ergebnis;
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
     } else {
         ergebnis = KonfigurationLesen(Konfiguration);
     }
-    const TUebertragungsbefund& befund = LetzterUebertragungsbefund();
+    const TUebertragungsbefund befund = uebertragen ? LetzterUebertragungsbefund() : TUebertragungsbefund{};
     // What went over stays done, whatever stopped the transfer after it.
     const bool uebernommen = ergebnis && befund.Uebernommen;
     if (schreiben && uebernommen) {
@@ -209,6 +234,10 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     aus.Abgebrochen = ergebnis && Abbruch && !uebernommen;
     aus.Unvollstaendig = schreiben && befund.TeilweiseGeschrieben;
     aus.SperreVorgefunden = befund.SperreVorgefunden;
+    aus.SperreWaehrendLesen = !schreiben && befund.SperreWaehrendLesen;
+    aus.SperreFreigegeben = !schreiben && befund.SperreFreigegeben;
+    const bool fremd = schreiben && befund.SperreFremd;
+    if (fremd) aus.Unvollstaendig = false;
     // A link lost on the way is the cause: its line comes first, whatever failed because of it.
     if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
         VerbindungsverlustMelden();
@@ -235,6 +264,8 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         // before the configuration is shown (a batch run's read job tells it in its result).
         if (!schreiben && uebernommen && befund.SperreVorgefunden && !Kommandozeilenbetrieb)
             MsgDlg.Zeigen(tr(kGelesenTrotzSperre), mtWarnung, 0, mbOK);
+        else if (!schreiben && uebernommen && befund.SperreWaehrendLesen && !Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kGelesenWaehrendSchreiben), mtWarnung, 0, mbOK);
     } else if (belegt) {
         status(tr("Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!"), TStatusfarbe::Rot);
         // A lock that stood the whole wait: another transfer, or one that was interrupted and left it.
@@ -253,6 +284,12 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                              "Ein Lesen der Konfiguration aus dem KRB gibt die Sperre frei. Es ersetzt die Konfiguration "
                              "im Programm: Speichern Sie sie vorher."),
                           mtWarnung, 0, mbOK);
+    } else if (fremd) {
+        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
+        if (KommandozeileSchreiben)
+            Batchfehler(kSperreFremd, -2);
+        else if (!Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kSperreFremdFenster), mtWarnung, 0, mbOK);
     } else {
         status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)
@@ -276,11 +313,19 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                                    "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
                           mtWarnung, 0, mbOK);
         }
+    } else if (schreiben && befund.SperreHinterlassen) {
+        // A run that may have left the lock set says so with the way out, whatever ended it.
+        if (KommandozeileSchreiben)
+            Batchfehler(kSperreGesetzt, -1);
+        else if (!Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kSperreGesetztFenster), mtWarnung, 0, mbOK);
     }
     return aus;
 }
 
-void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen) {
+void UnvollstaendigeKonfigurationVormerken(TOffenerSchritt schritt) {
     if (!KommandozeileSchreiben) return;
-    ErgebnisOffenSetzen(Ergebnis, schreibtTabellen ? Batchzeile(kUnvollstaendigGesperrt) : std::string());
+    ErgebnisOffenSetzen(Ergebnis, schritt == TOffenerSchritt::Tabellen ? Batchzeile(kUnvollstaendigGesperrt)
+                                  : schritt == TOffenerSchritt::Sperre ? Batchzeile(kSperreGesetzt)
+                                                                       : std::string());
 }
