@@ -1,19 +1,25 @@
 #include "Datenuebertragung.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <vector>
 
+#include "controller_lock.h"
 #include "controller_values.h"
 #include "KRBpnet.h"
 #include "KRBVAR.h"
 #include "KRSER32_Komp.h"
 #include "Kommandozeile.h"
+#include "lock_file.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
+#include "standard_error.h"
 #include "stop_signals.h"
 #include "swtools10.h"
 
 uint32_t DatenuebertragungVorpauseMs = 200;
+uint32_t SteuerungssperrePauseMs = 100;
 
 namespace {
 
@@ -122,6 +128,52 @@ void ErsetzteNamenMelden() {
         MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
 }
 
+// What the wait for the controller tells: a batch run on standard error, as its wait for the program
+// folder, and in the log; the window in its status line.
+void SperrHinweis(const std::string& text, const std::function<void(const std::string&, TStatusfarbe)>& status) {
+    if (Kommandozeilenbetrieb) platform::StandardErrorLine("krbsw: " + text);
+    AddLogLine(text);
+    status(text, TStatusfarbe::Knopfflaeche);
+}
+
+// Runs on this machine take turns at the controller: its lock file is taken before the lock handshake
+// and held (in sperre) to the end of the transfer; while another run holds it, this one waits. False
+// when a cancel or a stop came during the wait: nothing was sent. A lock file that cannot be made or
+// locked is said, and the transfer goes on without it.
+bool SteuerungAbwarten(std::unique_ptr<platform::LockFile>& sperre,
+                       const std::function<void(const std::string&, TStatusfarbe)>& status) {
+    if (!Kommunikation) return true;
+    const std::string ziel = Kommunikation->Steuerungsziel();
+    if (ziel.empty()) return true;
+    sperre = std::make_unique<platform::LockFile>(platform::ControllerLockPath(ziel));
+    pid_t inhaber = 0;
+    int fehler = sperre->TryAcquire(&inhaber);
+    if (fehler == EWOULDBLOCK) {
+        SperrHinweis(inhaber > 0 ? Format(tr("Der KRB \xFC" "ber Verbindung \"%s\" wird vom Lauf mit der Prozess-ID %d "
+                                             "benutzt. Dieser Lauf wartet, bis er frei ist."),
+                                          Verbindungsname(), static_cast<int>(inhaber))
+                                 : Format(tr("Der KRB \xFC" "ber Verbindung \"%s\" wird von einem anderen Lauf benutzt. "
+                                             "Dieser Lauf wartet, bis er frei ist."),
+                                          Verbindungsname()),
+                     status);
+        do {
+            if (!Warten(SteuerungssperrePauseMs)) {
+                sperre.reset();
+                return false;
+            }
+            fehler = sperre->TryAcquire();
+        } while (fehler == EWOULDBLOCK);
+    }
+    if (fehler != 0) {
+        SperrHinweis(Format(tr("Die Sperrdatei \"%s\" kann nicht angelegt oder gesperrt werden (%s). Dieser Lauf "
+                               "benutzt den KRB ohne Sperre."),
+                            sperre->Path(), SystemfehlerText(fehler)),
+                     status);
+        sperre.reset();
+    }
+    return true;
+}
+
 }  // namespace
 
 bool VerbindungsverlustMelden() {
@@ -187,7 +239,18 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     bool belegt = false;
     // The findings are those of this transfer's codec, none when it did not run.
     bool uebertragen = true;
-    if (schreiben) {
+    std::unique_ptr<platform::LockFile> steuerungssperre;
+    bool gewartet = false;
+    const bool anDerReihe = SteuerungAbwarten(steuerungssperre, [&](const std::string& text, TStatusfarbe farbe) {
+        gewartet = true;
+        status(text, farbe);
+    });
+    if (gewartet && anDerReihe) status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
+    if (!anDerReihe) {
+        // Cancelled or stopped while another run had the controller: nothing was sent.
+        ergebnis = true;
+        uebertragen = false;
+    } else if (schreiben) {
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
         uebertragen = ergebnis;

@@ -71,3 +71,5 @@ void UnvollstaendigeKonfigurationVormerken(TOffenerSchritt schritt);
 
 // Pause before the write (message-pumping; tests may shorten it).
 extern uint32_t DatenuebertragungVorpauseMs;
+// Pause between the looks at the controller's lock file while another run on this machine holds it.
+extern uint32_t SteuerungssperrePauseMs;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "batch_process.h"
+#include "controller_lock.h"
 #include "krbsim_process.h"
 #include "test_support.h"
 
@@ -341,6 +342,7 @@ public:
                                                     std::to_string(sim_->port()) + "\r\nReadWriteTimeout=300\r\n");
     }
     bool Bereit() const { return sim_->ready(); }
+    uint16_t Port() const { return sim_->port(); }
     std::string Ordner() const { return ordner_; }
     std::string Verbindung() const { return ordner_ + "/SIM.CON"; }
     std::string SimLog() const { return ordner_ + "/sim.log"; }
@@ -350,7 +352,18 @@ public:
         args.insert(args.end(), weitere.begin(), weitere.end());
         Starten(args);
     }
-    void Starten(const std::vector<std::string>& args) { krbsw_ = batch_process::Krbsw(args, ausgabe_, ordner_); }
+    void Starten(const std::vector<std::string>& args) {
+        std::vector<std::string> umgebung{"KRBSW_HOME=" + ordner_};
+        umgebung.insert(umgebung.end(), umgebung_.begin(), umgebung_.end());
+        krbsw_ = std::make_unique<batch_process::Prozess>((krbsw_test::buildBinFolder() / "krbsw").string(), args,
+                                                          ausgabe_, umgebung);
+    }
+    // The runs from now on run as on another machine: their controller locks lie in a folder of
+    // their own, so they take no turns with the runs of this one.
+    void AufAndererMaschine(const fs::path& sperrordner) {
+        fs::create_directories(sperrordner);
+        umgebung_ = {"KRBSW_LOCKS=" + sperrordner.string()};
+    }
     // The run started by another program that then runs the program of the build with the
     // arguments (setsid: the run leads a process group of its own; timeout).
     void StartenDurch(const std::vector<std::string>& vorsatz, const std::vector<std::string>& args) {
@@ -412,6 +425,7 @@ private:
     fs::path ausgabe_;
     std::unique_ptr<krbsw_test::KrbsimProcess> sim_;
     std::unique_ptr<batch_process::Prozess> krbsw_;
+    std::vector<std::string> umgebung_;
     int status_ = -1;
     std::vector<std::string> zeilen_;
 };
@@ -1695,8 +1709,8 @@ std::string GesperrtGelesen(const std::string& datei, bool ersetzt) {
            " Das Lesen hat die Sperre freigegeben.";
 }
 
-// The nightly backup (a batch read with the clock job, as the README's cron example) while another
-// program writes into the controller, or while the lock stands as another writer holds it: the read
+// The nightly backup (a batch read with the clock job, as the README's cron example) while a program
+// on another machine writes into the controller, or while the lock stands as another writer holds it: the read
 // waits, reads, and frees the lock, but never passes what it read for a good configuration: the run
 // fails with -2 and says why, and the last backup stays as it was (without one, the read is stored and
 // named).
@@ -1722,6 +1736,7 @@ TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
                                               : std::vector<std::string>{"--hold-lock", "600000"});
         ASSERT_TRUE(schreiber.Bereit());
         if (f.schreibtGerade) {
+            schreiber.AufAndererMaschine(dir.path() / ("andere" + std::to_string(i)));
             schreiber.Schreiben(grosserPlan);
             // The lock handshake takes a few requests; then the tables go in for many seconds.
             ASSERT_TRUE(batch_process::WartenAuf([&] { return schreiber.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
@@ -1832,8 +1847,9 @@ const std::string kSperreGesetzt = "FEHLER: Die Sperre des KRB an Busadresse 2 \
                                    "\xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB "
                                    "meldet Busy!\"); ein Lesen der Konfiguration aus dem KRB gibt sie frei.";
 
-// A write that begins while the nightly backup reads the tables: the read finds the lock standing
-// after its last table, though it was free at its start. What it read may be part old, part new: the
+// A write from another machine that begins while the nightly backup reads the tables (runs on one
+// machine take turns): the read finds the lock standing after its last table, though it was free at
+// its start. What it read may be part old, part new: the
 // run fails with -2 and says so, the last backup stays as it was, and the read leaves the write's
 // lock alone, so that the write commits and its OK is true.
 TEST(Schreibsperre, AWriteThatBeginsDuringAReadFailsTheReadAndKeepsItsLock) {
@@ -1860,6 +1876,7 @@ TEST(Schreibsperre, AWriteThatBeginsDuringAReadFailsTheReadAndKeepsItsLock) {
     // The read has found the lock free and is in its groups.
     ASSERT_TRUE(batch_process::WartenAuf([&] { return schreiber.AnfragenBisher() >= 80; }, std::chrono::seconds(60)))
         << leser->Ausgabe();
+    schreiber.AufAndererMaschine(dir.path() / "andere");
     schreiber.Schreiben(Gruppenplan(300, "Neu"));
     EXPECT_EQ(leser->Ende(), 1) << leser->Ausgabe();
     const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
@@ -1875,8 +1892,8 @@ TEST(Schreibsperre, AWriteThatBeginsDuringAReadFailsTheReadAndKeepsItsLock) {
     EXPECT_EQ(schreiber.Zeilen()[6], kGeschrieben);
 }
 
-// A read that comes while a write writes finds the lock standing the whole wait: it cannot tell it
-// from a lock left over, reads past it and frees it. The write looks at its lock before its commit:
+// A read that comes while a write from another machine writes finds the lock standing the whole
+// wait: it cannot tell it from a lock left over, reads past it and frees it. The write looks at its lock before its commit:
 // no longer its own, it commits nothing and reports no OK, but that another program freed or took
 // the lock and that the controller may hold a configuration mixed from two writes.
 TEST(Schreibsperre, AWriteWhoseLockWasFreedMeanwhileReportsNoOk) {
@@ -1884,6 +1901,7 @@ TEST(Schreibsperre, AWriteWhoseLockWasFreedMeanwhileReportsNoOk) {
     // Answers to writes 60 ms late: the write of 300 groups takes many seconds, the read does not.
     Stapellauf schreiber(dir.path(), "schreiber", {"--clients", "2", "--write-delay", "60"});
     ASSERT_TRUE(schreiber.Bereit());
+    schreiber.AufAndererMaschine(dir.path() / "andere");
     schreiber.Schreiben(Gruppenplan(300, "Neu"));
     ASSERT_TRUE(SperrschrittGeloggt(schreiber, "granted")) << schreiber.Ausgabe();
     const std::string o = OrdnerAmSelbenSimulator(dir.path() / "leser", schreiber);
@@ -2006,6 +2024,38 @@ TEST(Schreibsperre, AFailedReadPastALockNamesTheLock) {
               0u)
         << z[6];
     EXPECT_EQ(batch_process::Lesen(datei), alteSicherung);
+}
+
+// Runs on one machine take turns at one controller (a window and a batch run, two cron jobs at the
+// same minute, two program folders): a write that finds the controller's lock file held by another
+// run (here the test holds it, as a run does) says so on standard error and in its log, naming that
+// run, and asks the controller for nothing until the file is free; then it writes.
+TEST(Schreibsperre, RunsOnOneMachineTakeTurnsAtTheController) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "zweiter", {});
+    ASSERT_TRUE(l.Bereit());
+    const std::string pfad = platform::ControllerLockPath("tcp 127.0.0.1 " + std::to_string(l.Port()));
+    const int sperre = ::open(pfad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    ASSERT_GE(sperre, 0) << pfad;
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    const std::string id = std::to_string(::getpid()) + "\n";
+    ASSERT_EQ(::pwrite(sperre, id.data(), id.size(), 0), static_cast<ssize_t>(id.size()));
+    l.Schreiben(VieleGruppen());
+    const std::string wartet = "Der KRB \xFC" "ber Verbindung \"SIM\" wird vom Lauf mit der Prozess-ID " +
+                               std::to_string(::getpid()) + " benutzt. Dieser Lauf wartet, bis er frei ist.";
+    ASSERT_TRUE(l.LogZeigt(wartet)) << l.Ausgabe();
+    // A while longer: still nothing asked of the controller's lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(batch_process::Lesen(l.SimLog()).find("= lock requested"), std::string::npos);
+    ::close(sperre);
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "1");
+    EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
+    EXPECT_NE(l.Ausgabe().find("krbsw: Der KRB \xC3\xBC" "ber Verbindung \"SIM\" wird vom Lauf mit der Prozess-ID " +
+                               std::to_string(::getpid()) + " benutzt."),
+              std::string::npos)
+        << l.Ausgabe();
 }
 
 }  // namespace
