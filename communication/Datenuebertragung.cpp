@@ -1,19 +1,25 @@
 #include "Datenuebertragung.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <vector>
 
+#include "controller_lock.h"
 #include "controller_values.h"
 #include "KRBpnet.h"
 #include "KRBVAR.h"
 #include "KRSER32_Komp.h"
 #include "Kommandozeile.h"
+#include "lock_file.h"
 #include "log_hook.h"
 #include "obj_msgdlg.h"
+#include "standard_error.h"
 #include "stop_signals.h"
 #include "swtools10.h"
 
 uint32_t DatenuebertragungVorpauseMs = 200;
+uint32_t SteuerungssperrePauseMs = 100;
 
 namespace {
 
@@ -30,6 +36,28 @@ constexpr const char* kUnvollstaendigGesperrt =
     "Konfiguration! Sie muss erneut in den KRB geschrieben werden! Seine Sperre f\xFC" "r die \xDC" "bertragung ist "
     "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
     "aus dem KRB gibt sie frei.";
+// A run that may have left the controller's lock set, without a write into its tables.
+constexpr const char* kSperreGesetzt =
+    "FEHLER: Die Sperre des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" f\xFC" "r die \xDC" "bertragung ist "
+    "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
+    "aus dem KRB gibt sie frei.";
+constexpr const char* kSperreGesetztFenster =
+    "Die Sperre des KRB f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt; ein Lesen der "
+    "Konfiguration aus dem KRB gibt sie frei. Es ersetzt die Konfiguration im Programm: Speichern Sie sie vorher.";
+// A write whose lock was freed or taken by another program before its commit.
+constexpr const char* kSperreFremd =
+    "FEHLER: Ein anderes Programm hat die Sperre des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" w\xE4" "hrend "
+    "der Daten\xFC" "bertragung vom PC zum KRB freigegeben oder \xFC" "bernommen! Der KRB enth\xE4" "lt "
+    "m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte Konfiguration; sie muss erneut in den KRB "
+    "geschrieben werden!";
+constexpr const char* kSperreFremdFenster =
+    "Ein anderes Programm hat die Sperre des KRB w\xE4" "hrend der Daten\xFC" "bertragung vom PC zum KRB freigegeben "
+    "oder \xFC" "bernommen!\nDer KRB enth\xE4" "lt m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte "
+    "Konfiguration: Sie muss erneut in den KRB geschrieben werden!";
+// A read during which a write into the controller began, in the window.
+constexpr const char* kGelesenWaehrendSchreiben =
+    "W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB begonnen.\nDie gelesene Konfiguration ist "
+    "m\xF6" "glicherweise unvollst\xE4" "ndig!";
 // A read that went past a lock standing for a transfer into the controller, in the window.
 constexpr const char* kGelesenTrotzSperre =
     "Der KRB war f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene "
@@ -100,6 +128,52 @@ void ErsetzteNamenMelden() {
         MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
 }
 
+// What the wait for the controller tells: a batch run on standard error, as its wait for the program
+// folder, and in the log; the window in its status line.
+void SperrHinweis(const std::string& text, const std::function<void(const std::string&, TStatusfarbe)>& status) {
+    if (Kommandozeilenbetrieb) platform::StandardErrorLine("krbsw: " + text);
+    AddLogLine(text);
+    status(text, TStatusfarbe::Knopfflaeche);
+}
+
+// Runs on this machine take turns at the controller: its lock file is taken before the lock handshake
+// and held (in sperre) to the end of the transfer; while another run holds it, this one waits. False
+// when a cancel or a stop came during the wait: nothing was sent. A lock file that cannot be made or
+// locked is said, and the transfer goes on without it.
+bool SteuerungAbwarten(std::unique_ptr<platform::LockFile>& sperre,
+                       const std::function<void(const std::string&, TStatusfarbe)>& status) {
+    if (!Kommunikation) return true;
+    const std::string ziel = Kommunikation->Steuerungsziel();
+    if (ziel.empty()) return true;
+    sperre = std::make_unique<platform::LockFile>(platform::ControllerLockPath(ziel));
+    pid_t inhaber = 0;
+    int fehler = sperre->TryAcquire(&inhaber);
+    if (fehler == EWOULDBLOCK) {
+        SperrHinweis(inhaber > 0 ? Format(tr("Der KRB \xFC" "ber Verbindung \"%s\" wird vom Lauf mit der Prozess-ID %d "
+                                             "benutzt. Dieser Lauf wartet, bis er frei ist."),
+                                          Verbindungsname(), static_cast<int>(inhaber))
+                                 : Format(tr("Der KRB \xFC" "ber Verbindung \"%s\" wird von einem anderen Lauf benutzt. "
+                                             "Dieser Lauf wartet, bis er frei ist."),
+                                          Verbindungsname()),
+                     status);
+        do {
+            if (!Warten(SteuerungssperrePauseMs)) {
+                sperre.reset();
+                return false;
+            }
+            fehler = sperre->TryAcquire();
+        } while (fehler == EWOULDBLOCK);
+    }
+    if (fehler != 0) {
+        SperrHinweis(Format(tr("Die Sperrdatei \"%s\" kann nicht angelegt oder gesperrt werden (%s). Dieser Lauf "
+                               "benutzt den KRB ohne Sperre."),
+                            sperre->Path(), SystemfehlerText(fehler)),
+                     status);
+        sperre.reset();
+    }
+    return true;
+}
+
 }  // namespace
 
 bool VerbindungsverlustMelden() {
@@ -163,14 +237,28 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
     bool ergebnis = false;
     bool belegt = false;
-    if (schreiben) {
+    // The findings are those of this transfer's codec, none when it did not run.
+    bool uebertragen = true;
+    std::unique_ptr<platform::LockFile> steuerungssperre;
+    bool gewartet = false;
+    const bool anDerReihe = SteuerungAbwarten(steuerungssperre, [&](const std::string& text, TStatusfarbe farbe) {
+        gewartet = true;
+        status(text, farbe);
+    });
+    if (gewartet && anDerReihe) status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
+    if (!anDerReihe) {
+        // Cancelled or stopped while another run had the controller: nothing was sent.
+        ergebnis = true;
+        uebertragen = false;
+    } else if (schreiben) {
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
+        uebertragen = ergebnis;
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
     } else {
         ergebnis = KonfigurationLesen(Konfiguration);
     }
-    const TUebertragungsbefund& befund = LetzterUebertragungsbefund();
+    const TUebertragungsbefund befund = uebertragen ? LetzterUebertragungsbefund() : TUebertragungsbefund{};
     // What went over stays done, whatever stopped the transfer after it.
     const bool uebernommen = ergebnis && befund.Uebernommen;
     if (schreiben && uebernommen) {
@@ -209,6 +297,10 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     aus.Abgebrochen = ergebnis && Abbruch && !uebernommen;
     aus.Unvollstaendig = schreiben && befund.TeilweiseGeschrieben;
     aus.SperreVorgefunden = befund.SperreVorgefunden;
+    aus.SperreWaehrendLesen = !schreiben && befund.SperreWaehrendLesen;
+    aus.SperreFreigegeben = !schreiben && befund.SperreFreigegeben;
+    const bool fremd = schreiben && befund.SperreFremd;
+    if (fremd) aus.Unvollstaendig = false;
     // A link lost on the way is the cause: its line comes first, whatever failed because of it.
     if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
         VerbindungsverlustMelden();
@@ -235,6 +327,8 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         // before the configuration is shown (a batch run's read job tells it in its result).
         if (!schreiben && uebernommen && befund.SperreVorgefunden && !Kommandozeilenbetrieb)
             MsgDlg.Zeigen(tr(kGelesenTrotzSperre), mtWarnung, 0, mbOK);
+        else if (!schreiben && uebernommen && befund.SperreWaehrendLesen && !Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kGelesenWaehrendSchreiben), mtWarnung, 0, mbOK);
     } else if (belegt) {
         status(tr("Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!"), TStatusfarbe::Rot);
         // A lock that stood the whole wait: another transfer, or one that was interrupted and left it.
@@ -253,6 +347,12 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                              "Ein Lesen der Konfiguration aus dem KRB gibt die Sperre frei. Es ersetzt die Konfiguration "
                              "im Programm: Speichern Sie sie vorher."),
                           mtWarnung, 0, mbOK);
+    } else if (fremd) {
+        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
+        if (KommandozeileSchreiben)
+            Batchfehler(kSperreFremd, -2);
+        else if (!Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kSperreFremdFenster), mtWarnung, 0, mbOK);
     } else {
         status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)
@@ -276,11 +376,19 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
                                    "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
                           mtWarnung, 0, mbOK);
         }
+    } else if (schreiben && befund.SperreHinterlassen) {
+        // A run that may have left the lock set says so with the way out, whatever ended it.
+        if (KommandozeileSchreiben)
+            Batchfehler(kSperreGesetzt, -1);
+        else if (!Kommandozeilenbetrieb)
+            MsgDlg.Zeigen(tr(kSperreGesetztFenster), mtWarnung, 0, mbOK);
     }
     return aus;
 }
 
-void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen) {
+void UnvollstaendigeKonfigurationVormerken(TOffenerSchritt schritt) {
     if (!KommandozeileSchreiben) return;
-    ErgebnisOffenSetzen(Ergebnis, schreibtTabellen ? Batchzeile(kUnvollstaendigGesperrt) : std::string());
+    ErgebnisOffenSetzen(Ergebnis, schritt == TOffenerSchritt::Tabellen ? Batchzeile(kUnvollstaendigGesperrt)
+                                  : schritt == TOffenerSchritt::Sperre ? Batchzeile(kSperreGesetzt)
+                                                                       : std::string());
 }

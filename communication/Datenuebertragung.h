@@ -28,6 +28,11 @@ struct TUebertragungsausgang {
     // The write lock stood for a transfer into the controller the whole wait: a write gave up; a read
     // went on past it, freed it at its end, and what it read may be part old, part new.
     bool SperreVorgefunden = false;
+    // A read found the write lock standing after its last table, not left over: a write began
+    // during the read, and what it read may be part old, part new. The read left the lock alone.
+    bool SperreWaehrendLesen = false;
+    // A read freed the lock it found left over.
+    bool SperreFreigegeben = false;
     std::string Statustext;
     TStatusfarbe Farbe = TStatusfarbe::Knopfflaeche;
 };
@@ -57,10 +62,14 @@ bool AnhaltenMelden();
 // place of the run's stop line.
 void AnhaltenMelden(const std::string& zeile);
 
-// While a batch write puts its tables into the controller: the line that a fault ending the run
-// before the write ends adds to the result (the incomplete configuration it leaves, and the lock).
-// The write calls it with true when it begins on the tables and with false when it has ended.
-void UnvollstaendigeKonfigurationVormerken(bool schreibtTabellen);
+// While a batch write may hold the controller's lock: the line that a fault ending the run before
+// the write ends adds to the result (the lock it may leave set; from the tables on, the incomplete
+// configuration as well). The write names its step when it asks for the lock and when it begins on
+// the tables, and Keiner when it has ended.
+enum class TOffenerSchritt { Keiner, Sperre, Tabellen };
+void UnvollstaendigeKonfigurationVormerken(TOffenerSchritt schritt);
 
 // Pause before the write (message-pumping; tests may shorten it).
 extern uint32_t DatenuebertragungVorpauseMs;
+// Pause between the looks at the controller's lock file while another run on this machine holds it.
+extern uint32_t SteuerungssperrePauseMs;

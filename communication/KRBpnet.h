@@ -120,10 +120,23 @@ struct TUebertragungsbefund {
     // transfer is writing, or an interrupted one left the lock. A write gave up (busy); a read went
     // on, so the configuration it read may be part old, part new, and its end freed the lock.
     bool SperreVorgefunden = false;
-    // The write took the lock and could not free it (no commit and no release answered): the
-    // controller refuses writes until a read of its configuration frees the lock.
+    // The write took the lock, or asked for it, and could not free it (no commit and no release
+    // answered, a stop or a lost link during the handshake): the controller refuses writes until a
+    // read of its configuration frees the lock.
     bool SperreHinterlassen = false;
+    // The read found the lock standing after its last table though it was not left over at its
+    // start: a write began during the read, and what it read may be part old, part new. The read
+    // left that lock alone.
+    bool SperreWaehrendLesen = false;
+    // The read freed a lock that it found left over.
+    bool SperreFreigegeben = false;
+    // Before its commit the write found its lock no longer its own (freed by another program, or
+    // taken by another write): the controller may hold a configuration mixed from two writes.
+    // Nothing was committed or freed.
+    bool SperreFremd = false;
 };
+// The status of a write that found its lock no longer its own before the commit.
+inline constexpr int StatusSperreFremd = -70;
 const TUebertragungsbefund& LetzterUebertragungsbefund();
 
 // Shows the log window (installed by the window that owns it); without a hook nothing is shown.

@@ -46,8 +46,10 @@ int SperreAbwarten(uint16_t& wert) {
 
 // The lock handshake; the status of the last access, belegt when a half timed out. A failed read
 // ends the handshake with its own status, a cancel with StatusAbbruch. angefordert: the request (85)
-// was sent; vorgefunden: the lock stood for another transfer the whole first half.
-int Sperrhandshake(bool& belegt, bool& angefordert, bool& vorgefunden) {
+// was sent; vorgefunden: the lock stood for another transfer the whole first half. vorAnforderung
+// runs just before the request goes out.
+int Sperrhandshake(bool& belegt, bool& angefordert, bool& vorgefunden,
+                   const std::function<void()>& vorAnforderung = {}) {
     belegt = angefordert = vorgefunden = false;
     uint16_t wert = 0;
     int status = SperreAbwarten(wert);
@@ -58,6 +60,7 @@ int Sperrhandshake(bool& belegt, bool& angefordert, bool& vorgefunden) {
     }
     // A cancel while the lock was awaited asks for nothing.
     if (Abbruch) return StatusAbbruch;
+    if (vorAnforderung) vorAnforderung();
     angefordert = true;
     status = SperreSchreiben(HandshakeAnfordern);
     if (status != 0) return status;
@@ -161,12 +164,26 @@ bool KonfigurationLesen(TKonfiguration& konfiguration) {
             vollstaendig = status == 0 && !Abbruch;
         }
     }
+    // After the last table the lock is looked at once more: one standing now that was not left over
+    // at the start belongs to a write that began during the read, and what was read may be mixed.
+    if (vollstaendig) {
+        uint16_t ende = 0;
+        status = SperreLesen(ende);
+        if (status == 0 && ende != 0 && !befund.SperreVorgefunden) befund.SperreWaehrendLesen = true;
+    }
+    // Only a lock that was left over is freed (100 := 0); otherwise the lock belongs to nobody or to
+    // a write in progress, and the read frees only its own read lock (104).
+    const auto freigeben = [&] {
+        if (!befund.SperreVorgefunden) return LesesperreSchreiben(0);
+        const int s = SperreSchreiben(0);
+        befund.SperreFreigegeben = s == 0;
+        return s;
+    };
     if (gesperrt && Erfolgreich(status)) {
-        // The read ends by freeing 100, not 104.
-        status = SperreSchreiben(0);
+        status = freigeben();
     } else if (gesperrt) {
         Melden(status, true);
-        SperreSchreiben(0);
+        freigeben();
     }
     if (status == 0 && vollstaendig) {
         konfiguration = *neu;
@@ -192,14 +209,24 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
         letzterStatus = StatusAbbruch;
         return true;
     }
+    // From the lock's request on, a fault that ends the run names the lock it may leave set; the
+    // line is withdrawn when the write has ended.
+    struct Vormerkung {
+        ~Vormerkung() { UnvollstaendigeKonfigurationVormerken(TOffenerSchritt::Keiner); }
+    } vormerkung;
+    const auto sperreVormerken = [] { UnvollstaendigeKonfigurationVormerken(TOffenerSchritt::Sperre); };
     if (alt) {
+        sperreVormerken();
         status = SperreSchreiben(HandshakeGesetzt);
     } else {
         bool angefordert = false;
-        status = Sperrhandshake(belegt, angefordert, befund.SperreVorgefunden);
+        status = Sperrhandshake(belegt, angefordert, befund.SperreVorgefunden, sperreVormerken);
         // Cancelled (or stopped) before the lock was asked for: nothing was written, nothing is held.
         const bool nichtsAngefordert = status == StatusAbbruch && !angefordert;
         if (nichtsAngefordert || (status != 0 && status != StatusAbbruch) || belegt) {
+            // A request that went out before the link failed or the run was stopped may have been
+            // granted: the lock may stand for this write, which can free nothing now.
+            befund.SperreHinterlassen = angefordert && status != 0;
             letzterStatus = status;
             return nichtsAngefordert;
         }
@@ -219,7 +246,7 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     bool begonnen = false;
     if (status == 0 && !Abbruch) {
         begonnen = true;
-        UnvollstaendigeKonfigurationVormerken(true);
+        UnvollstaendigeKonfigurationVormerken(TOffenerSchritt::Tabellen);
         status = KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl()));
     }
     if (weiter()) status = GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele);
@@ -232,8 +259,22 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     bool uebernommen = false;
     // The lock freed at the end: by the commit, or by the release.
     bool frei = false;
-    if (Erfolgreich(status)) {
+    // The lock must still be this write's before the commit: freed meanwhile (by a read that took
+    // it for left over) or taken by another write, the tables may be mixed from two writes. Then
+    // nothing is committed or freed: the lock is not this write's to touch.
+    bool fremd = false;
+    if (status == 0) {
         Warten(Uebertragungszeiten.TabellenpauseMs);
+        uint16_t wert = 0;
+        status = SperreLesen(wert);
+        if (status == 0 && wert != HandshakeGesetzt && !Abbruch) fremd = befund.SperreFremd = true;
+        if (status == 0 && Abbruch) status = StatusAbbruch;
+    } else if (status == StatusAbbruch) {
+        Warten(Uebertragungszeiten.TabellenpauseMs);
+    }
+    if (fremd) {
+        status = StatusSperreFremd;
+    } else if (Erfolgreich(status)) {
         if (alt) {
             // Older firmware takes the tables as they are written.
             uebernommen = status == 0;
@@ -250,14 +291,13 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
                 frei = SchreibsperreFreigeben(false);
             }
         }
-    } else if (gesperrt) {
+    } else if (gesperrt && !fremd) {
         Melden(status, false);
         frei = SchreibsperreFreigeben(alt);
     }
     befund.TeilweiseGeschrieben = begonnen && !uebernommen;
     befund.Uebernommen = uebernommen;
-    befund.SperreHinterlassen = gesperrt && !frei;
-    if (begonnen) UnvollstaendigeKonfigurationVormerken(false);
+    befund.SperreHinterlassen = gesperrt && !frei && !fremd;
     letzterStatus = status;
     return Erfolgreich(status);
 }

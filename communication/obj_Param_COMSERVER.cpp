@@ -35,6 +35,10 @@ std::string TParam_COMSERVER::Ziel() const {
                   platform::ComServerTcpPort(static_cast<int>(ComNr)));
 }
 
+std::string TParam_COMSERVER::Steuerungsziel() const {
+    return "tcp " + IPAdresseNormieren(IPAdresse) + " " + std::to_string(platform::ComServerTcpPort(static_cast<int>(ComNr)));
+}
+
 std::string TParam_COMSERVER::Beschreibung() const {
     return BeschreibungsZeilen(
         {GeraetetypZeile(),

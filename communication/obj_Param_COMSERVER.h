@@ -20,5 +20,6 @@ public:
     bool Schreiben() override;
     std::string Verwendungsfehler() const override { return AdressFehler("COMSRV_IPAddress", IPAdresse); }
     std::string Ziel() const override;
+    std::string Steuerungsziel() const override;
     TVerbindungsart Verbindungsart() const override { return vaCOMSERVER; }
 };

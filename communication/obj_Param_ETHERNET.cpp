@@ -27,6 +27,10 @@ std::string TParam_ETHERNET::Ziel() const {
     return Format(KRKOM_tr("Adresse %s, Port %d"), IPAdresseNormieren(IPAdresse), static_cast<int>(PortNr));
 }
 
+std::string TParam_ETHERNET::Steuerungsziel() const {
+    return "tcp " + IPAdresseNormieren(IPAdresse) + " " + std::to_string(PortNr);
+}
+
 std::string TParam_ETHERNET::Beschreibung() const {
     return BeschreibungsZeilen({GeraetetypZeile(), KRKOM_tr("Verbindungsart: Ethernet-Verbindung"),
                                 Format(KRKOM_tr("IP-Adresse des KR-Ger\xE4" "tes: %s"), IPAdresse)});

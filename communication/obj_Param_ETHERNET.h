@@ -16,5 +16,6 @@ public:
     bool Schreiben() override;
     std::string Verwendungsfehler() const override { return AdressFehler("ETHER_IP_Adresse", IPAdresse); }
     std::string Ziel() const override;
+    std::string Steuerungsziel() const override;
     TVerbindungsart Verbindungsart() const override { return vaETHERNET; }
 };

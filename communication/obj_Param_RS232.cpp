@@ -42,6 +42,10 @@ std::string TParam_RS232::Ziel() const {
     return ziel;
 }
 
+std::string TParam_RS232::Steuerungsziel() const {
+    return "serial " + platform::ComPortDevice(static_cast<int>(ComNr));
+}
+
 std::string TParam_RS232::Beschreibung() const {
     return BeschreibungsZeilen(
         {GeraetetypZeile(), Format(KRKOM_tr("Verbindungsart: RS232-Verbindung, COM%d"), ComNr)});

@@ -16,6 +16,7 @@ public:
     std::string OeffnungsText() const override;
     std::string Beschreibung() const override;
     std::string Ziel() const override;
+    std::string Steuerungsziel() const override;
     bool Lesen() override;
     bool Schreiben() override;
     TVerbindungsart Verbindungsart() const override { return vaRS232; }

@@ -488,6 +488,8 @@ std::string TVerbindung::Verbindungsfehler() const {
 
 std::string TVerbindung::Ziel() const { return parameter_ ? parameter_->Ziel() : std::string(); }
 
+std::string TVerbindung::Steuerungsziel() const { return parameter_ ? parameter_->Steuerungsziel() : std::string(); }
+
 void TVerbindung::AbwahlTimer() {
     if (!abwahlTimer_) return;
     abwahlTimer_->Stop();

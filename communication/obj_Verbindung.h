@@ -203,6 +203,9 @@ public:
     std::string Verbindungsfehler() const;
     // What an open tries to reach (TVerbindungsParam::Ziel); empty without parameters.
     std::string Ziel() const;
+    // The controller's target in no language (TVerbindungsParam::Steuerungsziel); empty without
+    // parameters.
+    std::string Steuerungsziel() const;
     // The text of an error code; -10016 of a dial-up or modem connection says that such connections
     // cannot be made on Linux.
     void FehlerText(int32_t code, std::string& text) const;

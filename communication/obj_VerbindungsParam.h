@@ -76,6 +76,10 @@ public:
     // address and port, or the serial device and why the system cannot use it. Empty for kinds
     // that name no such target.
     virtual std::string Ziel() const { return {}; }
+    // The same target as a name in no language ("tcp 192.168.1.120 8000", "serial /dev/ttyS0"): runs
+    // on one machine that reach one controller take turns through a lock of this name. Empty for
+    // kinds that name no such target.
+    virtual std::string Steuerungsziel() const { return {}; }
     // Writes the keys; true when the required keys exist afterwards.
     virtual bool Schreiben();
     virtual TVerbindungsart Verbindungsart() const = 0;

@@ -12,8 +12,10 @@
 // at once, by the signal's default action.
 //
 // A stopped run has ReleaseTime from its stop on to release the controller (the job in flight
-// answered, the lock freed); from then on no job goes out and no wait for one lasts, so that the run
-// ends, with its result, within two seconds of the signal.
+// answered, the lock freed): what is left of two seconds once the run's end (its result and log
+// written) is set aside. From then on no job goes out and no wait for one lasts, so that the run
+// ends, with its result, within two seconds of the signal. On a link whose answers take longer than
+// half of that, a stop may leave the lock set; the run's result then says so.
 
 #include <chrono>
 #include <string>
@@ -23,7 +25,7 @@ namespace stop_signals {
 // Copies of one stop arrive within this time of the first.
 inline constexpr std::chrono::milliseconds GraceTime{2000};
 // What a stopped run may spend on the controller after its stop.
-inline constexpr std::chrono::milliseconds ReleaseTime{1000};
+inline constexpr std::chrono::milliseconds ReleaseTime{1800};
 
 // Installs the handlers of SIGTERM, SIGHUP and SIGINT; once per process. An inherited "ignore" of
 // SIGTERM and SIGINT is replaced (a run started in the background of a script must still stop when

@@ -567,7 +567,9 @@ void TForm1::FormCloseQuery(bool& canClose) {
         case idYes:
             // The answer to the question about the load in part: the store asks no more.
             if (unvollstaendig_ == Unvollstaendig::Geladen) unvollstaendig_ = Unvollstaendig::Nein;
+            unvollstaendigGefragt_ = true;
             canClose = speichern();
+            unvollstaendigGefragt_ = false;
             break;
         case idNo: break;
         default: canClose = false;

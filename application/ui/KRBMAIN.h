@@ -673,6 +673,11 @@ private:
     // A store of a record that loaded only in part over the file it came from asks first; Yes ends
     // the partial state. True when the store in datei may go on.
     bool UeberLadequelleSpeichern(const std::string& datei);
+    // A store of a record that the last read did not leave complete (a read that met the
+    // controller's lock, or failed) asks first, unless closing asked already (unvollstaendigGefragt_).
+    // True when the store may go on.
+    bool UnvollstaendigGelesenSpeichern();
+    bool unvollstaendigGefragt_ = false;
     // The file the record was last loaded from or stored in, as it was then.
     std::string gemerkteDatei_;
     TDateistand gemerkterStand_;

@@ -206,7 +206,17 @@ bool TForm1::UeberLadequelleSpeichern(const std::string& datei) {
     return true;
 }
 
+bool TForm1::UnvollstaendigGelesenSpeichern() {
+    if (unvollstaendig_ != Unvollstaendig::Gelesen || unvollstaendigGefragt_) return true;
+    if (MsgDlg.Zeigen(Tx("Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\nTrotzdem speichern?"),
+                      mtWarnung, 0, mbYes | mbNo) == idYes)
+        return true;
+    speichernAbgebrochen_ = true;
+    return false;
+}
+
 bool TForm1::KonfigurationSpeichern(const std::string& datei, bool gewaehlt) {
+    if (!UnvollstaendigGelesenSpeichern()) return false;
     if (!UeberFremdeAenderungSpeichern(datei, gewaehlt)) return false;
     if (!UeberLadequelleSpeichern(datei)) return false;
     std::string grund;

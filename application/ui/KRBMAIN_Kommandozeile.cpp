@@ -58,6 +58,7 @@ void TForm1::LeseJob() {
     if (!Kommandozeilenbetrieb) return;
     const int adresse = static_cast<int>(Einstellungen.krbbusadr);
     const TUebertragungsausgang& aus = Fortschrittsfenster().Ausgang;
+    const std::string& datei = Einstellungen.filename;
     if (!gelesen) {
         if (aus.Abgebrochen && stop_signals::Received() != 0) {
             // The stop signal's own line tells it.
@@ -66,6 +67,20 @@ void TForm1::LeseJob() {
             JobFehler(-3, Format(Tx("FEHLER: Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
                                     "Verbindung \"%s\" wurde abgebrochen!"),
                                  adresse, Verbindungsname()));
+        } else if (aus.SperreVorgefunden) {
+            // The lock stood the whole wait, and the read past it failed: the lock is the cause to
+            // name (a write that ended in its tables leaves tables that may not read back).
+            JobFehler(-2, Format(Tx(aus.SperreFreigegeben
+                                        ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
+                                          "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                                          "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die Konfiguration "
+                                          "konnte nicht gelesen werden; die Datei \"%s\" bleibt, wie sie war. Das Lesen "
+                                          "hat die Sperre freigegeben."
+                                        : "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
+                                          "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
+                                          "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die Konfiguration "
+                                          "konnte nicht gelesen werden; die Datei \"%s\" bleibt, wie sie war."),
+                                 adresse, Verbindungsname(), datei));
         } else {
             JobFehler(-1, Format(Tx("FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
                                     "Verbindung \"%s\" sind Fehler aufgetreten!"),
@@ -73,13 +88,25 @@ void TForm1::LeseJob() {
         }
         return;
     }
-    if (aus.SperreVorgefunden) {
+    if (aus.SperreVorgefunden || aus.SperreWaehrendLesen) {
         // The controller was locked for a transfer into it: what the read found may be part old,
         // part new, so it never takes the place of a file of that name, and the run does not pass.
-        const std::string& datei = Einstellungen.filename;
         const bool vorhanden = platform::Exists(platform::NativeName(datei));
         if (!vorhanden && !KonfigurationsdateiSpeichern(datei, Konfiguration)) {
             JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), datei));
+            return;
+        }
+        if (aus.SperreWaehrendLesen) {
+            // A write began during the read; its lock is left to it.
+            JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB an "
+                                                "Busadresse %d \xFC" "ber Verbindung \"%s\" begonnen! Die gelesene "
+                                                "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig und ersetzt die "
+                                                "Datei \"%s\" nicht."
+                                              : "FEHLER: W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB an "
+                                                "Busadresse %d \xFC" "ber Verbindung \"%s\" begonnen! Die gelesene "
+                                                "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig; sie wurde in \"%s\" "
+                                                "gespeichert."),
+                                 adresse, Verbindungsname(), datei));
             return;
         }
         JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
@@ -124,7 +151,9 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     // A read past a lock that stood for a transfer into the controller may be part old, part new: it
     // is stored only when the user says so.
     if (modus == 2)
-        unvollstaendig_ = ok && !fenster.Ausgang.SperreVorgefunden ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
+        unvollstaendig_ = ok && !fenster.Ausgang.SperreVorgefunden && !fenster.Ausgang.SperreWaehrendLesen
+                              ? Unvollstaendig::Nein
+                              : Unvollstaendig::Gelesen;
     return ok;
 }
 

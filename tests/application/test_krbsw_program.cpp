@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "batch_process.h"
+#include "controller_lock.h"
 #include "krbsim_process.h"
 #include "test_support.h"
 
@@ -416,6 +417,7 @@ public:
                                                     std::to_string(sim_->port()) + "\r\nReadWriteTimeout=300\r\n");
     }
     bool Bereit() const { return sim_->ready(); }
+    uint16_t Port() const { return sim_->port(); }
     std::string Ordner() const { return ordner_; }
     std::string Verbindung() const { return ordner_ + "/SIM.CON"; }
     std::string SimLog() const { return ordner_ + "/sim.log"; }
@@ -425,7 +427,18 @@ public:
         args.insert(args.end(), weitere.begin(), weitere.end());
         Starten(args);
     }
-    void Starten(const std::vector<std::string>& args) { krbsw_ = batch_process::Krbsw(args, ausgabe_, ordner_); }
+    void Starten(const std::vector<std::string>& args) {
+        std::vector<std::string> umgebung{"KRBSW_HOME=" + ordner_};
+        umgebung.insert(umgebung.end(), umgebung_.begin(), umgebung_.end());
+        krbsw_ = std::make_unique<batch_process::Prozess>((krbsw_test::buildBinFolder() / "krbsw").string(), args,
+                                                          ausgabe_, umgebung);
+    }
+    // The runs from now on run as on another machine: their controller locks lie in a folder of
+    // their own, so they take no turns with the runs of this one.
+    void AufAndererMaschine(const fs::path& sperrordner) {
+        fs::create_directories(sperrordner);
+        umgebung_ = {"KRBSW_LOCKS=" + sperrordner.string()};
+    }
     // The run started by another program that then runs the program of the build with the
     // arguments (setsid: the run leads a process group of its own; timeout).
     void StartenDurch(const std::vector<std::string>& vorsatz, const std::vector<std::string>& args) {
@@ -487,6 +500,7 @@ private:
     fs::path ausgabe_;
     std::unique_ptr<krbsw_test::KrbsimProcess> sim_;
     std::unique_ptr<batch_process::Prozess> krbsw_;
+    std::vector<std::string> umgebung_;
     int status_ = -1;
     std::vector<std::string> zeilen_;
 };
@@ -1805,8 +1819,8 @@ std::string GesperrtGelesen(const std::string& datei, bool ersetzt) {
            " Das Lesen hat die Sperre freigegeben.";
 }
 
-// The nightly backup (a batch read with the clock job, as the README's cron example) while another
-// program writes into the controller, or while the lock stands as another writer holds it: the read
+// The nightly backup (a batch read with the clock job, as the README's cron example) while a program
+// on another machine writes into the controller, or while the lock stands as another writer holds it: the read
 // waits, reads, and frees the lock, but never passes what it read for a good configuration: the run
 // fails with -2 and says why, and the last backup stays as it was (without one, the read is stored and
 // named).
@@ -1832,6 +1846,7 @@ TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
                                               : std::vector<std::string>{"--hold-lock", "600000"});
         ASSERT_TRUE(schreiber.Bereit());
         if (f.schreibtGerade) {
+            schreiber.AufAndererMaschine(dir.path() / ("andere" + std::to_string(i)));
             schreiber.Schreiben(grosserPlan);
             // The lock handshake takes a few requests; then the tables go in for many seconds.
             ASSERT_TRUE(batch_process::WartenAuf([&] { return schreiber.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
@@ -1905,6 +1920,252 @@ TEST(Schreibsperre, ALockLeftByAWriteThatLostItsLinkIsFreedAsTheLinesSay) {
     ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
     EXPECT_EQ(l.Zeilen()[3], "1");
     EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
+}
+
+
+// A configuration of as many groups, named after the given word.
+std::string Gruppenplan(int anzahl, const std::string& name) {
+    std::string text = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n[GRUPPENPARAMETER]\r\n";
+    for (int g = 1; g <= anzahl; ++g) text += " " + std::to_string(g) + " ; " + name + " " + std::to_string(g) + " ;\r\n";
+    return text + "\r\n[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n\r\n[WOCHENPROGRAMME]\r\n\r\n[AUSNAMETAGE]\r\n";
+}
+
+// The nightly backup: a batch read with the clock job from the program folder into the folder.
+std::unique_ptr<batch_process::Prozess> Sicherung(const std::string& programmordner, const fs::path& ordner,
+                                                  const fs::path& ausgabe) {
+    return batch_process::Krbsw({"/CONNECTION:NAME=" + programmordner + "/SIM.CON,BUSADR=2,READ", "/SETTIME:NOW",
+                                 "/DEFAULT:DIRECTORY=" + ordner.string(), "/LANGUAGE:GERMAN"},
+                                ausgabe, programmordner);
+}
+
+// The run's connection file with a longer answer limit (a controller that answers slowly).
+void Antwortgrenze(const Stapellauf& l, const std::string& millisekunden) {
+    std::string text = batch_process::Lesen(l.Verbindung());
+    const std::string alt = "ReadWriteTimeout=300";
+    text.replace(text.find(alt), alt.size(), "ReadWriteTimeout=" + millisekunden);
+    krbsw_test::writeFile(l.Verbindung(), text);
+}
+
+// Waits until the simulator of the run has logged the lock step ("requested", "granted").
+bool SperrschrittGeloggt(const Stapellauf& l, const std::string& schritt) {
+    return batch_process::WartenAuf(
+        [&] { return batch_process::Lesen(l.SimLog()).find("= lock " + schritt) != std::string::npos; },
+        std::chrono::seconds(60));
+}
+
+const std::string kSperreGesetzt = "FEHLER: Die Sperre des KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" f\xFC" "r die "
+                                   "\xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB "
+                                   "meldet Busy!\"); ein Lesen der Konfiguration aus dem KRB gibt sie frei.";
+
+// A write from another machine that begins while the nightly backup reads the tables (runs on one
+// machine take turns): the read finds the lock standing after its last table, though it was free at
+// its start. What it read may be part old, part new: the
+// run fails with -2 and says so, the last backup stays as it was, and the read leaves the write's
+// lock alone, so that the write commits and its OK is true.
+TEST(Schreibsperre, AWriteThatBeginsDuringAReadFailsTheReadAndKeepsItsLock) {
+    krbsw_test::TempDir dir;
+    const std::string speicher = dir.file("alt.dump");
+    {
+        Stapellauf l(dir.path(), "vorher", {"--dump", speicher});
+        ASSERT_TRUE(l.Bereit());
+        l.Schreiben(Gruppenplan(300, "Alt"));
+        ASSERT_EQ(l.Ende(), 0) << l.Ausgabe();
+    }
+    // Every answer 30 ms late, and those to writes 40 ms more: the read of 300 groups takes seconds,
+    // the write of 300 groups longer still.
+    Stapellauf schreiber(dir.path(), "schreiber",
+                         {"--load", speicher, "--clients", "2", "--delay", "30", "--write-delay", "40"});
+    ASSERT_TRUE(schreiber.Bereit());
+    const std::string o = OrdnerAmSelbenSimulator(dir.path() / "leser", schreiber);
+    const fs::path sicherungen = dir.path() / "sicherungen";
+    fs::create_directories(sicherungen);
+    const std::string datei = (sicherungen / "KRB-SIM SN123456.CSV").string();
+    const std::string alteSicherung = Gruppenplan(2, "Gestern");
+    krbsw_test::writeFile(datei, alteSicherung);
+    auto leser = Sicherung(o, sicherungen, dir.path() / "leser.out");
+    // The read has found the lock free and is in its groups.
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return schreiber.AnfragenBisher() >= 80; }, std::chrono::seconds(60)))
+        << leser->Ausgabe();
+    schreiber.AufAndererMaschine(dir.path() / "andere");
+    schreiber.Schreiben(Gruppenplan(300, "Neu"));
+    EXPECT_EQ(leser->Ende(), 1) << leser->Ausgabe();
+    const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
+    ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
+    EXPECT_EQ(z[3], "-2");
+    EXPECT_EQ(z[6], "FEHLER: W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB an Busadresse 2 \xFC" "ber "
+                    "Verbindung \"SIM\" begonnen! Die gelesene Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig "
+                    "und ersetzt die Datei \"" + datei + "\" nicht.");
+    EXPECT_EQ(batch_process::Lesen(datei), alteSicherung);
+    EXPECT_EQ(schreiber.Ende(std::chrono::seconds(120)), 0) << schreiber.Ausgabe();
+    ASSERT_GE(schreiber.Zeilen().size(), 7u);
+    EXPECT_EQ(schreiber.Zeilen()[3], "1");
+    EXPECT_EQ(schreiber.Zeilen()[6], kGeschrieben);
+}
+
+// A read that comes while a write from another machine writes finds the lock standing the whole
+// wait: it cannot tell it from a lock left over, reads past it and frees it. The write looks at its lock before its commit:
+// no longer its own, it commits nothing and reports no OK, but that another program freed or took
+// the lock and that the controller may hold a configuration mixed from two writes.
+TEST(Schreibsperre, AWriteWhoseLockWasFreedMeanwhileReportsNoOk) {
+    krbsw_test::TempDir dir;
+    // Answers to writes 60 ms late: the write of 300 groups takes many seconds, the read does not.
+    Stapellauf schreiber(dir.path(), "schreiber", {"--clients", "2", "--write-delay", "60"});
+    ASSERT_TRUE(schreiber.Bereit());
+    schreiber.AufAndererMaschine(dir.path() / "andere");
+    schreiber.Schreiben(Gruppenplan(300, "Neu"));
+    ASSERT_TRUE(SperrschrittGeloggt(schreiber, "granted")) << schreiber.Ausgabe();
+    const std::string o = OrdnerAmSelbenSimulator(dir.path() / "leser", schreiber);
+    const fs::path sicherungen = dir.path() / "sicherungen";
+    fs::create_directories(sicherungen);
+    auto leser = Sicherung(o, sicherungen, dir.path() / "leser.out");
+    EXPECT_EQ(leser->Ende(), 1) << leser->Ausgabe();
+    const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
+    ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
+    EXPECT_EQ(z[3], "-2");
+    EXPECT_EQ(z[6], GesperrtGelesen((sicherungen / "KRB-SIM SN123456.CSV").string(), true));
+    EXPECT_EQ(schreiber.Ende(std::chrono::seconds(120)), 1) << schreiber.Ausgabe();
+    ASSERT_GE(schreiber.Zeilen().size(), 7u);
+    EXPECT_EQ(schreiber.Zeilen()[3], "-2");
+    EXPECT_EQ(schreiber.Zeilen()[6],
+              "FEHLER: Ein anderes Programm hat die Sperre des KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" "
+              "w\xE4" "hrend der Daten\xFC" "bertragung vom PC zum KRB freigegeben oder \xFC" "bernommen! Der KRB "
+              "enth\xE4" "lt m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte Konfiguration; sie muss "
+              "erneut in den KRB geschrieben werden!");
+}
+
+// Whenever a write may have left the lock set without writing its tables, its result says so with
+// the way out: a crash after the lock was granted, a stop while a slow controller answers the lock
+// request, and a request whose answer did not come in time (the controller took it all the same).
+TEST(Schreibsperre, ARunThatMayLeaveTheLockSetSaysSo) {
+    struct Fall {
+        const char* name;
+        std::vector<std::string> simArgs;
+        const char* antwortgrenze;  // of the connection, milliseconds
+        const char* schritt;        // the lock step after which the signal comes
+        int signal;                 // 0: none
+        int exitStatus;
+        const char* code;
+        std::string beginn;  // line 7 up to the lock's line
+        bool sperreSteht;    // the lock stands at the end (a release whose answer came late may have reached it)
+    };
+    const std::string abgebrochen = "FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
+                                    "\"SIM\" wurde durch das Signal SIGTERM abgebrochen!:CRLF:";
+    const Fall faelle[] = {
+        {"crash after the grant", {"--delay", "150"}, "300", "granted", SIGSEGV, 1, "", "", true},
+        {"stop during a slow lock request", {"--write-delay", "1500"}, "3000", "requested", SIGTERM, 1, "-3",
+         abgebrochen, false},
+        {"lock request unanswered in time", {"--write-delay", "1500"}, "300", "", 0, 1, "", "", true},
+    };
+    krbsw_test::TempDir dir;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.name);
+        const std::string speicher = dir.file("speicher" + std::to_string(i) + ".dump");
+        std::vector<std::string> simArgs = f.simArgs;
+        simArgs.insert(simArgs.end(), {"--dump", speicher});
+        Stapellauf l(dir.path(), "lauf" + std::to_string(i), simArgs);
+        ASSERT_TRUE(l.Bereit());
+        Antwortgrenze(l, f.antwortgrenze);
+        l.Schreiben(VieleGruppen());
+        if (f.signal != 0) {
+            ASSERT_TRUE(SperrschrittGeloggt(l, f.schritt)) << l.Ausgabe();
+            ::kill(l.Pid(), f.signal);
+        }
+        EXPECT_EQ(l.Ende(std::chrono::seconds(90)), f.exitStatus) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+        if (*f.code) {
+            EXPECT_EQ(l.Zeilen()[3], f.code);
+        }
+        const std::string& zeile = l.Zeilen()[6];
+        EXPECT_EQ(zeile.rfind(f.beginn, 0), 0u) << zeile;
+        EXPECT_NE(zeile.find(kSperreGesetzt), std::string::npos) << zeile;
+        // No table was written: nothing names an incomplete configuration.
+        EXPECT_EQ(zeile.find("unvollst\xE4" "ndige"), std::string::npos) << zeile;
+        if (f.sperreSteht) {
+            EXPECT_NE(batch_process::Lesen(speicher).find("\nlock 21845\n"), std::string::npos)
+                << batch_process::Lesen(speicher);
+        }
+    }
+}
+
+// A stop while a controller answers writes 700 ms late: the job in flight and the release of the lock
+// fit into the two seconds after the stop, so the controller is free for the next write.
+TEST(Stopsignale, AStopOnASlowLinkStillReleasesTheLock) {
+    krbsw_test::TempDir dir;
+    const std::string speicher = dir.file("speicher.dump");
+    Stapellauf l(dir.path(), "langsam", {"--write-delay", "700", "--dump", speicher});
+    ASSERT_TRUE(l.Bereit());
+    Antwortgrenze(l, "3000");
+    l.Schreiben(VieleGruppen());
+    ASSERT_TRUE(SperrschrittGeloggt(l, "granted")) << l.Ausgabe();
+    // The first table write is on its way (it goes out 200 ms after the grant).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(l.Pid(), SIGTERM);
+    EXPECT_EQ(l.Ende(std::chrono::seconds(30)), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-3");
+    EXPECT_EQ(l.Zeilen()[6], "FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" "
+                             "wurde durch das Signal SIGTERM abgebrochen!:CRLF:" + kUnvollstaendig);
+    EXPECT_NE(batch_process::Lesen(speicher).find("\nlock 0\n"), std::string::npos) << batch_process::Lesen(speicher);
+}
+
+// A read after a write that ended in its tables finds the lock left over and tables that do not read
+// back (here: more exception days than the controller holds): the lock is the cause it names, with
+// -2, and the last backup stays.
+TEST(Schreibsperre, AFailedReadPastALockNamesTheLock) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "leser", {"--hold-lock", "600000", "--poke", "2:13:8:016E"});
+    ASSERT_TRUE(l.Bereit());
+    const fs::path sicherungen = dir.path() / "sicherungen";
+    fs::create_directories(sicherungen);
+    const std::string datei = (sicherungen / "KRB-SIM SN123456.CSV").string();
+    const std::string alteSicherung = Gruppenplan(2, "Gestern");
+    krbsw_test::writeFile(datei, alteSicherung);
+    auto leser = Sicherung(l.Ordner(), sicherungen, dir.path() / "leser.out");
+    EXPECT_EQ(leser->Ende(), 1) << leser->Ausgabe();
+    const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(l.Ordner()) / "krbsw.ERG"));
+    ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
+    EXPECT_EQ(z[3], "-2");
+    EXPECT_EQ(z[6].rfind("FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" war f\xFC" "r eine \xDC" "bertragung "
+                         "in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die "
+                         "Sperre hinterlassen! Die Konfiguration konnte nicht gelesen werden; die Datei \"" + datei +
+                             "\" bleibt, wie sie war. Das Lesen hat die Sperre freigegeben.",
+                         0),
+              0u)
+        << z[6];
+    EXPECT_EQ(batch_process::Lesen(datei), alteSicherung);
+}
+
+// Runs on one machine take turns at one controller (a window and a batch run, two cron jobs at the
+// same minute, two program folders): a write that finds the controller's lock file held by another
+// run (here the test holds it, as a run does) says so on standard error and in its log, naming that
+// run, and asks the controller for nothing until the file is free; then it writes.
+TEST(Schreibsperre, RunsOnOneMachineTakeTurnsAtTheController) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "zweiter", {});
+    ASSERT_TRUE(l.Bereit());
+    const std::string pfad = platform::ControllerLockPath("tcp 127.0.0.1 " + std::to_string(l.Port()));
+    const int sperre = ::open(pfad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    ASSERT_GE(sperre, 0) << pfad;
+    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
+    const std::string id = std::to_string(::getpid()) + "\n";
+    ASSERT_EQ(::pwrite(sperre, id.data(), id.size(), 0), static_cast<ssize_t>(id.size()));
+    l.Schreiben(VieleGruppen());
+    const std::string wartet = "Der KRB \xFC" "ber Verbindung \"SIM\" wird vom Lauf mit der Prozess-ID " +
+                               std::to_string(::getpid()) + " benutzt. Dieser Lauf wartet, bis er frei ist.";
+    ASSERT_TRUE(l.LogZeigt(wartet)) << l.Ausgabe();
+    // A while longer: still nothing asked of the controller's lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(batch_process::Lesen(l.SimLog()).find("= lock requested"), std::string::npos);
+    ::close(sperre);
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "1");
+    EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
+    EXPECT_NE(l.Ausgabe().find("krbsw: Der KRB \xC3\xBC" "ber Verbindung \"SIM\" wird vom Lauf mit der Prozess-ID " +
+                               std::to_string(::getpid()) + " benutzt."),
+              std::string::npos)
+        << l.Ausgabe();
 }
 
 }  // namespace

@@ -1386,10 +1386,15 @@ TEST_F(Fenster, IncompleteReadIsNotStoredWithoutAsking) {
     Beenden();
 }
 
+std::string TextLesen(const std::string& datei) {
+    const std::vector<uint8_t> bytes = krbsw_test::readFile(datei);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // A read while the write lock stands for a transfer into the controller (another writer, or one that
 // was interrupted and left it): the read waits, reads and frees the lock, and the user is told that
-// what it read may be part old, part new, before the configuration is shown; closing does not store
-// it without asking, even with autostore on.
+// what it read may be part old, part new, before the configuration is shown; neither "Speichern" nor
+// closing stores it without asking, even with autostore on, so a good file of that name stays.
 TEST_F(Fenster, AReadPastALockSaysSoAndIsNotStoredWithoutAsking) {
     Simulator({"--hold-lock", "600000"});
     FragenBeantworten();
@@ -1406,6 +1411,15 @@ TEST_F(Fenster, AReadPastALockSaysSoAndIsNotStoredWithoutAsking) {
     EXPECT_EQ(sperre, 0);
     ASSERT_TRUE(Einstellungen.autostore);
     const std::string datei = Einstellungen.filename;
+    const std::string guteSicherung = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n";
+    krbsw_test::writeFile(datei, guteSicherung);
+    boxen.clear();
+    antworten = {MsgDlgKnopf::No};
+    fenster->M_Speichern->trigger();
+    EXPECT_EQ(boxen, std::vector<std::string>{"Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r\n"
+                                              "Trotzdem speichern?"})
+        << ::testing::PrintToString(boxen);
+    EXPECT_EQ(TextLesen(datei), guteSicherung);
     boxen.clear();
     antworten = {MsgDlgKnopf::No};
     fenster->close();
@@ -1413,7 +1427,7 @@ TEST_F(Fenster, AReadPastALockSaysSoAndIsNotStoredWithoutAsking) {
     ASSERT_FALSE(boxen.empty());
     EXPECT_EQ(boxen.back(), "Die Konfiguration wurde nicht vollst\xE4" "ndig aus dem KRB gelesen!\r\n"
                             "Trotzdem vor dem Beenden speichern?");
-    EXPECT_FALSE(std::filesystem::exists(datei));
+    EXPECT_EQ(TextLesen(datei), guteSicherung);
     Beenden();
 }
 

@@ -294,8 +294,10 @@ TEST_F(Uebertragung, ReadEndsByFreeingTheLockAndTakesOverOnlyOnSuccess) {
     EXPECT_EQ(k.Gruppen.anzahl(), 3u);
     EXPECT_EQ(k.Gruppen.nr(3).nr(1).Kanal, 2);
     EXPECT_EQ(k.Wochenprogramme.nr(2).Tagesprogramme[0], 9);
-    // The read writes 104 := 21845 and ends with 100 := 0, never 104 := 0.
-    EXPECT_EQ(Ablauf(218), (A{"100:85", "T", "101:21845", "104:21845", "100:0"}));
+    // The read writes 104 := 21845, looks at the write lock after its last table and, having found it
+    // free at its start, frees only its read lock: 104 := 0, never 100 := 0, which could free the
+    // lock of a write that began meanwhile.
+    EXPECT_EQ(Ablauf(218), (A{"100:85", "T", "101:21845", "104:21845", "104:0"}));
 
     // A read that fails at the exception days: the record stays as it was, the lock is freed.
     Starten("2.18", {"--poke", "2:13:8:016E"});
@@ -307,7 +309,7 @@ TEST_F(Uebertragung, ReadEndsByFreeingTheLockAndTakesOverOnlyOnSuccess) {
     EXPECT_FALSE(KonfigurationLesen(k2));
     EXPECT_EQ(LetzterUebertragungsstatus(), StatusAusnahmetaganzahlZuGross);
     EXPECT_EQ(k2.Kanaele.nr(1).Name.str(), "Alt");
-    EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0"}));
+    EXPECT_EQ(Ablauf(218), (A{"104:21845", "104:0"}));
 
     // A cancel takes nothing over either.
     Starten("2.18");
@@ -319,8 +321,8 @@ TEST_F(Uebertragung, ReadEndsByFreeingTheLockAndTakesOverOnlyOnSuccess) {
 
 // A read first waits for the write lock as a write does. One that stands the whole wait (a transfer
 // into the controller, or one that was interrupted and left it) is read past, and freed at the end
-// as every read ends; the read is marked, since what it found may be part old, part new. A free lock
-// marks nothing.
+// (100 := 0); the read is marked, since what it found may be part old, part new. A free lock marks
+// nothing, and the read frees only its own read lock (104 := 0).
 TEST_F(Uebertragung, AReadWaitsForTheWriteLockAndMarksOneThatStood) {
     for (const bool gehalten : {false, true}) {
         SCOPED_TRACE(gehalten ? "lock held" : "lock free");
@@ -330,7 +332,8 @@ TEST_F(Uebertragung, AReadWaitsForTheWriteLockAndMarksOneThatStood) {
         EXPECT_EQ(LetzterUebertragungsstatus(), 0);
         EXPECT_EQ(LetzterUebertragungsbefund().SperreVorgefunden, gehalten);
         EXPECT_TRUE(LetzterUebertragungsbefund().Uebernommen);
-        EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0"}));
+        EXPECT_EQ(Ablauf(218), (A{"104:21845", gehalten ? "100:0" : "104:0"}));
+        EXPECT_EQ(LetzterUebertragungsbefund().SperreFreigegeben, gehalten);
         uint16_t sperre = 1;
         ASSERT_EQ(SperreLesen(sperre), 0);
         EXPECT_EQ(sperre, 0);

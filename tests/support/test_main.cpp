@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     if (fs::exists(data)) fs::copy(data, g_programFolder, fs::copy_options::recursive, ec);
     setenv("KRBSW_HOME", g_programFolder.string().c_str(), 1);
     setenv("KRBSW_REGISTRY", (g_home->path() / "registry").string().c_str(), 1);
+    // The runs' controller locks lie in a folder of their own, never shared with a real run.
+    fs::create_directories(g_home->path() / "locks");
+    setenv("KRBSW_LOCKS", (g_home->path() / "locks").string().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_home->path() / "config").string().c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The program speaks German on a German machine and English elsewhere; the tests expect the

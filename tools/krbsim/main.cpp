@@ -73,6 +73,7 @@ const char* const kHilfe =
     "  --error E[,N]      answer the first N requests (default 1) with device error E\n"
     "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
     "  --delay MS         send every answer MS milliseconds late\n"
+    "  --write-delay MS   send the answers to write requests MS milliseconds later still\n"
     "  --drop-after N     drop the connection after N answers (a pseudo-terminal then ends)\n"
     "  --drop-at NODE     drop the connection at the first request to bus address NODE, which\n"
     "                     gets no answer (nor does any request after it)\n"
@@ -83,8 +84,8 @@ const char* const kHilfe =
     "  --baud N           pace the line as a serial line of N baud would (10 bits per byte, either\n"
     "                     direction): a request counts as received once its bytes would have\n"
     "                     arrived, and an answer is sent once its bytes would have gone out\n"
-    "  --log FILE         write every request (>), answer (<) and fault (!), and every client\n"
-    "                     that connects (+), to FILE\n"
+    "  --log FILE         write every request (>), answer (<) and fault (!), every client that\n"
+    "                     connects (+), and the controller's lock requested and granted (=), to FILE\n"
     "  --fault-rate P     each request independently meets a random fault with P percent total\n"
     "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
     "                     answer, an answer later than --fault-delay, or a dropped connection\n"
@@ -267,6 +268,8 @@ Einstellungen Lesen(int argc, char** argv) {
             WertUndAnzahl(wert, o, e.fehler.ablehnung, e.fehler.ablehnungAnzahl);
         } else if (opt == "--delay") {
             e.verzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
+        } else if (opt == "--write-delay") {
+            e.fehler.schreibverzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
         } else if (opt == "--drop-after") {
             e.fehler.trennenNach = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--drop-at") {
@@ -430,6 +433,7 @@ int main(int argc, char** argv) {
         // Lines are flushed before any answer goes out, so a peer that has its answer finds the lines
         // of its exchange in the file.
         sim.Protokoll = [log](const std::string& zeile) { std::fprintf(log, "%s\n", zeile.c_str()); };
+        if (e.verhalten) e.verhalten->Protokoll = sim.Protokoll;
     }
 
     struct sigaction sa {};

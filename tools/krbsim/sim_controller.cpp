@@ -332,7 +332,10 @@ void Steuerungsverhalten::Ausfuehren(Bus& bus, uint8_t adresse, uint16_t paramet
             faellig_.push_back({sperreFrei_, adresse, kSperre});
             break;
         }
-        if (auto s = stelle(kSperre); s && Wort(*g, *s) == kAnfordern) WortSetzen(*g, *s, kGesperrt);
+        if (auto s = stelle(kSperre); s && Wort(*g, *s) == kAnfordern) {
+            WortSetzen(*g, *s, kGesperrt);
+            if (Protokoll) Protokoll("= lock granted");
+        }
         break;
     case kSperreFreigeben:
         if (auto s = stelle(kSperre); s && Wort(*g, *s) == kGesperrt) WortSetzen(*g, *s, 0);
@@ -446,7 +449,10 @@ bool Steuerungsverhalten::Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergeb
         Planen(g.adresse, kBereit);
     if (Trifft(a, sperre)) {
         const uint16_t wert = Wort(g, *sperre);
-        if (wert == kAnfordern) Planen(g.adresse, kSperre);
+        if (wert == kAnfordern) {
+            if (Protokoll) Protokoll("= lock requested");
+            Planen(g.adresse, kSperre);
+        }
         if (wert == 0)
             if (const auto lese = stelle(kLesesperre)) WortSetzen(g, *lese, 0);
     }

@@ -10,6 +10,7 @@
 #include <map>
 #include <tuple>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -85,6 +86,10 @@ public:
     };
     std::optional<Stelle> Adresse(Geraeteart art, int id, uint16_t block = 0, uint16_t softwire = 0,
                                   uint16_t element = 0) const;
+
+    // Where the controller's lock steps are logged ("= lock requested", "= lock granted"); may be
+    // empty.
+    std::function<void(const std::string&)> Protokoll;
 
     // The controller's lock (100) and read lock (104) as they stand; nullopt where the descriptions
     // do not place them.

@@ -111,7 +111,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         return;
     }
     std::vector<uint8_t> antwort = Antwort(framing_, a, e);
-    unsigned verzoegerung = 0;
+    unsigned verzoegerung = a.art == Anfrage::Art::Schreiben ? fehler_.schreibverzoegerung : 0;
     if (spaet) {
         verzoegerung = fehler_.zufallsverzoegerung;
         Log("! answer late");

@@ -30,6 +30,7 @@ struct Fehlerbild {
     unsigned trennenNach = 0;     // the connection is dropped after N answers (0 = never)
     int trennenBei = -1;          // ... or at the first request to this bus address, unanswered (-1 = never)
     std::vector<uint8_t> rauschen;  // stray bytes sent before every answer
+    unsigned schreibverzoegerung = 0;  // every write request is answered this many milliseconds late
     // Random faults: each request independently meets one of them with this total rate (percent),
     // reproducibly from the seed; a late answer comes this many milliseconds late.
     double zufallsrate = 0;
