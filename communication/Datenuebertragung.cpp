@@ -163,14 +163,19 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
     bool ergebnis = false;
     bool belegt = false;
+    bool uebertragen = true;
     if (schreiben) {
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
         Warten(DatenuebertragungVorpauseMs);
+        uebertragen = ergebnis;
         if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
     } else {
         ergebnis = KonfigurationLesen(Konfiguration);
     }
-    const TUebertragungsbefund& befund = LetzterUebertragungsbefund();
+    // A write that never began (the controller was not ready) found and left nothing: what an earlier
+    // transfer found is not this one's.
+    static const TUebertragungsbefund kNichtsUebertragen{};
+    const TUebertragungsbefund& befund = uebertragen ? LetzterUebertragungsbefund() : kNichtsUebertragen;
     // What went over stays done, whatever stopped the transfer after it.
     const bool uebernommen = ergebnis && befund.Uebernommen;
     if (schreiben && uebernommen) {

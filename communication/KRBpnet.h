@@ -52,7 +52,8 @@ bool GeraetIdentifizieren(Tkrbinfo& info, uint8_t meldungsmodus);
 // The five background jobs (identification, firmware, station name, device type, program version).
 void GeraeteinfoAuftraegeAnlegen();
 void GeraeteinfoAuftraegeFreigeben();
-// Takes what the finished jobs brought into info and queues every job again; true when station
+// Takes what the finished jobs brought into info and queues every job again, but not while the
+// controller is busy (SteuerungBeschaeftigt: a transfer, a run of accesses); true when station
 // name, firmware, required program version, serial number and device type are all known.
 bool GeraeteinfoAuftraegeAuswerten(Tkrbinfo& info, int& fehlerstatus);
 
@@ -61,6 +62,10 @@ TAuftrag_Pnet* GeraeteinfoAuftrag(int nummer);
 inline constexpr int GeraeteinfoAuftragsanzahl = 5;
 // Takes the finished jobs into info without queueing them (the first half of the evaluation).
 bool GeraeteinfoUebernehmen(Tkrbinfo& info, int& fehlerstatus);
+// Waits, processing window messages, until none of the jobs is listed in the queue any more, so
+// that a transfer beginning now has the line to itself; false on a cancel or when they are still
+// listed after Uebertragungszeiten.InfoauftraegeSekunden.
+bool GeraeteinfoAuftraegeAbwarten();
 
 // ---------------------------------------------------------------------------------------------------
 // Channel monitor.
@@ -88,6 +93,10 @@ struct TUebertragungszeiten {
     uint32_t SperrpauseMs = 100;     // between the polls of the lock
     double BereitSekunden = 12.0;    // the ready wait
     uint32_t BereitpauseMs = 10;     // between the polls of the ready request
+    // The wait at the start for the background identification jobs still queued (each ends with
+    // its answer or its last time-out), and the pause between its looks.
+    double InfoauftraegeSekunden = 10.0;
+    uint32_t InfoauftraegePauseMs = 5;
 };
 extern TUebertragungszeiten Uebertragungszeiten;
 

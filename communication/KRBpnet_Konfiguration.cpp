@@ -114,6 +114,7 @@ void LogfensterZeigenHookSetzen(std::function<void()> hook) { logfensterZeigen =
 
 bool KonfigurationLesen(TKonfiguration& konfiguration) {
     TUebertragungLaeuft laeuft;
+    GeraeteinfoAuftraegeAbwarten();
     befund = {};
     // The tables go into a copy; the record takes it over only when everything was read.
     auto neu = std::make_unique<TKonfiguration>(konfiguration);
@@ -183,6 +184,7 @@ bool SchreibsperreAnfordern(bool& belegt) {
 
 bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     TUebertragungLaeuft laeuft;
+    GeraeteinfoAuftraegeAbwarten();
     const bool alt = FirmwareUnter("1.11");
     int status = 0;
     belegt = false;
