@@ -132,8 +132,33 @@ struct TUebertragungsbefund {
     // The write took the lock and could not free it (no commit and no release answered): the
     // controller refuses writes until a read of its configuration frees the lock.
     bool SperreHinterlassen = false;
+    // A read: the table (its name in the program's language) that gave values the reader of
+    // configuration files rejects, then other values when read again, and no better ones: the read
+    // failed with StatusTabelleGestoert. Empty otherwise.
+    std::string GestoerteTabelle;
 };
 const TUebertragungsbefund& LetzterUebertragungsbefund();
 
 // Shows the log window (installed by the window that owns it); without a hook nothing is shown.
 void LogfensterZeigenHookSetzen(std::function<void()> hook);
+
+// The tables of a configuration, in the order of the transfer.
+enum TKonfigurationstabelle : int {
+    TabelleKanaele,
+    TabelleGruppen,
+    TabelleSchaltvorgaenge,
+    TabelleTagesprogramme,
+    TabelleWochenprogramm,
+    TabelleAusnahmetage,
+};
+// Which tables of a configuration hold values the program's reader of configuration files rejects
+// (the program installs it). A read that finds such values, which a disturbed transfer may have
+// brought as well as the controller holding them, reads those tables, and the tables they refer
+// to, again before the lock is freed: the same values are the controller's and stay (a warning
+// names the table); other values that the reader takes replace them; other values it rejects too
+// fail the read (StatusTabelleGestoert, LetzterUebertragungsbefund().GestoerteTabelle). Without a
+// hook nothing is read again.
+using TTabellenpruefung = std::function<std::vector<int>(const TKonfiguration&)>;
+void TabellenpruefungHookSetzen(TTabellenpruefung hook);
+// The name of a table in the program's language.
+std::string Tabellenname(int tabelle);

@@ -477,6 +477,47 @@ TEST_F(Batch, NoIdentificationRequestBetweenTheRequestsOfATransfer) {
     EXPECT_EQ(hintergrundAnfragen, 0);
 }
 
+// A batch read whose week program names a day program beyond the day programs read: the read reads
+// the week and the day programs again. The same values twice are the controller's: the file is
+// stored, and a warning names the table. Other values, rejected too, are a disturbed transfer: the
+// run fails with -3 and its line names the table, and no file is stored. The simulated controller
+// keeps the week program's seven words at softwire 15, offset 0; it holds no day program.
+TEST_F(Batch, ATableTheReaderRejectsIsReadAgainBeforeItIsStored) {
+    const std::string tabelle = "Die Tabelle \"Wochenprogramm\" ";
+    struct Fall {
+        const char* was;
+        std::vector<std::string> sim;
+        bool gespeichert;
+        std::string zeile;
+    } faelle[] = {
+        {"the controller's values", {"--poke", "2:15:0:0009"}, true,
+         "Warnung! " + tabelle + "wurde zweimal gleich aus dem KRB gelesen: Der KRB enth\xE4"
+         "lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!"},
+        {"a disturbed transfer", {"--poke", "2:15:0:0009", "--poke-after-read", "2:15:0:0008"}, false,
+         "FEHLER: " + tabelle + "wurde vom KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" zweimal verschieden "
+         "gelesen: Die \xDC" "bertragung ist gest\xF6" "rt! Die Konfiguration wurde nicht gespeichert."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        krbsw_test::TempDir ablage;
+        Simulator(f.sim);
+        Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW",
+              "/DEFAULT:DIRECTORY=" + ablage.path().string() + "/"});
+        ASSERT_TRUE(fenster->SchliessenAngefordert());
+        EXPECT_TRUE(ImLog(f.zeile)) << f.zeile;
+        const std::string datei = Einstellungen.filename;
+        EXPECT_EQ(std::filesystem::exists(datei), f.gespeichert) << datei;
+        if (f.gespeichert) {
+            EXPECT_GE(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+        } else {
+            EXPECT_EQ(Ergebnis.Ergebniscode, -3) << Ergebnis.Meldung;
+            EXPECT_EQ(Ergebnis.Meldung.rfind(f.zeile, 0), 0u) << Ergebnis.Meldung;
+        }
+        Beenden();
+        EXPECT_EQ(ProgrammExitStatus(), f.gespeichert ? 0 : 1);
+    }
+}
+
 // The README's batch examples against the simulator started as the README shows it, with its
 // defaults, and the connection file the README gives for it; the README's folders moved into the
 // test's folder, its relative connection name taken in the working folder.
