@@ -29,6 +29,11 @@ inline constexpr int CsvFormatnummer = 1;
 // The format test looks for the format line within this many lines.
 inline constexpr int CsvPruefzeilen = 20;
 
+// The tables of the configuration (TKonfigurationstabelle of the transfer) that hold values the
+// reader would reject, were the configuration written into a file and read back: each table whose
+// section has a rejected line. The window installs it as the transfer's check of a read.
+std::vector<int> AbgelehnteTabellen(const TKonfiguration& konfiguration);
+
 // Writes the record as a CSV configuration file. An empty name writes "DEFAULT.CSV" in the default
 // directory; a name without a folder is taken in the default directory. The softwire number and
 // offset of every parameter channel whose description is loaded are refreshed in the record first.

@@ -4,6 +4,7 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,4 +286,32 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
         Batchwarnung(text);
     }
     return true;
+}
+
+std::vector<int> AbgelehnteTabellen(const TKonfiguration& konfiguration) {
+    static const char* const kAbschnitte[] = {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
+                                              "[TAGESPROGRAMME]",  "[WOCHENPROGRAMME]",  "[AUSNAMETAGE]"};
+    // The text is made of a copy: writing fills in fields of parameter channels.
+    auto kopie = std::make_unique<TKonfiguration>(konfiguration);
+    CsvSchreiber s;
+    CsvText(*kopie, s);
+    // The section of each line, by line number (from 1).
+    std::vector<int> abschnitt{-1};
+    int aktuell = -1;
+    for (std::size_t a = 0; a < s.text.size();) {
+        std::size_t e = s.text.find("\r\n", a);
+        if (e == std::string::npos) e = s.text.size();
+        const std::string zeile = s.text.substr(a, e - a);
+        for (int t = 0; t < 6; ++t)
+            if (zeile.rfind(kAbschnitte[t], 0) == 0) aktuell = t;
+        abschnitt.push_back(aktuell);
+        a = e + 2;
+    }
+    std::vector<int> tabellen;
+    for (const auto& [zeile, meldung] : AbgelehnteZeilen(s.text)) {
+        const int t = zeile > 0 && static_cast<std::size_t>(zeile) < abschnitt.size() ? abschnitt[static_cast<std::size_t>(zeile)] : -1;
+        if (t >= 0 && std::find(tabellen.begin(), tabellen.end(), t) == tabellen.end()) tabellen.push_back(t);
+    }
+    std::sort(tabellen.begin(), tabellen.end());
+    return tabellen;
 }

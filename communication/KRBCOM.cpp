@@ -320,6 +320,7 @@ void UebertragungsfehlerText(int status, bool lesen, std::string& text) {
         grund = "Fehler! Anzahl Gruppen eines Schaltvorgangs \xFC" "berschreitet Grenze!";
         break;
     case StatusZeitUngueltig: grund = "Fehler! Ung\xFC" "ltiges Datum oder ung\xFC" "ltige Uhrzeit!"; break;
+    case StatusTabelleGestoert: grund = "Fehler! Die \xDC" "bertragung ist gest\xF6" "rt!"; break;
     default: break;
     }
     // A failure without a reason of its own on a connection that is gone: the link was lost.

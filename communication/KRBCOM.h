@@ -105,6 +105,9 @@ inline constexpr int StatusGruppenkanalUngueltig = -57;
 inline constexpr int StatusSchaltvorgangGruppenUngueltig = -58;
 // A date or time that the controller's clock cannot hold.
 inline constexpr int StatusZeitUngueltig = -59;
+// A table read twice gave different values, and the second read is no better: the transfer was
+// disturbed.
+inline constexpr int StatusTabelleGestoert = -60;
 
 // Time-outs and pauses (tests may shorten them).
 struct TKRBCOMZeiten {

@@ -204,12 +204,32 @@ bool GeraeteinfoUebernehmen(Tkrbinfo& info, int& fehlerstatus) {
 
 bool GeraeteinfoAuftraegeAuswerten(Tkrbinfo& info, int& fehlerstatus) {
     const bool bekannt = GeraeteinfoUebernehmen(info, fehlerstatus);
+    // A transfer's requests, and a run of accesses that holds the controller, go out with nothing
+    // in between: the jobs are queued again once it has ended.
+    if (SteuerungBeschaeftigt()) return bekannt;
     for (auto& job : infoauftraege) {
         if (!job) continue;
         job->KnotenSetzen(Einstellungen.krbbusadr);
         if (Kommunikation) Kommunikation->AuftragEinreihen(*job);
     }
     return bekannt;
+}
+
+bool GeraeteinfoAuftraegeAbwarten() {
+    const auto ende = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(Uebertragungszeiten.InfoauftraegeSekunden));
+    const auto gelistet = [] {
+        if (!Kommunikation) return false;
+        for (const auto& job : infoauftraege)
+            if (job && Kommunikation->IstEingereiht(*job)) return true;
+        return false;
+    };
+    while (gelistet()) {
+        if (Abbruch || std::chrono::steady_clock::now() > ende) return false;
+        if (!Warten(Uebertragungszeiten.InfoauftraegePauseMs)) return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------

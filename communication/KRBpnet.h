@@ -52,7 +52,8 @@ bool GeraetIdentifizieren(Tkrbinfo& info, uint8_t meldungsmodus);
 // The five background jobs (identification, firmware, station name, device type, program version).
 void GeraeteinfoAuftraegeAnlegen();
 void GeraeteinfoAuftraegeFreigeben();
-// Takes what the finished jobs brought into info and queues every job again; true when station
+// Takes what the finished jobs brought into info and queues every job again, but not while the
+// controller is busy (SteuerungBeschaeftigt: a transfer, a run of accesses); true when station
 // name, firmware, required program version, serial number and device type are all known.
 bool GeraeteinfoAuftraegeAuswerten(Tkrbinfo& info, int& fehlerstatus);
 
@@ -61,6 +62,10 @@ TAuftrag_Pnet* GeraeteinfoAuftrag(int nummer);
 inline constexpr int GeraeteinfoAuftragsanzahl = 5;
 // Takes the finished jobs into info without queueing them (the first half of the evaluation).
 bool GeraeteinfoUebernehmen(Tkrbinfo& info, int& fehlerstatus);
+// Waits, processing window messages, until none of the jobs is listed in the queue any more, so
+// that a transfer beginning now has the line to itself; false on a cancel or when they are still
+// listed after Uebertragungszeiten.InfoauftraegeSekunden.
+bool GeraeteinfoAuftraegeAbwarten();
 
 // ---------------------------------------------------------------------------------------------------
 // Channel monitor.
@@ -88,6 +93,10 @@ struct TUebertragungszeiten {
     uint32_t SperrpauseMs = 100;     // between the polls of the lock
     double BereitSekunden = 12.0;    // the ready wait
     uint32_t BereitpauseMs = 10;     // between the polls of the ready request
+    // The wait at the start for the background identification jobs still queued (each ends with
+    // its answer or its last time-out), and the pause between its looks.
+    double InfoauftraegeSekunden = 10.0;
+    uint32_t InfoauftraegePauseMs = 5;
 };
 extern TUebertragungszeiten Uebertragungszeiten;
 
@@ -134,6 +143,10 @@ struct TUebertragungsbefund {
     // taken by another write): the controller may hold a configuration mixed from two writes.
     // Nothing was committed or freed.
     bool SperreFremd = false;
+    // A read: the table (its name in the program's language) that gave values the reader of
+    // configuration files rejects, then other values when read again, and no better ones: the read
+    // failed with StatusTabelleGestoert. Empty otherwise.
+    std::string GestoerteTabelle;
 };
 // The status of a write that found its lock no longer its own before the commit.
 inline constexpr int StatusSperreFremd = -70;
@@ -141,3 +154,24 @@ const TUebertragungsbefund& LetzterUebertragungsbefund();
 
 // Shows the log window (installed by the window that owns it); without a hook nothing is shown.
 void LogfensterZeigenHookSetzen(std::function<void()> hook);
+
+// The tables of a configuration, in the order of the transfer.
+enum TKonfigurationstabelle : int {
+    TabelleKanaele,
+    TabelleGruppen,
+    TabelleSchaltvorgaenge,
+    TabelleTagesprogramme,
+    TabelleWochenprogramm,
+    TabelleAusnahmetage,
+};
+// Which tables of a configuration hold values the program's reader of configuration files rejects
+// (the program installs it). A read that finds such values, which a disturbed transfer may have
+// brought as well as the controller holding them, reads those tables, and the tables they refer
+// to, again before the lock is freed: the same values are the controller's and stay (a warning
+// names the table); other values that the reader takes replace them; other values it rejects too
+// fail the read (StatusTabelleGestoert, LetzterUebertragungsbefund().GestoerteTabelle). Without a
+// hook nothing is read again.
+using TTabellenpruefung = std::function<std::vector<int>(const TKonfiguration&)>;
+void TabellenpruefungHookSetzen(TTabellenpruefung hook);
+// The name of a table in the program's language.
+std::string Tabellenname(int tabelle);

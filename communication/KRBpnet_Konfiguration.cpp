@@ -1,7 +1,9 @@
 // The whole-configuration transfer: read under the read lock, write under the lock handshake with
 // the commit, the ready wait, and the time-master switch of the KRP slaves after a write.
 
+#include <cstring>
 #include <memory>
+#include <set>
 
 #include "KRBpnet.h"
 #include "Datenuebertragung.h"
@@ -97,6 +99,114 @@ std::string Adressliste(const std::vector<uint8_t>& adressen) {
     return liste;
 }
 
+TTabellenpruefung tabellenpruefung;
+
+// Reads one table of k again; the codec's status.
+int TabelleLesen(int tabelle, TKonfiguration& k) {
+    uint16_t n = 0;
+    int status = 0;
+    switch (tabelle) {
+    case TabelleKanaele:
+        status = KanaeleLesen(k.Kanaele, n);
+        if (status == 0) k.Kanaele.Anzahl = n;
+        break;
+    case TabelleGruppen:
+        status = GruppenLesen(k.Gruppen, n, k.Kanaele);
+        if (status == 0) k.Gruppen.Anzahl = n;
+        break;
+    case TabelleSchaltvorgaenge:
+        status = SchaltvorgaengeLesen(k.Schaltvorgaenge, n);
+        if (status == 0) k.Schaltvorgaenge.Anzahl = n;
+        break;
+    case TabelleTagesprogramme:
+        status = TagesprogrammeLesen(k.Tagesprogramme, n);
+        if (status == 0) k.Tagesprogramme.Anzahl = n;
+        break;
+    case TabelleWochenprogramm:
+        status = WochenprogrammLesen(k.Wochenprogramme.nr(1));
+        break;
+    default:
+        status = AusnahmetageLesen(k.Ausnahmetage, n);
+        if (status == 0) k.Ausnahmetage.Anzahl = n;
+        break;
+    }
+    Nachrichten();
+    return status;
+}
+
+template <class T>
+bool Gleich(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool TabelleGleich(int tabelle, const TKonfiguration& a, const TKonfiguration& b) {
+    switch (tabelle) {
+    case TabelleKanaele: return Gleich(a.Kanaele, b.Kanaele);
+    case TabelleGruppen: return Gleich(a.Gruppen, b.Gruppen);
+    case TabelleSchaltvorgaenge: return Gleich(a.Schaltvorgaenge, b.Schaltvorgaenge);
+    case TabelleTagesprogramme: return Gleich(a.Tagesprogramme, b.Tagesprogramme);
+    case TabelleWochenprogramm: return Gleich(a.Wochenprogramme, b.Wochenprogramme);
+    default: return Gleich(a.Ausnahmetage, b.Ausnahmetage);
+    }
+}
+
+// The table whose entries a table's entries refer to; -1 for the channels.
+int Verweisziel(int tabelle) {
+    switch (tabelle) {
+    case TabelleGruppen: return TabelleKanaele;
+    case TabelleSchaltvorgaenge: return TabelleGruppen;
+    case TabelleTagesprogramme: return TabelleSchaltvorgaenge;
+    case TabelleWochenprogramm:
+    case TabelleAusnahmetage: return TabelleTagesprogramme;
+    default: return -1;
+    }
+}
+
+// After every table was read: the tables the reader rejects are read again (see
+// TabellenpruefungHookSetzen). The status; neu may take tables read again.
+int AbgelehnteTabellenNochmalLesen(TKonfiguration& neu) {
+    if (!tabellenpruefung) return 0;
+    const std::vector<int> abgelehnt = tabellenpruefung(neu);
+    if (abgelehnt.empty()) return 0;
+    std::set<int> nochmal;
+    for (int t : abgelehnt) {
+        nochmal.insert(t);
+        if (Verweisziel(t) >= 0) nochmal.insert(Verweisziel(t));
+    }
+    auto zweit = std::make_unique<TKonfiguration>(neu);
+    for (int t : nochmal) {
+        const int status = TabelleLesen(t, *zweit);
+        if (status != 0 || Abbruch) return status;
+    }
+    std::vector<int> verschieden;
+    for (int t : nochmal)
+        if (!TabelleGleich(t, neu, *zweit)) verschieden.push_back(t);
+    if (verschieden.empty()) {
+        // Read the same twice: the controller holds these values.
+        for (int t : abgelehnt)
+            AddLogLine(Format(tr("Warnung! Die Tabelle \"%s\" wurde zweimal gleich aus dem KRB gelesen: Der KRB enth\xE4"
+                                 "lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!")
+                                  .c_str(),
+                              Tabellenname(t).c_str()));
+        return 0;
+    }
+    if (tabellenpruefung(*zweit).empty()) {
+        for (int t : verschieden)
+            AddLogLine(Format(tr("Die Tabelle \"%s\" wurde beim ersten Lesen gest\xF6" "rt \xFC" "bertragen und "
+                                 "nochmal gelesen.")
+                                  .c_str(),
+                              Tabellenname(t).c_str()));
+        neu = *zweit;
+        return 0;
+    }
+    befund.GestoerteTabelle = Tabellenname(verschieden.front());
+    AddLogLine(Format(tr("Die Tabelle \"%s\" wurde zweimal verschieden aus dem KRB gelesen: Die \xDC" "bertragung ist "
+                         "gest\xF6" "rt!")
+                          .c_str(),
+                      befund.GestoerteTabelle.c_str()));
+    return StatusTabelleGestoert;
+}
+
 void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
     if (adressen.empty()) return;
     // Slaves not reached because the link is gone: the lost link is the cause and comes first.
@@ -115,8 +225,17 @@ const TUebertragungsbefund& LetzterUebertragungsbefund() { return befund; }
 
 void LogfensterZeigenHookSetzen(std::function<void()> hook) { logfensterZeigen = std::move(hook); }
 
+void TabellenpruefungHookSetzen(TTabellenpruefung hook) { tabellenpruefung = std::move(hook); }
+
+std::string Tabellenname(int tabelle) {
+    static const char* const kNamen[] = {"Kan\xE4le", "Gruppen", "Schaltvorg\xE4nge", "Tagesprogramme",
+                                         "Wochenprogramm", "Ausnahmetage"};
+    return tr(kNamen[tabelle >= 0 && tabelle < 6 ? tabelle : 0]);
+}
+
 bool KonfigurationLesen(TKonfiguration& konfiguration) {
     TUebertragungLaeuft laeuft;
+    GeraeteinfoAuftraegeAbwarten();
     befund = {};
     // The tables go into a copy; the record takes it over only when everything was read.
     auto neu = std::make_unique<TKonfiguration>(konfiguration);
@@ -163,6 +282,10 @@ bool KonfigurationLesen(TKonfiguration& konfiguration) {
             Nachrichten();
             vollstaendig = status == 0 && !Abbruch;
         }
+        if (vollstaendig) {
+            status = AbgelehnteTabellenNochmalLesen(*neu);
+            vollstaendig = status == 0 && !Abbruch;
+        }
     }
     // After the last table the lock is looked at once more: one standing now that was not left over
     // at the start belongs to a write that began during the read, and what was read may be mixed.
@@ -200,6 +323,7 @@ bool SchreibsperreAnfordern(bool& belegt) {
 
 bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     TUebertragungLaeuft laeuft;
+    GeraeteinfoAuftraegeAbwarten();
     const bool alt = FirmwareUnter("1.11");
     int status = 0;
     belegt = false;

@@ -170,6 +170,8 @@ void TSeriellesProtokoll::Zuruecksetzen() {
 void TSeriellesProtokoll::ZuruecksetzenOhneWarten() {
     nachzuegler_ = false;
     aufgegeben_ = false;
+    ueberfaellig_ = false;
+    zweifelhaft_ = false;
     PortZuruecksetzen();
 }
 
@@ -185,12 +187,19 @@ void TSeriellesProtokoll::TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) {
             // A job given up without any answer leaves nothing late to wait for.
             nachZeitlimit_ = false;
             auftragBeantwortet_ = false;
+            wiederholt_ = false;
         }
     }
     TKrKom::TakeJob(job, queue);
 }
 
 void TSeriellesProtokoll::AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) {
+    {
+        std::lock_guard lock(rahmenSperre_);
+        ueberfaelligerRahmen_ = gesendeterRahmen_;
+    }
+    ueberfaellig_ = true;
+    wiederholt_ = false;
     nachZeitlimit_ = true;
     if (!aufgegeben) return;
     aufgabeZeitlimit_ = job.Zeitlimit;
@@ -220,13 +229,20 @@ void TSeriellesProtokoll::NachzueglerAbwarten(bool vorDemAuftrag) {
     const int64_t anfang = nachAufgabe ? aufgabeZeit_.load() : Jetzt();
     const int64_t ende =
         anfang + nanoseconds(nachAufgabe ? ruhe * (aufgabeSendungen_ + 1) : ruhe * 2).count();
+    bool ruhig = false;
     for (;;) {
         const int64_t ruhigBis = std::max(anfang, letzteLieferung_.load()) + nanoseconds(ruhe).count();
         const int64_t bis = std::min(ruhigBis, ende);
         const int64_t jetzt = Jetzt();
-        if (jetzt >= bis) break;
+        if (jetzt >= bis) {
+            ruhig = jetzt >= ruhigBis;
+            break;
+        }
         std::this_thread::sleep_for(nanoseconds(bis - jetzt));
     }
+    // The line went quiet after the late answer came and was dropped, or after the late answers of
+    // a given-up job were waited for as long as they are: the next request's answer is its own.
+    if (ruhig && (nachAufgabe || lieferungen_ != vorher)) ueberfaellig_ = false;
     // The late answer came during the wait and was dropped: the repetition's answer is its only one.
     if (vorWiederholung && lieferungen_ != vorher) nachZeitlimit_ = false;
     // After a give-up nothing late is left to wait for.
@@ -254,9 +270,29 @@ void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
         port_->Vctl(kVctlEingabeVerwerfen, 0);
         return;
     }
+    ueberfaellig_ = false;
+    if (zweifelhaft_.exchange(false)) {
+        // The first answer after another request's time-out: it may be that request's late answer.
+        if (!AntwortVerwerfen(*auftrag_)) Beenden(*auftrag_, kAuftragFalscheAntwort);
+        return;
+    }
     if (nachZeitlimit_.exchange(false)) nachzuegler_ = true;
     auftragBeantwortet_ = true;
     Auswerten(*auftrag_, bytes);
+}
+
+bool TSeriellesProtokoll::AntwortVerwerfen(TAuftrag& job) {
+    ++verworfen_;
+    port_->Vctl(kVctlEingabeVerwerfen, 0);
+    if (wiederholt_.exchange(true)) return false;
+    // The worker waits the line out before it hands the job over again (Zuruecksetzen).
+    nachzuegler_ = true;
+    nachZeitlimit_ = false;
+    Aendern([&] {
+        job.Status = kAuftragEingereiht;
+        Bereit = true;
+    });
+    return true;
 }
 
 int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge) {
@@ -267,6 +303,12 @@ int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaen
         Aendern([&] { job.Sendezeit = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeout()); });
         NachzueglerAbwarten(false);
         Aendern([&] { job.Sendezeit = std::chrono::steady_clock::now(); });
+    }
+    {
+        std::lock_guard lock(rahmenSperre_);
+        // After a time-out, an answer to another request cannot be told from the late one.
+        zweifelhaft_ = ueberfaellig_ && rahmen != ueberfaelligerRahmen_;
+        gesendeterRahmen_ = rahmen;
     }
     port_->AntwortLaengeSetzen(antwortLaenge);
     return port_->Senden(rahmen);

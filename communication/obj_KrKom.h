@@ -154,6 +154,9 @@ public:
     }
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
 
+    // Answers dropped because they could be, or were, the late answer to another request.
+    uint32_t VerworfeneAntworten() const { return verworfen_; }
+
 protected:
     // Answers that come after their time-out. The serial frames carry nothing that ties an answer
     // to its request, so a late answer would be taken for whatever request went out after the
@@ -172,7 +175,18 @@ protected:
     // that answers arriving meanwhile are delivered and dropped. Before a further frame of the
     // current job the library's thread waits in Rahmensenden: nothing is delivered meanwhile, and
     // the wait is not counted against the job's time-out.
+    //
+    // No wait can be long enough for every late answer. So after a time-out that no such wait
+    // followed (a job sent again, overtaken by another) the first answer to a request other than
+    // the one that timed out is not taken: it cannot be told from the late answer. It is dropped (and counted), the line is waited out as above, and the job goes out
+    // again from its start; what answers the repetition is its own answer. (A request sent again
+    // unchanged may take the late answer: it is the answer to that very request.) Where a framing's
+    // answer carries the kind or length of its request, its reader checks them besides.
     void NachzueglerAbwarten(bool vorDemAuftrag);
+    // Drops the answer under way to the current job as one that may answer another request and
+    // queues the job again, to go out once the line was waited out; zustand_ is held. False when
+    // the job has had such a repetition since its last time-out: the caller then ends it.
+    bool AntwortVerwerfen(TAuftrag& job);
     // Zuruecksetzen without the wait: the ready flag, and the port's discard of unread input.
     void PortZuruecksetzen();
     // Evaluates a delivery for the current job (not cancelled); zustand_ is held.
@@ -191,6 +205,19 @@ private:
     std::atomic<int64_t> aufgabeZeit_{0};
     std::atomic<uint32_t> aufgabeZeitlimit_{0};
     std::atomic<uint32_t> aufgabeSendungen_{0};
+    // The request of the last time-out, whose late answer may still come (ueberfaellig_), and the
+    // last request sent; both under rahmenSperre_, which is taken with no other lock inside it (the
+    // sweep reports time-outs with the queue's lock held).
+    std::mutex rahmenSperre_;
+    std::vector<uint8_t> gesendeterRahmen_;
+    std::vector<uint8_t> ueberfaelligerRahmen_;
+    std::atomic<bool> ueberfaellig_{false};
+    // The request under way went out while the late answer to another one may come: its first
+    // answer is dropped.
+    std::atomic<bool> zweifelhaft_{false};
+    // The current job has been queued again for an answer that was dropped.
+    std::atomic<bool> wiederholt_{false};
+    std::atomic<uint32_t> verworfen_{0};
 };
 
 class TAuftrag_Pnet;

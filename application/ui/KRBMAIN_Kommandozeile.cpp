@@ -81,6 +81,12 @@ void TForm1::LeseJob() {
                                           "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die Konfiguration "
                                           "konnte nicht gelesen werden; die Datei \"%s\" bleibt, wie sie war."),
                                  adresse, Verbindungsname(), datei));
+        } else if (const std::string& tabelle = LetzterUebertragungsbefund().GestoerteTabelle; !tabelle.empty()) {
+            // Read twice, the table gave other values, and no better ones: nothing is stored.
+            JobFehler(-3, Format(Tx("FEHLER: Die Tabelle \"%s\" wurde vom KRB an Busadresse %d \xFC" "ber Verbindung "
+                                    "\"%s\" zweimal verschieden gelesen: Die \xDC" "bertragung ist gest\xF6" "rt! Die "
+                                    "Konfiguration wurde nicht gespeichert."),
+                                 tabelle, adresse, Verbindungsname()));
         } else {
             JobFehler(-1, Format(Tx("FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
                                     "Verbindung \"%s\" sind Fehler aufgetreten!"),

@@ -17,6 +17,7 @@
 #include "Hilfe.h"
 #include "Hilfedatei.h"
 #include "KRBCOM.h"
+#include "KRBCSV.h"
 #include "KRBMAIN.h"
 #include "Datenuebertragung.h"
 #include "KRBScan.h"
@@ -210,6 +211,8 @@ void TForm1::FormCreate() {
         if (KommandozeileKopplerId != 0 && Kommunikation) Kommunikation->KopplerIdSetzen(KommandozeileKopplerId);
         // 18.
         GeraeteinfoAuftraegeAnlegen();
+        // A read checks its tables with the reader of configuration files.
+        TabellenpruefungHookSetzen(&AbgelehnteTabellen);
         // 19.-21. The last configuration file. A window started while another one holds the same
         // settings store starts empty: the last file is that window's, and stored from here it would
         // go over its work or into this window's controller. A file named on the command line loads.

@@ -423,6 +423,101 @@ TEST_F(Batch, ReadWithAClockJobStoresTheConfigurationAtOnce) {
     Beenden();
 }
 
+// The main window's once-a-second identification jobs go out between a transfer's requests no more:
+// from the read lock taken to the lock freed only the transfer's own requests reach the controller.
+// Every answer comes late, so the read spans ticks of the window's timer, which the transfer lets run
+// between its tables.
+TEST_F(Batch, NoIdentificationRequestBetweenTheRequestsOfATransfer) {
+    krbsw_test::TempDir logs;
+    Simulator({"--log", logs.file("sim.log"), "--delay", "400"});
+    verbindung = sim_connection::WriteConnectionFile(
+        "SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
+                       std::to_string(sim->port()) + "\r\nReadWriteTimeout=3000\r\n");
+    // As the program does: its waits between the steps of a transfer process window messages.
+    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    // The configuration is stored beside the log, not where other tests look for a file of its name.
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW",
+          "/DEFAULT:DIRECTORY=" + logs.path().string() + "/"});
+    platform::SetProcessMessagesHook(nullptr);
+    ASSERT_TRUE(fenster->SchliessenAngefordert());
+    EXPECT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    Beenden();
+    struct Lesen {
+        uint16_t swNr, offset, anzahl;
+    };
+    // The five background jobs: identification, firmware, station name, device type, program version.
+    const Lesen hintergrund[] = {{4, 3, 19}, {1, 2, 2}, {2, 0, 25}, {1, 0, 2}, {17, 18, 6}};
+    const auto wort = [](const std::vector<uint8_t>& f, size_t i) { return static_cast<uint16_t>(f[i] << 8 | f[i + 1]); };
+    bool inDerUebertragung = false, gesperrt = false, freigegeben = false;
+    int hintergrundAnfragen = 0, hintergrundVorher = 0;
+    for (const auto& f : LoggedRequests(logs.file("sim.log"))) {
+        // Header: transaction, service, length; then destination, node, command, softwire, offset.
+        if (f.size() < 13) continue;
+        const bool schreiben = f[8] == 0x11;
+        const std::vector<uint8_t> daten(f.begin() + 13, f.end());
+        if (schreiben && !gesperrt && daten == std::vector<uint8_t>{0x55, 0x55}) {
+            gesperrt = inDerUebertragung = true;
+            continue;
+        }
+        if (schreiben && inDerUebertragung && daten == std::vector<uint8_t>{0, 0}) {
+            inDerUebertragung = false;
+            freigegeben = true;
+            continue;
+        }
+        if (f[8] != 0x12 || f.size() < 15) continue;
+        for (const Lesen& l : hintergrund) {
+            if (wort(f, 9) != l.swNr || wort(f, 11) != l.offset || wort(f, 13) != l.anzahl) continue;
+            if (inDerUebertragung) ++hintergrundAnfragen;
+            else if (!gesperrt) ++hintergrundVorher;
+        }
+    }
+    ASSERT_TRUE(gesperrt && freigegeben);
+    // The window's timer ran before the transfer: it would have run during it too.
+    EXPECT_GT(hintergrundVorher, 0);
+    EXPECT_EQ(hintergrundAnfragen, 0);
+}
+
+// A batch read whose week program names a day program beyond the day programs read: the read reads
+// the week and the day programs again. The same values twice are the controller's: the file is
+// stored, and a warning names the table. Other values, rejected too, are a disturbed transfer: the
+// run fails with -3 and its line names the table, and no file is stored. The simulated controller
+// keeps the week program's seven words at softwire 15, offset 0; it holds no day program.
+TEST_F(Batch, ATableTheReaderRejectsIsReadAgainBeforeItIsStored) {
+    const std::string tabelle = "Die Tabelle \"Wochenprogramm\" ";
+    struct Fall {
+        const char* was;
+        std::vector<std::string> sim;
+        bool gespeichert;
+        std::string zeile;
+    } faelle[] = {
+        {"the controller's values", {"--poke", "2:15:0:0009"}, true,
+         "Warnung! " + tabelle + "wurde zweimal gleich aus dem KRB gelesen: Der KRB enth\xE4"
+         "lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!"},
+        {"a disturbed transfer", {"--poke", "2:15:0:0009", "--poke-after-read", "2:15:0:0008"}, false,
+         "FEHLER: " + tabelle + "wurde vom KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" zweimal verschieden "
+         "gelesen: Die \xDC" "bertragung ist gest\xF6" "rt! Die Konfiguration wurde nicht gespeichert."},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        krbsw_test::TempDir ablage;
+        Simulator(f.sim);
+        Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW",
+              "/DEFAULT:DIRECTORY=" + ablage.path().string() + "/"});
+        ASSERT_TRUE(fenster->SchliessenAngefordert());
+        EXPECT_TRUE(ImLog(f.zeile)) << f.zeile;
+        const std::string datei = Einstellungen.filename;
+        EXPECT_EQ(std::filesystem::exists(datei), f.gespeichert) << datei;
+        if (f.gespeichert) {
+            EXPECT_GE(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+        } else {
+            EXPECT_EQ(Ergebnis.Ergebniscode, -3) << Ergebnis.Meldung;
+            EXPECT_EQ(Ergebnis.Meldung.rfind(f.zeile, 0), 0u) << Ergebnis.Meldung;
+        }
+        Beenden();
+        EXPECT_EQ(ProgrammExitStatus(), f.gespeichert ? 0 : 1);
+    }
+}
+
 // The README's batch examples against the simulator started as the README shows it, with its
 // defaults, and the connection file the README gives for it; the README's folders moved into the
 // test's folder, its relative connection name taken in the working folder.

@@ -8,11 +8,15 @@
 //   - the controller is not left locked while the link still carried requests; a run whose link was
 //     gone while it held the lock reported failure (counted apart);
 //   - every run ends within its bound and the sanitizers report nothing.
-// The short form here runs a fixed list of seeds; KRBSW_SOAK_RUNS=N (scripts/soak) runs the long form
-// and prints the table per framing.
+// A run that ends with code 0 or 1 while the controller's memory (a write) or the stored file (a
+// read) differs from what it should hold is a false success, whatever else it says.
+// The short form here runs a fixed list of seeds and late answers; KRBSW_SOAK_RUNS=N (scripts/soak)
+// runs the long form and prints the table per framing; KRBSW_SOAK_LATE=STEP deals one late answer to
+// every STEP-th request of a transfer, one run each, in every framing, for writes and reads.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +71,7 @@ struct Ergebnis {
     bool falscherErfolg = false;   // reported success, but the controller or the file says otherwise
     bool gesperrt = false;         // the controller's lock or read lock stands at the end
     bool verbindungWeg = false;    // the link was dropped and carried no request after that
+    unsigned anfragen = 0;         // requests the simulator received
     std::string sanitizer;         // what a sanitizer reported
     std::string fehlerarten;       // the simulator's counts of random faults
     std::string beschreibung;      // what went wrong, for the failure message
@@ -154,8 +159,9 @@ public:
     }
     const std::string& Fehler() const { return referenzFehler_; }
 
-    // One batch run against a simulator dealing faults at this rate (percent) from this seed.
-    Ergebnis Lauf(const Framing& f, Art art, double rate, unsigned seed, const std::string& name) {
+    // One batch run against a simulator dealing faults at this rate (percent) from this seed, or,
+    // with spaet (from 1), answering that request of the run late and no other.
+    Ergebnis Lauf(const Framing& f, Art art, double rate, unsigned seed, const std::string& name, unsigned spaet = 0) {
         Ergebnis e;
         const fs::path ordner = dir_.path() / name;
         const std::string programm = batch_process::Programmordner(ordner / "program");
@@ -168,6 +174,9 @@ public:
         if (rate > 0)
             simArgs.insert(simArgs.end(), {"--fault-rate", std::to_string(rate), "--seed", std::to_string(seed),
                                            "--fault-delay", std::to_string(kVerspaetungMs)});
+        if (spaet > 0)
+            simArgs.insert(simArgs.end(), {"--late", "1," + std::to_string(spaet - 1), "--fault-delay",
+                                           std::to_string(kVerspaetungMs)});
         const Referenzlauf* referenz = referenzen_.count(f.name) ? &referenzen_.at(f.name) : nullptr;
         if (art == Art::Lesen && referenz) simArgs.insert(simArgs.end(), {"--load", referenz->datei});
         auto sim = std::make_unique<krbsw_test::KrbsimProcess>(simArgs);
@@ -219,22 +228,27 @@ public:
         e.gesperrt = (d.werte.count("lock") && d.werte.at("lock") != "0") ||
                      (d.werte.count("read-lock") && d.werte.at("read-lock") != "0");
         e.verbindungWeg = d.werte.count("link-lost") && d.werte.at("link-lost") == "1";
+        e.anfragen = d.werte.count("requests") ? static_cast<unsigned>(std::atoi(d.werte.at("requests").c_str())) : 0;
         const std::string gespeichert = Lesen(ablage / (std::string("KRB-SIM SN") + kSeriennummer + ".CSV"));
         const bool okZeile = e.meldung.rfind("OK: ", 0) == 0 || log.find("OK: ") != std::string::npos;
-        if (e.code >= 0 && e.code <= 1 && okZeile && status == 0) {
-            e.erfolg = true;
+        // Code 0 or 1 says the job was done: what it left must be right, whatever else the run says.
+        if (e.code >= 0 && e.code <= 1) {
             if (art == Art::Schreiben && referenz && !referenz->speicher.empty() && d.speicher != referenz->speicher) {
                 e.falscherErfolg = true;
-                e.beschreibung = "reported success, but the controller's memory differs from the configuration";
+                e.beschreibung = "ended with code 0 or 1, but the controller's memory differs from the configuration";
             }
             if (art == Art::Lesen && gespeichert != erwartetCsv_) {
                 e.falscherErfolg = true;
-                e.beschreibung = "reported success, but the stored file differs from the controller's tables";
+                e.beschreibung = "ended with code 0 or 1, but the stored file differs from the controller's tables";
             }
+        }
+        if (e.code >= 0 && e.code <= 1 && okZeile && status == 0) {
+            e.erfolg = true;
         } else {
             e.gemeldet = e.code < 0 && e.meldung.rfind("FEHLER: ", 0) == 0 && status == 1 &&
                          log.find("OK: Daten") == std::string::npos;
-            if (!e.gemeldet) e.beschreibung = "a failure not reported as one (exit status " + std::to_string(status) + ")";
+            if (!e.gemeldet && !e.falscherErfolg)
+                e.beschreibung = "a failure not reported as one (exit status " + std::to_string(status) + ")";
             // The read may have succeeded and the clock job failed: what it stored are the tables.
             if (art == Art::Lesen && !gespeichert.empty() && gespeichert != erwartetCsv_) {
                 e.falscherErfolg = true;
@@ -284,6 +298,17 @@ const Fall kFaelle[] = {
     {3, Art::Schreiben, 19}, {2, Art::Schreiben, 20},
 };
 
+// Late answers in the short form: one request of a full transfer answered late, in each framing, for
+// writes and reads (requests counted from the start of the run).
+struct SpaeterFall {
+    int framing;
+    Art art;
+    unsigned position;
+};
+const SpaeterFall kSpaeteFaelle[] = {
+    {2, Art::Lesen, 400}, {0, Art::Lesen, 700}, {1, Art::Schreiben, 600}, {3, Art::Schreiben, 900},
+};
+
 Soak& Gemeinsam() {
     static Soak s;
     return s;
@@ -310,6 +335,94 @@ std::string FallName(const ::testing::TestParamInfo<Fall>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Short, SoakRun, ::testing::ValuesIn(kFaelle), FallName);
+
+class SoakLate : public ::testing::TestWithParam<SpaeterFall> {};
+
+TEST_P(SoakLate, KeepsTheRulesWithOneLateAnswer) {
+    Soak& s = Gemeinsam();
+    const SpaeterFall f = GetParam();
+    ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "spaet", f.position);
+    SCOPED_TRACE(std::string(kFramings[f.framing].name) + (f.art == Art::Schreiben ? " write" : " read") +
+                 ", request " + std::to_string(f.position) + " late");
+    EXPECT_EQ(Verstoesse(e), "");
+    EXPECT_GE(e.anfragen, f.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Short, SoakLate, ::testing::ValuesIn(kSpaeteFaelle),
+                         [](const ::testing::TestParamInfo<SpaeterFall>& i) {
+                             return std::string(kFramings[i.param.framing].name) +
+                                    (i.param.art == Art::Schreiben ? "Write" : "Read") + "Request" +
+                                    std::to_string(i.param.position);
+                         });
+
+// The long form of the late answers: KRBSW_SOAK_LATE=STEP; for each framing and kind, the requests of
+// a run without faults counted, then one run per position 1, 1 + STEP, ... with that request answered
+// late, KRBSW_SOAK_JOBS at once. Prints the table of runs, successes, failures reported as failures
+// and false successes.
+TEST(SoakLong, LateAnswerAtEveryPosition) {
+    const char* schritt = std::getenv("KRBSW_SOAK_LATE");
+    if (!schritt) GTEST_SKIP() << "runs with KRBSW_SOAK_LATE=STEP (SOAK_LATE=STEP scripts/soak)";
+    const unsigned step = std::max(1, std::atoi(schritt));
+    const unsigned jobs = std::getenv("KRBSW_SOAK_JOBS") ? static_cast<unsigned>(std::atoi(std::getenv("KRBSW_SOAK_JOBS"))) : 2;
+    Soak& s = Gemeinsam();
+    struct Auftrag {
+        const Framing* f;
+        Art art;
+        unsigned position;
+    };
+    std::vector<Auftrag> auftraege;
+    for (const Framing& f : kFramings) {
+        ASSERT_TRUE(s.Referenz(f)) << "the run without faults failed: " << s.Fehler();
+        for (Art art : {Art::Schreiben, Art::Lesen}) {
+            const Ergebnis ohne = s.Lauf(f, art, 0, 0, std::string("zaehlen-") + f.name);
+            ASSERT_TRUE(ohne.erfolg && ohne.anfragen > 0) << f.name << ": " << Verstoesse(ohne);
+            for (unsigned p = 1; p <= ohne.anfragen; p += step) auftraege.push_back({&f, art, p});
+        }
+    }
+    struct Zeile {
+        unsigned laeufe = 0, erfolge = 0, gemeldet = 0, falsch = 0, andere = 0;
+    };
+    std::map<std::string, Zeile> tabelle;
+    std::vector<std::string> verstoesse;
+    std::mutex m;
+    size_t naechster = 0;
+    auto arbeiter = [&] {
+        for (;;) {
+            Auftrag a;
+            size_t nr;
+            {
+                std::lock_guard<std::mutex> l(m);
+                if (naechster >= auftraege.size()) return;
+                nr = naechster++;
+                a = auftraege[nr];
+            }
+            const Ergebnis e = s.Lauf(*a.f, a.art, 0, 0, "spaet" + std::to_string(nr), a.position);
+            const std::string v = Verstoesse(e);
+            const std::string art = a.art == Art::Schreiben ? " write" : " read";
+            std::lock_guard<std::mutex> l(m);
+            Zeile& z = tabelle[std::string(a.f->name) + art];
+            ++z.laeufe;
+            if (e.erfolg && !e.falscherErfolg) ++z.erfolge;
+            if (!e.erfolg && e.gemeldet) ++z.gemeldet;
+            if (e.falscherErfolg) ++z.falsch;
+            if (!v.empty()) {
+                ++z.andere;
+                verstoesse.push_back(std::string(a.f->name) + art + " request " + std::to_string(a.position) + ": " + v);
+            }
+            std::printf("%s%s request %u late: code %d\n", a.f->name, art.c_str(), a.position, e.code);
+            std::fflush(stdout);
+        }
+    };
+    std::vector<std::thread> t;
+    for (unsigned i = 0; i < std::max(1u, jobs); ++i) t.emplace_back(arbeiter);
+    for (auto& x : t) x.join();
+    std::printf("\n| framing and kind | runs | successes | failures reported as failures | false successes | "
+                "runs breaking a rule |\n|---|---|---|---|---|---|\n");
+    for (const auto& [name, z] : tabelle)
+        std::printf("| %s | %u | %u | %u | %u | %u |\n", name.c_str(), z.laeufe, z.erfolge, z.gemeldet, z.falsch, z.andere);
+    for (const auto& v : verstoesse) ADD_FAILURE() << v;
+}
 
 // The long form: KRBSW_SOAK_RUNS runs, seeds 1..N, framings and kinds in turn, KRBSW_SOAK_JOBS at
 // once (default 2); KRBSW_SOAK_RATE overrides the fault rate. Prints the table.

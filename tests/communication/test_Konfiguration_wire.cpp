@@ -417,4 +417,88 @@ TEST_F(Uebertragung, BatchWriteOkLineAndKRPWarning) {
     EXPECT_EQ(logzeilen.front(), ok);
 }
 
+// A read that brings values the file reader rejects (a weekday's day program beyond the day programs
+// read) reads that table and the day programs again before it frees the lock. The controller holds
+// a week naming day program 9 of one; after the first read of the week, the simulator changes it:
+// not at all (the controller's values: they stay, and a warning names the table), to a week the
+// reader takes (a disturbed first read: the second one is taken), or to another week it rejects
+// (a disturbed transfer: the read fails and the record keeps what it held).
+TEST_F(Uebertragung, ATableTheReaderRejectsIsReadAgain) {
+    // The check the program installs: here only the week's references to the day programs.
+    TabellenpruefungHookSetzen([](const TKonfiguration& k) {
+        std::vector<int> t;
+        for (int d = 0; d < 7; ++d)
+            if (k.Wochenprogramme.nr(1).Tagesprogramme[d] > k.Tagesprogramme.anzahl()) t.push_back(TabelleWochenprogramm);
+        return t.empty() ? t : std::vector<int>{TabelleWochenprogramm};
+    });
+    // The weeks as the controller holds them: written one after the other, the rejected one last, so
+    // that the controller's memory holds it. The week's writes are those that differ between them.
+    krbsw_test::TempDir ablage;
+    const std::string dump = ablage.file("sim.dump");
+    Starten("2.18", {"--dump", dump});
+    std::vector<std::vector<SimConnection::Request>> schreiben;
+    for (const uint16_t montag : {1, 8, 9}) {
+        TKonfiguration k{};
+        Beispiel(k);
+        k.Wochenprogramme.nr(1).Tagesprogramme[1] = montag;
+        const size_t vorher = verbindung->Requests().size();
+        bool belegt = false;
+        ASSERT_TRUE(KonfigurationSchreiben(k, belegt));
+        const auto alle = verbindung->Requests();
+        schreiben.emplace_back();
+        for (size_t i = vorher; i < alle.size(); ++i)
+            if (!alle[i].read) schreiben.back().push_back(alle[i]);
+    }
+    ASSERT_EQ(schreiben[0].size(), schreiben[2].size());
+    const auto aenderung = [&](size_t woche) {
+        std::vector<std::string> args;
+        for (size_t i = 0; i < schreiben[2].size(); ++i) {
+            if (schreiben[woche][i].data == schreiben[2][i].data) continue;
+            std::string hex;
+            for (uint8_t b : schreiben[woche][i].data) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+            args.insert(args.end(), {"--poke-after-read", "2:" + std::to_string(schreiben[woche][i].swNr) + ":" +
+                                                              std::to_string(schreiben[woche][i].offset) + ":" + hex});
+        }
+        return args;
+    };
+    ASSERT_FALSE(aenderung(0).empty());
+    verbindung->sim->stop();
+    struct Fall {
+        const char* was;
+        std::vector<std::string> args;
+        bool ergebnis;
+        uint16_t montag;  // the record's Monday afterwards
+        const char* zeile;  // the log line that tells it
+    } faelle[] = {
+        {"the controller's values", {}, true, 9,
+         "Warnung! Die Tabelle \"Wochenprogramm\" wurde zweimal gleich aus dem KRB gelesen: Der KRB enth\xE4"
+         "lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!"},
+        {"a disturbed first read", aenderung(0), true, 1,
+         "Die Tabelle \"Wochenprogramm\" wurde beim ersten Lesen gest\xF6" "rt \xFC" "bertragen und nochmal gelesen."},
+        {"a disturbed transfer", aenderung(1), false, 5,
+         "Die Tabelle \"Wochenprogramm\" wurde zweimal verschieden aus dem KRB gelesen: Die \xDC" "bertragung ist "
+         "gest\xF6" "rt!"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        std::vector<std::string> args{"--load", dump};
+        args.insert(args.end(), f.args.begin(), f.args.end());
+        Starten("2.18", args);
+        logzeilen.clear();
+        TKonfiguration k{};
+        k.Wochenprogramme.nr(1).Tagesprogramme[1] = 5;
+        EXPECT_EQ(KonfigurationLesen(k), f.ergebnis);
+        EXPECT_EQ(LetzterUebertragungsstatus(), f.ergebnis ? 0 : StatusTabelleGestoert);
+        EXPECT_EQ(LetzterUebertragungsbefund().GestoerteTabelle, f.ergebnis ? "" : "Wochenprogramm");
+        EXPECT_EQ(k.Wochenprogramme.nr(1).Tagesprogramme[1], f.montag);
+        EXPECT_NE(std::find(logzeilen.begin(), logzeilen.end(), f.zeile), logzeilen.end())
+            << ::testing::PrintToString(logzeilen);
+        // The lock is freed in every case.
+        uint16_t sperre = 1;
+        ASSERT_EQ(SperreLesen(sperre), 0);
+        EXPECT_EQ(sperre, 0);
+    }
+    TabellenpruefungHookSetzen({});
+}
+
 }  // namespace

@@ -287,6 +287,42 @@ TEST(FramingWire, LateAnswersToAJobGivenUpAreNotTakenForTheNextJob) {
     }
 }
 
+// A job times out and another job goes out before it is sent again (as a transfer's job overtakes
+// the background identification). The first job's late answer comes while the second waits for its
+// own, which is lost. The serial framings' answers do not say which request they answer: the late
+// answer must not pass for the second job's; the second job is sent again and both jobs end with
+// their own bytes. The simulator counts requests: #1 the first job, answered half a time-out after
+// its time-out, #2 the second job, not answered.
+TEST(FramingWire, LateAnswerToAnotherJobIsNotTakenForTheJobSentAfterItsTimeOut) {
+    constexpr uint32_t kAntwortzeit = 300;
+    for (uint8_t typ : kAlleTypen) {
+        SCOPED_TRACE(FramingName(typ));
+        const uint32_t zeitlimit = typ == kGeraetKR232 ? 2 * 20 + kAntwortzeit : kAntwortzeit;
+        Strecke s(typ, {"--poke", "2:40:0:11223344", "--late", "1", "--fault-delay",
+                        std::to_string(zeitlimit + zeitlimit / 2), "--lose", "1,1", "--baud", "115200"});
+        ASSERT_TRUE(s.bereit());
+        s.param.antwortzeit = kAntwortzeit;
+        auto erster = Lesen(2, 40, 0, 2);
+        auto zweiter = Lesen(2, 40, 2, 2);
+        zweiter->PrioritaetSetzen(5);
+        ASSERT_GE(s.queue.AuftragEinreihen(erster.get()), 0);
+        ASSERT_TRUE(Warten([&] { return erster->Status == kAuftragGesendet; }));
+        // Queued while the first is out, ahead of it: it goes out first after the time-out.
+        ASSERT_GE(s.queue.AuftragEinreihen(zweiter.get()), 0);
+        ASSERT_TRUE(Warten([&] {
+            return !erster->IstAktiv() && !zweiter->IstAktiv() && !s.queue.IstEingereiht(erster.get()) &&
+                   !s.queue.IstEingereiht(zweiter.get());
+        }));
+        s.protokoll->ReleaseJob(erster.get());
+        EXPECT_EQ(zweiter->Status, kAuftragFertig);
+        EXPECT_EQ(zweiter->Daten, (Bytes{0x33, 0x44}));
+        EXPECT_EQ(erster->Status, kAuftragFertig);
+        EXPECT_EQ(erster->Daten, (Bytes{0x11, 0x22}));
+        if (auto* seriell = dynamic_cast<TSeriellesProtokoll*>(s.protokoll.get()))
+            EXPECT_GE(seriell->VerworfeneAntworten(), 1u);
+    }
+}
+
 TEST(FramingWire, ZeroByteReadFailsAndLeavesTheProtocolReady) {
     for (uint8_t typ : kAlleTypen) {
         SCOPED_TRACE(FramingName(typ));

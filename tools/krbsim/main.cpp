@@ -57,6 +57,8 @@ const char* const kHilfe =
     "  --krp ADDR         a KRP slave (repeatable)\n"
     "  --krq ADDR         a KRQ slave (repeatable)\n"
     "  --poke ADDR:SWNR:OFFSET:HEX   preset device memory with the hex bytes\n"
+    "  --poke-after-read ADDR:SWNR:OFFSET:HEX   write the hex bytes into device memory once the\n"
+    "                     first read of that byte has been answered (repeatable)\n"
     "  --route ID:NAME    a route of the simulated bus coupler (repeatable)\n"
     "The RS232 adapter reaches the first device given. Requests for an address without a device\n"
     "are answered with device error 1 (see --empty-error; devices answering as plain memory, when\n"
@@ -246,6 +248,15 @@ Einstellungen Lesen(int argc, char** argv) {
             if (t.size() != 4) Abbruch("--poke wants ADDR:SWNR:OFFSET:HEX");
             e.pokes.push_back({static_cast<uint8_t>(Zahl(t[0], o, 255)), static_cast<uint16_t>(Zahl(t[1], o, 65535)),
                                static_cast<uint16_t>(Zahl(t[2], o, 65535)), HexBytes(t[3], o)});
+        } else if (opt == "--poke-after-read") {
+            const auto t = Teile(wert, ':', 4);
+            if (t.size() != 4) Abbruch("--poke-after-read wants ADDR:SWNR:OFFSET:HEX");
+            Fehlerbild::Aenderung n;
+            n.adresse = static_cast<uint8_t>(Zahl(t[0], o, 255));
+            n.swNr = static_cast<uint16_t>(Zahl(t[1], o, 65535));
+            n.offset = static_cast<uint16_t>(Zahl(t[2], o, 65535));
+            n.bytes = HexBytes(t[3], o);
+            e.fehler.nachLesen.push_back(std::move(n));
         } else if (opt == "--route") {
             const auto t = Teile(wert, ':', 2);
             if (t.size() != 2) Abbruch("--route wants ID:NAME");

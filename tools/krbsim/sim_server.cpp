@@ -134,6 +134,18 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         Log("! check corrupted");
     }
     if (!fehler_.rauschen.empty()) antwort.insert(antwort.begin(), fehler_.rauschen.begin(), fehler_.rauschen.end());
+    // A read that reached a place set to change: the memory changes now, after its answer was made.
+    if (a.art == Anfrage::Art::Lesen && !e.belegt && e.fehler == 0) {
+        for (Fehlerbild::Aenderung& n : fehler_.nachLesen) {
+            Geraet* g = a.mitKnoten ? bus_.Suchen(a.knoten) : bus_.Erstes();
+            if (n.erledigt || !g || g->adresse != n.adresse || a.swNr != n.swNr || a.offset > n.offset ||
+                a.offset + a.anzahl <= n.offset)
+                continue;
+            n.erledigt = true;
+            Bus::Schreiben(*g, n.swNr, n.offset, n.bytes);
+            Log("! memory changed after a read");
+        }
+    }
     Log("< " + HexText(antwort));
     ++antworten_;
     aus.push_back({std::move(antwort), false, verzoegerung});

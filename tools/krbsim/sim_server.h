@@ -36,6 +36,15 @@ struct Fehlerbild {
     double zufallsrate = 0;
     uint64_t zufallsstart = 1;
     unsigned zufallsverzoegerung = 2000;
+    // Memory that changes once the first read of its place has been answered: a controller whose
+    // table changes between two reads of it.
+    struct Aenderung {
+        uint8_t adresse = 0;
+        uint16_t swNr = 0, offset = 0;
+        std::vector<uint8_t> bytes;
+        bool erledigt = false;
+    };
+    std::vector<Aenderung> nachLesen;
 };
 
 // The random faults, in the order the draw picks them.
