@@ -460,6 +460,8 @@ public:
                 *B_reset = nullptr, *B_Refresh = nullptr;
     QTimeEdit* DT_KRBZeit = nullptr;
     QDateEdit* DT_KRBdate = nullptr;
+    // Offline: that the controller is not connected and how to connect it.
+    QLabel* L_NichtVerbunden = nullptr;
     QLabel *P_lesen = nullptr, *L_FunkSeriell = nullptr, *P_FunkSeriell = nullptr, *L_FunkEmpfang = nullptr,
            *P_FunkEmpfang = nullptr, *L_FunkSync = nullptr, *P_FunkSync = nullptr, *L_Funksommerzeit = nullptr,
            *P_Funksommerzeit = nullptr;
@@ -714,6 +716,8 @@ private:
     // A command of the clock page that accesses the controller holds the clock read off for its whole
     // run, whatever box, prompt or focus change comes meanwhile: the scope of one such hold.
     int uhrLesenHalte_ = 0;
+    // The clock page's note for an offline controller shown or hidden.
+    void UhrseiteOfflineHinweis();
     // A hold or a typed value keeps the clock read off.
     bool UhrLesenAngehalten() const { return uhrLesenHalte_ > 0 || uhrEingabeOffen_; }
     class TUhrLesenHalt {

@@ -200,14 +200,21 @@ void TForm1::UhrseiteAnlegen() {
     resetLayout->addWidget(B_reset);
     resetLayout->addStretch();
     B_Refresh = knopf(KRB_Uhrzeit, "B_Refresh", "Aktualisieren");
+    L_NichtVerbunden = new QLabel(KRB_Uhrzeit);
+    L_NichtVerbunden->setObjectName("L_NichtVerbunden");
+    L_NichtVerbunden->setWordWrap(true);
+    L_NichtVerbunden->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    L_NichtVerbunden->setMargin(4);
+    L_NichtVerbunden->hide();
 
-    seite->addWidget(busadresse, 0, 0);
-    seite->addWidget(GB_KRBName, 0, 1);
-    seite->addWidget(GB_KRBUhrzeit, 1, 0, 1, 2);
-    seite->addWidget(GB_WinterSommer, 2, 0, 1, 2);
-    seite->addWidget(GB_Reset, 3, 0);
-    seite->addWidget(B_Refresh, 3, 1, Qt::AlignRight | Qt::AlignBottom);
-    seite->setRowStretch(4, 1);
+    seite->addWidget(L_NichtVerbunden, 0, 0, 1, 2);
+    seite->addWidget(busadresse, 1, 0);
+    seite->addWidget(GB_KRBName, 1, 1);
+    seite->addWidget(GB_KRBUhrzeit, 2, 0, 1, 2);
+    seite->addWidget(GB_WinterSommer, 3, 0, 1, 2);
+    seite->addWidget(GB_Reset, 4, 0);
+    seite->addWidget(B_Refresh, 4, 1, Qt::AlignRight | Qt::AlignBottom);
+    seite->setRowStretch(5, 1);
 
     connect(B_writeBusadr, &QPushButton::clicked, this, [this] {
         if (!SteuerungBeschaeftigtMelden()) B_writeBusadrClick();
@@ -263,6 +270,15 @@ void TForm1::UhrseiteAnlegen() {
 void TForm1::DT_KRBZeitEnter() { UhrLesenGesperrt = true; }
 
 void TForm1::GB_KRBUhrzeitExit() { UhrLesenGesperrt = false; }
+
+void TForm1::UhrseiteOfflineHinweis() {
+    // What the page's buttons say offline, as long as the page stays greyed.
+    if (!GeraetOnline)
+        L_NichtVerbunden->setText(ToQString(Tx("Das KRB ist nicht verbunden!\nVerbinden Sie es zuerst mit \"Verbinden\" in der "
+                                               "Werkzeugleiste oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie "
+                                               "dort unter \"Verbindung\".")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    L_NichtVerbunden->setVisible(!GeraetOnline);
+}
 
 void TForm1::UhrFelderZeigen(const QDate& datum, const QTime& zeit) {
     const bool vorher = std::exchange(uhrFelderSchreiben_, true);
@@ -402,6 +418,7 @@ void TForm1::M_KRB7701Click() {
         R_SomWinLetzter->setChecked(true);
     }
     // 7.
+    UhrseiteOfflineHinweis();
     SeiteZeigen(KRB_Uhrzeit);
     SeitenknoepfeLoesen();
     Timer1->start();
@@ -523,6 +540,7 @@ void TForm1::UhrseiteAktualisieren() {
         uhrEingabeOffen_ = false;
         return;
     }
+    UhrseiteOfflineHinweis();
     if (!GeraetOnline) {
         // 6.
         for (QWidget* w : std::initializer_list<QWidget*>{DT_KRBZeit, DT_KRBdate, B_UhrSetzen, B_KRBaufPC_Zeit,

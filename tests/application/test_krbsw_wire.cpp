@@ -1498,12 +1498,24 @@ TEST_F(Uhrseite, OfflineShowsTheDefaults) {
     EXPECT_EQ(fenster->SE_MonatSomwin->Value(), 10);
     EXPECT_TRUE(fenster->R_SomWinLetzter->isChecked());
     EXPECT_TRUE(fenster->P_FunkSeriell->isHidden());
+    // The greyed page says why and how to connect, as the buttons of the pages do offline.
+    const std::string hinweis = "Das KRB ist nicht verbunden!\nVerbinden Sie es zuerst mit \"Verbinden\" in der "
+                                "Werkzeugleiste oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie dort "
+                                "unter \"Verbindung\".";
+    EXPECT_FALSE(fenster->L_NichtVerbunden->isHidden());
+    EXPECT_EQ(FromQString(fenster->L_NichtVerbunden->text()), hinweis);
     fenster->Timer1Timer();
     for (QWidget* w : std::initializer_list<QWidget*>{fenster->DT_KRBZeit, fenster->B_UhrSetzen, fenster->B_KRBName,
                                                        fenster->E_KRBName, fenster->B_reset, fenster->B_Refresh,
                                                        fenster->CB_FunkuhrAktiv, fenster->B_WriteWinSom}) {
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
+    EXPECT_FALSE(fenster->L_NichtVerbunden->isHidden());
+    // Connected again: the note goes.
+    fenster->B_OnlineClick();
+    ASSERT_TRUE(GeraetOnline);
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->L_NichtVerbunden->isHidden());
     Beenden();
 }
 
