@@ -460,6 +460,8 @@ public:
                 *B_reset = nullptr, *B_Refresh = nullptr;
     QTimeEdit* DT_KRBZeit = nullptr;
     QDateEdit* DT_KRBdate = nullptr;
+    // Offline: that the controller is not connected and how to connect it.
+    QLabel* L_NichtVerbunden = nullptr;
     QLabel *P_lesen = nullptr, *L_FunkSeriell = nullptr, *P_FunkSeriell = nullptr, *L_FunkEmpfang = nullptr,
            *P_FunkEmpfang = nullptr, *L_FunkSync = nullptr, *P_FunkSync = nullptr, *L_Funksommerzeit = nullptr,
            *P_Funksommerzeit = nullptr;
@@ -706,16 +708,29 @@ private:
     // The disconnect command has closed the connection and its port is still hanging up: the
     // controller counts as offline, whatever answers of earlier jobs are left.
     bool trennungLaeuft_ = false;
-    // Commands of the controller page that write what its fields hold are running: the refresh tick
-    // leaves the fields alone until they have ended (the access-code prompt takes the focus, which
-    // would switch the clock read on again). The scope of one such command.
-    int uhrseitenBefehle_ = 0;
-    class TUhrseitenBefehl {
+    // The clock page's date and time show a value the user typed or picked that no command has taken
+    // yet: no read of the controller's clock writes into them until a command that takes them has
+    // ended, the page is left or read anew. Only the user's changes count (the program's own writes
+    // into the fields run under uhrFelderSchreiben_).
+    bool uhrEingabeOffen_ = false;
+    bool uhrFelderSchreiben_ = false;
+    // The program shows a date and time in the clock page's fields.
+    void UhrFelderZeigen(const QDate& datum, const QTime& zeit);
+    // The keyboard focus is in the clock page's date or time field (or the date's calendar).
+    bool UhrfeldBearbeitet() const;
+    // A command of the clock page that accesses the controller holds the clock read off for its whole
+    // run, whatever box, prompt or focus change comes meanwhile: the scope of one such hold.
+    int uhrLesenHalte_ = 0;
+    // The clock page's note for an offline controller shown or hidden.
+    void UhrseiteOfflineHinweis();
+    // A hold or a typed value keeps the clock read off.
+    bool UhrLesenAngehalten() const { return uhrLesenHalte_ > 0 || uhrEingabeOffen_; }
+    class TUhrLesenHalt {
     public:
-        explicit TUhrseitenBefehl(TForm1& f) : f_(f) { ++f_.uhrseitenBefehle_; }
-        ~TUhrseitenBefehl() { --f_.uhrseitenBefehle_; }
-        TUhrseitenBefehl(const TUhrseitenBefehl&) = delete;
-        TUhrseitenBefehl& operator=(const TUhrseitenBefehl&) = delete;
+        explicit TUhrLesenHalt(TForm1& f) : f_(f) { ++f_.uhrLesenHalte_; }
+        ~TUhrLesenHalt() { --f_.uhrLesenHalte_; }
+        TUhrLesenHalt(const TUhrLesenHalt&) = delete;
+        TUhrLesenHalt& operator=(const TUhrLesenHalt&) = delete;
 
     private:
         TForm1& f_;

@@ -508,13 +508,15 @@ bool TForm1::NichtVerbundenMelden() {
 void TForm1::B_writeBusadrClick() {
     if (NichtVerbundenMelden()) return;
     // The address the spin edit shows now is the one written.
-    const TUhrseitenBefehl befehl(*this);
+    const TUhrLesenHalt halt(*this);
     const auto neu = static_cast<uint8_t>(SE_MasterNr->Value());
-    UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (GeraetOnline) {
         // A refused access code leaves the clock read stopped until another page is shown.
-        if (!KennzahlPruefen()) return;
+        if (!KennzahlPruefen()) {
+            UhrLesenGesperrt = true;
+            return;
+        }
         if (BusadresseSetzen(neu)) {
             Einstellungen.krbbusadr = neu;
             Geraeteinfo.Busadresse = neu;

@@ -12,6 +12,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "Ereignisprotokoll.h"
 #include "Ereignisbeobachter.h"
@@ -199,14 +200,21 @@ void TForm1::UhrseiteAnlegen() {
     resetLayout->addWidget(B_reset);
     resetLayout->addStretch();
     B_Refresh = knopf(KRB_Uhrzeit, "B_Refresh", "Aktualisieren");
+    L_NichtVerbunden = new QLabel(KRB_Uhrzeit);
+    L_NichtVerbunden->setObjectName("L_NichtVerbunden");
+    L_NichtVerbunden->setWordWrap(true);
+    L_NichtVerbunden->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    L_NichtVerbunden->setMargin(4);
+    L_NichtVerbunden->hide();
 
-    seite->addWidget(busadresse, 0, 0);
-    seite->addWidget(GB_KRBName, 0, 1);
-    seite->addWidget(GB_KRBUhrzeit, 1, 0, 1, 2);
-    seite->addWidget(GB_WinterSommer, 2, 0, 1, 2);
-    seite->addWidget(GB_Reset, 3, 0);
-    seite->addWidget(B_Refresh, 3, 1, Qt::AlignRight | Qt::AlignBottom);
-    seite->setRowStretch(4, 1);
+    seite->addWidget(L_NichtVerbunden, 0, 0, 1, 2);
+    seite->addWidget(busadresse, 1, 0);
+    seite->addWidget(GB_KRBName, 1, 1);
+    seite->addWidget(GB_KRBUhrzeit, 2, 0, 1, 2);
+    seite->addWidget(GB_WinterSommer, 3, 0, 1, 2);
+    seite->addWidget(GB_Reset, 4, 0);
+    seite->addWidget(B_Refresh, 4, 1, Qt::AlignRight | Qt::AlignBottom);
+    seite->setRowStretch(5, 1);
 
     connect(B_writeBusadr, &QPushButton::clicked, this, [this] {
         if (!SteuerungBeschaeftigtMelden()) B_writeBusadrClick();
@@ -239,13 +247,18 @@ void TForm1::UhrseiteAnlegen() {
         CB_FunkuhrAktivClick();
     });
     connect(CB_WinterSommerEIN, &QCheckBox::clicked, this, [this] { CB_WinterSommerEINClick(); });
-    // Editing the pickers stops the clock read; leaving the clock group resumes it.
-    for (QWidget* w : {static_cast<QWidget*>(DT_KRBZeit), static_cast<QWidget*>(DT_KRBdate)}) {
-        auto* beobachter = new TEreignisbeobachter(w, [](QObject*, QEvent* e) {
+    // Editing the pickers stops the clock read; leaving the clock group resumes it, unless the user
+    // changed the date or time: that value stays until a command takes it (or the page is left).
+    for (QDateTimeEdit* feld : {static_cast<QDateTimeEdit*>(DT_KRBZeit), static_cast<QDateTimeEdit*>(DT_KRBdate)}) {
+        auto* beobachter = new TEreignisbeobachter(feld, [](QObject*, QEvent* e) {
             if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) DT_KRBZeitEnter();
         });
-        w->installEventFilter(beobachter);
-        for (QObject* kind : w->children()) kind->installEventFilter(beobachter);
+        feld->installEventFilter(beobachter);
+        for (QObject* kind : feld->children()) kind->installEventFilter(beobachter);
+        connect(feld, &QDateTimeEdit::dateTimeChanged, this, [this, feld] {
+            if (!uhrFelderSchreiben_ && (UhrfeldBearbeitet() || feld->window()->focusWidget() == feld))
+                uhrEingabeOffen_ = true;
+        });
     }
     // (Bound to the group, not the window: the focus also moves while the window is destroyed.)
     connect(qApp, &QApplication::focusChanged, GB_KRBUhrzeit, [gruppe = GB_KRBUhrzeit](QWidget* alt, QWidget* neu) {
@@ -258,6 +271,30 @@ void TForm1::DT_KRBZeitEnter() { UhrLesenGesperrt = true; }
 
 void TForm1::GB_KRBUhrzeitExit() { UhrLesenGesperrt = false; }
 
+void TForm1::UhrseiteOfflineHinweis() {
+    // What the page's buttons say offline, as long as the page stays greyed.
+    if (!GeraetOnline)
+        L_NichtVerbunden->setText(ToQString(Tx("Das KRB ist nicht verbunden!\nVerbinden Sie es zuerst mit \"Verbinden\" in der "
+                                               "Werkzeugleiste oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie "
+                                               "dort unter \"Verbindung\".")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    L_NichtVerbunden->setVisible(!GeraetOnline);
+}
+
+void TForm1::UhrFelderZeigen(const QDate& datum, const QTime& zeit) {
+    const bool vorher = std::exchange(uhrFelderSchreiben_, true);
+    DT_KRBdate->setDate(datum);
+    DT_KRBZeit->setTime(zeit);
+    uhrFelderSchreiben_ = vorher;
+}
+
+bool TForm1::UhrfeldBearbeitet() const {
+    // The calendar of the date is a window of its own whose parent is the date field.
+    for (const QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+        if (w == DT_KRBZeit || w == DT_KRBdate) return true;
+    }
+    return false;
+}
+
 bool TForm1::SteuerungBeschaeftigtMelden() {
     if (!SteuerungBeschaeftigt()) return false;
     Panels[0]->setText(ToQString(Tx("Das KRB ist gerade besch\xE4" "ftigt, bitte versuchen Sie es gleich noch einmal!")));
@@ -269,8 +306,7 @@ void TForm1::UhrseiteStandard() {
     QDate datum;
     QTime zeit;
     DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
-    DT_KRBdate->setDate(datum);
-    DT_KRBZeit->setTime(zeit);
+    UhrFelderZeigen(datum, zeit);
     BusadresseZeigen();
     SE_MonatWinSom->setValue(3);
     R_WinsomLetzter->setChecked(true);
@@ -310,6 +346,8 @@ void TForm1::M_KRB7701Click() {
     // 1.
     if (!OffeneAenderungenAblegen(M_KRB7701)) return;
     Abbruch = false;
+    // The page is read anew: a date or time typed and not taken gives way to the controller's.
+    uhrEingabeOffen_ = false;
     DT_KRBdate->setLocale(QLocale(SpracheNr == 1 ? QLocale::English : QLocale::German));
     bool regelGezeigt = false;
     if (!GeraetOnline) {
@@ -380,6 +418,7 @@ void TForm1::M_KRB7701Click() {
         R_SomWinLetzter->setChecked(true);
     }
     // 7.
+    UhrseiteOfflineHinweis();
     SeiteZeigen(KRB_Uhrzeit);
     SeitenknoepfeLoesen();
     Timer1->start();
@@ -399,50 +438,57 @@ void TForm1::B_UhrSetzenClick(bool pcZeit) {
     // not exist is refused there and nothing is written.
     if (!pcZeit && (!ZeitfeldAbschliessen(DT_KRBZeit) || !ZeitfeldAbschliessen(DT_KRBdate))) return;
     // What the fields show now is what is written: the clock read stays off until the command has
-    // ended, also while the access-code prompt has the focus.
-    const TUhrseitenBefehl befehl(*this);
+    // ended, also while the access-code prompt or a box has the focus.
+    const TUhrLesenHalt halt(*this);
     QDate datum = DT_KRBdate->date();
     QTime zeit = DT_KRBZeit->time();
-    UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (GeraetOnline && KennzahlPruefen()) {
         if (pcZeit) DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
-        DT_KRBdate->setDate(datum);
-        DT_KRBZeit->setTime(zeit);
+        UhrFelderZeigen(datum, zeit);
         DT_KRBdate->repaint();
         DT_KRBZeit->repaint();
+        // The PC's time has taken the place of a typed one.
+        if (pcZeit) uhrEingabeOffen_ = false;
         if (GeraeteUhrSetzen(DatumZeitWert(datum, zeit))) WartenBlockierend(static_cast<uint32_t>(UhrSchreibpauseMs));
     }
+    // The command that takes the typed date and time has ended: the clock is read again.
+    if (!pcZeit) uhrEingabeOffen_ = false;
     UhrLesenGesperrt = false;
 }
 
 void TForm1::B_KRBNameClick() {
     if (NichtVerbundenMelden()) return;
-    const TUhrseitenBefehl befehl(*this);
+    const TUhrLesenHalt halt(*this);
     const std::string name = FromQString(E_KRBName->text());
-    UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (!GeraetOnline) {
         UhrLesenGesperrt = false;
         return;
     }
     // A refused access code leaves the clock read stopped until another page is shown.
-    if (!KennzahlPruefen()) return;
+    if (!KennzahlPruefen()) {
+        UhrLesenGesperrt = true;
+        return;
+    }
     if (StationsnameSetzen(name)) Geraeteinfo.Stationsname = name;
     UhrLesenGesperrt = false;
 }
 
 void TForm1::B_WriteWinSomClick() {
     if (NichtVerbundenMelden()) return;
-    const TUhrseitenBefehl befehl(*this);
+    const TUhrLesenHalt halt(*this);
     const std::array<uint8_t, 5> satz{static_cast<uint8_t>(CB_WinterSommerEIN->isChecked() ? 1 : 0),
                                       static_cast<uint8_t>(SE_MonatWinSom->Value()),
                                       static_cast<uint8_t>(R_WinsomErster->isChecked() ? 1 : 2),
                                       static_cast<uint8_t>(SE_MonatSomwin->Value()),
                                       static_cast<uint8_t>(R_SomWinErster->isChecked() ? 1 : 2)};
-    UhrLesenGesperrt = true;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
-    if (!GeraetOnline) return;
+    // Offline the clock read stays stopped until another page is shown.
+    if (!GeraetOnline) {
+        UhrLesenGesperrt = true;
+        return;
+    }
     if (KennzahlPruefen()) SommerWinterzeitSetzen(satz);
     UhrLesenGesperrt = false;
 }
@@ -465,6 +511,7 @@ void TForm1::CB_FunkuhrAktivClick() {
 
 void TForm1::B_resetClick() {
     if (NichtVerbundenMelden()) return;
+    const TUhrLesenHalt halt(*this);
     UhrLesenGesperrt = true;
     MonitorSchliessen();
     ParamMonitorSchliessen();
@@ -490,8 +537,10 @@ void TForm1::B_resetClick() {
 void TForm1::UhrseiteAktualisieren() {
     if (Seiten->currentWidget() != KRB_Uhrzeit) {
         UhrLesenGesperrt = false;
+        uhrEingabeOffen_ = false;
         return;
     }
+    UhrseiteOfflineHinweis();
     if (!GeraetOnline) {
         // 6.
         for (QWidget* w : std::initializer_list<QWidget*>{DT_KRBZeit, DT_KRBdate, B_UhrSetzen, B_KRBaufPC_Zeit,
@@ -512,18 +561,22 @@ void TForm1::UhrseiteAktualisieren() {
     P_SomWin->setEnabled(CB_WinterSommerEIN->isChecked());
     const bool funkuhr = !FirmwareUnter("0.94a");
     CB_FunkuhrAktiv->setEnabled(funkuhr);
-    // Another access to the controller runs (inside its waits this tick may fire), or a command of
-    // the page writes what the fields hold: next tick.
-    if (UhrLesenGesperrt || uhrseitenBefehle_ > 0 || SteuerungBeschaeftigt()) return;
+    // Another access to the controller runs (inside its waits this tick may fire), a command of the
+    // page holds the read off, or the fields hold what the user typed: next tick.
+    if (UhrLesenGesperrt || UhrLesenAngehalten() || SteuerungBeschaeftigt()) return;
     PanelFaerben(P_lesen, kGruen, "");
     P_lesen->repaint();
     double jetzt = 0;
     if (GeraeteUhrHolen(jetzt)) {
-        QDate datum;
-        QTime zeit;
-        DatumZeitSetzen(jetzt, datum, zeit);
-        DT_KRBZeit->setTime(zeit);
-        DT_KRBdate->setDate(datum);
+        // The user may have begun to edit the fields, or a command begun, while the answer was on
+        // its way: then it is dropped.
+        if (UhrfeldBearbeitet()) UhrLesenGesperrt = true;
+        if (!UhrLesenGesperrt && !UhrLesenAngehalten()) {
+            QDate datum;
+            QTime zeit;
+            DatumZeitSetzen(jetzt, datum, zeit);
+            UhrFelderZeigen(datum, zeit);
+        }
     } else {
         UhrLesenGesperrt = true;
     }

@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
     {
         std::unique_ptr<TForm1> form = ProgrammStarten();
         if (!Abbruch) {
+            // A batch run's windows do not take the keyboard from the window the user works in.
+            form->setAttribute(Qt::WA_ShowWithoutActivating, Kommandozeilenbetrieb);
             form->show();
             form->FormShow();
             app.exec();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QValidator>
@@ -136,6 +138,7 @@ protected:
         switch (ereignis->type()) {
             case QEvent::FocusIn:
                 if (objekt != feld_) break;
+                klickfolge_.reset();
                 // A click gave the field the focus: its press follows, after the program has done
                 // what the focus change asks for, which may show another value (a "bis" date that
                 // follows the "von" date just finished). The click goes to what the field showed.
@@ -155,6 +158,7 @@ protected:
                     });
                 break;
             case QEvent::FocusOut: {
+                if (objekt == feld_) klickfolge_.reset();
                 if (objekt != feld_ || !offen_) break;
                 const Qt::FocusReason grund = static_cast<QFocusEvent*>(ereignis)->reason();
                 if (grund == Qt::ActiveWindowFocusReason || grund == Qt::PopupFocusReason) {
@@ -176,6 +180,8 @@ protected:
             }
             case QEvent::KeyPress:
                 if (objekt != feld_) break;
+                // A key ends a click sequence.
+                klickfolge_.reset();
                 return Taste(*static_cast<QKeyEvent*>(ereignis));
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
@@ -681,6 +687,27 @@ private:
             return true;
         }
         if (maus.type() == QEvent::MouseButtonPress) gesperrt_ = false;
+        const bool linksGedrueckt = (maus.type() == QEvent::MouseButtonPress || maus.type() == QEvent::MouseButtonDblClick) &&
+                                    maus.button() == Qt::LeftButton;
+        // A further press of a click sequence (a double or triple click) whose first press went to
+        // the text the field showed before: it goes to that text too, so that each press selects the
+        // section the user pressed on.
+        if (linksGedrueckt && klickfolge_) {
+            const QStyleHints* hinweise = QGuiApplication::styleHints();
+            const bool folgt = klickfolge_->seit.elapsed() <= hinweise->mouseDoubleClickInterval() &&
+                               (maus.position().toPoint() - klickfolge_->ort).manhattanLength() <= hinweise->startDragDistance();
+            if (folgt) {
+                const int index = AbschnittBei(AbschnitteVon(klickfolge_->wert), StelleIm(klickfolge_->text, maus.position().toPoint()));
+                if (index >= 0) {
+                    klickfolge_->seit.restart();
+                    puffer_.clear();
+                    Markieren(index);
+                    mausGesehen_ = true;
+                    return true;
+                }
+            }
+            klickfolge_.reset();
+        }
         if (maus.type() == QEvent::MouseButtonPress && maus.button() == Qt::LeftButton && textBeimKlick_) {
             const QString vorher = *std::exchange(textBeimKlick_, std::nullopt);
             // The field shows another value than when the user pressed: the section that stood under
@@ -688,6 +715,11 @@ private:
             if (vorher != Zeile()->text()) {
                 const int index = AbschnittBei(AbschnitteVon(wertBeimKlick_), StelleIm(vorher, maus.position().toPoint()));
                 if (index >= 0) {
+                    klickfolge_.emplace();
+                    klickfolge_->text = vorher;
+                    klickfolge_->wert = wertBeimKlick_;
+                    klickfolge_->ort = maus.position().toPoint();
+                    klickfolge_->seit.start();
                     puffer_.clear();
                     Markieren(index);
                     mausGesehen_ = true;
@@ -739,6 +771,15 @@ private:
     // A click gave the field the focus: the text and value it showed then (until its press came).
     std::optional<QString> textBeimKlick_;
     QDateTime wertBeimKlick_;
+    // The click sequence begun by a press that went to the text shown before (textBeimKlick_): that
+    // text and value, where the press came and how long ago the last press of the sequence came.
+    struct TKlickfolge {
+        QString text;
+        QDateTime wert;
+        QPoint ort;
+        QElapsedTimer seit;
+    };
+    std::optional<TKlickfolge> klickfolge_;
     // A press was taken whole by the field: its moves and release too.
     bool mausGesehen_ = false;
     // The refusal of a field just left waits to be told.

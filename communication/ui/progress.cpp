@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -72,8 +73,14 @@ TForm2::TForm2(QWidget* parent) : TfrmBasis(parent) {
     AktionsTimer->setSingleShot(false);
     connect(AktionsTimer, &QTimer::timeout, this, &TForm2::AktionsTimerTimer);
     connect(B_Abbrechen, &QPushButton::clicked, this, &TForm2::B_AbbrechenClick);
-    // The transfer spends most of its time waiting for the controller: the button cancels meanwhile.
-    BlockingWaitCancelControl(B_Abbrechen);
+    // Only a click on the button or Escape in the window cancels: the button is no default button
+    // and takes no focus, so that Enter or a space that reaches the window presses nothing.
+    B_Abbrechen->setAutoDefault(false);
+    B_Abbrechen->setDefault(false);
+    B_Abbrechen->setFocusPolicy(Qt::NoFocus);
+    // The transfer spends most of its time waiting for the controller: the window's cancel (its
+    // button, its Escape) counts meanwhile.
+    BlockingWaitCancelControl(this);
     FormCreate();
     if (g_hinweise) g_hinweise();
 }
@@ -88,6 +95,8 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
+    // A batch run's window does not take the keyboard from the window the user works in.
+    setAttribute(Qt::WA_ShowWithoutActivating, Kommandozeilenbetrieb);
     TfrmBasis::showEvent(event);
     FormShow();
 }
@@ -119,14 +128,16 @@ void TForm2::AktionsTimerTimer() {
     UebertragungBeendet = false;
     B_Abbrechen->setText(tr2("Abbrechen"));
     raise();
-    activateWindow();
+    if (!Kommandozeilenbetrieb) activateWindow();
     PB_Fortschritt->setMinimum(0);
     PB_Fortschritt->setValue(0);
 
     // The table codecs advance the bar by one per entry.
     FortschrittHookSetzen([this] { PB_Fortschritt->setValue(PB_Fortschritt->value() + 1); });
     LogfensterZeigenHookSetzen([] {
-        if (F_LogFile) F_LogFile->show();
+        if (!F_LogFile) return;
+        F_LogFile->setAttribute(Qt::WA_ShowWithoutActivating, Kommandozeilenbetrieb);
+        F_LogFile->show();
     });
     TUebertragungsanzeige anzeige;
     anzeige.Status = [this](const std::string& text, TStatusfarbe f) { StatusSetzen(ToQString(text), Farbe(f)); };
@@ -157,3 +168,13 @@ void TForm2::B_AbbrechenClick() {
 }
 
 void TForm2::FormClose() { AktionsTimer->stop(); }
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // Escape does what the button does: cancel during the transfer, close after it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        B_AbbrechenClick();
+        return;
+    }
+    TfrmBasis::keyPressEvent(event);
+}

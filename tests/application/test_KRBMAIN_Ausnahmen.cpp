@@ -486,7 +486,8 @@ TEST_F(Planseitenfenster, ALeapDayRangeTypedDayFirstIsStoredAsTyped) {
 // The from date typed later than the shown to date, then a click into the to date's day: the click
 // finishes the from date, which the to date follows, so the to date shows another text under the
 // pointer while the click is on its way. The click selects the day that was under the pointer when
-// the user pressed, and the to date typed day first is stored as typed.
+// the user pressed, a double and a triple click too (each of their presses), and the to date typed
+// day first is stored as typed.
 void Planseitenfenster::EinKlickWaehltDenTagUnterDemZeiger() {
     ASSERT_NO_FATAL_FAILURE(AusnahmenImAktivenFenster());
     const struct {
@@ -500,15 +501,19 @@ void Planseitenfenster::EinKlickWaehltDenTagUnterDemZeiger() {
         {QDate(2031, 6, 3), "24122031", "26122031", QDate(2031, 12, 24), QDate(2031, 12, 26)},
     };
     const auto tag = [](const QDate& d) { return Datum(d.year(), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day())); };
+    for (int klicks = 1; klicks <= 3; ++klicks)
     for (const auto& fall : faelle) {
-        SCOPED_TRACE(fall.von + std::string(" ") + fall.bis);
+        SCOPED_TRACE(fall.von + std::string(" ") + fall.bis + ", presses: " + std::to_string(klicks));
         Konfiguration.Ausnahmetage.Anzahl = 0;
         f->AusnahmenAnzeigen(false);
         Felder(tag(fall.bisVorher), tag(fall.bisVorher), 1, "Test");
         f->E_Erlaeuterung->setFocus();
         boxen.texte.clear();
         TagKlickenUndTippen(f->DT_von, fall.von);
-        TagKlickenUndTippen(f->DT_bis, fall.bis);
+        const QLineEdit* zeile = f->DT_bis->findChild<QLineEdit*>();
+        ASSERT_TRUE(zeitfeld_test::KlicksNachZeichen(
+            f->DT_bis, static_cast<int>(zeile->text().indexOf(QLatin1String(", ")) + 3), klicks));
+        QTest::keyClicks(f->DT_bis, fall.bis);
         EXPECT_EQ(f->DT_bis->date(), fall.bisZiel);
         EXPECT_TRUE(boxen.texte.empty()) << boxen.texte.front();
         QTest::mouseClick(f->B_AusnahmeUebernehmen, Qt::LeftButton);

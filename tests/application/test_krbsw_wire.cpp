@@ -20,6 +20,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QMessageBox>
 #include <functional>
 #include <set>
 #include <thread>
@@ -68,6 +72,7 @@
 #include "Form_Logfile.h"
 #include "Konfigurationsdatei.h"
 #include "obj_msgdlg.h"
+#include "obj_msgdlg_ui.h"
 #include "qt_text.h"
 #include "registry.h"
 #include "message_hook.h"
@@ -1602,12 +1607,24 @@ TEST_F(Uhrseite, OfflineShowsTheDefaults) {
     EXPECT_EQ(fenster->SE_MonatSomwin->Value(), 10);
     EXPECT_TRUE(fenster->R_SomWinLetzter->isChecked());
     EXPECT_TRUE(fenster->P_FunkSeriell->isHidden());
+    // The greyed page says why and how to connect, as the buttons of the pages do offline.
+    const std::string hinweis = "Das KRB ist nicht verbunden!\nVerbinden Sie es zuerst mit \"Verbinden\" in der "
+                                "Werkzeugleiste oder im Men\xFC \"Einstellungen\"; die Verbindung w\xE4hlen Sie dort "
+                                "unter \"Verbindung\".";
+    EXPECT_FALSE(fenster->L_NichtVerbunden->isHidden());
+    EXPECT_EQ(FromQString(fenster->L_NichtVerbunden->text()), hinweis);
     fenster->Timer1Timer();
     for (QWidget* w : std::initializer_list<QWidget*>{fenster->DT_KRBZeit, fenster->B_UhrSetzen, fenster->B_KRBName,
                                                        fenster->E_KRBName, fenster->B_reset, fenster->B_Refresh,
                                                        fenster->CB_FunkuhrAktiv, fenster->B_WriteWinSom}) {
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
+    EXPECT_FALSE(fenster->L_NichtVerbunden->isHidden());
+    // Connected again: the note goes.
+    fenster->B_OnlineClick();
+    ASSERT_TRUE(GeraetOnline);
+    fenster->Timer1Timer();
+    EXPECT_TRUE(fenster->L_NichtVerbunden->isHidden());
     Beenden();
 }
 
@@ -1794,6 +1811,180 @@ TEST_F(Uhrseite, ThePromptHeldOpenKeepsTheTypedDateAndTime) {
     ASSERT_TRUE(GeraeteUhrHolen(sim));
     const double getippt = QDate(1899, 12, 30).daysTo(QDate(2028, 2, 29)) + (23 * 3600 + 59 * 60 + 30) / 86400.0;
     EXPECT_NEAR(Sekunden(sim), Sekunden(getippt), 2.0);
+    Beenden();
+}
+
+// The clock page's time typed, then something takes the focus from the clock group for two ticks of
+// the page at least, the program's timer running: a box of the page itself (a date that does not
+// exist, refused when the command asks for it; a refused paste) or the date's calendar popup. No
+// tick writes into the fields meanwhile: "KRB-Zeit nach Eingabe setzen" sets the controller to
+// exactly the date and time typed (or picked).
+TEST_F(Uhrseite, TheTypedTimeOutlivesTheBoxesAndTheCalendarOfThePage) {
+    // The waits for the controller let the window run, as in the program.
+    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    Oeffnen({});
+    fenster->show();
+    fenster->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
+    fenster->M_KRB7701Click();
+    ASSERT_TRUE(fenster->Timer1->isActive());
+    int ticks = 0;
+    const QMetaObject::Connection tick =
+        QObject::connect(fenster->Timer1, &QTimer::timeout, fenster.get(), [&] { ++ticks; });
+    // The page's boxes as real windows, each answered by its default button once two ticks have come
+    // while it was open.
+    std::vector<std::string> texte;
+    TobjMsgDlg::AntwortgeberSetzen({});
+    MsgDlgFensterInstallieren();
+    std::optional<int> ticksBeimOeffnen;
+    QTimer antwort;
+    QObject::connect(&antwort, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        if (!ticksBeimOeffnen) {
+            ticksBeimOeffnen = ticks;
+            texte.push_back(FromQString(box->text()));
+        }
+        if (ticks < *ticksBeimOeffnen + 2) return;
+        ticksBeimOeffnen.reset();
+        if (QAbstractButton* knopf = box->defaultButton()) knopf->click();
+        else box->accept();
+    });
+    antwort.start(20);
+    const auto gezeigt = [&](const char* teil) {
+        return std::any_of(texte.begin(), texte.end(), [&](const std::string& t) { return t.find(teil) != std::string::npos; });
+    };
+    const auto warten = [](const std::function<bool()>& bis) {
+        return WaitFor([&] {
+            QCoreApplication::processEvents();
+            return bis();
+        });
+    };
+    const auto datumTippen = [&](const char* ziffern) {
+        QDateEdit* d = fenster->DT_KRBdate;
+        klicken(d, static_cast<int>(d->findChild<QLineEdit*>()->text().indexOf(QLatin1String(", ")) + 3));
+        QTest::keyClicks(d, ziffern);
+    };
+    const struct {
+        const char* was;
+        std::function<void()> stoeren;
+        const char* datum;  // typed after, if any
+        QDate ziel;
+    } faelle[] = {
+        {"a date that does not exist, refused by the command",
+         [&] {
+             datumTippen("29022027");
+             QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
+             ASSERT_TRUE(warten([&] { return gezeigt("Den 29.02.2027 gibt es nicht!") && !QApplication::activeModalWidget(); }));
+         },
+         "28022027", QDate(2027, 2, 28)},
+        {"a refused paste into the time",
+         [&] {
+             // The typed time finished first: the field is left and entered again.
+             datumTippen("");
+             klicken(fenster->DT_KRBZeit, 1);
+             QApplication::clipboard()->setText("25:00");
+             QTest::keyClick(fenster->DT_KRBZeit, Qt::Key_V, Qt::ControlModifier);
+             ASSERT_TRUE(warten([&] { return gezeigt("Es bleibt bei 06:54:32") && !QApplication::activeModalWidget(); }));
+         },
+         "24122030", QDate(2030, 12, 24)},
+        {"the date's calendar",
+         [&] {
+             QDateEdit* d = fenster->DT_KRBdate;
+             QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(d->width() - 4, d->height() / 2));
+             auto* kalender = d->findChild<QCalendarWidget*>();
+             ASSERT_TRUE(kalender != nullptr && kalender->isVisible());
+             const int bis = ticks + 2;
+             ASSERT_TRUE(warten([&] { return ticks >= bis; }));
+             ASSERT_TRUE(kalender->isVisible());
+             kalender->setSelectedDate(QDate(2030, 12, 24));
+             QWidget* tabelle = QApplication::focusWidget();
+             ASSERT_TRUE(tabelle != nullptr && kalender->isAncestorOf(tabelle));
+             QTest::keyClick(tabelle, Qt::Key_Return);
+             ASSERT_FALSE(kalender->isVisible());
+         },
+         nullptr, QDate(2030, 12, 24)},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        texte.clear();
+        fenster->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
+        fenster->DT_KRBdate->setDate(QDate(2026, 6, 3));
+        klicken(fenster->DT_KRBZeit, 1);
+        QTest::keyClicks(fenster->DT_KRBZeit, "065432");
+        ASSERT_EQ(fenster->DT_KRBZeit->time(), QTime(6, 54, 32));
+        const int vorher = ticks;
+        fall.stoeren();
+        EXPECT_GE(ticks, vorher + 2);
+        if (fall.datum) datumTippen(fall.datum);
+        ASSERT_EQ(fenster->DT_KRBdate->date(), fall.ziel);
+        EXPECT_EQ(fenster->DT_KRBZeit->time(), QTime(6, 54, 32));
+        kennzahlen = {"3456"};
+        QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
+        double sim = 0;
+        ASSERT_TRUE(GeraeteUhrHolen(sim));
+        const double getippt = QDate(1899, 12, 30).daysTo(fall.ziel) + (6 * 3600 + 54 * 60 + 32) / 86400.0;
+        EXPECT_NEAR(Sekunden(sim), Sekunden(getippt), 2.0);
+    }
+    QObject::disconnect(tick);
+    antwort.stop();
+    TobjMsgDlg::AnzeigeSetzen({});
+    FragenBeantworten();
+    platform::SetProcessMessagesHook(nullptr);
+    Beenden();
+}
+
+// With the controller's answers 250 ms late, the time is typed while a read of the page's tick is on
+// its way: the answer is dropped, not written over what was typed, and the set writes exactly the
+// typed date and time, try after try.
+TEST_F(Uhrseite, AReadOnItsWayWhenTheTypingBeganIsDropped) {
+    // The waits for the controller let the window run, as in the program.
+    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
+    Oeffnen({"--delay", "250", "--log", logs.file("sim.log")});
+    fenster->show();
+    fenster->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
+    fenster->M_KRB7701Click();
+    ASSERT_TRUE(fenster->Timer1->isActive());
+    constexpr int kVersuche = 20;
+    for (int versuch = 0; versuch < kVersuche; ++versuch) {
+        SCOPED_TRACE(versuch);
+        // Leaves the fields: the tick reads the clock again.
+        fenster->B_Refresh->setFocus();
+        const QTime zeit(6, versuch, 30);
+        const QDate datum(2031, 1 + versuch % 12, 1 + versuch);
+        bool getippt = false;
+        // Typed as soon as the controller has the tick's request for its clock (inside that read's
+        // wait for the answer, which comes 250 ms late).
+        const std::size_t lesungen = Uhrlesungen();
+        QTimer tippen;
+        QObject::connect(&tippen, &QTimer::timeout, [&] {
+            if (getippt || fenster->P_lesen->palette().color(QPalette::Window) != QColor(0, 255, 0)) return;
+            if (Uhrlesungen() == lesungen) return;
+            getippt = true;
+            tippen.stop();
+            klicken(fenster->DT_KRBZeit, 1);
+            QTest::keyClicks(fenster->DT_KRBZeit, FromQString(zeit.toString("HHmmss")).c_str());
+            QDateEdit* d = fenster->DT_KRBdate;
+            klicken(d, static_cast<int>(d->findChild<QLineEdit*>()->text().indexOf(QLatin1String(", ")) + 3));
+            QTest::keyClicks(d, FromQString(datum.toString("ddMMyyyy")).c_str());
+        });
+        tippen.start(5);
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents();
+            return getippt && !SteuerungBeschaeftigt();
+        }));
+        EXPECT_EQ(fenster->DT_KRBZeit->time(), zeit);
+        EXPECT_EQ(fenster->DT_KRBdate->date(), datum);
+        kennzahlen = {"3456"};
+        QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
+        double sim = 0;
+        ASSERT_TRUE(GeraeteUhrHolen(sim));
+        const double wert = QDate(1899, 12, 30).daysTo(datum) + zeit.msecsSinceStartOfDay() / 86400000.0;
+        EXPECT_NEAR(Sekunden(sim), Sekunden(wert), 2.0);
+    }
+    platform::SetProcessMessagesHook(nullptr);
     Beenden();
 }
 

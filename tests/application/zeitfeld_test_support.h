@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPoint>
 #include <QTest>
+#include <QWindow>
 #include <optional>
 
 namespace zeitfeld_test {
@@ -27,6 +28,25 @@ inline bool KlickNachZeichen(QDateTimeEdit* feld, int zeichen) {
     const std::optional<QPoint> ort = OrtNachZeichen(feld, zeichen);
     if (!ort) return false;
     QTest::mouseClick(feld->findChild<QLineEdit*>(), Qt::LeftButton, {}, *ort);
+    return true;
+}
+
+// A click sequence there as the desktop delivers it: that many presses in quick succession, the second
+// arriving as a double click (the third as a press again); false when there is no such place.
+inline bool KlicksNachZeichen(QDateTimeEdit* feld, int zeichen, int presses) {
+    const std::optional<QPoint> ort = OrtNachZeichen(feld, zeichen);
+    if (!ort) return false;
+    QLineEdit* zeile = feld->findChild<QLineEdit*>();
+    QWindow* fenster = zeile->window()->windowHandle();
+    if (fenster == nullptr) return false;
+    const QPoint imFenster = fenster->mapFromGlobal(zeile->mapToGlobal(*ort));
+    if (presses >= 2) QTest::mouseDClick(fenster, Qt::LeftButton, {}, imFenster);
+    else QTest::mouseClick(fenster, Qt::LeftButton, {}, imFenster);
+    if (presses >= 3) {
+        // The press that follows a double click at once: the events' times say it came at once.
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        QTest::mouseClick(fenster, Qt::LeftButton, {}, imFenster);
+    }
     return true;
 }
 
