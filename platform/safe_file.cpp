@@ -457,17 +457,20 @@ int NameToWrite(const std::string& given, std::string& resolved) {
     return 0;
 }
 
-int OpenToCreate(const std::string& given, int flags, mode_t mode, int& fd) {
+namespace {
+
+// Opens the name in its folder, reached as every step on a file is, with no link followed; kindError
+// tells why the file found there may not be used (0: it may). The descriptor blocks unless the flags
+// ask otherwise.
+int openInFolder(const std::string& given, int flags, mode_t mode, int (*kindError)(const struct stat&), int& fd) {
     fd = -1;
     Place place;
     if (const int err = placeOf(given, place)) return err;
-    const int opened = ::openat(place.folder.get(), place.name.c_str(),
-                                flags | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+    const int opened =
+        ::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
     if (opened < 0) return errno;
     struct stat st {};
-    int err = ::fstat(opened, &st) != 0 ? errno : 0;
-    // Nothing but a regular file: a device or a FIFO under the name is no file of ours.
-    if (!err && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    int err = ::fstat(opened, &st) != 0 ? errno : kindError(st);
     if (!err && (flags & O_NONBLOCK) == 0) {
         if (const int f = ::fcntl(opened, F_GETFL); f >= 0) ::fcntl(opened, F_SETFL, f & ~O_NONBLOCK);
     }
@@ -479,27 +482,23 @@ int OpenToCreate(const std::string& given, int flags, mode_t mode, int& fd) {
     return 0;
 }
 
+}  // namespace
+
+int OpenToCreate(const std::string& given, int flags, mode_t mode, int& fd) {
+    // Nothing but a regular file: a device or a FIFO under the name is no file of ours.
+    return openInFolder(given, flags | O_CREAT, mode,
+                        [](const struct stat& st) { return S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL; },
+                        fd);
+}
+
 int OpenToRead(const std::string& given, int& fd) {
-    fd = -1;
-    Place place;
-    if (const int err = placeOf(given, place)) return err;
-    const int opened = ::openat(place.folder.get(), place.name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0) return errno;
-    struct stat st {};
-    int err = ::fstat(opened, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     // Nothing but a regular file: a FIFO nobody writes would hold the read for ever, a device give
     // no end.
-    if (!err && !S_ISREG(st.st_mode)) err = kNotRegularFile;
-    if (!err) {
-        if (const int f = ::fcntl(opened, F_GETFL); f >= 0) ::fcntl(opened, F_SETFL, f & ~O_NONBLOCK);
-    }
-    if (err) {
-        ::close(opened);
-        return err;
-    }
-    fd = opened;
-    return 0;
+    return openInFolder(given, O_RDONLY, 0,
+                        [](const struct stat& st) {
+                            return S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
+                        },
+                        fd);
 }
 
 int WriteKept(int fd, const void* data, std::size_t size) {
