@@ -1634,18 +1634,18 @@ TEST(Stopsignale, WritesStoppedThroughTimeoutAtManyMomentsEachTellTheStop) {
     };
     const unsigned laeufe = zahl("KRBSW_STOP_RUNS", 4);
     std::mt19937 zufall(zahl("KRBSW_STOP_SEED", 20261214));
-    // The write of the forty groups takes more than a hundred requests: the last moment leaves more
-    // than forty of them (80 ms each) between the stop and the write's end.
-    const std::size_t momente[] = {0, 5, 25, 60};
+    // The write of the forty groups takes about sixty requests, its commit among the last of them: the
+    // last moment leaves more than twenty-five (150 ms each) between the stop and the commit.
+    const std::size_t momente[] = {0, 5, 15, 30};
     krbsw_test::TempDir dir;
     // At most four at once, each against its own simulator.
     for (unsigned anfang = 0; anfang < laeufe; anfang += 4) {
         std::vector<std::unique_ptr<Stapellauf>> gruppe;
         std::vector<std::size_t> nach;
         for (unsigned i = anfang; i < std::min(laeufe, anfang + 4); ++i) {
-            nach.push_back(laeufe <= 4 ? momente[i] : std::uniform_int_distribution<std::size_t>(0, 60)(zufall));
+            nach.push_back(laeufe <= 4 ? momente[i] : std::uniform_int_distribution<std::size_t>(0, 30)(zufall));
             gruppe.push_back(std::make_unique<Stapellauf>(dir.path(), "lauf" + std::to_string(i),
-                                                          std::vector<std::string>{"--delay", "80"}));
+                                                          std::vector<std::string>{"--delay", "150"}));
             Stapellauf& l = *gruppe.back();
             ASSERT_TRUE(l.Bereit());
             krbsw_test::writeFile(l.Ordner() + "/krbsw.ERG", kAlterErfolg);
