@@ -1565,6 +1565,14 @@ protected:
         return static_cast<double>(QDate(1899, 12, 30).daysTo(d)) + t.msecsSinceStartOfDay() / 86400000.0;
     }
     static double Sekunden(double tage) { return tage * 86400.0; }
+    // The window shown and active, on the clock page, with the page's one-second tick running.
+    void SeiteMitTaktZeigen() {
+        fenster->show();
+        fenster->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
+        fenster->M_KRB7701Click();
+        ASSERT_TRUE(fenster->Timer1->isActive());
+    }
     // A click into the field's text just after character zeichen.
     static void klicken(QDateTimeEdit* feld, int zeichen) {
         if (!zeitfeld_test::KlickNachZeichen(feld, zeichen)) ADD_FAILURE() << "no place for character " << zeichen;
@@ -1769,11 +1777,7 @@ TEST_F(Uhrseite, TheTypedDateAndTimeSetTheClock) {
 // tick reads no clock into the fields meanwhile.
 TEST_F(Uhrseite, ThePromptHeldOpenKeepsTheTypedDateAndTime) {
     Oeffnen({});
-    fenster->show();
-    fenster->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
-    fenster->M_KRB7701Click();
-    ASSERT_TRUE(fenster->Timer1->isActive());
+    ASSERT_NO_FATAL_FAILURE(SeiteMitTaktZeigen());
     klicken(fenster->DT_KRBZeit, 1);
     QTest::keyClicks(fenster->DT_KRBZeit, "235930");
     klicken(fenster->DT_KRBdate,
@@ -1823,11 +1827,7 @@ TEST_F(Uhrseite, TheTypedTimeOutlivesTheBoxesAndTheCalendarOfThePage) {
     // The waits for the controller let the window run, as in the program.
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     Oeffnen({});
-    fenster->show();
-    fenster->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
-    fenster->M_KRB7701Click();
-    ASSERT_TRUE(fenster->Timer1->isActive());
+    ASSERT_NO_FATAL_FAILURE(SeiteMitTaktZeigen());
     int ticks = 0;
     const QMetaObject::Connection tick =
         QObject::connect(fenster->Timer1, &QTimer::timeout, fenster.get(), [&] { ++ticks; });
@@ -1942,11 +1942,7 @@ TEST_F(Uhrseite, AReadOnItsWayWhenTheTypingBeganIsDropped) {
     // The waits for the controller let the window run, as in the program.
     platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
     Oeffnen({"--delay", "250", "--log", logs.file("sim.log")});
-    fenster->show();
-    fenster->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(fenster.get()));
-    fenster->M_KRB7701Click();
-    ASSERT_TRUE(fenster->Timer1->isActive());
+    ASSERT_NO_FATAL_FAILURE(SeiteMitTaktZeigen());
     constexpr int kVersuche = 20;
     for (int versuch = 0; versuch < kVersuche; ++versuch) {
         SCOPED_TRACE(versuch);
