@@ -168,7 +168,13 @@ bool GeraeteinfoUebernehmen(Tkrbinfo& info, int& fehlerstatus) {
             switch (i) {
             case 0: {
                 const std::string text = JobText(*job);
-                info.Stationsname = text;
+                // The identification stands in for the station name of a controller that has none. A
+                // tick that comes while the station name's answer is still on its way keeps the name
+                // it has.
+                TAuftrag_Pnet* name = GeraeteinfoAuftrag(2);
+                if (info.Stationsname.empty() ||
+                    (name && name->Status.load() == kAuftragFertig && JobText(*name).empty()))
+                    info.Stationsname = text;
                 info.Busadresse = job->KnotenLesen();
                 info.Firmwareversion = FirmwareAusKennung(text);
                 info.Seriennummer = Zeichen(text, 14, 19);

@@ -111,6 +111,20 @@ inline std::string Programmordner(const fs::path& ordner) {
     return ordner.string();
 }
 
+// How long this machine takes, at this moment, to start the program and end it for nothing: a batch
+// run that fails at its start (no connection named). A stop is told within the README's two seconds
+// of the signal plus this, the part of a run's end that is the machine's (loading, the system's and
+// the sanitizers' clean-up), not the program's waits.
+inline std::chrono::steady_clock::duration StartUndEnde(const fs::path& basis) {
+    const std::string ordner = Programmordner(basis / "leerlauf");
+    const auto anfang = std::chrono::steady_clock::now();
+    Krbsw({"/SETTIME:NOW", "/LANGUAGE:GERMAN"}, basis / "leerlauf.out", ordner)->Ende();
+    return std::chrono::steady_clock::now() - anfang;
+}
+
+// The README's promise: a run ends within two seconds of a stop signal, whatever its time-outs.
+constexpr auto kStopVersprochen = std::chrono::seconds(2);
+
 // The lines of a result file.
 inline std::vector<std::string> Zeilen(const std::string& text) {
     std::vector<std::string> z;

@@ -53,11 +53,17 @@ inline std::unique_ptr<krbsw_test::KrbsimProcess> GatewaySimulator(const std::ve
     return std::make_unique<krbsw_test::KrbsimProcess>(all);
 }
 
+// How long the program waits for an answer of the simulator. Ample for the answers of a loaded
+// machine (a thread-checked build on two busy cores): a test meets a timeout only where the
+// simulator keeps an answer back.
+inline constexpr int kAnswerTimeoutMs = 1500;
+
 // SIM.CON in the program folder for the simulator in the gateway framing on this port; its path.
 inline std::string SimulatorConnectionFile(int port) {
     return sim_connection::WriteConnectionFile("SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
                                                           "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
-                                                              std::to_string(port) + "\r\nReadWriteTimeout=300\r\n");
+                                                              std::to_string(port) + "\r\nReadWriteTimeout=" +
+                                                              std::to_string(kAnswerTimeoutMs) + "\r\n");
 }
 
 // How long a run waits at most for its start pass (connect, search, identification and the jobs of
@@ -69,6 +75,8 @@ inline constexpr int kStartPassLimitMs = 60000;
 // caller (destroying it writes the result file).
 inline std::unique_ptr<TForm1> Run(std::vector<std::string> arguments, int limitMs) {
     arguments.insert(arguments.begin(), "krbsw");
+    // As in a program just started: nothing is known of a controller.
+    Geraeteinfo = Tkrbinfo{};
     KommandozeileSetzen(arguments);
     KommandozeileInitialisieren();
     KrbvarInitialisieren();
@@ -87,6 +95,21 @@ inline std::unique_ptr<TForm1> Run(std::vector<std::string> arguments, int limit
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QObject::disconnect(startPass);
     return window;
+}
+
+// How long a test waits at most for the window's identification of the controller.
+inline constexpr int kIdentificationLimitMs = 60000;
+
+// After the window connected: waits until its refresh tick has taken the answers of the
+// identification jobs once (the device type comes only from them), or the link is down. Before that
+// a tick shows the controller as not yet identified, so a test that went on at once would depend on
+// when the ticks come.
+inline void IdentificationSettled() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < kIdentificationLimitMs && Kommunikation && Kommunikation->IstVerbunden() &&
+           !(GeraetOnline && Geraeteinfo.Geraetetyp != 0))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // The base of fixtures that run the program against the simulator: the simulator, its connection

@@ -438,6 +438,7 @@ TEST_F(Englisch, BatchReadWithClockThenWriteAndItsFailures) {
 TEST_F(Englisch, WindowedConnectionReadAndWrite) {
     Simulator({"--station", "Hall 3"});
     Lauf({"/CONNECTION:NAME=" + verbindung}, 3000);
+    program_run::IdentificationSettled();
     ASSERT_TRUE(GeraetOnline);
     fenster->Timer1Timer();
     Fenster(*fenster);

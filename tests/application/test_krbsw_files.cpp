@@ -359,8 +359,8 @@ TEST(Geraete, AResultFileOrLogLinkedToADeviceStaysThatDevice) {
 // The run's stop arrives while a file of the program folder is a FIFO that holds it up: the log a FIFO
 // whose reader stopped reading (a log collector that hangs, its pipe full), the INI file a FIFO that
 // nobody writes. The read takes regular files only, and the write into the FIFO looks at the stop:
-// a SIGTERM ends the run within the stop's two seconds (here with a margin of three for a busy
-// machine), with its result.
+// a SIGTERM ends the run within the stop's two seconds (and what the machine takes to start and end
+// a program), with its result.
 TEST(Geraete, AFifoThatHoldsTheRunUpDoesNotOutlastAStop) {
     krbsw_test::TempDir dir;
     struct Fall {
@@ -372,6 +372,9 @@ TEST(Geraete, AFifoThatHoldsTheRunUpDoesNotOutlastAStop) {
     struct Stand {
         std::unique_ptr<Lauf> lauf;
         int leser = -1;
+        std::chrono::steady_clock::time_point gestoppt;
+        int status = -1;
+        std::chrono::steady_clock::duration dauer{};
     };
     std::vector<Stand> staende(std::size(faelle));
     for (std::size_t i = 0; i < std::size(faelle); ++i) {
@@ -394,19 +397,30 @@ TEST(Geraete, AFifoThatHoldsTheRunUpDoesNotOutlastAStop) {
         krbsw_test::writeFile(s.lauf->Datei("krbsw.ERG").string(), kFruehererErfolg);
         s.lauf->Starten(Lauf::Uhr(s.lauf->Verbindung()));
     }
+    // Each run's stop comes once it has emptied its result file, or after a bound where it never gets
+    // that far; the runs are stopped together, so that neither ends on its own meanwhile.
+    for (Stand& s : staende) {
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (batch_process::Lesen(s.lauf->Datei("krbsw.ERG")) == kFruehererErfolg && std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        s.gestoppt = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(s.lauf->Pid(), SIGTERM), 0);
+    }
+    // (A run that ended while the other was waited for counts up to the other's end.)
+    for (Stand& s : staende) {
+        s.status = s.lauf->Ende(std::chrono::seconds(60));
+        s.dauer = std::chrono::steady_clock::now() - s.gestoppt;
+        if (s.leser >= 0) ::close(s.leser);
+    }
+    const auto spielraum = batch_process::StartUndEnde(dir.path());
     for (std::size_t i = 0; i < std::size(faelle); ++i) {
         const Fall& f = faelle[i];
         Stand& s = staende[i];
         SCOPED_TRACE(f.name);
-        // The stop comes once the run has emptied its result file, or after a bound where it never
-        // gets that far.
-        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (batch_process::Lesen(s.lauf->Datei("krbsw.ERG")) == kFruehererErfolg && std::chrono::steady_clock::now() < bis)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(::kill(s.lauf->Pid(), SIGTERM), 0);
-        const int status = s.lauf->Ende(std::chrono::seconds(5));
-        if (s.leser >= 0) ::close(s.leser);
-        EXPECT_EQ(status, 1) << s.lauf->Ausgabe();
+        EXPECT_EQ(s.status, 1) << s.lauf->Ausgabe();
+        EXPECT_LT(s.dauer, batch_process::kStopVersprochen + spielraum)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(s.dauer).count() << " ms after the signal; "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(spielraum).count() << " ms to start and end";
         const auto z = s.lauf->Ergebnis();
         EXPECT_EQ(z.size(), 8u) << s.lauf->Ausgabe();
         if (z.size() == 8u) EXPECT_EQ(z[7], std::to_string(s.lauf->Pid()));

@@ -1447,20 +1447,6 @@ TEST(Ergebnisdatei, AResultFileThatCannotBeWrittenIsToldAndFailsTheRun) {
 
 const std::string kAngehalten = "FEHLER: Der Lauf wurde durch das Signal SIGTERM angehalten!";
 
-// How long this machine takes, at this moment, to start the program and end it for nothing: a batch
-// run that fails at its start (no connection named). A stop is told within the README's two seconds
-// of the signal plus this, the part of a run's end that is the machine's (loading, the system's and
-// the sanitizers' clean-up), not the program's waits.
-std::chrono::steady_clock::duration StartUndEnde(const fs::path& basis) {
-    const std::string ordner = batch_process::Programmordner(basis / "leerlauf");
-    const auto anfang = std::chrono::steady_clock::now();
-    batch_process::Krbsw({"/SETTIME:NOW", "/LANGUAGE:GERMAN"}, basis / "leerlauf.out", ordner)->Ende();
-    return std::chrono::steady_clock::now() - anfang;
-}
-
-// The README's promise: a run ends within two seconds of a stop signal, whatever its time-outs.
-constexpr auto kStopVersprochen = std::chrono::seconds(2);
-
 // A controller that accepts the connection and never answers, reached through a connection file with
 // the default time-outs (no ReadWriteTimeout: every try waits long): a stop while the program
 // searches the bus addresses, or identifies the controller, ends the run within the README's two
@@ -1488,8 +1474,8 @@ TEST(Stopsignale, AStopWhileTheControllerIsSearchedOrIdentifiedEndsTheRunWithinS
         ::kill(l.Pid(), SIGTERM);
         EXPECT_EQ(l.Ende(std::chrono::seconds(60)), 1) << l.Ausgabe();
         const auto dauer = std::chrono::steady_clock::now() - gestoppt;
-        const auto spielraum = StartUndEnde(dir.path());
-        EXPECT_LT(dauer, kStopVersprochen + spielraum)
+        const auto spielraum = batch_process::StartUndEnde(dir.path());
+        EXPECT_LT(dauer, batch_process::kStopVersprochen + spielraum)
             << std::chrono::duration_cast<std::chrono::milliseconds>(dauer).count() << " ms after the signal; "
             << std::chrono::duration_cast<std::chrono::milliseconds>(spielraum).count() << " ms to start and end";
         ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();

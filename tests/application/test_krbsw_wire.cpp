@@ -770,6 +770,7 @@ TEST_F(Parameterkanaele, PartlyLoadedFileIsNotWritten) {
 TEST_F(Parameterkanaele, SevenByteGroupValueReadFromTheControllerLoadsBack) {
     Simulator({"--controller", "2", "--access-code", "3456", "--krp", "5"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
+    program_run::IdentificationSettled();
     ASSERT_FALSE(fenster->SchliessenAngefordert());
     ASSERT_TRUE(GeraetOnline);
     // The controller's tables, written through the controller codecs.
@@ -1022,6 +1023,7 @@ protected:
         Simulator(std::move(simArgs));
         Lauf({"/CONNECTION:NAME=" + verbindung}, 3000);
         ASSERT_FALSE(fenster->SchliessenAngefordert());
+        program_run::IdentificationSettled();
     }
     // The message boxes: a question with a Yes button takes the next answer of `antworten`; every other
     // box is cancelled where it can be, else takes its first button.
@@ -1048,17 +1050,26 @@ TEST_F(Fenster, ConnectIdentifiesAndTheTickShowsIt) {
     for (int i = 0; i < 6; ++i) fenster->LucaSyncTimerTimer();
     EXPECT_EQ(FromQString(fenster->B_Online->text()), "Trennen");
     EXPECT_TRUE(fenster->M_InKRBschreiben->isEnabled());
-    // While connected the refresh tick shows the connection online; the first tick queues the
-    // identification jobs, a later one takes their answers and names the station.
+    // While connected the refresh tick names the station.
     fenster->Timer1Timer();
-    EXPECT_EQ(FromQString(fenster->StatusText(1)).rfind("ONLINE: SIM", 0) == 0 ||
-                  FromQString(fenster->StatusText(1)) == "Verbunden mit Halle 3",
-              true);
-    EXPECT_TRUE(WaitFor([&] {
-        QCoreApplication::processEvents();
-        fenster->Timer1Timer();
-        return FromQString(fenster->StatusText(1)) == "Verbunden mit Halle 3";
-    }));
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "Verbunden mit Halle 3");
+    // A tick that comes when the identification has answered and the station name's answer is still
+    // on its way keeps the station's name.
+    const auto beantwortet = [] {
+        for (int i = 0; i < GeraeteinfoAuftragsanzahl; ++i)
+            if (Kommunikation->IstEingereiht(*GeraeteinfoAuftrag(i))) return false;
+        return true;
+    };
+    ASSERT_TRUE(WaitFor(beantwortet));
+    ASSERT_EQ(GeraeteinfoAuftrag(0)->Status.load(), kAuftragFertig);
+    GeraeteinfoAuftrag(2)->Status = kAuftragGesendet;
+    fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "Verbunden mit Halle 3");
+    EXPECT_TRUE(GeraetOnline);
+    // Its answer in, the next tick shows the same.
+    ASSERT_TRUE(WaitFor(beantwortet));
+    fenster->Timer1Timer();
+    EXPECT_EQ(FromQString(fenster->StatusText(1)), "Verbunden mit Halle 3");
     // Disconnect.
     fenster->B_OnlineClick();
     EXPECT_FALSE(GeraetOnline);
@@ -1158,6 +1169,7 @@ TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
     // The empty addresses stay silent, so the search waits for each of them.
     Simulator({"--empty-error", "0"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
+    program_run::IdentificationSettled();
     ASSERT_TRUE(GeraetOnline);
     fenster->B_OnlineClick();
     ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
@@ -1280,9 +1292,10 @@ TEST_F(Fenster, TheChoiceNamesTheConnectionInUse) {
     const std::string halle = anderswo.file("HALLE.CON");
     krbsw_test::writeFile(halle, "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
                                  "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" + std::to_string(sim->port()) + "\r\n"
-                                 "ReadWriteTimeout=300\r\n");
+                                 "ReadWriteTimeout=" + std::to_string(program_run::kAnswerTimeoutMs) + "\r\n");
     InstallConnectionDialogs();
     Lauf({"/CONNECTION:NAME=" + halle}, 3000);
+    program_run::IdentificationSettled();
     ASSERT_FALSE(fenster->SchliessenAngefordert());
     ASSERT_TRUE(GeraetOnline);
     TKRSER32* vorher = Kommunikation;
