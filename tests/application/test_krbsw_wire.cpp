@@ -198,21 +198,10 @@ TEST_F(Batch, ClockNowInLowerCase) {
 }
 
 TEST_F(Batch, ClockReadBackFailure) {
-    // A run that succeeds tells how many requests the job makes; the last one is the read-back.
-    krbsw_test::TempDir logs;
-    Simulator({"--log", logs.file("sim.log")});
-    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
-    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
-    Beenden();
-    const auto b = krbsw_test::readFile(logs.file("sim.log"));
-    const std::string text(b.begin(), b.end());
-    unsigned anfragen = 0;
-    for (size_t pos = 0; (pos = text.find("\n> ", pos)) != std::string::npos; ++pos) ++anfragen;
-    if (text.rfind("> ", 0) == 0) ++anfragen;
-    ASSERT_GT(anfragen, 1u);
-    // Now the controller goes silent just before the read-back. It stays on the line: a dropped link
-    // would be a second failure of its own, told beside this one whenever it is noticed in time.
-    Simulator({"--lose", "1000," + std::to_string(anfragen - 1)});
+    // The controller goes silent once the clock's write is answered, just before the read-back. It
+    // stays on the line: a dropped link would be a second failure of its own, told beside this one
+    // whenever it is noticed in time.
+    Simulator({"--silent-after-write", "2:50"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
     ASSERT_TRUE(fenster->SchliessenAngefordert());
     EXPECT_EQ(Ergebnis.Ergebniscode, -1007) << Ergebnis.Meldung;
@@ -226,9 +215,7 @@ TEST_F(Batch, ClockReadBackFailure) {
 // read-back gets no answer): the result keeps the read's code, and its message names both failures,
 // the read first.
 TEST_F(Batch, ALaterJobNeverHidesAnEarlierFailure) {
-    krbsw_test::TempDir logs;
-    const std::string log = logs.file("sim.log");
-    Simulator({"--refuse-write", "2:104", "--log", log});
+    Simulator({"--refuse-write", "2:104"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
     ASSERT_EQ(Ergebnis.Ergebniscode, -1) << Ergebnis.Meldung;
     const std::string lesen = "FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse 2 \xFC" "ber "
@@ -236,12 +223,7 @@ TEST_F(Batch, ALaterJobNeverHidesAnEarlierFailure) {
     ASSERT_EQ(Ergebnis.Meldung, lesen);
     Beenden();
     // The same run once more, now without an answer from the clock's read-back on.
-    const auto b = krbsw_test::readFile(log);
-    const std::string text(b.begin(), b.end());
-    unsigned anfragen = text.rfind("> ", 0) == 0;
-    for (size_t pos = 0; (pos = text.find("\n> ", pos)) != std::string::npos; ++pos) ++anfragen;
-    ASSERT_GT(anfragen, 1u);
-    Simulator({"--refuse-write", "2:104", "--lose", "1000," + std::to_string(anfragen - 1)});
+    Simulator({"--refuse-write", "2:104", "--silent-after-write", "2:50"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ", "/SETTIME:NOW"});
     const std::string uhr = "FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!";
     EXPECT_EQ(Ergebnis.Ergebniscode, -1) << Ergebnis.Meldung;

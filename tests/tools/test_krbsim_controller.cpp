@@ -143,6 +143,25 @@ TEST_F(SimSteuerung, RefusedParameterWrite) {
     EXPECT_EQ(Wert(100), (Bytes{0x55, 0x55}));
 }
 
+// Once the clock's write is answered, nothing is: neither the clock's read nor a request to another
+// device.
+TEST_F(SimSteuerung, SilentAfterAWrite) {
+    Steuerungseinstellungen e;
+    std::string fehler;
+    ASSERT_TRUE(SteuerungsOptionLesen("--silent-after-write", "2:50", e, fehler));
+    ASSERT_TRUE(fehler.empty());
+    Starten(e);
+    EXPECT_EQ(Lesen(2, Stelle(50).swNr, Stelle(50).offset, 1).first, 0);
+    EXPECT_EQ(Setzen(50, {0, 0, 10, 3, 1, 2, 24}), 0);
+    EXPECT_EQ(Lesen(2, Stelle(50).swNr, Stelle(50).offset, 1).first, -1);
+    EXPECT_EQ(Lesen(5, 1, 0, 2).first, -1);
+    for (const char* w : {"2", "0:50", "2:0", "2:x"}) {
+        fehler.clear();
+        EXPECT_TRUE(SteuerungsOptionLesen("--silent-after-write", w, e, fehler));
+        EXPECT_FALSE(fehler.empty()) << w;
+    }
+}
+
 TEST_F(SimSteuerung, ClearingThePendingJobsEmptiesTheirCount) {
     Starten();
     EXPECT_EQ(Setzen(306, {0, 7}), 0);

@@ -82,7 +82,9 @@ const char* const kSteuerungsHilfe =
     "  --hold-lock MS     the lock (100) stands at 21845 for MS ms from the start\n"
     "  --busy-lock N      answer the first N writes to 100 or 101 with the busy error 31\n"
     "  --refuse-write ADDR:P[:E]  refuse every write reaching parameter P of the device at bus\n"
-    "                     address ADDR with device error E (default 2); the memory stays as it was\n";
+    "                     address ADDR with device error E (default 2); the memory stays as it was\n"
+    "  --silent-after-write ADDR:P  once a write reaching parameter P of the device at bus\n"
+    "                     address ADDR has been answered, answer nothing more (the link stays)\n";
 
 bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, Steuerungseinstellungen& e,
                            std::string& fehler) {
@@ -139,6 +141,14 @@ bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, S
         e.schreibsperreAdresse = static_cast<uint8_t>(adresse);
         e.schreibsperreParameter = static_cast<uint16_t>(parameter);
         e.schreibsperreFehler = static_cast<uint8_t>(fehlernummer);
+    } else if (option == "--silent-after-write") {
+        const size_t doppelpunkt = wert.find(':');
+        unsigned long adresse = 0, parameter = 0;
+        if (doppelpunkt == std::string::npos || !Zahl(wert.substr(0, doppelpunkt), 255, adresse) || adresse == 0 ||
+            !Zahl(wert.substr(doppelpunkt + 1), 65535, parameter) || parameter == 0)
+            return ungueltig();
+        e.stummAdresse = static_cast<uint8_t>(adresse);
+        e.stummParameter = static_cast<uint16_t>(parameter);
     } else if (option == "--type" || option == "--name") {
         const size_t doppelpunkt = wert.find(':');
         unsigned long adresse = 0;
@@ -434,6 +444,8 @@ bool Steuerungsverhalten::Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergeb
         e.fehler = e_.schreibsperreFehler;
         return true;
     }
+    if (e_.stummParameter != 0 && g.adresse == e_.stummAdresse && Trifft(a, Adresse(g.art, e_.stummParameter)))
+        stumm_ = true;
     if (g.art != Geraeteart::Steuerung) return false;
     auto stelle = [&](int id) { return Adresse(Geraeteart::Steuerung, id); };
     const auto sperre = stelle(kSperre), uebernahme = stelle(kUebernahme);

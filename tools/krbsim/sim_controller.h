@@ -51,6 +51,10 @@ struct Steuerungseinstellungen {
     uint8_t schreibsperreAdresse = 0;
     uint16_t schreibsperreParameter = 0;
     uint8_t schreibsperreFehler = 2;
+    // Once a write reaching this parameter of the device at this bus address has been answered, no
+    // request gets an answer any more (parameter 0: never).
+    uint8_t stummAdresse = 0;
+    uint16_t stummParameter = 0;
 };
 
 // Takes one option of the controller's behaviour. False when the option is not one of them;
@@ -77,6 +81,7 @@ public:
     bool Lesen(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) override;
     bool Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) override;
     bool OhneGeraet(Bus& bus, const Anfrage& a, Ergebnis& e) override;
+    bool Stumm() const override { return stumm_; }
 
     // Where parameter id lies for the simulated firmware (element 0: the whole parameter).
     struct Stelle {
@@ -126,6 +131,7 @@ private:
     mutable std::map<Adressschluessel, std::optional<Stelle>> adressen_;
     std::string fehler_;
     std::vector<Faellig> faellig_;
+    bool stumm_ = false;  // --silent-after-write has met its write
     std::set<uint16_t> offeneHandbefehle_;  // channel positions written since the last handshake
     bool profilOffen_ = false;
     std::chrono::seconds uhrVersatz_{0};

@@ -107,7 +107,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
     else
         e = Ausfuehren(a, stumm);
     if (stumm) {
-        Log("! no device at this address");
+        Log(verhalten_ && verhalten_->Stumm() ? "! no answer (silent)" : "! no device at this address");
         return;
     }
     std::vector<uint8_t> antwort = Antwort(framing_, a, e);
@@ -158,6 +158,10 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
 
 Ergebnis Simulator::Ausfuehren(const Anfrage& a, bool& stumm) {
     Ergebnis e;
+    if (verhalten_ && verhalten_->Stumm()) {
+        stumm = true;
+        return e;
+    }
     Geraet* g = nullptr;
     const bool pnet = a.art == Anfrage::Art::Lesen || a.art == Anfrage::Art::Schreiben;
     if (pnet) {

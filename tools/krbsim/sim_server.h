@@ -60,6 +60,8 @@ public:
     virtual bool Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergebnis& e) = 0;
     // A request to a node that no device holds.
     virtual bool OhneGeraet(Bus& bus, const Anfrage& a, Ergebnis& e) = 0;
+    // True once the bus has gone silent: no request gets an answer any more (the link stays).
+    virtual bool Stumm() const { return false; }
 };
 
 struct Route {
