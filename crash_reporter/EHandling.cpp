@@ -25,6 +25,7 @@ namespace crash_reporter {
 
 int WatchdogMilliseconds = 10000;
 int PreparationMilliseconds = 60000;
+int PreparationPauseMilliseconds = 0;
 int ThreadCaptureMilliseconds = 500;
 int ThreadListLockMilliseconds = 500;
 

@@ -44,6 +44,8 @@ extern int WatchdogMilliseconds;
 // The longest wait of a fault for the preparation at start-up (the program's debug information read
 // by the handling thread), which a loaded machine slows down; then the watchdog ends it as above.
 extern int PreparationMilliseconds;
+// A pause at the end of that preparation (0): how a test stands in for a machine that prepares slowly.
+extern int PreparationPauseMilliseconds;
 // The longest wait for another thread to stop for its call stack.
 extern int ThreadCaptureMilliseconds;
 // The longest wait for the thread list's lock.

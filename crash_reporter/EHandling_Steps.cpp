@@ -686,6 +686,7 @@ void handlingThreadMain(std::atomic<bool>* ready) {
         KeepCallStackSession();
     } catch (...) {
     }
+    if (PreparationPauseMilliseconds > 0) sleepMilliseconds(PreparationPauseMilliseconds);
     g_prepared.store(true);
     for (;;) {
         while (sem_wait(&g_faultSem) != 0 && errno == EINTR) {

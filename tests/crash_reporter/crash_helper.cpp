@@ -309,6 +309,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (const char* ms = std::getenv("CRASH_HELPER_WATCHDOG_MS")) crash_reporter::WatchdogMilliseconds = std::atoi(ms);
+    if (const char* ms = std::getenv("CRASH_HELPER_PREPARATION_PAUSE_MS"))
+        crash_reporter::PreparationPauseMilliseconds = std::atoi(ms);
     // The SMTP peer's quiet period, shortened.
     crash_reporter::ReceiveQuietMilliseconds = 20;
     const std::string mode = argc > 1 ? argv[1] : "";

@@ -346,10 +346,11 @@ TEST(FaultHandling, FaultInsideTheHandlingStillLeavesTheMinimalReport) {
 }
 
 // A fault at once after the start, while the handling thread still reads the program's debug
-// information (which a loaded machine slows down): the watchdog counts from the end of that
-// preparation, so a watchdog shorter than it still leaves the whole report, not the minimal one.
+// information (which a loaded machine slows down; here a pause of 8 s at its end stands in for one):
+// the watchdog counts from the end of that preparation, so a watchdog shorter than it still leaves the
+// whole report, not the minimal one.
 TEST(FaultHandling, AFaultBeforeTheDebugInformationIsReadGetsTheWholeReport) {
-    const HelperRun run = runHelper("segv", "100");
+    const HelperRun run = runHelper("segv", "5000", {{"CRASH_HELPER_PREPARATION_PAUSE_MS", "8000"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(run.reports, 1) << run.log;
