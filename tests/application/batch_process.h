@@ -3,10 +3,13 @@
 // waited for with a limit, and a program folder of its own with the test's data files.
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -109,6 +112,43 @@ inline std::string Programmordner(const fs::path& ordner) {
             fs::copy_file(e.path(), ordner / name, fs::copy_options::overwrite_existing);
     }
     return ordner.string();
+}
+
+// Sends the program a fault signal as the fault of one of its threads that waits in the system for
+// events, a socket or a timer, the main thread first. A signal sent to the process at any moment may
+// meet a thread inside the memory allocator: the report then waits for the allocator's lock, which
+// that thread holds, until the watchdog writes the minimal report instead. Where no such thread is
+// found within the bound (or the threads cannot be read), the signal goes to the process.
+inline void FehlerSenden(pid_t pid, int signal = SIGSEGV,
+                         std::chrono::milliseconds grenze = std::chrono::seconds(10)) {
+    // poll, select, nanosleep, epoll_wait, clock_nanosleep, pselect6, ppoll, epoll_pwait
+    const long wartende[] = {7, 23, 35, 232, 230, 270, 271, 281};
+    const auto wartet = [&](pid_t tid) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
+        long nummer = -1;
+        if (!(f >> nummer)) return false;
+        for (long w : wartende)
+            if (nummer == w) return true;
+        return false;
+    };
+    const fs::path aufgaben = "/proc/" + std::to_string(pid) + "/task";
+    const auto bis = std::chrono::steady_clock::now() + grenze;
+    while (std::chrono::steady_clock::now() < bis) {
+        std::vector<pid_t> tids{pid};
+        std::error_code f;
+        for (const auto& e : fs::directory_iterator(aufgaben, f)) {
+            const pid_t tid = static_cast<pid_t>(std::stol(e.path().filename().string()));
+            if (tid != pid) tids.push_back(tid);
+        }
+        if (f) break;
+        for (pid_t tid : tids)
+            if (wartet(tid)) {
+                ::syscall(SYS_tgkill, pid, tid, signal);
+                return;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(pid, signal);
 }
 
 // How long this machine takes, at this moment, to start the program and end it for nothing: a batch

@@ -217,7 +217,7 @@ TEST(ParallelRuns, WindowsNeverWaitFailedStartsTakeTheirTurn) {
     ASSERT_TRUE(WartenAuf([&] { return WarteMeldungen(fehler->Ausgabe()) > 0 || !fehler->Laeuft(); }));
     ASSERT_TRUE(WartenAuf([&] { return WarteMeldungen(start->Ausgabe()) > 0 || !start->Laeuft(); }));
     EXPECT_TRUE(NenntProzess(start->Ausgabe(), ::getpid())) << start->Ausgabe();
-    ::kill(fehler->pid(), SIGSEGV);
+    batch_process::FehlerSenden(fehler->pid());
     EXPECT_EQ(fehler->Ende(), 1);
     EXPECT_TRUE(start->Laeuft());
     EXPECT_FALSE(fs::exists(fs::path(ordner) / "krbsw.ERG"));

@@ -85,7 +85,7 @@ TEST(Programm, FaultDuringABatchRunLeavesANegativeResult) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(kind->pid(), SIGSEGV);
+    batch_process::FehlerSenden(kind->pid());
     EXPECT_EQ(Warten(*kind), 1);
     const std::string erg = Ergebnisdatei();
     EXPECT_NE(erg.find("\r\n-99\r\n"), std::string::npos) << erg;
@@ -1134,7 +1134,7 @@ TEST(Ergebniszeile, AFaultAfterAFinishedJobKeepsItsLineAndLeavesAWholeReport) {
     ASSERT_TRUE(l.Bereit());
     l.Schreiben(kKrpDatei, {"/SETTIME:NOW"});
     ASSERT_TRUE(l.LogZeigt(kGeschrieben)) << l.Ausgabe();
-    ::kill(l.Pid(), SIGSEGV);
+    batch_process::FehlerSenden(l.Pid());
     EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
     ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
     EXPECT_EQ(l.Zeilen()[3], "-99");
@@ -1701,7 +1701,7 @@ TEST(Ergebniszeile, AFaultDuringAWriteNamesTheIncompleteConfiguration) {
     l.Schreiben(VieleGruppen());
     ASSERT_TRUE(batch_process::WartenAuf([&] { return l.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
         << l.Ausgabe();
-    ::kill(l.Pid(), SIGSEGV);
+    batch_process::FehlerSenden(l.Pid());
     EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
     ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
     EXPECT_EQ(l.Zeilen()[3], "-99");
@@ -1770,7 +1770,7 @@ TEST(Programm, EnglishIsTheRunsLanguageWhateverTheIniFileTakes) {
             std::chrono::seconds(120)))
             << batch_process::Lesen(log);
         ASSERT_TRUE(lauf.Laeuft()) << batch_process::Lesen(log);
-        ::kill(lauf.pid(), SIGSEGV);
+        batch_process::FehlerSenden(lauf.pid());
         EXPECT_EQ(lauf.Ende(), 1) << lauf.Ausgabe();
         const std::string text = batch_process::Lesen(log);
         for (const char* deutsch : {"FEHLER", "Fehler", "wird beendet", "Datei", "Verbindung"})
