@@ -131,6 +131,14 @@ inline void FehlerSenden(pid_t pid, int signal = SIGSEGV,
             if (nummer == w) return true;
         return false;
     };
+#if defined(__SANITIZE_THREAD__)
+    // In the thread-checked build a signal sent to one waiting thread was seen to go unhandled until
+    // the program ended; there it goes to the process, as a fault sent from outside does.
+    (void)wartet;
+    (void)grenze;
+    ::kill(pid, signal);
+    return;
+#endif
     const fs::path aufgaben = "/proc/" + std::to_string(pid) + "/task";
     const auto bis = std::chrono::steady_clock::now() + grenze;
     while (std::chrono::steady_clock::now() < bis) {
