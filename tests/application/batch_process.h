@@ -121,7 +121,7 @@ inline std::string Programmordner(const fs::path& ordner) {
 // found within the bound (or the threads cannot be read), the signal goes to the process.
 inline void FehlerSenden(pid_t pid, int signal = SIGSEGV,
                          std::chrono::milliseconds grenze = std::chrono::seconds(10)) {
-    // poll, select, nanosleep, epoll_wait, clock_nanosleep, pselect6, ppoll, epoll_pwait
+    // poll, select, nanosleep, epoll_wait, clock_nanosleep, pselect6, ppoll, epoll_pwait (x86-64)
     const long wartende[] = {7, 23, 35, 232, 230, 270, 271, 281};
     const auto wartet = [&](pid_t tid) {
         std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
@@ -131,9 +131,10 @@ inline void FehlerSenden(pid_t pid, int signal = SIGSEGV,
             if (nummer == w) return true;
         return false;
     };
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || !defined(__x86_64__)
     // In the thread-checked build a signal sent to one waiting thread was seen to go unhandled until
-    // the program ended; there it goes to the process, as a fault sent from outside does.
+    // the program ended; there, and where the numbers above are not the system's, it goes to the
+    // process, as a fault sent from outside does.
     (void)wartet;
     (void)grenze;
     ::kill(pid, signal);
