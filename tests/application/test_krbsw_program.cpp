@@ -2084,8 +2084,9 @@ TEST(Stopsignale, AStopOnASlowLinkStillReleasesTheLock) {
     Antwortgrenze(l, "3000");
     l.Schreiben(VieleGruppen());
     ASSERT_TRUE(SperrschrittGeloggt(l, "granted")) << l.Ausgabe();
-    // The first table write is on its way (it goes out 200 ms after the grant).
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The tables are being written: the first goes out about 200 ms after the grant, and each write
+    // is answered 700 ms late (the wait leaves a loaded machine ample time to get there).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(l.Pid(), SIGTERM);
     EXPECT_EQ(l.Ende(std::chrono::seconds(30)), 1) << l.Ausgabe();
     ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
