@@ -1254,6 +1254,7 @@ TEST_F(Fenster, OfflineTheSpinEditChoosesTheBusAddress) {
     fenster->SE_MasterNr->setValue(5);
     EXPECT_EQ(Einstellungen.krbbusadr, 5);
     EXPECT_EQ(Kennzahlzaehler, TForm1::kKennzahlSekunden);
+    ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
     fenster->B_OnlineClick();
     ASSERT_TRUE(GeraetOnline);
     EXPECT_EQ(Geraeteinfo.Seriennummer, "123456");
@@ -1623,7 +1624,8 @@ TEST_F(Uhrseite, OfflineShowsTheDefaults) {
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     }
     EXPECT_FALSE(fenster->L_NichtVerbunden->isHidden());
-    // Connected again: the note goes.
+    // Connected again, once the link is down: the note goes.
+    ASSERT_TRUE(WaitFor([&] { return !Kommunikation->IstVerbunden(); }, 5s));
     fenster->B_OnlineClick();
     ASSERT_TRUE(GeraetOnline);
     fenster->Timer1Timer();
