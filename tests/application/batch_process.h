@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "child_process.h"
 #include "test_support.h"
 
@@ -121,6 +123,13 @@ inline std::string Programmordner(const fs::path& ordner) {
 // found within the bound (or the threads cannot be read), the signal goes to the process.
 inline void FehlerSenden(pid_t pid, int signal = SIGSEGV,
                          std::chrono::milliseconds grenze = std::chrono::seconds(10)) {
+#if defined(__SANITIZE_THREAD__) || !defined(__x86_64__)
+    // In the thread-checked build a signal sent to one waiting thread was seen to go unhandled until
+    // the program ended; there, and where the numbers below are not the system's, it goes to the
+    // process, as a fault sent from outside does.
+    (void)grenze;
+    ::kill(pid, signal);
+#else
     // poll, select, nanosleep, epoll_wait, clock_nanosleep, pselect6, ppoll, epoll_pwait (x86-64)
     const long wartende[] = {7, 23, 35, 232, 230, 270, 271, 281};
     const auto wartet = [&](pid_t tid) {
@@ -131,15 +140,6 @@ inline void FehlerSenden(pid_t pid, int signal = SIGSEGV,
             if (nummer == w) return true;
         return false;
     };
-#if defined(__SANITIZE_THREAD__) || !defined(__x86_64__)
-    // In the thread-checked build a signal sent to one waiting thread was seen to go unhandled until
-    // the program ended; there, and where the numbers above are not the system's, it goes to the
-    // process, as a fault sent from outside does.
-    (void)wartet;
-    (void)grenze;
-    ::kill(pid, signal);
-    return;
-#endif
     const fs::path aufgaben = "/proc/" + std::to_string(pid) + "/task";
     const auto bis = std::chrono::steady_clock::now() + grenze;
     while (std::chrono::steady_clock::now() < bis) {
@@ -158,6 +158,7 @@ inline void FehlerSenden(pid_t pid, int signal = SIGSEGV,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(pid, signal);
+#endif
 }
 
 // How long this machine takes, at this moment, to start the program and end it for nothing: a batch
@@ -173,6 +174,16 @@ inline std::chrono::steady_clock::duration StartUndEnde(const fs::path& basis) {
 
 // The README's promise: a run ends within two seconds of a stop signal, whatever its time-outs.
 constexpr auto kStopVersprochen = std::chrono::seconds(2);
+
+// Whether a run ended within the promise after its stop signal, given what the machine takes to start
+// and end a program (StartUndEnde); both times in the message where it did not.
+inline ::testing::AssertionResult InnerhalbDesStopps(std::chrono::steady_clock::duration dauer,
+                                                     std::chrono::steady_clock::duration spielraum) {
+    if (dauer < kStopVersprochen + spielraum) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << std::chrono::duration_cast<std::chrono::milliseconds>(dauer).count() << " ms after the signal; "
+           << std::chrono::duration_cast<std::chrono::milliseconds>(spielraum).count() << " ms to start and end";
+}
 
 // The lines of a result file.
 inline std::vector<std::string> Zeilen(const std::string& text) {

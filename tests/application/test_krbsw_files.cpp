@@ -418,12 +418,12 @@ TEST(Geraete, AFifoThatHoldsTheRunUpDoesNotOutlastAStop) {
         Stand& s = staende[i];
         SCOPED_TRACE(f.name);
         EXPECT_EQ(s.status, 1) << s.lauf->Ausgabe();
-        EXPECT_LT(s.dauer, batch_process::kStopVersprochen + spielraum)
-            << std::chrono::duration_cast<std::chrono::milliseconds>(s.dauer).count() << " ms after the signal; "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(spielraum).count() << " ms to start and end";
+        EXPECT_TRUE(batch_process::InnerhalbDesStopps(s.dauer, spielraum));
         const auto z = s.lauf->Ergebnis();
         EXPECT_EQ(z.size(), 8u) << s.lauf->Ausgabe();
-        if (z.size() == 8u) EXPECT_EQ(z[7], std::to_string(s.lauf->Pid()));
+        if (z.size() == 8u) {
+            EXPECT_EQ(z[7], std::to_string(s.lauf->Pid()));
+        }
         EXPECT_EQ(fs::status(s.lauf->Datei(f.datei)).type(), fs::file_type::fifo);
     }
 }

@@ -1475,9 +1475,7 @@ TEST(Stopsignale, AStopWhileTheControllerIsSearchedOrIdentifiedEndsTheRunWithinS
         EXPECT_EQ(l.Ende(std::chrono::seconds(60)), 1) << l.Ausgabe();
         const auto dauer = std::chrono::steady_clock::now() - gestoppt;
         const auto spielraum = batch_process::StartUndEnde(dir.path());
-        EXPECT_LT(dauer, batch_process::kStopVersprochen + spielraum)
-            << std::chrono::duration_cast<std::chrono::milliseconds>(dauer).count() << " ms after the signal; "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(spielraum).count() << " ms to start and end";
+        EXPECT_TRUE(batch_process::InnerhalbDesStopps(dauer, spielraum));
         ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
         EXPECT_EQ(l.Zeilen()[3], "-3");
         EXPECT_EQ(l.Zeilen()[6], kAngehalten);
