@@ -15,14 +15,17 @@
 // every STEP-th request of a transfer, one run each, in every framing, for writes and reads.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,6 +75,7 @@ struct Ergebnis {
     bool gesperrt = false;         // the controller's lock or read lock stands at the end
     bool verbindungWeg = false;    // the link was dropped and carried no request after that
     unsigned anfragen = 0;         // requests the simulator received
+    std::vector<unsigned> spaetEntlang;  // positions along a run without faults answered late
     std::string sanitizer;         // what a sanitizer reported
     std::string fehlerarten;       // the simulator's counts of random faults
     std::string beschreibung;      // what went wrong, for the failure message
@@ -158,10 +162,13 @@ public:
         return !r.speicher.empty();
     }
     const std::string& Fehler() const { return referenzFehler_; }
+    const fs::path& Ordner() const { return dir_.path(); }
 
     // One batch run against a simulator dealing faults at this rate (percent) from this seed, or,
-    // with spaet (from 1), answering that request of the run late and no other.
-    Ergebnis Lauf(const Framing& f, Art art, double rate, unsigned seed, const std::string& name, unsigned spaet = 0) {
+    // with spaet (from 1), answering that request of the run late and no other; zusatz goes to the
+    // simulator as well.
+    Ergebnis Lauf(const Framing& f, Art art, double rate, unsigned seed, const std::string& name, unsigned spaet = 0,
+                  const std::vector<std::string>& zusatz = {}) {
         Ergebnis e;
         const fs::path ordner = dir_.path() / name;
         const std::string programm = batch_process::Programmordner(ordner / "program");
@@ -177,6 +184,7 @@ public:
         if (spaet > 0)
             simArgs.insert(simArgs.end(), {"--late", "1," + std::to_string(spaet - 1), "--fault-delay",
                                            std::to_string(kVerspaetungMs)});
+        simArgs.insert(simArgs.end(), zusatz.begin(), zusatz.end());
         const Referenzlauf* referenz = referenzen_.count(f.name) ? &referenzen_.at(f.name) : nullptr;
         if (art == Art::Lesen && referenz) simArgs.insert(simArgs.end(), {"--load", referenz->datei});
         auto sim = std::make_unique<krbsw_test::KrbsimProcess>(simArgs);
@@ -229,6 +237,10 @@ public:
                      (d.werte.count("read-lock") && d.werte.at("read-lock") != "0");
         e.verbindungWeg = d.werte.count("link-lost") && d.werte.at("link-lost") == "1";
         e.anfragen = d.werte.count("requests") ? static_cast<unsigned>(std::atoi(d.werte.at("requests").c_str())) : 0;
+        if (d.werte.count("late-along")) {
+            std::istringstream positionen(d.werte.at("late-along"));
+            for (unsigned p; positionen >> p;) e.spaetEntlang.push_back(p);
+        }
         const std::string gespeichert = Lesen(ablage / (std::string("KRB-SIM SN") + kSeriennummer + ".CSV"));
         const bool okZeile = e.meldung.rfind("OK: ", 0) == 0 || log.find("OK: ") != std::string::npos;
         // Code 0 or 1 says the job was done: what it left must be right, whatever else the run says.
@@ -280,6 +292,22 @@ std::string Verstoesse(const Ergebnis& e) {
     if (e.gesperrt && e.verbindungWeg && e.erfolg) v += "reported success with the lock held; ";
     if (!v.empty()) v += "(" + e.beschreibung + "; code " + std::to_string(e.code) + ": " + e.meldung + ")";
     return v;
+}
+
+// Holds a worker's runs to three processors of their own (as far as the machine has them), as on a
+// small machine, where the program and the simulator wait for an answer asleep: spinning, they
+// would take the processors from the other workers' runs. The runs inherit it from the thread.
+void Prozessoren(unsigned arbeiter) {
+    cpu_set_t alle;
+    if (sched_getaffinity(0, sizeof alle, &alle) != 0) return;
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &alle)) cpus.push_back(c);
+    if (cpus.size() <= 3) return;
+    cpu_set_t drei;
+    CPU_ZERO(&drei);
+    for (unsigned k = 0; k < 3; ++k) CPU_SET(cpus[(arbeiter * 3 + k) % cpus.size()], &drei);
+    sched_setaffinity(0, sizeof drei, &drei);
 }
 
 struct Fall {
@@ -356,71 +384,136 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakLate, ::testing::ValuesIn(kSpaeteFaelle),
                                     std::to_string(i.param.position);
                          });
 
-// The long form of the late answers: KRBSW_SOAK_LATE=STEP; for each framing and kind, the requests of
-// a run without faults counted, then one run per position 1, 1 + STEP, ... with that request answered
-// late, KRBSW_SOAK_JOBS at once. Prints the table of runs, successes, failures reported as failures
-// and false successes.
+// The long form of the late answers: KRBSW_SOAK_LATE=STEP. For each framing and kind, a run without
+// faults gives the requests of a transfer; then positions 1, 1 + STEP, ... of that run are each
+// answered late once, KRBSW_SOAK_JOBS runs at once. Alone, one late answer per run (request p of
+// the run). With KRBSW_SOAK_LATE_APART=D, one run answers several of them late, at least D requests
+// of the run without faults apart, wherever they come in it (the simulator follows that run's
+// requests, past the ones a late answer makes the program send again); positions a run did not
+// reach (it failed before them) go into another round. Prints the table of runs, late answers,
+// positions reached, successes, failures reported as failures and false successes.
 TEST(SoakLong, LateAnswerAtEveryPosition) {
     const char* schritt = std::getenv("KRBSW_SOAK_LATE");
     if (!schritt) GTEST_SKIP() << "runs with KRBSW_SOAK_LATE=STEP (SOAK_LATE=STEP scripts/soak)";
-    const unsigned step = std::max(1, std::atoi(schritt));
+    const unsigned step = static_cast<unsigned>(std::max(1, std::atoi(schritt)));
+    const unsigned abstand =
+        std::getenv("KRBSW_SOAK_LATE_APART") ? static_cast<unsigned>(std::max(0, std::atoi(std::getenv("KRBSW_SOAK_LATE_APART")))) : 0;
     const unsigned jobs = std::getenv("KRBSW_SOAK_JOBS") ? static_cast<unsigned>(std::atoi(std::getenv("KRBSW_SOAK_JOBS"))) : 2;
+    // With abstand, a run takes every m-th of the open positions, so that they lie at least that far apart.
+    const size_t m = std::max<size_t>(1, (abstand + step - 1) / step);
+    constexpr int kRunden = 6;
     Soak& s = Gemeinsam();
-    struct Auftrag {
+    struct Reihe {
         const Framing* f;
         Art art;
-        unsigned position;
+        std::string anfragen;         // the requests of its run without faults
+        std::set<unsigned> offen;     // positions not answered late yet
+        unsigned alle = 0;
     };
-    std::vector<Auftrag> auftraege;
+    std::vector<Reihe> reihen;
     for (const Framing& f : kFramings) {
         ASSERT_TRUE(s.Referenz(f)) << "the run without faults failed: " << s.Fehler();
         for (Art art : {Art::Schreiben, Art::Lesen}) {
-            const Ergebnis ohne = s.Lauf(f, art, 0, 0, std::string("zaehlen-") + f.name);
+            const std::string name = std::string("zaehlen-") + f.name + (art == Art::Schreiben ? "-write" : "-read");
+            Reihe r{&f, art, (s.Ordner() / (name + ".requests")).string(), {}, 0};
+            const Ergebnis ohne = s.Lauf(f, art, 0, 0, name, 0, {"--requests", r.anfragen});
             ASSERT_TRUE(ohne.erfolg && ohne.anfragen > 0) << f.name << ": " << Verstoesse(ohne);
-            for (unsigned p = 1; p <= ohne.anfragen; p += step) auftraege.push_back({&f, art, p});
+            for (unsigned p = 1; p <= ohne.anfragen; p += step) r.offen.insert(p);
+            r.alle = static_cast<unsigned>(r.offen.size());
+            std::printf("%s%s: %u requests, %u positions\n", f.name, art == Art::Schreiben ? " write" : " read",
+                        ohne.anfragen, r.alle);
+            reihen.push_back(std::move(r));
         }
     }
     struct Zeile {
-        unsigned laeufe = 0, erfolge = 0, gemeldet = 0, falsch = 0, andere = 0;
+        unsigned laeufe = 0, spaete = 0, erfolge = 0, gemeldet = 0, falsch = 0, andere = 0;
     };
     std::map<std::string, Zeile> tabelle;
     std::vector<std::string> verstoesse;
-    std::mutex m;
-    size_t naechster = 0;
-    auto arbeiter = [&] {
-        for (;;) {
-            Auftrag a;
-            size_t nr;
-            {
-                std::lock_guard<std::mutex> l(m);
-                if (naechster >= auftraege.size()) return;
-                nr = naechster++;
-                a = auftraege[nr];
+    std::mutex m_;
+    unsigned laufNr = 0;
+    for (int runde = 1; runde <= kRunden; ++runde) {
+        struct Auftrag {
+            Reihe* reihe;
+            std::vector<unsigned> positionen;
+        };
+        std::vector<Auftrag> auftraege;
+        for (Reihe& r : reihen) {
+            const std::vector<unsigned> offen(r.offen.begin(), r.offen.end());
+            const size_t gruppen = abstand == 0 ? offen.size() : std::min(m, offen.size());
+            for (size_t g = 0; g < gruppen; ++g) {
+                Auftrag a{&r, {}};
+                for (size_t i = g; i < offen.size(); i += gruppen) a.positionen.push_back(offen[i]);
+                auftraege.push_back(std::move(a));
             }
-            const Ergebnis e = s.Lauf(*a.f, a.art, 0, 0, "spaet" + std::to_string(nr), a.position);
-            const std::string v = Verstoesse(e);
-            const std::string art = a.art == Art::Schreiben ? " write" : " read";
-            std::lock_guard<std::mutex> l(m);
-            Zeile& z = tabelle[std::string(a.f->name) + art];
-            ++z.laeufe;
-            if (e.erfolg && !e.falscherErfolg) ++z.erfolge;
-            if (!e.erfolg && e.gemeldet) ++z.gemeldet;
-            if (e.falscherErfolg) ++z.falsch;
-            if (!v.empty()) {
-                ++z.andere;
-                verstoesse.push_back(std::string(a.f->name) + art + " request " + std::to_string(a.position) + ": " + v);
-            }
-            std::printf("%s%s request %u late: code %d\n", a.f->name, art.c_str(), a.position, e.code);
-            std::fflush(stdout);
         }
-    };
-    std::vector<std::thread> t;
-    for (unsigned i = 0; i < std::max(1u, jobs); ++i) t.emplace_back(arbeiter);
-    for (auto& x : t) x.join();
-    std::printf("\n| framing and kind | runs | successes | failures reported as failures | false successes | "
-                "runs breaking a rule |\n|---|---|---|---|---|---|\n");
-    for (const auto& [name, z] : tabelle)
-        std::printf("| %s | %u | %u | %u | %u | %u |\n", name.c_str(), z.laeufe, z.erfolge, z.gemeldet, z.falsch, z.andere);
+        if (auftraege.empty()) break;
+        std::printf("round %d: %zu runs\n", runde, auftraege.size());
+        std::fflush(stdout);
+        size_t naechster = 0;
+        bool fortschritt = false;
+        auto arbeiter = [&](unsigned nr) {
+            Prozessoren(nr);
+            for (;;) {
+                Auftrag a;
+                unsigned lauf;
+                {
+                    std::lock_guard<std::mutex> l(m_);
+                    if (naechster >= auftraege.size()) return;
+                    a = auftraege[naechster++];
+                    lauf = laufNr++;
+                }
+                const Reihe& r = *a.reihe;
+                std::vector<std::string> zusatz;
+                unsigned einzeln = 0;
+                if (abstand == 0) {
+                    einzeln = a.positionen.front();
+                } else {
+                    std::string liste;
+                    for (unsigned p : a.positionen) liste += (liste.empty() ? "" : ",") + std::to_string(p);
+                    zusatz = {"--late-along", r.anfragen + ":" + liste, "--fault-delay", std::to_string(kVerspaetungMs)};
+                }
+                const Ergebnis e = s.Lauf(*r.f, r.art, 0, 0, "spaet" + std::to_string(lauf), einzeln, zusatz);
+                const std::vector<unsigned> erreicht = abstand == 0 ? (e.anfragen >= einzeln ? a.positionen : std::vector<unsigned>{})
+                                                                    : e.spaetEntlang;
+                const std::string v = Verstoesse(e);
+                const std::string art = r.art == Art::Schreiben ? " write" : " read";
+                std::lock_guard<std::mutex> l(m_);
+                for (unsigned p : erreicht) fortschritt |= a.reihe->offen.erase(p) > 0;
+                Zeile& z = tabelle[std::string(r.f->name) + art];
+                ++z.laeufe;
+                z.spaete += static_cast<unsigned>(erreicht.size());
+                if (e.erfolg && !e.falscherErfolg) ++z.erfolge;
+                if (!e.erfolg && e.gemeldet) ++z.gemeldet;
+                if (e.falscherErfolg) ++z.falsch;
+                std::string welche = std::to_string(a.positionen.front());
+                if (a.positionen.size() > 1) welche += ", ... " + std::to_string(a.positionen.back());
+                if (!v.empty()) {
+                    ++z.andere;
+                    verstoesse.push_back(std::string(r.f->name) + art + " late at " + welche + ": " + v);
+                }
+                std::printf("%s%s late at %s: %zu of %zu late, code %d%s\n", r.f->name, art.c_str(), welche.c_str(),
+                            erreicht.size(), a.positionen.size(), e.code, v.empty() ? "" : ", BREAKS A RULE");
+                std::fflush(stdout);
+            }
+        };
+        std::vector<std::thread> t;
+        for (unsigned i = 0; i < std::max(1u, jobs); ++i) t.emplace_back(arbeiter, i);
+        for (auto& x : t) x.join();
+        if (!fortschritt) break;
+    }
+    std::printf("\n| framing and kind | runs | late answers | positions reached | successes | "
+                "failures reported as failures | false successes | runs breaking a rule |\n"
+                "|---|---|---|---|---|---|---|---|\n");
+    for (const Reihe& r : reihen) {
+        const std::string name = std::string(r.f->name) + (r.art == Art::Schreiben ? " write" : " read");
+        const Zeile& z = tabelle[name];
+        std::printf("| %s | %u | %u | %u of %u | %u | %u | %u | %u |\n", name.c_str(), z.laeufe, z.spaete,
+                    r.alle - static_cast<unsigned>(r.offen.size()), r.alle, z.erfolge, z.gemeldet, z.falsch, z.andere);
+        if (!r.offen.empty())
+            ADD_FAILURE() << name << ": " << r.offen.size() << " positions never answered late, the first "
+                          << *r.offen.begin();
+    }
     for (const auto& v : verstoesse) ADD_FAILURE() << v;
 }
 
@@ -442,7 +535,8 @@ TEST(SoakLong, TableOverManyRuns) {
     std::vector<std::string> verstoesse;
     std::mutex m;
     unsigned naechster = 1;
-    auto arbeiter = [&] {
+    auto arbeiter = [&](unsigned nr) {
+        Prozessoren(nr);
         for (;;) {
             unsigned seed;
             {
@@ -473,7 +567,7 @@ TEST(SoakLong, TableOverManyRuns) {
         }
     };
     std::vector<std::thread> t;
-    for (unsigned i = 0; i < std::max(1u, jobs); ++i) t.emplace_back(arbeiter);
+    for (unsigned i = 0; i < std::max(1u, jobs); ++i) t.emplace_back(arbeiter, i);
     for (auto& x : t) x.join();
     std::printf("\n| framing | runs | successes | failures reported as failures | false successes | "
                 "left locked with a working link | link lost while locked | runs breaking a rule |\n"

@@ -276,3 +276,46 @@ TEST(KrbsimCore, RandomFaultsAreReproducibleFromTheSeedAndKeepTheirRate) {
     const auto [d, zaehlerD] = lauf(42, 0);
     EXPECT_EQ(std::count(d.begin(), d.end(), "ok"), 2000);
 }
+
+// Late answers placed along the requests of another run: the same request is answered late though
+// this run sent others again before it, or left one of that run's out.
+TEST(KrbsimCore, LateAnswersFollowTheRequestsOfAnotherRun) {
+    const auto lesen = [](uint16_t sw) { return krh::Leseanforderung(2, sw, 0, 2); };
+    Simulator ohne(Framing::KRH, EinController(), {});
+    ohne.Aufzeichnen();
+    for (uint16_t sw : {1, 2, 2, 3, 4, 5}) Fragen(ohne, lesen(sw));
+    ASSERT_EQ(ohne.Aufgezeichnet().size(), 6u);
+    EXPECT_EQ(ohne.Aufgezeichnet()[1], ohne.Aufgezeichnet()[2]);
+    EXPECT_NE(ohne.Aufgezeichnet()[0], ohne.Aufgezeichnet()[1]);
+
+    struct Fall {
+        std::vector<uint16_t> gesendet;
+        std::vector<unsigned> spaet;  // positions along the run above
+        std::vector<bool> erwartet;   // which of the sent ones come late
+        unsigned ausgelassen;
+    };
+    const Fall faelle[] = {
+        {{1, 2, 2, 3, 4, 5}, {4}, {false, false, false, true, false, false}, 0},
+        // 1 and 2 sent again after a late answer to 2: the late answer to 3 waits for 3.
+        {{1, 2, 1, 2, 2, 3, 4}, {2, 4}, {false, true, false, false, false, true, false}, 0},
+        // One poll of 2 fewer: 3 is found one ahead.
+        {{1, 2, 3, 4, 5}, {4, 6}, {false, false, true, false, true}, 1},
+        // A request that run never sent is answered in time and moves nothing.
+        {{1, 9, 2, 2, 3}, {4}, {false, false, false, false, true}, 0},
+    };
+    for (const Fall& f : faelle) {
+        Fehlerbild fb;
+        fb.entlang = ohne.Aufgezeichnet();
+        fb.entlangSpaet = f.spaet;
+        fb.zufallsverzoegerung = 777;
+        Simulator sim(Framing::KRH, EinController(), fb);
+        std::vector<bool> spaet;
+        for (uint16_t sw : f.gesendet) {
+            const auto aus = sim.Empfangen(lesen(sw).data(), lesen(sw).size());
+            ASSERT_EQ(aus.size(), 1u);
+            spaet.push_back(aus[0].verzoegerung == 777);
+        }
+        EXPECT_EQ(spaet, f.erwartet);
+        EXPECT_EQ(sim.EntlangAusgelassen(), f.ausgelassen);
+    }
+}

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,7 +93,16 @@ const char* const kHilfe =
     "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
     "                     answer, an answer later than --fault-delay, or a dropped connection\n"
     "  --seed N           seed of the random faults (default 1): the same seed, the same faults\n"
-    "  --fault-delay MS   how late a late answer comes, random or by --late (default 2000)\n"
+    "  --fault-delay MS   how late a late answer comes, random, by --late or by --late-along\n"
+    "                     (default 2000)\n"
+    "  --requests FILE    on ending, write every request received to FILE, one line each: its\n"
+    "                     kind, addresses, parameter, offset, count and service, without its data\n"
+    "  --late-along FILE:P1,P2,...   answer the requests at positions P1, P2, ... (from 1) of the\n"
+    "                     run whose --requests FILE this is --fault-delay milliseconds late,\n"
+    "                     wherever they come in this run: a request that repeats one of that run's\n"
+    "                     last 256, or that it never sent, is answered in time; one found up to 8\n"
+    "                     ahead leaves out those between. The dump names the positions answered\n"
+    "                     late (late-along) and counts those left out (late-along-left-out)\n"
     "  --dump FILE        on ending, write the memory of every device, the controller's lock\n"
     "                     state, the counts of requests, answers and random faults, and whether\n"
     "                     the link was lost (dropped, and no request came after that) to FILE\n"
@@ -174,6 +184,7 @@ struct Einstellungen {
     unsigned baud = 0;
     std::string log;
     std::string dump;
+    std::string anfragen;  // --requests
     std::string laden;
     Steuerungseinstellungen steuerung;
     bool steuerungGewaehlt = false;  // an option of the controller's behaviour was given
@@ -294,6 +305,18 @@ Einstellungen Lesen(int argc, char** argv) {
             e.umordnen = static_cast<unsigned>(Zahl(wert, o, 64));
         } else if (std::string fehler; EreignisringOptionLesen(opt, wert, e.ereignisring, fehler)) {
             if (!fehler.empty()) Abbruch(fehler);
+        } else if (opt == "--requests") {
+            e.anfragen = wert;
+        } else if (opt == "--late-along") {
+            const size_t p = wert.rfind(':');
+            if (p == std::string::npos || p == 0) Abbruch("--late-along wants FILE:P1,P2,...");
+            std::ifstream datei(wert.substr(0, p));
+            if (!datei) Abbruch("cannot read the requests file \"" + wert.substr(0, p) + "\"");
+            e.fehler.entlang.clear();
+            for (std::string zeile; std::getline(datei, zeile);) e.fehler.entlang.push_back(zeile);
+            for (const std::string& t : Teile(wert.substr(p + 1), ',', ~size_t{0}))
+                e.fehler.entlangSpaet.push_back(static_cast<unsigned>(Zahl(t, o, 1u << 30)));
+            std::sort(e.fehler.entlangSpaet.begin(), e.fehler.entlangSpaet.end());
         } else if (opt == "--log") {
             e.log = wert;
         } else if (opt == "--dump") {
@@ -392,6 +415,11 @@ bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten
     const auto& z = sim.Zufallsfehler();
     std::fprintf(f, "random-faults lost %u corrupted %u busy %u late %u dropped %u\n", z[0], z[1], z[2], z[3], z[4]);
     std::fprintf(f, "link-lost %d\n", verbindungVerloren ? 1 : 0);
+    if (!sim.EntlangVerspaetet().empty() || sim.EntlangAusgelassen() > 0) {
+        std::fprintf(f, "late-along");
+        for (unsigned p : sim.EntlangVerspaetet()) std::fprintf(f, " %u", p);
+        std::fprintf(f, "\nlate-along-left-out %u\n", sim.EntlangAusgelassen());
+    }
     for (int a = 1; a < 256; ++a) {
         Geraet* g = sim.Geraete().Suchen(static_cast<uint8_t>(a));
         if (!g) continue;
@@ -440,6 +468,7 @@ int main(int argc, char** argv) {
     }
     Simulator sim(e.framing, std::move(e.bus), e.fehler, e.routen);
     sim.VerhaltenSetzen(e.verhalten.get());
+    if (!e.anfragen.empty()) sim.Aufzeichnen();
     if (log) {
         // Lines are flushed before any answer goes out, so a peer that has its answer finds the lines
         // of its exchange in the file.
@@ -668,6 +697,14 @@ int main(int argc, char** argv) {
     if (!e.dump.empty() && !DumpSchreiben(e.dump, sim, e.verhalten.get(), verloren)) {
         std::fprintf(stderr, "krbsim: cannot write the dump file \"%s\"\n", e.dump.c_str());
         return 2;
+    }
+    if (!e.anfragen.empty()) {
+        std::ofstream datei(e.anfragen, std::ios::trunc);
+        for (const std::string& a : sim.Aufgezeichnet()) datei << a << '\n';
+        if (!datei.flush()) {
+            std::fprintf(stderr, "krbsim: cannot write the requests file \"%s\"\n", e.anfragen.c_str());
+            return 2;
+        }
     }
     return 0;
 }

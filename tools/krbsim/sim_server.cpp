@@ -1,5 +1,6 @@
 #include "sim_server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -20,7 +21,46 @@ Simulator::Simulator(Framing framing, Bus bus, Fehlerbild fehler, std::vector<Ro
       bus_(std::move(bus)),
       fehler_(std::move(fehler)),
       routen_(std::move(routen)),
-      zufall_(fehler_.zufallsstart) {}
+      zufall_(fehler_.zufallsstart) {
+    for (std::size_t i = 0; i < fehler_.entlang.size(); ++i) entlangStellen_[fehler_.entlang[i]].push_back(i);
+}
+
+std::string Schluessel(const Anfrage& a) {
+    static const char* const kArten[] = {"read", "write", "service", "command", "other"};
+    std::string s = kArten[static_cast<int>(a.art)];
+    for (unsigned v : {unsigned(a.zielknoten), a.mitKnoten ? unsigned(a.knoten) : 256u, unsigned(a.swNr),
+                       unsigned(a.offset), unsigned(a.anzahl), unsigned(a.dienst), unsigned(a.code), unsigned(a.befehl)})
+        s += " " + std::to_string(v);
+    return s;
+}
+
+bool Simulator::EntlangSpaet(const std::string& schluessel) {
+    const std::vector<std::string>& entlang = fehler_.entlang;
+    std::size_t& i = entlangNaechste_;
+    const auto stellen = entlangStellen_.find(schluessel);
+    if (i >= entlang.size() || stellen == entlangStellen_.end()) return false;
+    std::size_t gefunden = entlang.size();
+    if (entlang[i] == schluessel) {
+        gefunden = i;
+    } else {
+        // A repetition of a recent request is no step forward; otherwise a request found a little
+        // ahead means this run left out the ones between.
+        const std::vector<std::size_t>& st = stellen->second;
+        const auto ab = std::lower_bound(st.begin(), st.end(), i > kEntlangRueckblick ? i - kEntlangRueckblick : 0);
+        const bool wiederholt = ab != st.end() && *ab < i;
+        const auto voraus = std::lower_bound(st.begin(), st.end(), i);
+        if (!wiederholt && voraus != st.end() && *voraus <= i + kEntlangVorausblick) {
+            entlangAusgelassen_ += static_cast<unsigned>(*voraus - i);
+            gefunden = *voraus;
+        }
+    }
+    if (gefunden == entlang.size()) return false;
+    i = gefunden + 1;
+    const unsigned position = static_cast<unsigned>(i);
+    if (!std::binary_search(fehler_.entlangSpaet.begin(), fehler_.entlangSpaet.end(), position)) return false;
+    entlangVerspaetet_.push_back(position);
+    return true;
+}
 
 std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n, int client) {
     std::vector<Sendung> aus;
@@ -48,6 +88,8 @@ std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n, int client
 void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen, std::vector<Sendung>& aus) {
     ++anfragen_;
     Log("> " + HexText(rahmen));
+    const std::string schluessel = aufzeichnen_ || !fehler_.entlang.empty() ? Schluessel(a) : std::string();
+    if (aufzeichnen_) aufgezeichnet_.push_back(schluessel);
     // Once dropped, nothing more is answered.
     const bool amKnoten = fehler_.trennenBei >= 0 &&
                           (getrennt_ || ((a.art == Anfrage::Art::Lesen || a.art == Anfrage::Art::Schreiben) &&
@@ -61,7 +103,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         return;
     }
     // Counted over every request, like the lost ones below; the delay falls on its answer, if it has one.
-    bool spaet = false;
+    bool spaet = !fehler_.entlang.empty() && EntlangSpaet(schluessel);
     if (fehler_.verspaetetAb > 0) {
         --fehler_.verspaetetAb;
     } else if (fehler_.verspaetet > 0) {

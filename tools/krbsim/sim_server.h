@@ -45,7 +45,23 @@ struct Fehlerbild {
         bool erledigt = false;
     };
     std::vector<Aenderung> nachLesen;
+    // Late answers placed along the requests of another run, normally one without faults:
+    // `entlang` holds that run's requests in order (as Schluessel() gives them), `entlangSpaet` the
+    // positions (from 1, ascending) whose requests are answered `zufallsverzoegerung` ms late,
+    // wherever they come in this run. A request that repeats one of the last `kEntlangRueckblick`
+    // of that run, or that it never sent, is answered in time.
+    std::vector<std::string> entlang;
+    std::vector<unsigned> entlangSpaet;
 };
+
+// How far back a repetition may reach (a job sent again from its start), and how far ahead a
+// request may be found when this run left out some of the other run's (one poll fewer).
+inline constexpr std::size_t kEntlangRueckblick = 256;
+inline constexpr std::size_t kEntlangVorausblick = 8;
+
+// A request's kind, addresses, parameter, offset, count and service: the same in every run that
+// sends it, whatever its data, its transaction number or its framing's checks.
+std::string Schluessel(const Anfrage& a);
 
 // The random faults, in the order the draw picks them.
 enum class Zufallsfehler { Verloren, Verfaelscht, Belegt, Verspaetet, Getrennt };
@@ -96,10 +112,19 @@ public:
     unsigned Antworten() const { return antworten_; }
     // Random faults dealt so far, by kind.
     const std::array<unsigned, kZufallsfehlerArten>& Zufallsfehler() const { return zufallsfehler_; }
+    // Keeps every request received, as Schluessel() gives it.
+    void Aufzeichnen() { aufzeichnen_ = true; }
+    const std::vector<std::string>& Aufgezeichnet() const { return aufgezeichnet_; }
+    // The positions along Fehlerbild::entlang answered late so far, and how many positions of that
+    // run this one left out.
+    const std::vector<unsigned>& EntlangVerspaetet() const { return entlangVerspaetet_; }
+    unsigned EntlangAusgelassen() const { return entlangAusgelassen_; }
 
 private:
     void Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen, std::vector<Sendung>& aus);
     Ergebnis Ausfuehren(const Anfrage& a, bool& stumm);
+    // Whether this request, found along Fehlerbild::entlang, is to be answered late.
+    bool EntlangSpaet(const std::string& schluessel);
     void Log(const std::string& text) {
         if (Protokoll) Protokoll(text);
     }
@@ -115,6 +140,12 @@ private:
     Geraeteverhalten* verhalten_ = nullptr;
     std::mt19937_64 zufall_;
     std::array<unsigned, kZufallsfehlerArten> zufallsfehler_{};
+    bool aufzeichnen_ = false;
+    std::vector<std::string> aufgezeichnet_;
+    std::map<std::string, std::vector<std::size_t>> entlangStellen_;  // by key: its indexes along entlang
+    std::size_t entlangNaechste_ = 0;  // index of the next request of the other run not yet met
+    std::vector<unsigned> entlangVerspaetet_;
+    unsigned entlangAusgelassen_ = 0;
 };
 
 std::string HexText(const std::vector<uint8_t>& bytes);
