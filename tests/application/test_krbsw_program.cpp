@@ -1922,12 +1922,12 @@ std::unique_ptr<batch_process::Prozess> Sicherung(const std::string& programmord
                                 ausgabe, programmordner);
 }
 
-// The run's connection file with a longer answer limit (a controller that answers slowly).
-void Antwortgrenze(const Stapellauf& l, const std::string& millisekunden) {
-    std::string text = batch_process::Lesen(l.Verbindung());
+// A connection file of the runs with a longer answer limit (a controller that answers slowly).
+void Antwortgrenze(const std::string& verbindung, const std::string& millisekunden) {
+    std::string text = batch_process::Lesen(verbindung);
     const std::string alt = "ReadWriteTimeout=300";
     text.replace(text.find(alt), alt.size(), "ReadWriteTimeout=" + millisekunden);
-    krbsw_test::writeFile(l.Verbindung(), text);
+    krbsw_test::writeFile(verbindung, text);
 }
 
 // Waits until the simulator of the run has logged the lock step ("requested", "granted").
@@ -1956,11 +1956,14 @@ TEST(Schreibsperre, AWriteThatBeginsDuringAReadFailsTheReadAndKeepsItsLock) {
         ASSERT_EQ(l.Ende(), 0) << l.Ausgabe();
     }
     // Every answer 30 ms late, and those to writes 40 ms more: the read of 300 groups takes seconds,
-    // the write of 300 groups longer still.
+    // the write of 300 groups longer still. The read's 80th answer waits for the write's lock,
+    // however long the write takes to start: the read meets it before its last table.
     Stapellauf schreiber(dir.path(), "schreiber",
-                         {"--load", speicher, "--clients", "2", "--delay", "30", "--write-delay", "40"});
+                         {"--load", speicher, "--clients", "2", "--delay", "30", "--write-delay", "40",
+                          "--hold-until-lock", "80"});
     ASSERT_TRUE(schreiber.Bereit());
     const std::string o = OrdnerAmSelbenSimulator(dir.path() / "leser", schreiber);
+    Antwortgrenze(o + "/SIM.CON", "60000");
     const fs::path sicherungen = dir.path() / "sicherungen";
     fs::create_directories(sicherungen);
     const std::string datei = (sicherungen / "KRB-SIM SN123456.CSV").string();
@@ -2049,7 +2052,7 @@ TEST(Schreibsperre, ARunThatMayLeaveTheLockSetSaysSo) {
         simArgs.insert(simArgs.end(), {"--dump", speicher});
         Stapellauf l(dir.path(), "lauf" + std::to_string(i), simArgs);
         ASSERT_TRUE(l.Bereit());
-        Antwortgrenze(l, f.antwortgrenze);
+        Antwortgrenze(l.Verbindung(), f.antwortgrenze);
         l.Schreiben(VieleGruppen());
         if (f.signal != 0) {
             ASSERT_TRUE(SperrschrittGeloggt(l, f.schritt)) << l.Ausgabe();
@@ -2079,7 +2082,7 @@ TEST(Stopsignale, AStopOnASlowLinkStillReleasesTheLock) {
     const std::string speicher = dir.file("speicher.dump");
     Stapellauf l(dir.path(), "langsam", {"--write-delay", "700", "--dump", speicher});
     ASSERT_TRUE(l.Bereit());
-    Antwortgrenze(l, "3000");
+    Antwortgrenze(l.Verbindung(), "3000");
     l.Schreiben(VieleGruppen());
     ASSERT_TRUE(SperrschrittGeloggt(l, "granted")) << l.Ausgabe();
     // The tables are being written: the first goes out about 200 ms after the grant, and each write

@@ -15,7 +15,7 @@ namespace {
 
 class SimSteuerung : public ::testing::Test {
 protected:
-    void Starten(Steuerungseinstellungen e = {}) {
+    void Starten(Steuerungseinstellungen e = {}, Fehlerbild fb = {}) {
         verhalten = std::make_unique<Steuerungsverhalten>(e, krbsw_test::programFolder().string());
         std::string fehler;
         ASSERT_TRUE(verhalten->Geladen(fehler)) << fehler;
@@ -23,7 +23,7 @@ protected:
         bus.Hinzufuegen(Geraeteart::Steuerung, 2);
         bus.Hinzufuegen(Geraeteart::KRP, 5);
         verhalten->Vorbelegen(bus);
-        sim = std::make_unique<Simulator>(Framing::Gateway, std::move(bus), Fehlerbild{});
+        sim = std::make_unique<Simulator>(Framing::Gateway, std::move(bus), std::move(fb));
         sim->VerhaltenSetzen(verhalten.get());
     }
 
@@ -160,6 +160,23 @@ TEST_F(SimSteuerung, SilentAfterAWrite) {
         EXPECT_TRUE(SteuerungsOptionLesen("--silent-after-write", w, e, fehler));
         EXPECT_FALSE(fehler.empty()) << w;
     }
+}
+
+// --hold-until-lock: the answer to that request is marked to wait for the lock's next grant, which
+// the controller counts.
+TEST_F(SimSteuerung, TheHeldAnswerWaitsForTheLocksGrant) {
+    Fehlerbild f;
+    f.haltenBisSperre = 2;
+    Starten({}, f);
+    const Bytes frage = {0, 1, 0, 0x10, 0, 9, 0, 5, 0x12, 0, 1, 0, 0, 0, 2};
+    std::vector<bool> gehalten;
+    for (int i = 0; i < 3; ++i)
+        for (const Sendung& s : sim->Empfangen(frage.data(), frage.size())) gehalten.push_back(s.bisSperre);
+    EXPECT_EQ(gehalten, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(verhalten->SperrenGewaehrt(), 0u);
+    EXPECT_EQ(Setzen(100, {0, 85}), 0);
+    EXPECT_EQ(Wert(100), (Bytes{0x55, 0x55}));
+    EXPECT_EQ(verhalten->SperrenGewaehrt(), 1u);
 }
 
 TEST_F(SimSteuerung, ClearingThePendingJobsEmptiesTheirCount) {

@@ -77,6 +77,8 @@ const char* const kHilfe =
     "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
     "  --delay MS         send every answer MS milliseconds late\n"
     "  --write-delay MS   send the answers to write requests MS milliseconds later still\n"
+    "  --hold-until-lock N   hold the answer to the N-th request until the controller's lock has\n"
+    "                     been granted after it (at most a minute), the answers after it with it\n"
     "  --drop-after N     drop the connection after N answers (a pseudo-terminal then ends)\n"
     "  --drop-at NODE     drop the connection at the first request to bus address NODE, which\n"
     "                     gets no answer (nor does any request after it)\n"
@@ -292,6 +294,8 @@ Einstellungen Lesen(int argc, char** argv) {
             e.verzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
         } else if (opt == "--write-delay") {
             e.fehler.schreibverzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
+        } else if (opt == "--hold-until-lock") {
+            e.fehler.haltenBisSperre = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--drop-after") {
             e.fehler.trennenNach = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--drop-at") {
@@ -445,7 +449,11 @@ bool DumpSchreiben(const std::string& datei, Simulator& sim, Steuerungsverhalten
 struct Geplant {
     Clock::time_point faellig;
     Sendung sendung;
+    std::optional<unsigned> gewaehrtBeimHalten;  // held until a later grant of the lock: the grants so far
 };
+
+// How long --hold-until-lock holds an answer at most.
+constexpr auto kHaltenHoechstens = std::chrono::minutes(1);
 
 // One connected client: its connection and the answers due to it.
 struct Kunde {
@@ -543,14 +551,18 @@ int main(int argc, char** argv) {
     };
 
     auto einplanen = [&](Kunde& k, Sendung s, Clock::time_point wann) {
+        if (s.bisSperre && e.verhalten) {
+            k.plan.push_back({wann + kHaltenHoechstens, std::move(s), e.verhalten->SperrenGewaehrt()});
+            return;
+        }
         if (s.trennen || !e.zerstueckeln) {
-            k.plan.push_back({wann, std::move(s)});
+            k.plan.push_back({wann, std::move(s), std::nullopt});
             return;
         }
         size_t pos = 0, stueck = 1;
         while (pos < s.bytes.size()) {
             const size_t n = std::min(stueck, s.bytes.size() - pos);
-            k.plan.push_back({wann, {{s.bytes.begin() + static_cast<long>(pos), s.bytes.begin() + static_cast<long>(pos + n)}, false}});
+            k.plan.push_back({wann, {{s.bytes.begin() + static_cast<long>(pos), s.bytes.begin() + static_cast<long>(pos + n)}, false}, std::nullopt});
             pos += n;
             wann += std::chrono::milliseconds(2);
             stueck = stueck % 3 + 1;
@@ -579,6 +591,11 @@ int main(int argc, char** argv) {
         const auto jetzt = Clock::now();
         // Send what is due, in order, to each client.
         for (Kunde& k : kunden) {
+            if (!k.plan.empty() && k.plan.front().gewaehrtBeimHalten &&
+                e.verhalten->SperrenGewaehrt() > *k.plan.front().gewaehrtBeimHalten) {
+                k.plan.front().faellig = jetzt;
+                k.plan.front().gewaehrtBeimHalten.reset();
+            }
             while (k.fd >= 0 && !k.plan.empty() && k.plan.front().faellig <= jetzt) {
                 Sendung s = std::move(k.plan.front().sendung);
                 k.plan.pop_front();

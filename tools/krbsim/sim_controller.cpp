@@ -344,6 +344,7 @@ void Steuerungsverhalten::Ausfuehren(Bus& bus, uint8_t adresse, uint16_t paramet
         }
         if (auto s = stelle(kSperre); s && Wort(*g, *s) == kAnfordern) {
             WortSetzen(*g, *s, kGesperrt);
+            ++sperrenGewaehrt_;
             if (Protokoll) Protokoll("= lock granted");
         }
         break;

@@ -100,6 +100,8 @@ public:
     // do not place them.
     std::optional<uint16_t> Sperre(Geraet& g) const;
     std::optional<uint16_t> Lesesperre(Geraet& g) const;
+    // How often the controller's lock has been granted so far.
+    unsigned SperrenGewaehrt() const { return sperrenGewaehrt_; }
 
 private:
     using Uhr = std::chrono::steady_clock;
@@ -136,6 +138,7 @@ private:
     bool profilOffen_ = false;
     std::chrono::seconds uhrVersatz_{0};
     Uhr::time_point sperreFrei_;
+    unsigned sperrenGewaehrt_ = 0;
 };
 
 }  // namespace krbsim

@@ -190,7 +190,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
     }
     Log("< " + HexText(antwort));
     ++antworten_;
-    aus.push_back({std::move(antwort), false, verzoegerung});
+    aus.push_back({std::move(antwort), false, verzoegerung, anfragen_ == fehler_.haltenBisSperre});
     if (fehler_.trennenNach != 0 && antworten_ >= fehler_.trennenNach && !getrennt_) {
         Log("! connection dropped");
         getrennt_ = true;

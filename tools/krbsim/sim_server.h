@@ -45,6 +45,9 @@ struct Fehlerbild {
         bool erledigt = false;
     };
     std::vector<Aenderung> nachLesen;
+    // The answer to this request (from 1; 0: none) is held until the controller's lock has been
+    // granted after it came: another program's write begins while this run waits for it.
+    unsigned haltenBisSperre = 0;
     // Late answers placed along the requests of another run, normally one without faults:
     // `entlang` holds that run's requests in order (as Schluessel() gives them), `entlangSpaet` the
     // positions (from 1, ascending) whose requests are answered `zufallsverzoegerung` ms late,
@@ -90,6 +93,7 @@ struct Sendung {
     std::vector<uint8_t> bytes;
     bool trennen = false;
     unsigned verzoegerung = 0;  // milliseconds later than the other answers
+    bool bisSperre = false;     // held until the controller's lock is granted
 };
 
 class Simulator {
