@@ -4,7 +4,9 @@
 // connections from a seed. After every run:
 //   - a run that reports success left the controller's memory exactly as a run without faults leaves
 //     it, or stored exactly the controller's tables;
-//   - a run that did not succeed says so (negative result code, "FEHLER: ") and claims nothing;
+//   - a run that did not succeed says so (negative result code, "FEHLER: ") and claims nothing that
+//     is not so: a write may fail after its commit (a slave's time-master step), where its OK
+//     stands as long as the controller holds the configuration;
 //   - the controller is not left locked while the link still carried requests; a run whose link was
 //     gone while it held the lock reported failure (counted apart);
 //   - every run ends within its bound and the sanitizers report nothing.
@@ -105,6 +107,14 @@ Dump DumpLesen(const std::string& datei) {
             d.werte[name] = zeile.size() > name.size() ? zeile.substr(name.size() + 1) : "";
     }
     return d;
+}
+
+// The controller's part of the memory lines of a dump (bus address 2).
+std::string SteuerungsSpeicher(const std::string& speicher) {
+    const size_t von = speicher.find("device 2 ");
+    if (von == std::string::npos) return {};
+    const size_t bis = speicher.find("device ", von + 1);
+    return speicher.substr(von, bis == std::string::npos ? std::string::npos : bis - von);
 }
 
 std::string SanitizerMeldung(const std::string& ausgabe) {
@@ -257,8 +267,13 @@ public:
         if (e.code >= 0 && e.code <= 1 && okZeile && status == 0) {
             e.erfolg = true;
         } else {
-            e.gemeldet = e.code < 0 && e.meldung.rfind("FEHLER: ", 0) == 0 && status == 1 &&
-                         log.find("OK: Daten") == std::string::npos;
+            const bool fehlerZeile =
+                e.meldung.rfind("FEHLER: ", 0) == 0 || e.meldung.find(":CRLF:FEHLER: ") != std::string::npos;
+            const bool okWahr = art == Art::Schreiben && referenz &&
+                                SteuerungsSpeicher(d.speicher) == SteuerungsSpeicher(referenz->speicher);
+            e.gemeldet = e.code < 0 && status == 1 &&
+                         ((e.meldung.rfind("FEHLER: ", 0) == 0 && log.find("OK: Daten") == std::string::npos) ||
+                          (okWahr && fehlerZeile));
             if (!e.gemeldet && !e.falscherErfolg)
                 e.beschreibung = "a failure not reported as one (exit status " + std::to_string(status) + ")";
             // The read may have succeeded and the clock job failed: what it stored are the tables.
@@ -517,8 +532,9 @@ TEST(SoakLong, LateAnswerAtEveryPosition) {
     for (const auto& v : verstoesse) ADD_FAILURE() << v;
 }
 
-// The long form: KRBSW_SOAK_RUNS runs, seeds 1..N, framings and kinds in turn, KRBSW_SOAK_JOBS at
-// once (default 2); KRBSW_SOAK_RATE overrides the fault rate. Prints the table.
+// The long form: KRBSW_SOAK_RUNS runs, seeds 1..N (from KRBSW_SOAK_FROM, when set), framings and
+// kinds in turn, KRBSW_SOAK_JOBS at once (default 2); KRBSW_SOAK_RATE overrides the fault rate.
+// Prints the table.
 TEST(SoakLong, TableOverManyRuns) {
     const char* runs = std::getenv("KRBSW_SOAK_RUNS");
     if (!runs) GTEST_SKIP() << "the long form runs with KRBSW_SOAK_RUNS=N (scripts/soak)";
@@ -534,7 +550,7 @@ TEST(SoakLong, TableOverManyRuns) {
     std::map<std::string, Zeile> tabelle;
     std::vector<std::string> verstoesse;
     std::mutex m;
-    unsigned naechster = 1;
+    unsigned naechster = std::getenv("KRBSW_SOAK_FROM") ? static_cast<unsigned>(std::max(1, std::atoi(std::getenv("KRBSW_SOAK_FROM")))) : 1;
     auto arbeiter = [&](unsigned nr) {
         Prozessoren(nr);
         for (;;) {
