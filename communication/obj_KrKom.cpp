@@ -169,6 +169,7 @@ void TSeriellesProtokoll::Zuruecksetzen() {
 
 void TSeriellesProtokoll::ZuruecksetzenOhneWarten() {
     nachzuegler_ = false;
+    antwortNachZeitlimit_ = false;
     aufgegeben_ = false;
     ueberfaellig_ = false;
     zweifelhaft_ = false;
@@ -196,7 +197,9 @@ void TSeriellesProtokoll::TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) {
 void TSeriellesProtokoll::AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) {
     {
         std::lock_guard lock(rahmenSperre_);
-        ueberfaelligerRahmen_ = gesendeterRahmen_;
+        // An answer to another request still overdue comes first on the line: it stays the one
+        // that makes the next answers doubtful.
+        if (!ueberfaellig_ || ueberfaelligerRahmen_ == gesendeterRahmen_) ueberfaelligerRahmen_ = gesendeterRahmen_;
     }
     ueberfaellig_ = true;
     wiederholt_ = false;
@@ -270,13 +273,23 @@ void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
         port_->Vctl(kVctlEingabeVerwerfen, 0);
         return;
     }
-    ueberfaellig_ = false;
     if (zweifelhaft_.exchange(false)) {
         // The first answer after another request's time-out: it may be that request's late answer.
+        // Either way it was the last one that request could still have on the line before this
+        // request's own.
+        ueberfaellig_ = false;
         if (!AntwortVerwerfen(*auftrag_)) Beenden(*auftrag_, kAuftragFalscheAntwort);
         return;
     }
-    if (nachZeitlimit_.exchange(false)) nachzuegler_ = true;
+    // An answer after this request's time-out may be the late one, and the repetition's answer is
+    // then still to come: until it has come, or the line was waited out, the request stays overdue.
+    // (An answer may come in several pieces.)
+    if (nachZeitlimit_.exchange(false)) {
+        nachzuegler_ = true;
+        antwortNachZeitlimit_ = true;
+    } else if (!antwortNachZeitlimit_) {
+        ueberfaellig_ = false;
+    }
     auftragBeantwortet_ = true;
     Auswerten(*auftrag_, bytes);
 }
@@ -309,6 +322,7 @@ int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaen
         // After a time-out, an answer to another request cannot be told from the late one.
         zweifelhaft_ = ueberfaellig_ && rahmen != ueberfaelligerRahmen_;
         gesendeterRahmen_ = rahmen;
+        antwortNachZeitlimit_ = false;
     }
     port_->AntwortLaengeSetzen(antwortLaenge);
     return port_->Senden(rahmen);

@@ -205,13 +205,16 @@ private:
     std::atomic<int64_t> aufgabeZeit_{0};
     std::atomic<uint32_t> aufgabeZeitlimit_{0};
     std::atomic<uint32_t> aufgabeSendungen_{0};
-    // The request of the last time-out, whose late answer may still come (ueberfaellig_), and the
-    // last request sent; both under rahmenSperre_, which is taken with no other lock inside it (the
+    // The request whose late answer may still come (ueberfaellig_): the one of the last time-out, or
+    // of an earlier one to another request still overdue, or the one answered after its time-out
+    // whose repetition's answer may follow. And the last request sent; both under rahmenSperre_, which is taken with no other lock inside it (the
     // sweep reports time-outs with the queue's lock held).
     std::mutex rahmenSperre_;
     std::vector<uint8_t> gesendeterRahmen_;
     std::vector<uint8_t> ueberfaelligerRahmen_;
     std::atomic<bool> ueberfaellig_{false};
+    // The answer coming in for the request last sent followed a time-out of that request.
+    std::atomic<bool> antwortNachZeitlimit_{false};
     // The request under way went out while the late answer to another one may come: its first
     // answer is dropped.
     std::atomic<bool> zweifelhaft_{false};

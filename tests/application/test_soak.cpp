@@ -405,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakLate, ::testing::ValuesIn(kSpaeteFaelle),
 // the run). With KRBSW_SOAK_LATE_APART=D, one run answers several of them late, at least D requests
 // of the run without faults apart, wherever they come in it (the simulator follows that run's
 // requests, past the ones a late answer makes the program send again); positions a run did not
-// reach (it failed before them) go into another round. Prints the table of runs, late answers,
+// reach (it failed before them) go into another round. KRBSW_SOAK_FRAMING=NAME keeps to one
+// framing. Prints the table of runs, late answers,
 // positions reached, successes, failures reported as failures and false successes.
 TEST(SoakLong, LateAnswerAtEveryPosition) {
     const char* schritt = std::getenv("KRBSW_SOAK_LATE");
@@ -425,8 +426,11 @@ TEST(SoakLong, LateAnswerAtEveryPosition) {
         std::set<unsigned> offen;     // positions not answered late yet
         unsigned alle = 0;
     };
+    // KRBSW_SOAK_FRAMING: one framing only.
+    const char* nurFraming = std::getenv("KRBSW_SOAK_FRAMING");
     std::vector<Reihe> reihen;
     for (const Framing& f : kFramings) {
+        if (nurFraming && std::string(nurFraming) != f.name) continue;
         ASSERT_TRUE(s.Referenz(f)) << "the run without faults failed: " << s.Fehler();
         for (Art art : {Art::Schreiben, Art::Lesen}) {
             const std::string name = std::string("zaehlen-") + f.name + (art == Art::Schreiben ? "-write" : "-read");

@@ -323,6 +323,45 @@ TEST(FramingWire, LateAnswerToAnotherJobIsNotTakenForTheJobSentAfterItsTimeOut) 
     }
 }
 
+// A request that timed out and went out again has two answers on their way. The first is taken;
+// the second may come only after the next job went out, before that job's own answer (or even
+// after that job's own time-out). It must not pass for that job's answer: that job is sent again
+// and both jobs end with their own bytes. The simulator counts requests: #1 the first job, #2 its
+// repetition, answered so late that the second job (#3) is out by then.
+TEST(FramingWire, TheRepetitionsAnswerIsNotTakenForTheNextJob) {
+    constexpr uint32_t kAntwortzeit = 400;
+    struct Fall {
+        const char* name;
+        double zweite;  // how late #2 is answered, in time-outs
+    };
+    for (const Fall f : {Fall{"while the next job waits", 2.0}, Fall{"after the next job's time-out", 3.0}}) {
+        for (uint8_t typ : kAlleTypen) {
+            // The gateway has both jobs out at once, and its answers name their request.
+            if (typ == kGeraetKRNPN) continue;
+            SCOPED_TRACE(std::string(FramingName(typ)) + ", " + f.name);
+            const uint32_t zeitlimit = typ == kGeraetKR232 ? 2 * 20 + kAntwortzeit : kAntwortzeit;
+            Strecke s(typ, {"--poke", "2:40:0:11223344", "--late-at", "1:" + std::to_string(zeitlimit + zeitlimit / 2),
+                            "--late-at", "2:" + std::to_string(static_cast<unsigned>(zeitlimit * f.zweite)), "--baud",
+                            "115200"});
+            ASSERT_TRUE(s.bereit());
+            s.param.antwortzeit = kAntwortzeit;
+            auto erster = Lesen(2, 40, 0, 2);
+            auto zweiter = Lesen(2, 40, 2, 2);
+            ASSERT_GE(s.queue.AuftragEinreihen(erster.get()), 0);
+            ASSERT_GE(s.queue.AuftragEinreihen(zweiter.get()), 0);
+            ASSERT_TRUE(Warten([&] {
+                return !erster->IstAktiv() && !zweiter->IstAktiv() && !s.queue.IstEingereiht(erster.get()) &&
+                       !s.queue.IstEingereiht(zweiter.get());
+            }));
+            s.protokoll->ReleaseJob(zweiter.get());
+            EXPECT_EQ(erster->Status, kAuftragFertig);
+            EXPECT_EQ(erster->Daten, (Bytes{0x11, 0x22}));
+            EXPECT_EQ(zweiter->Status, kAuftragFertig);
+            EXPECT_EQ(zweiter->Daten, (Bytes{0x33, 0x44}));
+        }
+    }
+}
+
 TEST(FramingWire, ZeroByteReadFailsAndLeavesTheProtocolReady) {
     for (uint8_t typ : kAlleTypen) {
         SCOPED_TRACE(FramingName(typ));

@@ -72,6 +72,7 @@ const char* const kHilfe =
     "  --lose N[,AFTER]   give the first N requests (after the first AFTER ones) no answer\n"
     "  --late N[,AFTER]   answer the first N requests (after the first AFTER ones) --fault-delay\n"
     "                     milliseconds late\n"
+    "  --late-at N:MS     answer the N-th request MS milliseconds late (repeatable)\n"
     "  --corrupt N        corrupt the check of the first N answers (gateway: a header of length 0)\n"
     "  --error E[,N]      answer the first N requests (default 1) with device error E\n"
     "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
@@ -284,6 +285,10 @@ Einstellungen Lesen(int argc, char** argv) {
             const auto t = Teile(wert, ',', 2);
             e.fehler.verspaetet = static_cast<unsigned>(Zahl(t[0], o, 1u << 30));
             if (t.size() > 1) e.fehler.verspaetetAb = static_cast<unsigned>(Zahl(t[1], o, 1u << 30));
+        } else if (opt == "--late-at") {
+            const auto t = Teile(wert, ':', 2);
+            if (t.size() != 2) Abbruch("--late-at wants N:MS");
+            e.fehler.spaetBei[static_cast<unsigned>(Zahl(t[0], o, 1u << 30))] = static_cast<unsigned>(Zahl(t[1], o, 600000));
         } else if (opt == "--corrupt") {
             e.fehler.verfaelscht = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--error") {

@@ -158,6 +158,10 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         verzoegerung = fehler_.zufallsverzoegerung;
         Log("! answer late");
     }
+    if (const auto bei = fehler_.spaetBei.find(anfragen_); bei != fehler_.spaetBei.end()) {
+        verzoegerung = bei->second;
+        Log("! answer late");
+    }
     if (zufall) {
         ++zufallsfehler_[static_cast<std::size_t>(*zufall)];
         if (zufall == krbsim::Zufallsfehler::Verfaelscht) {

@@ -22,6 +22,7 @@ struct Fehlerbild {
     unsigned verlorenAb = 0;      // ... counted after this many requests
     unsigned verspaetet = 0;      // the first N requests are answered `zufallsverzoegerung` ms late ...
     unsigned verspaetetAb = 0;    // ... counted after this many requests
+    std::map<unsigned, unsigned> spaetBei;  // request (from 1) -> answered this many milliseconds late
     unsigned verfaelscht = 0;     // the first N answers carry a wrong check
     uint8_t fehler = 0;           // device error number for the first `fehlerAnzahl` requests
     unsigned fehlerAnzahl = 0;
