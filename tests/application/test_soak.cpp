@@ -5,8 +5,9 @@
 //   - a run that reports success left the controller's memory exactly as a run without faults leaves
 //     it, or stored exactly the controller's tables;
 //   - a run that did not succeed says so (negative result code, "FEHLER: ") and claims nothing that
-//     is not so: a write may fail after its commit (a slave's time-master step), where its OK
-//     stands as long as the controller holds the configuration;
+//     is not so: a write may fail after its commit (a slave's time-master step), a read after it
+//     stored the file (the clock job), where their OK stands as long as the controller holds the
+//     configuration, or the file the controller's tables;
 //   - the controller is not left locked while the link still carried requests; a run whose link was
 //     gone while it held the lock reported failure (counted apart);
 //   - every run ends within its bound and the sanitizers report nothing.
@@ -269,8 +270,9 @@ public:
         } else {
             const bool fehlerZeile =
                 e.meldung.rfind("FEHLER: ", 0) == 0 || e.meldung.find(":CRLF:FEHLER: ") != std::string::npos;
-            const bool okWahr = art == Art::Schreiben && referenz &&
-                                SteuerungsSpeicher(d.speicher) == SteuerungsSpeicher(referenz->speicher);
+            const bool okWahr = art == Art::Schreiben
+                                    ? referenz && SteuerungsSpeicher(d.speicher) == SteuerungsSpeicher(referenz->speicher)
+                                    : gespeichert == erwartetCsv_;
             e.gemeldet = e.code < 0 && status == 1 &&
                          ((e.meldung.rfind("FEHLER: ", 0) == 0 && log.find("OK: Daten") == std::string::npos) ||
                           (okWahr && fehlerZeile));

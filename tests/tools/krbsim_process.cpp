@@ -30,7 +30,8 @@ KrbsimProcess::KrbsimProcess(const std::vector<std::string>& args)
         line_ = child_.startError();
         return;
     }
-    const std::string zeile = child_.readLine(std::chrono::seconds(10));
+    // A loaded machine may take long to start a sanitized build; one that never starts fails the same.
+    const std::string zeile = child_.readLine(std::chrono::seconds(60));
     // As printed: the line with its end, or what came in place of it.
     line_ = zeile.empty() ? child_.output() : zeile + "\n";
     if (zeile.rfind("READY tcp ", 0) == 0) port_ = std::atoi(zeile.c_str() + 10);
