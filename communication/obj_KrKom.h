@@ -207,8 +207,9 @@ private:
     std::atomic<uint32_t> aufgabeSendungen_{0};
     // The request whose late answer may still come (ueberfaellig_): the one of the last time-out, or
     // of an earlier one to another request still overdue, or the one answered after its time-out
-    // whose repetition's answer may follow. And the last request sent; both under rahmenSperre_, which is taken with no other lock inside it (the
-    // sweep reports time-outs with the queue's lock held).
+    // whose repetition's answer may follow. And the last request sent. Both under rahmenSperre_,
+    // which is taken with no other lock inside it (the sweep reports time-outs with the queue's
+    // lock held).
     std::mutex rahmenSperre_;
     std::vector<uint8_t> gesendeterRahmen_;
     std::vector<uint8_t> ueberfaelligerRahmen_;
