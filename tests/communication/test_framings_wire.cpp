@@ -287,6 +287,13 @@ TEST(FramingWire, LateAnswersToAJobGivenUpAreNotTakenForTheNextJob) {
     }
 }
 
+// Waits until both jobs have ended and left the queue.
+static bool BeideErledigt(Strecke& s, TAuftrag_Pnet& a, TAuftrag_Pnet& b) {
+    return Warten([&] {
+        return !a.IstAktiv() && !b.IstAktiv() && !s.queue.IstEingereiht(&a) && !s.queue.IstEingereiht(&b);
+    });
+}
+
 // A job times out and another job goes out before it is sent again (as a transfer's job overtakes
 // the background identification). The first job's late answer comes while the second waits for its
 // own, which is lost. The serial framings' answers do not say which request they answer: the late
@@ -309,17 +316,15 @@ TEST(FramingWire, LateAnswerToAnotherJobIsNotTakenForTheJobSentAfterItsTimeOut) 
         ASSERT_TRUE(Warten([&] { return erster->Status == kAuftragGesendet; }));
         // Queued while the first is out, ahead of it: it goes out first after the time-out.
         ASSERT_GE(s.queue.AuftragEinreihen(zweiter.get()), 0);
-        ASSERT_TRUE(Warten([&] {
-            return !erster->IstAktiv() && !zweiter->IstAktiv() && !s.queue.IstEingereiht(erster.get()) &&
-                   !s.queue.IstEingereiht(zweiter.get());
-        }));
+        ASSERT_TRUE(BeideErledigt(s, *erster, *zweiter));
         s.protokoll->ReleaseJob(erster.get());
         EXPECT_EQ(zweiter->Status, kAuftragFertig);
         EXPECT_EQ(zweiter->Daten, (Bytes{0x33, 0x44}));
         EXPECT_EQ(erster->Status, kAuftragFertig);
         EXPECT_EQ(erster->Daten, (Bytes{0x11, 0x22}));
-        if (auto* seriell = dynamic_cast<TSeriellesProtokoll*>(s.protokoll.get()))
+        if (auto* seriell = dynamic_cast<TSeriellesProtokoll*>(s.protokoll.get())) {
             EXPECT_GE(seriell->VerworfeneAntworten(), 1u);
+        }
     }
 }
 
@@ -349,10 +354,7 @@ TEST(FramingWire, TheRepetitionsAnswerIsNotTakenForTheNextJob) {
             auto zweiter = Lesen(2, 40, 2, 2);
             ASSERT_GE(s.queue.AuftragEinreihen(erster.get()), 0);
             ASSERT_GE(s.queue.AuftragEinreihen(zweiter.get()), 0);
-            ASSERT_TRUE(Warten([&] {
-                return !erster->IstAktiv() && !zweiter->IstAktiv() && !s.queue.IstEingereiht(erster.get()) &&
-                       !s.queue.IstEingereiht(zweiter.get());
-            }));
+            ASSERT_TRUE(BeideErledigt(s, *erster, *zweiter));
             s.protokoll->ReleaseJob(zweiter.get());
             EXPECT_EQ(erster->Status, kAuftragFertig);
             EXPECT_EQ(erster->Daten, (Bytes{0x11, 0x22}));
