@@ -270,25 +270,23 @@ public:
         } else {
             const bool fehlerZeile =
                 e.meldung.rfind("FEHLER: ", 0) == 0 || e.meldung.find(":CRLF:FEHLER: ") != std::string::npos;
-            const bool okWahr = art == Art::Schreiben
-                                    ? referenz && SteuerungsSpeicher(d.speicher) == SteuerungsSpeicher(referenz->speicher)
-                                    : gespeichert == erwartetCsv_;
+            const std::string steuerung = SteuerungsSpeicher(d.speicher);
+            const std::string sollSteuerung = referenz ? SteuerungsSpeicher(referenz->speicher) : std::string();
+            const bool okWahr = art == Art::Schreiben ? referenz && steuerung == sollSteuerung : gespeichert == erwartetCsv_;
             e.gemeldet = e.code < 0 && status == 1 &&
                          ((e.meldung.rfind("FEHLER: ", 0) == 0 && log.find("OK: Daten") == std::string::npos) ||
                           (okWahr && fehlerZeile));
             if (!e.gemeldet && !e.falscherErfolg) {
                 e.beschreibung = "a failure not reported as one (exit status " + std::to_string(status) + ")";
-                // What of it, so that a kept run can be told from the rule.
-                if (e.code < 0 && status == 1 && !fehlerZeile)
-                    e.beschreibung += ": no \"FEHLER: \" line";
-                else if (e.code < 0 && status == 1)
-                    e.beschreibung += art == Art::Schreiben
-                                          ? ": after an OK line, the controller's memory (" +
-                                                std::to_string(SteuerungsSpeicher(d.speicher).size()) +
-                                                " characters in the dump) differs from the run without faults (" +
-                                                (referenz ? std::to_string(SteuerungsSpeicher(referenz->speicher).size()) : "none") +
-                                                ")"
-                                          : ": after an OK line, no stored file with the controller's tables";
+                // Which part of the rule a failure with the right code and status broke.
+                if (e.code < 0 && status == 1)
+                    e.beschreibung +=
+                        !fehlerZeile ? std::string(": no \"FEHLER: \" line")
+                        : art == Art::Schreiben
+                            ? ": after an OK line, the controller's memory (" + std::to_string(steuerung.size()) +
+                                  " characters in the dump) differs from the run without faults (" +
+                                  (referenz ? std::to_string(sollSteuerung.size()) : "none") + ")"
+                            : ": after an OK line, no stored file with the controller's tables";
             }
             // The read may have succeeded and the clock job failed: what it stored are the tables.
             if (art == Art::Lesen && !gespeichert.empty() && gespeichert != erwartetCsv_) {
