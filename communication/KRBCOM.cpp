@@ -286,6 +286,27 @@ TSteuerungBelegt::~TSteuerungBelegt() {
     if (sockel_ && !vorher_) sockel_->BelegtLoeschen();
 }
 
+uint64_t SchreibenZaehlen(const std::function<void()>& f) {
+    if (!Sockel) return 0;
+    TSockel zaehler;
+    zaehler.Versionsliste = Sockel->Versionsliste;
+    zaehler.NurZaehlen = true;
+    struct Tausch {
+        TSockel* echt = Sockel;
+        std::function<void()> hook = std::move(fortschrittHook);
+        explicit Tausch(TSockel& z) {
+            Sockel = &z;
+            fortschrittHook = nullptr;
+        }
+        ~Tausch() {
+            Sockel = echt;
+            fortschrittHook = std::move(hook);
+        }
+    } tausch(zaehler);
+    f();
+    return zaehler.RegelBloecke;
+}
+
 bool SteuerungBeschaeftigt() { return laufendeUebertragungen > 0 || (Sockel && Sockel->Belegt); }
 
 bool FirmwareUnter(const std::string& grenze) { return FirmwareUnter(Geraeteinfo.Firmwareversion, grenze); }

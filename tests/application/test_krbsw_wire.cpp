@@ -334,7 +334,7 @@ std::string ControllerAlsCsv(const TKonfiguration& vorlage) {
     TKonfiguration k = vorlage;
     k.Kanaele.Anzahl = k.Gruppen.Anzahl = k.Schaltvorgaenge.Anzahl = k.Tagesprogramme.Anzahl = 0;
     k.Wochenprogramme.Anzahl = k.Ausnahmetage.Anzahl = 0;
-    if (!KonfigurationLesen(k)) return "read failed";
+    if (!KonfigurationLesen(k).Ergebnis()) return "read failed";
     return AlsCsv(k);
 }
 
@@ -628,7 +628,7 @@ protected:
     // so that what the controller does not hold is the same in every read.
     std::unique_ptr<TKonfiguration> ControllerLesen() {
         auto k = std::make_unique<TKonfiguration>(*vorlage);
-        if (!KonfigurationLesen(*k)) return nullptr;
+        if (!KonfigurationLesen(*k).Ergebnis()) return nullptr;
         return k;
     }
     static std::vector<std::string> Anfragen(const std::string& log) {
@@ -780,8 +780,7 @@ TEST_F(Parameterkanaele, SevenByteGroupValueReadFromTheControllerLoadsBack) {
     abend.nr(2).Kanal = 2;
     abend.nr(2).Laenge = 7;
     std::memset(abend.nr(2).Wert, 0, 4);
-    bool belegt = false;
-    ASSERT_TRUE(KonfigurationSchreiben(*plan, belegt));
+    ASSERT_TRUE(KonfigurationSchreiben(*plan).Uebernommen());
 
     // "Aus KRB lesen", then "Speichern unter" a .KRB and a CSV file.
     fenster->M_AusKRBlesenClick();
@@ -1492,6 +1491,11 @@ std::string TextLesen(const std::string& datei) {
 // what it read may be part old, part new, before the configuration is shown; neither "Speichern" nor
 // closing stores it without asking, even with autostore on, so a good file of that name stays.
 TEST_F(Fenster, AReadPastALockSaysSoAndIsNotStoredWithoutAsking) {
+    // A whole write takes nothing here: the read frees the lock it found at once.
+    ::setenv("KRBSW_WRITE_TIME_MS", "0", 1);
+    struct Zurueck {
+        ~Zurueck() { ::unsetenv("KRBSW_WRITE_TIME_MS"); }
+    } zurueck;
     Simulator({"--hold-lock", "600000"});
     FragenBeantworten();
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ"}, 3000);
