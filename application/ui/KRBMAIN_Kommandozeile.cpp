@@ -52,92 +52,18 @@ void TForm1::SchreibJob() {
 
 void TForm1::LeseJob() {
     Einstellungen.filename = Lesedateiname(Geraeteinfo);
-    const bool gelesen = KonfigurationUebertragen(2);
+    KonfigurationUebertragen(2);
     // A read alone leaves the configuration to the user (save, or autostore on closing); with a
-    // write or a clock job on the command line nobody would store it, so it is stored now.
+    // write or a clock job on the command line nobody would store it, so it is stored now, when the
+    // outcome says so.
     if (!Kommandozeilenbetrieb) return;
-    const int adresse = static_cast<int>(Einstellungen.krbbusadr);
-    const TUebertragungsausgang& aus = Fortschrittsfenster().Ausgang;
-    const std::string& datei = Einstellungen.filename;
-    if (!gelesen) {
-        if (aus.Abgebrochen && stop_signals::Received() != 0) {
-            // The stop signal's own line tells it.
-            AnhaltenMelden();
-        } else if (aus.Abgebrochen) {
-            JobFehler(-3, Format(Tx("FEHLER: Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
-                                    "Verbindung \"%s\" wurde abgebrochen!"),
-                                 adresse, Verbindungsname()));
-        } else if (aus.SperreVorgefunden) {
-            // The lock stood the whole wait, and the read past it failed: the lock is the cause to
-            // name (a write that ended in its tables leaves tables that may not read back).
-            JobFehler(-2, Format(Tx(aus.SperreFreigegeben
-                                        ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                          "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                          "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die Konfiguration "
-                                          "konnte nicht gelesen werden; die Datei \"%s\" bleibt, wie sie war. Das Lesen "
-                                          "hat die Sperre freigegeben."
-                                        : "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                          "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                          "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die Konfiguration "
-                                          "konnte nicht gelesen werden; die Datei \"%s\" bleibt, wie sie war."),
-                                 adresse, Verbindungsname(), datei));
-        } else if (const std::string& tabelle = LetzterUebertragungsbefund().GestoerteTabelle; !tabelle.empty()) {
-            // Read twice, the table gave other values, and no better ones: nothing is stored.
-            JobFehler(-3, Format(Tx("FEHLER: Die Tabelle \"%s\" wurde vom KRB an Busadresse %d \xFC" "ber Verbindung "
-                                    "\"%s\" zweimal verschieden gelesen: Die \xDC" "bertragung ist gest\xF6" "rt! Die "
-                                    "Konfiguration wurde nicht gespeichert."),
-                                 tabelle, adresse, Verbindungsname()));
-        } else {
-            JobFehler(-1, Format(Tx("FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
-                                    "Verbindung \"%s\" sind Fehler aufgetreten!"),
-                                 adresse, Verbindungsname()));
-        }
-        return;
-    }
-    if (aus.SperreVorgefunden || aus.SperreWaehrendLesen) {
-        // The controller was locked for a transfer into it: what the read found may be part old,
-        // part new, so it never takes the place of a file of that name, and the run does not pass.
-        const bool vorhanden = platform::Exists(platform::NativeName(datei));
-        if (!vorhanden && !KonfigurationsdateiSpeichern(datei, Konfiguration)) {
-            JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), datei));
-            return;
-        }
-        if (aus.SperreWaehrendLesen) {
-            // A write began during the read; its lock is left to it.
-            JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB an "
-                                                "Busadresse %d \xFC" "ber Verbindung \"%s\" begonnen! Die gelesene "
-                                                "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig und ersetzt die "
-                                                "Datei \"%s\" nicht."
-                                              : "FEHLER: W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB an "
-                                                "Busadresse %d \xFC" "ber Verbindung \"%s\" begonnen! Die gelesene "
-                                                "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig; sie wurde in \"%s\" "
-                                                "gespeichert."),
-                                 adresse, Verbindungsname(), datei));
-            return;
-        }
-        JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
-                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig und ersetzt die Datei "
-                                            "\"%s\" nicht. Das Lesen hat die Sperre freigegeben."
-                                          : "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
-                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig; sie wurde in \"%s\" "
-                                            "gespeichert. Das Lesen hat die Sperre freigegeben."),
-                             adresse, Verbindungsname(), datei));
-        return;
-    }
-    if (!KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
+    const TUebertragungsmeldung& meldung = Fortschrittsfenster().Ausgang.Meldung;
+    if (meldung.Speichern && !KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
         JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"),
                              Einstellungen.filename));
         return;
     }
-    const std::string zeile = Format(Tx("OK: Die Konfiguration des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
-                                        "wurde in \"%s\" gespeichert!"),
-                                     adresse, Verbindungsname(), Einstellungen.filename);
-    ErgebnisOk(Ergebnis, zeile);
-    AddLogLine(zeile);
+    MeldungszeilenAnwenden(meldung);
 }
 
 TForm2& TForm1::Fortschrittsfenster() {
@@ -154,12 +80,8 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     TForm2& fenster = Fortschrittsfenster();
     ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
-    // A read past a lock that stood for a transfer into the controller may be part old, part new: it
-    // is stored only when the user says so.
-    if (modus == 2)
-        unvollstaendig_ = ok && !fenster.Ausgang.SperreVorgefunden && !fenster.Ausgang.SperreWaehrendLesen
-                              ? Unvollstaendig::Nein
-                              : Unvollstaendig::Gelesen;
+    // A read that may be part old, part new is stored only when the user says so.
+    if (modus == 2) unvollstaendig_ = fenster.Ausgang.Meldung.Gut ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
     return ok;
 }
 
