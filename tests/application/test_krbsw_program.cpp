@@ -2009,8 +2009,8 @@ TEST(Schreibsperre, AWriteThatBeginsDuringAReadFailsTheReadAndKeepsItsLock) {
 
 // A read that comes while a write from another machine writes finds the lock standing the whole
 // wait. It cannot tell it from a lock left over by what it sees, so it frees it only once it has stood
-// longer than a whole write takes on the line: here it waits, says so, and the write ends with its OK
-// (on the line's own bound, hours here; the write's end frees the lock). Given a bound the write
+// longer than a whole write takes on the line (hours on this one's own bound): the write's end frees
+// the lock, during the read's tables or its wait at the end, and the write ends with its OK. Given a bound the write
 // outlasts (an administrator's KRBSW_WRITE_TIME_MS that is too short), the read frees the lock as left
 // over; the write then looks at its lock before its commit: no longer its own, it commits nothing and
 // reports no OK, but that another program freed or took the lock and that the controller may hold a
@@ -2039,11 +2039,6 @@ TEST(Schreibsperre, AReadDuringAWriteFromAnotherMachineLeavesItsLockToIt) {
         EXPECT_EQ(schreiber.Ende(std::chrono::seconds(120)), zuKurz ? 1 : 0) << schreiber.Ausgabe();
         ASSERT_GE(schreiber.Zeilen().size(), 7u);
         if (!zuKurz) {
-            // The read said on standard error and in its log that it waits.
-            EXPECT_NE(leser->Ausgabe().find("krbsw: Die Sperre des KRB f\xFC" "r die \xDC" "bertragung in den KRB steht "
-                                            "seit dem Beginn des Lesens."),
-                      std::string::npos)
-                << leser->Ausgabe();
             EXPECT_EQ(schreiber.Zeilen()[6], kGeschrieben);
             continue;
         }
@@ -2164,6 +2159,55 @@ TEST(Schreibsperre, ALockAskedForAndNotGrantedIsNamedWithTheWayOut) {
     EXPECT_EQ(l.Zeilen()[3], "-2");
     EXPECT_EQ(l.Zeilen()[6], "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber "
                              "Verbindung \"SIM\" abgebrochen!:CRLF:" + kSperreGesetzt);
+}
+
+// A controller that holds values the file reader rejects (a week naming day program 9 of two): the
+// read takes the week and the day programs again, finds the same, and stores them; the result names
+// the table, with code 1, not only the log.
+TEST(Schreibsperre, ATableReadTwiceWithRejectedValuesIsNamedInTheResult) {
+    krbsw_test::TempDir dir;
+    // Two controllers' memories that differ only in Monday's day program (1, then 2).
+    std::vector<std::string> dumps;
+    for (const char* montag : {"1", "2"}) {
+        const std::string speicher = dir.file(std::string("woche") + montag + ".dump");
+        Stapellauf l(dir.path(), std::string("woche") + montag, {"--dump", speicher});
+        ASSERT_TRUE(l.Bereit());
+        l.Schreiben("[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n[GRUPPENPARAMETER]\r\n\r\n"
+                    "[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n 1 ; Eins ;\r\n 2 ; Zwei ;\r\n\r\n"
+                    "[WOCHENPROGRAMME]\r\n 1 ; " + std::string(montag) + " ;\r\n\r\n[AUSNAMETAGE]\r\n");
+        ASSERT_EQ(l.Ende(), 0) << l.Ausgabe();
+        dumps.push_back(batch_process::Lesen(speicher));
+    }
+    // The byte that holds Monday's day program, set to 9 in the first memory.
+    std::istringstream a(dumps[0]), b(dumps[1]);
+    std::string neu;
+    int geaendert = 0;
+    for (std::string za, zb; std::getline(a, za) && std::getline(b, zb);) {
+        if (za != zb && za.rfind("sw ", 0) == 0) {
+            const std::size_t daten = za.find(' ', 3) + 1;
+            for (std::size_t i = daten; i + 1 < za.size(); i += 2)
+                if (za.compare(i, 2, zb, i, 2) != 0 && za.compare(i, 2, "01") == 0 && zb.compare(i, 2, "02") == 0) {
+                    za.replace(i, 2, "09");
+                    ++geaendert;
+                }
+        }
+        neu += za + "\n";
+    }
+    ASSERT_EQ(geaendert, 1);
+    const std::string speicher = dir.file("woche9.dump");
+    krbsw_test::writeFile(speicher, neu);
+    Stapellauf l(dir.path(), "leser", {"--load", speicher});
+    ASSERT_TRUE(l.Bereit());
+    const fs::path sicherungen = dir.path() / "sicherungen";
+    fs::create_directories(sicherungen);
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+               "/DEFAULT:DIRECTORY=" + sicherungen.string(), "/LANGUAGE:GERMAN"});
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u);
+    EXPECT_EQ(l.Zeilen()[3], "1");
+    EXPECT_EQ(l.Zeilen()[6], "Warnung! Die Tabelle \"Wochenprogramm\" wurde zweimal gleich aus dem KRB gelesen: Der KRB "
+                             "enth\xE4" "lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!");
+    EXPECT_TRUE(fs::exists(sicherungen / "KRB-SIM SN123456.CSV"));
 }
 
 // Whenever a write may have left the lock set without writing its tables, its result says so with
