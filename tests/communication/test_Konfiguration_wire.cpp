@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 #include "Datenuebertragung.h"
 #include "KRBpnet.h"
@@ -16,6 +19,7 @@
 #include "controller_values.h"
 #include "lock_file.h"
 #include "log_hook.h"
+#include "stop_signals.h"
 
 using namespace controller_test;
 
@@ -437,7 +441,7 @@ TEST_F(Uebertragung, AReadWaitsOutALockThatStoodFromItsStart) {
 
 // The background identification jobs leave the queue before a transfer's first request: a job still
 // waiting is taken out unsent, one already sent is waited for (without a further try); none goes out
-// during the transfer.
+// during the transfer. (Softwire 1, offset 2, the firmware version, is read by the transfer too.)
 TEST_F(Uebertragung, BackgroundJobsLeaveTheQueueBeforeTheTransfer) {
     // Every answer 100 ms late: the jobs are still listed when the transfer begins.
     Starten("2.18", {"--delay", "100"});
@@ -454,9 +458,49 @@ TEST_F(Uebertragung, BackgroundJobsLeaveTheQueueBeforeTheTransfer) {
     while (erste < alle.size() && !(alle[erste].read && Lage(ParSperre, 218) == std::make_pair(alle[erste].swNr, alle[erste].offset))) ++erste;
     ASSERT_LT(erste, alle.size());
     for (size_t i = erste; i < alle.size(); ++i)
-        EXPECT_FALSE(alle[i].read && alle[i].swNr == 4 && alle[i].offset == 3) << "identification job at request " << i;
+        for (const auto& [sw, off] : {std::pair<int, int>{4, 3}, {2, 0}, {1, 0}, {17, 18}})
+            EXPECT_FALSE(alle[i].read && alle[i].swNr == sw && alle[i].offset == off) << "background job at request " << i;
     for (int i = 0; i < GeraeteinfoAuftragsanzahl; ++i) EXPECT_FALSE(Kommunikation->IstEingereiht(*GeraeteinfoAuftrag(i)));
     GeraeteinfoAuftraegeFreigeben();
+}
+
+// A stop signal that comes while the read waits for the answer to its end check (the look at the lock
+// after its last table): the check never completed, so nothing is taken over, whatever the release
+// after it answers. The end check and its two repeats get no answer.
+TEST_F(Uebertragung, AStopDuringTheEndCheckTakesNothingOver) {
+    // Where the end check lies: the request before the read's release, counted from the simulator's
+    // start after a write.
+    Starten("2.18");
+    ASSERT_TRUE(KonfigurationSchreiben(Konfiguration).Uebernommen());
+    const size_t geschrieben = verbindung->Requests().size();
+    TKonfiguration k{};
+    ASSERT_TRUE(KonfigurationLesen(k).Uebernommen());
+    const auto alle = verbindung->Requests();
+    ASSERT_FALSE(alle.empty());
+    ASSERT_FALSE(alle.back().read);  // the release
+    const size_t endpruefung = alle.size() - 1;  // its number, from 1
+    ASSERT_GT(endpruefung, geschrieben);
+    Starten("2.18", {"--lose", "3," + std::to_string(endpruefung - 1)});
+    ASSERT_TRUE(KonfigurationSchreiben(Konfiguration).Uebernommen());
+    ASSERT_EQ(verbindung->Requests().size(), geschrieben);
+    Kommandozeilenbetrieb = true;
+    ASSERT_TRUE(stop_signals::Install());
+    std::thread stopp([&] {
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The stop comes while the last repeat waits for its answer.
+        while (verbindung->Requests().size() < endpruefung + 2 && std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(::getpid(), SIGTERM);
+    });
+    TKonfiguration alt{};
+    alt.Kanaele.nr(1).Name.set("Alt");
+    TKonfiguration gelesen = alt;
+    const TUebertragungsbefund b = KonfigurationLesen(gelesen);
+    stopp.join();
+    EXPECT_EQ(b.Ende, TUebertragungsende::Abbruch);
+    EXPECT_EQ(b.Signal, SIGTERM);
+    EXPECT_FALSE(b.Uebernommen());
+    EXPECT_EQ(gelesen.Kanaele.nr(1).Name.str(), "Alt");
 }
 
 // The boxes at the end of a transfer in the window (a read past a lock, the time-master question)
