@@ -86,8 +86,9 @@ bool ProfilAusgeben(uint8_t profil);
 
 // ---------------------------------------------------------------------------------------------------
 // Whole-configuration transfer. The tables move in the order channels, groups, switching operations,
-// day programs, week program (the record's first), exception days. Callers tell a cancel from
-// success by Abbruch, not by the result.
+// day programs, week program (the record's first), exception days. The codecs return the outcome
+// as one value (TUebertragungsbefund), and call back into nothing but what their caller hands them
+// (TUebertragungsbegleitung).
 
 // Pauses and time-outs of the transfer (tests may shorten them).
 struct TUebertragungszeiten {
