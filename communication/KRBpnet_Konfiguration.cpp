@@ -44,11 +44,13 @@ bool Erfolgreich(int status) { return status == 0 || status == StatusAbbruch; }
 // its status, a cancel (Abbruch) with StatusAbbruch.
 int SperreAbwarten(uint16_t& wert, Uhr::time_point& seit) {
     StoppuhrStarten(kSperrUhr);
-    seit = Uhr::now();
+    seit = Uhr::time_point{};
     for (;;) {
         const int status = SperreLesen(wert);
         if (status != 0) return status;
         if (wert == 0) return 0;
+        // Counted from the first answer that showed it (the later end of when it was seen).
+        if (seit == Uhr::time_point{}) seit = Uhr::now();
         if (!Warten(Uebertragungszeiten.SperrpauseMs)) return StatusAbbruch;
         if (StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden) return 0;
     }
