@@ -973,8 +973,13 @@ TEST_F(Parameterkanaele, BackupThatWillNotReadBackEndsWithAWarning) {
     const std::string gelesen = Einstellungen.filename;
     const std::string warnung =
         "Warnung! Die Datei \"" + gelesen + "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!";
+    // The result's message is the read's last warning, which names the table; the file's own warning
+    // is in the log.
+    const std::string tabelle = "Warnung! Die Tabelle \"Ausnahmetage\" wurde zweimal gleich aus dem KRB gelesen: Der "
+                                "KRB enth\xE4lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!";
     EXPECT_EQ(Ergebnis.Ergebniscode, 1);
-    EXPECT_EQ(Ergebnis.Meldung, warnung);
+    EXPECT_EQ(Ergebnis.Meldung, tabelle);
+    EXPECT_TRUE(ImLog(warnung));
     const std::string vorn = "Warnung! Beim Lesen der Datei \"" + gelesen + "\" wird die Zeile ";
     EXPECT_TRUE(ImLog("abgelehnt:\nFehler im Abschnitt [WOCHENPROGRAMME] Nr. 2:\nEs existiert kein Tagesprogramm mit "
                       "der Nr. 1!\nZeile wird ignoriert!"));
@@ -986,7 +991,7 @@ TEST_F(Parameterkanaele, BackupThatWillNotReadBackEndsWithAWarning) {
     const auto z = Zeilen(Ergebnisdatei());
     ASSERT_GE(z.size(), 7u);
     EXPECT_EQ(z[3], "1");
-    EXPECT_EQ(z[6], warnung);
+    EXPECT_EQ(z[6], tabelle);
 
     // The README's backup, a read with the clock job, ends with the warning's code too.
     Ergebnis = TRESULT{};
