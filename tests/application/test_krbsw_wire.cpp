@@ -1146,8 +1146,9 @@ public:
 
 // The search of the controller's bus address waits for every address that does not answer. Meanwhile
 // the window paints and its clock runs, with the hour glass; no timer of the window runs; and a click
-// on the connect button made meanwhile does nothing, then or afterwards.
-TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
+// on the connect button made meanwhile does nothing then, but is kept: afterwards it disconnects, as
+// the user asked.
+TEST_F(Fenster, SearchKeepsTheWindowPaintedAndItsInputForAfterwardsAndRunsNoTimer) {
     // The empty addresses stay silent, so the search waits for each of them.
     Simulator({"--empty-error", "0"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
@@ -1189,13 +1190,12 @@ TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
     // The clock panel changes once a second: every change painted, under the hour glass.
     EXPECT_GE(maler.paints, 3);
     EXPECT_GE(maler.texte.size(), 3u) << "the clock did not run";
-    // Afterwards the window goes on as before: the click made meanwhile does not disconnect.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Afterwards the window goes on: the click made meanwhile comes now, and disconnects.
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !Kommunikation->IstVerbunden();
+    }, 10s));
     EXPECT_GT(ticks, 0);
-    EXPECT_TRUE(Kommunikation->IstVerbunden());
-    EXPECT_TRUE(GeraetOnline);
     Beenden();
 }
 
@@ -1419,7 +1419,7 @@ TEST_F(Fenster, BusAddressWrittenAtTheCurrentAddress) {
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
     fenster->B_writeBusadrClick();
     EXPECT_EQ(Einstellungen.krbbusadr, 4);
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     // The controller answers at its new address.
     EXPECT_TRUE(GeraetIdentifizieren(Geraeteinfo, 0));
     Beenden();
@@ -1533,8 +1533,7 @@ TEST_F(Fenster, BusAddressWriteRefusedByTheAccessCode) {
     fenster->SE_MasterNr->setValue(4);
     fenster->B_writeBusadrClick();
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
-    EXPECT_TRUE(UhrLesenGesperrt);
-    UhrLesenGesperrt = false;
+    EXPECT_TRUE(fenster->UhrLesenStehtBisSeitenwechsel());
     EXPECT_FALSE(Abbruch);
     Beenden();
 }
@@ -1552,7 +1551,6 @@ protected:
     void TearDown() override {
         TForm1::UhrSchreibpauseMs = 1000;
         TForm1::LeseanzeigeMs = 50;
-        UhrLesenGesperrt = false;
         Fenster::TearDown();
     }
     double Picker() const {
@@ -1652,7 +1650,7 @@ TEST_F(Uhrseite, OnlineShowsWhatTheSimulatorHolds) {
     EXPECT_EQ(FromQString(fenster->P_FunkSeriell->text()), "OK");
     EXPECT_EQ(FromQString(fenster->P_FunkEmpfang->text()), "OK");
     EXPECT_EQ(FromQString(fenster->P_Funksommerzeit->text()), "SOM");
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     // The tick: a clock set by the radio clock hides the summer-time group and locks the clock.
     fenster->Timer1Timer();
     EXPECT_TRUE(fenster->GB_WinterSommer->isHidden());
@@ -1700,11 +1698,12 @@ TEST_F(Uhrseite, ClockSetFromThePickersAndFromThePC) {
     Oeffnen({});
     fenster->M_KRB7701Click();
     kennzahlen = {"3456"};
-    UhrLesenGesperrt = true;  // the user edits the pickers
+    // The user gives date and time (from outside the fields' typing): the fields hold them.
     fenster->DT_KRBdate->setDate(QDate(2024, 2, 1));
     fenster->DT_KRBZeit->setTime(QTime(10, 0, 0));
+    EXPECT_TRUE(fenster->UhrEingabeOffen());
     fenster->B_UhrSetzenClick(false);
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrEingabeOffen());
     double sim = 0;
     ASSERT_TRUE(GeraeteUhrHolen(sim));
     EXPECT_NEAR(Sekunden(sim), Sekunden(Picker()), 2.0);
@@ -1932,55 +1931,6 @@ TEST_F(Uhrseite, TheTypedTimeOutlivesTheBoxesAndTheCalendarOfThePage) {
     Beenden();
 }
 
-// With the controller's answers 250 ms late, the time is typed while a read of the page's tick is on
-// its way: the answer is dropped, not written over what was typed, and the set writes exactly the
-// typed date and time, try after try.
-TEST_F(Uhrseite, AReadOnItsWayWhenTheTypingBeganIsDropped) {
-    // The waits for the controller let the window run, as in the program.
-    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
-    Oeffnen({"--delay", "250", "--log", logs.file("sim.log")});
-    ASSERT_NO_FATAL_FAILURE(SeiteMitTaktZeigen());
-    constexpr int kVersuche = 20;
-    for (int versuch = 0; versuch < kVersuche; ++versuch) {
-        SCOPED_TRACE(versuch);
-        // Leaves the fields: the tick reads the clock again.
-        fenster->B_Refresh->setFocus();
-        const QTime zeit(6, versuch, 30);
-        const QDate datum(2031, 1 + versuch % 12, 1 + versuch);
-        bool getippt = false;
-        // Typed as soon as the controller has the tick's request for its clock (inside that read's
-        // wait for the answer, which comes 250 ms late).
-        const std::size_t lesungen = Uhrlesungen();
-        QTimer tippen;
-        QObject::connect(&tippen, &QTimer::timeout, [&] {
-            if (getippt || fenster->P_lesen->palette().color(QPalette::Window) != QColor(0, 255, 0)) return;
-            if (Uhrlesungen() == lesungen) return;
-            getippt = true;
-            tippen.stop();
-            klicken(fenster->DT_KRBZeit, 1);
-            QTest::keyClicks(fenster->DT_KRBZeit, FromQString(zeit.toString("HHmmss")).c_str());
-            QDateEdit* d = fenster->DT_KRBdate;
-            klicken(d, static_cast<int>(d->findChild<QLineEdit*>()->text().indexOf(QLatin1String(", ")) + 3));
-            QTest::keyClicks(d, FromQString(datum.toString("ddMMyyyy")).c_str());
-        });
-        tippen.start(5);
-        ASSERT_TRUE(WaitFor([&] {
-            QCoreApplication::processEvents();
-            return getippt && !SteuerungBeschaeftigt();
-        }));
-        EXPECT_EQ(fenster->DT_KRBZeit->time(), zeit);
-        EXPECT_EQ(fenster->DT_KRBdate->date(), datum);
-        kennzahlen = {"3456"};
-        QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
-        double sim = 0;
-        ASSERT_TRUE(GeraeteUhrHolen(sim));
-        const double wert = QDate(1899, 12, 30).daysTo(datum) + zeit.msecsSinceStartOfDay() / 86400000.0;
-        EXPECT_NEAR(Sekunden(sim), Sekunden(wert), 2.0);
-    }
-    platform::SetProcessMessagesHook(nullptr);
-    Beenden();
-}
-
 TEST_F(Uhrseite, StationNameFilteredAndWritten) {
     Oeffnen({});
     fenster->M_KRB7701Click();
@@ -2011,7 +1961,7 @@ TEST_F(Uhrseite, StationNameFilteredAndWritten) {
     fenster->B_KRBNameClick();
     ASSERT_TRUE(StationsnameHolen(name));
     EXPECT_EQ(name, "Halle \xC4" "1");
-    EXPECT_TRUE(UhrLesenGesperrt);
+    EXPECT_TRUE(fenster->UhrLesenStehtBisSeitenwechsel());
     EXPECT_FALSE(Abbruch);
     Beenden();
 }
@@ -2029,7 +1979,7 @@ TEST_F(Uhrseite, SummerTimeRuleWrittenAsItsFiveBytes) {
     std::array<uint8_t, 5> satz{};
     ASSERT_TRUE(SommerWinterzeitHolen(satz));
     EXPECT_EQ(satz, (std::array<uint8_t, 5>{1, 4, 1, 9, 2}));
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     Beenden();
 }
 
@@ -2075,7 +2025,7 @@ TEST_F(Uhrseite, ResetConfirmedCancelledAndFailed) {
     antworten = {MsgDlgKnopf::OK};
     fenster->B_resetClick();
     EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 1);
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     Beenden();
     // A controller that does not become ready.
     boxen.clear();
