@@ -189,6 +189,41 @@ TEST_F(Batch, ClockSetWithReadBack) {
     EXPECT_EQ(ProgrammExitStatus(), 0);
 }
 
+// The clock job on a slow line: the answers to its reads of the station name and of the clock before
+// the write come three seconds late. "NOW" is the PC's time when the clock is written, so the
+// controller's clock afterwards is the PC's, not behind it by the time those reads took.
+TEST_F(Batch, ClockNowIsThePcsTimeWhenTheClockIsWritten) {
+    krbsw_test::TempDir dir;
+    const std::string anfragen = dir.file("anfragen.txt"), log = dir.file("sim.log");
+    // A run without late answers names the requests: the job's two reads are the last ones before
+    // its write of the clock (softwire number 6).
+    Simulator({"--requests", anfragen, "--log", log});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    Beenden();
+    sim.reset();
+    const std::vector<std::vector<uint8_t>> r = LoggedRequests(log);
+    std::size_t schreiben = 0;
+    while (schreiben < r.size() && !(r[schreiben].size() > 10 && r[schreiben][8] == 0x11 &&
+                                     (r[schreiben][9] << 8 | r[schreiben][10]) == 6))
+        ++schreiben;
+    ASSERT_GE(schreiben, 2u);
+    const std::string spaet = std::to_string(schreiben - 1) + "," + std::to_string(schreiben);
+    // The answers come within the connection's time-out.
+    Simulator({"--late-along", anfragen + ":" + spaet, "--fault-delay", "3000"});
+    verbindung = sim_connection::WriteConnectionFile(
+        "SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
+                       std::to_string(sim->port()) + "\r\nReadWriteTimeout=6000\r\n");
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"}, 40000);
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const double pc = platform::LocalNowDateTime();
+    double krb = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(krb));
+    // Whole seconds on both sides: one second either way.
+    EXPECT_LT(std::fabs(pc - krb) * 86400.0, 2.0) << "the controller is behind the PC by " << (pc - krb) * 86400.0 << " s";
+    Beenden();
+}
+
 TEST_F(Batch, ClockNowInLowerCase) {
     Simulator({});
     Lauf({"/connection:name=" + verbindung + ",busadr=2", "/settime:now"});
@@ -1928,6 +1963,43 @@ TEST_F(Uhrseite, TheTypedTimeOutlivesTheBoxesAndTheCalendarOfThePage) {
     TobjMsgDlg::AnzeigeSetzen({});
     FragenBeantworten();
     platform::SetProcessMessagesHook(nullptr);
+    Beenden();
+}
+
+// Digits typed into the clock's time and given up again, by Escape or by Backspace back to no digit:
+// the fields hold no value of the user's any more, so the page's read shows the controller's clock
+// again, and "KRB-Zeit nach Eingabe setzen" writes that clock's time, not the one shown when the
+// typing began.
+TEST_F(Uhrseite, ATimeTypedAndGivenUpLetsTheClockRunAgain) {
+    Oeffnen({});
+    ASSERT_NO_FATAL_FAILURE(SeiteMitTaktZeigen());
+    const auto zeigt = [&] {
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(fenster->DT_KRBdate->date())) +
+               fenster->DT_KRBZeit->time().msecsSinceStartOfDay() / 86400000.0;
+    };
+    const auto laufen = [](const std::function<bool()>& bis) {
+        return WaitFor([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return bis();
+        }, 20s);
+    };
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Backspace");
+        const double vorher = zeigt();
+        klicken(fenster->DT_KRBZeit, 1);
+        QTest::keyClicks(fenster->DT_KRBZeit, escape ? "06" : "0");
+        if (escape) QTest::keyClick(fenster->DT_KRBZeit, Qt::Key_Escape);
+        else QTest::keyClick(fenster->DT_KRBZeit, Qt::Key_Backspace);
+        // The fields follow the controller's clock again, the focus still in the time.
+        ASSERT_TRUE(laufen([&] { return Sekunden(zeigt() - vorher) >= 3.0; }))
+            << "the fields stayed at " << FromQString(fenster->DT_KRBZeit->time().toString());
+        kennzahlen = {"3456"};
+        Kennzahlzaehler = TForm1::kKennzahlSekunden;
+        QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
+        double sim = 0;
+        ASSERT_TRUE(GeraeteUhrHolen(sim));
+        EXPECT_NEAR(Sekunden(sim), Sekunden(platform::LocalNowDateTime()), 2.0);
+    }
     Beenden();
 }
 
