@@ -1,6 +1,9 @@
 // The main window's jobs of the command line: writing the configuration into the controller, reading
 // it from there (and storing it in a batch run), and setting the controller's clock.
 
+#include <chrono>
+#include <cmath>
+
 #include "KRBMAIN.h"
 #include "Datenuebertragung.h"
 #include "KRBVAR.h"
@@ -78,7 +81,10 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     SeiteZeigen(LOGO);
     Uebertragungsmodus = modus;
     TForm2& fenster = Fortschrittsfenster();
-    ModalAusfuehren(fenster);
+    // A batch run beside the user's work takes neither the keyboard nor the user's keys: its window
+    // is no modal one, and only its own button or Escape pressed in it cancels.
+    if (Kommandozeilenbetrieb) OhneFokusAusfuehren(fenster);
+    else ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
     // A read that may be part old, part new is stored only when the user says so.
     if (modus == 2) unvollstaendig_ = fenster.Ausgang.Meldung.Gut ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
@@ -108,19 +114,31 @@ void TForm1::M_AusKRBlesenClick() {
 }
 
 void TForm1::UhrJob() {
-    double soll = KommandozeileZeit;
-    if (soll < 1.0) soll = platform::LocalNowDateTime();
+    using Uhr = std::chrono::steady_clock;
+    const auto sekunden = [](Uhr::duration d) { return std::chrono::duration<double>(d).count() / 86400.0; };
     std::string station;
     double alt = 0;
     // A stop before the clock is written leaves it as it was.
-    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || Abbruch || !GeraeteUhrSetzen(soll)) {
+    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || Abbruch) {
         if (!(Kommandozeilenbetrieb && AnhaltenMelden()))
             JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
         return;
     }
+    // "NOW" (or a time of day alone): the PC's time at the moment the clock is written, not before
+    // the reads that came first, which a slow line makes seconds long.
+    const Uhr::time_point gesetztAb = Uhr::now();
+    const double soll = KommandozeileZeit < 1.0 ? platform::LocalNowDateTime() : KommandozeileZeit;
+    if (!GeraeteUhrSetzen(soll)) {
+        if (!(Kommandozeilenbetrieb && AnhaltenMelden()))
+            JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
+        return;
+    }
+    const Uhr::time_point gesetztBis = Uhr::now();
     Warten(static_cast<uint32_t>(UhrRuecklesePauseMs));
     double ist = 0;
+    const Uhr::time_point gelesenAb = Uhr::now();
     const bool zurueckgelesen = stop_signals::Received() == 0 && GeraeteUhrHolen(ist);
+    const Uhr::time_point gelesenBis = Uhr::now();
     if (!zurueckgelesen && stop_signals::Received() != 0) {
         // The clock is set; the stop came before it was read back: the line says both, with the
         // stop's code.
@@ -134,10 +152,14 @@ void TForm1::UhrJob() {
         JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!"));
         return;
     }
-    // The controller's clock ran on during the pause; two seconds either way are accepted.
-    const double pause = UhrRuecklesePauseMs / 86400000.0;
-    const double toleranz = 2.0 / 86400.0;
-    if (std::fabs(ist - (soll + pause)) <= toleranz) {
+    // The controller's clock ran on from the moment the write reached it to the moment the read found
+    // it: a time that lies between the ends and the starts of the two requests. Two seconds either way
+    // are accepted beyond what the two requests themselves took, and no more: a clock that is behind
+    // by the time of the reads before the write is no clock set to the PC's time.
+    const double gelaufen = sekunden((gelesenAb - gesetztAb) + (gelesenBis - gesetztBis)) / 2;
+    const double anfragen = sekunden((gesetztBis - gesetztAb) + (gelesenBis - gelesenAb)) / 2;
+    const double toleranz = 2.0 / 86400.0 + anfragen;
+    if (std::fabs(ist - (soll + gelaufen)) <= toleranz) {
         const std::string zeile = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
                                          DatumZeitText(22, alt), DatumZeitText(22, soll));
         // A failed job or a warning before keeps the message.
@@ -146,5 +168,5 @@ void TForm1::UhrJob() {
         return;
     }
     JobFehler(-1007, Format(Tx("FEHLER: Uhrzeit wurde nicht korrekt gesetzt! Sollzeit: %s ungleich Istzeit: %s!"),
-                            DatumZeitText(22, soll), DatumZeitText(22, ist - pause)));
+                            DatumZeitText(22, soll), DatumZeitText(22, ist - gelaufen)));
 }

@@ -197,6 +197,55 @@ TEST(Programm, RunsWithoutADisplay) {
     EXPECT_EQ(std::string(b.begin(), b.end()).find("Form1"), std::string::npos);
 }
 
+// A mistyped section (/SETIME:NOW) is passed over as before, but named on standard error, so that the
+// one who runs it learns why the run then ends as it does (here: no display, no batch job).
+TEST(Programm, ASectionOfNoKnownKindIsNamedOnStandardError) {
+    const Lauf l = OhneAnzeige({"/SETIME:NOW", "/xyz:1"});
+    EXPECT_EQ(l.status, 2);
+    EXPECT_NE(l.fehler.find("krbsw: the section \"/SETIME:NOW\" is of no kind the command line knows"), std::string::npos)
+        << l.fehler;
+    EXPECT_NE(l.fehler.find("the section \"/xyz:1\""), std::string::npos) << l.fehler;
+    EXPECT_NE(l.fehler.find("krbsw: no display"), std::string::npos) << l.fehler;
+}
+
+// A batch run under limits of the system it cannot work within: 20 files open at once (and, where the
+// program is not built with a sanitizer, which cannot start at all then, 400000 kB of memory). It
+// ends at once with a result line naming the limit and status 1, instead of dying or hanging without
+// a result.
+TEST(Programm, ARunUnderTooSmallLimitsEndsWithALineNamingTheLimit) {
+    struct Fall {
+        std::string grenze;
+        const char* zeile;
+    };
+    std::vector<Fall> faelle{{"--nofile=20", "FEHLER: Das Programm darf nur 20 Dateien zugleich offen halten (ulimit -n 20)"}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    faelle.push_back({"--as=409600000", "FEHLER: Das Programm darf nur 400000 kB Speicher belegen (ulimit -v 400000)"});
+#endif
+    krbsw_test::TempDir dir;
+    const std::string ordner = batch_process::Programmordner(dir.path() / "programm");
+    krbsw_test::writeFile(ordner + "/SIM.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                               "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=9\r\n");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.grenze);
+        krbsw_test::ChildSettings e;
+        e.arguments = {f.grenze, "--", (krbsw_test::buildBinFolder() / "krbsw").string(),
+                       "/CONNECTION:NAME=" + ordner + "/SIM.CON,BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"};
+        e.variables = {{"KRBSW_HOME", ordner}};
+        e.removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        e.out = krbsw_test::ToPipe();
+        e.err = krbsw_test::ToPipe();
+        const auto start = std::chrono::steady_clock::now();
+        const krbsw_test::ChildRun r = krbsw_test::RunToEndWith("prlimit", e, std::chrono::seconds(60));
+        ASSERT_TRUE(r.started);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(r.status, 1) << r.err;
+        const auto zeilen = batch_process::Zeilen(batch_process::Lesen(fs::path(ordner) / "krbsw.ERG"));
+        ASSERT_GE(zeilen.size(), 7u) << r.err;
+        EXPECT_EQ(zeilen[3], "-98");
+        EXPECT_EQ(zeilen[6].rfind(f.zeile, 0), 0u) << zeilen[6];
+    }
+}
+
 // A run that writes no result (the summary, a mistyped option, with a display or without) leaves the
 // result file of the run before as it was, its content and its time: an operator who asks for the
 // summary erases nothing the night's run left for the monitoring. Qt's own options still pass, and a
