@@ -137,18 +137,21 @@ void SperrHinweis(const std::string& text, const std::function<void(const std::s
 }
 
 // Runs on this machine take turns at the controller: its lock file is taken before the lock handshake
-// and held (in sperre) to the end of the transfer; while another run holds it, this one waits. False
-// when a cancel or a stop came during the wait: nothing was sent. A lock file that cannot be made or
-// locked is said, and the transfer goes on without it.
+// and held (in sperre) to the end of the transfer; while another run holds it, this one waits, a batch
+// run no longer than its bound (then belegt is set and the batch line names the holder). False when
+// nothing may be sent: a cancel or a stop came during the wait, or the bound was reached. A lock file
+// that cannot be made or locked is said, and the transfer goes on without it.
 bool SteuerungAbwarten(std::unique_ptr<platform::LockFile>& sperre,
-                       const std::function<void(const std::string&, TStatusfarbe)>& status) {
+                       const std::function<void(const std::string&, TStatusfarbe)>& status, bool& belegt) {
+    belegt = false;
     if (!Kommunikation) return true;
     const std::string ziel = Kommunikation->Steuerungsziel();
     if (ziel.empty()) return true;
-    sperre = std::make_unique<platform::LockFile>(platform::ControllerLockPath(ziel));
-    pid_t inhaber = 0;
-    int fehler = sperre->TryAcquire(&inhaber);
-    if (fehler == EWOULDBLOCK) {
+    sperre = std::make_unique<platform::LockFile>(platform::ControllerLockPath(ziel), platform::kControllerLockMode);
+    platform::LockFile::Wait warten;
+    if (Kommandozeilenbetrieb) warten.bound = platform::ControllerLockBatchWait();
+    warten.pause = [] { return Warten(SteuerungssperrePauseMs); };
+    warten.waiting = [&](pid_t inhaber) {
         SperrHinweis(inhaber > 0 ? Format(tr("Der KRB \xFC" "ber Verbindung \"%s\" wird vom Lauf mit der Prozess-ID %d "
                                              "benutzt. Dieser Lauf wartet, bis er frei ist."),
                                           Verbindungsname(), static_cast<int>(inhaber))
@@ -156,13 +159,27 @@ bool SteuerungAbwarten(std::unique_ptr<platform::LockFile>& sperre,
                                              "Dieser Lauf wartet, bis er frei ist."),
                                           Verbindungsname()),
                      status);
-        do {
-            if (!Warten(SteuerungssperrePauseMs)) {
-                sperre.reset();
-                return false;
-            }
-            fehler = sperre->TryAcquire();
-        } while (fehler == EWOULDBLOCK);
+    };
+    pid_t inhaber = 0;
+    const int fehler = sperre->Acquire(warten, &inhaber);
+    if (fehler == ECANCELED || fehler == ETIMEDOUT) {
+        sperre.reset();
+        if (fehler == ETIMEDOUT) {
+            belegt = true;
+            const int sekunden = static_cast<int>(warten.bound.count() / 1000);
+            const int adresse = static_cast<int>(Einstellungen.krbbusadr);
+            const std::string zeile =
+                inhaber > 0 ? tr(Format(tr("FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde %d Sekunden "
+                                           "lang vom Lauf mit der Prozess-ID %d benutzt! Dieser Lauf hat nichts \xFC"
+                                           "bertragen."),
+                                        adresse, Verbindungsname(), sekunden, static_cast<int>(inhaber)))
+                            : tr(Format(tr("FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde %d Sekunden "
+                                           "lang von einem anderen Lauf benutzt! Dieser Lauf hat nichts \xFC" "bertragen."),
+                                        adresse, Verbindungsname(), sekunden));
+            status(zeile, TStatusfarbe::Rot);
+            Batchfehler(zeile, -2);
+        }
+        return false;
     }
     if (fehler != 0) {
         SperrHinweis(Format(tr("Die Sperrdatei \"%s\" kann nicht angelegt oder gesperrt werden (%s). Dieser Lauf "
@@ -241,14 +258,19 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     bool uebertragen = true;
     std::unique_ptr<platform::LockFile> steuerungssperre;
     bool gewartet = false;
-    const bool anDerReihe = SteuerungAbwarten(steuerungssperre, [&](const std::string& text, TStatusfarbe farbe) {
-        gewartet = true;
-        status(text, farbe);
-    });
+    bool andererLauf = false;
+    const bool anDerReihe = SteuerungAbwarten(
+        steuerungssperre,
+        [&](const std::string& text, TStatusfarbe farbe) {
+            gewartet = true;
+            status(text, farbe);
+        },
+        andererLauf);
     if (gewartet && anDerReihe) status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
     if (!anDerReihe) {
-        // Cancelled or stopped while another run had the controller: nothing was sent.
-        ergebnis = true;
+        // Cancelled or stopped while another run had the controller, or a batch run's wait ran out
+        // (its line is said): nothing was sent.
+        ergebnis = !andererLauf;
         uebertragen = false;
     } else if (schreiben) {
         ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
@@ -353,6 +375,8 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
             Batchfehler(kSperreFremd, -2);
         else if (!Kommandozeilenbetrieb)
             MsgDlg.Zeigen(tr(kSperreFremdFenster), mtWarnung, 0, mbOK);
+    } else if (andererLauf) {
+        // The wait for the other run said it, with the holder.
     } else {
         status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
         if (KommandozeileSchreiben)

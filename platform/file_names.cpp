@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "codepages.h"
+#include "file_walk.h"
+#include "safe_file.h"
 
 namespace platform {
 
@@ -71,11 +74,49 @@ SystemName RealName(const SystemName& name) {
     return ::realpath(name.c_str(), buffer) ? SystemName(buffer) : name;
 }
 
-int MakePrivateFolder(SystemName& pattern) { return ::mkdtemp(pattern.bytes_.data()) ? 0 : errno; }
+int MakePrivateFolder(SystemName& pattern) {
+    // The pattern's folder walked as every name is; the new folder made in it, its name the pattern's
+    // with the last six characters chosen.
+    const std::string& bytes = pattern.bytes_;
+    if (bytes.size() < 6 || bytes.compare(bytes.size() - 6, 6, "XXXXXX") != 0) return EINVAL;
+    const SystemName folder = pattern.Folder();
+    const SystemName last = pattern.LastPart();
+    walk::Place place;
+    if (const int err = walk::EnterFolder(folder.empty() ? std::string(".") : folder.str(), place)) return err;
+    const std::string prefix = last.str().substr(0, last.str().size() - 6);
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned long long state = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                               (static_cast<unsigned long long>(::getpid()) << 32);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 6; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            name += kLetters[(state >> 33) % (sizeof kLetters - 1)];
+        }
+        if (::mkdirat(place.folder.get(), name.c_str(), 0700) == 0) {
+            pattern.bytes_.replace(bytes.size() - 6, 6, name.substr(name.size() - 6));
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
 
-int OpenFile(const SystemName& name, int flags, mode_t mode) { return ::open(name.c_str(), flags | O_CLOEXEC, mode); }
-
-bool FileStatus(const SystemName& name, struct stat& status) { return ::stat(name.c_str(), &status) == 0; }
+// The calls that take a name walk it (file_walk.h): a link of another user than the process's or
+// root's is not followed (errno EACCES; LastForeignLink names it).
+bool FileStatus(const SystemName& name, struct stat& status) {
+    walk::Place place;
+    int err = walk::Resolve(name.str(), place);
+    if (err == EISDIR && place.name.empty()) {
+        err = ::fstat(place.folder.get(), &status) == 0 ? 0 : errno;
+    } else if (err == 0) {
+        err = walk::StatusAt(place, status);
+        if (err == 0 && S_ISLNK(status.st_mode)) err = ELOOP;
+    }
+    if (err == kForeignLink) err = EACCES;
+    errno = err;
+    return err == 0;
+}
 
 bool Exists(const SystemName& name) {
     struct stat st {};
@@ -92,8 +133,23 @@ bool IsFolder(const SystemName& name) {
     return FileStatus(name, st) && S_ISDIR(st.st_mode);
 }
 
-int MakeFolder(const SystemName& name, mode_t mode) { return ::mkdir(name.c_str(), mode) == 0 ? 0 : errno; }
+int MakeFolder(const SystemName& name, mode_t mode) {
+    walk::Place place;
+    const int err = walk::Resolve(name.str(), place);
+    if (err == EISDIR && place.name.empty()) return EEXIST;
+    if (err != 0) return err;
+    return ::mkdirat(place.folder.get(), place.name.c_str(), mode) == 0 ? 0 : errno;
+}
 
-int RemoveFile(const SystemName& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
+int RemoveFile(const SystemName& name) {
+    walk::Place place;
+    walk::Options o;
+    o.followLast = false;
+    if (const int err = walk::Resolve(name.str(), place, o)) return err;
+    struct stat st {};
+    if (const int err = walk::StatusAt(place, st)) return err;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return ::unlinkat(place.folder.get(), place.name.c_str(), 0) == 0 ? 0 : errno;
+}
 
 }  // namespace platform
