@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "case_fold.h"
@@ -22,6 +23,12 @@ std::string trimmed(const std::string& s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return s.substr(b, e - b);
+}
+
+std::string_view trimmedView(std::string_view v) {
+    while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ') v.remove_prefix(1);
+    while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ') v.remove_suffix(1);
+    return v;
 }
 
 // The name of a section header line, or nothing.
@@ -185,31 +192,37 @@ namespace {
 struct Parsed {
     explicit Parsed(const std::string& content) : lines(content) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (auto name = sectionName(lines[i])) {
-                if (!sections.empty()) sections.back().end = i;
-                sections.push_back(Section{i, lines.size(), {}});
-                firstSection.try_emplace(FoldedCase1252(*name), sections.size() - 1);
-            } else if (!sections.empty()) {
-                if (auto k = keyLine(lines[i])) sections.back().keys.try_emplace(FoldedCase1252(k->key), i);
-            }
+            const std::string_view t = trimmedView(lines[i]);
+            if (t.empty() || t.front() != '[') continue;
+            const std::size_t close = t.find(']');
+            const std::string_view name =
+                trimmedView(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            if (!sections.empty()) sections.back().end = i;
+            sections.push_back(Section{i, lines.size()});
+            firstSection.try_emplace(FoldedCase1252(name), sections.size() - 1);
         }
     }
 
     struct Section {
         std::size_t header = 0;
         std::size_t end = 0;
-        std::unordered_map<std::string, std::size_t> keys;  // folded key -> its first line
     };
 
     const Section* section(const std::string& name) const {
         const auto it = firstSection.find(FoldedCase1252(name));
         return it == firstSection.end() ? nullptr : &sections[it->second];
     }
+    // The line of the key's first entry in the section, looked at in place (keyLine's rules).
     std::size_t key(const std::string& section, const std::string& key) const {
         const Section* s = this->section(section);
         if (!s) return std::string::npos;
-        const auto it = s->keys.find(FoldedCase1252(key));
-        return it == s->keys.end() ? std::string::npos : it->second;
+        for (std::size_t i = s->header + 1; i < s->end; ++i) {
+            const std::string_view t = trimmedView(lines[i]);
+            if (t.empty() || t.front() == ';') continue;
+            const std::size_t eq = t.find('=');
+            if (eq != std::string_view::npos && EqualsIgnoringCase1252(trimmedView(t.substr(0, eq)), key)) return i;
+        }
+        return std::string::npos;
     }
 
     Lines lines;
