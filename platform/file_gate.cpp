@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,24 +30,6 @@ int namePlace(const std::string& given, Place& place) {
     return err;
 }
 
-// Six letters or digits for a new name, different at every call.
-std::string randomSuffix() {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local unsigned long long state = 0;
-    if (state == 0) {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        state = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^ static_cast<unsigned long long>(now.tv_sec) ^
-                (static_cast<unsigned long long>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&state);
-    }
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        suffix += kLetters[(state >> 33) % (sizeof kLetters - 1)];
-    }
-    return suffix;
-}
-
 int writeWhole(int fd, const char* p, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
@@ -66,18 +47,10 @@ int writeWhole(int fd, const char* p, std::size_t size) {
 // Removes everything inside the folder fd (an open folder), no link followed; the folder stays.
 int emptyFolder(int fd, int depth) {
     if (depth > 64) return ELOOP;
-    const int listed = ::dup(fd);
-    if (listed < 0) return errno;
-    DIR* dir = ::fdopendir(listed);
-    if (!dir) {
-        const int err = errno;
-        ::close(listed);
-        return err;
-    }
+    std::vector<std::string> names;
+    if (const int err = walk::Entries(fd, names)) return err;
     int first = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+    for (const std::string& name : names) {
         struct stat st {};
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         int err = 0;
@@ -95,7 +68,6 @@ int emptyFolder(int fd, int depth) {
         }
         if (first == 0) first = err;
     }
-    ::closedir(dir);
     return first;
 }
 
@@ -151,7 +123,7 @@ int MakePrivateFolderIn(const std::string& folder, const std::string& prefix, st
     if (const int err = walk::EnterFolder(NativeName(folder).str(), place)) return err;
     const std::string nativePrefix = NativeName(prefix).str();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string suffix = randomSuffix();
+        const std::string suffix = walk::RandomSuffix();
         if (::mkdirat(place.folder.get(), (nativePrefix + suffix).c_str(), 0700) == 0) {
             made = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + prefix + suffix;
             return 0;
@@ -179,19 +151,9 @@ int ListFolder(const std::string& path, std::vector<SystemName>& entries) {
     entries.clear();
     Place place;
     if (const int err = walk::EnterFolder(NativeName(path.empty() ? std::string(".") : path).str(), place)) return err;
-    const int fd = ::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") entries.push_back(SystemName::Given(e->d_name));
-    }
-    ::closedir(dir);
+    std::vector<std::string> names;
+    if (const int err = walk::Entries(place.folder.get(), names)) return err;
+    for (const std::string& name : names) entries.push_back(SystemName::Given(name.c_str()));
     return 0;
 }
 
@@ -248,27 +210,16 @@ int CreateNewFile(const std::string& path, const void* data, std::size_t size, m
 }
 
 int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode, std::size_t limit) {
-    int fd = -1;
-    if (const int err = OpenToRead(from, fd)) return err;
-    Descriptor source(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    if (static_cast<unsigned long long>(st.st_size) > limit) return EFBIG;
     std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
-        if (content.size() > limit) return EFBIG;
+    if (const int err = ReadFileBytes(from, content, limit)) return err;
+    if (mode == 0) {
+        struct stat st {};
+        if (const int err = StatusOf(from, st)) return err;
+        mode = st.st_mode & 0777;
     }
     Place place;
     if (const int err = namePlace(to, place)) return err;
-    return createAt(place, content.data(), content.size(), mode != 0 ? mode : (st.st_mode & 0777));
+    return createAt(place, content.data(), content.size(), mode);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,15 +83,8 @@ int MakePrivateFolder(SystemName& pattern) {
     walk::Place place;
     if (const int err = walk::EnterFolder(folder.empty() ? std::string(".") : folder.str(), place)) return err;
     const std::string prefix = last.str().substr(0, last.str().size() - 6);
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned long long state = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                               (static_cast<unsigned long long>(::getpid()) << 32);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix;
-        for (int i = 0; i < 6; ++i) {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            name += kLetters[(state >> 33) % (sizeof kLetters - 1)];
-        }
+        const std::string name = prefix + walk::RandomSuffix();
         if (::mkdirat(place.folder.get(), name.c_str(), 0700) == 0) {
             pattern.bytes_.replace(bytes.size() - 6, 6, name.substr(name.size() - 6));
             return 0;

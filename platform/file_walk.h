@@ -7,6 +7,7 @@
 // after the walk leads a step elsewhere.
 
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -92,6 +93,13 @@ int StatusAt(const Place& place, struct stat& st);
 
 // Calls the hook of SetFileStepHookForTests, when there is one.
 void Step(const char* step);
+
+// Six letters or digits for a new name (a temporary file, a private folder), different at every call.
+std::string RandomSuffix();
+
+// The names in the folder that descriptor folder holds (an O_PATH or a readable one), "." and ".."
+// left out, as the folder gives them: 0, else the errno value.
+int Entries(int folder, std::vector<std::string>& names);
 
 // A path naming the file that descriptor fd holds open (an O_PATH descriptor, say), for the calls that
 // take only a name: the system resolves it to that very file, whatever its names are now.

@@ -13,7 +13,6 @@
 #include <pwd.h>
 #include <string>
 #include <vector>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -99,23 +98,16 @@ std::size_t nameLimit(const Place& place) {
 // Removes the temporary files of earlier saves of the place's name that are older than the stale
 // age. Errors are of no concern: a file that cannot be removed is only clutter.
 void removeStaleTemporaries(const Place& place, std::size_t limit) {
-    const int fd = readableFolder(place);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
+    std::vector<std::string> entries;
+    if (walk::Entries(place.folder.get(), entries) != 0) return;
     const std::time_t now = std::time(nullptr);
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string entry = e->d_name;
+    for (const std::string& entry : entries) {
         if (!IsTemporaryOf(entry, place.name, limit)) continue;
         struct stat st {};
         if (::fstatat(place.folder.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (now - st.st_mtime < kStaleTemporaryAge.count()) continue;
         ::unlinkat(place.folder.get(), entry.c_str(), 0);
     }
-    ::closedir(dir);
 }
 
 // Gives the new file the replaced one's owner and group as far as the process may: root sets both,
@@ -169,20 +161,8 @@ void keepAttributes(int fd, const Place& place, const struct stat& replaced) {
 // Opens a new temporary file (mode 0600) beside the place's name; its name in tmp. The descriptor,
 // or -errno.
 int makeTemporary(const Place& place, const std::string& stem, std::string& tmp) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local unsigned long long state = 0;
-    if (state == 0) {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        state = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^ static_cast<unsigned long long>(now.tv_sec) ^
-                (static_cast<unsigned long long>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&tmp);
-    }
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        tmp = "." + stem + kTemporaryMarker;
-        for (std::size_t i = 0; i < kSuffixLength; ++i) {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            tmp += kLetters[(state >> 33) % (sizeof kLetters - 1)];
-        }
+        tmp = "." + stem + kTemporaryMarker + walk::RandomSuffix();
         const int fd = ::openat(place.folder.get(), tmp.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd >= 0) return fd;

@@ -907,6 +907,12 @@ TEST(Geraete, EveryKindOfFileAsAFifoOrADeviceHoldsNoRunAndIsNamed) {
         bool genannt;      // the run names what is there
     };
     const auto uhr = [](Lauf& l, std::vector<std::string>& a) { a = Lauf::Uhr(l.Verbindung()); };
+    // A batch write of the configuration file of that name in the program folder, with the clock.
+    const auto laden = [&](Lauf& l, std::vector<std::string>& a, const char* datei) {
+        uhr(l, a);
+        a.insert(a.begin() + 1, "/LOAD:FILE=" + l.Datei(datei).string() + ",SERNO=123456,WRITEKRB=YES");
+        return l.Datei(datei);
+    };
     const Fall faelle[] = {
         {"the program folder's lock",
          [&](Lauf& l, std::vector<std::string>& a) { uhr(l, a); return l.Datei("krbsw.LCK"); }, 1, true},
@@ -932,19 +938,9 @@ TEST(Geraete, EveryKindOfFileAsAFifoOrADeviceHoldsNoRunAndIsNamed) {
              return l.Datei("ANLAGE.CON");
          },
          -1001, true},
-        {"the configuration file (.KRB)",
-         [&](Lauf& l, std::vector<std::string>& a) {
-             uhr(l, a);
-             a.insert(a.begin() + 1, "/LOAD:FILE=" + l.Datei("PLAN.KRB").string() + ",SERNO=123456,WRITEKRB=YES");
-             return l.Datei("PLAN.KRB");
-         },
+        {"the configuration file (.KRB)", [&](Lauf& l, std::vector<std::string>& a) { return laden(l, a, "PLAN.KRB"); },
          -1004, true},
-        {"the configuration file (.CSV)",
-         [&](Lauf& l, std::vector<std::string>& a) {
-             uhr(l, a);
-             a.insert(a.begin() + 1, "/LOAD:FILE=" + l.Datei("PLAN.CSV").string() + ",SERNO=123456,WRITEKRB=YES");
-             return l.Datei("PLAN.CSV");
-         },
+        {"the configuration file (.CSV)", [&](Lauf& l, std::vector<std::string>& a) { return laden(l, a, "PLAN.CSV"); },
          -1004, true},
         {"the serial port",
          [&](Lauf& l, std::vector<std::string>& a) {
