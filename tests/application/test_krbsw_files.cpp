@@ -880,6 +880,14 @@ TEST(Verknuepfungen, EveryKindOfFileThroughAnotherUsersLinkInAFolderPartIsLeftAl
         EXPECT_GE(s.lauf->Ende(), 0) << s.lauf->Ausgabe();
         EXPECT_EQ(Bestand(s.weg->ziel), s.vorher) << s.lauf->Ausgabe() << s.lauf->Log();
         EXPECT_TRUE(fs::is_symlink(s.weg->link));
+        // A read leaves no trace behind the link: the run says that it refused the link instead.
+        const std::string gesagt = s.lauf->Ausgabe() + platform::Windows1252ToUtf8(s.lauf->Log()) +
+                                   platform::Windows1252ToUtf8(batch_process::Lesen(s.lauf->Datei("krbsw.ERG")));
+        // (A TMPDIR is looked at before the program's dictionary is loaded: its line is the system's.)
+        const std::string grund = std::string(faelle[i].name) == "TMPDIR"
+                                      ? "the link \"" + s.weg->link.string() + "\" belongs to another user (nobody)"
+                                      : FremdeVerknuepfung(s.weg->link);
+        EXPECT_NE(gesagt.find(grund), std::string::npos) << gesagt;
     }
 }
 
