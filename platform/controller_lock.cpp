@@ -1,5 +1,6 @@
 #include "controller_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -49,11 +50,10 @@ std::string ControllerLockPath(const std::string& target) {
     return ControllerLockFolder() + "/" + name + ".LCK";
 }
 
-std::chrono::milliseconds ControllerLockBatchWait() {
-    const int32_t seconds = IniFile(ProgramPathWithExtension(".INI"))
-                                .ReadInteger("CONTROLLERLOCK", "BatchWaitSeconds",
-                                             static_cast<int32_t>(kControllerLockBatchWaitDefault.count()));
-    return seconds >= 1 ? std::chrono::milliseconds(std::chrono::seconds(seconds)) : kControllerLockBatchWaitDefault;
+std::chrono::milliseconds ControllerLockBatchWait(std::chrono::milliseconds wholeWrite) {
+    const std::chrono::milliseconds fallback = std::max<std::chrono::milliseconds>(kControllerLockBatchWaitDefault, wholeWrite);
+    const int32_t seconds = IniFile(ProgramPathWithExtension(".INI")).ReadInteger("CONTROLLERLOCK", "BatchWaitSeconds", 0);
+    return seconds >= 1 ? std::chrono::milliseconds(std::chrono::seconds(seconds)) : fallback;
 }
 
 }  // namespace platform

@@ -35,9 +35,10 @@ inline constexpr mode_t kControllerLockMode = 0666;
 
 // How long a batch run waits for a controller that another run holds before it gives up: the value
 // of BatchWaitSeconds in section [CONTROLLERLOCK] of the program's INI file (seconds, at least 1),
-// else kControllerLockBatchWaitDefault, which outlasts a whole write of the largest configuration over
-// the slowest line.
+// else the longer of wholeWrite (what a whole write of the largest configuration takes at most on the
+// run's line, as the caller reckons it) and kControllerLockBatchWaitDefault, so that a run waiting for
+// another run's write never gives up before that write can have ended.
 inline constexpr std::chrono::seconds kControllerLockBatchWaitDefault{900};
-std::chrono::milliseconds ControllerLockBatchWait();
+std::chrono::milliseconds ControllerLockBatchWait(std::chrono::milliseconds wholeWrite = {});
 
 }  // namespace platform

@@ -81,8 +81,8 @@ TEST(ControllerLock, TheNameIsTheTargetsAndASerialLineTheDevicesNumber) {
 }
 
 // A batch run waits for a controller another run holds no longer than BatchWaitSeconds of section
-// [CONTROLLERLOCK] of the program's INI file; without it (or with no number of seconds) 900 s, more
-// than a whole write takes.
+// [CONTROLLERLOCK] of the program's INI file; without it (or with no number of seconds) 900 s, or what
+// a whole write takes on the run's line where that is longer.
 TEST(ControllerLock, TheBatchRunsBoundComesFromTheProgramsIniFile) {
     const std::string ini = platform::ProgramPathWithExtension(".INI");
     const struct {
@@ -100,6 +100,11 @@ TEST(ControllerLock, TheBatchRunsBoundComesFromTheProgramsIniFile) {
         fs::remove(ini);
         if (*c.text) krbsw_test::writeFile(ini, std::string(c.text));
         EXPECT_EQ(platform::ControllerLockBatchWait().count(), c.milliseconds);
+        // A whole write that takes longer on the run's line than the default lengthens the default
+        // only: a bound given is the bound.
+        const long long write = 3600000;
+        EXPECT_EQ(platform::ControllerLockBatchWait(std::chrono::milliseconds(write)).count(),
+                  c.milliseconds == 900000 ? write : c.milliseconds);
     }
     fs::remove(ini);
 }
