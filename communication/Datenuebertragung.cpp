@@ -321,6 +321,7 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     aus.SperreVorgefunden = befund.SperreVorgefunden;
     aus.SperreWaehrendLesen = !schreiben && befund.SperreWaehrendLesen;
     aus.SperreFreigegeben = !schreiben && befund.SperreFreigegeben;
+    aus.AndererLauf = andererLauf;
     const bool fremd = schreiben && befund.SperreFremd;
     if (fremd) aus.Unvollstaendig = false;
     // A link lost on the way is the cause: its line comes first, whatever failed because of it.

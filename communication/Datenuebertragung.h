@@ -33,6 +33,9 @@ struct TUebertragungsausgang {
     bool SperreWaehrendLesen = false;
     // A read freed the lock it found left over.
     bool SperreFreigegeben = false;
+    // A batch run gave up waiting for another run of this machine that held the controller: its
+    // line, naming that run, is said; nothing was sent.
+    bool AndererLauf = false;
     std::string Statustext;
     TStatusfarbe Farbe = TStatusfarbe::Knopfflaeche;
 };

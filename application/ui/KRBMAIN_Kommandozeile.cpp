@@ -67,6 +67,8 @@ void TForm1::LeseJob() {
             JobFehler(-3, Format(Tx("FEHLER: Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
                                     "Verbindung \"%s\" wurde abgebrochen!"),
                                  adresse, Verbindungsname()));
+        } else if (aus.AndererLauf) {
+            // The wait for the other run said it, naming that run.
         } else if (aus.SperreVorgefunden) {
             // The lock stood the whole wait, and the read past it failed: the lock is the cause to
             // name (a write that ended in its tables leaves tables that may not read back).

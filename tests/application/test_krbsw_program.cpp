@@ -23,6 +23,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -2205,6 +2206,83 @@ TEST(Schreibsperre, ALockFileMadeUnderUmask077IsEveryUsersToLock) {
     struct stat st {};
     ASSERT_EQ(::stat(SteuerungssperreVon(sperrordner, l).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// One serial controller reached under another name than the port's own (udev's link under
+// /dev/serial/by-id, "/dev/../dev/pts/N") is the same controller to the runs of this machine: its lock
+// file is named after the device's number, "krbsw-serial-<major>-<minor>.LCK" in the folder of the
+// locks. Another run holds it (here the test, as a run does): the batch run waits its bound (one
+// second), transfers nothing and fails with -2 naming the holder.
+TEST(Schreibsperre, ASerialControllerUnderAnotherNameIsTheSameControllerToTheLock) {
+    krbsw_test::TempDir dir;
+    const fs::path sperrordner = dir.path() / "sperren";
+    fs::create_directories(sperrordner);
+    fs::create_directories(dir.path() / "serial" / "by-id");
+    struct Fall {
+        const char* name;
+        std::function<std::string(const std::string& pty)> port;
+    };
+    const Fall faelle[] = {
+        {"udev's link", [&](const std::string& pty) {
+             const fs::path link = dir.path() / "serial" / "by-id" / "usb-KRB_Adapter_0001-if00-port0";
+             fs::create_symlink(pty, link);
+             return link.string();
+         }},
+        {"a name with \"..\"", [](const std::string& pty) { return "/dev/../dev/pts/" + fs::path(pty).filename().string(); }},
+    };
+    struct Stand {
+        std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+        std::unique_ptr<batch_process::Prozess> lauf;
+        std::string ordner;
+        int sperre = -1;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Stand& s = staende[i];
+        const std::string name = "seriell" + std::to_string(i);
+        s.sim = std::make_unique<krbsw_test::KrbsimProcess>(std::vector<std::string>{
+            "--framing", "rs232", "--controller", "2", "--pty", "--log", (dir.path() / (name + ".log")).string()});
+        ASSERT_TRUE(s.sim->ready());
+        if (!fs::path(s.sim->ptyPath()).parent_path().string().starts_with("/dev/pts") && i == 1)
+            GTEST_SKIP() << "the pseudo-terminals are not under /dev/pts";
+        struct stat st {};
+        ASSERT_EQ(::stat(s.sim->ptyPath().c_str(), &st), 0);
+        const fs::path sperre = sperrordner / ("krbsw-serial-" + std::to_string(major(st.st_rdev)) + "-" +
+                                               std::to_string(minor(st.st_rdev)) + ".LCK");
+        s.sperre = ::open(sperre.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        ASSERT_GE(s.sperre, 0);
+        ASSERT_EQ(::flock(s.sperre, LOCK_EX), 0);
+        const std::string id = std::to_string(::getpid()) + "\n";
+        ASSERT_EQ(::pwrite(s.sperre, id.data(), id.size(), 0), static_cast<ssize_t>(id.size()));
+        s.ordner = batch_process::Programmordner(dir.path() / name);
+        krbsw_test::writeFile(s.ordner + "/krbsw.INI", "[COMPORTS]\r\nCOM1=" + faelle[i].port(s.sim->ptyPath()) +
+                                                           "\r\n[CONTROLLERLOCK]\r\nBatchWaitSeconds=1\r\n");
+        krbsw_test::writeFile(s.ordner + "/SERIELL.CON", std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=KR232\r\n"
+                                                                     "Connectiontype=RS232\r\nRS232_ComNo=1\r\n"
+                                                                     "ReadWriteTimeout=300\r\n"));
+        s.lauf = std::make_unique<batch_process::Prozess>(
+            (krbsw_test::buildBinFolder() / "krbsw").string(),
+            std::vector<std::string>{"/CONNECTION:NAME=" + s.ordner + "/SERIELL.CON,BUSADR=2,READ", "/SETTIME:NOW",
+                                     "/DEFAULT:DIRECTORY=" + s.ordner + "/", "/LANGUAGE:GERMAN"},
+            dir.path() / (name + ".out"),
+            std::vector<std::string>{"KRBSW_HOME=" + s.ordner, "KRBSW_LOCKS=" + sperrordner.string()});
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stand& s = staende[i];
+        const int status = s.lauf->Ende(std::chrono::seconds(60));
+        ::close(s.sperre);
+        s.sim->stop();
+        EXPECT_EQ(status, 1) << s.lauf->Ausgabe();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(s.ordner) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << s.lauf->Ausgabe();
+        EXPECT_EQ(z[3], "-2");
+        EXPECT_EQ(z[6], "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SERIELL\" wurde 1 Sekunden lang vom Lauf "
+                        "mit der Prozess-ID " + std::to_string(::getpid()) + " benutzt! Dieser Lauf hat nichts \xFC"
+                        "bertragen.");
+        EXPECT_EQ(batch_process::Lesen(dir.path() / ("seriell" + std::to_string(i) + ".log")).find("= lock requested"),
+                  std::string::npos);
+    }
 }
 
 // Runs on one machine take turns at one controller (a window and a batch run, two cron jobs at the
