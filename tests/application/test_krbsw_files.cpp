@@ -523,8 +523,8 @@ std::map<std::string, std::tuple<mode_t, off_t, ino_t, long long>> Bestand(const
 }
 
 // The line that refuses a link of the user nobody.
-std::string FremdeVerknuepfung(const fs::path& link) {
-    return "Die Verkn\xC3\xBCpfung \"" + link.string() + "\" geh\xC3\xB6rt dem Benutzer nobody (65534); "
+std::string FremdeVerknuepfung(const fs::path& link, const std::string& besitzer = "nobody (65534)") {
+    return "Die Verkn\xC3\xBCpfung \"" + link.string() + "\" geh\xC3\xB6rt dem Benutzer " + besitzer + "; "
            "Verkn\xC3\xBCpfungen anderer Benutzer folgt das Programm nicht";
 }
 
@@ -722,6 +722,40 @@ TEST(Verknuepfungen, ARootRunLoadsNoConfigurationThroughAnotherUsersLink) {
         EXPECT_FALSE(l.Sim().Verbunden());
     }
     EXPECT_EQ(Bestand(geheim), vorher);
+}
+
+// An ordinary user's run (nobody) writes a configuration named on its command line into the
+// controller: the file is reached through a folder part that is a link of a third user (daemon, uid 1)
+// to that user's folder, whose configuration nobody may read. The run loads nothing: it ends at its
+// start with -1004 and a line that names the link and its owner; the controller is never asked.
+TEST(Verknuepfungen, AnOrdinaryUsersRunLoadsNoConfigurationThroughAThirdUsersLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can run a program as nobody and give a link to daemon";
+    constexpr uid_t kDaemon = 1;
+    OffenerOrdner o;
+    const fs::path plaene = o.dir.path() / "daemon.plaene", links = o.dir.path() / "daemon.links";
+    fs::create_directories(plaene);
+    fs::create_directories(links);
+    ASSERT_TRUE(Save_KRB((plaene / "PLAN.KRB").c_str(), &Konfiguration));
+    fs::permissions(plaene / "PLAN.KRB", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_read);
+    fs::create_symlink("../daemon.plaene", links / "krb");
+    for (const fs::path& p : {plaene / "PLAN.KRB", plaene, links / "krb", links}) Besitzer(p, kDaemon);
+    const auto vorher = Bestand(plaene);
+    Lauf l(o.dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    AllesBesitzer(l.Ordner(), krbsw_test::kNobody);
+    const fs::path datei = links / "krb" / "PLAN.KRB";
+    std::vector<std::string> argumente = Lauf::Uhr(l.Verbindung());
+    argumente.insert(argumente.begin() + 1, "/LOAD:FILE=" + datei.string() + ",SERNO=123456,WRITEKRB=YES");
+    if (!l.Starten(argumente, true)) GTEST_SKIP() << l.whyNot;
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    const auto z = l.Ergebnis();
+    ASSERT_EQ(z.size(), 8u) << l.Ausgabe() << l.Log();
+    EXPECT_EQ(z[3], "-1004");
+    EXPECT_EQ(z[6], "FATALER FEHLER! Die Datei \"" + datei.string() + "\" kann nicht gelesen werden (" +
+                        platform::Utf8ToWindows1252(FremdeVerknuepfung(links / "krb", "daemon (1)")) + ")!");
+    EXPECT_FALSE(l.Sim().Verbunden());
+    EXPECT_EQ(Bestand(plaene), vorher);
 }
 
 // The serial port of a root run's connection (COM1 in [COMPORTS] of krbsw.INI) is reached through a
