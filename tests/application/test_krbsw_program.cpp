@@ -2132,17 +2132,20 @@ std::string SteuerungssperreVon(const fs::path& sperrordner, const Stapellauf& l
     return (sperrordner / ("krbsw-tcp_127.0.0.1_" + std::to_string(l.Port()) + ".LCK")).string();
 }
 
-// Holds the run's controller lock as another run does (locked, its id in it), in a folder of locks of
-// the test's, which the run is told: the descriptor, or -1.
-int SteuerungHalten(const fs::path& basis, Stapellauf& l) {
-    const fs::path sperrordner = basis / "sperren";
-    l.AufAndererMaschine(sperrordner);
-    const std::string pfad = SteuerungssperreVon(sperrordner, l);
+// Holds a controller's lock file as another run does (locked, its id in it): the descriptor, or -1.
+int SperreHalten(const std::string& pfad) {
     const int sperre = ::open(pfad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (sperre < 0 || ::flock(sperre, LOCK_EX) != 0) return -1;
     const std::string id = std::to_string(::getpid()) + "\n";
     if (::pwrite(sperre, id.data(), id.size(), 0) != static_cast<ssize_t>(id.size())) return -1;
     return sperre;
+}
+
+// Holds the run's controller lock so, in a folder of locks of the test's, which the run is told.
+int SteuerungHalten(const fs::path& basis, Stapellauf& l) {
+    const fs::path sperrordner = basis / "sperren";
+    l.AufAndererMaschine(sperrordner);
+    return SperreHalten(SteuerungssperreVon(sperrordner, l));
 }
 
 // A batch run finds the controller held by another run of this machine for longer than its bound
@@ -2249,11 +2252,8 @@ TEST(Schreibsperre, ASerialControllerUnderAnotherNameIsTheSameControllerToTheLoc
         ASSERT_EQ(::stat(s.sim->ptyPath().c_str(), &st), 0);
         const fs::path sperre = sperrordner / ("krbsw-serial-" + std::to_string(major(st.st_rdev)) + "-" +
                                                std::to_string(minor(st.st_rdev)) + ".LCK");
-        s.sperre = ::open(sperre.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        s.sperre = SperreHalten(sperre.string());
         ASSERT_GE(s.sperre, 0);
-        ASSERT_EQ(::flock(s.sperre, LOCK_EX), 0);
-        const std::string id = std::to_string(::getpid()) + "\n";
-        ASSERT_EQ(::pwrite(s.sperre, id.data(), id.size(), 0), static_cast<ssize_t>(id.size()));
         s.ordner = batch_process::Programmordner(dir.path() / name);
         krbsw_test::writeFile(s.ordner + "/krbsw.INI", "[COMPORTS]\r\nCOM1=" + faelle[i].port(s.sim->ptyPath()) +
                                                            "\r\n[CONTROLLERLOCK]\r\nBatchWaitSeconds=1\r\n");
