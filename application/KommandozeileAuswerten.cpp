@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <iterator>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "KRBVAR.h"
 #include "Kommandozeile.h"
 #include "codepages.h"
+#include "file_gate.h"
 #include "file_lookup.h"
 #include "file_names.h"
 #include "objTxtSprache.h"
@@ -117,9 +119,11 @@ std::optional<std::string> VollerPfad(const std::string& wert) {
     return platform::NameFromNative(Kommandozeilenname(pfad));
 }
 
-bool DateiVorhanden(const std::string& pfad) {
-    return !pfad.empty() && platform::IsRegularFile(platform::NativeName(pfad));
-}
+// 0 when the name leads to a file the run may read (looked at as the load will open it: no link of
+// another user followed, a regular file only), else why not (ENOENT when there is none).
+int DateiPruefen(const std::string& pfad) { return pfad.empty() ? ENOENT : platform::CheckRegularFile(pfad); }
+
+bool DateiVorhanden(const std::string& pfad) { return DateiPruefen(pfad) == 0; }
 
 // The message that refuses a name of the command line that the program cannot hold.
 std::string NichtDarstellbar(const std::string& wert) {
@@ -189,11 +193,17 @@ struct Auswertung {
                 const std::string gefunden =
                     DateiVorhanden(pfad) ? pfad
                                          : platform::ResolveIgnoringCase(pfad.substr(0, schraeg), pfad.substr(schraeg + 1));
-                if (!DateiVorhanden(gefunden)) {
+                if (const int fehler = DateiPruefen(gefunden); fehler == ENOENT || fehler == ENOTDIR) {
                     KommandozeileVerbindung.clear();
                     return Fehler(KommandozeileFehlerVerbindung,
                                   Format(Tx("FATALER FEHLER! Die Verbindung \"%s\" ist nicht definiert!"),
                                          Lesbar(name)));
+                } else if (fehler != 0) {
+                    // There, but not to be read: another user's link on the way, a FIFO, a device.
+                    KommandozeileVerbindung.clear();
+                    return Fehler(KommandozeileFehlerVerbindung,
+                                  Format(Tx("FATALER FEHLER! Die Verbindungsdatei \"%s\" kann nicht gelesen werden (%s)!"),
+                                         gefunden, SystemfehlerText(fehler)));
                 }
                 KommandozeileVerbindung = gefunden;
             } else if (BeginntMit(item, "COUPLER_ID=")) {
@@ -250,10 +260,16 @@ struct Auswertung {
                     return Fehler(KommandozeileFehlerDatei, NichtDarstellbar(name));
                 }
                 const std::string pfad = *voll;
-                if (!DateiVorhanden(pfad)) {
+                if (const int fehler = DateiPruefen(pfad); fehler == ENOENT || fehler == ENOTDIR) {
                     KommandozeileDatei.clear();
                     return Fehler(KommandozeileFehlerDatei,
                                   Format(Tx("FATALER FEHLER! Die Datei \"%s\" wurde nicht gefunden!"), Lesbar(name)));
+                } else if (fehler != 0) {
+                    // There, but not to be read: another user's link on the way, a FIFO, a device.
+                    KommandozeileDatei.clear();
+                    return Fehler(KommandozeileFehlerDatei,
+                                  Format(Tx("FATALER FEHLER! Die Datei \"%s\" kann nicht gelesen werden (%s)!"),
+                                         Lesbar(name), SystemfehlerText(fehler)));
                 }
                 KommandozeileDatei = pfad;
             } else if (BeginntMit(item, "SERNO=")) {

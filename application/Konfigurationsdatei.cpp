@@ -193,7 +193,8 @@ std::string BibliotheksmeldungUebersetzen(const std::string& meldung) {
             continue;
         const std::string system = meldung.substr(0, meldung.size() - ende.size());
         const auto t = Uebersetzt(system, {T::DateiNichtGefunden, T::UngueltigerDateiname, T::ZuVieleDateien,
-                                           T::ZugriffVerweigert, T::HinterDateiende, T::ZuWenigSpeicher, T::EAFehler});
+                                           T::ZugriffVerweigert, T::HinterDateiende, T::ZuWenigSpeicher, T::EAFehler,
+                                           T::FremdeVerknuepfung, T::KeineGewoehnlicheDatei});
         return t.value_or(system) + ": " + Sprache.Uebersetzen(operation);
     }
     return meldung;

@@ -1,6 +1,7 @@
 #include "program_folder_lock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,18 @@ std::unique_ptr<platform::LockFile> g_lock;
 std::atomic<bool> g_wartet{false};
 
 void Melden(const std::string& text) { platform::StandardErrorLine("krbsw: " + text); }
+
+std::string Beendet() {
+    return Sprache.Uebersetzen("Der Lauf wurde beendet, w\xE4" "hrend er auf den Programmordner wartete.");
+}
+
+// A run stopped while it waits for its program folder has nothing to release: it ends at once.
+void BeendenBeiStopp() {
+    if (const int signal = stop_signals::Received(); signal != 0) {
+        Melden(std::string(stop_signals::Name(signal)) + ": " + Beendet());
+        std::_Exit(1);
+    }
+}
 
 }  // namespace
 
@@ -44,15 +57,12 @@ void ProgramFolderTake() {
         }
         g_wartet = true;
         // Nothing to release while it waits: a stop signal ends it at once.
-        const std::string beendet =
-            Sprache.Uebersetzen("Der Lauf wurde beendet, w\xE4" "hrend er auf den Programmordner wartete.");
-        stop_signals::EndAtOnceWith(platform::Windows1252ToUtf8(beendet));
-        if (const int signal = stop_signals::Received(); signal != 0) {
-            Melden(std::string(stop_signals::Name(signal)) + ": " + beendet);
-            std::_Exit(1);
-        }
+        stop_signals::EndAtOnceWith(platform::Windows1252ToUtf8(Beendet()));
+        BeendenBeiStopp();
     });
     stop_signals::EndAtOnceWith("");
+    // A stop that came before the wait was told ended it too.
+    if (fehler == ECANCELED) BeendenBeiStopp();
     // The run that held the folder may have left its result there while this one waited: it is no
     // result of this run, which a kill before its end must not leave behind.
     if (g_wartet) ErgebnisdateiLeeren();

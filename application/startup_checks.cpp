@@ -1,6 +1,14 @@
 #include "startup_checks.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+
+#include "file_gate.h"
+#include "file_names.h"
+#include "safe_file.h"
 
 namespace startup {
 
@@ -104,6 +112,35 @@ std::string NoDisplayLine() {
     return "krbsw: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open. "
            "Batch runs (a write or a clock job on the command line) need no display; krbsw --help lists "
            "the command line.";
+}
+
+std::vector<std::string> KeepOnlyUsableTemporaryFolders() {
+    std::vector<std::string> lines;
+    for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+        const std::optional<platform::SystemName> folder = platform::EnvironmentName(variable);
+        if (!folder) continue;
+        const std::optional<std::string> name = platform::NameFromNative(*folder);
+        struct stat st {};
+        int err = EILSEQ;
+        if (name) {
+            err = platform::StatusOf(*name, st);
+            if (err == 0 && !S_ISDIR(st.st_mode)) err = ENOTDIR;
+        }
+        if (err == 0) continue;
+        std::string why;
+        if (err == platform::kForeignLink) {
+            const platform::ForeignLink& link = platform::LastForeignLink();
+            const std::string owner = link.ownerName.empty() ? std::to_string(link.owner) : link.ownerName;
+            why = "the link \"" + platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())) +
+                  "\" belongs to another user (" + owner + ")";
+        } else {
+            why = std::strerror(err);
+        }
+        ::unsetenv(variable);
+        lines.push_back(std::string("krbsw: ") + variable + " \"" + platform::ShownNativeName(*folder) +
+                        "\" is not used (" + why + "); the system's temporary folder is.");
+    }
+    return lines;
 }
 
 }  // namespace startup

@@ -33,6 +33,12 @@ std::string NoDisplayLine();
 // The line that ends a start in a program folder whose name (UTF-8) the program cannot hold.
 std::string UnusableFolderLine(const std::string& folder);
 
+// The temporary folders the environment names for Qt and the libraries (TMPDIR, XDG_RUNTIME_DIR), which
+// make folders and files there by name: one that the program's own files would not take (reached
+// through a link of another user, missing, no folder) is taken out of the environment, so that they
+// use the system's. The lines for standard error that say so, one per folder.
+std::vector<std::string> KeepOnlyUsableTemporaryFolders();
+
 // The exit status of a run that ends at once for one of these reasons.
 inline constexpr int kExitUsage = 2;
 

@@ -88,18 +88,21 @@ void SperrHinweis(const std::string& text, const std::function<void(const std::s
 }
 
 // Runs on this machine take turns at the controller: its lock file is taken before the lock handshake
-// and held (in sperre) to the end of the transfer; while another run holds it, this one waits. False
-// when a cancel or a stop came during the wait: nothing was sent. A lock file that cannot be made or
-// locked is said, and the transfer goes on without it.
+// and held (in sperre) to the end of the transfer; while another run holds it, this one waits, a batch
+// run no longer than its bound (then the outcome is TUebertragungsende::Vergeben, naming the holder).
+// False when nothing may be sent: a cancel or a stop came during the wait, or the bound was reached. A
+// lock file that cannot be made or locked is said, and the transfer goes on without it.
 bool SteuerungAbwarten(std::unique_ptr<platform::LockFile>& sperre,
-                       const std::function<void(const std::string&, TStatusfarbe)>& status) {
+                       const std::function<void(const std::string&, TStatusfarbe)>& status,
+                       TUebertragungsbefund& befund) {
     if (!Kommunikation) return true;
     const std::string ziel = Kommunikation->Steuerungsziel();
     if (ziel.empty()) return true;
-    sperre = std::make_unique<platform::LockFile>(platform::ControllerLockPath(ziel));
-    pid_t inhaber = 0;
-    int fehler = sperre->TryAcquire(&inhaber);
-    if (fehler == EWOULDBLOCK) {
+    sperre = std::make_unique<platform::LockFile>(platform::ControllerLockPath(ziel), platform::kControllerLockMode);
+    platform::LockFile::Wait warten;
+    if (Kommandozeilenbetrieb) warten.bound = platform::ControllerLockBatchWait(Schreibdauer());
+    warten.pause = [] { return Warten(SteuerungssperrePauseMs); };
+    warten.waiting = [&](pid_t inhaber) {
         SperrHinweis(inhaber > 0 ? Format(tr("Der KRB \xFC" "ber Verbindung \"%s\" wird vom Lauf mit der Prozess-ID %d "
                                              "benutzt. Dieser Lauf wartet, bis er frei ist."),
                                           Verbindungsname(), static_cast<int>(inhaber))
@@ -107,13 +110,18 @@ bool SteuerungAbwarten(std::unique_ptr<platform::LockFile>& sperre,
                                              "Dieser Lauf wartet, bis er frei ist."),
                                           Verbindungsname()),
                      status);
-        do {
-            if (!Warten(SteuerungssperrePauseMs)) {
-                sperre.reset();
-                return false;
-            }
-            fehler = sperre->TryAcquire();
-        } while (fehler == EWOULDBLOCK);
+    };
+    pid_t inhaber = 0;
+    const int fehler = sperre->Acquire(warten, &inhaber);
+    if (fehler == ECANCELED || fehler == ETIMEDOUT) {
+        sperre.reset();
+        if (fehler == ETIMEDOUT) {
+            befund.Ende = TUebertragungsende::Vergeben;
+            befund.Status = -2;
+            befund.Inhaber = static_cast<int>(inhaber);
+            befund.Wartesekunden = static_cast<int>(warten.bound.count() / 1000);
+        }
+        return false;
     }
     if (fehler != 0) {
         SperrHinweis(Format(tr("Die Sperrdatei \"%s\" kann nicht angelegt oder gesperrt werden (%s). Dieser Lauf "
@@ -207,10 +215,13 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         // It ends here, before anything is shown or asked.
         std::unique_ptr<platform::LockFile> steuerungssperre;
         bool gewartet = false;
-        const bool anDerReihe = SteuerungAbwarten(steuerungssperre, [&](const std::string& text, TStatusfarbe farbe) {
-            gewartet = true;
-            status(text, farbe);
-        });
+        const bool anDerReihe = SteuerungAbwarten(
+            steuerungssperre,
+            [&](const std::string& text, TStatusfarbe farbe) {
+                gewartet = true;
+                status(text, farbe);
+            },
+            befund);
         if (gewartet && anDerReihe) status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
         TUebertragungsbegleitung begleitung;
         begleitung.Hinweis = [&](const std::string& text) {
@@ -237,7 +248,9 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
             }
             ErgebnisOffenSetzen(Ergebnis, zeile);
         };
-        if (!anDerReihe) {
+        if (!anDerReihe && befund.Ende == TUebertragungsende::Vergeben) {
+            // A batch run's wait for another run ran out: nothing was sent.
+        } else if (!anDerReihe) {
             // Cancelled or stopped while another run had the controller: nothing was sent.
             befund.Ende = TUebertragungsende::Abbruch;
             befund.Status = StatusAbbruch;

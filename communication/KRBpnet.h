@@ -128,6 +128,8 @@ enum class TUebertragungsende : uint8_t {
     Fehler,    // a step failed
     Gestoert,  // a read: a table came over disturbed (StoerteTabelle); nothing is taken over
     Fremd,     // a write found its lock no longer its own before the commit; nothing committed
+    Vergeben,  // a batch run waited its bound while another run of this machine held the controller;
+               // nothing was sent
 };
 // How the transfer left the controller's write lock (100).
 enum class TSperrzustand : uint8_t {
@@ -174,6 +176,10 @@ struct TUebertragungsbefund {
     // A read: the tables (bit per TKonfigurationstabelle) read twice with the same values, which the
     // reader of configuration files rejects: the controller holds them; they are taken over.
     uint8_t Abgelehnt = 0;
+    // Vergeben: the process id of the run that held the controller (0: not known), and how long this
+    // run waited for it.
+    int Inhaber = 0;
+    int Wartesekunden = 0;
 
     // The Boolean of the transfer's interface: the transfer ended with 0 or was cancelled.
     bool Ergebnis() const {

@@ -69,6 +69,14 @@ constexpr const char* kSperreFremdFenster =
     "oder \xFC" "bernommen!\nDer KRB enth\xE4" "lt m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte "
     "Konfiguration: Sie muss erneut in den KRB geschrieben werden!";
 
+// A batch run that waited its bound while another run of this machine held the controller.
+constexpr const char* kVergebenInhaber =
+    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde %d Sekunden lang vom Lauf mit der "
+    "Prozess-ID %d benutzt! Dieser Lauf hat nichts \xFC" "bertragen.";
+constexpr const char* kVergeben =
+    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde %d Sekunden lang von einem anderen Lauf "
+    "benutzt! Dieser Lauf hat nichts \xFC" "bertragen.";
+
 // ---------------------------------------------------------------------------------------------------
 // A read.
 
@@ -147,6 +155,14 @@ void Fehler(TUebertragungsmeldung& m, std::string text, int32_t code, int32_t zw
     m.Zeilen.push_back({TErgebnisart::Fehler, std::move(text), code, zweitcode});
 }
 
+// Another run held the controller for the whole wait: the status and the line name it.
+void VergebenMelden(const TUebertragungsbefund& b, const TMeldeumfeld& u, TUebertragungsmeldung& m, int32_t zweitcode) {
+    m.Statustext = b.Inhaber > 0 ? tr(Format(tr(kVergebenInhaber), u.Busadresse, u.Verbindung, b.Wartesekunden, b.Inhaber))
+                                 : tr(Format(tr(kVergeben), u.Busadresse, u.Verbindung, b.Wartesekunden));
+    m.Farbe = TStatusfarbe::Rot;
+    if (u.Zeilen) Fehler(m, m.Statustext, -2, zweitcode);
+}
+
 // What the read did with a lock that stood from its start, as the end of a line or a box.
 std::string Sperrzusatz(const TUebertragungsbefund& b) {
     if (!b.SperreVorgefunden) return "";
@@ -194,6 +210,9 @@ void SchreibenMelden(const TUebertragungsbefund& b, const TMeldeumfeld& u, TUebe
         fehlerStatus();
         if (zeilen) Fehler(m, Zeile(kSperreFremd, u), -2, 3);
         else if (fenster) boxen.push_back(tr(kSperreFremdFenster));
+        break;
+    case TUebertragungsende::Vergeben:
+        VergebenMelden(b, u, m, 3);
         break;
     case TUebertragungsende::Fehler:
     case TUebertragungsende::Gestoert:
@@ -263,6 +282,9 @@ void LesenMelden(const TUebertragungsbefund& b, const TMeldeumfeld& u, TUebertra
         // A stop signal's own line tells it.
         if (zeilen && !u.Signal.empty()) m.AnhaltenMelden = true;
         else if (zeilen) Fehler(m, Zeile(kLesenAbgebrochen, u), -3, 0);
+        break;
+    case TUebertragungsende::Vergeben:
+        VergebenMelden(b, u, m, 0);
         break;
     default:
         m.Statustext = Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung));

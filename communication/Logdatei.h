@@ -5,6 +5,12 @@
 // addition of a run (and the first after Leeren) replaces the file with the lines, each later one is
 // appended to it. A log that cannot be written never stops the program: the lines stay, and the
 // next addition tries to replace the file with all of them again.
+//
+// A log that is a FIFO or a device (a log collector reads it) is a stream, not a file: no line goes
+// to it twice. An addition that it does not take whole drops the rest of its lines (said once on
+// standard error), the next one goes on with the lines after them, and a reader that took nothing
+// within the write's time limit (safe_file.h) stalls the log for the rest of the run: its lines stay
+// in the program, none is sent any more.
 
 #include <string>
 #include <vector>
@@ -38,6 +44,8 @@ private:
     bool Anhaengen(const std::vector<std::string>& neu);
     void Schliessen();
     bool Fehlschlag(int fehler);
+    // A FIFO or device that did not take lines: they are dropped; a time-out stalls the log.
+    void StromFehler(int fehler);
 
     std::string dateiname_;
     std::vector<std::string> zeilen_;
@@ -46,6 +54,12 @@ private:
     // The file the later lines are appended to (-1: the next addition replaces the file), and its name.
     int anhang_ = -1;
     std::string anhangName_;
+    // The log is a FIFO or a device: the lines before gesendet_ went to it (or were dropped) and are
+    // never sent again; gestockt_: its reader took nothing in time, nothing more is sent.
+    bool strom_ = false;
+    std::size_t gesendet_ = 0;
+    bool gestockt_ = false;
+    bool verworfenGemeldet_ = false;
 };
 
 // The lines a text shows as: split at CR LF, LF CR, CR and LF.

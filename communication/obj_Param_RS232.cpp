@@ -1,6 +1,7 @@
 #include "obj_Param_RS232.h"
 
 #include "KRKOM_var.h"
+#include "file_gate.h"
 #include "file_names.h"
 #include "luca6_open_text.h"
 #include "objTxtSprache.h"
@@ -38,7 +39,7 @@ std::string TParam_RS232::Ziel() const {
     const std::string geraet = platform::ComPortDevice(static_cast<int>(ComNr));
     std::string ziel = Format(KRKOM_tr("Ger\xE4" "t %s"), geraet);
     // Why the system cannot use it, asked without opening it (an open may change its lines).
-    if (::access(platform::NativeName(geraet).c_str(), R_OK | W_OK) != 0) ziel += ": " + SystemfehlerText(errno);
+    if (const int fehler = platform::CheckDevice(geraet); fehler != 0) ziel += ": " + SystemfehlerText(fehler);
     return ziel;
 }
 

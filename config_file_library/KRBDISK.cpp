@@ -70,6 +70,14 @@ std::string systemText(int err) {
         case ETXTBSY: return T::ZugriffVerweigert;
         case ENOSPC:
         case EDQUOT: return T::ZuWenigSpeicher;
+        case platform::kForeignLink: {
+            const platform::ForeignLink& link = platform::LastForeignLink();
+            const std::string nummer = std::to_string(link.owner);
+            return format(T::FremdeVerknuepfung,
+                          platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())).c_str(),
+                          (link.ownerName.empty() ? nummer : link.ownerName + " (" + nummer + ")").c_str());
+        }
+        case platform::kNotRegularFile: return T::KeineGewoehnlicheDatei;
         default: return format(T::EAFehler, err);
     }
 }
@@ -332,13 +340,11 @@ extern "C" KRBDISK_EXPORT bool load_KRB(const char* fileName, TKonfiguration* ko
         ioFehlerMelden(EILSEQ, T::LadenFehler);
         return false;
     }
-    const platform::SystemName path = platform::NativeName(*name);
+    // Walked as every file of the program is: no link of another user followed, nothing but a
+    // regular file read (a FIFO would hold the load, a device give no end).
     Datei datei;
-    do {
-        datei.fd = platform::OpenFile(path, O_RDONLY);
-    } while (datei.fd < 0 && errno == EINTR);
-    if (datei.fd < 0) {
-        ioFehlerMelden(errno, T::LadenFehler);
+    if (const int err = platform::OpenToRead(*name, datei.fd); err != 0) {
+        ioFehlerMelden(err, T::LadenFehler);
         return false;
     }
 

@@ -27,5 +27,12 @@ inline constexpr const char* ZugriffVerweigert = "Dateizugriff verweigert";
 inline constexpr const char* HinterDateiende = "Versuch hinter dem Dateiende zu lesen";
 inline constexpr const char* ZuWenigSpeicher = "Zu wenig Speicherplatz";
 inline constexpr const char* EAFehler = "E/A-Fehler %d";
+// A link of another user on the path (its name, then the user's name and number), and a name that
+// leads to no regular file: the program's texts of the same failures.
+inline constexpr const char* FremdeVerknuepfung =
+    "Die Verkn\xFC" "pfung \"%s\" geh\xF6" "rt dem Benutzer %s; Verkn\xFC" "pfungen anderer Benutzer folgt das "
+    "Programm nicht";
+inline constexpr const char* KeineGewoehnlicheDatei =
+    "Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern ein Ger\xE4" "t, eine FIFO oder einen Socket";
 
 }  // namespace krbdisk_texte

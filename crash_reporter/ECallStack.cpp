@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "safe_file.h"
+#include "file_gate.h"
 #include "ECore.h"
 #include "ELang.h"
 #include "ExceptionLog.h"
@@ -87,7 +89,7 @@ struct Mapping {
 
 std::vector<Mapping> readableMappings() {
     std::vector<Mapping> out;
-    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenSystemFile("/proc/self/maps");
     if (fd < 0) return out;
     std::string text;
     char buffer[8192];
@@ -238,8 +240,9 @@ int findLocalDebugInfo(Dwfl_Module* mod, void** userdata, const char* modname, D
     }
     for (const std::string& candidate : candidates) {
         if (fileName && candidate == fileName) continue;   // the module itself has no debug information
-        const int fd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
+        // Walked as every file the program reads (no link of another user followed), a regular file only.
+        int fd = -1;
+        if (platform::OpenToRead(platform::SystemName::Given(candidate.c_str()), fd) != 0) continue;
         if (debugFileMatches(mod, fd, crc)) {
             if (debugFileName) *debugFileName = strdup(candidate.c_str());
             return fd;
@@ -256,7 +259,7 @@ int findLocalDebugInfo(Dwfl_Module* mod, void** userdata, const char* modname, D
 Elf* programElf() {
     static Elf* elf = [] {
         elf_version(EV_CURRENT);
-        const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        const int fd = platform::OpenSystemFile("/proc/self/exe");
         if (fd < 0) return static_cast<Elf*>(nullptr);
         Elf* e = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
         if (!e) ::close(fd);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_gate.h"
 #include "ELang.h"
 #include "ExceptionLog.h"
 #include "clock.h"
@@ -471,7 +472,7 @@ std::size_t ReadableSize(const void* address, std::size_t wanted) {
     if (wanted == 0) wanted = 1;
     if (start > UINT64_MAX - wanted) return 0;
     const uint64_t wantedEnd = start + wanted;
-    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenSystemFile("/proc/self/maps");
     if (fd < 0) return 0;
 
     // Mappings come in address order; walk them with a fixed buffer and no allocation.

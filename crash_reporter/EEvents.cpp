@@ -13,6 +13,7 @@
 #include "ExceptionLog.h"
 #include "clock.h"
 #include "file_names.h"
+#include "text_file.h"
 #include "safe_file.h"
 
 namespace crash_reporter {
@@ -172,11 +173,10 @@ void SaveLastHtmlPage(const std::string& folder, const std::string& text, uint16
 }
 
 std::string ReadTextFile(const std::string& fileName) {
-    std::ifstream in(platform::NativeName(fileName).path(), std::ios::binary);
-    if (!in) return std::string();
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // Read as every file of the program is: no link of another user followed, a regular file only.
+    std::string text;
+    if (platform::ReadFileBytes(fileName, text, platform::kConfigurationFileLimit) != 0) text.clear();
+    return text;
 }
 
 std::string BuildXmlCopy(const std::string& folder, const std::string& logFileName, uint16_t sendFlags,

@@ -17,6 +17,7 @@
 #include "EHandling_Internal.h"
 #include "ExceptionLog.h"
 #include "file_names.h"
+#include "file_gate.h"
 #include "safe_file.h"
 #include "report_layout.h"
 
@@ -97,7 +98,7 @@ std::atomic_flag g_overflowBusy = ATOMIC_FLAG_INIT;
 
 // The minimal report: its labels are copied from the options at start-up, the text is built in
 // a buffer reserved at start-up.
-char g_logPath[4096];
+platform::HeldPlace g_logPlace;
 char g_labelException[64], g_labelAddress[64], g_labelType[64], g_labelMessage[64], g_labelStack[64];
 char g_minimalBuffer[8192];
 std::atomic_flag g_minimalLock = ATOMIC_FLAG_INIT;
@@ -112,11 +113,9 @@ void copyLabel(char* target, std::size_t size, const std::string& text) {
 }
 
 void setMinimalReportTexts(const std::string& logPath, const TFaultModuleOptions& options) {
-    // The handlers open the file by the name the file system holds, its links followed as every save
-    // follows them (none of another user's: no minimal report then).
-    std::string name;
-    static_cast<void>(platform::NameToWrite(logPath, name));
-    copyLabel(g_logPath, sizeof g_logPath, name);
+    // The handlers open the file in its folder, walked now as every save walks it (no link of another
+    // user followed: no minimal report in the file then) and held: no name is walked at the fault.
+    static_cast<void>(g_logPlace.Hold(logPath));
     copyLabel(g_labelException, sizeof g_labelException, options.GetText(28));
     copyLabel(g_labelAddress, sizeof g_labelAddress, options.GetText(30));
     copyLabel(g_labelType, sizeof g_labelType, options.GetText(32));
@@ -178,7 +177,7 @@ void writeMinimalReport(const FaultSlot& s, int step, int innerSignal) {
     t.repeat('-', width + 2);
     t.add("\r\n\r\n\r\n\r\n");
     writeAll(STDERR_FILENO, t.data, t.length);
-    const int fd = g_logPath[0] ? open(g_logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666) : -1;
+    const int fd = g_logPlace.OpenToAppend();
     if (fd >= 0) {
         writeAll(fd, t.data, t.length);
         fsync(fd);

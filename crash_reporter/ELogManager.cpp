@@ -258,7 +258,8 @@ TLogFile::TLogFile(const std::string& fileName, bool readOnly) : FileName(ToSlas
         const std::string why = opened == platform::kForeignLink
                                     ? "the link \"" + SystemToAnsi(platform::LastForeignLink().link) +
                                           "\" belongs to another user (" + std::to_string(platform::LastForeignLink().owner) + ")"
-                                    : SystemToAnsi(std::strerror(opened));
+                                    : opened == platform::kNotRegularFile ? std::string("it is no regular file")
+                                                                           : SystemToAnsi(std::strerror(opened));
         throw ELogFileError("Cannot open the lock of the log file \"" + lockName + "\": " + why);
     }
     if (lockFd_ >= 0) {

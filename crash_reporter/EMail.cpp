@@ -357,8 +357,8 @@ std::vector<std::string> HandOverCopies(const std::vector<std::string>& files) {
         names.push_back(name);
         if (same > 0) {
             target += "/" + std::to_string(same + 1);
-            if (platform::MakeFolder(platform::NativeName(target), 0700) != 0 && errno != EEXIST)
-                throw std::runtime_error(SystemErrorMessage(errno));
+            if (const int error = platform::MakeFolder(platform::NativeName(target), 0700); error != 0 && error != EEXIST)
+                throw std::runtime_error(SystemErrorMessage(error));
         }
         target += "/" + name;
         std::string data;

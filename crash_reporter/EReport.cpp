@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <iterator>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
@@ -23,6 +23,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "file_gate.h"
 #include "ELang.h"
 #include "ESockets.h"
 #include "ELogManager.h"
@@ -376,7 +377,9 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
         v[19] = gigabytes(static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize));
     }
     {
-        std::ifstream cpu("/proc/cpuinfo");
+        std::string text;
+        platform::ReadSystemFile("/proc/cpuinfo", text);
+        std::istringstream cpu(text);
         std::string line, vendor;
         while (std::getline(cpu, line)) {
             const auto colon = line.find(':');
@@ -412,7 +415,9 @@ void CollectSystemValues(std::array<std::string, kReportFieldCount>& v) {
         freeifaddrs(list);
     }
     {
-        std::ifstream route("/proc/net/route");
+        std::string text;
+        platform::ReadSystemFile("/proc/net/route", text);
+        std::istringstream route(text);
         std::string line;
         std::getline(route, line);   // header
         while (std::getline(route, line)) {

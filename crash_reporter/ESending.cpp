@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "file_gate.h"
 #include "ECore.h"
 #include "EHandling.h"
 #include "EMail.h"
@@ -115,12 +116,10 @@ private:
 
 // Moves a file: renamed, or copied and deleted across file systems.
 bool moveFile(const std::string& from, const std::string& to) {
-    std::error_code error;
-    fs::rename(platform::NativeName(from).path(), platform::NativeName(to).path(), error);
-    if (!error) return true;
+    if (platform::RenameName(from, to) == 0) return true;
     const std::string data = ReadTextFile(from);
     if (platform::WriteFileSafely(to, data) != 0) return false;
-    fs::remove(platform::NativeName(from).path(), error);
+    platform::RemoveName(from);
     return true;
 }
 
@@ -178,9 +177,7 @@ void WaitForSendings() {
 
 bool PackAttachments(const std::string& archivePath, const std::vector<std::string>& files, bool stamp,
                      double handlingTime, TFaultLogErrorCode code, std::vector<std::string>* refused) {
-    std::error_code error;
-    const fs::path archive(platform::NativeName(archivePath).path());
-    fs::remove(archive, error);
+    platform::RemoveName(archivePath);
     int packed = 0;
     try {
         {
@@ -198,11 +195,11 @@ bool PackAttachments(const std::string& archivePath, const std::vector<std::stri
             if (packed > 0) writer.Finish();
         }
         // A writer that packed nothing still leaves an empty archive when it goes.
-        if (packed == 0) fs::remove(archive, error);
+        if (packed == 0) platform::RemoveName(archivePath);
         return packed > 0;
     } catch (...) {
         ReportSectionError(code, "Compress");
-        fs::remove(archive, error);
+        platform::RemoveName(archivePath);
         return false;
     }
 }
@@ -252,17 +249,18 @@ bool IsFailureArchiveName(const std::string& name) {
 }
 
 void TrimFailureArchives(const std::string& programFolder) {
-    // The entries' names as the file system holds them, in the folder as it holds its name.
-    const platform::SystemName folder = platform::NativeName(programFolder);
+    // The folder listed and its entries removed as every name is walked: no link of another user
+    // followed. The archives' names are ASCII, the same in both forms.
+    std::vector<platform::SystemName> entries;
+    if (platform::ListFolder(programFolder, entries) != 0) return;
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder.path(), error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (IsFailureArchiveName(name) && it->is_regular_file(error)) names.push_back(name);
+    for (const platform::SystemName& e : entries) {
+        const std::string path = programFolder + "/" + e.str();
+        if (IsFailureArchiveName(e.str()) && platform::CheckRegularFile(path) == 0) names.push_back(e.str());
     }
     std::sort(names.begin(), names.end());
     const int surplus = static_cast<int>(names.size()) - kKeptFailureArchives;
-    for (int i = 0; i < surplus; ++i) fs::remove(folder.path() / names[i], error);
+    for (int i = 0; i < surplus; ++i) platform::RemoveName(programFolder + "/" + names[i]);
 }
 
 bool MailStep(const TSendRequest& r, const std::vector<std::string>& attachments) {
@@ -427,8 +425,7 @@ bool SendReport(const TSendRequest& r) {
         ok = false;
     }
     // 9: the report's folder goes, whatever happened (the mail client's copies lie elsewhere).
-    std::error_code error;
-    fs::remove_all(platform::NativeName(r.Folder).path(), error);
+    platform::RemoveFolderTree(r.Folder);
     MailSettings = savedMail;
     StepErrorMessageHandler = savedStepBox;
     return ok;

@@ -15,6 +15,7 @@
 #include "ECore.h"
 #include "ExceptionLog.h"
 #include "file_names.h"
+#include "text_file.h"
 
 namespace crash_reporter {
 
@@ -146,12 +147,8 @@ bool fileExists(const std::string& path) {
 }
 
 bool readFile(const std::string& path, std::string& data) {
-    std::ifstream in(platform::NativeName(path).path(), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    data = s.str();
-    return !in.bad();
+    // Read as every file of the program is: no link of another user followed, a regular file only.
+    return platform::ReadFileBytes(path, data, platform::kConfigurationFileLimit) == 0;
 }
 
 std::string fileNamePart(const std::string& path) {

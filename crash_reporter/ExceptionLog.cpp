@@ -14,7 +14,7 @@
 #include <link.h>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -23,6 +23,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "file_gate.h"
 #include "ECore.h"
 #include "ELang.h"
 #include "EMail.h"
@@ -251,7 +252,9 @@ const void* ThreadStackTop() {
 }
 
 bool DebuggerAttached() {
-    std::ifstream status("/proc/self/status");
+    std::string text;
+    platform::ReadSystemFile("/proc/self/status", text);
+    std::istringstream status(text);
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
@@ -260,9 +263,11 @@ bool DebuggerAttached() {
 
 bool IsThreadRunning(int threadId) {
     if (threadId <= 0) return false;
-    std::ifstream stat("/proc/self/task/" + std::to_string(threadId) + "/stat");
     std::string text;
-    if (!std::getline(stat, text)) return false;
+    if (platform::ReadSystemFile(("/proc/self/task/" + std::to_string(threadId) + "/stat").c_str(), text) != 0 ||
+        text.empty())
+        return false;
+    text = text.substr(0, text.find('\n'));
     const auto paren = text.rfind(')');
     if (paren == std::string::npos || paren + 2 >= text.size()) return true;
     const char state = text[paren + 2];
@@ -330,7 +335,9 @@ std::string MailDateText(double dateTime) {
 }
 
 std::string WindowsName() {
-    std::ifstream release("/etc/os-release");
+    std::string text;
+    platform::ReadSystemFile("/etc/os-release", text);
+    std::istringstream release(text);
     std::string line;
     while (std::getline(release, line)) {
         if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
@@ -375,12 +382,7 @@ void RestartOrTerminate(bool restart) {
     if (restart) {
         // The program's own arguments, as it was started.
         std::string args;
-        if (FILE* f = std::fopen("/proc/self/cmdline", "rbe")) {
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) args.append(buffer, n);
-            std::fclose(f);
-        }
+        platform::ReadSystemFile("/proc/self/cmdline", args);
         std::vector<std::string> argv;
         for (std::size_t pos = 0; pos < args.size();) {
             const std::size_t end = args.find('\0', pos);

@@ -16,6 +16,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "text_file.h"
+#include "file_gate.h"
 #include "EEvents.h"
 #include "EListView.h"
 #include "ExceptionLog.h"
@@ -822,7 +824,7 @@ THelperFrontEnd::~THelperFrontEnd() {
             waitpid(pid_, &status, 0);
         }
     }
-    if (!file_.empty()) platform::RemoveFile(platform::NativeName(file_));
+    if (!file_.empty()) platform::RemoveName(file_);
 }
 
 bool THelperFrontEnd::start() {
@@ -993,13 +995,8 @@ bool THelperFrontEnd::CaptureScreen(const TScreenShotRequest& request, TScreenPi
             break;
         }
     std::string data;
-    if (taken) {
-        std::ifstream in(platform::NativeName(file).path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        data = bytes.str();
-    }
-    std::remove(platform::NativeName(file).c_str());
+    if (taken && platform::ReadFileBytes(file, data, platform::kConfigurationFileLimit) != 0) data.clear();
+    platform::RemoveName(file);
     return taken && DecodeScreenPicture(data, picture);
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 
 #include "KRBVAR.h"
 #include "file_names.h"
 #include "obj_inifiles.h"
 #include "program_folder.h"
+#include "file_gate.h"
 #include "safe_file.h"
 #include "standard_error.h"
 #include "swtools10.h"
@@ -296,9 +298,24 @@ std::string SystemfehlerText(int fehler) {
                       platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())),
                       link.ownerName.empty() ? nummer : link.ownerName + " (" + nummer + ")");
     }
-    if (fehler == platform::kNotRegularFile)
+    if (fehler == platform::kNotRegularFile) {
+        // What is there, as the last refusal of this thread found it.
+        switch (platform::LastNotRegularKind()) {
+            case S_IFIFO: return sprache.Uebersetzen("Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern eine FIFO");
+            case S_IFCHR:
+            case S_IFBLK: return sprache.Uebersetzen("Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern ein Ger\xE4" "t");
+            case S_IFSOCK:
+                return sprache.Uebersetzen("Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern einen Socket");
+            default: break;
+        }
         return sprache.Uebersetzen("Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern ein Ger\xE4" "t, eine FIFO "
                                    "oder einen Socket");
+    }
+    if (fehler == platform::kNotOwnFile)
+        return sprache.Uebersetzen("Die Datei hat einen weiteren Namen (eine harte Verkn\xFC" "pfung) oder geh\xF6" "rt "
+                                   "einem anderen Benutzer; das Programm schreibt nicht hinein");
+    if (fehler == platform::kNotCharacterDevice)
+        return sprache.Uebersetzen("Der Name bezeichnet kein Ger\xE4" "t");
     switch (fehler) {
         case ENOENT: text = "Datei oder Ordner nicht gefunden"; break;
         case ENOTDIR: text = "Ein Teil des Pfades ist kein Ordner"; break;
@@ -318,6 +335,7 @@ std::string SystemfehlerText(int fehler) {
         case EIO: text = "Ein-/Ausgabefehler"; break;
         case ECONNREFUSED: text = "Verbindung abgelehnt"; break;
         case ETIMEDOUT: text = "Zeit\xFC" "berschreitung"; break;
+        case ECANCELED: text = "Der Vorgang wurde abgebrochen"; break;
         case ENXIO: text = "Am anderen Ende liest niemand, oder das Ger\xE4" "t fehlt"; break;
         case EPIPE: text = "Am anderen Ende liest niemand mehr"; break;
         case ELOOP: text = "Zu viele Verkn\xFC" "pfungen hintereinander"; break;

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "safe_file.h"
+#include "file_gate.h"
 #include "swtools10.h"
 
 namespace stop_signals {
@@ -110,7 +110,7 @@ bool Install() {
     for (int signal : kSignals) sigaddset(&set, signal);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     // A write into a FIFO or a device whose reader stopped reading gives up at a stop.
-    platform::SetWriteStop([] { return Received() != 0; });
+    platform::SetFileStop([] { return Received() != 0; });
     return ok;
 }
 

@@ -14,7 +14,10 @@
 
 #include "clipboard.h"
 #include "codepages.h"
+#include "file_gate.h"
 #include "file_names.h"
+#include "safe_file.h"
+#include "text_file.h"
 #include "regional.h"
 #include "swtools10.h"
 
@@ -349,12 +352,10 @@ int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarr
     if (unbrauchbar) unbrauchbar->clear();
     const std::string dirPath = folder.empty() ? "." : PfadNormieren(folder);
     const platform::SystemName nativeFolder = platform::NativeName(dirPath);
-    DIR* dir = ::opendir(nativeFolder.c_str());
-    if (!dir) return 0;
+    std::vector<platform::SystemName> eintraege;
+    if (platform::ListFolder(dirPath, eintraege) != 0) return 0;
     const std::string normalMask = mask.empty() ? "*" : mask;
-    while (const dirent* entry = ::readdir(dir)) {
-        const platform::SystemName native = platform::SystemName::Given(entry->d_name);
-        if (native.str() == "." || native.str() == "..") continue;
+    for (const platform::SystemName& native : eintraege) {
         const std::optional<std::string> held = platform::NameFromNative(native);
         const std::string name = held ? *held : platform::ShownNativeName(native);
         if (!MatchesMask(normalMask.c_str(), name.c_str())) continue;
@@ -367,56 +368,26 @@ int DateienSuchen(const std::string& folder, const std::string& mask, Tstringarr
         }
         names.push_back(name);
     }
-    ::closedir(dir);
     return static_cast<int>(names.size());
 }
 
 bool DateiKopieren(const std::string& source, const std::string& target) {
     const std::string from = PfadNormieren(source);
     const std::string to = PfadNormieren(target);
-    const int in = platform::OpenFile(platform::NativeName(from), O_RDONLY);
-    if (in < 0) return false;
+    int in = -1;
+    if (platform::OpenToRead(from, in) != 0) return false;
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    // The target is the source itself (the same name, a link to it, or another name of it): there is
-    // nothing to copy, and opening it for writing would empty it.
-    struct stat ziel {};
-    if (platform::FileStatus(platform::NativeName(to), ziel) && ziel.st_dev == st.st_dev && ziel.st_ino == st.st_ino) {
-        ::close(in);
-        return true;
-    }
-    const int out = platform::OpenFile(platform::NativeName(to), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) break;
-    }
-    if (::close(out) != 0) ok = false;
+    const bool gelesen = ::fstat(in, &st) == 0;
     ::close(in);
-    return ok;
+    if (!gelesen) return false;
+    // The target is the source itself (the same name, a link to it, or another name of it): there is
+    // nothing to copy.
+    struct stat ziel {};
+    if (platform::StatusOf(to, ziel) == 0 && ziel.st_dev == st.st_dev && ziel.st_ino == st.st_ino) return true;
+    // Files the program copies are configurations: read within their bound, saved as every file is.
+    std::string inhalt;
+    if (platform::ReadFileBytes(from, inhalt, platform::kConfigurationFileLimit) != 0) return false;
+    return platform::WriteFileSafely(to, inhalt) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ExtGrid.h"
 #include "ExtUtil.h"
 #include "codepages.h"
 #include "file_names.h"
+#include "safe_file.h"
 
 namespace components {
 
@@ -45,11 +47,12 @@ void TModelImportGrid::PutRow(int row) {
 // ---- Line sources -------------------------------------------------------------------------------
 
 TCsvFileSource::TCsvFileSource(const std::string& fileName) : name_(fileName), buffer_(1 << 16) {
-    file_ = std::fopen(platform::NativeName(fileName).c_str(), "rb");
-    struct stat st {};
-    if (file_ && (::fstat(::fileno(file_), &st) != 0 || S_ISDIR(st.st_mode))) {
-        std::fclose(file_);  // a folder opens, but is no file to read
-        file_ = nullptr;
+    // Opened as every file of the program is: no link of another user followed, a regular file only
+    // (a folder, a FIFO or a device is no file to read).
+    int fd = -1;
+    if (platform::OpenToRead(fileName, fd) == 0) {
+        file_ = ::fdopen(fd, "rb");
+        if (!file_) ::close(fd);
     }
     if (!file_) throw EExtGridError("Cannot open file " + fileName);
 }

@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string>
 
 #include "ExtEdit.h"
 #include "ExtGrid.h"
 #include "clock.h"
 #include "codepages.h"
 #include "file_names.h"
+#include "text_file.h"
 #include "workbook_readers.h"
 
 namespace components {
@@ -198,24 +199,17 @@ bool IsOle(const std::string& bytes) {
 
 bool IsZip(const std::string& bytes) { return bytes.size() >= 4 && bytes.compare(0, 4, "PK\x03\x04") == 0; }
 
+// The most that a workbook file may hold for an import.
+constexpr std::size_t kWorkbookFileLimit = std::size_t{256} << 20;
+
 }  // namespace
 
 bool ReadWorkbookFile(const std::string& fileName, TWorkbook& workbook) {
-    std::ifstream in(platform::NativeName(fileName).path(), std::ios::binary);
-    if (!in) return false;
-    char head[8] = {};
-    in.read(head, 8);
-    const std::string magic(head, static_cast<std::size_t>(in.gcount()));
+    // Read as every file of the program is: no link of another user followed, a regular file only.
     workbook = TWorkbook();
-    if (IsOle(magic)) return workbook_io::ReadXlsIsolated(fileName, workbook) || (workbook = TWorkbook(), false);
-    if (!IsZip(magic)) return false;
-    in.seekg(0);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!ReadZipWorkbook(bytes, workbook)) {
-        workbook = TWorkbook();
-        return false;
-    }
-    return true;
+    std::string bytes;
+    if (platform::ReadFileBytes(fileName, bytes, kWorkbookFileLimit) != 0) return false;
+    return ReadWorkbookBytes(bytes, workbook);
 }
 
 bool ReadWorkbookBytes(const std::string& bytes, TWorkbook& workbook) {
@@ -226,13 +220,7 @@ bool ReadWorkbookBytes(const std::string& bytes, TWorkbook& workbook) {
         return false;
     }
     if (!IsOle(bytes)) return false;
-    char path[] = "/tmp/krbsw-workbook-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    ok = ok && workbook_io::ReadXlsIsolated(path, workbook);
-    ::unlink(path);
+    const bool ok = workbook_io::ReadXlsIsolated(bytes, workbook);
     if (!ok) workbook = TWorkbook();
     return ok;
 }

@@ -49,6 +49,9 @@ bool ReadWorkbookBytes(const std::string& bytes, TWorkbook& workbook);
 // XlsReadMemoryLimitBytes of memory, counts as unreadable. Tests may lower them.
 extern int XlsReadTimeoutMs;
 extern std::size_t XlsReadMemoryLimitBytes;
+// For tests: the child stops itself (SIGSTOP) before it reads, so that what it holds can be looked at;
+// it goes on with SIGCONT (and its time limit runs meanwhile).
+extern bool XlsChildStopsBeforeReading;
 
 // A cell's value as the grid's text; false for empty and error cells, which leave the grid's cell.
 bool WorkbookCellText(const TWorkbookCell& cell, std::string& text);

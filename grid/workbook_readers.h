@@ -93,9 +93,9 @@ bool ParseCellRef(std::string_view ref, int& col, int& row);
 
 // ---- The format readers ---------------------------------------------------------------------------
 
-// .xls, read in a child process that holds no descriptor of the program but its standard streams
-// and its pipe (workbook_xls.cpp). fileName: the program's form of the name (file_names.h).
-bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb);
+// .xls, read in a child process that holds no descriptor of the program but its standard streams,
+// its pipe and a file in memory that holds the bytes (workbook_xls.cpp): no file is opened by name.
+bool ReadXlsIsolated(const std::string& bytes, TWorkbook& wb);
 // .xlsx and .xlsm (workbook_xlsx.cpp).
 bool ReadXlsx(const Archive& zip, TWorkbook& wb);
 // .ods (workbook_ods.cpp).

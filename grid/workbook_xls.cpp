@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <freexl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "file_gate.h"
 #include "file_names.h"
 
 namespace components::workbook_io {
@@ -173,7 +175,7 @@ bool DeserializeWorkbook(const std::string& in, TWorkbook& wb) {
 // or 0 when it cannot be read. Only system calls: the child of a program with threads must not
 // take a lock another thread might have held at the fork.
 std::size_t DataSizeOfThisProcess() {
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenSystemFile("/proc/self/status");
     if (fd < 0) return 0;
     char text[4096];
     std::size_t used = 0;
@@ -210,35 +212,56 @@ void LimitDataOfThisProcess() {
 // Right after the fork, the child closes every descriptor of the program but standard input,
 // output and error and the pipe it writes to (which becomes descriptor 3): a controller's socket or
 // a serial port must not stay open, unseen, for as long as the reading lasts. Only system calls.
-void KeepOnlyStandardStreamsAnd(int& writeEnd) {
-    if (writeEnd != 3) {
-        if (::dup2(writeEnd, 3) < 0) ::_exit(1);
-        writeEnd = 3;
-    }
-    if (::close_range(4, ~0U, 0) == 0) return;
+// The pipe's write end becomes descriptor 3, the file in memory descriptor 4; every other one
+// above the standard streams is closed.
+void KeepOnlyStandardStreamsAnd(int& writeEnd, int& file) {
+    const int w = ::fcntl(writeEnd, F_DUPFD, 10);
+    const int f = ::fcntl(file, F_DUPFD, 10);
+    if (w < 0 || f < 0 || ::dup2(w, 3) < 0 || ::dup2(f, 4) < 0) ::_exit(1);
+    writeEnd = 3;
+    file = 4;
+    if (::close_range(5, ~0U, 0) == 0) return;
     // A kernel without close_range: each one.
     rlimit limits{};
     const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limits) == 0 && limits.rlim_cur != RLIM_INFINITY
                             ? std::min<rlim_t>(limits.rlim_cur, 1 << 20)
                             : 65536;
-    for (rlim_t fd = 4; fd < last; ++fd) ::close(static_cast<int>(fd));
+    for (rlim_t fd = 5; fd < last; ++fd) ::close(static_cast<int>(fd));
 }
 
 }  // namespace
 
-bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
-    const platform::SystemName nativeName = platform::NativeName(fileName);
+bool ReadXlsIsolated(const std::string& bytes, TWorkbook& wb) {
+    // The bytes in a file of memory that the child reads through its descriptor: the library takes
+    // only names.
+    int datei = ::memfd_create("krbsw-workbook", MFD_CLOEXEC);
+    if (datei < 0) return false;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(datei, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(datei);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ::close(datei);
+        return false;
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
+        ::close(datei);
         ::close(fds[0]);
         ::close(fds[1]);
         return false;
     }
     if (pid == 0) {
-        KeepOnlyStandardStreamsAnd(fds[1]);
+        KeepOnlyStandardStreamsAnd(fds[1], datei);
+        const platform::SystemName nativeName = platform::SystemName::Given("/proc/self/fd/4");
+        if (XlsChildStopsBeforeReading) ::raise(SIGSTOP);
         // A damaged file can make the library claim memory without end (gigabytes from a file of
         // two kilobytes): the child fails instead of taking the machine's memory until its time is up.
         LimitDataOfThisProcess();
@@ -263,6 +286,7 @@ bool ReadXlsIsolated(const std::string& fileName, TWorkbook& wb) {
         ::_exit(code);
     }
     ::close(fds[1]);
+    ::close(datei);
     std::string in;
     char buf[65536];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(XlsReadTimeoutMs);
@@ -299,5 +323,6 @@ namespace components {
 
 int XlsReadTimeoutMs = 30000;
 std::size_t XlsReadMemoryLimitBytes = std::size_t{256} << 20;
+bool XlsChildStopsBeforeReading = false;
 
 }  // namespace components

@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "file_gate.h"
 #include "file_names.h"
+#include "safe_file.h"
 #include "luca6_open_text.h"
 #include "spin_wait.h"
 
@@ -213,6 +215,17 @@ Library& Lib() {
 thread_local int tOpenError = 0;
 thread_local std::string tOpenErrorText;
 
+// Why a device could not be opened, in the library's words.
+std::string DeviceOpenError(int err) {
+    if (err == platform::kForeignLink) {
+        const platform::ForeignLink& link = platform::LastForeignLink();
+        return "the link " + link.link + " belongs to another user (" + std::to_string(link.owner) +
+               "), whose links are not followed";
+    }
+    if (err == platform::kNotCharacterDevice) return "not a character device";
+    return std::strerror(err);
+}
+
 int OpenFailed(int code, const std::string& detail) {
     tOpenError = code;
     tOpenErrorText = platform::LibraryErrorText(code) + " (" + detail + ")";
@@ -400,10 +413,24 @@ int OpenSerial(const OpenRequest& r, const std::shared_ptr<Channel>& ch) {
     ch->peer = device;
     ch->serial = std::make_unique<asio::serial_port>(Lib().io);
     asio::error_code ec;
-    ch->serial->open(platform::NativeName(device).str(), ec);
-    if (ec) return OpenFailed(kVFehlerAufbau, device + ": " + ec.message());
-    // Programs the process starts do not get the port.
-    ::fcntl(ch->serial->native_handle(), F_SETFD, FD_CLOEXEC);
+    // The device named is walked as every file is (no link of another user followed) and only a
+    // character device is opened: a file or a FIFO under the name is never taken for a port.
+    int opened = -1;
+    if (const int err = platform::OpenDevice(device, opened); err != 0)
+        return OpenFailed(kVFehlerAufbau, device + ": " + DeviceOpenError(err));
+    // Raw bytes both ways, as a port of the library: no echo, no line editing, no translation.
+    struct termios ios {};
+    if (::tcgetattr(opened, &ios) == 0) {
+        ::cfmakeraw(&ios);
+        ios.c_iflag |= IGNPAR;
+        ios.c_cflag |= CREAD | CLOCAL;
+        static_cast<void>(::tcsetattr(opened, TCSANOW, &ios));
+    }
+    ch->serial->assign(opened, ec);
+    if (ec) {
+        ::close(opened);
+        return OpenFailed(kVFehlerAufbau, device + ": " + ec.message());
+    }
 
     using Base = asio::serial_port_base;
     const auto parity = r.parity == OpenRequest::Parity::Even  ? Base::parity::even

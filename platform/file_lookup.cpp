@@ -1,10 +1,11 @@
 #include "file_lookup.h"
 
 #include <algorithm>
-#include <dirent.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <vector>
 
+#include "file_gate.h"
 #include "file_names.h"
 
 namespace platform {
@@ -27,17 +28,17 @@ std::string join(const std::string& folder, const std::string& name) {
 }  // namespace
 
 std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
+    // Looked at and listed as every name is walked: no link of another user followed.
     struct stat st {};
-    if (::lstat(NativeName(join(folder, name)).c_str(), &st) == 0) return name;
-    DIR* dir = ::opendir(folder.empty() ? "." : NativeName(folder).c_str());
-    if (!dir) return std::nullopt;
+    if (StatusOf(join(folder, name), st) != ENOENT) return name;
+    std::vector<SystemName> entries;
+    if (ListFolder(folder, entries) != 0) return std::nullopt;
     std::vector<std::string> matches;
-    while (dirent* e = ::readdir(dir)) {
+    for (const SystemName& e : entries) {
         // An entry whose name the program cannot hold is no match: it would be another file's name.
-        const std::optional<std::string> entry = NameFromNative(SystemName::Given(e->d_name));
+        const std::optional<std::string> entry = NameFromNative(e);
         if (entry && equalIgnoringCase(*entry, name)) matches.push_back(*entry);
     }
-    ::closedir(dir);
     if (matches.empty()) return std::nullopt;
     std::sort(matches.begin(), matches.end());
     return matches.front();

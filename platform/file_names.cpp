@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "codepages.h"
+#include "file_walk.h"
+#include "safe_file.h"
 
 namespace platform {
 
@@ -71,11 +73,42 @@ SystemName RealName(const SystemName& name) {
     return ::realpath(name.c_str(), buffer) ? SystemName(buffer) : name;
 }
 
-int MakePrivateFolder(SystemName& pattern) { return ::mkdtemp(pattern.bytes_.data()) ? 0 : errno; }
+int MakePrivateFolder(SystemName& pattern) {
+    // The pattern's folder walked as every name is; the new folder made in it, its name the pattern's
+    // with the last six characters chosen.
+    const std::string& bytes = pattern.bytes_;
+    if (bytes.size() < 6 || bytes.compare(bytes.size() - 6, 6, "XXXXXX") != 0) return EINVAL;
+    const SystemName folder = pattern.Folder();
+    const SystemName last = pattern.LastPart();
+    walk::Place place;
+    if (const int err = walk::EnterFolder(folder.empty() ? std::string(".") : folder.str(), place)) return err;
+    const std::string prefix = last.str().substr(0, last.str().size() - 6);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = prefix + walk::RandomSuffix();
+        if (::mkdirat(place.folder.get(), name.c_str(), 0700) == 0) {
+            pattern.bytes_.replace(bytes.size() - 6, 6, name.substr(name.size() - 6));
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
 
-int OpenFile(const SystemName& name, int flags, mode_t mode) { return ::open(name.c_str(), flags | O_CLOEXEC, mode); }
-
-bool FileStatus(const SystemName& name, struct stat& status) { return ::stat(name.c_str(), &status) == 0; }
+// The calls that take a name walk it (file_walk.h): a link of another user than the process's or
+// root's is not followed (errno EACCES; LastForeignLink names it).
+bool FileStatus(const SystemName& name, struct stat& status) {
+    walk::Place place;
+    int err = walk::Resolve(name.str(), place);
+    if (err == EISDIR && place.name.empty()) {
+        err = ::fstat(place.folder.get(), &status) == 0 ? 0 : errno;
+    } else if (err == 0) {
+        err = walk::StatusAt(place, status);
+        if (err == 0 && S_ISLNK(status.st_mode)) err = ELOOP;
+    }
+    if (err == kForeignLink) err = EACCES;
+    errno = err;
+    return err == 0;
+}
 
 bool Exists(const SystemName& name) {
     struct stat st {};
@@ -92,8 +125,23 @@ bool IsFolder(const SystemName& name) {
     return FileStatus(name, st) && S_ISDIR(st.st_mode);
 }
 
-int MakeFolder(const SystemName& name, mode_t mode) { return ::mkdir(name.c_str(), mode) == 0 ? 0 : errno; }
+int MakeFolder(const SystemName& name, mode_t mode) {
+    walk::Place place;
+    const int err = walk::Resolve(name.str(), place);
+    if (err == EISDIR && place.name.empty()) return EEXIST;
+    if (err != 0) return err;
+    return ::mkdirat(place.folder.get(), place.name.c_str(), mode) == 0 ? 0 : errno;
+}
 
-int RemoveFile(const SystemName& name) { return ::unlink(name.c_str()) == 0 ? 0 : errno; }
+int RemoveFile(const SystemName& name) {
+    walk::Place place;
+    walk::Options o;
+    o.followLast = false;
+    if (const int err = walk::Resolve(name.str(), place, o)) return err;
+    struct stat st {};
+    if (const int err = walk::StatusAt(place, st)) return err;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return ::unlinkat(place.folder.get(), place.name.c_str(), 0) == 0 ? 0 : errno;
+}
 
 }  // namespace platform

@@ -93,21 +93,23 @@ SystemName ExecutableName();
 SystemName RealName(const SystemName& name);
 
 // Makes a new private folder (mode 0700) from a pattern ending in "XXXXXX", which becomes the
-// folder's name; 0, or the errno of the failure.
+// folder's name; its folder is walked as every name is. 0, or the errno of the failure.
 int MakePrivateFolder(SystemName& pattern);
 
 // ---- calls into the system that take a name -------------------------------------------------------
+// Each walks the name as every file operation does (file_walk.h): a symbolic link of another user than
+// the process's or root's is not followed (EACCES; LastForeignLink of safe_file.h names it). Opening a
+// file goes through safe_file.h and file_gate.h, never by a bare name.
 
-// open(2) with O_CLOEXEC; the descriptor, or -1 with errno set.
-int OpenFile(const SystemName& name, int flags, mode_t mode = 0);
-// stat(2); false with errno set when the name has no file.
+// stat(2) through the walk; false with errno set when the name has no file.
 bool FileStatus(const SystemName& name, struct stat& status);
 bool Exists(const SystemName& name);
 bool IsRegularFile(const SystemName& name);
 bool IsFolder(const SystemName& name);
 // Creates one folder; 0, or the errno of the failure (EEXIST when it is there).
 int MakeFolder(const SystemName& name, mode_t mode);
-// Removes a file; 0, or the errno of the failure.
+// Removes a file (a link itself, never what it points to; not a folder); 0, or the errno of the
+// failure.
 int RemoveFile(const SystemName& name);
 
 }  // namespace platform

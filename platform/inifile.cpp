@@ -3,7 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "case_fold.h"
 #include "codepages.h"
@@ -19,6 +23,12 @@ std::string trimmed(const std::string& s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return s.substr(b, e - b);
+}
+
+std::string_view trimmedView(std::string_view v) {
+    while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ') v.remove_prefix(1);
+    while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ') v.remove_suffix(1);
+    return v;
 }
 
 // The name of a section header line, or nothing.
@@ -177,20 +187,80 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 namespace {
 
-// The lines of the file; none when it cannot be read.
-Lines readLines(const std::string& fileName) {
-    std::string content;
-    if (ReadFileBytes(fileName, content) != 0) content.clear();
-    return Lines(content);
+// A file's lines with an index of its sections and their keys, made once per content read: asking
+// for a value of an unchanged file (ReadFileShared keeps its content) reads and parses nothing.
+struct Parsed {
+    explicit Parsed(const std::string& content) : lines(content) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view t = trimmedView(lines[i]);
+            if (t.empty() || t.front() != '[') continue;
+            const std::size_t close = t.find(']');
+            const std::string_view name =
+                trimmedView(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            if (!sections.empty()) sections.back().end = i;
+            sections.push_back(Section{i, lines.size()});
+            firstSection.try_emplace(FoldedCase1252(name), sections.size() - 1);
+        }
+    }
+
+    struct Section {
+        std::size_t header = 0;
+        std::size_t end = 0;
+    };
+
+    const Section* section(const std::string& name) const {
+        const auto it = firstSection.find(FoldedCase1252(name));
+        return it == firstSection.end() ? nullptr : &sections[it->second];
+    }
+    // The line of the key's first entry in the section, looked at in place (keyLine's rules).
+    std::size_t key(const std::string& section, const std::string& key) const {
+        const Section* s = this->section(section);
+        if (!s) return std::string::npos;
+        for (std::size_t i = s->header + 1; i < s->end; ++i) {
+            const std::string_view t = trimmedView(lines[i]);
+            if (t.empty() || t.front() == ';') continue;
+            const std::size_t eq = t.find('=');
+            if (eq != std::string_view::npos && EqualsIgnoringCase1252(trimmedView(t.substr(0, eq)), key)) return i;
+        }
+        return std::string::npos;
+    }
+
+    Lines lines;
+    std::vector<Section> sections;
+    std::unordered_map<std::string, std::size_t> firstSection;  // folded name -> its first section
+};
+
+// The parsed forms of the contents read last, by content.
+struct ParsedEntry {
+    std::weak_ptr<const std::string> content;
+    std::shared_ptr<const Parsed> parsed;
+};
+std::mutex g_parsedLock;
+std::vector<ParsedEntry> g_parsed;
+constexpr std::size_t kParsedKept = 8;
+
+// The parsed file; empty when it cannot be read.
+std::shared_ptr<const Parsed> parsedFile(const std::string& fileName) {
+    int err = 0;
+    const std::shared_ptr<const std::string> content = ReadFileShared(fileName, err);
+    if (!content) return std::make_shared<const Parsed>(std::string());
+    std::lock_guard<std::mutex> guard(g_parsedLock);
+    for (const ParsedEntry& e : g_parsed)
+        if (e.content.lock() == content) return e.parsed;
+    auto parsed = std::make_shared<const Parsed>(*content);
+    std::erase_if(g_parsed, [](const ParsedEntry& e) { return e.content.expired(); });
+    if (g_parsed.size() >= kParsedKept) g_parsed.erase(g_parsed.begin());
+    g_parsed.push_back(ParsedEntry{content, parsed});
+    return parsed;
 }
 
 }  // namespace
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
-    const Lines all = readLines(fileName_);
-    const auto i = findKey(all, findSection(all, section), key);
+    const std::shared_ptr<const Parsed> file = parsedFile(fileName_);
+    const auto i = file->key(section, key);
     if (i == std::string::npos) return def;
-    return keyLine(all[i])->value;
+    return keyLine(file->lines[i])->value;
 }
 
 int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const {
@@ -320,13 +390,10 @@ int IniFile::EraseSection(const std::string& section) {
     });
 }
 
-bool IniFile::SectionExists(const std::string& section) const {
-    return findSection(readLines(fileName_), section).header != std::string::npos;
-}
+bool IniFile::SectionExists(const std::string& section) const { return parsedFile(fileName_)->section(section) != nullptr; }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-    const Lines all = readLines(fileName_);
-    return findKey(all, findSection(all, section), key) != std::string::npos;
+    return parsedFile(fileName_)->key(section, key) != std::string::npos;
 }
 
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
@@ -337,19 +404,18 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
 
 std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> names;
-    const Lines all = readLines(fileName_);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (auto name = sectionName(all[i])) names.push_back(*name);
+    const std::shared_ptr<const Parsed> file = parsedFile(fileName_);
+    for (const Parsed::Section& s : file->sections) names.push_back(*sectionName(file->lines[s.header]));
     return names;
 }
 
 std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) const {
     std::vector<std::string> out;
-    const Lines all = readLines(fileName_);
-    const Range r = findSection(all, section);
-    if (r.header == std::string::npos) return out;
-    for (std::size_t i = r.header + 1; i < r.end; ++i)
-        if (auto k = keyLine(all[i])) out.push_back(k->key + "=" + k->value);
+    const std::shared_ptr<const Parsed> file = parsedFile(fileName_);
+    const Parsed::Section* s = file->section(section);
+    if (!s) return out;
+    for (std::size_t i = s->header + 1; i < s->end; ++i)
+        if (auto k = keyLine(file->lines[i])) out.push_back(k->key + "=" + k->value);
     return out;
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "file_gate.h"
+
 extern char** environ;
 
 namespace platform {
@@ -203,11 +205,7 @@ bool ProcessRunning(pid_t pid) {
     // Not our child: an ended process may linger until its parent reaps it.
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    if (FILE* f = std::fopen(path, "r")) {
-        char line[512] = {};
-        const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
-        std::fclose(f);
-        const std::string stat(line, n);
+    if (std::string stat; ReadSystemFile(path, stat, 512) == 0) {
         const std::size_t close = stat.rfind(')');
         if (close != std::string::npos && close + 2 < stat.size()) {
             const char state = stat[close + 2];

@@ -1,6 +1,9 @@
 #include "registry.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,11 +11,15 @@
 #include <unistd.h>
 
 #include "case_fold.h"
+#include "file_gate.h"
 #include "file_names.h"
+#include "lock_file.h"
 #include "safe_file.h"
 #include "text_file.h"
 
 namespace platform {
+
+int StoreLockWaitMs = 5000;
 
 struct Registry::Value {
     std::string name;
@@ -251,22 +258,34 @@ bool keyExists(const Store& store, RegistryRoot root, const std::string& path) {
     return false;
 }
 
-// Serialises read-change-write cycles of processes sharing one store.
+// Serialises read-change-write cycles of processes sharing one store. A cycle holds the lock for a
+// moment; one held longer (a process of another user that keeps it, a hung one) is waited for no
+// longer than StoreLockWait, and not at all once the stop of file_gate.h says so: the write then
+// fails (ETIMEDOUT, ECANCELED) and the store stays as it was. Once a wait ran out, the store counts
+// as held for the rest of the run: later writes look once and do not wait again.
+std::atomic<bool> g_storeStalled{false};
+
 class StoreLock {
 public:
     explicit StoreLock(const std::string& file) {
+        if (file.empty()) return;
+        LockFile::Wait wait;
+        wait.bound = g_storeStalled ? std::chrono::milliseconds(1) : std::chrono::milliseconds(StoreLockWaitMs);
         // Made as a save makes a file: no link of another user followed, none put there meanwhile.
-        if (!file.empty()) static_cast<void>(OpenToCreate(file + ".lock", O_RDWR, 0600, fd_));
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~StoreLock() {
-        if (fd_ >= 0) ::close(fd_);
+        lock_ = std::make_unique<LockFile>(file + ".lock", 0600);
+        const int err = lock_->Acquire(wait);
+        if (err == ETIMEDOUT) g_storeStalled = true;
+        // A lock file that cannot be made (a folder that takes none) leaves the cycle unguarded, as a
+        // store without locks; a lock another process holds past the bound, or a stop, fails it.
+        if (err == ETIMEDOUT || err == ECANCELED) error_ = err;
     }
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
+    int error() const { return error_; }
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<LockFile> lock_;
+    int error_ = 0;
 };
 
 // Runs change on the current store and writes the result; nothing is written when change fails.
@@ -275,12 +294,12 @@ int modifyStore(Change change) {
     const std::string file = RegistryStorePath();
     const auto slash = file.rfind('/');
     if (slash != std::string::npos && slash > 0) {
-        // Create the folder of the store when it is missing; a failure shows in the write below.
-        const std::string folder = file.substr(0, slash);
-        for (std::size_t p = 1; p <= folder.size(); ++p)
-            if (p == folder.size() || folder[p] == '/') MakeFolder(NativeName(folder.substr(0, p)), 0700);
+        // Create the folder of the store when it is missing, walked as every name is (no link of
+        // another user followed); a failure shows in the write below.
+        static_cast<void>(MakeFolders(file.substr(0, slash), 0700));
     }
     StoreLock lock(file);
+    if (lock.error() != 0) return lock.error();
     Store store;
     if (int err = loadStore(file, store)) return err;
     if (int err = change(store)) return err;

@@ -19,6 +19,10 @@ namespace platform {
 
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
+// How long a write waits for the store's lock (the file "<store>.lock") that another process holds
+// (milliseconds; tests shorten it). A stop (file_gate.h) ends the wait at once.
+extern int StoreLockWaitMs;
+
 enum class RegistryValueType { String, Integer, Binary };
 
 // The path of the store file, following the rule above, in the program's form of names (file_names.h);

@@ -13,25 +13,31 @@
 #include <pwd.h>
 #include <string>
 #include <vector>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "file_gate.h"
 #include "file_names.h"
+#include "file_walk.h"
 
 namespace platform {
 
 namespace {
 
+std::atomic<long long> g_writeIntoLimitMs{2000};
+
+using walk::Descriptor;
+using walk::Place;
+
+// The place of a name given in the program's form; a name ending in "/" names a folder.
+int placeOf(const std::string& given, Place& place) { return walk::PlaceOf(given, place); }
+
 // The suffix mkstemp puts in place of "XXXXXX".
 constexpr std::size_t kSuffixLength = 6;
 constexpr std::size_t kMarkerLength = std::char_traits<char>::length(kTemporaryMarker);
-
-// Links followed before a path counts as a loop, as the system's own limit.
-constexpr int kMaxLinks = 40;
 
 // The part of name that its temporary name holds: all of it, or as much as a folder with this name
 // limit leaves room for, cut before a character (never inside the bytes of one). Empty when not even
@@ -43,159 +49,6 @@ std::string temporaryStem(const std::string& name, std::size_t limit) {
     while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
     return name.substr(0, n);
 }
-
-// The link that stopped this thread's last save with kForeignLink.
-thread_local ForeignLink t_foreignLink;
-
-// The name of the user with this id; empty when the system knows none.
-std::string userName(uid_t id) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::string buffer(16384, '\0');
-    if (::getpwuid_r(id, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name) return {};
-    return found->pw_name;
-}
-
-// True when a link of this owner is followed: the process's own, and root's.
-bool followedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
-
-// A descriptor closed with its holder.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// A file's place: its folder, opened once with every link on the way looked at, and its name in it
-// (no link: a link there was followed). Every step on the file is made relative to the folder with
-// no link followed, so nothing put on the path meanwhile leads it elsewhere.
-struct Place {
-    Descriptor folder;
-    std::string name;   // one component, never "." or ".."
-    std::string shown;  // the folder's path as the walk reached it, for a name to show
-};
-
-// The path of a name inside the place's folder, through the folder's descriptor: for the calls that
-// take only a name (attributes of a file that may not be opened).
-std::string throughFolder(int folder, const std::string& name) {
-    return "/proc/self/fd/" + std::to_string(folder) + "/" + name;
-}
-
-// Resolves path into its place, component by component: a symbolic link on the way (in the folder
-// part or as the last component) is followed only when it belongs to the process's user or to root;
-// a relative target is taken in the link's folder. 0, ELOOP for too many links, kForeignLink for a
-// link of another user (LastForeignLink names it), else the errno value of a folder on the way that
-// cannot be entered. A last component that cannot be looked at (missing, say) is the name; the step
-// that uses it tells what is wrong.
-int resolvePlace(const std::string& path, Place& place) {
-    if (path.empty()) return ENOENT;
-    std::vector<std::string> rest;  // the components still to walk, the next one last
-    const auto addComponents = [&rest](const std::string& text) {
-        std::vector<std::string> parts;
-        std::size_t at = 0;
-        while (at <= text.size()) {
-            std::size_t slash = text.find('/', at);
-            if (slash == std::string::npos) slash = text.size();
-            const std::string part = text.substr(at, slash - at);
-            if (!part.empty() && part != ".") parts.push_back(part);
-            at = slash + 1;
-        }
-        rest.insert(rest.end(), parts.rbegin(), parts.rend());
-    };
-    const auto openRoot = [&place](bool absolute) -> int {
-        const int fd = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return errno;
-        place.folder.reset(fd);
-        place.shown = absolute ? "/" : "";
-        return 0;
-    };
-    if (const int err = openRoot(path[0] == '/')) return err;
-    addComponents(path);
-    const auto joined = [](const std::string& folder, const std::string& name) {
-        return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
-    };
-    int links = 0;
-    while (!rest.empty()) {
-        const std::string part = rest.back();
-        rest.pop_back();
-        const bool last = rest.empty();
-        struct stat st {};
-        if (part != ".." && ::fstatat(place.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(st.st_mode)) {
-            const std::string shown = joined(place.shown, part);
-            if (!followedOwner(st.st_uid)) {
-                t_foreignLink = {shown, st.st_uid, userName(st.st_uid)};
-                return kForeignLink;
-            }
-            if (++links > kMaxLinks) return ELOOP;
-            std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-            ssize_t n;
-            while ((n = ::readlinkat(place.folder.get(), part.c_str(), target.data(), target.size())) ==
-                   static_cast<ssize_t>(target.size()))
-                target.resize(target.size() * 2);
-            if (n <= 0) return n < 0 ? errno : ENOENT;
-            // The target read is the one of the link whose owner was looked at: a link cannot be
-            // changed, only replaced by another, which is then looked at anew.
-            struct stat again {};
-            if (::fstatat(place.folder.get(), part.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
-                again.st_dev != st.st_dev || again.st_ino != st.st_ino) {
-                rest.push_back(part);
-                continue;
-            }
-            target.resize(static_cast<std::size_t>(n));
-            if (target[0] == '/') {
-                if (const int err = openRoot(true)) return err;
-            }
-            addComponents(target);
-            if (rest.empty()) {
-                // A link to "/" or "." names a folder, not a file.
-                place.name.clear();
-                return EISDIR;
-            }
-            continue;
-        }
-        if (last && part != "..") {
-            place.name = part;
-            return 0;
-        }
-        const int fd = ::openat(place.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return errno == ELOOP ? ELOOP : errno;
-        place.folder.reset(fd);
-        place.shown = joined(place.shown, part);
-        if (last) return EISDIR;
-    }
-    return EISDIR;
-}
-
-// The place of a name given in the program's form; a name ending in "/" names a folder.
-int placeOf(const std::string& given, Place& place) {
-    if (given.empty()) return ENOENT;
-    if (given.back() == '/') return EISDIR;
-    return resolvePlace(NativeName(given).str(), place);
-}
-
-std::atomic<bool (*)()> g_writeStop{nullptr};
 
 // A write into a FIFO or a device (a non-blocking descriptor) whose reader takes nothing waits in
 // steps of this length, looking at the stop between them.
@@ -210,9 +63,8 @@ int writeAll(int fd, const char* p, std::size_t size) {
             if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
             // A reader that takes nothing: waited for up to the limit, never past a stop.
             const auto now = std::chrono::steady_clock::now();
-            if (deadline == std::chrono::steady_clock::time_point{}) deadline = now + kWriteIntoLimit;
-            const auto stopped = g_writeStop.load();
-            if (now >= deadline || (stopped && stopped())) return ETIMEDOUT;
+            if (deadline == std::chrono::steady_clock::time_point{}) deadline = now + WriteIntoLimit();
+            if (now >= deadline || FileStopRequested()) return ETIMEDOUT;
             struct pollfd waiting {fd, POLLOUT, 0};
             const auto step = std::min<std::chrono::steady_clock::duration>(kWriteStep, deadline - now);
             ::poll(&waiting, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(step).count()) + 1);
@@ -246,23 +98,16 @@ std::size_t nameLimit(const Place& place) {
 // Removes the temporary files of earlier saves of the place's name that are older than the stale
 // age. Errors are of no concern: a file that cannot be removed is only clutter.
 void removeStaleTemporaries(const Place& place, std::size_t limit) {
-    const int fd = readableFolder(place);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
+    std::vector<std::string> entries;
+    if (walk::Entries(place.folder.get(), entries) != 0) return;
     const std::time_t now = std::time(nullptr);
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string entry = e->d_name;
+    for (const std::string& entry : entries) {
         if (!IsTemporaryOf(entry, place.name, limit)) continue;
         struct stat st {};
         if (::fstatat(place.folder.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (now - st.st_mtime < kStaleTemporaryAge.count()) continue;
         ::unlinkat(place.folder.get(), entry.c_str(), 0);
     }
-    ::closedir(dir);
 }
 
 // Gives the new file the replaced one's owner and group as far as the process may: root sets both,
@@ -278,15 +123,21 @@ void keepOwnerAndGroup(int fd, const struct stat& old) {
 // list ("system.posix_acl_access", which also sets the group bits of the mode to its mask, as they
 // were), and any other the process may set. An attribute the process may not set (another name
 // space, a file system without them) stays behind. Set after owner and mode, since a change of owner
-// clears some of them. The old file is named through the folder's descriptor, no link followed.
-void keepAttributes(int fd, const Place& place) {
-    const std::string old = throughFolder(place.folder.get(), place.name);
+// clears some of them.
+void keepAttributes(int fd, const Place& place, const struct stat& replaced) {
+    // The old file held (O_PATH: no permission needed, nothing opened for reading), and named through
+    // its descriptor: the attributes read are that file's, whatever is put under its name meanwhile.
+    const Descriptor held(::openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (held.get() < 0 || ::fstat(held.get(), &st) != 0 || st.st_dev != replaced.st_dev || st.st_ino != replaced.st_ino)
+        return;
+    const std::string old = walk::HeldFileName(held.get());
     std::string names;
     for (;;) {
-        const ssize_t n = ::llistxattr(old.c_str(), nullptr, 0);
+        const ssize_t n = ::listxattr(old.c_str(), nullptr, 0);
         if (n <= 0) return;
         names.assign(static_cast<std::size_t>(n), '\0');
-        const ssize_t m = ::llistxattr(old.c_str(), names.data(), names.size());
+        const ssize_t m = ::listxattr(old.c_str(), names.data(), names.size());
         if (m >= 0) {
             names.resize(static_cast<std::size_t>(m));
             break;
@@ -298,10 +149,10 @@ void keepAttributes(int fd, const Place& place) {
         at += name.size() + 1;
         if (name.empty()) continue;
         std::string value;
-        ssize_t n = ::lgetxattr(old.c_str(), name.c_str(), nullptr, 0);
+        ssize_t n = ::getxattr(old.c_str(), name.c_str(), nullptr, 0);
         if (n < 0) continue;
         value.assign(static_cast<std::size_t>(n), '\0');
-        n = ::lgetxattr(old.c_str(), name.c_str(), value.data(), value.size());
+        n = ::getxattr(old.c_str(), name.c_str(), value.data(), value.size());
         if (n < 0) continue;
         static_cast<void>(::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(n), 0));
     }
@@ -310,20 +161,8 @@ void keepAttributes(int fd, const Place& place) {
 // Opens a new temporary file (mode 0600) beside the place's name; its name in tmp. The descriptor,
 // or -errno.
 int makeTemporary(const Place& place, const std::string& stem, std::string& tmp) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local unsigned long long state = 0;
-    if (state == 0) {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        state = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^ static_cast<unsigned long long>(now.tv_sec) ^
-                (static_cast<unsigned long long>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(&tmp);
-    }
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        tmp = "." + stem + kTemporaryMarker;
-        for (std::size_t i = 0; i < kSuffixLength; ++i) {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            tmp += kLetters[(state >> 33) % (sizeof kLetters - 1)];
-        }
+        tmp = "." + stem + kTemporaryMarker + walk::RandomSuffix();
         const int fd = ::openat(place.folder.get(), tmp.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd >= 0) return fd;
@@ -390,7 +229,7 @@ int writeSafely(const Place& place, const void* data, std::size_t size, int* kep
     if (exists) keepOwnerAndGroup(fd, old);
     const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(fd, mode) != 0) err = errno;
-    if (!err && exists) keepAttributes(fd, place);
+    if (!err && exists) keepAttributes(fd, place, old);
     if (!err) err = writeAll(fd, static_cast<const char*>(data), size);
     if (!err && times) static_cast<void>(::futimens(fd, times));
     if (!err && ::fsync(fd) != 0) err = errno;
@@ -412,9 +251,13 @@ int writeSafely(const Place& place, const void* data, std::size_t size, int* kep
 
 }  // namespace
 
+std::chrono::milliseconds WriteIntoLimit() { return std::chrono::milliseconds(g_writeIntoLimitMs.load()); }
+
+void SetWriteIntoLimit(std::chrono::milliseconds limit) { g_writeIntoLimitMs.store(limit.count()); }
+
 bool IsWriteProtected(const std::string& path) {
     struct stat st {};
-    return FileStatus(NativeName(path), st) && (st.st_mode & 0222) == 0;
+    return StatusOf(path, st) == 0 && (st.st_mode & 0222) == 0;
 }
 
 bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_t nameLimit) {
@@ -426,10 +269,6 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name, std::size_
         if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
     return true;
 }
-
-const ForeignLink& LastForeignLink() { return t_foreignLink; }
-
-void SetWriteStop(bool (*stopped)()) { g_writeStop.store(stopped); }
 
 int WriteFileSafely(const std::string& given, const void* data, std::size_t size) {
     return WriteFileSafely(given, data, size, nullptr);
@@ -443,34 +282,43 @@ int WriteFileSafely(const std::string& given, const void* data, std::size_t size
     return writeSafely(place, data, size, kept);
 }
 
-int NameToWrite(const std::string& given, std::string& resolved) {
-    resolved.clear();
-    Place place;
-    if (const int err = placeOf(given, place)) return err;
-    // The folder as the system names it now that it has been reached by the rule.
-    const std::string self = "/proc/self/fd/" + std::to_string(place.folder.get());
-    std::string folder(4096, '\0');
-    const ssize_t n = ::readlink(self.c_str(), folder.data(), folder.size());
-    if (n <= 0 || n >= static_cast<ssize_t>(folder.size())) return n < 0 ? errno : ENAMETOOLONG;
-    folder.resize(static_cast<std::size_t>(n));
-    resolved = folder == "/" ? "/" + place.name : folder + "/" + place.name;
-    return 0;
-}
-
 namespace {
 
-// Opens the name in its folder, reached as every step on a file is, with no link followed; kindError
-// tells why the file found there may not be used (0: it may). The descriptor blocks unless the flags
-// ask otherwise.
-int openInFolder(const std::string& given, int flags, mode_t mode, int (*kindError)(const struct stat&), int& fd) {
+// Why a file found at a name may not be opened as one of ours: 0 when it may; EISDIR for a folder;
+// kNotRegularFile (noted for the message) for a device, a FIFO or a socket.
+int regularFileError(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return 0;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    walk::NoteNotRegular(st.st_mode);
+    return kNotRegularFile;
+}
+
+// Opens the name in its folder, reached as every step on a file is, with no link followed. Anything
+// but a regular file is refused before it is opened (opening a device or a FIFO may do something of
+// its own), and looked at again once open. The descriptor blocks unless the flags ask otherwise.
+int openInFolder(const std::string& given, int flags, mode_t mode, int& fd, bool native = false) {
     fd = -1;
     Place place;
-    if (const int err = placeOf(given, place)) return err;
-    const int opened =
-        ::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+    if (const int err = native ? walk::Resolve(given, place) : placeOf(given, place)) return err;
+    // A file that is written into, not replaced, must be ours alone: one with another name (a second
+    // hard link) or of another user is not written into, nor cut off (the cut waits for the look).
+    const bool writesInto = (flags & O_ACCMODE) == O_WRONLY || (flags & (O_TRUNC | O_APPEND)) != 0;
+    const auto notOurs = [writesInto](const struct stat& st) {
+        return writesInto && (st.st_nlink > 1 || st.st_uid != ::geteuid());
+    };
+    struct stat before {};
+    if (walk::StatusAt(place, before) == 0) {
+        if (const int err = regularFileError(before)) return err;
+        if (notOurs(before)) return kNotOwnFile;
+    }
+    const int opened = ::openat(place.folder.get(), place.name.c_str(),
+                                (flags & ~O_TRUNC) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
     if (opened < 0) return errno;
     struct stat st {};
-    int err = ::fstat(opened, &st) != 0 ? errno : kindError(st);
+    int err = ::fstat(opened, &st) != 0 ? errno : regularFileError(st);
+    if (!err && notOurs(st)) err = kNotOwnFile;
+    if (!err && (flags & O_TRUNC) && ::ftruncate(opened, 0) != 0) err = errno;
     if (!err && (flags & O_NONBLOCK) == 0) {
         if (const int f = ::fcntl(opened, F_GETFL); f >= 0) ::fcntl(opened, F_SETFL, f & ~O_NONBLOCK);
     }
@@ -486,20 +334,16 @@ int openInFolder(const std::string& given, int flags, mode_t mode, int (*kindErr
 
 int OpenToCreate(const std::string& given, int flags, mode_t mode, int& fd) {
     // Nothing but a regular file: a device or a FIFO under the name is no file of ours.
-    return openInFolder(given, flags | O_CREAT, mode,
-                        [](const struct stat& st) { return S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL; },
-                        fd);
+    return openInFolder(given, flags | O_CREAT, mode, fd);
 }
 
 int OpenToRead(const std::string& given, int& fd) {
     // Nothing but a regular file: a FIFO nobody writes would hold the read for ever, a device give
     // no end.
-    return openInFolder(given, O_RDONLY, 0,
-                        [](const struct stat& st) {
-                            return S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
-                        },
-                        fd);
+    return openInFolder(given, O_RDONLY, 0, fd);
 }
+
+int OpenToRead(const SystemName& given, int& fd) { return openInFolder(given.str(), O_RDONLY, 0, fd, true); }
 
 int WriteKept(int fd, const void* data, std::size_t size) {
     // A FIFO whose reader has gone answers a write with SIGPIPE, which would end the process: the
@@ -523,27 +367,34 @@ int EmptyInPlace(const std::string& given) {
     Place place;
     // A name that leads nowhere (a folder on its way missing) holds nothing.
     if (const int err = placeOf(given, place)) return err == ENOENT ? 0 : err;
-    struct stat st {};
-    if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (S_ISLNK(st.st_mode)) return ELOOP;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    // A device or a FIFO holds nothing that a later reader would take for old content.
-    if (!S_ISREG(st.st_mode)) return 0;
-    if ((st.st_mode & 0222) == 0) return EACCES;
-    if (st.st_size == 0) return 0;
-    // A file with other names is not emptied under them: the name gets an empty file as a save would
-    // give it one, and the other names keep the content.
-    if (st.st_nlink > 1) return writeSafely(place, "", 0, nullptr);
-    const int fd = ::openat(place.folder.get(), place.name.c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno;
-    // Cut off only what is still a regular file: no other kind of file is truncated.
-    struct stat now {};
-    int err = ::fstat(fd, &now) != 0 ? errno : 0;
-    if (!err && S_ISREG(now.st_mode) && ::ftruncate(fd, 0) != 0) err = errno;
-    ::close(fd);
-    return err;
+    // A file put under the name between the look and the open is looked at anew.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat st {};
+        if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (S_ISLNK(st.st_mode)) return ELOOP;
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        // A device or a FIFO holds nothing that a later reader would take for old content.
+        if (!S_ISREG(st.st_mode)) return 0;
+        if ((st.st_mode & 0222) == 0) return EACCES;
+        if (st.st_size == 0) return 0;
+        // A file with other names is not emptied under them: the name gets an empty file as a save
+        // would give it one, and the other names keep the content.
+        if (st.st_nlink > 1) return writeSafely(place, "", 0, nullptr);
+        walk::Step("looked at to empty");
+        const int fd = ::openat(place.folder.get(), place.name.c_str(),
+                                O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno;
+        // Cut off only the file looked at, while it still has no other name: a second hard link made
+        // meanwhile (to a file of someone else's, say) never has it emptied.
+        struct stat now {};
+        int err = ::fstat(fd, &now) != 0 ? errno : 0;
+        const bool same = !err && S_ISREG(now.st_mode) && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+        if (same && now.st_nlink == 1 && ::ftruncate(fd, 0) != 0) err = errno;
+        ::close(fd);
+        if (err || (same && now.st_nlink == 1)) return err;
+    }
+    return EAGAIN;
 }
 
 int WriteTest(const std::string& given) {
@@ -558,7 +409,7 @@ int WriteTest(const std::string& given) {
         if (S_ISLNK(st.st_mode)) return ELOOP;
         if (S_ISDIR(st.st_mode)) return EISDIR;
         // Nothing but a regular file: opening a device or a pipe could do something of its own.
-        if (!S_ISREG(st.st_mode)) return EINVAL;
+        if (!S_ISREG(st.st_mode)) return regularFileError(st);
         if ((st.st_mode & 0222) == 0) return EACCES;
         const int fd = ::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return errno;
@@ -567,12 +418,18 @@ int WriteTest(const std::string& given) {
     };
     const int err = openExisting();
     if (err != ENOENT) return err;
-    // A missing file: made and removed again, so that the test leaves no file behind. O_EXCL makes
-    // sure that the file removed is the one made here.
-    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return errno == EEXIST ? openExisting() : errno;
+    // A missing file: a file of a unique temporary name is made beside it and removed again, as a save
+    // makes its new file, so that the test never removes a name that another run's save may just have
+    // given its file.
+    const std::size_t limit = nameLimit(place);
+    if (place.name.size() > limit) return ENAMETOOLONG;
+    const std::string stem = temporaryStem(place.name, limit);
+    if (stem.empty()) return ENAMETOOLONG;
+    std::string tmp;
+    const int fd = makeTemporary(place, stem, tmp);
+    if (fd < 0) return -fd;
     ::close(fd);
-    ::unlinkat(folder, name, 0);
+    ::unlinkat(folder, tmp.c_str(), 0);
     return 0;
 }
 

@@ -24,6 +24,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "file_names.h"
+
 namespace platform {
 
 // The temporary file of a save is ".<name>.krbsw-save.XXXXXX" beside the file, the X six letters or
@@ -47,7 +49,7 @@ inline constexpr std::size_t kDefaultNameLimit = 255;
 // value, but the program's own. LastForeignLink says which link it was.
 inline constexpr int kForeignLink = 0x10000;
 
-// The link that stopped the calling thread's last save, test or emptying with kForeignLink: its name
+// The link that stopped the calling thread's last file operation with kForeignLink: its name
 // as the file system holds it, and its owner (the user's name, empty when the system knows none).
 struct ForeignLink {
     std::string link;
@@ -57,16 +59,21 @@ struct ForeignLink {
 const ForeignLink& LastForeignLink();
 
 // The result of a read of a name that is no regular file (a device, a FIFO, a socket): no errno
-// value, but the program's own. Reads take regular files only.
+// value, but the program's own. Reads take regular files only. LastNotRegularKind tells the calling
+// thread's last one (S_IFIFO, S_IFCHR, S_IFBLK or S_IFSOCK).
 inline constexpr int kNotRegularFile = 0x10001;
+mode_t LastNotRegularKind();
+
+// The result of an open that would write into a file (not replace it) that has another name (a
+// second hard link) or belongs to another user: no errno value, but the program's own. Writing into
+// it would change a file that is not only this one's.
+inline constexpr int kNotOwnFile = 0x10003;
 
 // How long a write into a FIFO or a device waits for its reader to take what it writes before it
-// gives up (ETIMEDOUT, the rest unwritten); a stop (SetWriteStop) ends the wait at once.
-inline constexpr std::chrono::milliseconds kWriteIntoLimit{2000};
-
-// The stop that a write into a FIFO or a device looks at while it waits: stopped() is true once the
-// run is to stop. Nothing (the default) waits the limit.
-void SetWriteStop(bool (*stopped)());
+// gives up (ETIMEDOUT, the rest unwritten): 2 s; tests shorten it. The stop (file_gate.h, SetFileStop)
+// ends the wait at once.
+std::chrono::milliseconds WriteIntoLimit();
+void SetWriteIntoLimit(std::chrono::milliseconds limit);
 
 // True when entry (a file name without folder) is a temporary file of a save of name, in a folder
 // whose names hold at most nameLimit bytes.
@@ -90,7 +97,7 @@ bool IsWriteProtected(const std::string& path);
 // other the process may set); what cannot be kept is no failure.
 // A target that is a device or a FIFO is opened for writing and written into; a FIFO that nobody
 // reads is not waited for (ENXIO), a reader that goes away is EPIPE, never a signal, and a reader
-// that stops reading is waited for no longer than kWriteIntoLimit, and not at all after a stop
+// that stops reading is waited for no longer than WriteIntoLimit(), and not at all after a stop
 // (ETIMEDOUT).
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size);
 
@@ -104,14 +111,9 @@ inline int WriteFileSafely(const std::string& path, const std::string& content) 
 // whatever is put under the name meanwhile. The caller closes it.
 int WriteFileSafely(const std::string& path, const void* data, std::size_t size, int* kept);
 
-// The name, as the file system holds it, of the file that a save of path writes: path with its links
-// followed as a save follows them, for a writer that must open the file itself (with O_NOFOLLOW, so
-// that no link put there later leads it elsewhere). 0, else ELOOP or kForeignLink (resolved empty).
-int NameToWrite(const std::string& path, std::string& resolved);
-
 // Writes size bytes at data through a descriptor that WriteFileSafely kept: 0, or the errno value of
 // the write that failed (EPIPE for a FIFO whose reader has gone; no signal ends the process;
-// ETIMEDOUT for a FIFO or a device whose reader took nothing within kWriteIntoLimit, or at a stop).
+// ETIMEDOUT for a FIFO or a device whose reader took nothing within WriteIntoLimit(), or at a stop).
 int WriteKept(int fd, const void* data, std::size_t size);
 
 // Empties the file that path names in place: the same file, with its mode, owner and attributes,
@@ -142,12 +144,17 @@ int ReadTest(const std::string& path);
 // without waiting for a writer, and closed again). The descriptor (close-on-exec, blocking) in fd; 0,
 // else the errno value of the step that failed (EISDIR for a folder).
 int OpenToRead(const std::string& path, int& fd);
+// The same for a name in the system's form (one the system or a library gave: a module's debug file).
+int OpenToRead(const SystemName& path, int& fd);
 
 // Opens path with flags (O_RDWR or O_WRONLY, O_TRUNC, O_EXCL, O_APPEND), creating it with mode when it
 // is missing: a lock file, a file written in place. Links are followed as a save follows them
 // (kForeignLink for another user's), the file itself is opened with O_NOFOLLOW, so no link put there
-// meanwhile leads the creation elsewhere. Only a regular file is taken (EINVAL for a device or a
-// FIFO). The descriptor (close-on-exec) in fd; 0, else the errno value of the step that failed.
+// meanwhile leads the creation elsewhere. Only a regular file is taken (kNotRegularFile for a device,
+// a FIFO or a socket, refused unopened). Opened to be written into (O_WRONLY, O_TRUNC or O_APPEND), a
+// file with a second hard link or of another user is refused (kNotOwnFile) and left as it is; O_RDWR
+// alone (a lock file) leaves that to the caller. The descriptor (close-on-exec) in fd; 0, else the
+// errno value of the step that failed.
 int OpenToCreate(const std::string& path, int flags, mode_t mode, int& fd);
 
 // A file held open from before a change that may replace it (a safe save of its name, or of a link

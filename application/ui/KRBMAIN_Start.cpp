@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "file_gate.h"
 #include "Form_Aboutbox.h"
 #include "file_names.h"
 #include "Form_Logfile.h"
@@ -82,11 +83,12 @@ bool TForm1::BeschreibungsdateienLaden() {
 bool TForm1::ParameterlistenLaden() {
     const std::string ordner = platform::ProgramFolder();
     std::vector<std::string> namen;
-    std::error_code fehler;
-    for (std::filesystem::directory_iterator eintrag(platform::NativeName(ordner).path(), fehler), ende;
-         !fehler && eintrag != ende; eintrag.increment(fehler)) {
+    // Listed as every folder is walked: no link of another user followed.
+    std::vector<platform::SystemName> eintraege;
+    platform::ListFolder(ordner, eintraege);
+    for (const platform::SystemName& eintrag : eintraege) {
         // A name the program cannot hold is not one of its description files.
-        const std::optional<std::string> gehalten = platform::NameFromNative(platform::SystemName::FromPath(eintrag->path().filename()));
+        const std::optional<std::string> gehalten = platform::NameFromNative(eintrag);
         if (!gehalten) continue;
         const std::string& name = *gehalten;
         const std::string gross = Grossbuchstaben(name);

@@ -186,6 +186,9 @@ int main(int argc, char** argv) {
     // Every other run may write a result: no result of an earlier run is left for this one's,
     // whenever it ends.
     ErgebnisdateiLeeren();
+    // Qt and the crash reporter make folders in the temporary folder by name: only in one the
+    // program's own files would take.
+    for (const std::string& zeile : startup::KeepOnlyUsableTemporaryFolders()) platform::StandardErrorLine(zeile);
     // Standard error that nobody reads (a closed pipe) ends no run: what is written there is lost.
     std::signal(SIGPIPE, SIG_IGN);
     // The crash reporter next, so that every fault from here on is reported; a batch run that

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "file_gate.h"
 #include "file_names.h"
 #include "KRKOM_var.h"
 #include "form_Verbindungsname.h"
@@ -38,28 +39,14 @@ bool Existiert(const std::string& pfad) {
 
 // Copies a file; never replaces an existing target. 0 or an errno value.
 int DateiKopierenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
-    std::error_code ec;
-    std::filesystem::copy_file(platform::NativeName(quelle).path(), platform::NativeName(ziel).path(),
-                               std::filesystem::copy_options::none, ec);
-    return ec ? (ec.value() ? ec.value() : EIO) : 0;
+    return platform::CopyToNewFile(quelle, ziel);
 }
 
 // Makes a new file with this content, writable by its owner as any new file of the user's (the
 // permissions 0666 less the umask); never touches an existing one. 0 or an errno value (EEXIST when
 // it exists); a file that could not be written whole is removed again.
 int DateiNeuAnlegen(const std::string& pfad, const std::string& inhalt) {
-    const platform::SystemName name = platform::NativeName(pfad);
-    const int fd = platform::OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return errno;
-    int fehler = 0;
-    for (std::size_t geschrieben = 0; geschrieben < inhalt.size() && fehler == 0;) {
-        const ssize_t n = ::write(fd, inhalt.data() + geschrieben, inhalt.size() - geschrieben);
-        if (n > 0) geschrieben += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR) fehler = errno;
-    }
-    if (::close(fd) != 0 && fehler == 0) fehler = errno;
-    if (fehler != 0) platform::RemoveFile(name);
-    return fehler;
+    return platform::CreateNewFile(pfad, inhalt.data(), inhalt.size(), 0666);
 }
 
 // What a new connection holds until its parameter dialog saves: the kind the dialog starts with.
@@ -76,11 +63,7 @@ bool Schreibgeschuetzt(const std::string& datei) { return platform::IniFile(date
 
 // Moves a file; never replaces an existing target. 0 or an errno value.
 int DateiVerschiebenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
-    const platform::SystemName von = platform::NativeName(quelle);
-    if (::link(von.c_str(), platform::NativeName(ziel).c_str()) == 0) return platform::RemoveFile(von);
-    if (errno != EXDEV) return errno;
-    if (int err = DateiKopierenOhneErsetzen(quelle, ziel)) return err;
-    return platform::RemoveFile(von);
+    return platform::MoveToNewName(quelle, ziel);
 }
 
 }  // namespace
@@ -446,7 +429,7 @@ void TF_Verbindungswahl::B_newClick() {
     if (!objekt || !objekt->ParameterBearbeiten()) {
         // Cancelled: the file this action made goes again, so the name stays free.
         objekt.reset();
-        platform::RemoveFile(platform::NativeName(datei));
+        platform::RemoveName(datei);
         return;
     }
     QListWidgetItem* e = EintragHinzufuegen(name, std::move(objekt));
@@ -474,7 +457,7 @@ void TF_Verbindungswahl::B_deleteClick() {
     QListWidgetItem* e = Ausgewaehlt();
     if (!e) return;
     const std::string datei = objekte_[e]->Dateiname();
-    if (Schreibgeschuetzt(datei) || (platform::RemoveFile(platform::NativeName(datei)) != 0 && errno != ENOENT)) {
+    if (const int fehler = Schreibgeschuetzt(datei) ? EACCES : platform::RemoveName(datei); fehler != 0 && fehler != ENOENT) {
         MsgDlg.Zeigen(Format(KRKOM_tr("Die Verbindungsdatei \"%s\" konnte nicht gel\xF6" "scht werden!"), datei), mtFehler,
                       0, mbOK);
         return;

@@ -4,6 +4,7 @@
 #include <QPolygon>
 #include <QRegion>
 
+#include "text_file.h"
 #include "EsgHTMLE.h"
 #include "ExtUtil.h"
 #include "qt_colour.h"
@@ -22,10 +23,20 @@ const std::vector<TPoint>& ArrowPoints(int direction) {
     return points[direction >= 0 && direction < 4 ? direction : 0];
 }
 
+// The most that a picture file may hold: far more than any picture a grid shows.
+constexpr std::size_t kPictureFileLimit = std::size_t{64} << 20;
+
+// The picture in the file, read as every file of the program is (no link of another user followed, a
+// regular file only); false when it cannot be read or holds no picture.
+bool ReadPictureFile(const std::string& filename, QImage& image) {
+    std::string bytes;
+    return platform::ReadFileBytes(filename, bytes, kPictureFileLimit) == 0 &&
+           image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
 QImage LoadPictureFile(const std::string& filename) {
-    const QString path = ToQString(filename);
     QImage image;
-    if (!image.load(path)) throw EFileError("Cannot open file \"" + filename + "\"");
+    if (!ReadPictureFile(filename, image)) throw EFileError("Cannot open file \"" + filename + "\"");
     return image;
 }
 
@@ -127,7 +138,7 @@ void TFilePicture::PaintInto(TCanvas& canvas, const TRect& r) const {
     if (filename_.empty()) return;
     // Painting never raises: a file that went away shows nothing.
     QImage image;
-    if (image.load(ToQString(filename_))) canvas.StretchDraw(r, image);
+    if (ReadPictureFile(filename_, image)) canvas.StretchDraw(r, image);
 }
 
 void TFilePicture::Assign(const TFilePicture& source) {

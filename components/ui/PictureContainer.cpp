@@ -1,15 +1,15 @@
 #include "PictureContainer.h"
 
 #include <QDir>
-#include <QFile>
+#include <QResource>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 #include "case_fold.h"
 #include "file_lookup.h"
 #include "file_names.h"
 #include "qt_text.h"
+#include "text_file.h"
 #include "text1252.h"
 
 namespace components {
@@ -30,10 +30,13 @@ std::string ResolvePathIgnoringCase(const std::string& path) {
     return resolved.string();
 }
 
+// The most that a picture file may hold: far more than any picture a cell shows.
+constexpr std::size_t kPictureFileLimit = std::size_t{64} << 20;
+
 // A Qt resource by name, the exact name first, else one of ":/" that matches ignoring case.
 QString ResourcePath(const std::string& name) {
     const QString exact = QStringLiteral(":/") + ToQString(name);
-    if (QFile::exists(exact)) return exact;
+    if (QResource(exact).isValid()) return exact;
     for (const QString& entry : QDir(QStringLiteral(":/")).entryList(QDir::Files))
         if (platform::EqualsIgnoringCase1252(FromQString(entry), name)) return QStringLiteral(":/") + entry;
     return {};
@@ -83,9 +86,11 @@ void THTMLPicture::LoadFromStream(const TPictureBytes* stream) {
 
 void THTMLPicture::LoadFromFile(const std::string& fileName) {
     try {
-        std::ifstream in(platform::NativeName(ResolvePathIgnoringCase(fileName)).path(), std::ios::binary);
-        if (!in) throw EPictureError("Cannot open file \"" + fileName + "\"");
-        TPictureBytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // Read as every file of the program is: no link of another user followed, a regular file only.
+        std::string content;
+        if (platform::ReadFileBytes(ResolvePathIgnoringCase(fileName), content, kPictureFileLimit) != 0)
+            throw EPictureError("Cannot open file \"" + fileName + "\"");
+        const TPictureBytes bytes(content.begin(), content.end());
         LoadFromStream(&bytes);
     } catch (const std::exception&) {
         empty_ = true;
@@ -96,9 +101,9 @@ void THTMLPicture::LoadFromFile(const std::string& fileName) {
 void THTMLPicture::LoadFromResource(const std::string& name) {
     const QString path = ResourcePath(name);
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray all = file.readAll();
+    // A resource is compiled into the program: no file is opened.
+    const QByteArray all = QResource(path).uncompressedData();
+    if (all.isEmpty()) return;
     const TPictureBytes bytes(all.begin(), all.end());
     LoadFromStream(&bytes);
 }

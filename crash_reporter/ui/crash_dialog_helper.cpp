@@ -18,9 +18,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "file_names.h"
+#include "text_file.h"
 #include "EDialogs.h"
 #include "safe_file.h"
 #include "ECore.h"
@@ -39,13 +42,12 @@ void answer(const std::string& line) {
     }
 }
 
-std::string fileText(const std::string& path) {
+// The file named on the command line (the system's form of its name), read as every file of the
+// program is.
+std::string fileText(const char* path) {
     std::string data;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return data;
-    char chunk[65536];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) data.append(chunk, n);
-    std::fclose(f);
+    const std::optional<std::string> name = platform::NameFromNative(platform::SystemName::Given(path));
+    if (!name || platform::ReadFileBytes(*name, data, platform::kConfigurationFileLimit) != 0) data.clear();
     return data;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -11,16 +12,21 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #include "../foundation/gui_app.h"
+#include "KRBDISK.h"
+#include "KRBVAR.h"
 #include "batch_process.h"
 #include "codepages.h"
 #include "krbsim_process.h"
@@ -101,8 +107,10 @@ public:
     bool Starten(const std::vector<std::string>& argumente, bool alsNobody = false, mode_t maske = 022,
                  const std::vector<std::string>& umgebung = {}) {
         const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
-        std::vector<std::string> weitere{"KRBSW_HOME=" + ordner_};
-        weitere.insert(weitere.end(), umgebung.begin(), umgebung.end());
+        // The program folder of its own, unless the environment given names another.
+        std::vector<std::string> weitere = umgebung;
+        if (std::none_of(umgebung.begin(), umgebung.end(), [](const std::string& u) { return u.rfind("KRBSW_HOME=", 0) == 0; }))
+            weitere.push_back("KRBSW_HOME=" + ordner_);
         std::vector<std::string> aufruf = argumente;
         std::string start = programm;
         if (alsNobody) {
@@ -515,8 +523,8 @@ std::map<std::string, std::tuple<mode_t, off_t, ino_t, long long>> Bestand(const
 }
 
 // The line that refuses a link of the user nobody.
-std::string FremdeVerknuepfung(const fs::path& link) {
-    return "Die Verkn\xC3\xBCpfung \"" + link.string() + "\" geh\xC3\xB6rt dem Benutzer nobody (65534); "
+std::string FremdeVerknuepfung(const fs::path& link, const std::string& besitzer = "nobody (65534)") {
+    return "Die Verkn\xC3\xBCpfung \"" + link.string() + "\" geh\xC3\xB6rt dem Benutzer " + besitzer + "; "
            "Verkn\xC3\xBCpfungen anderer Benutzer folgt das Programm nicht";
 }
 
@@ -566,7 +574,8 @@ TEST(Verknuepfungen, ARootRunWritesNothingThroughAnotherUsersLinkInTheFolderPart
     argumente.push_back("/DEFAULT:DIRECTORY=" + ablage.link.string() + "/");
     // Its settings store too.
     FremderWeg einstellungen(basis, "einstellungen");
-    const fs::path registry = einstellungen.link / "registry";
+    // Below folders that the store would make (regdir/sub): nothing is made behind the link.
+    const fs::path registry = einstellungen.link / "regdir" / "sub" / "registry";
     lesen.Starten(argumente, false, 022, {"KRBSW_REGISTRY=" + registry.string()});
 
     {
@@ -664,6 +673,438 @@ TEST(Verknuepfungen, ARootRunCreatesNoFileThroughAnotherUsersDanglingLink) {
     for (const auto& [link, ziel] : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
     EXPECT_EQ(status, 0) << lauf.Ausgabe() << l.Log();
     EXPECT_EQ(l.Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
+}
+
+// A cron job as root writes a configuration named on its command line into the controller: the file
+// is reached through a link of another user (nobody), in a folder part or as the file's own name,
+// pointing to root's configuration in a folder only root may enter. The run loads nothing and writes
+// nothing into the controller: it ends at its start with -1004 and a line that names the link and
+// its owner; the controller is never asked.
+TEST(Verknuepfungen, ARootRunLoadsNoConfigurationThroughAnotherUsersLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    const fs::path geheim = o.dir.path() / "nur-root";
+    fs::create_directories(geheim);
+    fs::permissions(geheim, fs::perms::owner_all);
+    ASSERT_TRUE(Save_KRB((geheim / "PLAN.KRB").c_str(), &Konfiguration));
+    const auto vorher = Bestand(geheim);
+    FremderWeg weg(o.dir.path(), "ordner");
+    fs::remove_all(weg.ziel);
+    fs::remove(weg.link);
+    fs::create_symlink(geheim, weg.link);
+    Besitzer(weg.link, krbsw_test::kNobody);
+    const fs::path eigenerName = weg.benutzer / "EIGEN.KRB";
+    fs::create_symlink(geheim / "PLAN.KRB", eigenerName);
+    Besitzer(eigenerName, krbsw_test::kNobody);
+    struct Fall {
+        const char* name;
+        fs::path datei;
+        fs::path link;
+    };
+    const Fall faelle[] = {{"a folder part", weg.link / "PLAN.KRB", weg.link}, {"the file's name", eigenerName, eigenerName}};
+    std::vector<std::unique_ptr<Lauf>> laeufe;
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        laeufe.push_back(std::make_unique<Lauf>(o.dir.path(), "program" + std::to_string(i)));
+        ASSERT_TRUE(laeufe.back()->Bereit());
+        std::vector<std::string> argumente = Lauf::Uhr(laeufe.back()->Verbindung());
+        argumente.insert(argumente.begin() + 1, "/LOAD:FILE=" + faelle[i].datei.string() + ",SERNO=123456,WRITEKRB=YES");
+        laeufe.back()->Starten(argumente);
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Lauf& l = *laeufe[i];
+        EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+        const auto z = l.Ergebnis();
+        ASSERT_EQ(z.size(), 8u) << l.Ausgabe() << l.Log();
+        EXPECT_EQ(z[3], "-1004");
+        EXPECT_EQ(z[6], "FATALER FEHLER! Die Datei \"" + faelle[i].datei.string() + "\" kann nicht gelesen werden (" +
+                            platform::Utf8ToWindows1252(FremdeVerknuepfung(faelle[i].link)) + ")!");
+        EXPECT_FALSE(l.Sim().Verbunden());
+    }
+    EXPECT_EQ(Bestand(geheim), vorher);
+}
+
+// An ordinary user's run (nobody) writes a configuration named on its command line into the
+// controller: the file is reached through a folder part that is a link of a third user (daemon, uid 1)
+// to that user's folder, whose configuration nobody may read. The run loads nothing: it ends at its
+// start with -1004 and a line that names the link and its owner; the controller is never asked.
+TEST(Verknuepfungen, AnOrdinaryUsersRunLoadsNoConfigurationThroughAThirdUsersLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can run a program as nobody and give a link to daemon";
+    constexpr uid_t kDaemon = 1;
+    OffenerOrdner o;
+    const fs::path plaene = o.dir.path() / "daemon.plaene", links = o.dir.path() / "daemon.links";
+    fs::create_directories(plaene);
+    fs::create_directories(links);
+    ASSERT_TRUE(Save_KRB((plaene / "PLAN.KRB").c_str(), &Konfiguration));
+    fs::permissions(plaene / "PLAN.KRB", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_read);
+    fs::create_symlink("../daemon.plaene", links / "krb");
+    for (const fs::path& p : {plaene / "PLAN.KRB", plaene, links / "krb", links}) Besitzer(p, kDaemon);
+    const auto vorher = Bestand(plaene);
+    Lauf l(o.dir.path(), "program");
+    ASSERT_TRUE(l.Bereit());
+    AllesBesitzer(l.Ordner(), krbsw_test::kNobody);
+    const fs::path datei = links / "krb" / "PLAN.KRB";
+    std::vector<std::string> argumente = Lauf::Uhr(l.Verbindung());
+    argumente.insert(argumente.begin() + 1, "/LOAD:FILE=" + datei.string() + ",SERNO=123456,WRITEKRB=YES");
+    if (!l.Starten(argumente, true)) GTEST_SKIP() << l.whyNot;
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    const auto z = l.Ergebnis();
+    ASSERT_EQ(z.size(), 8u) << l.Ausgabe() << l.Log();
+    EXPECT_EQ(z[3], "-1004");
+    EXPECT_EQ(z[6], "FATALER FEHLER! Die Datei \"" + datei.string() + "\" kann nicht gelesen werden (" +
+                        platform::Utf8ToWindows1252(FremdeVerknuepfung(links / "krb", "daemon (1)")) + ")!");
+    EXPECT_FALSE(l.Sim().Verbunden());
+    EXPECT_EQ(Bestand(plaene), vorher);
+}
+
+// The serial port of a root run's connection (COM1 in [COMPORTS] of krbsw.INI) is reached through a
+// link of another user (nobody) to the pseudo-terminal of a simulator (a device only root may open),
+// or through a link of root's own to a file: neither is opened. The run ends with -3 and the reason
+// (the link and its owner; no device), the simulator is never asked, and the file stays as it was.
+TEST(Verknuepfungen, ARootRunOpensNoSerialPortThroughAnotherUsersLinkNorAFileAsAPort) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    const fs::path benutzer = o.dir.path() / "benutzer";
+    fs::create_directories(benutzer);
+    const fs::path datei = o.dir.path() / "nur-root.bin";
+    krbsw_test::writeFile(datei.string(), std::string("0600 des Administrators\n"));
+    fs::permissions(datei, fs::perms::owner_read | fs::perms::owner_write);
+    struct Fall {
+        const char* name;
+        bool fremd;  // another user's link to the simulator's port, else root's link to the file
+        std::string grund;
+    };
+    const Fall faelle[] = {{"another user's link to a port", true, ""},
+                           {"a link to a file", false, "Der Name bezeichnet kein Ger\xE4t"}};
+    struct Stand {
+        std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+        std::unique_ptr<batch_process::Prozess> lauf;
+        std::string ordner;
+        fs::path link;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Stand& s = staende[i];
+        s.sim = std::make_unique<krbsw_test::KrbsimProcess>(std::vector<std::string>{
+            "--framing", "rs232", "--pty", "--log", (o.dir.path() / ("sim" + std::to_string(i) + ".log")).string()});
+        ASSERT_TRUE(s.sim->ready());
+        s.ordner = batch_process::Programmordner(o.dir.path() / ("program" + std::to_string(i)));
+        s.link = benutzer / ("ttyKRB" + std::to_string(i));
+        fs::create_symlink(faelle[i].fremd ? fs::path(s.sim->ptyPath()) : datei, s.link);
+        Besitzer(s.link, faelle[i].fremd ? krbsw_test::kNobody : 0);
+        krbsw_test::writeFile(s.ordner + "/krbsw.INI", "[COMPORTS]\r\nCOM1=" + s.link.string() + "\r\n");
+        krbsw_test::writeFile(s.ordner + "/SERIELL.CON", std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=KR232\r\n"
+                                                                     "Connectiontype=RS232\r\nRS232_ComNo=1\r\n"
+                                                                     "ReadWriteTimeout=300\r\n"));
+        s.lauf = batch_process::Krbsw(Lauf::Uhr(s.ordner + "/SERIELL.CON"), o.dir.path() / ("program" + std::to_string(i) + ".out"),
+                                      s.ordner);
+    }
+    Besitzer(benutzer, krbsw_test::kNobody);
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stand& s = staende[i];
+        EXPECT_EQ(s.lauf->Ende(), 1) << s.lauf->Ausgabe();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(s.ordner) / "krbsw.ERG"));
+        ASSERT_EQ(z.size(), 8u) << s.lauf->Ausgabe();
+        EXPECT_EQ(z[3], "-3");
+        const std::string grund = faelle[i].fremd ? platform::Utf8ToWindows1252(FremdeVerknuepfung(s.link)) : faelle[i].grund;
+        EXPECT_NE(z[6].find("(Ger\xE4t " + s.link.string() + ": " + grund + ")"), std::string::npos) << z[6];
+        s.sim->stop();
+        EXPECT_EQ(batch_process::Lesen(o.dir.path() / ("sim" + std::to_string(i) + ".log")).find("<"), std::string::npos)
+            << batch_process::Lesen(o.dir.path() / ("sim" + std::to_string(i) + ".log"));
+    }
+    EXPECT_EQ(batch_process::Lesen(datei), "0600 des Administrators\n");
+}
+
+// Every kind of file a root run opens, reached through a link of another user (nobody) in a folder
+// part (a folder of that user's holding the link "krb" to a folder only root may enter, with root's
+// files of the same names in it): the program folder (its INI, log, result, lock, dictionary and
+// description files), the settings store below folders it would make, the controller locks' folder,
+// the connection file, the configuration file to load, the folder a read stores into, the serial
+// port, the temporary folder. No run reads, writes, makes or removes anything behind a link, and each
+// ends.
+TEST(Verknuepfungen, EveryKindOfFileThroughAnotherUsersLinkInAFolderPartIsLeftAlone) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    OffenerOrdner o;
+    const fs::path basis = o.dir.path();
+    struct Fall {
+        const char* name;
+        // The run's arguments and environment, given the path through the link.
+        std::function<void(const std::string& ueber, const fs::path& ziel, Lauf& l, std::vector<std::string>& argumente,
+                           std::vector<std::string>& umgebung)>
+            setzen;
+    };
+    const auto lesen = [](Lauf& l) {
+        std::vector<std::string> a = Lauf::Uhr(l.Verbindung());
+        a[0] += ",READ";
+        return a;
+    };
+    const Fall faelle[] = {
+        {"KRBSW_HOME",
+         [](const std::string& ueber, const fs::path& ziel, Lauf& l, std::vector<std::string>& a, std::vector<std::string>& u) {
+             batch_process::Programmordner(ziel);
+             krbsw_test::writeFile((ziel / "krbsw.INI").string(), std::string("[COMPORTS]\r\nCOM1=/dev/null\r\n"));
+             u.push_back("KRBSW_HOME=" + ueber);
+             a = Lauf::Uhr(l.Verbindung());
+         }},
+        {"KRBSW_REGISTRY",
+         [](const std::string& ueber, const fs::path& ziel, Lauf& l, std::vector<std::string>& a, std::vector<std::string>& u) {
+             krbsw_test::writeFile((ziel / "registry").string(), std::string("[HKEY_CURRENT_USER\\Software]\n"));
+             u.push_back("KRBSW_REGISTRY=" + ueber + "/neu/registry");
+             a = Lauf::Uhr(l.Verbindung());
+         }},
+        {"KRBSW_LOCKS",
+         [&](const std::string& ueber, const fs::path&, Lauf& l, std::vector<std::string>& a, std::vector<std::string>& u) {
+             u.push_back("KRBSW_LOCKS=" + ueber);
+             a = lesen(l);
+             a.push_back("/DEFAULT:DIRECTORY=" + l.Ordner() + "/");
+         }},
+        {"/CONNECTION:NAME=",
+         [](const std::string& ueber, const fs::path& ziel, Lauf& l, std::vector<std::string>& a, std::vector<std::string>&) {
+             fs::copy_file(l.Verbindung(), ziel / "SIM.CON");
+             a = Lauf::Uhr(ueber + "/SIM.CON");
+         }},
+        {"/LOAD:FILE=",
+         [](const std::string& ueber, const fs::path& ziel, Lauf& l, std::vector<std::string>& a, std::vector<std::string>&) {
+             ASSERT_TRUE(Save_KRB((ziel / "PLAN.KRB").c_str(), &Konfiguration));
+             a = Lauf::Uhr(l.Verbindung());
+             a.insert(a.begin() + 1, "/LOAD:FILE=" + ueber + "/PLAN.KRB,SERNO=123456,WRITEKRB=YES");
+         }},
+        {"/DEFAULT:DIRECTORY=",
+         [&](const std::string& ueber, const fs::path&, Lauf& l, std::vector<std::string>& a, std::vector<std::string>&) {
+             a = lesen(l);
+             a.push_back("/DEFAULT:DIRECTORY=" + ueber + "/");
+         }},
+        {"[COMPORTS]",
+         [](const std::string& ueber, const fs::path& ziel, Lauf& l, std::vector<std::string>& a, std::vector<std::string>&) {
+             krbsw_test::writeFile((ziel / "ttyS0").string(), std::string("kein Port\n"));
+             krbsw_test::writeFile(l.Datei("krbsw.INI").string(), "[COMPORTS]\r\nCOM1=" + ueber + "/ttyS0\r\n");
+             krbsw_test::writeFile(l.Datei("SERIELL.CON").string(),
+                                   std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=KR232\r\nConnectiontype=RS232\r\n"
+                                               "RS232_ComNo=1\r\nReadWriteTimeout=300\r\n"));
+             a = Lauf::Uhr(l.Datei("SERIELL.CON").string());
+         }},
+        {"TMPDIR",
+         [](const std::string& ueber, const fs::path&, Lauf& l, std::vector<std::string>& a, std::vector<std::string>& u) {
+             u.push_back("TMPDIR=" + ueber);
+             a = Lauf::Uhr(l.Verbindung());
+         }},
+    };
+    struct Stand {
+        std::unique_ptr<FremderWeg> weg;
+        std::unique_ptr<Lauf> lauf;
+        std::map<std::string, std::tuple<mode_t, off_t, ino_t, long long>> vorher;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Stand& s = staende[i];
+        const std::string name = "fall" + std::to_string(i);
+        s.weg = std::make_unique<FremderWeg>(basis, name);
+        s.lauf = std::make_unique<Lauf>(basis, name);
+        ASSERT_TRUE(s.lauf->Bereit());
+        std::vector<std::string> argumente, umgebung;
+        faelle[i].setzen(s.weg->link.string(), s.weg->ziel, *s.lauf, argumente, umgebung);
+        s.vorher = Bestand(s.weg->ziel);
+        s.lauf->Starten(argumente, false, 022, umgebung);
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stand& s = staende[i];
+        EXPECT_GE(s.lauf->Ende(), 0) << s.lauf->Ausgabe();
+        EXPECT_EQ(Bestand(s.weg->ziel), s.vorher) << s.lauf->Ausgabe() << s.lauf->Log();
+        EXPECT_TRUE(fs::is_symlink(s.weg->link));
+        // A read leaves no trace behind the link: the run says that it refused the link instead.
+        const std::string gesagt = s.lauf->Ausgabe() + platform::Windows1252ToUtf8(s.lauf->Log()) +
+                                   platform::Windows1252ToUtf8(batch_process::Lesen(s.lauf->Datei("krbsw.ERG")));
+        // (A TMPDIR is looked at before the program's dictionary is loaded: its line is the system's.)
+        const std::string grund = std::string(faelle[i].name) == "TMPDIR"
+                                      ? "the link \"" + s.weg->link.string() + "\" belongs to another user (nobody)"
+                                      : FremdeVerknuepfung(s.weg->link);
+        EXPECT_NE(gesagt.find(grund), std::string::npos) << gesagt;
+    }
+}
+
+// Every kind of file a run reads, locks or opens as a port, as a FIFO and as a device: the run is not
+// held by it (a FIFO nobody writes, a device without end), opens no FIFO or device as a file, leaves
+// each as it is, and says what is there where it refuses it (a FIFO, a device, no device where a port
+// is wanted). As root the device is one made for the test (the null device); as another user the
+// system's /dev/null itself.
+TEST(Geraete, EveryKindOfFileAsAFifoOrADeviceHoldsNoRunAndIsNamed) {
+    OffenerOrdner o;
+    const bool root = krbsw_test::runningAsRoot();
+    fs::path geraet = "/dev/null";
+    if (root) {
+        geraet = o.dir.path() / "null";
+        ASSERT_EQ(::mknod(geraet.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        if (const int fd = ::open(geraet.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) ::close(fd);
+        else GTEST_SKIP() << "the temporary folder's file system opens no devices";
+    }
+    enum class Sorte { Fifo, Geraet };
+    struct Fall {
+        const char* name;
+        // The name in the program folder that becomes the FIFO or the device, and the run's arguments.
+        std::function<fs::path(Lauf&, std::vector<std::string>&)> setzen;
+        int code;          // the result code, or 1 for a run that does its job (0 or a warning)
+        bool genannt;      // the run names what is there
+    };
+    const auto uhr = [](Lauf& l, std::vector<std::string>& a) { a = Lauf::Uhr(l.Verbindung()); };
+    // A batch write of the configuration file of that name in the program folder, with the clock.
+    const auto laden = [&](Lauf& l, std::vector<std::string>& a, const char* datei) {
+        uhr(l, a);
+        a.insert(a.begin() + 1, "/LOAD:FILE=" + l.Datei(datei).string() + ",SERNO=123456,WRITEKRB=YES");
+        return l.Datei(datei);
+    };
+    const Fall faelle[] = {
+        {"the program folder's lock",
+         [&](Lauf& l, std::vector<std::string>& a) { uhr(l, a); return l.Datei("krbsw.LCK"); }, 1, true},
+        {"the controller's lock",
+         [&](Lauf& l, std::vector<std::string>& a) {
+             uhr(l, a);
+             a[0] += ",READ";
+             a.push_back("/DEFAULT:DIRECTORY=" + l.Ordner() + "/");
+             return fs::path(l.Ordner()) / "sperren" / ("krbsw-tcp_127.0.0.1_" + std::to_string(l.Sim().Port()) + ".LCK");
+         },
+         1, true},
+        {"the settings store",
+         [&](Lauf& l, std::vector<std::string>& a) { uhr(l, a); return fs::path(l.Ordner()) / "registry"; }, 1, true},
+        {"the settings store's lock",
+         [&](Lauf& l, std::vector<std::string>& a) { uhr(l, a); return fs::path(l.Ordner()) / "registry.lock"; }, 1, false},
+        {"the dictionary",
+         [&](Lauf& l, std::vector<std::string>& a) { uhr(l, a); return l.Datei("krbsw.DEU"); }, 1, false},
+        {"a description file",
+         [&](Lauf& l, std::vector<std::string>& a) { uhr(l, a); return l.Datei("KRB7701.CSV"); }, -1010, false},
+        {"the connection file",
+         [&](Lauf& l, std::vector<std::string>& a) {
+             a = Lauf::Uhr(l.Datei("ANLAGE.CON").string());
+             return l.Datei("ANLAGE.CON");
+         },
+         -1001, true},
+        {"the configuration file (.KRB)", [&](Lauf& l, std::vector<std::string>& a) { return laden(l, a, "PLAN.KRB"); },
+         -1004, true},
+        {"the configuration file (.CSV)", [&](Lauf& l, std::vector<std::string>& a) { return laden(l, a, "PLAN.CSV"); },
+         -1004, true},
+        {"the serial port",
+         [&](Lauf& l, std::vector<std::string>& a) {
+             krbsw_test::writeFile(l.Datei("SERIELL.CON").string(),
+                                   std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=KR232\r\nConnectiontype=RS232\r\n"
+                                               "RS232_ComNo=1\r\nReadWriteTimeout=300\r\n"));
+             krbsw_test::writeFile(l.Datei("krbsw.INI").string(), "[COMPORTS]\r\nCOM1=" + l.Datei("ttyKRB").string() + "\r\n");
+             a = Lauf::Uhr(l.Datei("SERIELL.CON").string());
+             return l.Datei("ttyKRB");
+         },
+         -3, true},
+    };
+    struct Stand {
+        std::unique_ptr<Lauf> lauf;
+        fs::path name;
+        std::tuple<mode_t, dev_t, ino_t> art;
+        std::string was;
+    };
+    for (const Sorte sorte : {Sorte::Fifo, Sorte::Geraet}) {
+        SCOPED_TRACE(sorte == Sorte::Fifo ? "FIFO" : "device");
+        std::vector<Stand> staende(std::size(faelle));
+        for (std::size_t i = 0; i < std::size(faelle); ++i) {
+            const Fall& f = faelle[i];
+            // A device where the serial port is wanted is a port: there a file stands instead.
+            Stand& s = staende[i];
+            s.lauf = std::make_unique<Lauf>(o.dir.path(), std::string(sorte == Sorte::Fifo ? "fifo" : "geraet") + std::to_string(i));
+            ASSERT_TRUE(s.lauf->Bereit());
+            std::vector<std::string> argumente;
+            s.name = f.setzen(*s.lauf, argumente);
+            fs::create_directories(s.name.parent_path());
+            fs::remove(s.name);
+            const bool port = std::string(f.name) == "the serial port";
+            if (sorte == Sorte::Fifo) {
+                ASSERT_EQ(::mkfifo(s.name.c_str(), 0666), 0);
+                s.was = port ? "Der Name bezeichnet kein Ger\xE4t" : "Der Name bezeichnet keine gew\xF6hnliche Datei, sondern eine FIFO";
+            } else if (port) {
+                krbsw_test::writeFile(s.name.string(), std::string("kein Port\n"));
+                s.was = "Der Name bezeichnet kein Ger\xE4t";
+            } else {
+                fs::create_symlink(geraet, s.name);
+                s.was = "Der Name bezeichnet keine gew\xF6hnliche Datei, sondern ein Ger\xE4t";
+            }
+            s.art = Art(s.name);
+            s.lauf->Starten(argumente, false, 022,
+                            {"KRBSW_REGISTRY=" + s.lauf->Ordner() + "/registry", "KRBSW_LOCKS=" + s.lauf->Ordner() + "/sperren"});
+        }
+        for (std::size_t i = 0; i < std::size(faelle); ++i) {
+            const Fall& f = faelle[i];
+            Stand& s = staende[i];
+            SCOPED_TRACE(f.name);
+            const int status = s.lauf->Ende(std::chrono::seconds(60));
+            ASSERT_GE(status, 0) << "the run did not end: " << s.lauf->Ausgabe();
+            EXPECT_EQ(Art(s.name), s.art) << "what was there was replaced";
+            const auto z = s.lauf->Ergebnis();
+            ASSERT_EQ(z.size(), 8u) << s.lauf->Ausgabe() << s.lauf->Log();
+            if (f.code == 1) {
+                EXPECT_EQ(status, 0) << s.lauf->Ausgabe() << s.lauf->Log();
+                EXPECT_NE(s.lauf->Log().find(kUhrGesetzt), std::string::npos) << s.lauf->Log();
+            } else {
+                EXPECT_EQ(z[3], std::to_string(f.code)) << z[6];
+            }
+            if (f.genannt) {
+                const std::string alles = platform::Utf8ToWindows1252(s.lauf->Ausgabe()) + s.lauf->Log() + z[6];
+                EXPECT_NE(alles.find(s.was), std::string::npos) << alles;
+            }
+        }
+    }
+}
+
+// A settings store whose lock another process holds and never gives up (a run of another user's that
+// hangs): the run is not held by it. Left alone, it does its job and says once that it cannot store
+// its settings; stopped while it waits, it ends within the stop's two seconds (and what the machine
+// takes to start and end a program), with its result.
+TEST(Sperren, ASettingsStoreWhoseLockIsHeldHoldsNoRunAndNoStop) {
+    krbsw_test::TempDir dir;
+    const fs::path speicher = dir.path() / "registry";
+    const pid_t halter = ::fork();
+    if (halter == 0) {
+        const int fd = ::open((speicher.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ASSERT_GT(halter, 0);
+    ASSERT_TRUE(batch_process::WartenAuf(
+        [&] {
+            const int fd = ::open((speicher.string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+            const bool gehalten = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            if (fd >= 0) ::close(fd);
+            return gehalten;
+        },
+        std::chrono::seconds(10)));
+    Lauf ungestoert(dir.path(), "ungestoert"), gestoppt(dir.path(), "gestoppt");
+    ASSERT_TRUE(ungestoert.Bereit() && gestoppt.Bereit());
+    krbsw_test::writeFile(gestoppt.Datei("krbsw.ERG").string(), kFruehererErfolg);
+    const std::vector<std::string> umgebung{"KRBSW_REGISTRY=" + speicher.string()};
+    ungestoert.Starten(Lauf::Uhr(ungestoert.Verbindung()), false, 022, umgebung);
+    gestoppt.Starten(Lauf::Uhr(gestoppt.Verbindung()), false, 022, umgebung);
+    // Stopped once it has begun (its handlers are in place before it empties its result file).
+    ASSERT_TRUE(batch_process::WartenAuf(
+        [&] { return batch_process::Lesen(gestoppt.Datei("krbsw.ERG")) != kFruehererErfolg; }, std::chrono::seconds(60)));
+    const auto stopp = std::chrono::steady_clock::now();
+    ::kill(gestoppt.Pid(), SIGTERM);
+    const int gestopptStatus = gestoppt.Ende(std::chrono::seconds(60));
+    const auto dauer = std::chrono::steady_clock::now() - stopp;
+    const int status = ungestoert.Ende(std::chrono::seconds(90));
+    ::kill(halter, SIGKILL);
+    ::waitpid(halter, nullptr, 0);
+    {
+        SCOPED_TRACE("left alone");
+        EXPECT_EQ(status, 0) << ungestoert.Ausgabe() << ungestoert.Log();
+        EXPECT_EQ(ungestoert.Ergebnis().at(6).rfind(kUhrGesetzt, 0), 0u);
+        const std::string ausgabe = ungestoert.Ausgabe();
+        const std::string meldung = "Die Einstellungen k\xC3\xB6nnen nicht in \"" + speicher.string() +
+                                    "\" gespeichert werden (Zeit\xC3\xBC" "berschreitung).";
+        EXPECT_NE(ausgabe.find(meldung), std::string::npos) << ausgabe;
+    }
+    {
+        SCOPED_TRACE("stopped");
+        EXPECT_EQ(gestopptStatus, 1) << gestoppt.Ausgabe();
+        EXPECT_TRUE(batch_process::InnerhalbDesStopps(dauer, batch_process::StartUndEnde(dir.path())));
+        EXPECT_EQ(gestoppt.Ergebnis().size(), 8u) << gestoppt.Ausgabe();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -23,13 +23,13 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #include "batch_process.h"
-#include "controller_lock.h"
 #include "krbsim_process.h"
 #include "test_support.h"
 
@@ -488,6 +488,8 @@ public:
         fs::create_directories(sperrordner);
         umgebung_ = {"KRBSW_LOCKS=" + sperrordner.string()};
     }
+    // Further environment of the runs from now on.
+    void UmgebungSetzen(std::vector<std::string> umgebung) { umgebung_ = std::move(umgebung); }
     // The run started by another program that then runs the program of the build with the
     // arguments (setsid: the run leads a process group of its own; timeout).
     void StartenDurch(const std::vector<std::string>& vorsatz, const std::vector<std::string>& args) {
@@ -2364,6 +2366,165 @@ TEST(Schreibsperre, AFailedReadPastALockNamesTheLock) {
     EXPECT_EQ(batch_process::Lesen(datei), alteSicherung);
 }
 
+// The controller's lock file of a run on the simulator's TCP port, as the README names it: in the
+// folder of KRBSW_LOCKS, "krbsw-tcp_127.0.0.1_<port>.LCK".
+std::string SteuerungssperreVon(const fs::path& sperrordner, const Stapellauf& l) {
+    return (sperrordner / ("krbsw-tcp_127.0.0.1_" + std::to_string(l.Port()) + ".LCK")).string();
+}
+
+// Holds a controller's lock file as another run does (locked, its id in it): the descriptor, or -1.
+int SperreHalten(const std::string& pfad) {
+    const int sperre = ::open(pfad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (sperre < 0 || ::flock(sperre, LOCK_EX) != 0) return -1;
+    const std::string id = std::to_string(::getpid()) + "\n";
+    if (::pwrite(sperre, id.data(), id.size(), 0) != static_cast<ssize_t>(id.size())) return -1;
+    return sperre;
+}
+
+// Holds the run's controller lock so, in a folder of locks of the test's, which the run is told.
+int SteuerungHalten(const fs::path& basis, Stapellauf& l) {
+    const fs::path sperrordner = basis / "sperren";
+    l.AufAndererMaschine(sperrordner);
+    return SperreHalten(SteuerungssperreVon(sperrordner, l));
+}
+
+// A batch run finds the controller held by another run of this machine for longer than its bound
+// (BatchWaitSeconds of [CONTROLLERLOCK] in krbsw.INI, here one second): it asks the controller for
+// nothing, fails with -2 and names the run that holds it; the window's wait has no bound.
+TEST(Schreibsperre, ABatchRunWaitsForAControllerAnotherRunHoldsNoLongerThanItsBound) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "wartender", {});
+    ASSERT_TRUE(l.Bereit());
+    krbsw_test::writeFile(l.Ordner() + "/krbsw.INI", std::string("[CONTROLLERLOCK]\r\nBatchWaitSeconds=1\r\n"));
+    const int sperre = SteuerungHalten(dir.path(), l);
+    ASSERT_GE(sperre, 0);
+    l.Schreiben(VieleGruppen());
+    const int status = l.Ende(std::chrono::seconds(60));
+    ::close(sperre);
+    EXPECT_EQ(status, 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u) << l.Ausgabe();
+    EXPECT_EQ(l.Zeilen()[3], "-2");
+    EXPECT_EQ(l.Zeilen()[6], "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" wurde 1 Sekunden lang vom Lauf "
+                             "mit der Prozess-ID " + std::to_string(::getpid()) + " benutzt! Dieser Lauf hat nichts \xFC"
+                             "bertragen.");
+    EXPECT_EQ(batch_process::Lesen(l.SimLog()).find("= lock requested"), std::string::npos);
+}
+
+// A stop signal while a batch run waits for a controller another run holds ends the wait and the run
+// within the stop's two seconds (and what the machine takes to start and end a program), with its
+// result; nothing was sent.
+TEST(Schreibsperre, AStopEndsTheWaitForAHeldControllerInTime) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "gestoppt", {});
+    ASSERT_TRUE(l.Bereit());
+    const int sperre = SteuerungHalten(dir.path(), l);
+    ASSERT_GE(sperre, 0);
+    l.Schreiben(VieleGruppen());
+    ASSERT_TRUE(l.LogZeigt("Dieser Lauf wartet, bis er frei ist.")) << l.Ausgabe();
+    const auto gestoppt = std::chrono::steady_clock::now();
+    ::kill(l.Pid(), SIGTERM);
+    const int status = l.Ende(std::chrono::seconds(60));
+    const auto dauer = std::chrono::steady_clock::now() - gestoppt;
+    ::close(sperre);
+    EXPECT_EQ(status, 1) << l.Ausgabe();
+    EXPECT_TRUE(batch_process::InnerhalbDesStopps(dauer, batch_process::StartUndEnde(dir.path())));
+    ASSERT_EQ(l.Zeilen().size(), 8u) << l.Ausgabe();
+    EXPECT_NE(l.Zeilen()[6].find("SIGTERM"), std::string::npos) << l.Zeilen()[6];
+    EXPECT_EQ(batch_process::Lesen(l.SimLog()).find("= lock requested"), std::string::npos);
+}
+
+// A cron job as root with umask 077 makes the controller's lock file: it gets mode 0666, so that the
+// next run of any user locks it and takes its turn, rather than going on without the lock.
+TEST(Schreibsperre, ALockFileMadeUnderUmask077IsEveryUsersToLock) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "erster", {});
+    ASSERT_TRUE(l.Bereit());
+    const fs::path sperrordner = dir.path() / "sperren";
+    l.AufAndererMaschine(sperrordner);
+    fs::permissions(sperrordner, fs::perms::all | fs::perms::sticky_bit);
+    const mode_t vorher = ::umask(077);
+    l.Schreiben(VieleGruppen());
+    ::umask(vorher);
+    EXPECT_EQ(l.Ende(std::chrono::seconds(120), true), 0) << l.Ausgabe();
+    struct stat st {};
+    ASSERT_EQ(::stat(SteuerungssperreVon(sperrordner, l).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// One serial controller reached under another name than the port's own (udev's link under
+// /dev/serial/by-id, "/dev/../dev/pts/N") is the same controller to the runs of this machine: its lock
+// file is named after the device's number, "krbsw-serial-<major>-<minor>.LCK" in the folder of the
+// locks. Another run holds it (here the test, as a run does): the batch run waits its bound (one
+// second), transfers nothing and fails with -2 naming the holder.
+TEST(Schreibsperre, ASerialControllerUnderAnotherNameIsTheSameControllerToTheLock) {
+    krbsw_test::TempDir dir;
+    const fs::path sperrordner = dir.path() / "sperren";
+    fs::create_directories(sperrordner);
+    fs::create_directories(dir.path() / "serial" / "by-id");
+    struct Fall {
+        const char* name;
+        std::function<std::string(const std::string& pty)> port;
+    };
+    const Fall faelle[] = {
+        {"udev's link", [&](const std::string& pty) {
+             const fs::path link = dir.path() / "serial" / "by-id" / "usb-KRB_Adapter_0001-if00-port0";
+             fs::create_symlink(pty, link);
+             return link.string();
+         }},
+        {"a name with \"..\"", [](const std::string& pty) { return "/dev/../dev/pts/" + fs::path(pty).filename().string(); }},
+    };
+    struct Stand {
+        std::unique_ptr<krbsw_test::KrbsimProcess> sim;
+        std::unique_ptr<batch_process::Prozess> lauf;
+        std::string ordner;
+        int sperre = -1;
+    };
+    std::vector<Stand> staende(std::size(faelle));
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        Stand& s = staende[i];
+        const std::string name = "seriell" + std::to_string(i);
+        s.sim = std::make_unique<krbsw_test::KrbsimProcess>(std::vector<std::string>{
+            "--framing", "rs232", "--controller", "2", "--pty", "--log", (dir.path() / (name + ".log")).string()});
+        ASSERT_TRUE(s.sim->ready());
+        if (!fs::path(s.sim->ptyPath()).parent_path().string().starts_with("/dev/pts") && i == 1)
+            GTEST_SKIP() << "the pseudo-terminals are not under /dev/pts";
+        struct stat st {};
+        ASSERT_EQ(::stat(s.sim->ptyPath().c_str(), &st), 0);
+        const fs::path sperre = sperrordner / ("krbsw-serial-" + std::to_string(major(st.st_rdev)) + "-" +
+                                               std::to_string(minor(st.st_rdev)) + ".LCK");
+        s.sperre = SperreHalten(sperre.string());
+        ASSERT_GE(s.sperre, 0);
+        s.ordner = batch_process::Programmordner(dir.path() / name);
+        krbsw_test::writeFile(s.ordner + "/krbsw.INI", "[COMPORTS]\r\nCOM1=" + faelle[i].port(s.sim->ptyPath()) +
+                                                           "\r\n[CONTROLLERLOCK]\r\nBatchWaitSeconds=1\r\n");
+        krbsw_test::writeFile(s.ordner + "/SERIELL.CON", std::string("[KRKOM-CONFIGURATION]\r\nDevicetype=KR232\r\n"
+                                                                     "Connectiontype=RS232\r\nRS232_ComNo=1\r\n"
+                                                                     "ReadWriteTimeout=300\r\n"));
+        s.lauf = std::make_unique<batch_process::Prozess>(
+            (krbsw_test::buildBinFolder() / "krbsw").string(),
+            std::vector<std::string>{"/CONNECTION:NAME=" + s.ordner + "/SERIELL.CON,BUSADR=2,READ", "/SETTIME:NOW",
+                                     "/DEFAULT:DIRECTORY=" + s.ordner + "/", "/LANGUAGE:GERMAN"},
+            dir.path() / (name + ".out"),
+            std::vector<std::string>{"KRBSW_HOME=" + s.ordner, "KRBSW_LOCKS=" + sperrordner.string()});
+    }
+    for (std::size_t i = 0; i < std::size(faelle); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        Stand& s = staende[i];
+        const int status = s.lauf->Ende(std::chrono::seconds(60));
+        ::close(s.sperre);
+        s.sim->stop();
+        EXPECT_EQ(status, 1) << s.lauf->Ausgabe();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(s.ordner) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << s.lauf->Ausgabe();
+        EXPECT_EQ(z[3], "-2");
+        EXPECT_EQ(z[6], "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SERIELL\" wurde 1 Sekunden lang vom Lauf "
+                        "mit der Prozess-ID " + std::to_string(::getpid()) + " benutzt! Dieser Lauf hat nichts \xFC"
+                        "bertragen.");
+        EXPECT_EQ(batch_process::Lesen(dir.path() / ("seriell" + std::to_string(i) + ".log")).find("= lock requested"),
+                  std::string::npos);
+    }
+}
+
 // Runs on one machine take turns at one controller (a window and a batch run, two cron jobs at the
 // same minute, two program folders): a write that finds the controller's lock file held by another
 // run (here the test holds it, as a run does) says so on standard error and in its log, naming that
@@ -2372,12 +2533,8 @@ TEST(Schreibsperre, RunsOnOneMachineTakeTurnsAtTheController) {
     krbsw_test::TempDir dir;
     Stapellauf l(dir.path(), "zweiter", {});
     ASSERT_TRUE(l.Bereit());
-    const std::string pfad = platform::ControllerLockPath("tcp 127.0.0.1 " + std::to_string(l.Port()));
-    const int sperre = ::open(pfad.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    ASSERT_GE(sperre, 0) << pfad;
-    ASSERT_EQ(::flock(sperre, LOCK_EX), 0);
-    const std::string id = std::to_string(::getpid()) + "\n";
-    ASSERT_EQ(::pwrite(sperre, id.data(), id.size(), 0), static_cast<ssize_t>(id.size()));
+    const int sperre = SteuerungHalten(dir.path(), l);
+    ASSERT_GE(sperre, 0);
     l.Schreiben(VieleGruppen());
     const std::string wartet = "Der KRB \xFC" "ber Verbindung \"SIM\" wird vom Lauf mit der Prozess-ID " +
                                std::to_string(::getpid()) + " benutzt. Dieser Lauf wartet, bis er frei ist.";

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 
 #include "KRBVAR.h"
 #include "Logdatei.h"
 #include "objLogMessageSystem.h"
+#include "safe_file.h"
 #include "test_support.h"
 
 namespace {
@@ -132,6 +137,83 @@ TEST(Meldungsprotokoll, IllegalRequest) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Illegal request 3 in AccessInstance");
     }
+}
+
+}  // namespace
+
+namespace {
+// Everything a FIFO holds now, read without waiting.
+std::string Abholen(int leser) {
+    std::string gelesen;
+    char puffer[65536];
+    for (ssize_t n; (n = ::read(leser, puffer, sizeof puffer)) > 0;) gelesen.append(puffer, static_cast<std::size_t>(n));
+    return gelesen;
+}
+
+// Fills the FIFO's pipe, so that its reader takes nothing more until it reads: what it holds then.
+std::string Fuellen(const std::string& fifo) {
+    const int schreiber = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    std::string gefuellt;
+    const std::string block(4096, '#');
+    for (ssize_t n; (n = ::write(schreiber, block.data(), block.size())) > 0;) gefuellt.append(block, 0, static_cast<std::size_t>(n));
+    // The last bytes one by one: a pipe takes a block only whole.
+    while (::write(schreiber, "#", 1) == 1) gefuellt += '#';
+    ::close(schreiber);
+    return gefuellt;
+}
+
+// The log into a FIFO whose reader (a log collector) pauses longer than a write waits: the line it did
+// not take is dropped and said once on standard error, no line is ever sent twice, and the log counts
+// as stalled for the rest of the run: what is added later stays in the program and goes nowhere,
+// also once the reader reads again.
+TEST(Logdatei, AFifoWhoseReaderPausesGetsNoLineTwiceAndStallsAfterOneTimeOut) {
+    krbsw_test::TempDir dir;
+    const std::string fifo = dir.file("krbsw.LOG");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(leser, 0);
+    const auto grenze = platform::WriteIntoLimit();
+    platform::SetWriteIntoLimit(std::chrono::milliseconds(200));
+    testing::internal::CaptureStderr();
+    TLogdatei log(fifo);
+    log.ZeileHinzufuegen("eins");
+    EXPECT_EQ(Abholen(leser), "eins\r\n\r\n");
+    const std::string gefuellt = Fuellen(fifo);
+    log.ZeileHinzufuegen("zwei");
+    EXPECT_EQ(Abholen(leser), gefuellt);
+    log.ZeileHinzufuegen("drei");
+    log.ZeileHinzufuegen("vier");
+    const std::string fehler = testing::internal::GetCapturedStderr();
+    platform::SetWriteIntoLimit(grenze);
+    EXPECT_EQ(Abholen(leser), "");
+    ::close(leser);
+    EXPECT_EQ(log.Zeilen().size(), 8u);
+    const std::string meldung = "Die Logdatei \"" + fifo + "\" nimmt nichts mehr an";
+    ASSERT_NE(fehler.find(meldung), std::string::npos) << fehler;
+    EXPECT_EQ(fehler.find(meldung, fehler.find(meldung) + 1), std::string::npos) << fehler;
+    EXPECT_EQ(fehler.find("kann nicht geschrieben werden"), std::string::npos) << fehler;
+}
+
+// A FIFO whose reader went away and a new reader that came: the lines added meanwhile are dropped (said
+// once), and the new reader gets only the lines added after, never the earlier ones again.
+TEST(Logdatei, ANewReaderOfAFifoGetsOnlyTheLinesAddedAfterIt) {
+    krbsw_test::TempDir dir;
+    const std::string fifo = dir.file("krbsw.LOG");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    testing::internal::CaptureStderr();
+    TLogdatei log(fifo);
+    log.ZeileHinzufuegen("eins");
+    EXPECT_EQ(Abholen(leser), "eins\r\n\r\n");
+    ::close(leser);
+    log.ZeileHinzufuegen("zwei");
+    leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    log.ZeileHinzufuegen("drei");
+    log.ZeileHinzufuegen("vier");
+    const std::string fehler = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Abholen(leser), "drei\r\n\r\nvier\r\n\r\n");
+    ::close(leser);
+    EXPECT_NE(fehler.find("hat nicht alle Zeilen angenommen"), std::string::npos) << fehler;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TMeldeumfeld Umfeld(Ort ort, bool dateiDa, bool weg, bool signal) {
 const char* const kWegAusDerSperre = "ein Lesen der Konfiguration aus dem KRB gibt sie frei";
 
 TEST(Uebertragungsausgang, EveryCombinationKeepsTheRules) {
-    const E enden[] = {E::Erfolg, E::Abbruch, E::Belegt, E::Fehler, E::Gestoert, E::Fremd};
+    const E enden[] = {E::Erfolg, E::Abbruch, E::Belegt, E::Fehler, E::Gestoert, E::Fremd, E::Vergeben};
     const S sperren[] = {S::Frei, S::Hinterlassen, S::Steht, S::Schreibend, S::AltFreigegeben};
     const TStoerung stoerungen[] = {TStoerung::Keine, TStoerung::ZweimalVerschieden, TStoerung::Leitung};
     int faelle = 0;
@@ -70,6 +70,10 @@ TEST(Uebertragungsausgang, EveryCombinationKeepsTheRules) {
                                 b.StoerteTabelle = stoerung == TStoerung::Keine ? -1 : TabelleGruppen;
                                 const bool signal = umfeldBits & 4;
                                 b.Signal = signal ? 15 : 0;
+                                if (ende == E::Vergeben) {
+                                    b.Inhaber = 4711;
+                                    b.Wartesekunden = 900;
+                                }
                                 const TMeldeumfeld u = Umfeld(ort, umfeldBits & 1, umfeldBits & 2, signal);
                                 const TUebertragungsmeldung m = UebertragungsausgangMelden(b, u);
                                 ++faelle;
@@ -127,7 +131,8 @@ TEST(Uebertragungsausgang, EveryCombinationKeepsTheRules) {
                                     if (gut && sperre != S::Hinterlassen) { ASSERT_EQ(ErsterFehlercode(m), 0); }
                                     ASSERT_EQ(m.VerbindungsverlustZuerst,
                                               u.VerbindungWeg && (schreiben ? ende == E::Fehler || ende == E::Gestoert
-                                                                            : ende != E::Erfolg && ende != E::Abbruch));
+                                                                            : ende != E::Erfolg && ende != E::Abbruch &&
+                                                                              ende != E::Vergeben));
                                     ASSERT_EQ(m.AnhaltenMelden, !schreiben && ende == E::Abbruch && signal);
                                     ASSERT_EQ(m.HaltGenannt, schreiben && ende == E::Abbruch && signal);
                                     if (m.HaltGenannt) { ASSERT_TRUE(Enthaelt(Alles(m), "SIGTERM")); }
@@ -152,10 +157,15 @@ TEST(Uebertragungsausgang, EveryCombinationKeepsTheRules) {
                                     ASSERT_TRUE(Enthaelt(m.Logzeilen.front(), "\"Gruppen\""));
                                     if (u.Zeilen) { ASSERT_EQ(ErsterFehlercode(m), -3); }
                                 }
+                                // A wait for another run that ran out names that run; nothing was sent.
+                                if (ende == E::Vergeben) {
+                                    ASSERT_TRUE(Enthaelt(m.Statustext, "Prozess-ID 4711")) << m.Statustext;
+                                    if (u.Zeilen) { ASSERT_EQ(ErsterFehlercode(m), -2); }
+                                }
                                 // The same outcome says the same.
                                 ASSERT_EQ(Alles(UebertragungsausgangMelden(b, u)), alles);
                             }
-    EXPECT_EQ(faelle, 2 * 6 * 5 * 32 * 3 * 3 * 8);
+    EXPECT_EQ(faelle, 2 * 7 * 5 * 32 * 3 * 3 * 8);
 }
 
 // The main cases with what the batch line, its code, the log and the box say.

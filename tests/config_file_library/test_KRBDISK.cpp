@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -326,6 +330,57 @@ TEST_F(KrbdiskTest, MissingAndUnreadableFilesFail) {
         EXPECT_EQ(g_meldungen[0].first, KrbdiskMeldungPlain);
         EXPECT_EQ(g_meldungen[0].second, fall.text);
     }
+}
+
+// A name that leads to a FIFO nobody writes is refused at once, not waited on, and one reached
+// through another user's link (as root, to root's file) is not loaded: the record stays, and the
+// message says what is there or names the link and its owner. (The load runs in a child, so that a
+// load that waits for a writer shows as one that did not end.)
+TEST_F(KrbdiskTest, AFifoOrAFileBehindAnotherUsersLinkIsNotLoaded) {
+    const std::string fifo = dir.file("PLAN.KRB");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        g_meldungen.clear();
+        auto k = musterDatensatz(3);
+        const auto vorher = alsBytes(*k);
+        const bool geladen = load_KRB(fifo.c_str(), k.get());
+        const bool richtig = !geladen && alsBytes(*k) == vorher && g_meldungen.size() == 1 &&
+                             g_meldungen[0].second == "Der Name bezeichnet keine gew\xF6" "hnliche Datei, sondern ein "
+                                                      "Ger\xE4" "t, eine FIFO oder einen Socket: Fehler beim Laden!";
+        ::_exit(richtig ? 0 : 1);
+    }
+    ASSERT_GT(kind, 0);
+    int status = -1;
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(kind, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < bis)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(kind, &status, WNOHANG) == 0) {
+        ::kill(kind, SIGKILL);
+        ::waitpid(kind, &status, 0);
+        FAIL() << "the load waited for a writer of the FIFO";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    if (!krbsw_test::runningAsRoot()) return;
+    const fs::path geheim = dir.path() / "nur-root";
+    fs::create_directories(geheim);
+    fs::permissions(geheim, fs::perms::owner_all);
+    auto gespeichert = musterDatensatz(4);
+    ASSERT_TRUE(Save_KRB((geheim / "PLAN.KRB").c_str(), gespeichert.get()));
+    const fs::path benutzer = dir.path() / "benutzer";
+    fs::create_directories(benutzer);
+    fs::create_symlink(geheim, benutzer / "krb");
+    ASSERT_EQ(::lchown((benutzer / "krb").c_str(), krbsw_test::kNobody, krbsw_test::kNobody), 0);
+    g_meldungen.clear();
+    auto k = musterDatensatz(5);
+    const auto vorher = alsBytes(*k);
+    EXPECT_FALSE(load_KRB((benutzer / "krb/PLAN.KRB").c_str(), k.get()));
+    EXPECT_EQ(alsBytes(*k), vorher);
+    ASSERT_EQ(g_meldungen.size(), 1u);
+    EXPECT_EQ(g_meldungen[0].second, "Die Verkn\xFC" "pfung \"" + (benutzer / "krb").string() +
+                                         "\" geh\xF6" "rt dem Benutzer nobody (65534); Verkn\xFC" "pfungen anderer "
+                                         "Benutzer folgt das Programm nicht: Fehler beim Laden!");
 }
 
 TEST_F(KrbdiskTest, WarningNamesTheFileInTheProgramsText) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -159,45 +160,35 @@ TEST(Workbook, AnXlsFileThatClaimsMemoryWithoutEndIsUnreadable) {
     EXPECT_EQ(g.sink.cursor, 0);
 }
 
-// The child that reads an .xls file holds nothing of the program but its standard streams and the
-// pipe its workbook goes through: not the file the program opened the workbook with, nor a
-// controller's connection. The workbook here is a named pipe, so the child waits in its reading
-// until the test lets it go.
-TEST(Workbook, TheXlsReadersChildHoldsOnlyItsPipe) {
+// The child that reads an .xls file holds nothing of the program but its standard streams, the pipe
+// its workbook goes through and the file in memory that holds the workbook's bytes: not a file of the
+// program's, nor a controller's connection, and it opens nothing by name. The child stops itself
+// before it reads, so that the test can look.
+TEST(Workbook, TheXlsReadersChildHoldsOnlyItsPipeAndTheBytes) {
     krbsw_test::TempDir dir;
     const std::string book = dir.file("book.xls");
-    ASSERT_EQ(::mkfifo(book.c_str(), 0600), 0);
+    std::filesystem::copy_file(Fixture("table.xls"), book);
     // A connection of the program, not close-on-exec (as a library may leave it).
     const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(connection, 0);
-    // The program reads the workbook's first bytes, then starts the child.
-    std::thread writer([&] {
-        const int fd = ::open(book.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), 8);
-        ::close(fd);
-    });
+    XlsChildStopsBeforeReading = true;
     std::atomic<pid_t> readerThread{0};
     std::atomic<bool> readerDone{false};
-    bool read = true;
+    bool read = false;
     std::thread reader([&] {
         readerThread = static_cast<pid_t>(::gettid());
         TWorkbook wb;
         read = ReadWorkbookFile(book, wb);
         readerDone = true;
     });
-    writer.join();
-    auto childDescriptors = [&](pid_t child) {
-        std::vector<std::string> targets;
-        const std::string folder = "/proc/" + std::to_string(child) + "/fd";
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            if (std::stoi(entry.path().filename().string()) <= 2) continue;
-            targets.push_back(std::filesystem::read_symlink(entry.path(), error).string());
-        }
-        return targets;
+    const auto state = [](pid_t child) {
+        std::string text;
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::getline(stat, text);
+        const auto paren = text.rfind(')');
+        return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : '?';
     };
-    // The child, once it runs, and what it holds while it waits for the workbook.
+    // The child, once it has stopped itself, and what it holds then.
     pid_t child = 0;
     std::vector<std::string> held;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -206,21 +197,38 @@ TEST(Workbook, TheXlsReadersChildHoldsOnlyItsPipe) {
             std::ifstream children("/proc/self/task/" + std::to_string(readerThread.load()) + "/children");
             children >> child;
         }
-        if (child != 0) {
-            held = childDescriptors(child);
-            if (held.size() == 1) break;   // its pipe alone
+        if (child != 0 && state(child) == 'T') {
+            std::error_code error;
+            const std::string folder = "/proc/" + std::to_string(child) + "/fd";
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                if (std::stoi(entry.path().filename().string()) <= 2) continue;
+                held.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+            }
+            ::kill(child, SIGCONT);
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // The child goes on: the workbook ends at once, unreadable.
-    const int release = ::open(book.c_str(), O_WRONLY | O_NONBLOCK);
-    if (release >= 0) ::close(release);
     reader.join();
+    XlsChildStopsBeforeReading = false;
     ::close(connection);
-    EXPECT_FALSE(read);
+    EXPECT_TRUE(read);
     ASSERT_NE(child, 0);
-    ASSERT_EQ(held.size(), 1u) << ::testing::PrintToString(held);
-    EXPECT_EQ(held[0].rfind("pipe:", 0), 0u) << held[0];
+    std::sort(held.begin(), held.end());
+    ASSERT_EQ(held.size(), 2u) << ::testing::PrintToString(held);
+    EXPECT_EQ(held[0].rfind("/memfd:krbsw-workbook", 0), 0u) << held[0];
+    EXPECT_EQ(held[1].rfind("pipe:", 0), 0u) << held[1];
+}
+
+// A workbook name that leads to a FIFO (a named pipe nobody writes) is no file to read: the import
+// refuses it at once, without waiting for a writer.
+TEST(Workbook, AFifoIsNoWorkbookAndIsNotWaitedFor) {
+    krbsw_test::TempDir dir;
+    const std::string book = dir.file("book.xls");
+    ASSERT_EQ(::mkfifo(book.c_str(), 0600), 0);
+    TWorkbook wb;
+    EXPECT_FALSE(ReadWorkbookFile(book, wb));
+    EXPECT_TRUE(wb.Sheets.empty());
 }
 
 // A workbook whose name holds a character beyond ASCII ("Süd"): the child opens the file the system

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include "inifile.h"
 #include "test_support.h"
@@ -12,6 +16,47 @@ namespace {
 std::string content(const std::string& path) {
     const auto bytes = krbsw_test::readFile(path);
     return {bytes.begin(), bytes.end()};
+}
+
+// The bytes this process has read from files so far (the kernel's count).
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// A large INI file (a tool filled it with sections of its own) costs one read while it is unchanged:
+// the settings asked for after the first read none of its bytes again; once it changes, it is read
+// anew.
+TEST(IniFile, AnUnchangedFileIsReadOncePerRun) {
+    if (BytesRead() < 0) GTEST_SKIP() << "the system counts no bytes read";
+    krbsw_test::TempDir dir;
+    const auto path = dir.file("krbsw.INI");
+    std::string text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i)
+        text += "[ABSCHNITT" + std::to_string(i) + "]\r\nSchluessel=Wert " + std::to_string(i) + "\r\n";
+    krbsw_test::writeFile(path, text + "[COMPORTS]\r\nCOM1=/dev/ttyUSB0\r\n");
+    // Its times tell a change only once the file system's clock moved on past its writing.
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const auto settled = [&] {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return (now.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_ctim.tv_nsec) > 200000000LL;
+    };
+    while (!settled()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(IniFile(path).ReadString("COMPORTS", "COM1", ""), "/dev/ttyUSB0");
+    const long long before = BytesRead();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(IniFile(path).ReadString("COMPORTS", "COM1", ""), "/dev/ttyUSB0");
+        EXPECT_EQ(IniFile(path).ReadString("ABSCHNITT7", "Schluessel", ""), "Wert 7");
+    }
+    EXPECT_LT(BytesRead() - before, static_cast<long long>(text.size())) << "the unchanged file was read again";
+    IniFile(path).WriteString("COMPORTS", "COM1", "/dev/ttyS0");
+    EXPECT_EQ(IniFile(path).ReadString("COMPORTS", "COM1", ""), "/dev/ttyS0");
 }
 
 TEST(IniFile, ReadsWithProfileSemantics) {

@@ -7,11 +7,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <chrono>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "lock_file.h"
+#include "safe_file.h"
 #include "test_support.h"
 
 namespace {
@@ -151,6 +155,93 @@ TEST(LockFile, AFolderThatTakesNoLockFileGivesTheSystemsReason) {
     platform::LockFile lock(dir.file("nur-lesen/krbsw.LCK"));
     EXPECT_EQ(lock.Acquire(), EACCES);
     EXPECT_FALSE(lock.Held());
+}
+
+// A lock file made by a run with any umask (077 of a root cron job among them) gets the mode asked for,
+// so that every other user's run can lock it and name itself in it.
+TEST(LockFile, AMadeLockFileHasTheModeAskedForWhateverTheUmask) {
+    krbsw_test::TempDir dir;
+    const std::string path = dir.file("krbsw-tcp_127.0.0.1_8000.LCK");
+    const mode_t before = ::umask(077);
+    platform::LockFile lock(path, 0666);
+    const int err = lock.Acquire();
+    ::umask(before);
+    ASSERT_EQ(err, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// A lock file is locked, but nothing is written into it, when it is not this user's alone: one with a
+// second hard link (to a file of someone else's, say) and, for root, one of another user.
+TEST(LockFile, NothingIsWrittenIntoALockFileThatIsNotThisUsersAlone) {
+    krbsw_test::TempDir dir;
+    const std::string path = dir.file("krbsw.LCK");
+    krbsw_test::writeFile(dir.file("fremd"), std::string("fremder Inhalt\n"));
+    std::filesystem::create_hard_link(dir.file("fremd"), path);
+    {
+        platform::LockFile lock(path);
+        EXPECT_EQ(lock.Acquire(), 0);
+        EXPECT_TRUE(lock.Held());
+    }
+    const auto read = krbsw_test::readFile(dir.file("fremd"));
+    EXPECT_EQ(std::string(read.begin(), read.end()), "fremder Inhalt\n");
+    if (!krbsw_test::runningAsRoot()) return;
+    std::filesystem::remove(path);
+    krbsw_test::writeFile(path, std::string("4711\n"));
+    ASSERT_EQ(::chown(path.c_str(), krbsw_test::kNobody, krbsw_test::kNobody), 0);
+    platform::LockFile lock(path);
+    EXPECT_EQ(lock.Acquire(), 0);
+    const auto kept = krbsw_test::readFile(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "4711\n");
+}
+
+// A FIFO (or anything but a regular file) at the lock's name is refused at once, as what it is.
+TEST(LockFile, AFifoAtTheLocksNameIsRefusedAsWhatItIs) {
+    krbsw_test::TempDir dir;
+    const std::string path = dir.file("krbsw.LCK");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    platform::LockFile lock(path);
+    EXPECT_EQ(lock.Acquire(), platform::kNotRegularFile);
+    EXPECT_EQ(platform::LastNotRegularKind(), static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(lock.TryAcquire(), platform::kNotRegularFile);
+}
+
+// A wait for a lock held by a process that names itself nowhere is made of looks that do not block:
+// the caller's pause runs between them at its own pace (a window keeps drawing, a stop is seen), the
+// waiter is told once, and the wait ends at its bound (ETIMEDOUT) or when the pause says so
+// (ECANCELED), the lock not taken.
+TEST(LockFile, AWaitLooksAtItsPaceAndEndsAtItsBoundOrAStop) {
+    krbsw_test::TempDir dir;
+    const std::string path = dir.file("krbsw-serial-4-64.LCK");
+    const pid_t holder = HolderProcess(path, true);
+    ASSERT_GT(holder, 0);
+    platform::LockFile lock(path, 0666);
+    int pauses = 0, told = 0;
+    platform::LockFile::Wait wait;
+    wait.bound = std::chrono::milliseconds(400);
+    wait.pause = [&] {
+        ++pauses;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return true;
+    };
+    wait.waiting = [&](pid_t) { ++told; };
+    pid_t named = -1;
+    EXPECT_EQ(lock.Acquire(wait, &named), ETIMEDOUT);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(named, 0);
+    // Forty pauses of 10 ms fit into the bound when no look blocks; a look that searched for the
+    // holder for a second would leave room for none.
+    EXPECT_GE(pauses, 10);
+    EXPECT_LE(told, 1);
+    pauses = 0;
+    wait.bound = std::chrono::milliseconds(0);
+    wait.pause = [&] { return ++pauses < 3; };
+    EXPECT_EQ(lock.Acquire(wait), ECANCELED);
+    EXPECT_EQ(pauses, 3);
+    EXPECT_FALSE(lock.Held());
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
+#include "file_gate.h"
 #include "registry.h"
+#include "safe_file.h"
 #include "test_support.h"
 
 using platform::Registry;
@@ -169,6 +178,69 @@ TEST_F(RegistryTest, MissingFolderIsCreated) {
     ASSERT_TRUE(reg.OpenKey("K", true));
     EXPECT_EQ(reg.WriteString("v", "w"), 0);
     EXPECT_EQ(reg.ReadString("v"), "w");
+}
+
+// A store reached through another user's link (a folder of that user's on the way, pointing into a
+// folder of root's) makes no folder behind the link: the write is refused as that user's link, and
+// nothing is made where the link points.
+TEST_F(RegistryTest, NoFolderIsMadeThroughAnotherUsersLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    std::filesystem::create_directories(dir.path() / "benutzer");
+    std::filesystem::create_directories(dir.path() / "nur-root");
+    std::filesystem::create_symlink(dir.path() / "nur-root", dir.path() / "benutzer/krb");
+    ASSERT_EQ(::lchown(dir.file("benutzer/krb").c_str(), krbsw_test::kNobody, krbsw_test::kNobody), 0);
+    ASSERT_EQ(::lchown(dir.file("benutzer").c_str(), krbsw_test::kNobody, krbsw_test::kNobody), 0);
+    krbsw_test::ScopedEnv nested("KRBSW_REGISTRY", dir.file("benutzer/krb/regdir/sub/registry"));
+    Registry reg;
+    EXPECT_FALSE(reg.OpenKey("K", true));
+    EXPECT_EQ(reg.CreateKey("K"), platform::kForeignLink);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "nur-root"));
+}
+
+// A store whose lock another process holds (a run of another user's that hangs, say) keeps a write
+// waiting no longer than the bound: the write fails with ETIMEDOUT and changes nothing, and a later
+// write of the same run does not wait again. A stop ends such a wait at once.
+TEST_F(RegistryTest, AWriteWaitsForAHeldLockNoLongerThanItsBoundAndNotPastAStop) {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    ASSERT_EQ(reg.WriteInteger("v", 1), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(dir.file("registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ASSERT_GT(holder, 0);
+    // Held once the child's lock keeps a try of ours out.
+    for (;;) {
+        const int fd = ::open(dir.file("registry.lock").c_str(), O_RDWR | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);
+        if (held) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int before = platform::StoreLockWaitMs;
+    platform::StoreLockWaitMs = 300;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reg.WriteInteger("v", 2), ETIMEDOUT);
+    const auto first = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(first, std::chrono::milliseconds(300));
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(reg.WriteInteger("v", 3), ETIMEDOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, first);
+    platform::StoreLockWaitMs = before;
+    EXPECT_EQ(reg.ReadInteger("v"), 1);
+
+    static bool stopped = false;
+    platform::SetFileStop([] { return stopped; });
+    stopped = true;
+    EXPECT_EQ(reg.WriteInteger("v", 4), ECANCELED);
+    stopped = false;
+    platform::SetFileStop(nullptr);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(reg.WriteInteger("v", 5), 0);
+    EXPECT_EQ(reg.ReadInteger("v"), 5);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "file_gate.h"
 #include "file_names.h"
 #include "safe_file.h"
 #include "test_support.h"
@@ -496,9 +497,9 @@ TEST(SafeFile, ALinkOfAnotherUserIsNotFollowed) {
         EXPECT_EQ(behalten, -1);
         geprueft(platform::EmptyInPlace(name));
         geprueft(platform::WriteTest(name));
-        std::string aufgeloest = "x";
-        geprueft(platform::NameToWrite(name, aufgeloest));
-        EXPECT_EQ(aufgeloest, "");
+        platform::HeldPlace platz;
+        geprueft(platz.Hold(name));
+        EXPECT_FALSE(platz.Held());
         EXPECT_FALSE(platform::HeldFile(name).Held());
         struct stat nachher {};
         ASSERT_EQ(::stat(geheim.c_str(), &nachher), 0);
@@ -510,9 +511,13 @@ TEST(SafeFile, ALinkOfAnotherUserIsNotFollowed) {
     // Root's own link is followed.
     fs::remove(dir.path() / "eigen");
     fs::create_symlink("geheim", dir.path() / "eigen");
-    std::string aufgeloest;
-    EXPECT_EQ(platform::NameToWrite(dir.file("eigen"), aufgeloest), 0);
-    EXPECT_EQ(aufgeloest, geheim);
+    platform::HeldPlace platz;
+    EXPECT_EQ(platz.Hold(dir.file("eigen")), 0);
+    const int angehaengt = platz.OpenToAppend();
+    ASSERT_GE(angehaengt, 0);
+    EXPECT_EQ(::write(angehaengt, "+", 1), 1);
+    ::close(angehaengt);
+    EXPECT_EQ(Read(geheim), "nur root\n+");
     EXPECT_EQ(platform::WriteFileSafely(dir.file("eigen"), std::string("neu")), 0);
     EXPECT_EQ(Read(geheim), "neu");
 }
