@@ -756,9 +756,11 @@ private:
                 // Between two sections a double click leaves the selection as it is, and a further
                 // press chooses as a press does with the cursor at the end of the section selected.
                 const bool doppelt = maus.type() == QEvent::MouseButtonDblClick;
-                const int gewaehlt = index_ >= 0 && index_ < static_cast<int>(liste.size())
-                                         ? liste[static_cast<std::size_t>(index_)].anfang + liste[static_cast<std::size_t>(index_)].laenge
-                                         : stelle;
+                int gewaehlt = stelle;
+                if (index_ >= 0 && index_ < static_cast<int>(liste.size())) {
+                    const TAbschnitt& a = liste[static_cast<std::size_t>(index_)];
+                    gewaehlt = a.anfang + a.laenge;
+                }
                 const int index = doppelt ? AbschnittBei(liste, stelle) : AbschnittBeimDruck(liste, stelle, gewaehlt);
                 if (index >= 0 || doppelt) {
                     klickfolge_->seit.restart();
