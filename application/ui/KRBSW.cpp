@@ -83,11 +83,15 @@ void AbsturzmeldungEinrichten(int argc, char** argv) {
 // The result code of a run that the system's limits do not let do its work.
 constexpr int32_t GrenzeErgebniscode = -98;
 
-// The least a run needs of the system: files open at once (its libraries, the window system's and
-// the event loop's pipes, the connection, the log, result and lock files; a run holds some 25 at
-// most) and address space (its libraries, the windows' fonts and images, a stack for each thread).
+// The least a run needs of the system, measured with batch writes and the figures doubled about:
+// files open at once (its libraries, the window system's and the event loop's pipes, the connection,
+// the log, result and lock files: a write went through with 24 on Qt's offscreen platform and with 28
+// on a display, and with fewer it died or hung without a result) and address space (its libraries,
+// the windows' fonts and images, a stack and a memory arena for each thread: a write on 8 processors
+// needed between 1 000 000 and 1 100 000 kB, more on machines with more processors, whose thread
+// pools are larger).
 constexpr rlim_t kMindestDateien = 48;
-constexpr rlim_t kMindestAdressraumKB = 1024 * 1024;
+constexpr rlim_t kMindestAdressraumKB = 2 * 1024 * 1024;
 
 // A soft limit raised to its hard limit, as far as the system lets; the limit then in force.
 rlim_t GrenzeAnheben(int art) {

@@ -165,6 +165,7 @@ protected:
                 if (static_cast<QFocusEvent*>(ereignis)->reason() == Qt::MouseFocusReason) {
                     textBeimKlick_ = Zeile()->text();
                     wertBeimKlick_ = feld_->dateTime();
+                    cursorBeimKlick_ = Zeile()->cursorPosition();
                     QTimer::singleShot(0, this, [this] { textBeimKlick_.reset(); });
                 }
                 FremdPruefen();
@@ -338,6 +339,24 @@ private:
         if (gefunden >= 0 && !Tippbar(liste[static_cast<std::size_t>(gefunden)].art))
             gefunden = NaechsterTippbarer(liste, gefunden, 1);
         return gefunden;
+    }
+
+    // The section a press at a place of the text selects, as the field itself chooses it when the
+    // cursor stood at cursor before: on a section (or its edge) that one; between two, the one after
+    // the place when the press lies at or after the cursor, else the one before.
+    static int AbschnittBeimDruck(const std::vector<TAbschnitt>& liste, int stelle, int cursor) {
+        if (const int index = AbschnittBei(liste, stelle); index >= 0) return index;
+        int vor = -1, nach = -1;
+        for (int i = 0; i < static_cast<int>(liste.size()); ++i) {
+            const TAbschnitt& a = liste[static_cast<std::size_t>(i)];
+            if (a.art == Art::Text) continue;
+            if (a.anfang + a.laenge < stelle) vor = i;
+            else if (a.anfang > stelle && nach < 0) nach = i;
+        }
+        const bool vorwaerts = nach >= 0 && (cursor <= stelle || vor < 0);
+        if (!vorwaerts && vor < 0) return -1;
+        const TAbschnitt& a = liste[static_cast<std::size_t>(vorwaerts ? nach : vor)];
+        return AbschnittBei(liste, vorwaerts ? a.anfang : a.anfang + a.laenge);
     }
 
     static int NaechsterTippbarer(const std::vector<TAbschnitt>& liste, int von, int richtung) {
@@ -732,11 +751,21 @@ private:
             const bool folgt = klickfolge_->seit.elapsed() <= hinweise->mouseDoubleClickInterval() &&
                                (maus.position().toPoint() - klickfolge_->ort).manhattanLength() <= hinweise->startDragDistance();
             if (folgt) {
-                const int index = AbschnittBei(AbschnitteVon(klickfolge_->wert), StelleIm(klickfolge_->text, maus.position().toPoint()));
-                if (index >= 0) {
+                const std::vector<TAbschnitt> liste = AbschnitteVon(klickfolge_->wert);
+                const int stelle = StelleIm(klickfolge_->text, maus.position().toPoint());
+                // Between two sections a double click leaves the selection as it is, and a further
+                // press chooses as a press does with the cursor at the end of the section selected.
+                const bool doppelt = maus.type() == QEvent::MouseButtonDblClick;
+                int gewaehlt = stelle;
+                if (index_ >= 0 && index_ < static_cast<int>(liste.size())) {
+                    const TAbschnitt& a = liste[static_cast<std::size_t>(index_)];
+                    gewaehlt = a.anfang + a.laenge;
+                }
+                const int index = doppelt ? AbschnittBei(liste, stelle) : AbschnittBeimDruck(liste, stelle, gewaehlt);
+                if (index >= 0 || doppelt) {
                     klickfolge_->seit.restart();
                     puffer_.clear();
-                    Markieren(index);
+                    Markieren(index >= 0 ? index : index_);  // (placing the press cleared the selection)
                     mausGesehen_ = true;
                     return true;
                 }
@@ -745,10 +774,12 @@ private:
         }
         if (maus.type() == QEvent::MouseButtonPress && maus.button() == Qt::LeftButton && textBeimKlick_) {
             const QString vorher = *std::exchange(textBeimKlick_, std::nullopt);
-            // The field shows another value than when the user pressed: the section that stood under
-            // the pointer then is selected in the value shown now.
+            // The field shows another value than when the user pressed: the section that the press
+            // chose in the text shown then (also one between two sections, as the field chooses it
+            // from its cursor then) is selected in the value shown now.
             if (vorher != Zeile()->text()) {
-                const int index = AbschnittBei(AbschnitteVon(wertBeimKlick_), StelleIm(vorher, maus.position().toPoint()));
+                const int index = AbschnittBeimDruck(AbschnitteVon(wertBeimKlick_), StelleIm(vorher, maus.position().toPoint()),
+                                                     cursorBeimKlick_);
                 if (index >= 0) {
                     klickfolge_.emplace();
                     klickfolge_->text = vorher;
@@ -803,9 +834,11 @@ private:
     bool neuZeigen_ = false;
     // A digit was refused: the ones typed after it are dropped too.
     bool gesperrt_ = false;
-    // A click gave the field the focus: the text and value it showed then (until its press came).
+    // A click gave the field the focus: the text, value and cursor it showed then (until its press
+    // came).
     std::optional<QString> textBeimKlick_;
     QDateTime wertBeimKlick_;
+    int cursorBeimKlick_ = 0;
     // The click sequence begun by a press that went to the text shown before (textBeimKlick_): that
     // text and value, where the press came and how long ago the last press of the sequence came.
     struct TKlickfolge {

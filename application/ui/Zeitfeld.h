@@ -3,7 +3,8 @@
 // types: a click into a section (hour, minute, day, month, year ...) selects that section (a quick
 // second click too, which arrives as a double click; and the section under the pointer as the field
 // showed it when the user pressed, when the program shows another value while the click that gave
-// the field the focus is on its way, for every press of a double or triple click that begins so), and digits
+// the field the focus is on its way, for every press of a double or triple click that begins so; a
+// press between two sections chooses between them as the unchanged field would), and digits
 // typed one by one give the time or date in the order the field shows it. Each section takes two
 // digits (the year its four), then the next section is selected; a separator, an arrow key or a
 // click moves on earlier. While a value is typed, each section takes what can begin a value of that

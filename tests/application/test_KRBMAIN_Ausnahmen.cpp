@@ -82,6 +82,7 @@ protected:
         return Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[wochentag - 1].get();
     }
     void EinKlickWaehltDenTagUnterDemZeiger();
+    void EinKlickAufDenPunktNachDemTag();
     // The exception page of the window shown and active, with the day programs of Bestuecken.
     void AusnahmenImAktivenFenster() {
         Bestuecken();
@@ -525,6 +526,50 @@ void Planseitenfenster::EinKlickWaehltDenTagUnterDemZeiger() {
 
 TEST_F(Planseitenfenster, AClickSelectsTheDayThatWasUnderThePointer) { EinKlickWaehltDenTagUnterDemZeiger(); }
 
+// A click on the period right after the to date's day (on its right half, so that the cursor would
+// stand between the period and the blank), the to date changing under the press because it follows
+// the from date the click finishes, or not changing: each press of a single, double and triple click
+// selects the section the unchanged date chooses, which depends on where its cursor stood (after the
+// end: the day; at the start: the month), and the digits typed then go there.
+void Planseitenfenster::EinKlickAufDenPunktNachDemTag() {
+    ASSERT_NO_FATAL_FAILURE(AusnahmenImAktivenFenster());
+    QLineEdit* zeile = f->DT_bis->findChild<QLineEdit*>();
+    // The section selected by the click and the to date after "05" typed and Tab.
+    const auto klicken = [&](bool aendern, bool cursorAmAnfang, int klicks) {
+        Konfiguration.Ausnahmetage.Anzahl = 0;
+        f->AusnahmenAnzeigen(false);
+        Felder(Datum(2026, 12, 31), Datum(2026, 12, 31), 1, "Test");
+        zeile->setCursorPosition(cursorAmAnfang ? 0 : static_cast<int>(zeile->text().size()));
+        f->E_Erlaeuterung->setFocus();
+        boxen.texte.clear();
+        TagKlickenUndTippen(f->DT_von, aendern ? "01012030" : "01012026");
+        const int punkt = static_cast<int>(zeile->text().indexOf(QLatin1String(", 31.")) + 5);
+        EXPECT_GT(punkt, 5) << FromQString(zeile->text());
+        EXPECT_TRUE(zeitfeld_test::KlicksNachZeichen(f->DT_bis, punkt, klicks));
+        const QDateTimeEdit::Section abschnitt = f->DT_bis->currentSection();
+        QTest::keyClicks(f->DT_bis, "05");
+        QTest::keyClick(f->DT_bis, Qt::Key_Tab);
+        EXPECT_TRUE(boxen.texte.empty()) << boxen.texte.front();
+        return std::pair{abschnitt, f->DT_bis->date()};
+    };
+    for (const bool amAnfang : {false, true})
+        for (int klicks = 1; klicks <= 3; ++klicks) {
+            SCOPED_TRACE(std::string(amAnfang ? "cursor at the start" : "cursor at the end") +
+                         ", presses: " + std::to_string(klicks));
+            const auto [unveraendert, datumUnveraendert] = klicken(false, amAnfang, klicks);
+            const auto [veraendert, datumVeraendert] = klicken(true, amAnfang, klicks);
+            if (klicks == 1)
+                EXPECT_EQ(unveraendert, amAnfang ? QDateTimeEdit::MonthSection : QDateTimeEdit::DaySection);
+            EXPECT_EQ(veraendert, unveraendert);
+            EXPECT_EQ(datumUnveraendert, unveraendert == QDateTimeEdit::DaySection ? QDate(2026, 12, 5) : QDate(2026, 5, 31));
+            EXPECT_EQ(datumVeraendert, unveraendert == QDateTimeEdit::DaySection ? QDate(2030, 1, 5) : QDate(2030, 5, 1));
+        }
+}
+
+TEST_F(Planseitenfenster, AClickOnThePeriodAfterTheDaySelectsWhatTheUnchangedDateWould) {
+    EinKlickAufDenPunktNachDemTag();
+}
+
 // A typed date is finished when its picker is left or Enter is pressed in it: then a from date after
 // the to date pulls the other one along, as a picked date does.
 TEST_F(Planseitenfenster, AFinishedTypedDateBringsTheOtherAlong) {
@@ -616,6 +661,9 @@ TEST_F(EnglischePlanseiten, LettersFollowTheEnglishLabels) {
 }
 
 TEST_F(EnglischePlanseiten, AClickSelectsTheDayThatWasUnderThePointer) { EinKlickWaehltDenTagUnterDemZeiger(); }
+TEST_F(EnglischePlanseiten, AClickOnThePeriodAfterTheDaySelectsWhatTheUnchangedDateWould) {
+    EinKlickAufDenPunktNachDemTag();
+}
 
 // The overlap message lists each range on a line of its own, in the program's language.
 TEST_F(EnglischePlanseiten, AltWithTheLetterOfFileOpensTheMenuOnTheWeekPage) {

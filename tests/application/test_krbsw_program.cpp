@@ -1147,6 +1147,60 @@ TEST(Stopsignale, ACopyOfTheStopIsTheSameStopOnlyALaterOneEndsTheRunAtOnce) {
     }
 }
 
+// Batch writes at the least limits of the system that the program accepts (the line of a run under a
+// smaller one names that figure): one goes through, and a stop while another writes the tables into a
+// slow controller ends it within the two seconds, with its result. Under the smaller limit the run
+// ended at once with the line naming the limit. (The address space only where the program is built
+// without a sanitizer, which cannot start at all under such a limit.)
+TEST(Stopsignale, AtTheLeastLimitsTheProgramAcceptsARunWritesAndAStopEndsItWithinTwoSeconds) {
+    struct Fall {
+        std::string option;   // of prlimit
+        std::string zuWenig;  // a figure under the least
+        long long faktor;     // of the figure the line names (kB) to prlimit's (bytes)
+    };
+    std::vector<Fall> faelle{{"--nofile", "20", 1}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    faelle.push_back({"--as", "409600000", 1024});
+#endif
+    krbsw_test::TempDir dir;
+    const auto spielraum = batch_process::StartUndEnde(dir.path());
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.option);
+        const std::string name = f.option.substr(2);
+        Stapellauf zuKlein(dir.path(), name + "-zu-klein", {});
+        ASSERT_TRUE(zuKlein.Bereit());
+        zuKlein.StartenDurch({"prlimit", f.option + "=" + f.zuWenig, "--"}, zuKlein.Schreibauftrag(VieleGruppen()));
+        EXPECT_EQ(zuKlein.Ende(), 1) << zuKlein.Ausgabe();
+        ASSERT_GE(zuKlein.Zeilen().size(), 7u) << zuKlein.Ausgabe();
+        EXPECT_EQ(zuKlein.Zeilen()[3], "-98");
+        const std::size_t mindestens = zuKlein.Zeilen()[6].find("mindestens ");
+        ASSERT_NE(mindestens, std::string::npos) << zuKlein.Zeilen()[6];
+        const std::string grenze =
+            f.option + "=" + std::to_string(std::stoll(zuKlein.Zeilen()[6].substr(mindestens + 11)) * f.faktor);
+        SCOPED_TRACE(grenze);
+
+        Stapellauf ganz(dir.path(), name + "-ganz", {}), gestoppt(dir.path(), name + "-gestoppt", {"--delay", "80"});
+        ASSERT_TRUE(ganz.Bereit() && gestoppt.Bereit());
+        ganz.StartenDurch({"prlimit", grenze, "--"}, ganz.Schreibauftrag(VieleGruppen()));
+        gestoppt.StartenDurch({"prlimit", grenze, "--"}, gestoppt.Schreibauftrag(VieleGruppen()));
+        // From the fortieth request on the groups are written.
+        ASSERT_TRUE(batch_process::WartenAuf([&] { return gestoppt.AnfragenBisher() >= 40; }, std::chrono::seconds(60)))
+            << gestoppt.Ausgabe();
+        const auto signal = std::chrono::steady_clock::now();
+        ::kill(gestoppt.Pid(), SIGTERM);
+        EXPECT_EQ(gestoppt.Ende(std::chrono::seconds(30)), 1) << gestoppt.Ausgabe();
+        EXPECT_TRUE(batch_process::InnerhalbDesStopps(std::chrono::steady_clock::now() - signal, spielraum));
+        ASSERT_GE(gestoppt.Zeilen().size(), 7u) << gestoppt.Ausgabe();
+        EXPECT_EQ(gestoppt.Zeilen()[3], "-3");
+        EXPECT_NE(gestoppt.Zeilen()[6].find("durch das Signal SIGTERM abgebrochen!"), std::string::npos)
+            << gestoppt.Zeilen()[6];
+
+        EXPECT_EQ(ganz.Ende(), 0) << ganz.Ausgabe();
+        ASSERT_GE(ganz.Zeilen().size(), 7u) << ganz.Ausgabe();
+        EXPECT_EQ(ganz.Zeilen()[6], kGeschrieben);
+    }
+}
+
 // A run waiting for its program folder (another run holds it) has nothing to release: a stop signal
 // ends it at once with exit status 1 and a line on standard error, and it writes nothing into the
 // folder that the other run holds.

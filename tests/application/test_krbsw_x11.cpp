@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -130,8 +131,9 @@ public:
         krbsw_test::writeFile(ordner_ + "/Plan.CSV", kDatei);
     }
     bool Bereit() const { return sim_->ready(); }
-    // A write of the configuration, or a read with the clock job (both batch runs).
-    void Starten(bool schreiben) {
+    // A write of the configuration, or a read with the clock job (both batch runs); started through
+    // the program and arguments of vorsatz (prlimit and its limits) when given.
+    void Starten(bool schreiben, const std::vector<std::string>& vorsatz = {}) {
         std::vector<std::string> args{"/CONNECTION:NAME=" + ordner_ + "/SIM.CON,BUSADR=2" + (schreiben ? "" : ",READ"),
                                       "/LANGUAGE:GERMAN"};
         if (schreiben) args.push_back("/LOAD:FILE=" + ordner_ + "/Plan.CSV,SERNO=123456,WRITEKRB=YES");
@@ -144,7 +146,20 @@ public:
         e.removed = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
         e.out = krbsw_test::ToFile(ausgabe_.string());
         e.err = krbsw_test::ToOutput();
-        kind_ = std::make_unique<krbsw_test::ChildProcess>((krbsw_test::buildBinFolder() / "krbsw").string(), e);
+        const std::string programm = (krbsw_test::buildBinFolder() / "krbsw").string();
+        if (!vorsatz.empty()) {
+            e.arguments.insert(e.arguments.begin(), programm);
+            e.arguments.insert(e.arguments.begin(), vorsatz.begin() + 1, vorsatz.end());
+        }
+        kind_ = std::make_unique<krbsw_test::ChildProcess>(vorsatz.empty() ? programm : vorsatz.front(), e);
+    }
+    pid_t Pid() const { return kind_->pid(); }
+    // How many requests the simulator has received so far.
+    std::size_t AnfragenBisher() const {
+        const std::string text = "\n" + batch_process::Lesen(ordner_ + "/sim.log");
+        std::size_t n = 0;
+        for (std::size_t at = text.find("\n> "); at != std::string::npos; at = text.find("\n> ", at + 1)) ++n;
+        return n;
     }
     bool Laeuft() { return kind_ && kind_->running(); }
     // The exit status (-1 when the run did not end in time) and the result file's lines.
@@ -224,6 +239,46 @@ TEST(AnzeigeBatch, RunsBesideAnotherClientTakeNeitherItsFocusNorItsKeys) {
     EXPECT_TRUE(WartenAuf([&] { person.Poll(); return person.KeysReceived().size() >= getippt.size(); }, 10s));
     EXPECT_EQ(person.KeysReceived(), getippt);
     EXPECT_EQ(person.Focus(), person.OwnWindow());
+}
+
+// Batch writes on the display at the least number of files open at once that the program accepts (the
+// line of a run under fewer names it); a run on a display holds more of them than one without, for
+// its connection to the server: one write goes through, and a stop ends another within the two
+// seconds, with its result.
+TEST(AnzeigeBatch, AtTheLeastFilesTheProgramAcceptsARunOnTheDisplayWritesAndAStopEndsIt) {
+    ANZEIGE_ODER_UEBERSPRINGEN();
+    krbsw_test::TempDir dir;
+    Anzeigelauf zuWenig(dir.path(), "zu-wenig", 0);
+    ASSERT_TRUE(zuWenig.Bereit());
+    zuWenig.Starten(true, {"prlimit", "--nofile=20", "--"});
+    EXPECT_EQ(zuWenig.Ende(), 1) << zuWenig.Ausgabe();
+    ASSERT_GE(zuWenig.Zeilen().size(), 7u) << zuWenig.Ausgabe();
+    EXPECT_EQ(zuWenig.Zeilen()[3], "-98");
+    const std::size_t mindestens = zuWenig.Zeilen()[6].find("mindestens ");
+    ASSERT_NE(mindestens, std::string::npos) << zuWenig.Zeilen()[6];
+    const std::vector<std::string> vorsatz{
+        "prlimit", "--nofile=" + std::to_string(std::stoll(zuWenig.Zeilen()[6].substr(mindestens + 11))), "--"};
+    SCOPED_TRACE(vorsatz[1]);
+
+    const auto spielraum = batch_process::StartUndEnde(dir.path());
+    Anzeigelauf ganz(dir.path(), "ganz", 40), gestoppt(dir.path(), "gestoppt", 150);
+    ASSERT_TRUE(ganz.Bereit() && gestoppt.Bereit());
+    ganz.Starten(true, vorsatz);
+    gestoppt.Starten(true, vorsatz);
+    // Past the connection's first requests: the run talks to the controller.
+    ASSERT_TRUE(WartenAuf([&] { return gestoppt.AnfragenBisher() >= 10 || !gestoppt.Laeuft(); }, 120s))
+        << gestoppt.Ausgabe();
+    const auto signal = std::chrono::steady_clock::now();
+    ::kill(gestoppt.Pid(), SIGTERM);
+    EXPECT_EQ(gestoppt.Ende(30s), 1) << gestoppt.Ausgabe();
+    EXPECT_TRUE(batch_process::InnerhalbDesStopps(std::chrono::steady_clock::now() - signal, spielraum));
+    ASSERT_GE(gestoppt.Zeilen().size(), 7u) << gestoppt.Ausgabe();
+    EXPECT_EQ(gestoppt.Zeilen()[3], "-3");
+    EXPECT_NE(gestoppt.Zeilen()[6].find("durch das Signal SIGTERM"), std::string::npos) << gestoppt.Zeilen()[6];
+
+    EXPECT_EQ(ganz.Ende(), 0) << ganz.Ausgabe();
+    ASSERT_GE(ganz.Zeilen().size(), 7u) << ganz.Ausgabe();
+    EXPECT_EQ(ganz.Zeilen()[6].rfind("OK: ", 0), 0u) << ganz.Zeilen()[6];
 }
 
 // ---------------------------------------------------------------------------------------------------
