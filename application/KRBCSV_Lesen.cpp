@@ -46,100 +46,37 @@ struct ImportAbbruch {};
 
 struct CsvZeile {
     std::string text;  // as it stood in the file, without the line end
+    // The fields split at ";" and trimmed of blanks (FelderZerlegen): the names are taken from them.
     std::vector<std::string> felder;
+    // The same fields without blanks of any kind (OhneBlanks, the no-break space too): the values.
+    std::vector<std::string> werte;
     bool abschnitt = false;
     // Rejected, with its message, before its fields were read (a line too long, a quote that does
-    // not close, characters the configuration cannot hold): its fields tell only whether it is an
-    // entry line or an item line, so that the items of a rejected entry go with it.
+    // not close, characters the configuration cannot hold, data in another shape): its fields tell
+    // only whether it is an entry line or an item line, so that the items of a rejected entry go
+    // with it.
     bool abgelehnt = false;
 
+    // A value of the line (empty beyond its fields).
     const std::string& feld(std::size_t i) const {
         static const std::string leer;
+        return i < werte.size() ? werte[i] : leer;
+    }
+    // A name of the line: blanks other than the ASCII ones are part of it.
+    const std::string& name(std::size_t i) const {
+        static const std::string leer;
         return i < felder.size() ? felder[i] : leer;
+    }
+    // The values from the fields, with the blanks of the text's encoding.
+    void WerteSetzen(bool utf8) {
+        werte.resize(felder.size());
+        for (std::size_t i = 0; i < felder.size(); ++i) werte[i] = OhneBlanks(felder[i], utf8);
     }
 };
 
 // The data sections, in the order the writer writes them; the reader dispatches on them in this order.
 constexpr const char* kAbschnitte[] = {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
                                        "[TAGESPROGRAMME]",  "[WOCHENPROGRAMME]",  "[AUSNAMETAGE]"};
-
-// A line of data: its first field a number (an entry line), or empty with a number in the second
-// (an item line).
-bool IstDatenzeile(const std::vector<std::string>& felder) {
-    long long zahl;
-    if (felder.empty()) return false;
-    return GanzeZahl(felder[0], zahl) || (felder[0].empty() && felder.size() > 1 && GanzeZahl(felder[1], zahl));
-}
-
-// The data-line test on fields trimmed of every blank, the no-break space included: a spreadsheet
-// or a word processor leaves no-break spaces where a blank was typed.
-bool IstDatenzeileOhneBlanks(std::vector<std::string> felder) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\xA0'; };
-    for (std::string& f : felder) {
-        const auto anfang = std::find_if_not(f.begin(), f.end(), blank);
-        const auto ende = std::find_if_not(f.rbegin(), f.rend(), blank).base();
-        f = anfang < ende ? std::string(anfang, ende) : std::string();
-    }
-    return IstDatenzeile(felder);
-}
-
-// The text of a line that is one field in double quotes (blanks and the empty cells a spreadsheet
-// puts behind it aside), as the quotes hold it: each doubled double quote one.
-std::optional<std::string> GanzZitiert(std::string_view zeile) {
-    std::size_t i = zeile.find_first_not_of(" \t");
-    if (i == std::string_view::npos || zeile[i] != '"') return std::nullopt;
-    std::string inhalt;
-    for (++i; i < zeile.size(); ++i) {
-        if (zeile[i] != '"') {
-            inhalt += zeile[i];
-        } else if (i + 1 < zeile.size() && zeile[i + 1] == '"') {
-            inhalt += '"';
-            ++i;
-        } else {
-            if (zeile.find_first_not_of(" \t;", i + 1) != std::string_view::npos) return std::nullopt;
-            return inhalt;
-        }
-    }
-    return std::nullopt;
-}
-
-// A line of data in one of the shapes other tools give it, for a line that is one field where the
-// file separates by ";": the values separated by "," or tabs (each value maybe in double quotes, as
-// CSV writers quote), or the line quoted whole (as a spreadsheet saves every line of a file it read
-// with another separator) and its text separated by ";", "," or tabs. It is data when the data-line
-// test, with the quotes taken off and every blank trimmed, says so for one of these shapes. Where
-// several say so, the shape that splits the line into the most values is the line's own (`""<tab>2`
-// split at "," is one value, "2"); its fields tell whether it is an entry line or an item line.
-struct DatenForm {
-    bool zitiert;  // quoted whole, its text separated by ";"
-    std::vector<std::string> felder;
-};
-std::optional<DatenForm> DatenInAndererForm(const std::string& zeile) {
-    std::optional<DatenForm> form;
-    std::vector<std::string> felder;
-    const auto pruefen = [&](std::string_view text, char trenner, bool zitiert) {
-        FelderZerlegen(text, felder, trenner);
-        if (IstDatenzeileOhneBlanks(felder) && (!form || felder.size() > form->felder.size()))
-            form = DatenForm{zitiert && trenner == ';', felder};
-    };
-    if (const std::optional<std::string> inhalt = GanzZitiert(zeile))
-        for (const char trenner : {';', ',', '\t'}) pruefen(*inhalt, trenner, true);
-    for (const char trenner : {',', '\t'}) pruefen(zeile, trenner, false);
-    return form;
-}
-
-// A marker that git writes around the versions of a conflict it could not merge: "<<<<<<<", "|||||||"
-// or ">>>>>>>" at the line's start followed by a blank (before the version's name) or the line's end,
-// and "=======" alone. Other rows of these characters are lines of their own (notes that underline).
-bool Konfliktmarke(std::string_view zeile) {
-    constexpr std::size_t Laenge = 7;
-    if (zeile == "=======") return true;
-    for (const char zeichen : {'<', '|', '>'}) {
-        if (zeile.size() < Laenge || zeile.find_first_not_of(zeichen) < Laenge) continue;
-        if (zeile.size() == Laenge || zeile[Laenge] == ' ') return true;
-    }
-    return false;
-}
 
 // Whether an entry of the table holds the number nr in its list of numbers.
 template <typename Tabelle, typename Eintrag, std::size_t N>
@@ -167,6 +104,9 @@ private:
     const char* deutsch_;
     mutable std::optional<std::string> text_;
 };
+
+// The number an item list holds.
+unsigned long Nummer(const TWord& w) { return w.get(); }
 
 // Which numbers of a table an accepted line has filled (room for the largest table).
 using Gelesen = std::bitset<MaxAusnahmetage + 1>;
@@ -213,6 +153,12 @@ public:
     int Gekuerzt() const { return gekuerzt_; }
     // The entries given more than once, each replaced by its later line.
     int Mehrfach() const { return mehrfach_; }
+    // The items given more than once in their entry (a channel in a group, a group in a switching
+    // operation, a switching operation in a day program), each kept as the file gives it.
+    int MehrfachePositionen() const { return mehrfachePositionen_; }
+    // The weekdays (1..7) that no accepted line set in a week table that sets some: the writer writes
+    // every weekday.
+    std::vector<int> FehlendeWochentage() const;
     // What the file lacks of what the writer always writes: the sections that never came (in the
     // writer's order), and the line end of the last line when the file stops inside a line.
     std::vector<std::string> FehlendeTeile() const;
@@ -257,10 +203,11 @@ private:
 
     // The next line that a section reads (see the definition); false at the end of the text.
     bool Naechste(CsvZeile& z);
-    // A line that no section reads: blank, a column header or the format line, or a comment (with
-    // its log line); or a line of data in another shape, rejected here (its message in meldung).
-    enum class Art { Daten, Uebergangen, AndereForm };
-    Art Einordnen(CsvZeile& z, std::string& meldung);
+    // The message of a line of data in another shape.
+    std::string AndereFormMeldung(const CsvZeile& z, Formart form) const;
+    // A line of data in a UTF-8 file as Windows-1252 text (its fields too); false, with its message,
+    // when it cannot be.
+    bool AusUtf8Lesen(CsvZeile& z);
     // Rejects the line before its fields are read, with the message; true.
     bool Vorab(CsvZeile& z, const std::string& meldung);
     // The line as the messages show it: in a UTF-8 file, its Windows-1252 text.
@@ -272,6 +219,12 @@ private:
     // A warning: logged with the line number only.
     void Warnen(const std::string& text);
     // An entry given again: its later line replaces it, with a warning; counted (Mehrfach).
+    // An item that the entry nr holds already (in the list of its count, an item's number by
+    // schluessel): kept, with the warning (the entry's number, the item's); counted
+    // (MehrfachePositionen).
+    template <typename T, std::size_t N, typename Schluessel>
+    void Doppelt(const T (&liste)[N], const TWord& anzahl, Schluessel schluessel, unsigned long position,
+                 const Tr& warnung, std::size_t nr);
     void Ersetzt(const char* abschnitt, long long nr);
     // Sets a name from its field as the record can hold it: up to a NUL byte, cut to the capacity. A
     // name stored cut gets a warning that names the entry and what is stored.
@@ -324,6 +277,7 @@ private:
     const bool utf8_;
     int gekuerzt_ = 0;
     int mehrfach_ = 0;
+    int mehrfachePositionen_ = 0;
     std::size_t pos_ = 0;
     int zeilenNr_ = 0;
     int abgelehnt_ = 0;
@@ -331,6 +285,8 @@ private:
     // A section line has come: from there on every line holds data of its section or is rejected.
     bool abschnittBegonnen_ = false;
     std::optional<CsvZeile> zurueck_;
+    // The last line sorted (kept for its fields' room).
+    Einordnung einordnung_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
     // The weekdays of the week program an accepted line has set (1..7).
@@ -422,6 +378,13 @@ private:
         .ohneNamen = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
+    // The warnings of an item given twice in its entry.
+    const Tr kanalDoppelt_ = Tr("Warnung! Abschnitt [GRUPPENPARAMETER] Nr. %d: Der Kanal Nr. %d steht mehrfach in der "
+                                "Gruppe!");
+    const Tr gruppeDoppelt_ = Tr("Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d: Die Gruppe Nr. %d steht "
+                                 "mehrfach im Schaltvorgang!");
+    const Tr schaltvorgangDoppelt_ = Tr("Warnung! Abschnitt [TAGESPROGRAMME] Nr. %d: Der Schaltvorgang Nr. %d steht "
+                                        "mehrfach im Tagesprogramm!");
     // The messages of an exception day's dates.
     const Tr datumVon_ = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
                             "ltiges Datum (Von)!\nZeile wird ignoriert!");
@@ -472,8 +435,8 @@ void CsvLeser::NameSetzen(TKurzText<N>& name, const std::string& feld, const cha
 }
 
 bool CsvLeser::Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* abschnitt, long long nr) {
-    for (std::size_t i = spalten; i < z.felder.size(); ++i) {
-        if (z.felder[i].empty()) continue;
+    for (std::size_t i = spalten; i < z.werte.size(); ++i) {
+        if (z.werte[i].empty()) continue;
         Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDie Zeile hat Werte hinter der %d. Spalte!\n"
                          "Zeile wird ignoriert!"),
                       abschnitt, nr, z.text, static_cast<int>(spalten)));
@@ -511,6 +474,15 @@ std::optional<uint16_t> CsvLeser::Verweis(const Tabelle& tabelle, const Verweisa
     return std::nullopt;
 }
 
+template <typename T, std::size_t N, typename Schluessel>
+void CsvLeser::Doppelt(const T (&liste)[N], const TWord& anzahl, Schluessel schluessel, unsigned long position,
+                       const Tr& warnung, std::size_t nr) {
+    const std::size_t n = std::min<std::size_t>(anzahl.get(), N);
+    if (std::none_of(liste, liste + n, [&](const T& e) { return schluessel(e) == position; })) return;
+    ++mehrfachePositionen_;
+    Warnen(Format(warnung(), nr, position));
+}
+
 template <typename T, std::size_t N, typename W>
 void CsvLeser::Anhaengen(T (&liste)[N], TWord& anzahl, const W& wert, const Tr& voll, std::size_t nr) {
     if (anzahl.get() >= N) {
@@ -537,15 +509,13 @@ bool CsvLeser::TagesprogrammVerwendet(std::size_t nr) const {
     return false;
 }
 
-// The next line that a section reads: a section line (its first field begins with "[" and holds
-// "]"), or a line of data. Blank lines (empty fields only, as a spreadsheet writes an empty row),
-// the column header lines the writer writes and the format line are passed over; so are comments (a
-// line of one non-empty field that is no data in another shape, a line beginning with "//", and
-// before the first section line every line whose first field is no number), each with a log line.
-// Every other line is data of its section, also one whose first field is no number: the section
-// rejects it with its message. A line of data that cannot be read at all (a line of version-control
-// conflict markers, data in another shape, too long, a quote that does not close, in a UTF-8 file no
-// UTF-8 or characters the configuration cannot hold) comes back rejected already.
+// The next line that a section reads: a section line, or a line of data (Einordnen). Blank lines
+// (empty fields only, as a spreadsheet writes an empty row), the column header lines the writer
+// writes and the format line are passed over, and so are comments, each with a log line. A line of
+// data that cannot be read at all (a line of version-control conflict markers, data in another
+// shape, too long, a quote that does not close, in a UTF-8 file no UTF-8 or characters the
+// configuration cannot hold) comes back rejected already. A line of several values whose first is no
+// number goes to its section, which rejects it with its message.
 bool CsvLeser::Naechste(CsvZeile& z) {
     while (pos_ < inhalt_.size()) {
         std::size_t ende = inhalt_.find('\n', pos_);
@@ -556,94 +526,107 @@ bool CsvLeser::Naechste(CsvZeile& z) {
         pos_ = ende + 1;
         ++zeilenNr_;
         z.abgelehnt = false;
+        z.abschnitt = false;
 
-        // ";" and the double quote are the same byte in either encoding: the fields of the line as
-        // it stands tell what kind of line it is.
-        const bool geschlossen = FelderZerlegen(z.text, z.felder);
-        const std::string& erstes = z.feld(0);
-        z.abschnitt = !erstes.empty() && erstes.front() == '[' && erstes.find(']') != std::string::npos;
-        if (z.abschnitt) {
-            if (utf8_) z.text = platform::Utf8ToWindows1252(z.text);
-            abschnittBegonnen_ = true;
-            return true;
-        }
-        // The markers a version-control tool leaves in a file it could not merge: the lines around
-        // them hold both versions. The marker belongs to no entry, so the entry above keeps its items.
-        if (Konfliktmarke(z.text)) {
-            Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die Datei "
-                               "enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden Fassungen!\n"
-                               "Zeile wird ignoriert!"),
-                            Zeigbar(z.text)));
-            z.felder.clear();
-            return true;
-        }
-        std::string meldung;
-        switch (Einordnen(z, meldung)) {
-            case Art::Uebergangen: continue;
-            case Art::AndereForm: return Vorab(z, meldung);
-            case Art::Daten: break;
+        // ";", "," and the double quote are the same byte in either encoding: the line as it stands
+        // tells what kind of line it is.
+        Einordnen(z.text, utf8_, abschnittBegonnen_, einordnung_);
+        const bool utf8 = einordnung_.utf8;
+        z.felder.swap(einordnung_.felder);
+        z.WerteSetzen(utf8);
+        switch (einordnung_.art) {
+            case Zeilenart::Leer:
+            case Zeilenart::Kopfzeile: continue;
+            case Zeilenart::Kommentar:
+                Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
+                                 "bergangen."),
+                              Zeigbar(z.text)));
+                continue;
+            case Zeilenart::Abschnitt:
+                if (utf8_) z.text = platform::Utf8ToWindows1252(z.text);
+                z.abschnitt = true;
+                abschnittBegonnen_ = true;
+                return true;
+            // The markers a version-control tool leaves in a file it could not merge: the lines around
+            // them hold both versions. The marker belongs to no entry, so the entry above keeps its items.
+            case Zeilenart::Konfliktmarke:
+                z.felder.clear();
+                z.werte.clear();
+                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die "
+                                          "Datei enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden "
+                                          "Fassungen!\nZeile wird ignoriert!"),
+                                       Zeigbar(z.text)));
+            case Zeilenart::AndereForm: return Vorab(z, AndereFormMeldung(z, einordnung_.form));
+            case Zeilenart::Daten:
+            case Zeilenart::KeineDaten: break;
         }
 
         if (z.text.size() > MaxZeilenlaenge)
             return Vorab(z, Format(Tx("Fehler: Die Zeile ist l\xE4"
                                       "nger als %d Zeichen!\nZeile wird ignoriert!"),
                                    static_cast<int>(MaxZeilenlaenge)));
-        if (!geschlossen)
+        if (!einordnung_.geschlossen)
             return Vorab(z, Format(Tx("Fehler: In der Zeile \"%s\" schlie\xDF" "t ein Anf\xFChrungszeichen nicht!\n"
                                       "Zeile wird ignoriert!"),
                                    Zeigbar(z.text)));
-        const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-        if (utf8_ && !std::all_of(z.text.begin(), z.text.end(), ascii)) {
-            bool mehrbyte = false;
-            // A line pasted from a Windows-1252 file: its bytes are shown as they stand.
-            if (!GueltigesUtf8(z.text, mehrbyte))
-                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist kein UTF-8-Text wie der Rest der Datei!\n"
-                                          "Zeile wird ignoriert!"),
-                                       z.text));
-            std::optional<std::string> text = AusUtf8(z.text);
-            if (!text)
-                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der "
-                                          "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
-                                       platform::Utf8ToWindows1252(z.text)));
-            z.text = std::move(*text);
-            FelderZerlegen(z.text, z.felder);
-        }
+        if (utf8_) AusUtf8Lesen(z);
         return true;
     }
     return false;
 }
 
-CsvLeser::Art CsvLeser::Einordnen(CsvZeile& z, std::string& meldung) {
-    const auto leer = [](const std::string& f) { return f.empty(); };
-    if (std::all_of(z.felder.begin(), z.felder.end(), leer)) return Art::Uebergangen;
-    const bool daten = IstDatenzeile(z.felder);
-    const bool einFeld = std::count_if(z.felder.begin(), z.felder.end(), std::not_fn(leer)) == 1;
-    const bool schraegstriche = Trimmen(z.text).rfind("//", 0) == 0;
-    // A line of one field within the sections is a comment (users write notes between the tables)
-    // unless it is a line of data in another shape. A field that reads as a number may be one too
-    // when the line holds "," or tabs: `""<tab>2` is the item line of channel 2 written with tabs,
-    // though its field reads as 2 (the blanks behind the empty quoted field trimmed).
-    std::optional<DatenForm> form;
-    if (einFeld && !schraegstriche && abschnittBegonnen_ && (!daten || z.text.find_first_of(",\t") != std::string::npos))
-        form = DatenInAndererForm(Zeigbar(z.text));
-    if (daten && !form) return Art::Daten;
-    if (form) {
-        meldung = form->zitiert
-                      ? Format(Tx("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind "
-                                  "ein einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
-                               Zeigbar(z.text))
-                      : Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt "
-                                  "sind!\nZeile wird ignoriert!"),
-                               Zeigbar(z.text));
-        z.felder = std::move(form->felder);
-        return Art::AndereForm;
+bool CsvLeser::AusUtf8Lesen(CsvZeile& z) {
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (std::all_of(z.text.begin(), z.text.end(), ascii)) return true;
+    bool mehrbyte = false;
+    // A line pasted from a Windows-1252 file: its bytes are shown as they stand.
+    if (!GueltigesUtf8(z.text, mehrbyte)) {
+        Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist kein UTF-8-Text wie der Rest der Datei!\n"
+                           "Zeile wird ignoriert!"),
+                        z.text));
+        return false;
     }
-    if (IstKopfzeile(z.felder)) return Art::Uebergangen;
-    if (!einFeld && !schraegstriche && abschnittBegonnen_) return Art::Daten;
-    Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
-                     "bergangen."),
-                  Zeigbar(z.text)));
-    return Art::Uebergangen;
+    if (std::optional<std::string> text = AusUtf8(z.text)) {
+        z.text = std::move(*text);
+        FelderZerlegen(z.text, z.felder);
+    } else {
+        // Blanks that Windows-1252 cannot hold (a thin space, an ideographic space) around a value
+        // are no part of it; any other such character rejects the line.
+        for (std::string& feld : z.felder) {
+            std::optional<std::string> text = AusUtf8(std::string(OhneBlanks(feld, true, true)));
+            if (!text) {
+                Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der "
+                                   "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
+                                platform::Utf8ToWindows1252(z.text)));
+                return false;
+            }
+            feld = std::move(*text);
+        }
+        z.text = platform::Utf8ToWindows1252(z.text);
+    }
+    z.WerteSetzen(false);
+    return true;
+}
+
+std::string CsvLeser::AndereFormMeldung(const CsvZeile& z, Formart form) const {
+    switch (form) {
+        case Formart::GanzZitiert:
+            return Format(Tx("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
+                             "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
+                          Zeigbar(z.text));
+        case Formart::FeldZitiert:
+            return Format(Tx("Fehler: Die Zeile \"%s\" hat ein Feld in Anf\xFChrungszeichen, dessen Werte ein einziges "
+                             "Feld statt durch \";\" getrennt sind!\nZeile wird ignoriert!"),
+                          Zeigbar(z.text));
+        case Formart::Spalte:
+            return Format(Tx("Fehler: Die Zeile \"%s\" hat ihren einzigen Wert nicht in der ersten oder zweiten "
+                             "Spalte!\nZeile wird ignoriert!"),
+                          Zeigbar(z.text));
+        case Formart::Getrennt: break;
+    }
+    return Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\nZeile wird "
+                     "ignoriert!"),
+                  Zeigbar(z.text));
 }
 
 bool CsvLeser::Vorab(CsvZeile& z, const std::string& meldung) {
@@ -682,6 +665,14 @@ void CsvLeser::Lesen() {
             default: break;  // another section: its lines are passed over
         }
     }
+}
+
+std::vector<int> CsvLeser::FehlendeWochentage() const {
+    std::vector<int> tage;
+    if (wochentagGelesen_.none()) return tage;
+    for (int tag = 1; tag <= 7; ++tag)
+        if (!wochentagGelesen_[static_cast<std::size_t>(tag)]) tage.push_back(tag);
+    return tage;
 }
 
 std::vector<std::string> CsvLeser::FehlendeTeile() const {
@@ -822,7 +813,7 @@ void CsvLeser::Kanaele() {
         std::memset(&eintrag, 0, sizeof eintrag);
         eintrag.BusAdr = static_cast<uint8_t>(bus);
         eintrag.KRQNr = static_cast<uint8_t>(art);
-        NameSetzen(eintrag.Name, z.feld(1), "[KANALDEFINITION]", nr);
+        NameSetzen(eintrag.Name, z.name(1), "[KANALDEFINITION]", nr);
         eintrag.Kanal = static_cast<uint16_t>(kanal);
         eintrag.Offs = static_cast<uint16_t>(offs);
         eintrag.CSV_ID = static_cast<uint16_t>(csvId);
@@ -893,7 +884,7 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
 
 bool CsvLeser::GruppeLesen(long long nr, const CsvZeile& z, TGruppe& g) {
     GruppeLeeren(g);
-    NameSetzen(g.Name, z.feld(1), "[GRUPPENPARAMETER]", nr);
+    NameSetzen(g.Name, z.name(1), "[GRUPPENPARAMETER]", nr);
     return true;
 }
 
@@ -962,6 +953,8 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     eintrag.Laenge = static_cast<uint8_t>(laenge);
     std::memcpy(eintrag.Wert, wert, sizeof wert);
     TGruppe& g = k_.Gruppen.nr(gruppe);
+    Doppelt(g.Eintraege, g.Anzahl, [](const TGruppenEintrag& e) { return e.Kanal; }, static_cast<unsigned long>(nr),
+            kanalDoppelt_, gruppe);
     Anhaengen(g.Eintraege, g.Anzahl, eintrag, gruppen_.voll, gruppe);
     return true;
 }
@@ -983,7 +976,7 @@ bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgan
                       nr));
         return false;
     }
-    NameSetzen(sv.Name, z.feld(1), "[SCHALTVORGANGSPARAMETER]", nr);
+    NameSetzen(sv.Name, z.name(1), "[SCHALTVORGANGSPARAMETER]", nr);
     sv.Zeit = zeit;
     sv.Profil = static_cast<uint8_t>(profil);
     sv.Anzahl = 0;
@@ -995,12 +988,13 @@ bool CsvLeser::GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z) {
     const std::optional<uint16_t> gruppe = Verweis(k_.Gruppen, gruppeDesSchaltvorgangs_, z.feld(1), nr, z.text);
     if (!gruppe) return false;
     TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(nr);
+    Doppelt(sv.Gruppen, sv.Anzahl, Nummer, *gruppe, gruppeDoppelt_, nr);
     Anhaengen(sv.Gruppen, sv.Anzahl, *gruppe, schaltvorgaenge_.voll, nr);
     return true;
 }
 
 bool CsvLeser::TagesprogrammLesen(long long nr, const CsvZeile& z, TTagesprogramm& tp) {
-    NameSetzen(tp.Name, z.feld(1), "[TAGESPROGRAMME]", nr);
+    NameSetzen(tp.Name, z.name(1), "[TAGESPROGRAMME]", nr);
     tp.Anzahl = 0;
     for (TWord& s : tp.Schaltvorgaenge) s = 0;
     return true;
@@ -1011,6 +1005,7 @@ bool CsvLeser::SchaltvorgangDesTagesprogramms(std::size_t nr, const CsvZeile& z)
         Verweis(k_.Schaltvorgaenge, schaltvorgangDesTagesprogramms_, z.feld(1), nr, z.text);
     if (!sv) return false;
     TTagesprogramm& tp = k_.Tagesprogramme.nr(nr);
+    Doppelt(tp.Schaltvorgaenge, tp.Anzahl, Nummer, *sv, schaltvorgangDoppelt_, nr);
     Anhaengen(tp.Schaltvorgaenge, tp.Anzahl, *sv, tagesprogramme_.voll, nr);
     return true;
 }
@@ -1085,7 +1080,7 @@ void CsvLeser::Ausnahmetage() {
         if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
         ausnahmetagGelesen_[nr] = true;
         TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
-        NameSetzen(a.Text, z.feld(1), "[AUSNAMETAGE]", nr);
+        NameSetzen(a.Text, z.name(1), "[AUSNAMETAGE]", nr);
         a.ErsterTag = von;
         a.LetzterTag = bis;
         a.Tagesprogramm = *tp;
@@ -1166,8 +1161,10 @@ Ablehnungen csvdatei::AbgelehnteZeilen(const std::string& text) {
 }
 
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnteZeilen,
-                           std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen, int* mehrfacheEintraege) {
+                           std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen, int* mehrfacheEintraege,
+                           std::vector<int>* fehlendeWochentage) {
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
+    if (fehlendeWochentage != nullptr) fehlendeWochentage->clear();
     if (fehlendeTeile != nullptr) fehlendeTeile->clear();
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = 0;
     if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = 0;
@@ -1215,16 +1212,32 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = abgelehnt;
     if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = leser.Gekuerzt();
-    if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = leser.Mehrfach();
-    // Entries given twice (both versions of a merge, two people adding to the file): the later line
-    // stands, and what a batch write sends is not all the file holds.
-    if (leser.Mehrfach() > 0) {
-        const std::string text =
-            Format(Tx("Warnung! In der Datei \"%s\" stehen %d Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"),
-                   name, leser.Mehrfach());
+    if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = leser.Mehrfach() + leser.MehrfachePositionen();
+    const std::vector<int> tage = leser.FehlendeWochentage();
+    if (fehlendeWochentage != nullptr) *fehlendeWochentage = tage;
+    const auto warnung = [](const std::string& text) {
         AddLogLine(text);
         if (KommandozeileSchreiben) Batchwarnung(text);
-    }
+    };
+    // Entries given twice (both versions of a merge, two people adding to the file): the later line
+    // stands, and what a batch write sends is not all the file holds.
+    if (leser.Mehrfach() > 0)
+        warnung(Format(Tx("Warnung! In der Datei \"%s\" stehen %d Eintr\xE4ge mehrfach, die fr\xFCheren wurden "
+                          "ersetzt!"),
+                       name, leser.Mehrfach()));
+    // An item twice in its entry is sent twice, as the file gives it; a slip more often than meant.
+    if (leser.MehrfachePositionen() > 0)
+        warnung(Format(Tx("Warnung! In der Datei \"%s\" stehen %d Kan\xE4le, Gruppen oder Schaltvorg\xE4nge "
+                          "mehrfach in ihrer Gruppe, ihrem Schaltvorgang oder Tagesprogramm!"),
+                       name, leser.MehrfachePositionen()));
+    // The writer writes every weekday: one that a week table lacks (its line mistyped into a comment,
+    // left out) keeps no day program.
+    static const char* const wochentage[7] = {"Sonntag", "Montag",  "Dienstag", "Mittwoch",
+                                              "Donnerstag", "Freitag", "Samstag"};
+    for (const int tag : tage)
+        warnung(Format(Tx("Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. %d (%s): Der Tag bleibt ohne "
+                          "Tagesprogramm!"),
+                       tag, Tx(wochentage[tag - 1])));
     // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
     if (!fehlend.empty())
         AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
@@ -1240,7 +1253,8 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // the result file give too.
     if (abgelehnt > 0)
         AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), abgelehnt));
-    else if (fehlend.empty() && leser.Gekuerzt() == 0 && leser.Mehrfach() == 0)
+    else if (fehlend.empty() && leser.Gekuerzt() == 0 && leser.Mehrfach() == 0 && leser.MehrfachePositionen() == 0 &&
+             tage.empty())
         AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
     return true;
 }
