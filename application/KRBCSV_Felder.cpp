@@ -103,6 +103,8 @@ bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
 bool AlsUtf8Lesen(std::string_view inhalt) {
     if (platform::ByteOrderMarkLength(inhalt) > 0) return true;
     const auto hoch = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    // A text of ASCII alone is no UTF-8 of more than one byte.
+    if (std::none_of(inhalt.begin(), inhalt.end(), hoch)) return false;
     bool imAbschnitt = false;
     Einordnung e;
     for (std::size_t pos = 0; pos < inhalt.size();) {
@@ -135,17 +137,51 @@ void Batchwarnung(const std::string& text) {
     if (Kommandozeilenbetrieb) ErgebnisWarnung(Ergebnis, text);
 }
 
-bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner) {
-    felder.clear();
-    std::string feld;
+void AufAnzahl(std::vector<std::string>& felder, std::size_t n, std::vector<std::string>* vorrat) {
+    if (vorrat == nullptr) {
+        felder.resize(n);
+        return;
+    }
+    while (felder.size() > n) {
+        vorrat->push_back(std::move(felder.back()));
+        felder.pop_back();
+    }
+    while (felder.size() < n && !vorrat->empty()) {
+        felder.push_back(std::move(vorrat->back()));
+        vorrat->pop_back();
+        felder.back().clear();
+    }
+    felder.resize(n);
+}
+
+bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner,
+                    std::vector<std::string>* vorrat) {
+    // The strings of the fields are taken over from the last line (their room kept): a file's lines
+    // are split one after the other into the same list.
+    std::size_t n = 0;
+    const auto naechstes = [&]() -> std::string& {
+        if (n == felder.size()) AufAnzahl(felder, n + 1, vorrat);
+        return felder[n++];
+    };
+    const auto trimmen = [](std::string& feld) {
+        std::size_t ende = feld.size();
+        while (ende > 0 && Leerraum(feld[ende - 1])) --ende;
+        feld.resize(ende);
+        std::size_t anfang = 0;
+        while (anfang < feld.size() && Leerraum(feld[anfang])) ++anfang;
+        feld.erase(0, anfang);
+    };
+    bool geschlossen = true;
     std::size_t i = 0;
     while (i < zeile.size()) {
-        feld.clear();
         std::size_t anfang = i;
         while (anfang < zeile.size() && zeile[anfang] != trenner && Leerraum(zeile[anfang])) ++anfang;
-        if (anfang < zeile.size() && zeile[anfang] == '"') {
+        std::string& feld = naechstes();
+        feld.clear();
+        const bool zitiert = anfang < zeile.size() && zeile[anfang] == '"';
+        if (zitiert) {
             std::size_t j = anfang + 1;
-            bool geschlossen = false;
+            bool zu = false;
             while (j < zeile.size()) {
                 if (zeile[j] != '"') {
                     feld += zeile[j++];
@@ -153,23 +189,32 @@ bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, ch
                     feld += '"';
                     j += 2;
                 } else {
-                    geschlossen = true;
+                    zu = true;
                     ++j;
                     break;
                 }
             }
-            if (!geschlossen) {
-                felder.push_back(Trimmen(feld));
-                return false;
+            if (!zu) {
+                trimmen(feld);
+                geschlossen = false;
+                break;
             }
             i = j;
         }
         const std::size_t ende = std::min(zeile.find(trenner, i), zeile.size());
-        feld.append(zeile.substr(i, ende - i));
-        felder.push_back(Trimmen(feld));
+        if (!zitiert) {
+            // The field without its blanks, taken as it stands.
+            std::size_t bis = ende;
+            while (bis > anfang && Leerraum(zeile[bis - 1])) --bis;
+            feld.assign(zeile.substr(anfang, bis - anfang));
+        } else {
+            feld.append(zeile.substr(i, ende - i));
+            trimmen(feld);
+        }
         i = ende + 1;
     }
-    return true;
+    AufAnzahl(felder, n, vorrat);
+    return geschlossen;
 }
 
 namespace {
@@ -250,7 +295,7 @@ void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordn
     // A line of a UTF-8 file that is no UTF-8 (pasted from a Windows-1252 file) has the blanks of its own.
     e.utf8 = utf8Datei && GueltigesUtf8(zeile, mehrbyte);
     e.form = Formart::Getrennt;
-    e.geschlossen = FelderZerlegen(zeile, e.felder);
+    e.geschlossen = FelderZerlegen(zeile, e.felder, ';', &e.vorrat);
     const bool utf8 = e.utf8;
     const auto leer = [utf8](const std::string& f) { return OhneBlanks(f, utf8).empty(); };
     if (std::all_of(e.felder.begin(), e.felder.end(), leer)) {
@@ -273,23 +318,23 @@ void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordn
     const bool daten = Datenzeile(e.felder, utf8);
     const auto nichtLeer = std::count_if(e.felder.begin(), e.felder.end(), std::not_fn(leer));
     // The other shapes, in this order; of those that say data, the first of the most values.
-    std::vector<std::string> form, werte;
+    std::vector<std::string>& form = e.formen;
+    form.clear();
     Formart formart = Formart::Getrennt;
     const auto pruefen = [&](std::string_view text, char trenner, Formart art) {
-        FelderZerlegen(text, werte, trenner);
-        if (!Datenzeile(werte, utf8) || werte.size() <= form.size()) return;
-        form.swap(werte);
+        FelderZerlegen(text, e.teile, trenner, &e.vorrat);
+        if (!Datenzeile(e.teile, utf8) || e.teile.size() <= form.size()) return;
+        form.swap(e.teile);
         formart = form.size() == 1 ? Formart::Spalte : art;
     };
     const bool trenner = zeile.find_first_of(",\t") != std::string_view::npos;
     if (!daten || (e.felder.size() == 1 && trenner)) {
         if (nichtLeer == 1) {
             const auto feld = std::find_if_not(e.felder.begin(), e.felder.end(), leer);
-            // The field's own copy: pruefen fills werte, which may take the place of the fields.
-            const std::string text = *feld;
-            pruefen(text, ';', feld == e.felder.begin() ? Formart::GanzZitiert : Formart::FeldZitiert);
-            pruefen(text, ',', Formart::Getrennt);
-            pruefen(text, '\t', Formart::Getrennt);
+            const Formart zitiert = feld == e.felder.begin() ? Formart::GanzZitiert : Formart::FeldZitiert;
+            pruefen(*feld, ';', zitiert);
+            pruefen(*feld, ',', Formart::Getrennt);
+            pruefen(*feld, '\t', Formart::Getrennt);
         }
         if (trenner) {
             pruefen(zeile, ',', Formart::Getrennt);
@@ -302,8 +347,9 @@ void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordn
     }
     if (!form.empty()) {
         // An item line stays one: its first field, split at ";", is empty.
-        if (e.felder.size() > 1 && erstes.empty() && !leer(form.front())) form.insert(form.begin(), std::string());
+        const bool position = e.felder.size() > 1 && erstes.empty() && !leer(form.front());
         e.felder.swap(form);
+        if (position) e.felder.insert(e.felder.begin(), std::string());
         e.form = formart;
         e.art = Zeilenart::AndereForm;
         return;
@@ -337,9 +383,19 @@ bool IstKopfzeile(const std::vector<std::string>& felder) {
         }
         return k;
     }();
-    const std::vector<std::string> gross = Vergleichsfelder(felder);
-    if (!gross.empty() && gross.front() == "FILEFORMAT") return true;
-    return std::find(koepfe.begin(), koepfe.end(), gross) != koepfe.end();
+    std::size_t n = felder.size();
+    while (n > 0 && felder[n - 1].empty()) --n;
+    // Fields as their capitals compare: in any case (the length first, which tells most apart).
+    const auto gleich = [](const std::string& feld, const std::string& gross) {
+        return feld.size() == gross.size() && Grossbuchstaben(feld) == gross;
+    };
+    if (n > 0 && gleich(felder[0], "FILEFORMAT")) return true;
+    return std::any_of(koepfe.begin(), koepfe.end(), [&](const std::vector<std::string>& kopf) {
+        if (kopf.size() != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!gleich(felder[i], kopf[i])) return false;
+        return true;
+    });
 }
 
 bool Formatkopf(std::string_view text) {

@@ -54,7 +54,9 @@ void Batchwarnung(const std::string& text);
 // taken as it stands. Blanks around a field are no part of it, quoted or not. A separator that ends
 // the line opens no further field. False when a quoted field does not close in the line: its field
 // then runs to the end of the line.
-bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner = ';');
+// The strings of the list are used again (AufAnzahl, with the store given).
+bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner = ';',
+                    std::vector<std::string>* vorrat = nullptr);
 
 // The text without the blanks at its ends: every byte up to the blank (tabs and the other control
 // characters), the no-break space, and in UTF-8 text every Unicode blank (U+0085, U+00A0, U+1680,
@@ -76,14 +78,14 @@ std::string_view OhneBlanks(std::string_view text, bool utf8, bool nurFremde = f
 // several non-empty fields within the sections: its first field is a mistyped number, and its
 // section rejects it.
 enum class Zeilenart {
-    Leer,          // blank: passed over
-    Abschnitt,     // a section line
-    Konfliktmarke, // rejected
-    Kommentar,     // passed over with a log line
-    Kopfzeile,     // a column header line or the format line: passed over
-    Daten,         // data in its own shape: its section reads it
-    AndereForm,    // data only in another shape: rejected
-    KeineDaten,    // several values, none a number where one belongs: its section rejects it
+    Leer,           // blank: passed over
+    Abschnitt,      // a section line
+    Konfliktmarke,  // rejected
+    Kommentar,      // passed over with a log line
+    Kopfzeile,      // a column header line or the format line: passed over
+    Daten,          // data in its own shape: its section reads it
+    AndereForm,     // data only in another shape: rejected
+    KeineDaten,     // several values, none a number where one belongs: its section rejects it
 };
 // Of a line in another shape, how its values stand, for the message: split at "," or tabs; quoted
 // whole (the line's first field, in quotes, holds ";"); a later field quoted whole; one value in a
@@ -99,10 +101,17 @@ struct Einordnung {
     // The fields of the line split at ";" (FelderZerlegen); of a line in another shape, the values of
     // that shape, an item line's with an empty first value.
     std::vector<std::string> felder;
+    // Room for the other shapes, and the store of the fields' strings (AufAnzahl), kept from one line
+    // to the next.
+    std::vector<std::string> formen, teile, vorrat;
 };
 // Sorts a line (without its line end) of a file read as Windows-1252 or as UTF-8; imAbschnitt: a
 // section line came before it.
 void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordnung& e);
+
+// Brings the list to n strings, the new ones empty. With a store, the strings it drops go there with
+// their room and the new ones come from there, so that splitting line after line allocates little.
+void AufAnzahl(std::vector<std::string>& felder, std::size_t n, std::vector<std::string>* vorrat = nullptr);
 
 // A text as a field that FelderZerlegen gives back as it is: a text that holds ";" or a double quote
 // in double quotes, each double quote doubled; any other text as it stands.

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,10 +27,12 @@
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
 #include "Kommandozeile.h"
+#include "clock.h"
 #include "codepages.h"
 #include "file_names.h"
 #include "safe_file.h"
 #include "log_hook.h"
+#include "objTxtSprache.h"
 #include "parameter_lookup.h"
 #include "swtools10.h"
 #include "text_file.h"
@@ -89,20 +93,40 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
     return false;
 }
 
-// A message pattern of the reader, translated when a message first needs it: a read needs few of
-// the reader's many patterns, and each translation looks its text up in the dictionary.
+// The translation of a message pattern (Tx), kept from one read to the next (per thread): Tx looks
+// each text up in the whole dictionary, which cost a small file's read more than its lines. A kept
+// translation stands while the dictionary line it came from is still there, unchanged at its place
+// (a language loaded, a translation set or removed, lines added or taken out before it make it
+// look the text up again); one that needs no dictionary (a text without letters) stands always.
+const std::string& Uebersetze(const char* deutsch) {
+    struct Uebersetzung {
+        std::string text;
+        std::string zeile;                          // the dictionary line it came from
+        std::size_t nr = std::string::npos;         // that line's place; npos: none
+        bool fest = false;                          // needs no dictionary
+    };
+    thread_local std::unordered_map<const char*, Uebersetzung> gedaechtnis;
+    const TMyStringList& woerterbuch = GemeinsamesWoerterbuch();
+    Uebersetzung& u = gedaechtnis[deutsch];
+    if (u.fest || (u.nr < woerterbuch.Zeilen.size() && woerterbuch.Zeilen[u.nr] == u.zeile)) return u.text;
+    u.text = Tx(deutsch);
+    const std::string schluessel = Woerterbuchschluessel(deutsch);
+    u.fest = schluessel.empty();
+    const int nr = u.fest ? -1 : woerterbuch.SchluesselSuchen(schluessel);
+    u.nr = nr < 0 ? std::string::npos : static_cast<std::size_t>(nr);
+    u.zeile = nr < 0 ? std::string() : woerterbuch.Zeilen[u.nr];
+    return u.text;
+}
+
+// A message pattern of the reader, translated when a message needs it (Uebersetze).
 class Tr {
 public:
     explicit Tr(const char* deutsch) : deutsch_(deutsch) {}
-    const std::string& operator()() const {
-        if (!text_) text_ = Tx(deutsch_);
-        return *text_;
-    }
+    const std::string& operator()() const { return Uebersetze(deutsch_); }
     bool empty() const { return *deutsch_ == '\0'; }
 
 private:
     const char* deutsch_;
-    mutable std::optional<std::string> text_;
 };
 
 // The number an item list holds.
@@ -136,13 +160,36 @@ struct Leereintraege {
     TAusnahmetag ausnahmetag;
 };
 
+// What the reader keeps from one read to the next, so that a read allocates no record of its own:
+// the working record it fills (the caller's record takes it over only when the read succeeds), a
+// record as the clear routine leaves it (to copy from), and the file's bytes. Nothing else stays
+// from one read to the next: a read frees what it takes (a fuzzing run takes more taken than freed
+// for a leak and looks for it).
+struct Lesestand {
+    TKonfiguration arbeit;
+    TKonfiguration leer;
+    std::string inhalt;
+    Lesestand() {
+        std::memset(&leer, 0, sizeof leer);
+        KonfigurationLeeren(leer, true);
+    }
+};
+
+Lesestand& Stand() {
+    thread_local const std::unique_ptr<Lesestand> stand = std::make_unique<Lesestand>();
+    return *stand;
+}
+
 class CsvLeser {
 public:
     // Reads the text into k, a record as the clear routine leaves it. The messages go to the log;
     // with probe, the rejected lines go there instead and nothing is logged.
     CsvLeser(const std::string& inhalt, TKonfiguration& k, Ablehnungen* probe = nullptr)
         : inhalt_(inhalt), k_(k), probe_(probe), utf8_(AlsUtf8Lesen(inhalt)),
-          pos_(platform::ByteOrderMarkLength(inhalt)) {}
+          pos_(platform::ByteOrderMarkLength(inhalt)) {
+        // Room for the fields of the lines the writer writes, taken once for the whole read.
+        for (std::vector<std::string>* v : {&zeile_.felder, &zeile_.werte, &einordnung_.felder}) v->reserve(12);
+    }
 
     void Lesen();
     // The lines rejected with a message: the one count of the closing line, the window and the result.
@@ -215,9 +262,11 @@ private:
     // A line with values beyond the section's spalten columns: rejected with its message (true).
     bool Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* abschnitt, long long nr);
     // A rejected line: logged with its number and counted once, however many messages it gets.
-    void Melden(const std::string& text);
-    // A warning: logged with the line number only.
-    void Warnen(const std::string& text);
+    void Melden(std::string text);
+    // A warning, the pattern filled with the values: logged with the line number only; a probe
+    // neither logs nor fills it.
+    template <typename... Werte>
+    void Warnen(const std::string& muster, const Werte&... werte);
     // An entry given again: its later line replaces it, with a warning; counted (Mehrfach).
     // An item that the entry nr holds already (in the list of its count, an item's number by
     // schluessel): kept, with the warning (the entry's number, the item's); counted
@@ -284,8 +333,11 @@ private:
     int letzteAbgelehnte_ = 0;
     // A section line has come: from there on every line holds data of its section or is rejected.
     bool abschnittBegonnen_ = false;
-    std::optional<CsvZeile> zurueck_;
-    // The last line sorted (kept for its fields' room).
+    // The line read last, which every section reads in turn; zurueck_: a section ended at it (a
+    // section line), so that the next section begins with it.
+    CsvZeile zeile_;
+    bool zurueck_ = false;
+    // The last line sorted (kept for the room of its fields).
     Einordnung einordnung_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
@@ -403,19 +455,31 @@ private:
     };
 };
 
-void CsvLeser::Melden(const std::string& text) {
+// The message with the line number in front: four digits at least, as "%.4d: " writes it.
+std::string MitZeilennummer(int nr, std::string text) {
+    char ziffern[16];
+    const std::size_t n = static_cast<std::size_t>(std::to_chars(ziffern, ziffern + sizeof ziffern, nr).ptr - ziffern);
+    text.insert(0, std::max<std::size_t>(n, 4) + 2, '0');
+    std::memcpy(text.data() + std::max<std::size_t>(n, 4) - n, ziffern, n);
+    text[std::max<std::size_t>(n, 4)] = ':';
+    text[std::max<std::size_t>(n, 4) + 1] = ' ';
+    return text;
+}
+
+void CsvLeser::Melden(std::string text) {
     if (probe_ != nullptr)
-        probe_->emplace_back(zeilenNr_, text);
+        probe_->emplace_back(zeilenNr_, std::move(text));
     else
-        AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+        AddLogLine(MitZeilennummer(zeilenNr_, std::move(text)));
     if (zeilenNr_ != letzteAbgelehnte_) {
         letzteAbgelehnte_ = zeilenNr_;
         ++abgelehnt_;
     }
 }
 
-void CsvLeser::Warnen(const std::string& text) {
-    if (probe_ == nullptr) AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+template <typename... Werte>
+void CsvLeser::Warnen(const std::string& muster, const Werte&... werte) {
+    if (probe_ == nullptr) AddLogLine(MitZeilennummer(zeilenNr_, Format(muster, werte...)));
 }
 
 template <std::size_t N>
@@ -423,13 +487,13 @@ void CsvLeser::NameSetzen(TKurzText<N>& name, const std::string& feld, const cha
     const std::size_t nul = feld.find('\0');
     const bool ganz = name.set(std::string_view(feld).substr(0, nul));
     if (nul != std::string::npos) {
-        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
-                         "der Text davor: \"%s\"!"),
-                      abschnitt, nr, name.str()));
+        Warnen(Uebersetze("Warnung! Abschnitt %s Nr. %d: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
+                          "der Text davor: \"%s\"!"),
+               abschnitt, nr, name.str());
     } else if (!ganz) {
-        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" ist l\xE4nger als %d Zeichen und wird "
-                         "gek\xFCrzt gespeichert: \"%s\"!"),
-                      abschnitt, nr, feld, static_cast<int>(N), name.str()));
+        Warnen(Uebersetze("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" ist l\xE4nger als %d Zeichen und wird "
+                          "gek\xFCrzt gespeichert: \"%s\"!"),
+               abschnitt, nr, feld, static_cast<int>(N), name.str());
     }
     if (!ganz || nul != std::string::npos) ++gekuerzt_;
 }
@@ -437,8 +501,8 @@ void CsvLeser::NameSetzen(TKurzText<N>& name, const std::string& feld, const cha
 bool CsvLeser::Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* abschnitt, long long nr) {
     for (std::size_t i = spalten; i < z.werte.size(); ++i) {
         if (z.werte[i].empty()) continue;
-        Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDie Zeile hat Werte hinter der %d. Spalte!\n"
-                         "Zeile wird ignoriert!"),
+        Melden(Format(Uebersetze("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDie Zeile hat Werte hinter der %d. Spalte!\n"
+                                 "Zeile wird ignoriert!"),
                       abschnitt, nr, z.text, static_cast<int>(spalten)));
         return true;
     }
@@ -447,16 +511,17 @@ bool CsvLeser::Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* 
 
 void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
     ++mehrfach_;
-    Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
-                     "here Eintrag wird "
-                     "ersetzt!"),
-                  abschnitt, nr));
+    Warnen(Uebersetze("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
+                      "here Eintrag wird "
+                      "ersetzt!"),
+           abschnitt, nr);
 }
 
 void CsvLeser::OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z) {
-    Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDer Eintrag wird bereits verwendet und braucht einen "
-                     "Namen!\nZeile wird ignoriert!"),
-                  abschnitt, nr, z.text));
+    Melden(Format(
+        Uebersetze("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDer Eintrag wird bereits verwendet und braucht einen "
+                   "Namen!\nZeile wird ignoriert!"),
+        abschnitt, nr, z.text));
 }
 
 template <typename Tabelle>
@@ -480,7 +545,7 @@ void CsvLeser::Doppelt(const T (&liste)[N], const TWord& anzahl, Schluessel schl
     const std::size_t n = std::min<std::size_t>(anzahl.get(), N);
     if (std::none_of(liste, liste + n, [&](const T& e) { return schluessel(e) == position; })) return;
     ++mehrfachePositionen_;
-    Warnen(Format(warnung(), nr, position));
+    Warnen(warnung(), nr, position);
 }
 
 template <typename T, std::size_t N, typename W>
@@ -538,9 +603,9 @@ bool CsvLeser::Naechste(CsvZeile& z) {
             case Zeilenart::Leer:
             case Zeilenart::Kopfzeile: continue;
             case Zeilenart::Kommentar:
-                Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
-                                 "bergangen."),
-                              Zeigbar(z.text)));
+                Warnen(Uebersetze("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
+                                  "bergangen."),
+                       Zeigbar(z.text));
                 continue;
             case Zeilenart::Abschnitt:
                 if (utf8_) z.text = platform::Utf8ToWindows1252(z.text);
@@ -550,24 +615,26 @@ bool CsvLeser::Naechste(CsvZeile& z) {
             // The markers a version-control tool leaves in a file it could not merge: the lines around
             // them hold both versions. The marker belongs to no entry, so the entry above keeps its items.
             case Zeilenart::Konfliktmarke:
-                z.felder.clear();
+                AufAnzahl(z.felder, 0, &einordnung_.vorrat);
                 z.werte.clear();
-                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die "
-                                          "Datei enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden "
-                                          "Fassungen!\nZeile wird ignoriert!"),
-                                       Zeigbar(z.text)));
+                return Vorab(
+                    z, Format(Uebersetze("Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die "
+                                         "Datei enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden "
+                                         "Fassungen!\nZeile wird ignoriert!"),
+                              Zeigbar(z.text)));
             case Zeilenart::AndereForm: return Vorab(z, AndereFormMeldung(z, einordnung_.form));
             case Zeilenart::Daten:
             case Zeilenart::KeineDaten: break;
         }
 
         if (z.text.size() > MaxZeilenlaenge)
-            return Vorab(z, Format(Tx("Fehler: Die Zeile ist l\xE4"
-                                      "nger als %d Zeichen!\nZeile wird ignoriert!"),
+            return Vorab(z, Format(Uebersetze("Fehler: Die Zeile ist l\xE4"
+                                              "nger als %d Zeichen!\nZeile wird ignoriert!"),
                                    static_cast<int>(MaxZeilenlaenge)));
         if (!einordnung_.geschlossen)
-            return Vorab(z, Format(Tx("Fehler: In der Zeile \"%s\" schlie\xDF" "t ein Anf\xFChrungszeichen nicht!\n"
-                                      "Zeile wird ignoriert!"),
+            return Vorab(z, Format(Uebersetze("Fehler: In der Zeile \"%s\" schlie\xDF"
+                                              "t ein Anf\xFChrungszeichen nicht!\n"
+                                              "Zeile wird ignoriert!"),
                                    Zeigbar(z.text)));
         if (utf8_) AusUtf8Lesen(z);
         return true;
@@ -581,8 +648,8 @@ bool CsvLeser::AusUtf8Lesen(CsvZeile& z) {
     bool mehrbyte = false;
     // A line pasted from a Windows-1252 file: its bytes are shown as they stand.
     if (!GueltigesUtf8(z.text, mehrbyte)) {
-        Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist kein UTF-8-Text wie der Rest der Datei!\n"
-                           "Zeile wird ignoriert!"),
+        Vorab(z, Format(Uebersetze("Fehler: Die Zeile \"%s\" ist kein UTF-8-Text wie der Rest der Datei!\n"
+                                   "Zeile wird ignoriert!"),
                         z.text));
         return false;
     }
@@ -595,9 +662,10 @@ bool CsvLeser::AusUtf8Lesen(CsvZeile& z) {
         for (std::string& feld : z.felder) {
             std::optional<std::string> text = AusUtf8(std::string(OhneBlanks(feld, true, true)));
             if (!text) {
-                Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der "
-                                   "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
-                                platform::Utf8ToWindows1252(z.text)));
+                Vorab(z,
+                      Format(Uebersetze("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der "
+                                        "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
+                             platform::Utf8ToWindows1252(z.text)));
                 return false;
             }
             feld = std::move(*text);
@@ -611,22 +679,25 @@ bool CsvLeser::AusUtf8Lesen(CsvZeile& z) {
 std::string CsvLeser::AndereFormMeldung(const CsvZeile& z, Formart form) const {
     switch (form) {
         case Formart::GanzZitiert:
-            return Format(Tx("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
-                             "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
+            return Format(Uebersetze("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
+                                     "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
                           Zeigbar(z.text));
         case Formart::FeldZitiert:
-            return Format(Tx("Fehler: Die Zeile \"%s\" hat ein Feld in Anf\xFChrungszeichen, dessen Werte ein einziges "
-                             "Feld statt durch \";\" getrennt sind!\nZeile wird ignoriert!"),
-                          Zeigbar(z.text));
+            return Format(
+                Uebersetze("Fehler: Die Zeile \"%s\" hat ein Feld in Anf\xFChrungszeichen, dessen Werte ein einziges "
+                           "Feld statt durch \";\" getrennt sind!\nZeile wird ignoriert!"),
+                Zeigbar(z.text));
         case Formart::Spalte:
-            return Format(Tx("Fehler: Die Zeile \"%s\" hat ihren einzigen Wert nicht in der ersten oder zweiten "
-                             "Spalte!\nZeile wird ignoriert!"),
-                          Zeigbar(z.text));
+            return Format(
+                Uebersetze("Fehler: Die Zeile \"%s\" hat ihren einzigen Wert nicht in der ersten oder zweiten "
+                           "Spalte!\nZeile wird ignoriert!"),
+                Zeigbar(z.text));
         case Formart::Getrennt: break;
     }
-    return Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\nZeile wird "
-                     "ignoriert!"),
-                  Zeigbar(z.text));
+    return Format(
+        Uebersetze("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\nZeile wird "
+                   "ignoriert!"),
+        Zeigbar(z.text));
 }
 
 bool CsvLeser::Vorab(CsvZeile& z, const std::string& meldung) {
@@ -636,18 +707,18 @@ bool CsvLeser::Vorab(CsvZeile& z, const std::string& meldung) {
 }
 
 void CsvLeser::Lesen() {
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     for (;;) {
         if (zurueck_) {
-            z = std::move(*zurueck_);
-            zurueck_.reset();
+            zurueck_ = false;
         } else if (!Naechste(z)) {
             return;
         }
         if (z.abgelehnt) continue;
         if (!z.abschnitt) {
-            Melden(Format(Tx("Fehler: Die Zeile \"%s\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!"),
-                          z.text));
+            Melden(Format(
+                Uebersetze("Fehler: Die Zeile \"%s\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!"),
+                z.text));
             continue;
         }
         const std::string gross = Grossbuchstaben(z.feld(0));
@@ -679,7 +750,7 @@ std::vector<std::string> CsvLeser::FehlendeTeile() const {
     std::vector<std::string> teile;
     for (std::size_t i = 0; i < std::size(kAbschnitte); ++i)
         if (!abschnittGelesen_[i]) teile.emplace_back(kAbschnitte[i]);
-    if (!inhalt_.empty() && inhalt_.back() != '\n') teile.push_back(Tx("das Zeilenende der letzten Zeile"));
+    if (!inhalt_.empty() && inhalt_.back() != '\n') teile.push_back(Uebersetze("das Zeilenende der letzten Zeile"));
     return teile;
 }
 
@@ -735,63 +806,64 @@ void CsvLeser::Kanaele() {
     const auto fehler = [&](long long nr, const CsvZeile& z, const std::string& meldung) {
         Melden(Format(meldung, nr, z.text));
     };
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abschnitt) {
-            zurueck_ = std::move(z);
+            zurueck_ = true;
             return;
         }
         if (z.abgelehnt) continue;
         long long nr, bus, art, kanal, offs, csvId, id, version;
         if (!ZahlImBereich(z.feld(0), 1, MaxKanaele, nr)) {
-            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC"
-                             "ltige Kanal-Nr.!\n"
-                             "Zeile wird ignoriert!"),
+            Melden(Format(Uebersetze("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC"
+                                     "ltige Kanal-Nr.!\n"
+                                     "Zeile wird ignoriert!"),
                           z.text));
             continue;
         }
         if (Ueberzaehlig(z, 9, "[KANALDEFINITION]", nr)) continue;
         if (!ZahlImBereich(z.feld(2), 1, 125, bus)) {
-            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nBusadresse nicht im Bereich von "
-                             "%d .. %d!\nZeile wird ignoriert!"),
-                          nr, z.text, 1, 125));
+            Melden(Format(
+                Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nBusadresse nicht im Bereich von "
+                           "%d .. %d!\nZeile wird ignoriert!"),
+                nr, z.text, 1, 125));
             continue;
         }
         if (!ZahlImBereich(z.feld(3), 0, 255, art) || (art > KanalartKRQLetzter && art < KanalartParameter253)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige KRQ-Nr.!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige KRQ-Nr.!\nZeile wird ignoriert!"));
             continue;
         }
         const bool parameter = IstParameterkanal(static_cast<uint8_t>(art));
         if (!ZahlImBereich(z.feld(4), parameter ? 0 : 1, parameter ? 65535 : 8, kanal)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(5), 0, 65535, offs)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltiger Offset!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltiger Offset!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(6), 0, 65535, csvId)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige CSV_ID!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige CSV_ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(7), 0, 65535, id)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige ID!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(8), 0, 65535, version)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige Version!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige Version!\nZeile wird ignoriert!"));
             continue;
         }
 
@@ -803,9 +875,10 @@ void CsvLeser::Kanaele() {
              (parameter && (eintrag.CSV_ID != csvId || eintrag.ID != id || eintrag.Version != version))) &&
             KanalVerwendet(static_cast<std::size_t>(nr))) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
-                      "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
-                      "wird ignoriert!"));
+                   Uebersetze(
+                       "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
+                       "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
+                       "wird ignoriert!"));
             continue;
         }
         if (kanalGelesen_[nr]) Ersetzt("[KANALDEFINITION]", nr);
@@ -829,13 +902,13 @@ void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<
     const auto ohnePositionen = [&](const Tr& warnung, bool (*warnen)(const Eintrag&)) {
         if (aktuell == 0 || warnung.empty()) return;
         const Eintrag& e = tabelle.nr(aktuell);
-        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung(), aktuell, e.Name.str()));
+        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(warnung(), aktuell, e.Name.str());
     };
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abschnitt) {
             ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
-            zurueck_ = std::move(z);
+            zurueck_ = true;
             return;
         }
         if (z.abgelehnt) {
@@ -896,54 +969,57 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     };
     long long nr, laenge;
     if (!GanzeZahl(z.feld(1), nr))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" Ung\xFC"
-                                "ltige Kanal-Nr.\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" Ung\xFC"
+                                        "ltige Kanal-Nr.\nZeile wird ignoriert!"),
                              gruppe, z.text));
     if (nr < 1 || static_cast<std::size_t>(nr) > k_.Kanaele.anzahl())
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kanal-Nr. gr\xF6\xDF"
-                                "er als Anzahl definierter Kan\xE4"
-                                "le!\"\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kanal-Nr. gr\xF6\xDF"
+                                        "er als Anzahl definierter Kan\xE4"
+                                        "le!\"\nZeile wird ignoriert!"),
                              gruppe));
     const TKanal& kanal = k_.Kanaele.nr(nr);
     if (kanal.BusAdr == 0)
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Verweis auf nicht vorhandene "
-                                "Kanal-Nr. %d!\"\nZeile wird ignoriert!"),
-                             gruppe, nr));
+        return fehler(
+            Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Verweis auf nicht vorhandene "
+                              "Kanal-Nr. %d!\"\nZeile wird ignoriert!"),
+                   gruppe, nr));
     const ParameterDescription* parameter = nullptr;
     if (IstParameterkanal(kanal.KRQNr)) {
         parameter = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version);
         if (parameter == nullptr)
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Keine "
-                                    "Parameterinformation!\"\nZeile wird ignoriert!"),
+            return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Keine "
+                                            "Parameterinformation!\"\nZeile wird ignoriert!"),
                                  gruppe));
     }
     if (!GanzeZahl(z.feld(2), laenge))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-                             gruppe, z.text));
+        return fehler(
+            Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"), gruppe,
+                   z.text));
     // A parameter channel's entry keeps the length of its parameter as the controller keeps it (a
     // parameter of 7 bytes has 7); its value is the record's four bytes all the same.
     if (parameter != nullptr && (laenge < 0 || laenge > 255))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
-                                "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                        "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!"),
                              gruppe));
     if (parameter == nullptr && (laenge < 0 || laenge > 4))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
-                                "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                        "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
                              gruppe));
     uint8_t wert[4] = {0, 0, 0, 0};
     if (parameter != nullptr) {
         if (!parameter->RawFromText(z.feld(3), wert))
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" ist kein g\xFC"
-                                    "ltiger Wert!\"\nZeile wird ignoriert!"),
+            return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" ist kein g\xFC"
+                                            "ltiger Wert!\"\nZeile wird ignoriert!"),
                                  gruppe, z.feld(3)));
     } else {
         long long zustand;
         if (!GanzeZahl(z.feld(3), zustand))
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-                                 gruppe, z.text));
+            return fehler(
+                Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                       gruppe, z.text));
         if (zustand != 1 && zustand != 2 && zustand != 4)
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kein g\xFC"
-                                    "ltiger Zustand\"\nZeile wird ignoriert!"),
+            return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kein g\xFC"
+                                            "ltiger Zustand\"\nZeile wird ignoriert!"),
                                  gruppe));
         wert[0] = static_cast<uint8_t>(zustand);
     }
@@ -953,8 +1029,9 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     eintrag.Laenge = static_cast<uint8_t>(laenge);
     std::memcpy(eintrag.Wert, wert, sizeof wert);
     TGruppe& g = k_.Gruppen.nr(gruppe);
-    Doppelt(g.Eintraege, g.Anzahl, [](const TGruppenEintrag& e) { return e.Kanal; }, static_cast<unsigned long>(nr),
-            kanalDoppelt_, gruppe);
+    Doppelt(
+        g.Eintraege, g.Anzahl, [](const TGruppenEintrag& e) { return e.Kanal; }, static_cast<unsigned long>(nr),
+        kanalDoppelt_, gruppe);
     Anhaengen(g.Eintraege, g.Anzahl, eintrag, gruppen_.voll, gruppe);
     return true;
 }
@@ -962,17 +1039,17 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
 bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgang& sv) {
     double zeit = 0;
     if (!ZeitLesen(z.feld(2), zeit)) {
-        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
-                         "tige "
-                         "Uhrzeit!\nZeile wird ignoriert!"),
+        Melden(Format(Uebersetze("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
+                                 "tige "
+                                 "Uhrzeit!\nZeile wird ignoriert!"),
                       nr, z.feld(2)));
         return false;
     }
     long long profil;
     if (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten)) {
-        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
-                         "ltiger Eintrag in "
-                         "Spalte Profil!\nZeile wird ignoriert!"),
+        Melden(Format(Uebersetze("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
+                                 "ltiger Eintrag in "
+                                 "Spalte Profil!\nZeile wird ignoriert!"),
                       nr));
         return false;
     }
@@ -1011,24 +1088,25 @@ bool CsvLeser::SchaltvorgangDesTagesprogramms(std::size_t nr, const CsvZeile& z)
 }
 
 void CsvLeser::Wochenprogramme() {
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abschnitt) {
-            zurueck_ = std::move(z);
+            zurueck_ = true;
             return;
         }
         if (z.abgelehnt) continue;
         long long tag;
         if (!GanzeZahl(z.feld(0), tag)) {
             Melden(
-                Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
-                   "ltige Tag-Nr.!\nZeile wird ignoriert!"));
+                Uebersetze("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
+                           "ltige Tag-Nr.!\nZeile wird ignoriert!"));
             continue;
         }
         if (tag < 1 || tag > 7) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"%d\" liegt nicht im Bereich von "
-                             "1 .. 7!\nZeile wird ignoriert!"),
-                          tag));
+            Melden(
+                Format(Uebersetze("Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"%d\" liegt nicht im Bereich von "
+                                  "1 .. 7!\nZeile wird ignoriert!"),
+                       tag));
             continue;
         }
         if (Ueberzaehlig(z, 2, "[WOCHENPROGRAMME]", tag)) continue;
@@ -1050,9 +1128,10 @@ bool CsvLeser::Datum(const std::string& feld, double& wert, long long nr, const 
     // A year of two digits before 2000 is a spreadsheet's short form of a year of this century far
     // more often than a year of the last one: the file must say which.
     if (ergaenzt != 0 && ergaenzt < 2000) {
-        Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" hat ein zweistelliges Jahr, das als %d "
-                         "gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\nZeile wird ignoriert!"),
-                      nr, feld, ergaenzt));
+        Melden(Format(
+            Uebersetze("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" hat ein zweistelliges Jahr, das als %d "
+                       "gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\nZeile wird ignoriert!"),
+            nr, feld, ergaenzt));
         return false;
     }
     return true;
@@ -1060,14 +1139,14 @@ bool CsvLeser::Datum(const std::string& feld, double& wert, long long nr, const 
 
 // The exception days run to the end of the file: a section line here is an invalid line.
 void CsvLeser::Ausnahmetage() {
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abgelehnt) continue;
         long long nr;
         if (z.abschnitt || !ZahlImBereich(z.feld(0), 1, MaxAusnahmetage, nr)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
-                             "ltige Ausnahmetag-Nr.!\n"
-                             "Zeile wird ignoriert!"),
+            Melden(Format(Uebersetze("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
+                                     "ltige Ausnahmetag-Nr.!\n"
+                                     "Zeile wird ignoriert!"),
                           z.text));
             continue;
         }
@@ -1126,24 +1205,17 @@ Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
     }
 }
 
-// What the reader keeps from one read to the next, so that a read allocates no record of its own:
-// the working record it fills (the caller's record takes it over only when the read succeeds) and
-// the file's bytes.
-struct Lesestand {
-    TKonfiguration arbeit;
-    std::string inhalt;
-};
-
-Lesestand& Stand() {
-    thread_local const std::unique_ptr<Lesestand> stand = std::make_unique<Lesestand>();
-    return *stand;
-}
-
-// The working record as the reader begins with it: zero bytes, then the clear routine.
+// The working record as the reader begins with it: zero bytes, then the clear routine. The cleared
+// record is copied, and its dates of the moment of clearing (of the week programs and of the
+// exception days) set to this moment: the clear routine visits every entry of every table, which
+// costs a small file's read far more than its lines.
 TKonfiguration& LeererArbeitsstand() {
-    TKonfiguration& arbeit = Stand().arbeit;
-    std::memset(&arbeit, 0, sizeof arbeit);
-    KonfigurationLeeren(arbeit, true);
+    Lesestand& stand = Stand();
+    TKonfiguration& arbeit = stand.arbeit;
+    std::memcpy(&arbeit, &stand.leer, sizeof arbeit);
+    const double jetzt = platform::LocalNowDateTime();
+    for (TWochenprogramm& w : arbeit.Wochenprogramme.Eintraege) w.GueltigAb = jetzt;
+    for (TAusnahmetag& a : arbeit.Ausnahmetage.Eintraege) a.ErsterTag = a.LetzterTag = jetzt;
     return arbeit;
 }
 
@@ -1174,11 +1246,12 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     std::string& inhalt = Stand().inhalt;
     const Lesefehler gelesen = csv ? DateiLesen(name, inhalt) : Lesefehler::Oeffnen;
     if (gelesen == Lesefehler::Lesen) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
+        AddLogLine(Format(Uebersetze("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
         return false;
     }
     if (gelesen == Lesefehler::Oeffnen || !Formatkopf(inhalt)) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
+        AddLogLine(
+            Format(Uebersetze("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
         return false;
     }
 
@@ -1186,7 +1259,7 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     const Leereintraege leer{arbeit.Kanaele.nr(1), arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1),
                              arbeit.Tagesprogramme.nr(1), arbeit.Ausnahmetage.nr(1)};
     CsvLeser leser(inhalt, arbeit);
-    if (leser.Utf8()) AddLogLine(Format(Tx("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
+    if (leser.Utf8()) AddLogLine(Format(Uebersetze("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
     try {
         leser.Lesen();
     } catch (const ImportAbbruch&) {
@@ -1222,29 +1295,31 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // Entries given twice (both versions of a merge, two people adding to the file): the later line
     // stands, and what a batch write sends is not all the file holds.
     if (leser.Mehrfach() > 0)
-        warnung(Format(Tx("Warnung! In der Datei \"%s\" stehen %d Eintr\xE4ge mehrfach, die fr\xFCheren wurden "
-                          "ersetzt!"),
+        warnung(Format(Uebersetze("Warnung! In der Datei \"%s\" stehen %d Eintr\xE4ge mehrfach, die fr\xFCheren wurden "
+                                  "ersetzt!"),
                        name, leser.Mehrfach()));
     // An item twice in its entry is sent twice, as the file gives it; a slip more often than meant.
     if (leser.MehrfachePositionen() > 0)
-        warnung(Format(Tx("Warnung! In der Datei \"%s\" stehen %d Kan\xE4le, Gruppen oder Schaltvorg\xE4nge "
-                          "mehrfach in ihrer Gruppe, ihrem Schaltvorgang oder Tagesprogramm!"),
+        warnung(Format(Uebersetze("Warnung! In der Datei \"%s\" stehen %d Kan\xE4le, Gruppen oder Schaltvorg\xE4nge "
+                                  "mehrfach in ihrer Gruppe, ihrem Schaltvorgang oder Tagesprogramm!"),
                        name, leser.MehrfachePositionen()));
     // The writer writes every weekday: one that a week table lacks (its line mistyped into a comment,
     // left out) keeps no day program.
-    static const char* const wochentage[7] = {"Sonntag", "Montag",  "Dienstag", "Mittwoch",
+    static const char* const wochentage[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                               "Donnerstag", "Freitag", "Samstag"};
     for (const int tag : tage)
-        warnung(Format(Tx("Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. %d (%s): Der Tag bleibt ohne "
-                          "Tagesprogramm!"),
-                       tag, Tx(wochentage[tag - 1])));
+        warnung(
+            Format(Uebersetze("Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. %d (%s): Der Tag bleibt ohne "
+                              "Tagesprogramm!"),
+                   tag, Uebersetze(wochentage[tag - 1])));
     // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
     if (!fehlend.empty())
-        AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
+        AddLogLine(
+            Format(Uebersetze("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
     // Names stored cut: the configuration holds other names than the file.
     if (leser.Gekuerzt() > 0) {
-        const std::string text =
-            Format(Tx("Warnung! Beim Lesen der Datei \"%s\" wurden %d Namen gek\xFCrzt!"), name, leser.Gekuerzt());
+        const std::string text = Format(Uebersetze("Warnung! Beim Lesen der Datei \"%s\" wurden %d Namen gek\xFCrzt!"),
+                                        name, leser.Gekuerzt());
         AddLogLine(text);
         // What a batch write sends is the configuration with the cut names.
         if (KommandozeileSchreiben) Batchwarnung(text);
@@ -1252,9 +1327,9 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // Every rejected line counts, whichever section rejected it and why: the number the window and
     // the result file give too.
     if (abgelehnt > 0)
-        AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), abgelehnt));
+        AddLogLine(Format(Uebersetze("Beim CSV-Import sind %d Fehler aufgetreten"), abgelehnt));
     else if (fehlend.empty() && leser.Gekuerzt() == 0 && leser.Mehrfach() == 0 && leser.MehrfachePositionen() == 0 &&
              tage.empty())
-        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
+        AddLogLine(Uebersetze("CSV-Import erfolgreich abgeschlossen!"));
     return true;
 }
