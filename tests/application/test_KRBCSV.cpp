@@ -2725,13 +2725,21 @@ TEST_F(Csv, TheReaderSortsRandomLinesAsTheModelOfTheRuleDoes) {
         auto k = csv_test::ClearedRecord();
         int fehler = 0;
         ASSERT_TRUE(Read(text, *k, fehler, "zufall.csv"));
-        const bool alsUtf8 = regel::Utf8Datei(zufallszeilen, marke, !vorAbschnitten);
-        if (!marke) ++(alsUtf8 ? utf8Dateien : windowsDateien);
+        // Byte-order marks at the beginning of the file are none of its first line's, also when that
+        // line brought them: the file is then one with a mark.
+        std::vector<std::string> modellzeilen = zufallszeilen;
+        bool markiert = marke;
+        for (std::string& erste = modellzeilen.front(); vorAbschnitten && erste.rfind("\xEF\xBB\xBF", 0) == 0;) {
+            erste.erase(0, 3);
+            markiert = true;
+        }
+        const bool alsUtf8 = regel::Utf8Datei(modellzeilen, markiert, !vorAbschnitten);
+        if (!markiert) ++(alsUtf8 ? utf8Dateien : windowsDateien);
         EXPECT_EQ(csv_test::Log::Contains("\" wird als UTF-8-Text gelesen."), alsUtf8);
         const std::map<int, regel::Art> gesagt = Gesagt(csv_test::Log::Lines());
         bool imAbschnitt = !vorAbschnitten;
         for (int i = 0; i < anzahl; ++i) {
-            const regel::Art modell = regel::Einordnen(zufallszeilen[i], alsUtf8, imAbschnitt);
+            const regel::Art modell = regel::Einordnen(modellzeilen[i], alsUtf8, imAbschnitt);
             if (modell == regel::Art::Abschnitt) imAbschnitt = true;
             const auto it = gesagt.find(erste + i);
             const regel::Art leser = it == gesagt.end() ? regel::Art::Still : it->second;

@@ -513,11 +513,13 @@ TEST(CsvBatch, NotesInUtf8OrInQuotedCellsLeaveTheFileWhole) {
 
 // A file the program wrote, with entries of an empty name, after `unexpand -a` made its runs of
 // blanks tabs: a batch write puts it into the controller, and a batch read stores the file as the
-// program wrote it.
+// program wrote it. The day program without a name is a line of one value and tabs.
 TEST(CsvBatch, AFileWhoseBlanksUnexpandMadeTabsGoesIntoTheControllerWhole) {
     auto k = DemoAnDenSlaves();
     k->Kanaele.nr(2).Name.set("");
     k->Ausnahmetage.nr(1).Text.set("");
+    // No weekday and no exception day refers to day program 10.
+    k->Tagesprogramme.nr(10).Name.set("");
     Anlage anlage({3, 4, 5, 6});
     ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
     const std::string geschrieben = anlage.ordner.file("Programm.CSV");
@@ -525,6 +527,7 @@ TEST(CsvBatch, AFileWhoseBlanksUnexpandMadeTabsGoesIntoTheControllerWhole) {
     const krbsw_test::ChildRun unexpand = krbsw_test::RunToEnd("unexpand", {"-a", geschrieben});
     ASSERT_EQ(unexpand.status, 0) << unexpand.err;
     ASSERT_NE(unexpand.out.find("\r\n 2\t  ;\t\t\t     ; "), std::string::npos) << unexpand.out;
+    ASSERT_NE(unexpand.out.find("\r\n 10\t", unexpand.out.find("[TAGESPROGRAMME]")), std::string::npos) << unexpand.out;
     const std::string datei = anlage.programm + "/Tabs.CSV";
     krbsw_test::writeFile(datei, unexpand.out);
     anlage.SchreibenGelingt(datei);
