@@ -388,21 +388,33 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
 }
 
 // An entry given twice (two people adding to the file, both versions of a merge), in the exception
-// days and in the week program: the later line stands, and the write ends with the warning that says
-// so (code 1), not with a plain "OK: " line.
-TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
+// days and in the week program, an item given twice in its entry, and a weekday typed "6 1" (a comment)
+// in place of "6 ; 1": the write ends with the warning that says so, naming the weekday or the items
+// (code 1), not with a plain "OK: " line. An entry given twice: the later line stands.
+TEST(CsvBatch, AnEntryOrAnItemGivenTwiceOrAMissingWeekdayEndsTheWriteWithAWarning) {
     struct Fall {
         const char* name;
         std::vector<std::string> zeilen;
         std::string meldung;  // in the log
+        std::string warnung;  // the result; "<datei>" stands for the file
     };
+    const std::string zweimal = "Warnung! In der Datei \"<datei>\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
     const Fall faelle[] = {
         {"an exception day", Ersetzt(kPlan, 29, 28, {" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;"}),
          "0029: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
-         "ersetzt!"},
+         "ersetzt!",
+         zweimal},
         {"a weekday", Ersetzt(kPlan, 21, 20, {" 2 ; 0 ;"}),
          "0021: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
-         "ersetzt!"},
+         "ersetzt!",
+         zweimal},
+        {"a weekday typed with a blank", Ersetzt(kPlan, 25, 25, {" 6 1"}),
+         "0025: Hinweis: Die Zeile \" 6 1\" wird als Kommentar \xFC" "bergangen.",
+         "Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. 6 (Freitag): Der Tag bleibt ohne Tagesprogramm!"},
+        {"a group twice in a switching operation", Ersetzt(kPlan, 16, 15, {" ; 1 ;"}),
+         "0016: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1: Die Gruppe Nr. 1 steht mehrfach im Schaltvorgang!",
+         "Warnung! In der Datei \"<datei>\" stehen 1 Kan\xE4le, Gruppen oder Schaltvorg\xE4nge mehrfach in ihrer Gruppe, "
+         "ihrem Schaltvorgang oder Tagesprogramm!"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -411,11 +423,12 @@ TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
         const std::string datei = anlage.programm + "/Plan.csv";
         krbsw_test::writeFile(datei, Datei(f.zeilen));
         EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
-        const std::string warnung =
-            "Warnung! In der Datei \"" + datei + "\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
+        std::string warnung = f.warnung;
+        if (const std::size_t p = warnung.find("<datei>"); p != std::string::npos) warnung.replace(p, 7, datei);
         const std::string log = anlage.Log();
         EXPECT_NE(log.find(f.meldung), std::string::npos) << log;
         EXPECT_NE(log.find(warnung), std::string::npos) << log;
+        EXPECT_NE(log.find("OK: Daten\xFC" "bertragung"), std::string::npos) << log;
         EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
         const auto erg = anlage.Erg();
         ASSERT_GE(erg.size(), 7u);
@@ -535,43 +548,6 @@ TEST(CsvBatch, AFileWhoseBlanksUnexpandMadeTabsGoesIntoTheControllerWhole) {
     EXPECT_EQ(anlage.Gelesen(), Lesen(geschrieben));
 }
 
-// A weekday typed "6 1" (a comment) in place of "6 ; 1", and an item given twice in its entry: the
-// write ends with a warning naming the weekday or the items (code 1), not with a plain "OK: " line.
-TEST(CsvBatch, AMissingWeekdayOrAnItemGivenTwiceEndsTheWriteWithAWarning) {
-    struct Fall {
-        const char* name;
-        std::vector<std::string> zeilen;
-        std::string meldung;  // in the log
-        std::string warnung;  // the result; "<datei>" stands for the file
-    };
-    const Fall faelle[] = {
-        {"a weekday typed with a blank", Ersetzt(kPlan, 25, 25, {" 6 1"}),
-         "0025: Hinweis: Die Zeile \" 6 1\" wird als Kommentar \xFC" "bergangen.",
-         "Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. 6 (Freitag): Der Tag bleibt ohne Tagesprogramm!"},
-        {"a group twice in a switching operation", Ersetzt(kPlan, 16, 15, {" ; 1 ;"}),
-         "0016: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1: Die Gruppe Nr. 1 steht mehrfach im Schaltvorgang!",
-         "Warnung! In der Datei \"<datei>\" stehen 1 Kan\xE4le, Gruppen oder Schaltvorg\xE4nge mehrfach in ihrer Gruppe, "
-         "ihrem Schaltvorgang oder Tagesprogramm!"},
-    };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        Anlage anlage;
-        ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
-        const std::string datei = anlage.programm + "/Plan.csv";
-        krbsw_test::writeFile(datei, Datei(f.zeilen));
-        EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
-        std::string warnung = f.warnung;
-        if (const std::size_t p = warnung.find("<datei>"); p != std::string::npos) warnung.replace(p, 7, datei);
-        const std::string log = anlage.Log();
-        EXPECT_NE(log.find(f.meldung), std::string::npos) << log;
-        EXPECT_NE(log.find(warnung), std::string::npos) << log;
-        EXPECT_NE(log.find("OK: Daten\xFC" "bertragung"), std::string::npos) << log;
-        const auto erg = anlage.Erg();
-        ASSERT_GE(erg.size(), 7u);
-        EXPECT_EQ(erg[3], "1");
-        EXPECT_EQ(erg[6], warnung);
-    }
-}
 
 // The demonstration's configuration with names that hold ";" and double quotes, as the program writes
 // it, read and written again by Python's csv module with ";" as the delimiter (a strict reader, which
