@@ -1513,8 +1513,8 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
 }
 
 // A line of every table typed in another shape is named in the log window and counted in the box of a
-// load in part; the same lines with blanks of any kind around their values (in a UTF-8 file) load as
-// meant, without a box; a weekday mistyped into a comment and an item given twice load in part, the
+// load in part; the same lines with blanks of any kind around their values (in a UTF-8 file, and the
+// no-break space in a Windows-1252 file) load as meant, without a box; a weekday mistyped into a comment and an item given twice load in part, the
 // box naming them.
 TEST_F(Hauptfenster, LinesOfEveryTableLoadThroughTheWindowAsMeantOrNamed) {
     auto f = ProgrammStarten();
@@ -1522,7 +1522,7 @@ TEST_F(Hauptfenster, LinesOfEveryTableLoadThroughTheWindowAsMeantOrNamed) {
         return std::vector<std::string>{"Die Konfigurationsdatei \"" + datei + "\" wurde nicht vollst\xE4ndig geladen (" +
                                         luecken + ")!\r\nDie Meldungen stehen im Logfile."};
     };
-    csv_test::Abschnitte formen = csv_test::Basis(), blanks = csv_test::Basis();
+    csv_test::Abschnitte formen = csv_test::Basis(), blanks = csv_test::Basis(), nbsp = csv_test::Basis();
     std::vector<std::string> andere;
     std::size_t i = 0;
     for (const csv_test::Tabellenzeile& z : csv_test::Tabellenzeilen()) {
@@ -1532,6 +1532,7 @@ TEST_F(Hauptfenster, LinesOfEveryTableLoadThroughTheWindowAsMeantOrNamed) {
         }
         const std::vector<std::string>& b = csv_test::Utf8Blanks();
         blanks.*z.abschnitt += csv_test::MitBlanks(z, b[i % b.size()], b[(i + 1) % b.size()]) + "\r\n";
+        nbsp.*z.abschnitt += csv_test::MitBlanks(z, i % 2 == 0 ? "\xA0" : "", i % 2 == 0 ? "" : "\xA0") + "\r\n";
         ++i;
     }
     formen.wochenprogramme += " 6 ; 1 ;\r\n";
@@ -1543,21 +1544,24 @@ TEST_F(Hauptfenster, LinesOfEveryTableLoadThroughTheWindowAsMeantOrNamed) {
     EXPECT_EQ(fragen.fragen, gefragt(datei, Format("abgelehnte Zeilen: %d", static_cast<int>(andere.size()))));
     EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 3u);
 
-    LadenUeberDialog(*f, "Blanks.CSV", csv_test::Datei(blanks));
-    EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
-    ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 4u);
-    EXPECT_EQ(Konfiguration.Kanaele.nr(4).Name.str(), "Hof");
-    EXPECT_EQ(Konfiguration.Kanaele.nr(4).Kanal, 4);
-    ASSERT_EQ(Konfiguration.Gruppen.nr(2).Anzahl.get(), 2);
-    EXPECT_EQ(Konfiguration.Gruppen.nr(2).nr(2).Kanal, 3);
-    ASSERT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Anzahl.get(), 2);
-    EXPECT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Gruppen[1].get(), 2);
-    ASSERT_EQ(Konfiguration.Tagesprogramme.nr(1).Anzahl.get(), 2);
-    EXPECT_EQ(Konfiguration.Tagesprogramme.nr(1).Schaltvorgaenge[1].get(), 2);
-    EXPECT_EQ(Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[5].get(), 1);
-    ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 2u);
-    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).Text.str(), "Urlaub");
-    EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).Tagesprogramm.get(), 1);
+    for (const auto& [name, abschnitte] : {std::pair{"Blanks.CSV", &blanks}, std::pair{"Nbsp.CSV", &nbsp}}) {
+        SCOPED_TRACE(name);
+        LadenUeberDialog(*f, name, csv_test::Datei(*abschnitte));
+        EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+        ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 4u);
+        EXPECT_EQ(Konfiguration.Kanaele.nr(4).Name.str(), "Hof");
+        EXPECT_EQ(Konfiguration.Kanaele.nr(4).Kanal, 4);
+        ASSERT_EQ(Konfiguration.Gruppen.nr(2).Anzahl.get(), 2);
+        EXPECT_EQ(Konfiguration.Gruppen.nr(2).nr(2).Kanal, 3);
+        ASSERT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Anzahl.get(), 2);
+        EXPECT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Gruppen[1].get(), 2);
+        ASSERT_EQ(Konfiguration.Tagesprogramme.nr(1).Anzahl.get(), 2);
+        EXPECT_EQ(Konfiguration.Tagesprogramme.nr(1).Schaltvorgaenge[1].get(), 2);
+        EXPECT_EQ(Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[5].get(), 1);
+        ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 2u);
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).Text.str(), "Urlaub");
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).Tagesprogramm.get(), 1);
+    }
 
     csv_test::Abschnitte luecken = csv_test::Basis();
     luecken.wochenprogramme += " 6 1\r\n";
