@@ -4,9 +4,9 @@
 // hand. Lines end in CR LF when written; LF alone is read as well. Texts are Windows-1252 bytes:
 // the writer writes Windows-1252, as the readers of the original do. The reader also takes the files
 // of editors that write UTF-8: it passes over UTF-8 byte-order marks, and reads a file that begins
-// with one, or that holds a line of well-formed UTF-8 with characters of more than one byte, as
-// UTF-8 (a line that is no UTF-8, or holds a character that Windows-1252 cannot hold, is rejected).
-// A field in double quotes is a quoted field, as spreadsheets write them (KRBCSV_Felder.h).
+// with one, or whose lines that are no comments include one of well-formed UTF-8 with characters of
+// more than one byte, as UTF-8 (CsvKonfigurationLesen). A field in double quotes is a quoted field,
+// as spreadsheets write them (KRBCSV_Felder.h).
 //
 // Sections in the order the writer writes them: [KRB-KONFIGURATIONSDATEI] with the format line,
 // [KANALDEFINITION], [GRUPPENPARAMETER], [SCHALTVORGANGSPARAMETER], [TAGESPROGRAMME],
@@ -59,21 +59,41 @@ bool CsvKonfigurationSchreiben(const std::string& dateiname, TKonfiguration& kon
 bool IstCsvKonfigurationsdatei(std::string& dateiname);
 
 // Reads a CSV configuration file into the record. Every rejected line is reported in the log with
-// its line number ("Zeile wird ignoriert!"), whichever section rejects it; blank lines, the column
-// header lines and the format line are passed over, and so are comments (a line of one non-empty
-// field, a line beginning with "//", a line before the first section line whose first field is no
-// number) with a log line each. A line of one field is no comment when it is data in another shape:
-// quoted whole (the field holds ";"), its values separated by "," or tabs, or beginning with a digit;
-// such a line is rejected, and so is a line of version-control conflict markers ("<<<<<<<",
-// "|||||||", "=======", ">>>>>>>"), whose message says that the file holds an unresolved merge
-// conflict. A line with values beyond its section's columns is rejected, and so is an exception day
-// whose date has a year of two digits that would read as a year before 2000 (a spreadsheet's short
-// form of a year such as 2093). Every other line whose first field is no number is rejected. The
-// closing log line gives the number of rejected lines. An entry line (group, switching operation,
-// day program) that is rejected takes its item lines with it. True when the file was read to its end
-// (also with rejected lines); false, with a log line and the record unchanged, when the file is no
-// CSV configuration file, cannot be read, or a list would grow beyond its capacity. The number of
-// rejected lines goes to abgelehnteZeilen, when given.
+// its line number ("Zeile wird ignoriert!"), whichever section rejects it.
+//
+// Which lines are data (csvdatei::Einordnen, the one rule for every section): a line is data when,
+// in any of its shapes, the data-line test (first value a number, or first value empty and second a
+// number) holds with every blank trimmed, the no-break space and the other Unicode blanks of a UTF-8
+// file included. Its shapes are its own (split at ";", quoted fields as spreadsheets write them), the
+// line split at "," or at tabs, and for a line of one non-empty field that field split at ",", at
+// tabs or at ";" (a line or field quoted whole). Data in its own shape is read by its section; data
+// only in another shape is rejected with its line named ("; 3, 1, 1", "\"3;1;1\"", "2,5 mm"); a line
+// without ";" that both its own shape and another call data is in the shape of the most values, so
+// "\t2" is an item line written with tabs. Everything else is a comment, passed over with a log line
+// ("1. Obergeschoss", "2026 Umbau Halle 2"), except: blank lines (empty fields, blanks of every kind
+// aside), the column header lines and the format line, passed over without one; a line whose first
+// field, quotes off, begins with "//", always a comment; the markers git leaves around a conflict it
+// could not merge ("<<<<<<<", "|||||||", ">>>>>>>" followed by a blank or the line's end, "=======" on
+// its own), rejected with a message that says the file holds an unresolved merge conflict; and a
+// line of several values whose first is no number where a number belongs (a number mistyped, the
+// letter O for a zero), which its section rejects (before the first section line such a line is a
+// comment). Values are read with every blank trimmed; a name only of the ASCII blanks at its ends
+// (and in a UTF-8 file of the blanks Windows-1252 cannot hold), so a no-break space the writer wrote
+// at its end stays. A line with values beyond its section's columns is rejected, and so is an
+// exception day whose date has a year of two digits that would read as a year before 2000 (a
+// spreadsheet's short form of a year such as 2093). The closing log line gives the number of
+// rejected lines. An entry line (group, switching operation, day program) that is rejected takes its
+// item lines with it.
+//
+// The encoding is decided by the lines that are no comments: the file is UTF-8 when it begins with a
+// byte-order mark or one of them is well-formed UTF-8 with characters of more than one byte, else
+// Windows-1252. In a UTF-8 file a line of data is read as Windows-1252 text: one that is no UTF-8 is
+// rejected, and so is one holding a character Windows-1252 cannot hold other than a blank around a
+// value. A file read as UTF-8 gets a log line that says so.
+//
+// True when the file was read to its end (also with rejected lines); false, with a log line and the
+// record unchanged, when the file is no CSV configuration file, cannot be read, or a list would grow
+// beyond its capacity. The number of rejected lines goes to abgelehnteZeilen, when given.
 //
 // Entries are numbered in the file; the record holds the entries that lines filled, in their order
 // and without gaps: a number that no line filled (left out, or its line rejected) leaves no entry,
@@ -89,18 +109,22 @@ bool IstCsvKonfigurationsdatei(std::string& dateiname);
 // (before the NUL byte): a warning line names the entry and the stored text, and a closing warning
 // gives their number in place of the line of success; in a batch write it becomes the run's result
 // with the code 1 (unless a failure came before). gekuerzteNamen, when given, receives their number.
-// A file read as UTF-8 gets a log line that says so.
 //
-// An entry given twice in a section (its number on two lines) is replaced by the later line: a warning
-// line names each, and a closing warning gives their number in place of the line of success; in a batch
-// write it becomes the run's result with the code 1 (unless a failure came before). mehrfacheEintraege,
-// when given, receives their number.
+// An entry given twice in a section (its number on two lines) is replaced by the later line, and an
+// item given twice in its entry (a channel in a group, a group in a switching operation, a switching
+// operation in a day program) is kept twice as the file gives it: a warning line names each, and a
+// closing warning gives their number in place of the line of success; in a batch write it becomes the
+// run's result with the code 1 (unless a failure came before). mehrfacheEintraege, when given,
+// receives the number of both. The writer writes all seven weekdays: a week table that gives some but
+// lacks others gets a warning naming each weekday it lacks (1 is Sunday), the same in a batch write,
+// and fehlendeWochentage, when given, receives them. A week table without any weekday line (a
+// hand-made file without a week program) lacks none.
 //
 // The reader keeps its working record from one read to the next (per thread): a read allocates no
 // record, and the caller's record changes only when the read succeeds.
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnteZeilen = nullptr,
                            std::vector<std::string>* fehlendeTeile = nullptr, int* gekuerzteNamen = nullptr,
-                           int* mehrfacheEintraege = nullptr);
+                           int* mehrfacheEintraege = nullptr, std::vector<int>* fehlendeWochentage = nullptr);
 
 // The parts joined with the separator for a message.
 std::string Aufzaehlung(const std::vector<std::string>& teile, const char* trenner = ", ");

@@ -1,6 +1,8 @@
 #include "KRBCSV_Felder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -49,7 +51,7 @@ std::string Endung(const std::string& dateiname) {
     return dateiname.substr(punkt);
 }
 
-bool GanzeZahl(const std::string& text, long long& wert) {
+bool GanzeZahl(std::string_view text, long long& wert) {
     std::size_t i = 0;
     bool negativ = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativ = text[i++] == '-';
@@ -66,7 +68,7 @@ bool GanzeZahl(const std::string& text, long long& wert) {
     return true;
 }
 
-bool ZahlImBereich(const std::string& text, long long lo, long long hi, long long& wert) {
+bool ZahlImBereich(std::string_view text, long long lo, long long hi, long long& wert) {
     return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
 }
 
@@ -100,13 +102,26 @@ bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
 
 bool AlsUtf8Lesen(std::string_view inhalt) {
     if (platform::ByteOrderMarkLength(inhalt) > 0) return true;
+    const auto hoch = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    // A text of ASCII alone is no UTF-8 of more than one byte.
+    if (std::none_of(inhalt.begin(), inhalt.end(), hoch)) return false;
+    bool imAbschnitt = false;
+    Einordnung e;
     for (std::size_t pos = 0; pos < inhalt.size();) {
         std::size_t ende = inhalt.find('\n', pos);
         if (ende == std::string_view::npos) ende = inhalt.size();
-        const std::string_view zeile = inhalt.substr(pos, ende - pos);
+        std::string_view zeile = inhalt.substr(pos, ende - pos);
         pos = ende + 1;
+        if (!zeile.empty() && zeile.back() == '\r') zeile.remove_suffix(1);
+        // A line decides when it is UTF-8 of more than one byte and no comment; a section line tells
+        // where the sections begin (before them a line of words is a comment).
         bool mehrbyte = false;
-        if (GueltigesUtf8(zeile, mehrbyte) && mehrbyte) return true;
+        const bool utf8 = std::any_of(zeile.begin(), zeile.end(), hoch) && GueltigesUtf8(zeile, mehrbyte) && mehrbyte;
+        if (!utf8 && zeile.find('[') == std::string_view::npos) continue;
+        Einordnen(zeile, true, imAbschnitt, e);
+        if (e.art == Zeilenart::Abschnitt) imAbschnitt = true;
+        if (utf8 && e.art != Zeilenart::Leer && e.art != Zeilenart::Kommentar && e.art != Zeilenart::Kopfzeile)
+            return true;
     }
     return false;
 }
@@ -122,17 +137,51 @@ void Batchwarnung(const std::string& text) {
     if (Kommandozeilenbetrieb) ErgebnisWarnung(Ergebnis, text);
 }
 
-bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner) {
-    felder.clear();
-    std::string feld;
+void AufAnzahl(std::vector<std::string>& felder, std::size_t n, std::vector<std::string>* vorrat) {
+    if (vorrat == nullptr) {
+        felder.resize(n);
+        return;
+    }
+    while (felder.size() > n) {
+        vorrat->push_back(std::move(felder.back()));
+        felder.pop_back();
+    }
+    while (felder.size() < n && !vorrat->empty()) {
+        felder.push_back(std::move(vorrat->back()));
+        vorrat->pop_back();
+        felder.back().clear();
+    }
+    felder.resize(n);
+}
+
+bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, char trenner,
+                    std::vector<std::string>* vorrat) {
+    // The strings of the fields are taken over from the last line (their room kept): a file's lines
+    // are split one after the other into the same list.
+    std::size_t n = 0;
+    const auto naechstes = [&]() -> std::string& {
+        if (n == felder.size()) AufAnzahl(felder, n + 1, vorrat);
+        return felder[n++];
+    };
+    const auto trimmen = [](std::string& feld) {
+        std::size_t ende = feld.size();
+        while (ende > 0 && Leerraum(feld[ende - 1])) --ende;
+        feld.resize(ende);
+        std::size_t anfang = 0;
+        while (anfang < feld.size() && Leerraum(feld[anfang])) ++anfang;
+        feld.erase(0, anfang);
+    };
+    bool geschlossen = true;
     std::size_t i = 0;
     while (i < zeile.size()) {
-        feld.clear();
         std::size_t anfang = i;
         while (anfang < zeile.size() && zeile[anfang] != trenner && Leerraum(zeile[anfang])) ++anfang;
-        if (anfang < zeile.size() && zeile[anfang] == '"') {
+        std::string& feld = naechstes();
+        feld.clear();
+        const bool zitiert = anfang < zeile.size() && zeile[anfang] == '"';
+        if (zitiert) {
             std::size_t j = anfang + 1;
-            bool geschlossen = false;
+            bool zu = false;
             while (j < zeile.size()) {
                 if (zeile[j] != '"') {
                     feld += zeile[j++];
@@ -140,23 +189,176 @@ bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, ch
                     feld += '"';
                     j += 2;
                 } else {
-                    geschlossen = true;
+                    zu = true;
                     ++j;
                     break;
                 }
             }
-            if (!geschlossen) {
-                felder.push_back(Trimmen(feld));
-                return false;
+            if (!zu) {
+                trimmen(feld);
+                geschlossen = false;
+                break;
             }
             i = j;
         }
         const std::size_t ende = std::min(zeile.find(trenner, i), zeile.size());
-        feld.append(zeile.substr(i, ende - i));
-        felder.push_back(Trimmen(feld));
+        if (!zitiert) {
+            // The field without its blanks, taken as it stands.
+            std::size_t bis = ende;
+            while (bis > anfang && Leerraum(zeile[bis - 1])) --bis;
+            feld.assign(zeile.substr(anfang, bis - anfang));
+        } else {
+            feld.append(zeile.substr(i, ende - i));
+            trimmen(feld);
+        }
         i = ende + 1;
     }
-    return true;
+    AufAnzahl(felder, n, vorrat);
+    return geschlossen;
+}
+
+namespace {
+
+// The length of the UTF-8 blank at the start of the text (0: none). With nbspBleibt, the no-break
+// space (which Windows-1252 holds) is none.
+std::size_t Utf8BlankVorn(std::string_view t, bool nbspBleibt) {
+    const auto b = [&](std::size_t i) { return i < t.size() ? static_cast<unsigned char>(t[i]) : 0u; };
+    switch (b(0)) {
+        case 0xC2: return b(1) == 0x85 || (b(1) == 0xA0 && !nbspBleibt) ? 2 : 0;
+        case 0xE1: return (b(1) == 0x9A && b(2) == 0x80) || (b(1) == 0xA0 && b(2) == 0x8E) ? 3 : 0;
+        case 0xE2:
+            if (b(1) == 0x80)
+                return (b(2) >= 0x80 && b(2) <= 0x8B) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF ? 3 : 0;
+            return b(1) == 0x81 && (b(2) == 0x9F || b(2) == 0xA0) ? 3 : 0;
+        case 0xE3: return b(1) == 0x80 && b(2) == 0x80 ? 3 : 0;
+        case 0xEF: return b(1) == 0xBB && b(2) == 0xBF ? 3 : 0;
+        default: return 0;
+    }
+}
+
+// The length of the UTF-8 blank at the end of the text (0: none).
+std::size_t Utf8BlankHinten(std::string_view t, bool nbspBleibt) {
+    for (const std::size_t n : {std::size_t{2}, std::size_t{3}})
+        if (t.size() >= n && Utf8BlankVorn(t.substr(t.size() - n), nbspBleibt) == n) return n;
+    return 0;
+}
+
+// The data-line test on the fields with every blank trimmed.
+bool Datenzeile(const std::vector<std::string>& felder, bool utf8) {
+    long long zahl;
+    if (felder.empty()) return false;
+    const std::string_view erstes = OhneBlanks(felder[0], utf8);
+    return GanzeZahl(erstes, zahl) ||
+           (erstes.empty() && felder.size() > 1 && GanzeZahl(OhneBlanks(felder[1], utf8), zahl));
+}
+
+// A marker that git writes around the versions of a conflict it could not merge: "<<<<<<<", "|||||||"
+// or ">>>>>>>" at the line's start followed by a blank (before the version's name) or the line's end,
+// and "=======" alone. Other rows of these characters are lines of their own (notes that underline).
+bool Konfliktmarke(std::string_view zeile) {
+    constexpr std::size_t Laenge = 7;
+    if (zeile == "=======") return true;
+    for (const char zeichen : {'<', '|', '>'}) {
+        if (zeile.size() < Laenge || zeile.find_first_not_of(zeichen) < Laenge) continue;
+        if (zeile.size() == Laenge || zeile[Laenge] == ' ') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view OhneBlanks(std::string_view t, bool utf8, bool nurFremde) {
+    const auto einfach = [&](unsigned char c) { return c <= ' ' || (!utf8 && c == 0xA0); };
+    for (;;) {
+        if (!t.empty() && einfach(static_cast<unsigned char>(t.front()))) {
+            t.remove_prefix(1);
+        } else if (const std::size_t n = utf8 && !t.empty() ? Utf8BlankVorn(t, nurFremde) : 0; n > 0) {
+            t.remove_prefix(n);
+        } else {
+            break;
+        }
+    }
+    for (;;) {
+        if (!t.empty() && einfach(static_cast<unsigned char>(t.back()))) {
+            t.remove_suffix(1);
+        } else if (const std::size_t n = utf8 && !t.empty() ? Utf8BlankHinten(t, nurFremde) : 0; n > 0) {
+            t.remove_suffix(n);
+        } else {
+            break;
+        }
+    }
+    return t;
+}
+
+void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordnung& e) {
+    bool mehrbyte = false;
+    // A line of a UTF-8 file that is no UTF-8 (pasted from a Windows-1252 file) has the blanks of its own.
+    e.utf8 = utf8Datei && GueltigesUtf8(zeile, mehrbyte);
+    e.form = Formart::Getrennt;
+    e.geschlossen = FelderZerlegen(zeile, e.felder, ';', &e.vorrat);
+    const bool utf8 = e.utf8;
+    const auto leer = [utf8](const std::string& f) { return OhneBlanks(f, utf8).empty(); };
+    if (std::all_of(e.felder.begin(), e.felder.end(), leer)) {
+        e.art = Zeilenart::Leer;
+        return;
+    }
+    const std::string_view erstes = OhneBlanks(e.felder.front(), utf8);
+    if (erstes.front() == '[' && erstes.find(']') != std::string_view::npos) {
+        e.art = Zeilenart::Abschnitt;
+        return;
+    }
+    if (Konfliktmarke(zeile)) {
+        e.art = Zeilenart::Konfliktmarke;
+        return;
+    }
+    if (erstes.substr(0, 2) == "//") {
+        e.art = Zeilenart::Kommentar;
+        return;
+    }
+    const bool daten = Datenzeile(e.felder, utf8);
+    const auto nichtLeer = std::count_if(e.felder.begin(), e.felder.end(), std::not_fn(leer));
+    // The other shapes, in this order; of those that say data, the first of the most values.
+    std::vector<std::string>& form = e.formen;
+    form.clear();
+    Formart formart = Formart::Getrennt;
+    const auto pruefen = [&](std::string_view text, char trenner, Formart art) {
+        FelderZerlegen(text, e.teile, trenner, &e.vorrat);
+        if (!Datenzeile(e.teile, utf8) || e.teile.size() <= form.size()) return;
+        form.swap(e.teile);
+        formart = form.size() == 1 ? Formart::Spalte : art;
+    };
+    const bool trenner = zeile.find_first_of(",\t") != std::string_view::npos;
+    if (!daten || (e.felder.size() == 1 && trenner)) {
+        if (nichtLeer == 1) {
+            const auto feld = std::find_if_not(e.felder.begin(), e.felder.end(), leer);
+            const Formart zitiert = feld == e.felder.begin() ? Formart::GanzZitiert : Formart::FeldZitiert;
+            pruefen(*feld, ';', zitiert);
+            pruefen(*feld, ',', Formart::Getrennt);
+            pruefen(*feld, '\t', Formart::Getrennt);
+        }
+        if (trenner) {
+            pruefen(zeile, ',', Formart::Getrennt);
+            pruefen(zeile, '\t', Formart::Getrennt);
+        }
+    }
+    if (daten && !(e.felder.size() == 1 && form.size() > 1)) {
+        e.art = Zeilenart::Daten;
+        return;
+    }
+    if (!form.empty()) {
+        // An item line stays one: its first field, split at ";", is empty.
+        const bool position = e.felder.size() > 1 && erstes.empty() && !leer(form.front());
+        e.felder.swap(form);
+        if (position) e.felder.insert(e.felder.begin(), std::string());
+        e.form = formart;
+        e.art = Zeilenart::AndereForm;
+        return;
+    }
+    if (IstKopfzeile(e.felder)) {
+        e.art = Zeilenart::Kopfzeile;
+        return;
+    }
+    e.art = nichtLeer > 1 && imAbschnitt ? Zeilenart::KeineDaten : Zeilenart::Kommentar;
 }
 
 std::string Feldtext(const std::string& text) {
@@ -181,9 +383,19 @@ bool IstKopfzeile(const std::vector<std::string>& felder) {
         }
         return k;
     }();
-    const std::vector<std::string> gross = Vergleichsfelder(felder);
-    if (!gross.empty() && gross.front() == "FILEFORMAT") return true;
-    return std::find(koepfe.begin(), koepfe.end(), gross) != koepfe.end();
+    std::size_t n = felder.size();
+    while (n > 0 && felder[n - 1].empty()) --n;
+    // Fields as their capitals compare: in any case (the length first, which tells most apart).
+    const auto gleich = [](const std::string& feld, const std::string& gross) {
+        return feld.size() == gross.size() && Grossbuchstaben(feld) == gross;
+    };
+    if (n > 0 && gleich(felder[0], "FILEFORMAT")) return true;
+    return std::any_of(koepfe.begin(), koepfe.end(), [&](const std::vector<std::string>& kopf) {
+        if (kopf.size() != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!gleich(felder[i], kopf[i])) return false;
+        return true;
+    });
 }
 
 bool Formatkopf(std::string_view text) {
@@ -196,10 +408,16 @@ bool Formatkopf(std::string_view text) {
         if (ende == std::string_view::npos) ende = text.size();
         const std::string zeile = Trimmen(Grossbuchstaben(std::string(text.substr(pos, ende - pos))));
         pos = ende + 1;
-        if (zeile.empty() || zeile.rfind("//", 0) == 0) continue;
         FelderZerlegen(zeile, felder);
-        // A row of empty cells (;;;; or ; or "", as a spreadsheet writes an empty row) is an empty line.
-        if (std::all_of(felder.begin(), felder.end(), [](const std::string& f) { return f.empty(); })) continue;
+        // A row of empty cells (;;;; or ; or "", as a spreadsheet writes an empty row) is an empty line,
+        // and a line whose first field begins with "//" a comment. The text may be either encoding:
+        // a line that is UTF-8 has the blanks of UTF-8.
+        bool mehrbyte = false;
+        const bool utf8 = GueltigesUtf8(zeile, mehrbyte);
+        if (std::all_of(felder.begin(), felder.end(),
+                        [utf8](const std::string& f) { return OhneBlanks(f, utf8).empty(); }) ||
+            OhneBlanks(felder.front(), utf8).substr(0, 2) == "//")
+            continue;
         if (!kopfGefunden) {
             kopfGefunden = zeile.find("[KRB-KONFIGURATIONSDATEI]") != std::string::npos;
             continue;

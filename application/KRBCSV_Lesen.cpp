@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,10 +27,12 @@
 #include "KRBVAR.h"
 #include "Kanaltabelle.h"
 #include "Kommandozeile.h"
+#include "clock.h"
 #include "codepages.h"
 #include "file_names.h"
 #include "safe_file.h"
 #include "log_hook.h"
+#include "objTxtSprache.h"
 #include "parameter_lookup.h"
 #include "swtools10.h"
 #include "text_file.h"
@@ -46,100 +50,37 @@ struct ImportAbbruch {};
 
 struct CsvZeile {
     std::string text;  // as it stood in the file, without the line end
+    // The fields split at ";" and trimmed of blanks (FelderZerlegen): the names are taken from them.
     std::vector<std::string> felder;
+    // The same fields without blanks of any kind (OhneBlanks, the no-break space too): the values.
+    std::vector<std::string> werte;
     bool abschnitt = false;
     // Rejected, with its message, before its fields were read (a line too long, a quote that does
-    // not close, characters the configuration cannot hold): its fields tell only whether it is an
-    // entry line or an item line, so that the items of a rejected entry go with it.
+    // not close, characters the configuration cannot hold, data in another shape): its fields tell
+    // only whether it is an entry line or an item line, so that the items of a rejected entry go
+    // with it.
     bool abgelehnt = false;
 
+    // A value of the line (empty beyond its fields).
     const std::string& feld(std::size_t i) const {
         static const std::string leer;
+        return i < werte.size() ? werte[i] : leer;
+    }
+    // A name of the line: blanks other than the ASCII ones are part of it.
+    const std::string& name(std::size_t i) const {
+        static const std::string leer;
         return i < felder.size() ? felder[i] : leer;
+    }
+    // The values from the fields, with the blanks of the text's encoding.
+    void WerteSetzen(bool utf8) {
+        werte.resize(felder.size());
+        for (std::size_t i = 0; i < felder.size(); ++i) werte[i] = OhneBlanks(felder[i], utf8);
     }
 };
 
 // The data sections, in the order the writer writes them; the reader dispatches on them in this order.
 constexpr const char* kAbschnitte[] = {"[KANALDEFINITION]", "[GRUPPENPARAMETER]", "[SCHALTVORGANGSPARAMETER]",
                                        "[TAGESPROGRAMME]",  "[WOCHENPROGRAMME]",  "[AUSNAMETAGE]"};
-
-// A line of data: its first field a number (an entry line), or empty with a number in the second
-// (an item line).
-bool IstDatenzeile(const std::vector<std::string>& felder) {
-    long long zahl;
-    if (felder.empty()) return false;
-    return GanzeZahl(felder[0], zahl) || (felder[0].empty() && felder.size() > 1 && GanzeZahl(felder[1], zahl));
-}
-
-// The data-line test on fields trimmed of every blank, the no-break space included: a spreadsheet
-// or a word processor leaves no-break spaces where a blank was typed.
-bool IstDatenzeileOhneBlanks(std::vector<std::string> felder) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\xA0'; };
-    for (std::string& f : felder) {
-        const auto anfang = std::find_if_not(f.begin(), f.end(), blank);
-        const auto ende = std::find_if_not(f.rbegin(), f.rend(), blank).base();
-        f = anfang < ende ? std::string(anfang, ende) : std::string();
-    }
-    return IstDatenzeile(felder);
-}
-
-// The text of a line that is one field in double quotes (blanks and the empty cells a spreadsheet
-// puts behind it aside), as the quotes hold it: each doubled double quote one.
-std::optional<std::string> GanzZitiert(std::string_view zeile) {
-    std::size_t i = zeile.find_first_not_of(" \t");
-    if (i == std::string_view::npos || zeile[i] != '"') return std::nullopt;
-    std::string inhalt;
-    for (++i; i < zeile.size(); ++i) {
-        if (zeile[i] != '"') {
-            inhalt += zeile[i];
-        } else if (i + 1 < zeile.size() && zeile[i + 1] == '"') {
-            inhalt += '"';
-            ++i;
-        } else {
-            if (zeile.find_first_not_of(" \t;", i + 1) != std::string_view::npos) return std::nullopt;
-            return inhalt;
-        }
-    }
-    return std::nullopt;
-}
-
-// A line of data in one of the shapes other tools give it, for a line that is one field where the
-// file separates by ";": the values separated by "," or tabs (each value maybe in double quotes, as
-// CSV writers quote), or the line quoted whole (as a spreadsheet saves every line of a file it read
-// with another separator) and its text separated by ";", "," or tabs. It is data when the data-line
-// test, with the quotes taken off and every blank trimmed, says so for one of these shapes. Where
-// several say so, the shape that splits the line into the most values is the line's own (`""<tab>2`
-// split at "," is one value, "2"); its fields tell whether it is an entry line or an item line.
-struct DatenForm {
-    bool zitiert;  // quoted whole, its text separated by ";"
-    std::vector<std::string> felder;
-};
-std::optional<DatenForm> DatenInAndererForm(const std::string& zeile) {
-    std::optional<DatenForm> form;
-    std::vector<std::string> felder;
-    const auto pruefen = [&](std::string_view text, char trenner, bool zitiert) {
-        FelderZerlegen(text, felder, trenner);
-        if (IstDatenzeileOhneBlanks(felder) && (!form || felder.size() > form->felder.size()))
-            form = DatenForm{zitiert && trenner == ';', felder};
-    };
-    if (const std::optional<std::string> inhalt = GanzZitiert(zeile))
-        for (const char trenner : {';', ',', '\t'}) pruefen(*inhalt, trenner, true);
-    for (const char trenner : {',', '\t'}) pruefen(zeile, trenner, false);
-    return form;
-}
-
-// A marker that git writes around the versions of a conflict it could not merge: "<<<<<<<", "|||||||"
-// or ">>>>>>>" at the line's start followed by a blank (before the version's name) or the line's end,
-// and "=======" alone. Other rows of these characters are lines of their own (notes that underline).
-bool Konfliktmarke(std::string_view zeile) {
-    constexpr std::size_t Laenge = 7;
-    if (zeile == "=======") return true;
-    for (const char zeichen : {'<', '|', '>'}) {
-        if (zeile.size() < Laenge || zeile.find_first_not_of(zeichen) < Laenge) continue;
-        if (zeile.size() == Laenge || zeile[Laenge] == ' ') return true;
-    }
-    return false;
-}
 
 // Whether an entry of the table holds the number nr in its list of numbers.
 template <typename Tabelle, typename Eintrag, std::size_t N>
@@ -152,21 +93,44 @@ bool InListen(const Tabelle& tabelle, TWord (Eintrag::*liste)[N], std::size_t nr
     return false;
 }
 
-// A message pattern of the reader, translated when a message first needs it: a read needs few of
-// the reader's many patterns, and each translation looks its text up in the dictionary.
+// The translation of a message pattern (Tx), kept from one read to the next (per thread): Tx looks
+// each text up in the whole dictionary, which cost a small file's read more than its lines. A kept
+// translation stands while the dictionary line it came from is still there, unchanged at its place
+// (a language loaded, a translation set or removed, lines added or taken out before it make it
+// look the text up again); one that needs no dictionary (a text without letters) stands always.
+const std::string& Uebersetze(const char* deutsch) {
+    struct Uebersetzung {
+        std::string text;
+        std::string zeile;                          // the dictionary line it came from
+        std::size_t nr = std::string::npos;         // that line's place; npos: none
+        bool fest = false;                          // needs no dictionary
+    };
+    thread_local std::unordered_map<const char*, Uebersetzung> gedaechtnis;
+    const TMyStringList& woerterbuch = GemeinsamesWoerterbuch();
+    Uebersetzung& u = gedaechtnis[deutsch];
+    if (u.fest || (u.nr < woerterbuch.Zeilen.size() && woerterbuch.Zeilen[u.nr] == u.zeile)) return u.text;
+    u.text = Tx(deutsch);
+    const std::string schluessel = Woerterbuchschluessel(deutsch);
+    u.fest = schluessel.empty();
+    const int nr = u.fest ? -1 : woerterbuch.SchluesselSuchen(schluessel);
+    u.nr = nr < 0 ? std::string::npos : static_cast<std::size_t>(nr);
+    u.zeile = nr < 0 ? std::string() : woerterbuch.Zeilen[u.nr];
+    return u.text;
+}
+
+// A message pattern of the reader, translated when a message needs it (Uebersetze).
 class Tr {
 public:
     explicit Tr(const char* deutsch) : deutsch_(deutsch) {}
-    const std::string& operator()() const {
-        if (!text_) text_ = Tx(deutsch_);
-        return *text_;
-    }
+    const std::string& operator()() const { return Uebersetze(deutsch_); }
     bool empty() const { return *deutsch_ == '\0'; }
 
 private:
     const char* deutsch_;
-    mutable std::optional<std::string> text_;
 };
+
+// The number an item list holds.
+unsigned long Nummer(const TWord& w) { return w.get(); }
 
 // Which numbers of a table an accepted line has filled (room for the largest table).
 using Gelesen = std::bitset<MaxAusnahmetage + 1>;
@@ -196,13 +160,36 @@ struct Leereintraege {
     TAusnahmetag ausnahmetag;
 };
 
+// What the reader keeps from one read to the next, so that a read allocates no record of its own:
+// the working record it fills (the caller's record takes it over only when the read succeeds), a
+// record as the clear routine leaves it (to copy from), and the file's bytes. Nothing else stays
+// from one read to the next: a read frees what it takes (a fuzzing run takes more taken than freed
+// for a leak and looks for it).
+struct Lesestand {
+    TKonfiguration arbeit;
+    TKonfiguration leer;
+    std::string inhalt;
+    Lesestand() {
+        std::memset(&leer, 0, sizeof leer);
+        KonfigurationLeeren(leer, true);
+    }
+};
+
+Lesestand& Stand() {
+    thread_local const std::unique_ptr<Lesestand> stand = std::make_unique<Lesestand>();
+    return *stand;
+}
+
 class CsvLeser {
 public:
     // Reads the text into k, a record as the clear routine leaves it. The messages go to the log;
     // with probe, the rejected lines go there instead and nothing is logged.
     CsvLeser(const std::string& inhalt, TKonfiguration& k, Ablehnungen* probe = nullptr)
         : inhalt_(inhalt), k_(k), probe_(probe), utf8_(AlsUtf8Lesen(inhalt)),
-          pos_(platform::ByteOrderMarkLength(inhalt)) {}
+          pos_(platform::ByteOrderMarkLength(inhalt)) {
+        // Room for the fields of the lines the writer writes, taken once for the whole read.
+        for (std::vector<std::string>* v : {&zeile_.felder, &zeile_.werte, &einordnung_.felder}) v->reserve(12);
+    }
 
     void Lesen();
     // The lines rejected with a message: the one count of the closing line, the window and the result.
@@ -213,6 +200,12 @@ public:
     int Gekuerzt() const { return gekuerzt_; }
     // The entries given more than once, each replaced by its later line.
     int Mehrfach() const { return mehrfach_; }
+    // The items given more than once in their entry (a channel in a group, a group in a switching
+    // operation, a switching operation in a day program), each kept as the file gives it.
+    int MehrfachePositionen() const { return mehrfachePositionen_; }
+    // The weekdays (1..7) that no accepted line set in a week table that sets some: the writer writes
+    // every weekday.
+    std::vector<int> FehlendeWochentage() const;
     // What the file lacks of what the writer always writes: the sections that never came (in the
     // writer's order), and the line end of the last line when the file stops inside a line.
     std::vector<std::string> FehlendeTeile() const;
@@ -257,10 +250,11 @@ private:
 
     // The next line that a section reads (see the definition); false at the end of the text.
     bool Naechste(CsvZeile& z);
-    // A line that no section reads: blank, a column header or the format line, or a comment (with
-    // its log line); or a line of data in another shape, rejected here (its message in meldung).
-    enum class Art { Daten, Uebergangen, AndereForm };
-    Art Einordnen(CsvZeile& z, std::string& meldung);
+    // The message of a line of data in another shape.
+    std::string AndereFormMeldung(const CsvZeile& z, Formart form) const;
+    // A line of data in a UTF-8 file as Windows-1252 text (its fields too); false, with its message,
+    // when it cannot be.
+    bool AusUtf8Lesen(CsvZeile& z);
     // Rejects the line before its fields are read, with the message; true.
     bool Vorab(CsvZeile& z, const std::string& meldung);
     // The line as the messages show it: in a UTF-8 file, its Windows-1252 text.
@@ -268,10 +262,18 @@ private:
     // A line with values beyond the section's spalten columns: rejected with its message (true).
     bool Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* abschnitt, long long nr);
     // A rejected line: logged with its number and counted once, however many messages it gets.
-    void Melden(const std::string& text);
-    // A warning: logged with the line number only.
-    void Warnen(const std::string& text);
+    void Melden(std::string text);
+    // A warning, the pattern filled with the values: logged with the line number only; a probe
+    // neither logs nor fills it.
+    template <typename... Werte>
+    void Warnen(const std::string& muster, const Werte&... werte);
     // An entry given again: its later line replaces it, with a warning; counted (Mehrfach).
+    // An item that the entry nr holds already (in the list of its count, an item's number by
+    // schluessel): kept, with the warning (the entry's number, the item's); counted
+    // (MehrfachePositionen).
+    template <typename T, std::size_t N, typename Schluessel>
+    void Doppelt(const T (&liste)[N], const TWord& anzahl, Schluessel schluessel, unsigned long position,
+                 const Tr& warnung, std::size_t nr);
     void Ersetzt(const char* abschnitt, long long nr);
     // Sets a name from its field as the record can hold it: up to a NUL byte, cut to the capacity. A
     // name stored cut gets a warning that names the entry and what is stored.
@@ -324,13 +326,19 @@ private:
     const bool utf8_;
     int gekuerzt_ = 0;
     int mehrfach_ = 0;
+    int mehrfachePositionen_ = 0;
     std::size_t pos_ = 0;
     int zeilenNr_ = 0;
     int abgelehnt_ = 0;
     int letzteAbgelehnte_ = 0;
     // A section line has come: from there on every line holds data of its section or is rejected.
     bool abschnittBegonnen_ = false;
-    std::optional<CsvZeile> zurueck_;
+    // The line read last, which every section reads in turn; zurueck_: a section ended at it (a
+    // section line), so that the next section begins with it.
+    CsvZeile zeile_;
+    bool zurueck_ = false;
+    // The last line sorted (kept for the room of its fields).
+    Einordnung einordnung_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
     // The weekdays of the week program an accepted line has set (1..7).
@@ -422,6 +430,13 @@ private:
         .ohneNamen = Tr("Fehler im Abschnitt [WOCHENPROGRAMME] Nr. %d:\nEs existiert kein Tagesprogramm mit der "
                         "Nr. %d!\nZeile wird ignoriert!"),
     };
+    // The warnings of an item given twice in its entry.
+    const Tr kanalDoppelt_ = Tr("Warnung! Abschnitt [GRUPPENPARAMETER] Nr. %d: Der Kanal Nr. %d steht mehrfach in der "
+                                "Gruppe!");
+    const Tr gruppeDoppelt_ = Tr("Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. %d: Die Gruppe Nr. %d steht "
+                                 "mehrfach im Schaltvorgang!");
+    const Tr schaltvorgangDoppelt_ = Tr("Warnung! Abschnitt [TAGESPROGRAMME] Nr. %d: Der Schaltvorgang Nr. %d steht "
+                                        "mehrfach im Tagesprogramm!");
     // The messages of an exception day's dates.
     const Tr datumVon_ = Tr("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" ist kein g\xFC"
                             "ltiges Datum (Von)!\nZeile wird ignoriert!");
@@ -440,19 +455,31 @@ private:
     };
 };
 
-void CsvLeser::Melden(const std::string& text) {
+// The message with the line number in front: four digits at least, as "%.4d: " writes it.
+std::string MitZeilennummer(int nr, std::string text) {
+    char ziffern[16];
+    const std::size_t n = static_cast<std::size_t>(std::to_chars(ziffern, ziffern + sizeof ziffern, nr).ptr - ziffern);
+    text.insert(0, std::max<std::size_t>(n, 4) + 2, '0');
+    std::memcpy(text.data() + std::max<std::size_t>(n, 4) - n, ziffern, n);
+    text[std::max<std::size_t>(n, 4)] = ':';
+    text[std::max<std::size_t>(n, 4) + 1] = ' ';
+    return text;
+}
+
+void CsvLeser::Melden(std::string text) {
     if (probe_ != nullptr)
-        probe_->emplace_back(zeilenNr_, text);
+        probe_->emplace_back(zeilenNr_, std::move(text));
     else
-        AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+        AddLogLine(MitZeilennummer(zeilenNr_, std::move(text)));
     if (zeilenNr_ != letzteAbgelehnte_) {
         letzteAbgelehnte_ = zeilenNr_;
         ++abgelehnt_;
     }
 }
 
-void CsvLeser::Warnen(const std::string& text) {
-    if (probe_ == nullptr) AddLogLine(Format("%.4d: %s", zeilenNr_, text));
+template <typename... Werte>
+void CsvLeser::Warnen(const std::string& muster, const Werte&... werte) {
+    if (probe_ == nullptr) AddLogLine(MitZeilennummer(zeilenNr_, Format(muster, werte...)));
 }
 
 template <std::size_t N>
@@ -460,22 +487,22 @@ void CsvLeser::NameSetzen(TKurzText<N>& name, const std::string& feld, const cha
     const std::size_t nul = feld.find('\0');
     const bool ganz = name.set(std::string_view(feld).substr(0, nul));
     if (nul != std::string::npos) {
-        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
-                         "der Text davor: \"%s\"!"),
-                      abschnitt, nr, name.str()));
+        Warnen(Uebersetze("Warnung! Abschnitt %s Nr. %d: Der Name enth\xE4lt ein Nullzeichen, gespeichert wird nur "
+                          "der Text davor: \"%s\"!"),
+               abschnitt, nr, name.str());
     } else if (!ganz) {
-        Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" ist l\xE4nger als %d Zeichen und wird "
-                         "gek\xFCrzt gespeichert: \"%s\"!"),
-                      abschnitt, nr, feld, static_cast<int>(N), name.str()));
+        Warnen(Uebersetze("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" ist l\xE4nger als %d Zeichen und wird "
+                          "gek\xFCrzt gespeichert: \"%s\"!"),
+               abschnitt, nr, feld, static_cast<int>(N), name.str());
     }
     if (!ganz || nul != std::string::npos) ++gekuerzt_;
 }
 
 bool CsvLeser::Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* abschnitt, long long nr) {
-    for (std::size_t i = spalten; i < z.felder.size(); ++i) {
-        if (z.felder[i].empty()) continue;
-        Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDie Zeile hat Werte hinter der %d. Spalte!\n"
-                         "Zeile wird ignoriert!"),
+    for (std::size_t i = spalten; i < z.werte.size(); ++i) {
+        if (z.werte[i].empty()) continue;
+        Melden(Format(Uebersetze("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDie Zeile hat Werte hinter der %d. Spalte!\n"
+                                 "Zeile wird ignoriert!"),
                       abschnitt, nr, z.text, static_cast<int>(spalten)));
         return true;
     }
@@ -484,16 +511,17 @@ bool CsvLeser::Ueberzaehlig(const CsvZeile& z, std::size_t spalten, const char* 
 
 void CsvLeser::Ersetzt(const char* abschnitt, long long nr) {
     ++mehrfach_;
-    Warnen(Format(Tx("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
-                     "here Eintrag wird "
-                     "ersetzt!"),
-                  abschnitt, nr));
+    Warnen(Uebersetze("Warnung! Abschnitt %s Nr. %d steht mehrfach in der Datei, der fr\xFC"
+                      "here Eintrag wird "
+                      "ersetzt!"),
+           abschnitt, nr);
 }
 
 void CsvLeser::OhneNamenVerwendet(const char* abschnitt, long long nr, const CsvZeile& z) {
-    Melden(Format(Tx("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDer Eintrag wird bereits verwendet und braucht einen "
-                     "Namen!\nZeile wird ignoriert!"),
-                  abschnitt, nr, z.text));
+    Melden(Format(
+        Uebersetze("Fehler im Abschnitt %s Nr. %d:\n\"%s\"\nDer Eintrag wird bereits verwendet und braucht einen "
+                   "Namen!\nZeile wird ignoriert!"),
+        abschnitt, nr, z.text));
 }
 
 template <typename Tabelle>
@@ -509,6 +537,15 @@ std::optional<uint16_t> CsvLeser::Verweis(const Tabelle& tabelle, const Verweisa
     else
         return static_cast<uint16_t>(verweis);
     return std::nullopt;
+}
+
+template <typename T, std::size_t N, typename Schluessel>
+void CsvLeser::Doppelt(const T (&liste)[N], const TWord& anzahl, Schluessel schluessel, unsigned long position,
+                       const Tr& warnung, std::size_t nr) {
+    const std::size_t n = std::min<std::size_t>(anzahl.get(), N);
+    if (std::none_of(liste, liste + n, [&](const T& e) { return schluessel(e) == position; })) return;
+    ++mehrfachePositionen_;
+    Warnen(warnung(), nr, position);
 }
 
 template <typename T, std::size_t N, typename W>
@@ -537,15 +574,13 @@ bool CsvLeser::TagesprogrammVerwendet(std::size_t nr) const {
     return false;
 }
 
-// The next line that a section reads: a section line (its first field begins with "[" and holds
-// "]"), or a line of data. Blank lines (empty fields only, as a spreadsheet writes an empty row),
-// the column header lines the writer writes and the format line are passed over; so are comments (a
-// line of one non-empty field that is no data in another shape, a line beginning with "//", and
-// before the first section line every line whose first field is no number), each with a log line.
-// Every other line is data of its section, also one whose first field is no number: the section
-// rejects it with its message. A line of data that cannot be read at all (a line of version-control
-// conflict markers, data in another shape, too long, a quote that does not close, in a UTF-8 file no
-// UTF-8 or characters the configuration cannot hold) comes back rejected already.
+// The next line that a section reads: a section line, or a line of data (Einordnen). Blank lines
+// (empty fields only, as a spreadsheet writes an empty row), the column header lines the writer
+// writes and the format line are passed over, and so are comments, each with a log line. A line of
+// data that cannot be read at all (a line of version-control conflict markers, data in another
+// shape, too long, a quote that does not close, in a UTF-8 file no UTF-8 or characters the
+// configuration cannot hold) comes back rejected already. A line of several values whose first is no
+// number goes to its section, which rejects it with its message.
 bool CsvLeser::Naechste(CsvZeile& z) {
     while (pos_ < inhalt_.size()) {
         std::size_t ende = inhalt_.find('\n', pos_);
@@ -556,94 +591,113 @@ bool CsvLeser::Naechste(CsvZeile& z) {
         pos_ = ende + 1;
         ++zeilenNr_;
         z.abgelehnt = false;
+        z.abschnitt = false;
 
-        // ";" and the double quote are the same byte in either encoding: the fields of the line as
-        // it stands tell what kind of line it is.
-        const bool geschlossen = FelderZerlegen(z.text, z.felder);
-        const std::string& erstes = z.feld(0);
-        z.abschnitt = !erstes.empty() && erstes.front() == '[' && erstes.find(']') != std::string::npos;
-        if (z.abschnitt) {
-            if (utf8_) z.text = platform::Utf8ToWindows1252(z.text);
-            abschnittBegonnen_ = true;
-            return true;
-        }
-        // The markers a version-control tool leaves in a file it could not merge: the lines around
-        // them hold both versions. The marker belongs to no entry, so the entry above keeps its items.
-        if (Konfliktmarke(z.text)) {
-            Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die Datei "
-                               "enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden Fassungen!\n"
-                               "Zeile wird ignoriert!"),
-                            Zeigbar(z.text)));
-            z.felder.clear();
-            return true;
-        }
-        std::string meldung;
-        switch (Einordnen(z, meldung)) {
-            case Art::Uebergangen: continue;
-            case Art::AndereForm: return Vorab(z, meldung);
-            case Art::Daten: break;
+        // ";", "," and the double quote are the same byte in either encoding: the line as it stands
+        // tells what kind of line it is.
+        Einordnen(z.text, utf8_, abschnittBegonnen_, einordnung_);
+        const bool utf8 = einordnung_.utf8;
+        z.felder.swap(einordnung_.felder);
+        z.WerteSetzen(utf8);
+        switch (einordnung_.art) {
+            case Zeilenart::Leer:
+            case Zeilenart::Kopfzeile: continue;
+            case Zeilenart::Kommentar:
+                Warnen(Uebersetze("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
+                                  "bergangen."),
+                       Zeigbar(z.text));
+                continue;
+            case Zeilenart::Abschnitt:
+                if (utf8_) z.text = platform::Utf8ToWindows1252(z.text);
+                z.abschnitt = true;
+                abschnittBegonnen_ = true;
+                return true;
+            // The markers a version-control tool leaves in a file it could not merge: the lines around
+            // them hold both versions. The marker belongs to no entry, so the entry above keeps its items.
+            case Zeilenart::Konfliktmarke:
+                AufAnzahl(z.felder, 0, &einordnung_.vorrat);
+                z.werte.clear();
+                return Vorab(
+                    z, Format(Uebersetze("Fehler: Die Zeile \"%s\" ist eine Konfliktmarke der Versionsverwaltung: Die "
+                                         "Datei enth\xE4lt einen nicht aufgel\xF6sten Merge-Konflikt mit beiden "
+                                         "Fassungen!\nZeile wird ignoriert!"),
+                              Zeigbar(z.text)));
+            case Zeilenart::AndereForm: return Vorab(z, AndereFormMeldung(z, einordnung_.form));
+            case Zeilenart::Daten:
+            case Zeilenart::KeineDaten: break;
         }
 
         if (z.text.size() > MaxZeilenlaenge)
-            return Vorab(z, Format(Tx("Fehler: Die Zeile ist l\xE4"
-                                      "nger als %d Zeichen!\nZeile wird ignoriert!"),
+            return Vorab(z, Format(Uebersetze("Fehler: Die Zeile ist l\xE4"
+                                              "nger als %d Zeichen!\nZeile wird ignoriert!"),
                                    static_cast<int>(MaxZeilenlaenge)));
-        if (!geschlossen)
-            return Vorab(z, Format(Tx("Fehler: In der Zeile \"%s\" schlie\xDF" "t ein Anf\xFChrungszeichen nicht!\n"
-                                      "Zeile wird ignoriert!"),
+        if (!einordnung_.geschlossen)
+            return Vorab(z, Format(Uebersetze("Fehler: In der Zeile \"%s\" schlie\xDF"
+                                              "t ein Anf\xFChrungszeichen nicht!\n"
+                                              "Zeile wird ignoriert!"),
                                    Zeigbar(z.text)));
-        const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-        if (utf8_ && !std::all_of(z.text.begin(), z.text.end(), ascii)) {
-            bool mehrbyte = false;
-            // A line pasted from a Windows-1252 file: its bytes are shown as they stand.
-            if (!GueltigesUtf8(z.text, mehrbyte))
-                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" ist kein UTF-8-Text wie der Rest der Datei!\n"
-                                          "Zeile wird ignoriert!"),
-                                       z.text));
-            std::optional<std::string> text = AusUtf8(z.text);
-            if (!text)
-                return Vorab(z, Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der "
-                                          "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
-                                       platform::Utf8ToWindows1252(z.text)));
-            z.text = std::move(*text);
-            FelderZerlegen(z.text, z.felder);
-        }
+        if (utf8_) AusUtf8Lesen(z);
         return true;
     }
     return false;
 }
 
-CsvLeser::Art CsvLeser::Einordnen(CsvZeile& z, std::string& meldung) {
-    const auto leer = [](const std::string& f) { return f.empty(); };
-    if (std::all_of(z.felder.begin(), z.felder.end(), leer)) return Art::Uebergangen;
-    const bool daten = IstDatenzeile(z.felder);
-    const bool einFeld = std::count_if(z.felder.begin(), z.felder.end(), std::not_fn(leer)) == 1;
-    const bool schraegstriche = Trimmen(z.text).rfind("//", 0) == 0;
-    // A line of one field within the sections is a comment (users write notes between the tables)
-    // unless it is a line of data in another shape. A field that reads as a number may be one too
-    // when the line holds "," or tabs: `""<tab>2` is the item line of channel 2 written with tabs,
-    // though its field reads as 2 (the blanks behind the empty quoted field trimmed).
-    std::optional<DatenForm> form;
-    if (einFeld && !schraegstriche && abschnittBegonnen_ && (!daten || z.text.find_first_of(",\t") != std::string::npos))
-        form = DatenInAndererForm(Zeigbar(z.text));
-    if (daten && !form) return Art::Daten;
-    if (form) {
-        meldung = form->zitiert
-                      ? Format(Tx("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind "
-                                  "ein einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
-                               Zeigbar(z.text))
-                      : Format(Tx("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt "
-                                  "sind!\nZeile wird ignoriert!"),
-                               Zeigbar(z.text));
-        z.felder = std::move(form->felder);
-        return Art::AndereForm;
+bool CsvLeser::AusUtf8Lesen(CsvZeile& z) {
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (std::all_of(z.text.begin(), z.text.end(), ascii)) return true;
+    bool mehrbyte = false;
+    // A line pasted from a Windows-1252 file: its bytes are shown as they stand.
+    if (!GueltigesUtf8(z.text, mehrbyte)) {
+        Vorab(z, Format(Uebersetze("Fehler: Die Zeile \"%s\" ist kein UTF-8-Text wie der Rest der Datei!\n"
+                                   "Zeile wird ignoriert!"),
+                        z.text));
+        return false;
     }
-    if (IstKopfzeile(z.felder)) return Art::Uebergangen;
-    if (!einFeld && !schraegstriche && abschnittBegonnen_) return Art::Daten;
-    Warnen(Format(Tx("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
-                     "bergangen."),
-                  Zeigbar(z.text)));
-    return Art::Uebergangen;
+    if (std::optional<std::string> text = AusUtf8(z.text)) {
+        z.text = std::move(*text);
+        FelderZerlegen(z.text, z.felder);
+    } else {
+        // Blanks that Windows-1252 cannot hold (a thin space, an ideographic space) around a value
+        // are no part of it; any other such character rejects the line.
+        for (std::string& feld : z.felder) {
+            std::optional<std::string> text = AusUtf8(std::string(OhneBlanks(feld, true, true)));
+            if (!text) {
+                Vorab(z,
+                      Format(Uebersetze("Fehler: Die Zeile \"%s\" enth\xE4lt Zeichen, die im Zeichensatz der "
+                                        "Konfiguration (Windows-1252) nicht stehen k\xF6nnen!\nZeile wird ignoriert!"),
+                             platform::Utf8ToWindows1252(z.text)));
+                return false;
+            }
+            feld = std::move(*text);
+        }
+        z.text = platform::Utf8ToWindows1252(z.text);
+    }
+    z.WerteSetzen(false);
+    return true;
+}
+
+std::string CsvLeser::AndereFormMeldung(const CsvZeile& z, Formart form) const {
+    switch (form) {
+        case Formart::GanzZitiert:
+            return Format(Uebersetze("Fehler: Die Zeile \"%s\" steht ganz in Anf\xFChrungszeichen: Ihre Werte sind ein "
+                                     "einziges Feld statt durch \";\" getrennt!\nZeile wird ignoriert!"),
+                          Zeigbar(z.text));
+        case Formart::FeldZitiert:
+            return Format(
+                Uebersetze("Fehler: Die Zeile \"%s\" hat ein Feld in Anf\xFChrungszeichen, dessen Werte ein einziges "
+                           "Feld statt durch \";\" getrennt sind!\nZeile wird ignoriert!"),
+                Zeigbar(z.text));
+        case Formart::Spalte:
+            return Format(
+                Uebersetze("Fehler: Die Zeile \"%s\" hat ihren einzigen Wert nicht in der ersten oder zweiten "
+                           "Spalte!\nZeile wird ignoriert!"),
+                Zeigbar(z.text));
+        case Formart::Getrennt: break;
+    }
+    return Format(
+        Uebersetze("Fehler: Die Zeile \"%s\" enth\xE4lt Werte, die nicht durch \";\" getrennt sind!\nZeile wird "
+                   "ignoriert!"),
+        Zeigbar(z.text));
 }
 
 bool CsvLeser::Vorab(CsvZeile& z, const std::string& meldung) {
@@ -653,18 +707,18 @@ bool CsvLeser::Vorab(CsvZeile& z, const std::string& meldung) {
 }
 
 void CsvLeser::Lesen() {
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     for (;;) {
         if (zurueck_) {
-            z = std::move(*zurueck_);
-            zurueck_.reset();
+            zurueck_ = false;
         } else if (!Naechste(z)) {
             return;
         }
         if (z.abgelehnt) continue;
         if (!z.abschnitt) {
-            Melden(Format(Tx("Fehler: Die Zeile \"%s\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!"),
-                          z.text));
+            Melden(Format(
+                Uebersetze("Fehler: Die Zeile \"%s\" steht in keinem bekannten Abschnitt!\nZeile wird ignoriert!"),
+                z.text));
             continue;
         }
         const std::string gross = Grossbuchstaben(z.feld(0));
@@ -684,11 +738,19 @@ void CsvLeser::Lesen() {
     }
 }
 
+std::vector<int> CsvLeser::FehlendeWochentage() const {
+    std::vector<int> tage;
+    if (wochentagGelesen_.none()) return tage;
+    for (int tag = 1; tag <= 7; ++tag)
+        if (!wochentagGelesen_[static_cast<std::size_t>(tag)]) tage.push_back(tag);
+    return tage;
+}
+
 std::vector<std::string> CsvLeser::FehlendeTeile() const {
     std::vector<std::string> teile;
     for (std::size_t i = 0; i < std::size(kAbschnitte); ++i)
         if (!abschnittGelesen_[i]) teile.emplace_back(kAbschnitte[i]);
-    if (!inhalt_.empty() && inhalt_.back() != '\n') teile.push_back(Tx("das Zeilenende der letzten Zeile"));
+    if (!inhalt_.empty() && inhalt_.back() != '\n') teile.push_back(Uebersetze("das Zeilenende der letzten Zeile"));
     return teile;
 }
 
@@ -744,63 +806,64 @@ void CsvLeser::Kanaele() {
     const auto fehler = [&](long long nr, const CsvZeile& z, const std::string& meldung) {
         Melden(Format(meldung, nr, z.text));
     };
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abschnitt) {
-            zurueck_ = std::move(z);
+            zurueck_ = true;
             return;
         }
         if (z.abgelehnt) continue;
         long long nr, bus, art, kanal, offs, csvId, id, version;
         if (!ZahlImBereich(z.feld(0), 1, MaxKanaele, nr)) {
-            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC"
-                             "ltige Kanal-Nr.!\n"
-                             "Zeile wird ignoriert!"),
+            Melden(Format(Uebersetze("Fehler im Abschnitt [KANALDEFINITION] :\n\"%s\" Ung\xFC"
+                                     "ltige Kanal-Nr.!\n"
+                                     "Zeile wird ignoriert!"),
                           z.text));
             continue;
         }
         if (Ueberzaehlig(z, 9, "[KANALDEFINITION]", nr)) continue;
         if (!ZahlImBereich(z.feld(2), 1, 125, bus)) {
-            Melden(Format(Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nBusadresse nicht im Bereich von "
-                             "%d .. %d!\nZeile wird ignoriert!"),
-                          nr, z.text, 1, 125));
+            Melden(Format(
+                Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nBusadresse nicht im Bereich von "
+                           "%d .. %d!\nZeile wird ignoriert!"),
+                nr, z.text, 1, 125));
             continue;
         }
         if (!ZahlImBereich(z.feld(3), 0, 255, art) || (art > KanalartKRQLetzter && art < KanalartParameter253)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige KRQ-Nr.!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige KRQ-Nr.!\nZeile wird ignoriert!"));
             continue;
         }
         const bool parameter = IstParameterkanal(static_cast<uint8_t>(art));
         if (!ZahlImBereich(z.feld(4), parameter ? 0 : 1, parameter ? 65535 : 8, kanal)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige Kanal-Nr. in Spalte Adr/Kanal!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(5), 0, 65535, offs)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltiger Offset!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltiger Offset!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(6), 0, 65535, csvId)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige CSV_ID!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige CSV_ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(7), 0, 65535, id)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige ID!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige ID!\nZeile wird ignoriert!"));
             continue;
         }
         if (!ZahlImBereich(z.feld(8), 0, 65535, version)) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
-                      "ltige Version!\nZeile wird ignoriert!"));
+                   Uebersetze("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nUng\xFC"
+                              "ltige Version!\nZeile wird ignoriert!"));
             continue;
         }
 
@@ -812,9 +875,10 @@ void CsvLeser::Kanaele() {
              (parameter && (eintrag.CSV_ID != csvId || eintrag.ID != id || eintrag.Version != version))) &&
             KanalVerwendet(static_cast<std::size_t>(nr))) {
             fehler(nr, z,
-                   Tx("Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
-                      "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
-                      "wird ignoriert!"));
+                   Uebersetze(
+                       "Fehler im Abschnitt [KANALDEFINITION] Nr. %d:\n\"%s\"\nDer Kanal ist bereits einer Gruppe "
+                       "zugeordnet, seine Art und Parameterinformation k\xF6nnen nicht mehr ge\xE4ndert werden!\nZeile "
+                       "wird ignoriert!"));
             continue;
         }
         if (kanalGelesen_[nr]) Ersetzt("[KANALDEFINITION]", nr);
@@ -822,7 +886,7 @@ void CsvLeser::Kanaele() {
         std::memset(&eintrag, 0, sizeof eintrag);
         eintrag.BusAdr = static_cast<uint8_t>(bus);
         eintrag.KRQNr = static_cast<uint8_t>(art);
-        NameSetzen(eintrag.Name, z.feld(1), "[KANALDEFINITION]", nr);
+        NameSetzen(eintrag.Name, z.name(1), "[KANALDEFINITION]", nr);
         eintrag.Kanal = static_cast<uint16_t>(kanal);
         eintrag.Offs = static_cast<uint16_t>(offs);
         eintrag.CSV_ID = static_cast<uint16_t>(csvId);
@@ -838,13 +902,13 @@ void CsvLeser::Eintraege(TTabelle<Eintrag, N>& tabelle, const Eintragsabschnitt<
     const auto ohnePositionen = [&](const Tr& warnung, bool (*warnen)(const Eintrag&)) {
         if (aktuell == 0 || warnung.empty()) return;
         const Eintrag& e = tabelle.nr(aktuell);
-        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(Format(warnung(), aktuell, e.Name.str()));
+        if (e.Anzahl.get() == 0 && (warnen == nullptr || warnen(e))) Warnen(warnung(), aktuell, e.Name.str());
     };
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abschnitt) {
             ohnePositionen(abschnitt.ohnePositionen, abschnitt.warnen);
-            zurueck_ = std::move(z);
+            zurueck_ = true;
             return;
         }
         if (z.abgelehnt) {
@@ -893,7 +957,7 @@ std::size_t CsvLeser::Eintragszeile(TTabelle<Eintrag, N>& tabelle, const Eintrag
 
 bool CsvLeser::GruppeLesen(long long nr, const CsvZeile& z, TGruppe& g) {
     GruppeLeeren(g);
-    NameSetzen(g.Name, z.feld(1), "[GRUPPENPARAMETER]", nr);
+    NameSetzen(g.Name, z.name(1), "[GRUPPENPARAMETER]", nr);
     return true;
 }
 
@@ -905,54 +969,57 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     };
     long long nr, laenge;
     if (!GanzeZahl(z.feld(1), nr))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" Ung\xFC"
-                                "ltige Kanal-Nr.\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" Ung\xFC"
+                                        "ltige Kanal-Nr.\nZeile wird ignoriert!"),
                              gruppe, z.text));
     if (nr < 1 || static_cast<std::size_t>(nr) > k_.Kanaele.anzahl())
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kanal-Nr. gr\xF6\xDF"
-                                "er als Anzahl definierter Kan\xE4"
-                                "le!\"\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kanal-Nr. gr\xF6\xDF"
+                                        "er als Anzahl definierter Kan\xE4"
+                                        "le!\"\nZeile wird ignoriert!"),
                              gruppe));
     const TKanal& kanal = k_.Kanaele.nr(nr);
     if (kanal.BusAdr == 0)
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Verweis auf nicht vorhandene "
-                                "Kanal-Nr. %d!\"\nZeile wird ignoriert!"),
-                             gruppe, nr));
+        return fehler(
+            Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Verweis auf nicht vorhandene "
+                              "Kanal-Nr. %d!\"\nZeile wird ignoriert!"),
+                   gruppe, nr));
     const ParameterDescription* parameter = nullptr;
     if (IstParameterkanal(kanal.KRQNr)) {
         parameter = FindParameterDescription(kanal.CSV_ID, kanal.ID, kanal.Version);
         if (parameter == nullptr)
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Keine "
-                                    "Parameterinformation!\"\nZeile wird ignoriert!"),
+            return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Keine "
+                                            "Parameterinformation!\"\nZeile wird ignoriert!"),
                                  gruppe));
     }
     if (!GanzeZahl(z.feld(2), laenge))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-                             gruppe, z.text));
+        return fehler(
+            Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"), gruppe,
+                   z.text));
     // A parameter channel's entry keeps the length of its parameter as the controller keeps it (a
     // parameter of 7 bytes has 7); its value is the record's four bytes all the same.
     if (parameter != nullptr && (laenge < 0 || laenge > 255))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
-                                "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                        "nge nicht im Bereich von 0 .. 255\"\nZeile wird ignoriert!"),
                              gruppe));
     if (parameter == nullptr && (laenge < 0 || laenge > 4))
-        return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
-                                "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
+        return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"L\xE4"
+                                        "nge nicht im Bereich von 0 .. 4\"\nZeile wird ignoriert!"),
                              gruppe));
     uint8_t wert[4] = {0, 0, 0, 0};
     if (parameter != nullptr) {
         if (!parameter->RawFromText(z.feld(3), wert))
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" ist kein g\xFC"
-                                    "ltiger Wert!\"\nZeile wird ignoriert!"),
+            return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\" ist kein g\xFC"
+                                            "ltiger Wert!\"\nZeile wird ignoriert!"),
                                  gruppe, z.feld(3)));
     } else {
         long long zustand;
         if (!GanzeZahl(z.feld(3), zustand))
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
-                                 gruppe, z.text));
+            return fehler(
+                Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"%s\"\nZeile wird ignoriert!"),
+                       gruppe, z.text));
         if (zustand != 1 && zustand != 2 && zustand != 4)
-            return fehler(Format(Tx("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kein g\xFC"
-                                    "ltiger Zustand\"\nZeile wird ignoriert!"),
+            return fehler(Format(Uebersetze("Fehler im Abschnitt [GRUPPENPARAMETER] Nr. %d:\n\"Kein g\xFC"
+                                            "ltiger Zustand\"\nZeile wird ignoriert!"),
                                  gruppe));
         wert[0] = static_cast<uint8_t>(zustand);
     }
@@ -962,6 +1029,9 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
     eintrag.Laenge = static_cast<uint8_t>(laenge);
     std::memcpy(eintrag.Wert, wert, sizeof wert);
     TGruppe& g = k_.Gruppen.nr(gruppe);
+    Doppelt(
+        g.Eintraege, g.Anzahl, [](const TGruppenEintrag& e) { return e.Kanal; }, static_cast<unsigned long>(nr),
+        kanalDoppelt_, gruppe);
     Anhaengen(g.Eintraege, g.Anzahl, eintrag, gruppen_.voll, gruppe);
     return true;
 }
@@ -969,21 +1039,21 @@ bool CsvLeser::GruppeneintragLesen(std::size_t gruppe, const CsvZeile& z) {
 bool CsvLeser::SchaltvorgangLesen(long long nr, const CsvZeile& z, TSchaltvorgang& sv) {
     double zeit = 0;
     if (!ZeitLesen(z.feld(2), zeit)) {
-        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
-                         "tige "
-                         "Uhrzeit!\nZeile wird ignoriert!"),
+        Melden(Format(Uebersetze("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\n\"%s\" is kein g\xFC"
+                                 "tige "
+                                 "Uhrzeit!\nZeile wird ignoriert!"),
                       nr, z.feld(2)));
         return false;
     }
     long long profil;
     if (!ZahlImBereich(z.feld(3), 0, 255, profil) || (profil > 4 && profil != ProfilGruppenSchalten)) {
-        Melden(Format(Tx("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
-                         "ltiger Eintrag in "
-                         "Spalte Profil!\nZeile wird ignoriert!"),
+        Melden(Format(Uebersetze("Fehler im Abschnitt [SCHALTVORGANSPARAMETER] Nr. %d:\nUng\xFC"
+                                 "ltiger Eintrag in "
+                                 "Spalte Profil!\nZeile wird ignoriert!"),
                       nr));
         return false;
     }
-    NameSetzen(sv.Name, z.feld(1), "[SCHALTVORGANGSPARAMETER]", nr);
+    NameSetzen(sv.Name, z.name(1), "[SCHALTVORGANGSPARAMETER]", nr);
     sv.Zeit = zeit;
     sv.Profil = static_cast<uint8_t>(profil);
     sv.Anzahl = 0;
@@ -995,12 +1065,13 @@ bool CsvLeser::GruppeDesSchaltvorgangs(std::size_t nr, const CsvZeile& z) {
     const std::optional<uint16_t> gruppe = Verweis(k_.Gruppen, gruppeDesSchaltvorgangs_, z.feld(1), nr, z.text);
     if (!gruppe) return false;
     TSchaltvorgang& sv = k_.Schaltvorgaenge.nr(nr);
+    Doppelt(sv.Gruppen, sv.Anzahl, Nummer, *gruppe, gruppeDoppelt_, nr);
     Anhaengen(sv.Gruppen, sv.Anzahl, *gruppe, schaltvorgaenge_.voll, nr);
     return true;
 }
 
 bool CsvLeser::TagesprogrammLesen(long long nr, const CsvZeile& z, TTagesprogramm& tp) {
-    NameSetzen(tp.Name, z.feld(1), "[TAGESPROGRAMME]", nr);
+    NameSetzen(tp.Name, z.name(1), "[TAGESPROGRAMME]", nr);
     tp.Anzahl = 0;
     for (TWord& s : tp.Schaltvorgaenge) s = 0;
     return true;
@@ -1011,29 +1082,31 @@ bool CsvLeser::SchaltvorgangDesTagesprogramms(std::size_t nr, const CsvZeile& z)
         Verweis(k_.Schaltvorgaenge, schaltvorgangDesTagesprogramms_, z.feld(1), nr, z.text);
     if (!sv) return false;
     TTagesprogramm& tp = k_.Tagesprogramme.nr(nr);
+    Doppelt(tp.Schaltvorgaenge, tp.Anzahl, Nummer, *sv, schaltvorgangDoppelt_, nr);
     Anhaengen(tp.Schaltvorgaenge, tp.Anzahl, *sv, tagesprogramme_.voll, nr);
     return true;
 }
 
 void CsvLeser::Wochenprogramme() {
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abschnitt) {
-            zurueck_ = std::move(z);
+            zurueck_ = true;
             return;
         }
         if (z.abgelehnt) continue;
         long long tag;
         if (!GanzeZahl(z.feld(0), tag)) {
             Melden(
-                Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
-                   "ltige Tag-Nr.!\nZeile wird ignoriert!"));
+                Uebersetze("Fehler im Abschnitt [WOCHENPROGRAMME]:\nUng\xFC"
+                           "ltige Tag-Nr.!\nZeile wird ignoriert!"));
             continue;
         }
         if (tag < 1 || tag > 7) {
-            Melden(Format(Tx("Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"%d\" liegt nicht im Bereich von "
-                             "1 .. 7!\nZeile wird ignoriert!"),
-                          tag));
+            Melden(
+                Format(Uebersetze("Fehler im Abschnitt [WOCHENPROGRAMME]:\n Tag-Nr. \"%d\" liegt nicht im Bereich von "
+                                  "1 .. 7!\nZeile wird ignoriert!"),
+                       tag));
             continue;
         }
         if (Ueberzaehlig(z, 2, "[WOCHENPROGRAMME]", tag)) continue;
@@ -1055,9 +1128,10 @@ bool CsvLeser::Datum(const std::string& feld, double& wert, long long nr, const 
     // A year of two digits before 2000 is a spreadsheet's short form of a year of this century far
     // more often than a year of the last one: the file must say which.
     if (ergaenzt != 0 && ergaenzt < 2000) {
-        Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" hat ein zweistelliges Jahr, das als %d "
-                         "gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\nZeile wird ignoriert!"),
-                      nr, feld, ergaenzt));
+        Melden(Format(
+            Uebersetze("Fehler im Abschnitt [AUSNAMETAGE] Nr. %d:\n\"%s\" hat ein zweistelliges Jahr, das als %d "
+                       "gelesen w\xFCrde! Bitte das Jahr vierstellig angeben.\nZeile wird ignoriert!"),
+            nr, feld, ergaenzt));
         return false;
     }
     return true;
@@ -1065,14 +1139,14 @@ bool CsvLeser::Datum(const std::string& feld, double& wert, long long nr, const 
 
 // The exception days run to the end of the file: a section line here is an invalid line.
 void CsvLeser::Ausnahmetage() {
-    CsvZeile z;
+    CsvZeile& z = zeile_;
     while (Naechste(z)) {
         if (z.abgelehnt) continue;
         long long nr;
         if (z.abschnitt || !ZahlImBereich(z.feld(0), 1, MaxAusnahmetage, nr)) {
-            Melden(Format(Tx("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
-                             "ltige Ausnahmetag-Nr.!\n"
-                             "Zeile wird ignoriert!"),
+            Melden(Format(Uebersetze("Fehler im Abschnitt [AUSNAMETAGE] :\n\"%s\" Ung\xFC"
+                                     "ltige Ausnahmetag-Nr.!\n"
+                                     "Zeile wird ignoriert!"),
                           z.text));
             continue;
         }
@@ -1085,7 +1159,7 @@ void CsvLeser::Ausnahmetage() {
         if (ausnahmetagGelesen_[nr]) Ersetzt("[AUSNAMETAGE]", nr);
         ausnahmetagGelesen_[nr] = true;
         TAusnahmetag& a = k_.Ausnahmetage.nr(nr);
-        NameSetzen(a.Text, z.feld(1), "[AUSNAMETAGE]", nr);
+        NameSetzen(a.Text, z.name(1), "[AUSNAMETAGE]", nr);
         a.ErsterTag = von;
         a.LetzterTag = bis;
         a.Tagesprogramm = *tp;
@@ -1131,24 +1205,17 @@ Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
     }
 }
 
-// What the reader keeps from one read to the next, so that a read allocates no record of its own:
-// the working record it fills (the caller's record takes it over only when the read succeeds) and
-// the file's bytes.
-struct Lesestand {
-    TKonfiguration arbeit;
-    std::string inhalt;
-};
-
-Lesestand& Stand() {
-    thread_local const std::unique_ptr<Lesestand> stand = std::make_unique<Lesestand>();
-    return *stand;
-}
-
-// The working record as the reader begins with it: zero bytes, then the clear routine.
+// The working record as the reader begins with it: zero bytes, then the clear routine. The cleared
+// record is copied, and its dates of the moment of clearing (of the week programs and of the
+// exception days) set to this moment: the clear routine visits every entry of every table, which
+// costs a small file's read far more than its lines.
 TKonfiguration& LeererArbeitsstand() {
-    TKonfiguration& arbeit = Stand().arbeit;
-    std::memset(&arbeit, 0, sizeof arbeit);
-    KonfigurationLeeren(arbeit, true);
+    Lesestand& stand = Stand();
+    TKonfiguration& arbeit = stand.arbeit;
+    std::memcpy(&arbeit, &stand.leer, sizeof arbeit);
+    const double jetzt = platform::LocalNowDateTime();
+    for (TWochenprogramm& w : arbeit.Wochenprogramme.Eintraege) w.GueltigAb = jetzt;
+    for (TAusnahmetag& a : arbeit.Ausnahmetage.Eintraege) a.ErsterTag = a.LetzterTag = jetzt;
     return arbeit;
 }
 
@@ -1166,8 +1233,10 @@ Ablehnungen csvdatei::AbgelehnteZeilen(const std::string& text) {
 }
 
 bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfiguration, int* abgelehnteZeilen,
-                           std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen, int* mehrfacheEintraege) {
+                           std::vector<std::string>* fehlendeTeile, int* gekuerzteNamen, int* mehrfacheEintraege,
+                           std::vector<int>* fehlendeWochentage) {
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = 0;
+    if (fehlendeWochentage != nullptr) fehlendeWochentage->clear();
     if (fehlendeTeile != nullptr) fehlendeTeile->clear();
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = 0;
     if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = 0;
@@ -1177,11 +1246,12 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     std::string& inhalt = Stand().inhalt;
     const Lesefehler gelesen = csv ? DateiLesen(name, inhalt) : Lesefehler::Oeffnen;
     if (gelesen == Lesefehler::Lesen) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
+        AddLogLine(Format(Uebersetze("FEHLER: Die Datei \"%s\" konnte nicht gelesen werden!"), name));
         return false;
     }
     if (gelesen == Lesefehler::Oeffnen || !Formatkopf(inhalt)) {
-        AddLogLine(Format(Tx("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
+        AddLogLine(
+            Format(Uebersetze("FEHLER: Die Datei \"%s\" ist keine KRB-Konfigurationsdatei im CSV-Format!"), name));
         return false;
     }
 
@@ -1189,7 +1259,7 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     const Leereintraege leer{arbeit.Kanaele.nr(1), arbeit.Gruppen.nr(1), arbeit.Schaltvorgaenge.nr(1),
                              arbeit.Tagesprogramme.nr(1), arbeit.Ausnahmetage.nr(1)};
     CsvLeser leser(inhalt, arbeit);
-    if (leser.Utf8()) AddLogLine(Format(Tx("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
+    if (leser.Utf8()) AddLogLine(Format(Uebersetze("Die Datei \"%s\" wird als UTF-8-Text gelesen."), name));
     try {
         leser.Lesen();
     } catch (const ImportAbbruch&) {
@@ -1215,23 +1285,41 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     if (abgelehnteZeilen != nullptr) *abgelehnteZeilen = abgelehnt;
     if (fehlendeTeile != nullptr) *fehlendeTeile = fehlend;
     if (gekuerzteNamen != nullptr) *gekuerzteNamen = leser.Gekuerzt();
-    if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = leser.Mehrfach();
-    // Entries given twice (both versions of a merge, two people adding to the file): the later line
-    // stands, and what a batch write sends is not all the file holds.
-    if (leser.Mehrfach() > 0) {
-        const std::string text =
-            Format(Tx("Warnung! In der Datei \"%s\" stehen %d Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"),
-                   name, leser.Mehrfach());
+    if (mehrfacheEintraege != nullptr) *mehrfacheEintraege = leser.Mehrfach() + leser.MehrfachePositionen();
+    const std::vector<int> tage = leser.FehlendeWochentage();
+    if (fehlendeWochentage != nullptr) *fehlendeWochentage = tage;
+    const auto warnung = [](const std::string& text) {
         AddLogLine(text);
         if (KommandozeileSchreiben) Batchwarnung(text);
-    }
+    };
+    // Entries given twice (both versions of a merge, two people adding to the file): the later line
+    // stands, and what a batch write sends is not all the file holds.
+    if (leser.Mehrfach() > 0)
+        warnung(Format(Uebersetze("Warnung! In der Datei \"%s\" stehen %d Eintr\xE4ge mehrfach, die fr\xFCheren wurden "
+                                  "ersetzt!"),
+                       name, leser.Mehrfach()));
+    // An item twice in its entry is sent twice, as the file gives it; a slip more often than meant.
+    if (leser.MehrfachePositionen() > 0)
+        warnung(Format(Uebersetze("Warnung! In der Datei \"%s\" stehen %d Kan\xE4le, Gruppen oder Schaltvorg\xE4nge "
+                                  "mehrfach in ihrer Gruppe, ihrem Schaltvorgang oder Tagesprogramm!"),
+                       name, leser.MehrfachePositionen()));
+    // The writer writes every weekday: one that a week table lacks (its line mistyped into a comment,
+    // left out) keeps no day program.
+    static const char* const wochentage[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                                              "Donnerstag", "Freitag", "Samstag"};
+    for (const int tag : tage)
+        warnung(
+            Format(Uebersetze("Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. %d (%s): Der Tag bleibt ohne "
+                              "Tagesprogramm!"),
+                   tag, Uebersetze(wochentage[tag - 1])));
     // A file cut short, or one that lacks a section, is read only in part: the log says what is missing.
     if (!fehlend.empty())
-        AddLogLine(Format(Tx("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
+        AddLogLine(
+            Format(Uebersetze("Fehler: Die CSV-Datei ist nicht vollst\xE4ndig (fehlend: %s)!"), Aufzaehlung(fehlend)));
     // Names stored cut: the configuration holds other names than the file.
     if (leser.Gekuerzt() > 0) {
-        const std::string text =
-            Format(Tx("Warnung! Beim Lesen der Datei \"%s\" wurden %d Namen gek\xFCrzt!"), name, leser.Gekuerzt());
+        const std::string text = Format(Uebersetze("Warnung! Beim Lesen der Datei \"%s\" wurden %d Namen gek\xFCrzt!"),
+                                        name, leser.Gekuerzt());
         AddLogLine(text);
         // What a batch write sends is the configuration with the cut names.
         if (KommandozeileSchreiben) Batchwarnung(text);
@@ -1239,8 +1327,9 @@ bool CsvKonfigurationLesen(const std::string& dateiname, TKonfiguration& konfigu
     // Every rejected line counts, whichever section rejected it and why: the number the window and
     // the result file give too.
     if (abgelehnt > 0)
-        AddLogLine(Format(Tx("Beim CSV-Import sind %d Fehler aufgetreten"), abgelehnt));
-    else if (fehlend.empty() && leser.Gekuerzt() == 0 && leser.Mehrfach() == 0)
-        AddLogLine(Tx("CSV-Import erfolgreich abgeschlossen!"));
+        AddLogLine(Format(Uebersetze("Beim CSV-Import sind %d Fehler aufgetreten"), abgelehnt));
+    else if (fehlend.empty() && leser.Gekuerzt() == 0 && leser.Mehrfach() == 0 && leser.MehrfachePositionen() == 0 &&
+             tage.empty())
+        AddLogLine(Uebersetze("CSV-Import erfolgreich abgeschlossen!"));
     return true;
 }

@@ -4,8 +4,10 @@
 #include "KRBCSV.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DatumZeitLesen.h"
@@ -30,9 +32,20 @@ constexpr int SchaltvorgangsnameBreite = 40;
 constexpr int TagesprogrammnameBreite = 30;
 constexpr int AusnahmetagnameBreite = 30;
 
+// The text of the file being written, its room kept from one write to the next (per thread): a
+// small file's write would otherwise spend more on taking room than on its lines.
+std::string& Textpuffer() {
+    thread_local std::string puffer;
+    return puffer;
+}
+
 class CsvSchreiber {
 public:
-    std::string text;
+    CsvSchreiber() { text.clear(); }
+    CsvSchreiber(const CsvSchreiber&) = delete;
+    CsvSchreiber& operator=(const CsvSchreiber&) = delete;
+
+    std::string& text = Textpuffer();
     // The warnings the writer logged: the names whose characters it replaced.
     int warnungen = 0;
     // The entries whose names hold characters beyond ASCII (the section, the number, the name as
@@ -56,24 +69,32 @@ public:
     // One field: a blank, the value padded to the width (a longer value is kept whole), ";". A quoted
     // field (Feldtext) begins right after the ";", as strict CSV readers take a quote only at a field's
     // start; its padding follows the closing quote, so the columns stay aligned.
-    void Feld(const std::string& wert, int breite) {
+    void Feld(std::string_view wert, int breite) {
         const bool zitiert = !wert.empty() && wert.front() == '"';
         if (!zitiert) text += ' ';
-        const int spalte = zitiert ? breite + 1 : breite;
-        text += TextRechtsAuffuellen(wert, ' ', std::max(spalte, static_cast<int>(wert.size())));
+        const std::size_t spalte = static_cast<std::size_t>(zitiert ? breite + 1 : breite);
+        text += wert;
+        if (wert.size() < spalte) text.append(spalte - wert.size(), ' ');
         text += ';';
     }
-    void Zahl(unsigned long wert) { Feld(std::to_string(wert), ZahlBreite); }
+    void Zahl(unsigned long wert) {
+        char ziffern[24];
+        const auto ende = std::to_chars(ziffern, ziffern + sizeof ziffern, wert).ptr;
+        Feld(std::string_view(ziffern, static_cast<std::size_t>(ende - ziffern)), ZahlBreite);
+    }
     void Leerfeld() { Feld("", ZahlBreite); }
 
     // A name as the file can hold it: a control character would break the line and is replaced by a
     // blank, with a log line. A name with ";" or a double quote is written as a quoted field, which
     // the reader gives back as it is (Feldtext).
-    void Name(const std::string& name, int breite, const char* abschnitt, std::size_t nr) {
-        std::string sicher = name;
-        for (char& c : sicher)
-            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-        if (sicher != name) {
+    void Name(std::string sicher, int breite, const char* abschnitt, std::size_t nr) {
+        bool ersetzt = false;
+        for (char& c : sicher) {
+            if (static_cast<unsigned char>(c) >= 0x20) continue;
+            c = ' ';
+            ersetzt = true;
+        }
+        if (ersetzt) {
             AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Im Namen \"%s\" wurden Steuerzeichen, die in der "
                                  "CSV-Datei nicht stehen k\xF6nnen, durch Leerzeichen ersetzt!"),
                               abschnitt, static_cast<unsigned long>(nr), sicher));
@@ -84,7 +105,10 @@ public:
             namen8Bit.push_back({abschnitt, nr, sicher, zeilenanfang_});
             break;
         }
-        Feld(Feldtext(sicher), breite);
+        if (sicher.find_first_of(";\"") == std::string::npos)
+            Feld(sicher, breite);
+        else
+            Feld(Feldtext(sicher), breite);
     }
 
 private:

@@ -89,6 +89,11 @@ std::string TLadeluecken::Text() const {
     if (!Fehlend.empty()) teile.push_back(Format(Sprache.Uebersetzen("fehlend: %s"), Aufzaehlung(Fehlend)));
     if (Gekuerzt > 0) teile.push_back(Format(Sprache.Uebersetzen("gek\xFCrzte Namen: %d"), Gekuerzt));
     if (Mehrfach > 0) teile.push_back(Format(Sprache.Uebersetzen("mehrfache Eintr\xE4ge: %d"), Mehrfach));
+    if (!FehlendeTage.empty()) {
+        std::vector<std::string> tage;
+        for (const int tag : FehlendeTage) tage.push_back(std::to_string(tag));
+        teile.push_back(Format(Sprache.Uebersetzen("fehlende Tag-Nr.: %s"), Aufzaehlung(tage)));
+    }
     return Aufzaehlung(teile, "; ");
 }
 
@@ -122,12 +127,14 @@ bool KonfigurationsdateiLaden(const std::string& dateiname, TKonfiguration& konf
         std::string name = dateiname;
         int zeilen = 0, gekuerzt = 0, mehrfach = 0;
         std::vector<std::string> fehlend;
-        const bool ok = CsvKonfigurationLesen(name, *neu, &zeilen, &fehlend, &gekuerzt, &mehrfach);
+        std::vector<int> tage;
+        const bool ok = CsvKonfigurationLesen(name, *neu, &zeilen, &fehlend, &gekuerzt, &mehrfach, &tage);
         if (ok) {
             luecken.Abgelehnt = zeilen;
             luecken.Fehlend = std::move(fehlend);
             luecken.Gekuerzt = gekuerzt;
             luecken.Mehrfach = mehrfach;
+            luecken.FehlendeTage = std::move(tage);
             konfiguration = *neu;
         }
         return ok;

@@ -22,17 +22,21 @@ struct TLadeluecken {
     std::vector<std::string> Fehlend;
     // The names a CSV file held longer than the record takes them, stored cut.
     int Gekuerzt = 0;
-    // The entries a CSV file gave more than once, each replaced by its later line.
+    // The entries a CSV file gave more than once, each replaced by its later line, and the items it
+    // gave more than once in their entry.
     int Mehrfach = 0;
+    // The weekdays (1..7) a CSV file's week table lacks while it gives others.
+    std::vector<int> FehlendeTage;
 
     // Nothing left out: a batch write sends such a record (cut names and entries given twice give it
     // a warning).
     bool Vollstaendig() const { return Abgelehnt == 0 && Fehlend.empty(); }
     // The record holds the file as it stands: nothing left out, no name cut and no entry replaced. The
     // window tells any other load and asks before the record is stored over the file it came from.
-    bool Unveraendert() const { return Vollstaendig() && Gekuerzt == 0 && Mehrfach == 0; }
+    bool Unveraendert() const { return Vollstaendig() && Gekuerzt == 0 && Mehrfach == 0 && FehlendeTage.empty(); }
     // The gaps as the messages name them, translated: "abgelehnte Zeilen: 2" (".KRB": "Fehler: 1"),
-    // "fehlend: [AUSNAMETAGE]", the number of cut names and of entries given twice, joined by "; ".
+    // "fehlend: [AUSNAMETAGE]", the number of cut names and of entries given twice, the weekdays
+    // missing ("fehlende Tag-Nr.: 6"), joined by "; ".
     std::string Text() const;
 };
 

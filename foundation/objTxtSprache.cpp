@@ -133,12 +133,32 @@ TTxtSprache::TTxtSprache() : liste_(&GemeinsamesWoerterbuch()) {}
 //    recorded value has only the line breaks marked.
 // 5. A non-empty dictionary value is the translation (":CRLF:" turned back into line breaks).
 // 6. Otherwise the text is recorded under its key and returned: the next lookup finds it.
+namespace {
+
+// Rules 1 to 4: false for a text that stays as it is (s then holds it), else s, wert and schluessel.
+bool Nachschlagen(const std::string& g, std::string& s, std::string& wert, std::string& schluessel) {
+    if (Trimmen(g).rfind("//", 0) == 0) {
+        s = g;
+        return false;
+    }
+    s = ZeilenumbruecheAngleichen(g);
+    if (!hatBuchstaben(s)) return false;
+    wert = ZeilenumbruecheMarkieren(s);
+    schluessel = alleErsetzen(wert, "=", kGleichMarke);
+    return true;
+}
+
+}  // namespace
+
+std::string Woerterbuchschluessel(const std::string& g) {
+    std::string s, wert, schluessel;
+    Nachschlagen(g, s, wert, schluessel);
+    return schluessel;
+}
+
 std::string TTxtSprache::Uebersetzen(const std::string& g) {
-    if (Trimmen(g).rfind("//", 0) == 0) return g;
-    const std::string s = ZeilenumbruecheAngleichen(g);
-    if (!hatBuchstaben(s)) return s;
-    const std::string wert = ZeilenumbruecheMarkieren(s);
-    const std::string schluessel = alleErsetzen(wert, "=", kGleichMarke);
+    std::string s, wert, schluessel;
+    if (!Nachschlagen(g, s, wert, schluessel)) return s;
     const std::string uebersetzung = alleErsetzen(liste_->WertLesen(schluessel), kCrlfMarke, "\r\n");
     if (!uebersetzung.empty()) return uebersetzung;
     Woerterbuch& w = woerterbuch();

@@ -94,6 +94,10 @@ private:
 // short form that every file showing or logging a text uses.
 std::string Tx(const std::string& text);
 
+// The key under which the translator looks the German text up in the dictionary; empty for a text it
+// gives back without a look-up (one beginning with "//", one without letters).
+std::string Woerterbuchschluessel(const std::string& g);
+
 // An operating-system error number as a text in the program's language: German texts of our own for
 // the common errors, translated like every other text (the machine's locale plays no part). For
 // platform::kForeignLink the text names the link that stopped this thread's last save and its owner.

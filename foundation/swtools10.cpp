@@ -1,5 +1,7 @@
 // The printf-style Format helper.
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -91,13 +93,14 @@ bool Convert(const Conversion& c, const FormatArg& arg, std::string& out) {
     }
     case 's': {
         if (arg.kind() != Kind::Text) return false;
-        std::string text = arg.asText();
+        std::string text(arg.asText());
         if (c.precision >= 0 && text.size() > static_cast<std::size_t>(c.precision)) text.resize(c.precision);
         out = Pad(std::move(text), c);
         return true;
     }
     case 'c':
-        if (arg.kind() == Kind::Text) out = Pad(arg.asText().substr(0, 1), c);
+        if (arg.kind() == Kind::Text)
+            out = Pad(std::string(arg.asText().substr(0, 1)), c);
         else if (arg.kind() == Kind::Signed || arg.kind() == Kind::Unsigned)
             out = Pad(std::string(1, static_cast<char>(arg.asSigned())), c);
         else return false;
@@ -113,14 +116,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string FormatList(std::string_view pattern, std::initializer_list<FormatArg> args) {
     std::string out;
-    out.reserve(pattern.size() + 16);
+    // Room for the pattern and the arguments as they are written, and a little more.
+    std::size_t platz = pattern.size() + 16;
+    for (const FormatArg& arg : args) platz += arg.kind() == FormatArg::Kind::Text ? arg.asText().size() : 24;
+    out.reserve(platz);
     auto next = args.begin();
     std::size_t i = 0;
     while (i < pattern.size()) {
-        const char ch = pattern[i];
-        if (ch != '%') {
-            out += ch;
-            ++i;
+        if (pattern[i] != '%') {
+            const std::size_t prozent = std::min(pattern.find('%', i), pattern.size());
+            out.append(pattern.substr(i, prozent - i));
+            i = prozent;
             continue;
         }
         const std::size_t start = i++;
@@ -166,6 +172,19 @@ std::string FormatList(std::string_view pattern, std::initializer_list<FormatArg
         }
         while (i < pattern.size() && std::strchr("hlLqjzt", pattern[i])) ++i;
         if (i < pattern.size()) c.type = pattern[i++];
+        // The plain conversions of texts and whole numbers go straight into the result.
+        if (ok && next != args.end() && c.flags.empty() && c.width < 0 && c.precision < 0) {
+            if (c.type == 's' && next->kind() == FormatArg::Kind::Text) {
+                out.append((next++)->asText());
+                continue;
+            }
+            if ((c.type == 'd' || c.type == 'i') &&
+                (next->kind() == FormatArg::Kind::Signed || next->kind() == FormatArg::Kind::Unsigned)) {
+                char digits[24];
+                out.append(digits, std::to_chars(digits, digits + sizeof digits, (next++)->asSigned()).ptr);
+                continue;
+            }
+        }
         // An argument that does not fit its conversion is used up all the same, so that the
         // conversions behind it keep their arguments.
         std::string converted;

@@ -150,7 +150,7 @@ public:
     FormatArg(unsigned short v) : kind_(Kind::Unsigned), u_(v) {}
     FormatArg(unsigned char v) : kind_(Kind::Unsigned), u_(v) {}
     FormatArg(bool v) : kind_(Kind::Signed), i_(v ? 1 : 0) {}
-    FormatArg(char v) : kind_(Kind::Text), s_(std::string(1, v)) {}
+    FormatArg(char v) : kind_(Kind::Text), c_(v), einzeln_(true) {}
     FormatArg(double v) : kind_(Kind::Floating), d_(v) {}
     FormatArg(float v) : kind_(Kind::Floating), d_(v) {}
     FormatArg(const char* v) : kind_(Kind::Text), s_(v ? v : "") {}
@@ -163,14 +163,17 @@ public:
         return kind_ == Kind::Signed ? static_cast<unsigned long long>(i_) : u_;
     }
     double asFloating() const { return d_; }
-    const std::string& asText() const { return s_; }
+    // A text argument is not copied: it lives as long as the call of Format.
+    std::string_view asText() const { return einzeln_ ? std::string_view(&c_, 1) : s_; }
 
 private:
     Kind kind_;
     long long i_ = 0;
     unsigned long long u_ = 0;
     double d_ = 0;
-    std::string s_;
+    std::string_view s_;
+    char c_ = 0;
+    bool einzeln_ = false;
 };
 
 std::string FormatList(std::string_view pattern, std::initializer_list<FormatArg> args);

@@ -144,6 +144,73 @@ std::string AllTextCellsQuoted(const std::string& text) {
     return out;
 }
 
+const std::string kKopf = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n";
+
+std::string Datei(const Abschnitte& a) {
+    return kKopf + "[KANALDEFINITION]\r\n" + a.kanaele + "[GRUPPENPARAMETER]\r\n" + a.gruppen +
+           "[SCHALTVORGANGSPARAMETER]\r\n" + a.schaltvorgaenge + "[TAGESPROGRAMME]\r\n" + a.tagesprogramme +
+           "[WOCHENPROGRAMME]\r\n" + a.wochenprogramme + "[AUSNAMETAGE]\r\n" + a.ausnahmetage;
+}
+
+const std::vector<Tabellenzeile>& Tabellenzeilen() {
+    static const std::vector<Tabellenzeile> zeilen = {
+        {"[KANALDEFINITION]", &Abschnitte::kanaele, {"4", "Hof", "5", "0", "4", "0", "0", "0", "0"}, 1},
+        {"[GRUPPENPARAMETER]", &Abschnitte::gruppen, {"", "3", "1", "1"}, std::string::npos},
+        {"[SCHALTVORGANGSPARAMETER]", &Abschnitte::schaltvorgaenge, {"", "2"}, std::string::npos},
+        {"[TAGESPROGRAMME]", &Abschnitte::tagesprogramme, {"", "2"}, std::string::npos},
+        {"[WOCHENPROGRAMME]", &Abschnitte::wochenprogramme, {"6", "1"}, std::string::npos},
+        {"[AUSNAMETAGE]", &Abschnitte::ausnahmetage, {"2", "Urlaub", "03.08.2026", "21.08.2026", "1"}, 1},
+    };
+    return zeilen;
+}
+
+Abschnitte Basis() {
+    return {.kanaele = " 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\r\n 2 ; Pumpe ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;\r\n"
+                       " 3 ; Tor ; 5 ; 0 ; 3 ; 0 ; 0 ; 0 ; 0 ;\r\n",
+            .gruppen = " 1 ; Flur ;\r\n ; 1 ; 1 ; 1 ;\r\n 2 ; Hof ;\r\n ; 2 ; 1 ; 1 ;\r\n",
+            .schaltvorgaenge = " 1 ; Morgens ; 06:00:00 ; 255 ;\r\n ; 1 ;\r\n 2 ; Abends ; 18:00:00 ; 255 ;\r\n ; 1 ;\r\n",
+            .tagesprogramme = " 1 ; Werktag ;\r\n ; 1 ;\r\n",
+            .wochenprogramme = " 1 ; 0 ;\r\n 2 ; 1 ;\r\n 3 ; 1 ;\r\n 4 ; 1 ;\r\n 5 ; 1 ;\r\n 7 ; 0 ;\r\n",
+            .ausnahmetage = " 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\r\n"};
+}
+
+namespace {
+
+std::string Verbunden(const std::vector<std::string>& werte, const std::string& trenner) {
+    std::string text;
+    for (std::size_t i = 0; i < werte.size(); ++i) text += (i > 0 ? trenner : "") + werte[i];
+    return text;
+}
+
+}  // namespace
+
+std::string Zeile(const Tabellenzeile& z) { return " " + Verbunden(z.werte, " ; ") + " ;"; }
+
+std::vector<std::string> AndereFormen(const Tabellenzeile& z) {
+    // The values behind the item line's leading ";" (an entry line's all of them).
+    std::vector<std::string> w = z.werte;
+    if (w.front().empty()) w.erase(w.begin());
+    std::vector<std::string> formen = {"          , " + Verbunden(w, ",") + "        ;", Verbunden(z.werte, "\t")};
+    // One value behind the ";" is the item line itself, whatever separates it.
+    if (w.size() > 1)
+        formen.insert(formen.end(), {"          ; " + Verbunden(w, ", "), ";" + Verbunden(w, ",") + ";",
+                                     ";\t" + Verbunden(w, "\t"), ";\"" + Verbunden(w, ";") + "\""});
+    return formen;
+}
+
+std::string MitBlanks(const Tabellenzeile& z, const std::string& vorn, const std::string& hinten) {
+    std::vector<std::string> felder;
+    for (std::size_t i = 0; i < z.werte.size(); ++i)
+        felder.push_back(i == z.name ? z.werte[i] : vorn + z.werte[i] + hinten);
+    return Verbunden(felder, ";") + ";";
+}
+
+const std::vector<std::string>& Utf8Blanks() {
+    static const std::vector<std::string> blanks = {"\xC2\xA0",     "\xE2\x80\x87", "\xE2\x80\xAF", "\xE2\x80\x89",
+                                                    "\xE3\x80\x80", "\xE2\x80\x8B", "\xEF\xBB\xBF"};
+    return blanks;
+}
+
 void Log::Install() {
     g_lines.clear();
     SetLogLineHook(&Capture);

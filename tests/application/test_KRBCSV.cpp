@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <memory>
+#include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +28,7 @@
 #include "clock.h"
 #include "csv_test_support.h"
 #include "swtools10.h"
+#include "child_process.h"
 #include "test_support.h"
 
 using krbsw_test::TempDir;
@@ -50,7 +56,9 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 bool Equal(const TKonfiguration& a, const TKonfiguration& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The header of every file the tests write by hand.
-const std::string kHead = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n";
+const std::string& kHead = csv_test::kKopf;
+using csv_test::Abschnitte;
+using csv_test::Datei;
 
 class Csv : public ::testing::Test {
 protected:
@@ -574,21 +582,6 @@ TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
     }
 }
 
-// A file with every data section in the writer's order, each holding the lines given.
-struct Abschnitte {
-    std::string kanaele = "";
-    std::string gruppen = "";
-    std::string schaltvorgaenge = "";
-    std::string tagesprogramme = "";
-    std::string wochenprogramme = "";
-    std::string ausnahmetage = "";
-};
-std::string Datei(const Abschnitte& a) {
-    return kHead + "[KANALDEFINITION]\r\n" + a.kanaele + "[GRUPPENPARAMETER]\r\n" + a.gruppen +
-           "[SCHALTVORGANGSPARAMETER]\r\n" + a.schaltvorgaenge + "[TAGESPROGRAMME]\r\n" + a.tagesprogramme +
-           "[WOCHENPROGRAMME]\r\n" + a.wochenprogramme + "[AUSNAMETAGE]\r\n" + a.ausnahmetage;
-}
-
 // Lines 5 to 7: the channels of kKanaele.
 const std::string kDreiKanaele = kKanaele.substr(std::strlen("[KANALDEFINITION]\r\n"));
 // With kDreiKanaele, lines 9 and 10: group 1 with channel 1.
@@ -600,6 +593,24 @@ std::string Wiederholt(const std::string& zeile, int n) {
     std::string text;
     for (int i = 0; i < n; ++i) text += zeile;
     return text;
+}
+
+// The lines of the weekdays other than those given, each with day program 0: the writer writes all
+// seven, and a week table that lacks one is warned of.
+std::string UebrigeTage(std::initializer_list<int> gegeben) {
+    std::string text;
+    for (int tag = 1; tag <= 7; ++tag)
+        if (std::find(gegeben.begin(), gegeben.end(), tag) == gegeben.end()) text += Format(" %d ; 0 ;\r\n", tag);
+    return text;
+}
+
+// The warnings of an item given again on the lines von..bis (the pattern takes the line number), then
+// the lines that follow.
+std::vector<std::string> Wiederholungen(int von, int bis, const char* muster, std::vector<std::string> danach) {
+    std::vector<std::string> log;
+    for (int zeile = von; zeile <= bis; ++zeile) log.push_back(Format(muster, zeile));
+    log.insert(log.end(), danach.begin(), danach.end());
+    return log;
 }
 
 // Every message the reader writes, byte for byte with its line number, and which of them the error
@@ -636,7 +647,7 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
                 .gruppen = kGruppe1 + " 1 ; H ;\r\n ; 1 ; 1 ; 2 ;\r\n",
                 .schaltvorgaenge = kSchaltvorgang1 + " 1 ; R ; 07:00:00 ; 255 ;\r\n ; 1 ;\r\n",
                 .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n 1 ; U ;\r\n ; 1 ;\r\n",
-                .wochenprogramme = " 2 ; 1 ;\r\n 2 ; 0 ;\r\n",
+                .wochenprogramme = " 2 ; 1 ;\r\n 2 ; 0 ;\r\n" + UebrigeTage({2}),
                 .ausnahmetage = " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 1 ;\r\n"
                                 " 1 ; Y ; 02.03.2024 ; 02.03.2024 ; 1 ;\r\n"}),
          {"0006: Warnung! Abschnitt [KANALDEFINITION] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
@@ -649,7 +660,7 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
           "ersetzt!",
           "0024: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
           "ersetzt!",
-          "0027: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+          "0033: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
           "ersetzt!",
           "Warnung! In der Datei \"<datei>\" stehen 6 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!"},
          0, 0},
@@ -775,8 +786,10 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
          1, 1},
         {"31st channel of a group",
          Datei({.kanaele = kDreiKanaele, .gruppen = " 1 ; G ;\r\n" + Wiederholt(" ; 1 ; 1 ; 1 ;\r\n", 31)}),
-         {"0040: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\nEine Gruppe kann h\xF6"
-          "chstens 30 Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"},
+         Wiederholungen(11, 40, "%.4d: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1: Der Kanal Nr. 1 steht mehrfach in der "
+                                "Gruppe!",
+                        {"0040: Fehler im Abschnitt [GRUPPENPARAMETER] Nr. 1:\nEine Gruppe kann h\xF6"
+                         "chstens 30 Kan\xE4le enthalten!\nDer CSV-Import wird abgebrochen!"}),
          1, 1, false},
 
         // Switching operations: the messages of the time and the profile are followed by the line's
@@ -857,8 +870,10 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
          Datei({.kanaele = kDreiKanaele,
                 .gruppen = kGruppe1,
                 .schaltvorgaenge = " 1 ; S ; 06:00:00 ; 255 ;\r\n" + Wiederholt(" ; 1 ;\r\n", 21)}),
-         {"0033: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nEin Schaltvorgang kann h\xF6"
-          "chstens 20 Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"},
+         Wiederholungen(14, 33, "%.4d: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1: Die Gruppe Nr. 1 steht "
+                                "mehrfach im Schaltvorgang!",
+                        {"0033: Fehler im Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1:\nEin Schaltvorgang kann h\xF6"
+                         "chstens 20 Gruppen enthalten!\nDer CSV-Import wird abgebrochen!"}),
          1, 1, false},
 
         // Day programs.
@@ -874,8 +889,8 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
         {"day program without a name in use",
          Datei({.kanaele = kDreiKanaele, .gruppen = kGruppe1, .schaltvorgaenge = kSchaltvorgang1,
                 .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n",
-                .wochenprogramme = " 1 ; 1 ;\r\n[TAGESPROGRAMME]\r\n 1 ;  ;\r\n"}),
-         {"0020: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\" 1 ;  ;\"\nDer Eintrag wird bereits verwendet und "
+                .wochenprogramme = " 1 ; 1 ;\r\n" + UebrigeTage({1}) + "[TAGESPROGRAMME]\r\n 1 ;  ;\r\n"}),
+         {"0026: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\n\" 1 ;  ;\"\nDer Eintrag wird bereits verwendet und "
           "braucht einen Namen!\nZeile wird ignoriert!",
           ein},
          1, 1},
@@ -915,8 +930,10 @@ TEST_F(Csv, EveryMessageOfTheReaderStaysAsItIs) {
         {"101st operation of a day program",
          Datei({.schaltvorgaenge = " 1 ; S ; 06:00:00 ; 1 ;\r\n",
                 .tagesprogramme = " 1 ; T ;\r\n" + Wiederholt(" ; 1 ;\r\n", 101)}),
-         {"0110: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\nEin Tagesprogramm kann h\xF6"
-          "chstens 100 Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"},
+         Wiederholungen(11, 110, "%.4d: Warnung! Abschnitt [TAGESPROGRAMME] Nr. 1: Der Schaltvorgang Nr. 1 steht "
+                                 "mehrfach im Tagesprogramm!",
+                        {"0110: Fehler im Abschnitt [TAGESPROGRAMME] Nr. 1:\nEin Tagesprogramm kann h\xF6"
+                         "chstens 100 Schaltvorg\xE4nge enthalten!\nDer CSV-Import wird abgebrochen!"}),
          1, 1, false},
 
         // The week program.
@@ -2041,7 +2058,7 @@ TEST_F(Csv, ValuesBeyondTheColumnsOfTheirSectionRejectTheLine) {
          {spalten(10, "[AUSNAMETAGE]", 1, " 1 ; X ; 01.03.2024 ; 01.03.2024 ; 0 ; Notiz ;", 5), ein}, 1},
         {"empty cells behind the columns",
          Datei({.kanaele = kDreiKanaele, .gruppen = " 1 ; G ; ; ;\r\n ; 1 ; 1 ; 1 ; ;\r\n",
-                .wochenprogramme = " 1 ; 0 ;;;;\r\n"}),
+                .wochenprogramme = " 1 ; 0 ;;;;\r\n" + UebrigeTage({1})}),
          {"CSV-Import erfolgreich abgeschlossen!"}, 0},
     };
     for (const Lesefall& f : faelle) Pruefen(f);
@@ -2117,6 +2134,223 @@ TEST_F(Csv, ARejectedEntryLineTakesItsItemsWithIt) {
     EXPECT_EQ(k->Tagesprogramme.nr(1).Anzahl.get(), 1);
 }
 
+// Two records hold the same configuration, the moment of their clearing aside (the dates of the week
+// programs and of the exception days behind the count, which no file holds).
+bool GleicherInhalt(const TKonfiguration& a, const TKonfiguration& b) {
+    auto x = std::make_unique<TKonfiguration>(a), y = std::make_unique<TKonfiguration>(b);
+    for (TKonfiguration* k : {x.get(), y.get()}) {
+        for (TWochenprogramm& w : k->Wochenprogramme.Eintraege) w.GueltigAb = 0;
+        for (std::size_t i = k->Ausnahmetage.anzahl() + 1; i <= MaxAusnahmetage; ++i)
+            k->Ausnahmetage.nr(i).ErsterTag = k->Ausnahmetage.nr(i).LetzterTag = 0;
+    }
+    return Equal(*x, *y);
+}
+
+// The number (from 1) of the line of the text that is zeile.
+int Zeilennummer(const std::string& text, const std::string& zeile) {
+    const std::size_t p = text.find("\r\n" + zeile + "\r\n");
+    EXPECT_NE(p, std::string::npos) << zeile;
+    return 2 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(p), '\n'));
+}
+
+// A line of every table typed in another shape (a group's items with commas or tabs behind the
+// leading ";", in quotes with ";" between them, behind a "," in place of the ";", a line separated by
+// tabs) is refused with its line named, and the table stays as without it; the same line with blanks
+// of any kind around its values (the no-break space in a Windows-1252 file; U+00A0, U+2007, U+202F,
+// U+2009, U+3000, U+200B and U+FEFF in a UTF-8 file) is read as the line typed with ";".
+TEST_F(Csv, ALineOfEveryTableInAnotherShapeIsRefusedAndOneWithBlanksOfAnyKindReadAsMeant) {
+    for (const csv_test::Tabellenzeile& z : csv_test::Tabellenzeilen()) {
+        SCOPED_TRACE(z.tabelle);
+        const auto mit = [&](const std::string& zeile) {
+            Abschnitte a = csv_test::Basis();
+            a.*z.abschnitt += zeile + "\r\n";
+            return Datei(a);
+        };
+        int fehler = -1, abgelehnt = -1;
+        auto ohne = csv_test::ClearedRecord(), gemeint = csv_test::ClearedRecord();
+        ASSERT_TRUE(Read(Datei(csv_test::Basis()), *ohne, fehler, abgelehnt));
+        ASSERT_EQ(abgelehnt, 0);
+        ASSERT_TRUE(Read(mit(csv_test::Zeile(z)), *gemeint, fehler, abgelehnt));
+        ASSERT_EQ(abgelehnt, 0);
+        ASSERT_FALSE(GleicherInhalt(*ohne, *gemeint));
+        for (const std::string& form : csv_test::AndereFormen(z)) {
+            SCOPED_TRACE(form);
+            const std::string text = mit(form);
+            auto k = csv_test::ClearedRecord();
+            ASSERT_TRUE(Read(text, *k, fehler, abgelehnt));
+            EXPECT_EQ(abgelehnt, 1);
+            EXPECT_TRUE(csv_test::Log::Contains(Format("%.4d: Fehler: Die Zeile \"%s\" ", Zeilennummer(text, form), form)))
+                << ::testing::PrintToString(csv_test::Log::Lines());
+            EXPECT_TRUE(GleicherInhalt(*k, *ohne));
+        }
+        std::vector<std::string> blanks = csv_test::Utf8Blanks();
+        blanks.insert(blanks.begin(), "\xA0");
+        for (const std::string& b : blanks) {
+            for (const auto& [vorn, hinten] : {std::pair{b, b}, std::pair{b, std::string()}, std::pair{std::string(), b}}) {
+                const std::string form = csv_test::MitBlanks(z, vorn, hinten);
+                SCOPED_TRACE(form);
+                auto k = csv_test::ClearedRecord();
+                ASSERT_TRUE(Read(mit(form), *k, fehler, abgelehnt));
+                EXPECT_EQ(abgelehnt, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+                EXPECT_FALSE(csv_test::Log::Contains("Kommentar")) << ::testing::PrintToString(csv_test::Log::Lines());
+                EXPECT_TRUE(GleicherInhalt(*k, *gemeint));
+            }
+        }
+    }
+}
+
+// Notes decide nothing about the encoding: a note added in UTF-8 to a file the program wrote in
+// Windows-1252 (as `printf '// Änderung ...' >> anlage.CSV` adds one) leaves the file Windows-1252,
+// its names keep their umlauts, and the notes are comments. A line of data in UTF-8 still makes the
+// file UTF-8, and then the Windows-1252 lines are rejected.
+TEST_F(Csv, NotesDoNotDecideTheEncoding) {
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 1;
+    k->Kanaele.nr(1).BusAdr = 5;
+    k->Kanaele.nr(1).Kanal = 1;
+    k->Kanaele.nr(1).Name.set("L\xFC" "ftung S\xFC" "d");
+    k->Gruppen.Anzahl = 1;
+    k->Gruppen.nr(1).Name.set("Neuj\xE4hr");
+    const std::string name = dir_.file("anlage.csv");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(name, *k));
+    const std::string geschrieben = ReadText(name);
+    const std::string notizen = "// \xC3\x84nderung vom 3. Mai: L\xC3\xBC" "fter getauscht\r\n"
+                                "Notiz: T\xC3\xBCr klemmt\r\n";
+    auto gelesen = csv_test::ClearedRecord();
+    int fehler = -1, abgelehnt = -1;
+    ASSERT_TRUE(Read(geschrieben + notizen, *gelesen, fehler, abgelehnt));
+    EXPECT_EQ(abgelehnt, 0);
+    EXPECT_FALSE(csv_test::Log::Contains("UTF-8"));
+    EXPECT_EQ(gelesen->Kanaele.nr(1).Name.str(), "L\xFC" "ftung S\xFC" "d");
+    EXPECT_EQ(gelesen->Gruppen.nr(1).Name.str(), "Neuj\xE4hr");
+    EXPECT_TRUE(csv_test::Log::Contains("Hinweis: Die Zeile \"// \xC3\x84nderung vom 3. Mai"));
+    EXPECT_TRUE(csv_test::Log::Contains("Hinweis: Die Zeile \"Notiz: T\xC3\xBCr klemmt\""));
+
+    ASSERT_TRUE(Read(geschrieben + notizen + " 1 ; Wei\xC3\x9F" "e Tage ; 24.12.2026 ; 26.12.2026 ; 0 ;\r\n", *gelesen,
+                     fehler, abgelehnt));
+    EXPECT_TRUE(csv_test::Log::Contains("wird als UTF-8-Text gelesen"));
+    EXPECT_EQ(abgelehnt, 2);  // the lines of the two names
+    EXPECT_EQ(gelesen->Ausnahmetage.nr(1).Text.str(), "Wei\xDF" "e Tage");
+}
+
+// A note whose first cell begins with "//" stays a note as Python's csv module (QUOTE_ALL,
+// QUOTE_NONNUMERIC) or a spreadsheet writes it back, its cells in quotes, also an item line
+// commented out; between a group and its items, the items stay the group's.
+TEST_F(Csv, ANoteBeginningWithTwoSlashesStaysANoteInQuotes) {
+    const std::vector<std::string> notizen = {"\"// 2026\";\" Umbau Halle 2\"", "\"// 2026\";\" Umbau Halle 2\";;;",
+                                              " \"//\" ; 3 ; 1 ; 1 ;", "// ; 2 ; 1 ; 2 ;"};
+    std::string gruppen = " 1 ; G ;\r\n";
+    for (const std::string& n : notizen) gruppen += n + "\r\n";
+    gruppen += " ; 1 ; 1 ; 1 ;\r\n";
+    std::vector<std::string> log;
+    for (std::size_t i = 0; i < notizen.size(); ++i)
+        log.push_back(Format("%.4d: Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC" "bergangen.",
+                             static_cast<int>(10 + i), notizen[i]));
+    log.push_back("CSV-Import erfolgreich abgeschlossen!");
+    auto k = csv_test::ClearedRecord();
+    Pruefen({"notes", Datei({.kanaele = kDreiKanaele, .gruppen = gruppen, .wochenprogramme = UebrigeTage({})}), log, 0},
+            *k);
+    ASSERT_EQ(k->Gruppen.nr(1).Anzahl.get(), 1);
+    EXPECT_EQ(k->Gruppen.nr(1).nr(1).Kanal, 1);
+}
+
+// A file the program wrote, with entries of an empty name, after `unexpand -a` made its runs of
+// blanks tabs: read as the program wrote it.
+TEST_F(Csv, AFileWhoseBlanksUnexpandMadeTabsReadsAsWritten) {
+    auto k = csv_test::ClearedRecord();
+    k->Kanaele.Anzahl = 1;
+    k->Kanaele.nr(1).BusAdr = 5;
+    k->Kanaele.nr(1).Kanal = 1;
+    k->Gruppen.Anzahl = 2;
+    k->Gruppen.nr(1).Name.set("G");
+    k->Gruppen.nr(1).Anzahl = 1;
+    k->Gruppen.nr(1).nr(1).Kanal = 1;
+    k->Gruppen.nr(1).nr(1).Laenge = 1;
+    k->Gruppen.nr(1).nr(1).Wert[0] = 2;
+    k->Tagesprogramme.Anzahl = 1;
+    k->Wochenprogramme.nr(1).Tagesprogramme[1] = 0;
+    const std::string name = dir_.file("leer.csv");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(name, *k));
+    const krbsw_test::ChildRun unexpand = krbsw_test::RunToEnd("unexpand", {"-a", name});
+    ASSERT_EQ(unexpand.status, 0) << unexpand.err;
+    ASSERT_NE(unexpand.out.find(" 1\t  ;\t\t\t\t  ;"), std::string::npos) << unexpand.out;
+    auto gelesen = csv_test::ClearedRecord(), ohneTabs = csv_test::ClearedRecord();
+    int fehler = -1, abgelehnt = -1;
+    ASSERT_TRUE(Read(ReadText(name), *ohneTabs, fehler, abgelehnt));
+    ASSERT_TRUE(Read(unexpand.out, *gelesen, fehler, abgelehnt, "tabs.csv"));
+    EXPECT_EQ(abgelehnt, 0) << ::testing::PrintToString(csv_test::Log::Lines());
+    EXPECT_TRUE(GleicherInhalt(*gelesen, *ohneTabs));
+    EXPECT_EQ(gelesen->Kanaele.anzahl(), 1u);
+    EXPECT_EQ(gelesen->Tagesprogramme.anzahl(), 1u);
+}
+
+// The writer writes all seven weekdays: a week table that gives some but lacks one (a line typed
+// "6 2", a comment, in place of "6;2") is read with a warning naming the weekday, which keeps no day
+// program; one without any weekday line (a hand-made file without a week program) lacks none. An
+// item given twice in its entry is kept as the file gives it, with a warning; both count among the
+// entries given more than once.
+TEST_F(Csv, AMissingWeekdayAndAnItemGivenTwiceAreWarnedOf) {
+    const std::string woche = " 1 ; 0 ;\r\n 2 ; 1 ;\r\n 3 ; 1 ;\r\n 4 ; 1 ;\r\n 5 ; 1 ;\r\n 6 2\r\n 7 ; 0 ;\r\n";
+    const Abschnitte mitWoche{.kanaele = kDreiKanaele,
+                              .gruppen = kGruppe1,
+                              .schaltvorgaenge = kSchaltvorgang1,
+                              .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n",
+                              .wochenprogramme = woche};
+    const std::string text = Datei(mitWoche);
+    krbsw_test::writeFile(dir_.file("w.csv"), text);
+    csv_test::Log::Clear();
+    auto k = csv_test::ClearedRecord();
+    int abgelehnt = -1, mehrfach = -1;
+    std::vector<int> tage;
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("w.csv"), *k, &abgelehnt, nullptr, nullptr, &mehrfach, &tage));
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{
+                  "0023: Hinweis: Die Zeile \" 6 2\" wird als Kommentar \xFC" "bergangen.",
+                  "Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. 6 (Freitag): Der Tag bleibt ohne "
+                  "Tagesprogramm!"}));
+    EXPECT_EQ(tage, std::vector<int>{6});
+    EXPECT_EQ(abgelehnt, 0);
+    EXPECT_EQ(mehrfach, 0);
+    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[5].get(), 0);
+    EXPECT_EQ(k->Wochenprogramme.nr(1).Tagesprogramme[4].get(), 1);
+
+    // No weekday at all: nothing is missing.
+    Abschnitte ohneWoche = mitWoche;
+    ohneWoche.wochenprogramme.clear();
+    krbsw_test::writeFile(dir_.file("w.csv"), Datei(ohneWoche));
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("w.csv"), *k, &abgelehnt, nullptr, nullptr, &mehrfach, &tage));
+    EXPECT_EQ(csv_test::Log::Lines(), std::vector<std::string>{"CSV-Import erfolgreich abgeschlossen!"});
+    EXPECT_TRUE(tage.empty());
+
+    // An item twice in a group, a switching operation and a day program.
+    const Abschnitte doppelt{.kanaele = kDreiKanaele,
+                             .gruppen = kGruppe1 + " ; 2 ; 1 ; 1 ;\r\n ; 1 ; 1 ; 2 ;\r\n",
+                             .schaltvorgaenge = kSchaltvorgang1 + " ; 1 ;\r\n",
+                             .tagesprogramme = " 1 ; T ;\r\n ; 1 ;\r\n ; 1 ;\r\n",
+                             .wochenprogramme = UebrigeTage({})};
+    krbsw_test::writeFile(dir_.file("w.csv"), Datei(doppelt));
+    csv_test::Log::Clear();
+    ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("w.csv"), *k, &abgelehnt, nullptr, nullptr, &mehrfach, &tage));
+    EXPECT_EQ(csv_test::Log::Lines(),
+              (std::vector<std::string>{
+                  "0012: Warnung! Abschnitt [GRUPPENPARAMETER] Nr. 1: Der Kanal Nr. 1 steht mehrfach in der Gruppe!",
+                  "0016: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1: Die Gruppe Nr. 1 steht mehrfach im "
+                  "Schaltvorgang!",
+                  "0020: Warnung! Abschnitt [TAGESPROGRAMME] Nr. 1: Der Schaltvorgang Nr. 1 steht mehrfach im "
+                  "Tagesprogramm!",
+                  "Warnung! In der Datei \"" + dir_.file("w.csv") +
+                      "\" stehen 3 Kan\xE4le, Gruppen oder Schaltvorg\xE4nge mehrfach in ihrer Gruppe, ihrem "
+                      "Schaltvorgang oder Tagesprogramm!"}));
+    EXPECT_EQ(mehrfach, 3);
+    EXPECT_EQ(abgelehnt, 0);
+    ASSERT_EQ(k->Gruppen.nr(1).Anzahl.get(), 3);
+    EXPECT_EQ(k->Gruppen.nr(1).nr(3).Kanal, 1);
+    EXPECT_EQ(k->Gruppen.nr(1).nr(3).Wert[0], 2);
+    EXPECT_EQ(k->Schaltvorgaenge.nr(1).Anzahl.get(), 2);
+    EXPECT_EQ(k->Tagesprogramme.nr(1).Anzahl.get(), 2);
+}
+
 // The configuration file library's messages in English: taken apart by the library's texts,
 // translated and filled again; a message of no known text stays.
 TEST(Bibliotheksmeldungen, TranslatedWithTheirValues) {
@@ -2147,3 +2381,384 @@ TEST(Bibliotheksmeldungen, TranslatedWithTheirValues) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The rule of which lines are data, as a model of its own, compared with the reader on random lines.
+//
+// The rule: a line is data when, in any of its shapes, the data-line test (first value a number, or
+// first value empty and second a number) holds with every blank trimmed, the no-break space and in
+// UTF-8 the other Unicode blanks included. Its shapes: the line split at ";" (its own), the line
+// split at "," or tabs, and for a line of one non-empty field that field split at ";", "," or tabs.
+// Data in its own shape is read; data only in another shape is rejected; a line without ";" that
+// both call data is in the shape of the most values. Before that: blank lines, section lines,
+// conflict markers, "//" on the first field; after it the column headers and the format line; then a
+// line of several values inside the sections goes to its section, every other line is a comment.
+// The encoding is decided by the lines that are no comments.
+//
+// The model works on code points (a UTF-8 line decoded, a Windows-1252 line byte by byte) and knows
+// nothing of the reader's code; what it predicts for each line is compared with what the reader's log
+// says about that line.
+namespace regel {
+
+using Text = std::u32string;
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), decoded; none when the
+// bytes are no UTF-8.
+std::optional<Text> Utf8(std::string_view b) {
+    Text t;
+    for (std::size_t i = 0; i < b.size();) {
+        const auto u = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
+        const unsigned char c = u(i);
+        const std::size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        if (n == 9 || i + n >= b.size() + (n == 0 ? 1 : 0)) return std::nullopt;
+        char32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k <= n; ++k) {
+            if ((u(i + k) & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (u(i + k) & 0x3F);
+        }
+        const char32_t kleinste[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kleinste[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+        t += cp;
+        i += n + 1;
+    }
+    return t;
+}
+
+Text Bytes(std::string_view b) {
+    Text t;
+    for (const char c : b) t += static_cast<unsigned char>(c);
+    return t;
+}
+
+bool Blank(char32_t c, bool utf8) {
+    if (c <= 0x20) return true;
+    if (c == 0xA0) return true;
+    if (!utf8) return false;
+    return c == 0x85 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
+Text Stutzen(const Text& t, bool alleBlanks, bool utf8) {
+    const auto blank = [&](char32_t c) { return alleBlanks ? Blank(c, utf8) : c <= 0x20; };
+    std::size_t a = 0, e = t.size();
+    while (a < e && blank(t[a])) ++a;
+    while (e > a && blank(t[e - 1])) --e;
+    return t.substr(a, e - a);
+}
+
+// A field as a spreadsheet writes it: blanks (up to the blank) before a double quote are skipped; a
+// quoted field runs to the next single double quote (a doubled one stands for one), and what follows
+// it up to the separator belongs to the field; each field is trimmed of those blanks. A separator at
+// the end opens no field; a quote that does not close takes the rest of the line.
+struct Teile {
+    std::vector<Text> felder;
+    bool geschlossen = true;
+};
+Teile Teilen(const Text& z, char32_t sep) {
+    Teile t;
+    std::size_t i = 0;
+    while (i < z.size()) {
+        std::size_t a = i;
+        while (a < z.size() && z[a] != sep && z[a] <= 0x20) ++a;
+        Text feld;
+        if (a < z.size() && z[a] == U'"') {
+            std::size_t j = a + 1;
+            bool zu = false;
+            for (; j < z.size(); ++j) {
+                if (z[j] != U'"') {
+                    feld += z[j];
+                } else if (j + 1 < z.size() && z[j + 1] == U'"') {
+                    feld += U'"';
+                    ++j;
+                } else {
+                    zu = true;
+                    ++j;
+                    break;
+                }
+            }
+            if (!zu) {
+                t.felder.push_back(Stutzen(feld, false, false));
+                t.geschlossen = false;
+                return t;
+            }
+            i = j;
+        }
+        std::size_t e = i;
+        while (e < z.size() && z[e] != sep) ++e;
+        feld += z.substr(i, e - i);
+        t.felder.push_back(Stutzen(feld, false, false));
+        i = e + 1;
+    }
+    return t;
+}
+
+// A whole number of 32 bits with an optional sign.
+bool Zahl(const Text& t) {
+    std::size_t i = t.size() > 0 && (t[0] == U'+' || t[0] == U'-') ? 1 : 0;
+    if (i == t.size()) return false;
+    long long n = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < U'0' || t[i] > U'9') return false;
+        n = n * 10 + (t[i] - U'0');
+        if (n > 2147483648LL) return false;
+    }
+    return t[0] == U'-' || n <= 2147483647LL;
+}
+
+bool Daten(const std::vector<Text>& f, bool utf8) {
+    if (f.empty()) return false;
+    const Text a = Stutzen(f[0], true, utf8);
+    return Zahl(a) || (a.empty() && f.size() > 1 && Zahl(Stutzen(f[1], true, utf8)));
+}
+
+Text Ascii(const std::string& s) { return Bytes(s); }
+
+// The column header lines and the format line: cell by cell, in capitals, empty cells at the end aside.
+bool Kopf(std::vector<Text> f) {
+    while (!f.empty() && f.back().empty()) f.pop_back();
+    for (Text& t : f)
+        for (char32_t& c : t)
+            if (c >= U'a' && c <= U'z') c -= 32;
+    if (!f.empty() && f[0] == Ascii("FILEFORMAT")) return true;
+    static const char* const koepfe[][9] = {
+        {"K-NR", "NAME", "BUSADR", "KRQNR", "ADR/KANAL", "OFFS", "CSV_ID", "ID", "VERSION"},
+        {"G-NR", "NAME"}, {"", "K-NR", "LAENGE", "DATEN"}, {"SV-NR", "NAME", "ZEIT", "PROFIL"}, {"", "G-NR"},
+        {"TP-NR", "NAME"}, {"", "SV-NR"}, {"TAG-NR", "TP-NR"}, {"AU-NR", "NAME", "DATVON", "DATBIS", "TP-NR"}};
+    for (const auto& kopf : koepfe) {
+        std::vector<Text> k;
+        for (std::size_t i = 0; i < 9 && kopf[i] != nullptr; ++i) k.push_back(Ascii(kopf[i]));
+        if (k == f) return true;
+    }
+    return false;
+}
+
+bool Konflikt(const Text& z) {
+    if (z == Ascii("=======")) return true;
+    for (const char32_t c : {U'<', U'|', U'>'}) {
+        if (z.size() < 7 || z.find_first_not_of(c) < 7) continue;
+        if (z.size() == 7 || z[7] == U' ') return true;
+    }
+    return false;
+}
+
+// What the reader does with a line: passes it over without a word (blank, section line, column
+// header, format line), as a comment with its note, reads it (its section: a line of data, or one of
+// several values that the section rejects), or rejects it as a conflict marker or as data in another
+// shape (split at "," or tabs, quoted whole, a field quoted whole, a single value behind the second
+// column).
+enum class Art { Still, Abschnitt, Kommentar, Daten, Konflikt, Getrennt, GanzZitiert, FeldZitiert, Spalte };
+
+Art Einordnen(const Text& z, bool utf8, bool imAbschnitt) {
+    const Teile eigen = Teilen(z, U';');
+    const std::vector<Text>& f = eigen.felder;
+    std::vector<std::size_t> werte;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        if (!Stutzen(f[i], true, utf8).empty()) werte.push_back(i);
+    if (werte.empty()) return Art::Still;
+    const Text erstes = Stutzen(f[0], true, utf8);
+    if (!erstes.empty() && erstes[0] == U'[' && erstes.find(U']') != Text::npos) return Art::Abschnitt;
+    if (Konflikt(z)) return Art::Konflikt;
+    if (erstes.size() >= 2 && erstes[0] == U'/' && erstes[1] == U'/') return Art::Kommentar;
+    // The other shapes that say data; the first of the most values is the line's.
+    std::size_t meiste = 0;
+    Art form = Art::Still;
+    const auto form_ = [&](const std::vector<Text>& s, Art art) {
+        if (!Daten(s, utf8) || s.size() <= meiste) return;
+        meiste = s.size();
+        form = s.size() == 1 ? Art::Spalte : art;
+    };
+    if (werte.size() == 1) {
+        const Text& feld = f[werte[0]];
+        form_(Teilen(feld, U';').felder, werte[0] == 0 ? Art::GanzZitiert : Art::FeldZitiert);
+        form_(Teilen(feld, U',').felder, Art::Getrennt);
+        form_(Teilen(feld, U'\t').felder, Art::Getrennt);
+    }
+    form_(Teilen(z, U',').felder, Art::Getrennt);
+    form_(Teilen(z, U'\t').felder, Art::Getrennt);
+    if (Daten(f, utf8) && !(f.size() == 1 && meiste > 1)) return Art::Daten;
+    if (form != Art::Still) return form;
+    if (Kopf(f)) return Art::Still;
+    return werte.size() > 1 && imAbschnitt ? Art::Daten : Art::Kommentar;
+}
+
+// A line of a file in its encoding: a line of a UTF-8 file that is UTF-8 is read with the blanks of
+// UTF-8, any other byte by byte.
+Art Einordnen(const std::string& zeile, bool utf8Datei, bool imAbschnitt) {
+    if (utf8Datei)
+        if (const std::optional<Text> t = Utf8(zeile)) return Einordnen(*t, true, imAbschnitt);
+    return Einordnen(Bytes(zeile), false, imAbschnitt);
+}
+
+// The encoding of a file of these lines (a byte-order mark in front or not), as the rule decides it:
+// UTF-8 when a line that is no comment, read as UTF-8, holds characters of more than one byte.
+bool Utf8Datei(const std::vector<std::string>& zeilen, bool marke, bool imAbschnitt) {
+    if (marke) return true;
+    for (const std::string& z : zeilen) {
+        const std::optional<Text> t = Utf8(z);
+        const bool mehrbyte = t && t->size() < z.size();
+        const Art art = t ? Einordnen(*t, true, imAbschnitt) : Einordnen(Bytes(z), false, imAbschnitt);
+        if (art == Art::Abschnitt) imAbschnitt = true;
+        if (mehrbyte && art != Art::Still && art != Art::Kommentar) return true;
+    }
+    return false;
+}
+
+}  // namespace regel
+
+namespace {
+
+// Random lines of the pieces a file's lines are made of: digits, ";", ",", tabs, quotes, blanks of
+// every kind, words, markers, characters beyond ASCII of the file's encoding; a third of them built on
+// the lines users and tools write, with pieces added.
+class Zufallszeilen {
+public:
+    explicit Zufallszeilen(unsigned saat) : g_(saat) {}
+
+    // A line of a UTF-8 file, or of a Windows-1252 file; with mischen, such a line may be UTF-8 too
+    // (as a line typed in another editor), else it is not.
+    std::string Zeile(bool utf8, bool mischen) {
+        static const std::vector<std::string> ascii = {
+            " ", " ", "  ", ";", ";", ";", ";", ",", ",", "\t", "\t", "\"", "\"", "\"\"", "0", "1", "2", "3", "7",
+            "12", "4711", "-", "+", "Licht", "Halle 3", "x", "O", ".", "/", "//", "[", "]", "=", "<<<<<<<",
+            "=======", "|||||||", ">>>>>>>", "FILEFORMAT", "G-Nr", "Name", "Tag-Nr", "mm"};
+        static const std::vector<std::string> windows1252 = {"\xA0", "\xA0", "\xC4", "\xFC", "\x80", "\xE9"};
+        static const std::vector<std::string> gemischt = {"\xA0", "\xC4", "\xFC", "\xC3\xBC", "\xC2\xA0",
+                                                          "\xE2\x80\x87", "\xC3\x84"};
+        static const std::vector<std::string> utf8teile = {
+            "\xC2\xA0", "\xC2\xA0", "\xE2\x80\x87", "\xE2\x80\xAF", "\xE2\x80\x89", "\xE3\x80\x80", "\xE2\x80\x8B",
+            "\xEF\xBB\xBF", "\xC2\x85", "\xE1\x9A\x80", "\xE2\x81\xA0", "\xC3\x84", "\xC3\xBC", "\xE2\x86\x92",
+            "\xFC", "\xA0"};
+        static const std::vector<std::string> vorlagen = {
+            " 1 ; Licht ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;", " ; 3 ; 1 ; 1 ;", "          ; 3, 1, 1", ";3,1,1;",
+            ";\t3\t1\t1", ";\"3;1;1\"", "          , 2        ;", "\"\",\"3\",\"1\",\"2\"", "\"2\",\"Licht\"",
+            "2,5 mm Leitung", "6 2", "\t2", "\"\"\t2", "// 2026; Umbau", "\"// 2026\";\" Umbau Halle 2\"",
+            " G-Nr     ; Name                          ;", "          ; K-Nr     ; Laenge   ; Daten    ;",
+            "FILEFORMAT; 1;", " ; ; 3 ;", " 2 ; 1 ;", " 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;",
+            "\" 1 ; G ;\"", "1. Obergeschoss", "2026 Umbau Halle 2", " 1\t  ;\t\t ;", "<<<<<<< HEAD"};
+        const std::vector<std::string>& fremd = utf8 ? utf8teile : mischen ? gemischt : windows1252;
+        const auto teil = [&] {
+            const std::size_t n = Bis(10);
+            if (n < 7) return ascii[Bis(ascii.size())];
+            return fremd[Bis(fremd.size())];
+        };
+        std::string zeile;
+        if (Bis(3) == 0) {
+            zeile = vorlagen[Bis(vorlagen.size())];
+            for (std::size_t i = Bis(3); i > 0; --i) {
+                const std::size_t an = Bis(zeile.size() + 1);
+                // Inside a character of more than one byte nothing is put.
+                if (an < zeile.size() && (static_cast<unsigned char>(zeile[an]) & 0xC0) == 0x80) continue;
+                zeile.insert(an, teil());
+            }
+        } else {
+            for (std::size_t i = Bis(11); i > 0; --i) zeile += teil();
+        }
+        // A byte that is never UTF-8 keeps the line of a Windows-1252 file one.
+        const std::optional<regel::Text> alsUtf8 = regel::Utf8(zeile);
+        if (!utf8 && !mischen && alsUtf8 && alsUtf8->size() < zeile.size()) zeile.insert(Bis(zeile.size() + 1), "\xFC");
+        return zeile;
+    }
+
+    std::size_t Bis(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(g_); }
+
+private:
+    std::mt19937 g_;
+};
+
+// What the reader said about each line, by its number: the category of its message.
+std::map<int, regel::Art> Gesagt(const std::vector<std::string>& log) {
+    std::map<int, regel::Art> gesagt;
+    for (const std::string& zeile : log) {
+        if (zeile.size() < 6 || zeile[4] != ':' || !std::all_of(zeile.begin(), zeile.begin() + 4, ::isdigit)) continue;
+        const int nr = std::stoi(zeile.substr(0, 4));
+        const std::string text = zeile.substr(6);
+        regel::Art art = regel::Art::Daten;
+        if (text.rfind("Hinweis: ", 0) == 0) art = regel::Art::Kommentar;
+        else if (text.find("\" ist eine Konfliktmarke") != std::string::npos) art = regel::Art::Konflikt;
+        else if (text.find("\" enth\xE4lt Werte, die nicht durch") != std::string::npos) art = regel::Art::Getrennt;
+        else if (text.find("\" steht ganz in Anf\xFChrungszeichen") != std::string::npos) art = regel::Art::GanzZitiert;
+        else if (text.find("\" hat ein Feld in Anf\xFChrungszeichen") != std::string::npos) art = regel::Art::FeldZitiert;
+        else if (text.find("\" hat ihren einzigen Wert") != std::string::npos) art = regel::Art::Spalte;
+        gesagt.emplace(nr, art);
+    }
+    return gesagt;
+}
+
+std::string Sichtbar(const std::string& zeile) {
+    std::string s;
+    for (const char c : zeile) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F && c != '\\') s += c;
+        else s += Format("\\x%02X", static_cast<int>(u));
+    }
+    return s;
+}
+
+const char* Name(regel::Art a) {
+    static const char* const namen[] = {"still",   "Abschnitt", "Kommentar",   "Daten", "Konfliktmarke",
+                                        "getrennt", "ganz zitiert", "Feld zitiert", "Spalte"};
+    return namen[static_cast<int>(a)];
+}
+
+}  // namespace
+
+// The model of the rule and the reader agree on every line of more than 10,000 random lines in both
+// encodings, within the sections and before the first one, and on every file's encoding. The seed
+// changes from run to run; KRBSW_CSV_SAAT repeats one.
+TEST_F(Csv, TheReaderSortsRandomLinesAsTheModelOfTheRuleDoes) {
+    const char* vorgegeben = std::getenv("KRBSW_CSV_SAAT");
+    const unsigned saat = vorgegeben != nullptr ? static_cast<unsigned>(std::stoul(vorgegeben)) : std::random_device{}();
+    SCOPED_TRACE("KRBSW_CSV_SAAT=" + std::to_string(saat));
+    Zufallszeilen zufall(saat);
+    int zeilen = 0, abweichungen = 0;
+    // The files read as UTF-8 and as Windows-1252 that have no byte-order mark.
+    int utf8Dateien = 0, windowsDateien = 0;
+    const auto pruefen = [&](bool utf8, bool marke, bool vorAbschnitten, int anzahl) {
+        std::vector<std::string> zufallszeilen;
+        for (int i = 0; i < anzahl; ++i) zufallszeilen.push_back(zufall.Zeile(utf8, vorAbschnitten));
+        const std::string kopf = "[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[NOTIZEN]\r\n";
+        std::string text = marke ? "\xEF\xBB\xBF" : "";
+        if (!vorAbschnitten) text += kopf;
+        const int erste = vorAbschnitten ? 1 : 5;
+        for (const std::string& z : zufallszeilen) text += z + "\r\n";
+        if (vorAbschnitten) text += kopf;
+        auto k = csv_test::ClearedRecord();
+        int fehler = 0;
+        ASSERT_TRUE(Read(text, *k, fehler, "zufall.csv"));
+        // Byte-order marks at the beginning of the file are none of its first line's, also when that
+        // line brought them: the file is then one with a mark.
+        std::vector<std::string> modellzeilen = zufallszeilen;
+        bool markiert = marke;
+        for (std::string& erste = modellzeilen.front(); vorAbschnitten && erste.rfind("\xEF\xBB\xBF", 0) == 0;) {
+            erste.erase(0, 3);
+            markiert = true;
+        }
+        const bool alsUtf8 = regel::Utf8Datei(modellzeilen, markiert, !vorAbschnitten);
+        if (!markiert) ++(alsUtf8 ? utf8Dateien : windowsDateien);
+        EXPECT_EQ(csv_test::Log::Contains("\" wird als UTF-8-Text gelesen."), alsUtf8);
+        const std::map<int, regel::Art> gesagt = Gesagt(csv_test::Log::Lines());
+        bool imAbschnitt = !vorAbschnitten;
+        for (int i = 0; i < anzahl; ++i) {
+            const regel::Art modell = regel::Einordnen(modellzeilen[i], alsUtf8, imAbschnitt);
+            if (modell == regel::Art::Abschnitt) imAbschnitt = true;
+            const auto it = gesagt.find(erste + i);
+            const regel::Art leser = it == gesagt.end() ? regel::Art::Still : it->second;
+            const regel::Art erwartet = modell == regel::Art::Abschnitt ? regel::Art::Still : modell;
+            ++zeilen;
+            if (leser == erwartet) continue;
+            if (++abweichungen <= 20)
+                ADD_FAILURE() << "line \"" << Sichtbar(zufallszeilen[i]) << "\" of a " << (alsUtf8 ? "UTF-8" : "Windows-1252")
+                              << " file" << (imAbschnitt ? "" : " before the sections") << ": the model says "
+                              << Name(erwartet) << ", the reader " << Name(leser);
+        }
+    };
+    for (const bool utf8 : {false, true}) {
+        for (int datei = 0; datei < 6; ++datei) pruefen(utf8, utf8 && datei % 2 == 0, false, 990);
+        for (int datei = 0; datei < 60; ++datei) pruefen(utf8, utf8 && datei % 2 == 0, true, 15);
+    }
+    EXPECT_GE(zeilen, 10000);
+    EXPECT_EQ(abweichungen, 0);
+    // Both encodings came up without a byte-order mark.
+    EXPECT_GT(utf8Dateien, 5);
+    EXPECT_GT(windowsDateien, 5);
+}

@@ -1214,7 +1214,8 @@ TEST_F(Hauptfenster, APartlyLoadedCsvFileIsToldAtOnceAndAsksBeforeItIsWritten) {
         // The operation line with its time (one rejected line) and its group line.
         {"Zeit.CSV", ganz, "abgelehnte Zeilen: 2", 3},
         {"Kurz.CSV", ganz.substr(0, ganz.find("[WOCHENPROGRAMME]") + 40),
-         "abgelehnte Zeilen: 2; fehlend: [AUSNAMETAGE], das Zeilenende der letzten Zeile", 3},
+         "abgelehnte Zeilen: 2; fehlend: [AUSNAMETAGE], das Zeilenende der letzten Zeile; fehlende Tag-Nr.: 3, 4, 5, 6, 7",
+         3},
     };
     auto f = ProgrammStarten();
     std::vector<std::string> modal;
@@ -1474,7 +1475,8 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
         {"Konflikt.CSV",
          kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n<<<<<<< HEAD\r\n ; 1 ; 1 ; 1 ;\r\n=======\r\n"
                           " ; 1 ; 1 ; 2 ;\r\n>>>>>>> 5c2d0e1\r\n" + rest,
-         "abgelehnte Zeilen: 3", "0008: Fehler: Die Zeile \"<<<<<<< HEAD\" ist eine Konfliktmarke"},
+         // Both versions give channel 1 to the group: the item is there twice.
+         "abgelehnte Zeilen: 3; mehrfache Eintr\xE4ge: 1", "0008: Fehler: Die Zeile \"<<<<<<< HEAD\" ist eine Konfliktmarke"},
         {"Doppelt.CSV",
          kopf + kanaele + "[GRUPPENPARAMETER]\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 1 ;\r\n 1 ; Pumpe ;\r\n ; 1 ; 1 ; 2 ;\r\n" +
              rest,
@@ -1482,7 +1484,8 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
         {"Woche.CSV",
          kopf + kanaele +
              "[GRUPPENPARAMETER]\r\n[SCHALTVORGANGSPARAMETER]\r\n[TAGESPROGRAMME]\r\n 1 ; Werktag ;\r\n"
-             "[WOCHENPROGRAMME]\r\n 2 ; 1 ;\r\n 2 ; 0 ;\r\n[AUSNAMETAGE]\r\n",
+             "[WOCHENPROGRAMME]\r\n 2 ; 1 ;\r\n 2 ; 0 ;\r\n 1 ; 0 ;\r\n 3 ; 0 ;\r\n 4 ; 0 ;\r\n 5 ; 0 ;\r\n 6 ; 0 ;\r\n"
+             " 7 ; 0 ;\r\n[AUSNAMETAGE]\r\n",
          "mehrfache Eintr\xE4ge: 1", "0012: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach"},
     };
     auto f = ProgrammStarten();
@@ -1507,6 +1510,67 @@ TEST_F(Hauptfenster, AFileOfLinesInAnotherShapeWithConflictMarkersOrAnEntryTwice
     }
     // Of the weekday given twice, the later line stands.
     EXPECT_EQ(Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[1].get(), 0);
+}
+
+// A line of every table typed in another shape is named in the log window and counted in the box of a
+// load in part; the same lines with blanks of any kind around their values (in a UTF-8 file, and the
+// no-break space in a Windows-1252 file) load as meant, without a box; a weekday mistyped into a comment and an item given twice load in part, the
+// box naming them.
+TEST_F(Hauptfenster, LinesOfEveryTableLoadThroughTheWindowAsMeantOrNamed) {
+    auto f = ProgrammStarten();
+    const auto gefragt = [&](const std::string& datei, const std::string& luecken) {
+        return std::vector<std::string>{"Die Konfigurationsdatei \"" + datei + "\" wurde nicht vollst\xE4ndig geladen (" +
+                                        luecken + ")!\r\nDie Meldungen stehen im Logfile."};
+    };
+    csv_test::Abschnitte formen = csv_test::Basis(), blanks = csv_test::Basis(), nbsp = csv_test::Basis();
+    std::vector<std::string> andere;
+    std::size_t i = 0;
+    for (const csv_test::Tabellenzeile& z : csv_test::Tabellenzeilen()) {
+        for (const std::string& form : csv_test::AndereFormen(z)) {
+            formen.*z.abschnitt += form + "\r\n";
+            andere.push_back(form);
+        }
+        const std::vector<std::string>& b = csv_test::Utf8Blanks();
+        blanks.*z.abschnitt += csv_test::MitBlanks(z, b[i % b.size()], b[(i + 1) % b.size()]) + "\r\n";
+        nbsp.*z.abschnitt += csv_test::MitBlanks(z, i % 2 == 0 ? "\xA0" : "", i % 2 == 0 ? "" : "\xA0") + "\r\n";
+        ++i;
+    }
+    formen.wochenprogramme += " 6 ; 1 ;\r\n";
+    std::string datei = LadenUeberDialog(*f, "Formen.CSV", csv_test::Datei(formen));
+    ASSERT_NE(F_LogFile, nullptr);
+    const std::string log = FromQString(F_LogFile->M_Logfile->toPlainText());
+    for (const std::string& form : andere)
+        EXPECT_NE(log.find(": Fehler: Die Zeile \"" + form + "\" "), std::string::npos) << form << "\n" << log;
+    EXPECT_EQ(fragen.fragen, gefragt(datei, Format("abgelehnte Zeilen: %d", static_cast<int>(andere.size()))));
+    EXPECT_EQ(Konfiguration.Kanaele.anzahl(), 3u);
+
+    for (const auto& [name, abschnitte] : {std::pair{"Blanks.CSV", &blanks}, std::pair{"Nbsp.CSV", &nbsp}}) {
+        SCOPED_TRACE(name);
+        LadenUeberDialog(*f, name, csv_test::Datei(*abschnitte));
+        EXPECT_TRUE(fragen.fragen.empty()) << fragen.fragen.front();
+        ASSERT_EQ(Konfiguration.Kanaele.anzahl(), 4u);
+        EXPECT_EQ(Konfiguration.Kanaele.nr(4).Name.str(), "Hof");
+        EXPECT_EQ(Konfiguration.Kanaele.nr(4).Kanal, 4);
+        ASSERT_EQ(Konfiguration.Gruppen.nr(2).Anzahl.get(), 2);
+        EXPECT_EQ(Konfiguration.Gruppen.nr(2).nr(2).Kanal, 3);
+        ASSERT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Anzahl.get(), 2);
+        EXPECT_EQ(Konfiguration.Schaltvorgaenge.nr(2).Gruppen[1].get(), 2);
+        ASSERT_EQ(Konfiguration.Tagesprogramme.nr(1).Anzahl.get(), 2);
+        EXPECT_EQ(Konfiguration.Tagesprogramme.nr(1).Schaltvorgaenge[1].get(), 2);
+        EXPECT_EQ(Konfiguration.Wochenprogramme.nr(1).Tagesprogramme[5].get(), 1);
+        ASSERT_EQ(Konfiguration.Ausnahmetage.anzahl(), 2u);
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).Text.str(), "Urlaub");
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(2).Tagesprogramm.get(), 1);
+    }
+
+    csv_test::Abschnitte luecken = csv_test::Basis();
+    luecken.wochenprogramme += " 6 1\r\n";
+    luecken.tagesprogramme += " ; 1 ;\r\n";
+    datei = LadenUeberDialog(*f, "Luecken.CSV", csv_test::Datei(luecken));
+    EXPECT_EQ(fragen.fragen, gefragt(datei, "mehrfache Eintr\xE4ge: 1; fehlende Tag-Nr.: 6"));
+    EXPECT_NE(FromQString(F_LogFile->M_Logfile->toPlainText())
+                  .find("Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. 6 (Freitag)"),
+              std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------------

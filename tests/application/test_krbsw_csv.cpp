@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -12,9 +13,11 @@
 
 #include "KRBCSV.h"
 #include "batch_process.h"
+#include "child_process.h"
 #include "csv_test_support.h"
 #include "demo_konfiguration.h"
 #include "krbsim_process.h"
+#include "swtools10.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +116,7 @@ std::string Utf8Datei(const std::string& marken, const std::string& gruppe = " 1
            "[GRUPPENPARAMETER]\n" + gruppe + "\n"
            "[SCHALTVORGANGSPARAMETER]\n 1 ; Fr\xC3\xBChschicht ; 06:00:00 ; 255 ;\n ; 1 ;\n\n"
            "[TAGESPROGRAMME]\n 1 ; B\xC3\xBCro ;\n ; 1 ;\n\n"
-           "[WOCHENPROGRAMME]\n 2 ; 1 ;\n\n"
+           "[WOCHENPROGRAMME]\n 2 ; 1 ;\n 1 ; 0 ;\n 3 ; 1 ;\n 4 ; 1 ;\n 5 ; 1 ;\n 6 ; 1 ;\n 7 ; 0 ;\n\n"
            "[AUSNAMETAGE]\n" + ausnahme;
 }
 
@@ -219,7 +222,7 @@ TEST(CsvBatch, AMistypedNumberOrAPastedWindows1252LineMakesTheWriteRefuseTheFile
          Utf8Datei("", " 1 ; Neuj\xC3\xA4hr ;\n ; 1 ; 1 ; 1 ;\n",
                    " 1 ; Wei\xC3\x9F" "e Tage ; 24.12.2024 ; 26.12.2024 ; 1 ;\n"
                    " _2 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 1 ;\n"),
-         "0024: Fehler im Abschnitt [AUSNAMETAGE] :\r\n\" _2 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 1 ;\" Ung\xFC"
+         "0030: Fehler im Abschnitt [AUSNAMETAGE] :\r\n\" _2 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 1 ;\" Ung\xFC"
          "ltige Ausnahmetag-Nr.!\r\nZeile wird ignoriert!"},
         {"a pasted Windows-1252 line",
          Utf8Datei("", " 1 ; Neuj\xC3\xA4hr ;\n ; 1 ; 1 ; 1 ;\n 2 ; Gr\xFCn ;\n ; 1 ; 1 ; 2 ;\n"),
@@ -255,6 +258,12 @@ const std::vector<std::string> kPlan = {
     " ; 1 ;",
     "[WOCHENPROGRAMME]",
     " 2 ; 1 ;",
+    " 1 ; 0 ;",
+    " 3 ; 1 ;",
+    " 4 ; 1 ;",
+    " 5 ; 1 ;",
+    " 6 ; 1 ;",
+    " 7 ; 0 ;",
     "[AUSNAMETAGE]",
     " 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;",
 };
@@ -316,17 +325,17 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
         {"data lines quoted whole", Datei(GanzZitiert(kPlan, false, false)),
          {"0005: Fehler: Die Zeile \"\" 1 ; Heizpumpe S\xFC" "d ; 5 ; 0 ; 1 ; 0 ; 0 ; 0 ; 0 ;\"\"" + ganz,
           "0009: Fehler: Die Zeile \"\" ; 1 ; 1 ; 1 ;\"\"" + ganz,
-          "0022: Fehler: Die Zeile \"\" 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\"\"" + ganz,
-          "Beim CSV-Import sind 13 Fehler aufgetreten"},
-         "(abgelehnte Zeilen: 13)"},
+          "0028: Fehler: Die Zeile \"\" 1 ; Weihnachten ; 24.12.2026 ; 26.12.2026 ; 0 ;\"\"" + ganz,
+          "Beim CSV-Import sind 19 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 19)"},
         {"data and section lines quoted whole", Datei(GanzZitiert(kPlan, false, true)),
-         {"0020: Fehler: Die Zeile \"\" 2 ; 1 ;\"\"" + ganz, "Beim CSV-Import sind 13 Fehler aufgetreten"},
-         "(abgelehnte Zeilen: 13)"},
+         {"0020: Fehler: Die Zeile \"\" 2 ; 1 ;\"\"" + ganz, "Beim CSV-Import sind 19 Fehler aufgetreten"},
+         "(abgelehnte Zeilen: 19)"},
         {"every line quoted whole, the format line too", Datei(GanzZitiert(kPlan, true, true)),
          {"FEHLER: Die Datei \"<datei>\" ist keine KRB-Konfigurationsdatei im CSV-Format!"},
          "FEHLER: Die Konfigurationsdatei \"<datei>\" konnte nicht geladen werden!"},
         {"an exception day typed with commas", Datei(komma),
-         {"0023: Fehler: Die Zeile \"2,Betriebsurlaub,03.08.2026,21.08.2026,1,\" enth\xE4lt Werte, die nicht durch "
+         {"0029: Fehler: Die Zeile \"2,Betriebsurlaub,03.08.2026,21.08.2026,1,\" enth\xE4lt Werte, die nicht durch "
           "\";\" getrennt sind!\r\nZeile wird ignoriert!",
           "Beim CSV-Import sind 1 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 1)"},
@@ -338,15 +347,15 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
           "Beim CSV-Import sind 4 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 4)"},
         {"an exception day typed with commas after a no-break space",
-         Datei(Ersetzt(kPlan, 23, 22, {"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,"})),
-         {"0023: Fehler: Die Zeile \"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\"" + getrennt,
+         Datei(Ersetzt(kPlan, 29, 28, {"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,"})),
+         {"0029: Fehler: Die Zeile \"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\"" + getrennt,
           "Beim CSV-Import sind 1 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 1)"},
         {"the same in a UTF-8 file",
          Utf8Datei("", " 1 ; Neuj\xC3\xA4hr ;\n ; 1 ; 1 ; 1 ;\n",
                    " 1 ; Wei\xC3\x9F" "e Tage ; 24.12.2024 ; 26.12.2024 ; 1 ;\n"
                    "\xC2\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\n"),
-         {"0024: Fehler: Die Zeile \"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\"" + getrennt,
+         {"0030: Fehler: Die Zeile \"\xA0" "2,Betriebsurlaub,24.12.2027,31.12.2027,1,\"" + getrennt,
           "Beim CSV-Import sind 1 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 1)"},
         {"the markers of a merge conflict",
@@ -360,14 +369,14 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
           "Beim CSV-Import sind 3 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 3; mehrfache Eintr\xE4ge: 1)"},
         {"exception days of 2081 to 2099 with two-digit years",
-         Datei(Ersetzt(kPlan, 22, 22,
+         Datei(Ersetzt(kPlan, 28, 28,
                        {" 1 ; Weihnachten ; 24.12.81 ; 26.12.81 ; 0 ;", " 2 ; Urlaub ; 03.08.93 ; 21.08.93 ; 0 ;",
                         " 3 ; Silvester ; 31.12.99 ; 31.12.99 ; 0 ;"})),
-         {"0022: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\r\n\"24.12.81\" hat ein zweistelliges Jahr, das als 1981" +
+         {"0028: Fehler im Abschnitt [AUSNAMETAGE] Nr. 1:\r\n\"24.12.81\" hat ein zweistelliges Jahr, das als 1981" +
               jahr,
-          "0023: Fehler im Abschnitt [AUSNAMETAGE] Nr. 2:\r\n\"03.08.93\" hat ein zweistelliges Jahr, das als 1993" +
+          "0029: Fehler im Abschnitt [AUSNAMETAGE] Nr. 2:\r\n\"03.08.93\" hat ein zweistelliges Jahr, das als 1993" +
               jahr,
-          "0024: Fehler im Abschnitt [AUSNAMETAGE] Nr. 3:\r\n\"31.12.99\" hat ein zweistelliges Jahr, das als 1999" +
+          "0030: Fehler im Abschnitt [AUSNAMETAGE] Nr. 3:\r\n\"31.12.99\" hat ein zweistelliges Jahr, das als 1999" +
               jahr,
           "Beim CSV-Import sind 3 Fehler aufgetreten"},
          "(abgelehnte Zeilen: 3)"},
@@ -379,21 +388,33 @@ TEST(CsvBatch, AFileWhoseLinesAreNoLongerLinesOfTheirSectionsIsRefusedWithTheLin
 }
 
 // An entry given twice (two people adding to the file, both versions of a merge), in the exception
-// days and in the week program: the later line stands, and the write ends with the warning that says
-// so (code 1), not with a plain "OK: " line.
-TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
+// days and in the week program, an item given twice in its entry, and a weekday typed "6 1" (a comment)
+// in place of "6 ; 1": the write ends with the warning that says so, naming the weekday or the items
+// (code 1), not with a plain "OK: " line. An entry given twice: the later line stands.
+TEST(CsvBatch, AnEntryOrAnItemGivenTwiceOrAMissingWeekdayEndsTheWriteWithAWarning) {
     struct Fall {
         const char* name;
         std::vector<std::string> zeilen;
         std::string meldung;  // in the log
+        std::string warnung;  // the result; "<datei>" stands for the file
     };
+    const std::string zweimal = "Warnung! In der Datei \"<datei>\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
     const Fall faelle[] = {
-        {"an exception day", Ersetzt(kPlan, 23, 22, {" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;"}),
-         "0023: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
-         "ersetzt!"},
+        {"an exception day", Ersetzt(kPlan, 29, 28, {" 1 ; Betriebsurlaub ; 03.08.2026 ; 21.08.2026 ; 0 ;"}),
+         "0029: Warnung! Abschnitt [AUSNAMETAGE] Nr. 1 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
+         "ersetzt!",
+         zweimal},
         {"a weekday", Ersetzt(kPlan, 21, 20, {" 2 ; 0 ;"}),
          "0021: Warnung! Abschnitt [WOCHENPROGRAMME] Nr. 2 steht mehrfach in der Datei, der fr\xFChere Eintrag wird "
-         "ersetzt!"},
+         "ersetzt!",
+         zweimal},
+        {"a weekday typed with a blank", Ersetzt(kPlan, 25, 25, {" 6 1"}),
+         "0025: Hinweis: Die Zeile \" 6 1\" wird als Kommentar \xFC" "bergangen.",
+         "Warnung! Im Abschnitt [WOCHENPROGRAMME] fehlt die Tag-Nr. 6 (Freitag): Der Tag bleibt ohne Tagesprogramm!"},
+        {"a group twice in a switching operation", Ersetzt(kPlan, 16, 15, {" ; 1 ;"}),
+         "0016: Warnung! Abschnitt [SCHALTVORGANGSPARAMETER] Nr. 1: Die Gruppe Nr. 1 steht mehrfach im Schaltvorgang!",
+         "Warnung! In der Datei \"<datei>\" stehen 1 Kan\xE4le, Gruppen oder Schaltvorg\xE4nge mehrfach in ihrer Gruppe, "
+         "ihrem Schaltvorgang oder Tagesprogramm!"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -402,11 +423,12 @@ TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
         const std::string datei = anlage.programm + "/Plan.csv";
         krbsw_test::writeFile(datei, Datei(f.zeilen));
         EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
-        const std::string warnung =
-            "Warnung! In der Datei \"" + datei + "\" stehen 1 Eintr\xE4ge mehrfach, die fr\xFCheren wurden ersetzt!";
+        std::string warnung = f.warnung;
+        if (const std::size_t p = warnung.find("<datei>"); p != std::string::npos) warnung.replace(p, 7, datei);
         const std::string log = anlage.Log();
         EXPECT_NE(log.find(f.meldung), std::string::npos) << log;
         EXPECT_NE(log.find(warnung), std::string::npos) << log;
+        EXPECT_NE(log.find("OK: Daten\xFC" "bertragung"), std::string::npos) << log;
         EXPECT_EQ(log.find("CSV-Import erfolgreich abgeschlossen!"), std::string::npos) << log;
         const auto erg = anlage.Erg();
         ASSERT_GE(erg.size(), 7u);
@@ -414,6 +436,118 @@ TEST(CsvBatch, AnEntryGivenTwiceEndsTheWriteWithAWarning) {
         EXPECT_EQ(erg[6], warnung);
     }
 }
+
+// A line of every table typed in another shape (a group's items with commas or tabs behind the
+// leading ";", in quotes with ";" between them, behind a "," in place of the ";", a line separated by
+// tabs): a batch write refuses the file and the log names each of its lines.
+TEST(CsvBatch, ALineOfEveryTableInAnotherShapeMakesTheWriteRefuseTheFileWithTheLineNamed) {
+    csv_test::Abschnitte a = csv_test::Basis();
+    std::vector<std::string> formen;
+    for (const csv_test::Tabellenzeile& z : csv_test::Tabellenzeilen())
+        for (const std::string& form : csv_test::AndereFormen(z)) {
+            a.*z.abschnitt += form + "\r\n";
+            formen.push_back(form);
+        }
+    const std::string text = csv_test::Datei(a);
+    std::vector<std::string> log;
+    for (const std::string& form : formen) {
+        const std::size_t p = text.find("\r\n" + form + "\r\n");
+        ASSERT_NE(p, std::string::npos) << form;
+        const int nr = 2 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(p), '\n'));
+        log.push_back(Format("%.4d: Fehler: Die Zeile \"%s\" ", nr, form));
+    }
+    log.push_back(Format("Beim CSV-Import sind %d Fehler aufgetreten", static_cast<int>(formen.size())));
+    SchreibenVerweigert(text, log, Format("(abgelehnte Zeilen: %d; fehlende Tag-Nr.: 6)", static_cast<int>(formen.size())));
+}
+
+// A line of every table with blanks of any kind around its values goes into the controller as the
+// line typed with ";": the no-break space of a Windows-1252 file, and in a UTF-8 file U+00A0, U+2007,
+// U+202F, U+2009, U+3000, U+200B and U+FEFF. A batch read of the controller stores the file the
+// program writes for the file typed plainly.
+TEST(CsvBatch, ALineOfEveryTableWithBlanksOfAnyKindGoesIntoTheControllerAsMeant) {
+    csv_test::Abschnitte schlicht = csv_test::Basis();
+    for (const csv_test::Tabellenzeile& z : csv_test::Tabellenzeilen()) schlicht.*z.abschnitt += csv_test::Zeile(z) + "\r\n";
+    // The file the program writes for the plain file.
+    std::string erwartet;
+    {
+        krbsw_test::TempDir ordner;
+        krbsw_test::writeFile(ordner.file("schlicht.csv"), csv_test::Datei(schlicht));
+        csv_test::Log::Install();
+        auto k = csv_test::ClearedRecord();
+        int abgelehnt = -1;
+        ASSERT_TRUE(CsvKonfigurationLesen(ordner.file("schlicht.csv"), *k, &abgelehnt));
+        ASSERT_EQ(csv_test::Log::Lines(), std::vector<std::string>{"CSV-Import erfolgreich abgeschlossen!"});
+        ASSERT_TRUE(CsvKonfigurationSchreiben(ordner.file("erwartet.csv"), *k));
+        csv_test::Log::Remove();
+        erwartet = Lesen(ordner.file("erwartet.csv"));
+    }
+    const std::vector<std::string>& utf8 = csv_test::Utf8Blanks();
+    for (const bool alsUtf8 : {false, true}) {
+        SCOPED_TRACE(alsUtf8 ? "UTF-8" : "Windows-1252");
+        csv_test::Abschnitte a = csv_test::Basis();
+        std::size_t i = 0;
+        for (const csv_test::Tabellenzeile& z : csv_test::Tabellenzeilen()) {
+            const std::string blank = alsUtf8 ? utf8[i++ % utf8.size()] : "\xA0";
+            a.*z.abschnitt += csv_test::MitBlanks(z, blank, alsUtf8 ? utf8[i % utf8.size()] : blank) + "\r\n";
+        }
+        Anlage anlage;
+        ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+        const std::string datei = anlage.programm + "/Blanks.csv";
+        krbsw_test::writeFile(datei, csv_test::Datei(a));
+        anlage.SchreibenGelingt(datei);
+        EXPECT_EQ(anlage.Log().find("Kommentar"), std::string::npos) << anlage.Log();
+        anlage.LesenGelingt();
+        EXPECT_EQ(anlage.Gelesen(), erwartet);
+    }
+}
+
+// Notes a user adds to a file the program wrote, in UTF-8 (as `printf '// Änderung ...' >> datei`
+// adds one) or beginning with "//" in quoted cells (as Python's csv module with QUOTE_ALL or
+// QUOTE_NONNUMERIC, or a spreadsheet, writes them back): the file stays Windows-1252 and goes into the
+// controller whole, the notes passed over as comments.
+TEST(CsvBatch, NotesInUtf8OrInQuotedCellsLeaveTheFileWhole) {
+    Anlage anlage;
+    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+    const std::vector<std::string> notizen = {"\"// 2026\";\" Umbau Halle 2\"", "\"// 2026\";\" Umbau Halle 2\";;;",
+                                              "// \xC3\x84nderung vom 3. Mai: L\xC3\xBC" "fter getauscht"};
+    std::vector<std::string> zeilen = Ersetzt(kPlan, 9, 8, {notizen[0], notizen[1]});
+    zeilen.push_back(notizen[2]);
+    const std::string datei = anlage.programm + "/Notizen.csv";
+    krbsw_test::writeFile(datei, Datei(zeilen));
+    anlage.SchreibenGelingt(datei);
+    const std::string log = anlage.Log();
+    EXPECT_EQ(log.find("UTF-8"), std::string::npos) << log;
+    for (const std::string& notiz : notizen)
+        EXPECT_NE(log.find("Hinweis: Die Zeile \"" + notiz + "\" wird als Kommentar"), std::string::npos) << log;
+    anlage.LesenGelingt();
+    // The name with its umlaut went into the controller as the file holds it.
+    EXPECT_NE(anlage.Gelesen().find(" Heizpumpe S\xFC" "d "), std::string::npos) << anlage.Gelesen();
+}
+
+// A file the program wrote, with entries of an empty name, after `unexpand -a` made its runs of
+// blanks tabs: a batch write puts it into the controller, and a batch read stores the file as the
+// program wrote it. The day program without a name is a line of one value and tabs.
+TEST(CsvBatch, AFileWhoseBlanksUnexpandMadeTabsGoesIntoTheControllerWhole) {
+    auto k = DemoAnDenSlaves();
+    k->Kanaele.nr(2).Name.set("");
+    k->Ausnahmetage.nr(1).Text.set("");
+    // No weekday and no exception day refers to day program 10.
+    k->Tagesprogramme.nr(10).Name.set("");
+    Anlage anlage({3, 4, 5, 6});
+    ASSERT_TRUE(anlage.Bereit()) << anlage.sim->readyLine();
+    const std::string geschrieben = anlage.ordner.file("Programm.CSV");
+    ASSERT_TRUE(CsvKonfigurationSchreiben(geschrieben, *k));
+    const krbsw_test::ChildRun unexpand = krbsw_test::RunToEnd("unexpand", {"-a", geschrieben});
+    ASSERT_EQ(unexpand.status, 0) << unexpand.err;
+    ASSERT_NE(unexpand.out.find("\r\n 2\t  ;\t\t\t     ; "), std::string::npos) << unexpand.out;
+    ASSERT_NE(unexpand.out.find("\r\n 10\t", unexpand.out.find("[TAGESPROGRAMME]")), std::string::npos) << unexpand.out;
+    const std::string datei = anlage.programm + "/Tabs.CSV";
+    krbsw_test::writeFile(datei, unexpand.out);
+    anlage.SchreibenGelingt(datei);
+    anlage.LesenGelingt();
+    EXPECT_EQ(anlage.Gelesen(), Lesen(geschrieben));
+}
+
 
 // The demonstration's configuration with names that hold ";" and double quotes, as the program writes
 // it, read and written again by Python's csv module with ";" as the delimiter (a strict reader, which
@@ -520,7 +654,8 @@ TEST(CsvBatch, NamesThatTheControllerGivesBackOtherwiseAreWarnedOfInEveryTable) 
                                         " 2 ; Pumpe Ha\xFF ; 5 ; 0 ; 2 ; 0 ; 0 ; 0 ; 0 ;", "[GRUPPENPARAMETER]",
                                         " 1 ; Licht Ha\xFF ;", " ; 1 ; 1 ; 1 ;", "[SCHALTVORGANGSPARAMETER]",
                                         " 1 ; Fr\xFFh ; 06:00:00 ; 255 ;", " ; 1 ;", "[TAGESPROGRAMME]",
-                                        " 1 ; \xFFWerktag ;", " ; 1 ;", "[WOCHENPROGRAMME]", " 2 ; 1 ;",
+                                        " 1 ; \xFFWerktag ;", " ; 1 ;", "[WOCHENPROGRAMME]", " 2 ; 1 ;", " 1 ; 0 ;",
+                                        " 3 ; 0 ;", " 4 ; 0 ;", " 5 ; 0 ;", " 6 ; 0 ;", " 7 ; 0 ;",
                                         "[AUSNAMETAGE]", " 1 ; Ferien \xFF\xFF ; 03.08.2026 ; 21.08.2026 ; 1 ;"}));
     EXPECT_EQ(anlage.Schreiben(datei), 0) << anlage.ausgabe;
     const std::string log = anlage.Log();
