@@ -14,6 +14,8 @@ SAFE = {
     "_exit", "clock_gettime", "close", "fsync", "getpid", "nanosleep", "open", "open64", "raise",
     "sem_post", "sigaction", "sigemptyset", "strlen", "syscall", "write", "memcpy", "memset",
     "__errno_location",
+    # The crash files are opened below their folder and looked at as the owner rule asks.
+    "openat", "fstat", "geteuid",
 }
 INSTRUMENTATION = ("__asan_", "__ubsan_", "__sanitizer_", "__stack_chk_fail")
 ROOTS = re.compile(r"(faultSignalHandler|captureSignalHandler)")
