@@ -233,7 +233,7 @@ TEST(KrbsimCore, RandomFaultsAreReproducibleFromTheSeedAndKeepTheirRate) {
         Fehlerbild f;
         f.zufallsrate = rate;
         f.zufallsstart = seed;
-        f.zufallsverzoegerung = 777;
+        f.zufallsverzoegerung = {777, false};
         Simulator sim(Framing::KRH, EinController(), f);
         std::vector<std::string> folge;
         for (int i = 0; i < 2000; ++i) {
@@ -307,7 +307,7 @@ TEST(KrbsimCore, LateAnswersFollowTheRequestsOfAnotherRun) {
         Fehlerbild fb;
         fb.entlang = ohne.Aufgezeichnet();
         fb.entlangSpaet = f.spaet;
-        fb.zufallsverzoegerung = 777;
+        fb.zufallsverzoegerung = {777, false};
         Simulator sim(Framing::KRH, EinController(), fb);
         std::vector<bool> spaet;
         for (uint16_t sw : f.gesendet) {
