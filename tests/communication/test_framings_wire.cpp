@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "obj_VSyncPort.h"
 #include "program_folder.h"
 #include "sim_connection.h"
+#include "stop_signals.h"
 #include "test_support.h"
 
 using krbsw_test::KrbsimProcess;
@@ -399,16 +402,26 @@ TEST(FramingWire, TheRepetitionsAnswerIsNotTakenForTheNextJob) {
 
 namespace {
 
-// Eight bytes in pairs: the read of pair i (offset 2 i, 2 bytes) answers with its own two.
-const char* const kPaare = "2:40:0:112233445566778899AA";
-Bytes Paar(int i) { return {static_cast<uint8_t>(0x11 + 0x22 * i), static_cast<uint8_t>(0x22 + 0x22 * i)}; }
+// Pairs of bytes: the read of pair i (offset 2 i, 2 bytes) answers with its own two, which no other
+// pair holds.
+constexpr int kPaarAnzahl = 24;
+uint8_t PaarByte(int k) { return static_cast<uint8_t>(0x10 + 5 * k); }
+Bytes Paar(int i) { return {PaarByte(2 * i), PaarByte(2 * i + 1)}; }
+std::string PaarePoke() {
+    std::string hex = "2:40:0:";
+    for (int k = 0; k < 2 * kPaarAnzahl; ++k) {
+        hex += "0123456789ABCDEF"[PaarByte(k) >> 4];
+        hex += "0123456789ABCDEF"[PaarByte(k) & 15];
+    }
+    return hex;
+}
 
 const uint8_t kSerielleTypen[] = {kGeraetKR232, kGeraetKRH, kGeraetKRJ};
 constexpr uint32_t kPlanAntwortzeit = 300;
 
 // A connection whose simulator reckons delays in the answer time-out of the connection.
 std::unique_ptr<Strecke> PlanStrecke(uint8_t typ, std::vector<std::string> plan) {
-    plan.insert(plan.end(), {"--poke", kPaare, "--answer-timeout", std::to_string(kPlanAntwortzeit), "--baud", "115200"});
+    plan.insert(plan.end(), {"--poke", PaarePoke(), "--answer-timeout", std::to_string(kPlanAntwortzeit), "--baud", "115200"});
     auto s = std::make_unique<Strecke>(typ, plan);
     s->param.antwortzeit = kPlanAntwortzeit;
     return s;
@@ -501,8 +514,8 @@ TEST_P(GehalteneAntwort, EachReadHoldsItsOwnBytes) {
     const PlanFall& f = GetParam();
     auto s = PlanStrecke(f.typ, f.plan);
     ASSERT_TRUE(s->bereit());
-    const auto l = PaareLesen(*s, 4);
-    for (int i = 0; i < 4; ++i) {
+    const auto l = PaareLesen(*s, kPaarAnzahl);
+    for (int i = 0; i < kPaarAnzahl; ++i) {
         SCOPED_TRACE("read " + std::to_string(i));
         EXPECT_EQ(l[i].status, kAuftragFertig);
         EXPECT_EQ(l[i].daten, Paar(i));
@@ -511,10 +524,11 @@ TEST_P(GehalteneAntwort, EachReadHoldsItsOwnBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, GehalteneAntwort,
-                         ::testing::ValuesIn(JedeSerielle({{"--hold-at", "1:1.5t"},
-                                                           {"--hold-at", "1:2.5t"},
-                                                           {"--hold-at", "1:3.5t"},
-                                                           {"--hold-at", "2:2.5t", "--hold-at", "3:1.5t"}})),
+                         ::testing::ValuesIn(JedeSerielle({{"--hold-at", "1:1.5t", "--delay", "20"},
+                                                           {"--hold-at", "1:2.5t", "--delay", "20"},
+                                                           {"--hold-at", "1:3.5t", "--delay", "20"},
+                                                           {"--hold-at", "1:4t", "--delay", "20"},
+                                                           {"--hold-at", "2:3.5t", "--hold-at", "3:2.5t", "--delay", "20"}})),
                          PlanName);
 
 // An answer that comes twice: the copy answers no sending. Where it comes while the next request
@@ -565,11 +579,128 @@ TEST_P(VerloreneSchreibanfrage, AWriteDoneHasReachedTheController) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, VerloreneSchreibanfrage,
-                         ::testing::ValuesIn(JedeSerielle({{"--late-repeated", "1:1.5t,2t,2.5t", "--lose-request-at", "4",
-                                                            "--lose-request-at", "5"},
-                                                           {"--late-at", "1:1.5t", "--late-at", "2:2t",
-                                                            "--lose-request-at", "3"}})),
+                         ::testing::ValuesIn(JedeSerielle({{"--late-repeated", "1:2.5t,2t,3t", "--lose-request-at", "4"},
+                                                           {"--late-repeated", "1:2.5t,2t,3t,2t", "--lose-request-at", "4",
+                                                            "--lose-request-at", "5"}})),
                          PlanName);
+
+// The watch before a success: an answer that comes twice, after the request's own, is counted
+// while the connection watches the line, and the watch ends once the late bound of the last sending
+// is over. Through the serial component, over the RS232 adapter and the gateway.
+TEST(VerbindungWire, TheWatchCountsAnAnswerThatComesTwice) {
+    for (const bool seriell : {true, false}) {
+        SCOPED_TRACE(seriell ? "rs232" : "gateway");
+        const std::vector<std::string> plan{"--twice-at", "1:400"};
+        const std::string schluessel = "ReadWriteTimeout=300\r\nLateAnswerTimeouts=3\r\n";
+        std::unique_ptr<krbsw_test::KrbsimProcess> pty;
+        std::unique_ptr<sim_connection::SimConnection> tcp;
+        std::unique_ptr<TKRSER32> verbindung;
+        if (seriell) {
+            std::vector<std::string> args{"--framing", "rs232", "--pty"};
+            args.insert(args.end(), plan.begin(), plan.end());
+            pty = std::make_unique<krbsw_test::KrbsimProcess>(args);
+            ASSERT_TRUE(pty->ready());
+            krbsw_test::writeFile(platform::ProgramPathWithExtension(".INI"),
+                                  "[COMPORTS]\r\nCOM1=" + pty->ptyPath() + "\r\n");
+            const std::string datei = sim_connection::WriteConnectionFile(
+                "PTY.CON", "Devicetype=KR232\r\nConnectiontype=RS232\r\nRS232_ComNo=1\r\n" + schluessel);
+            verbindung = std::make_unique<TKRSER32>(datei, [](TVerbindung&, int32_t) {}, [](TVerbindung&) {},
+                                                    [](TVerbindung&) {});
+            ASSERT_TRUE(verbindung->Oeffnen());
+            ASSERT_TRUE(Warten([&] { return verbindung->IstVerbunden(); }, 5s));
+        } else {
+            tcp = std::make_unique<sim_connection::SimConnection>(plan, "KRNPN", "LateAnswerTimeouts=3\r\n");
+            ASSERT_TRUE(tcp->ready());
+        }
+        TKRSER32& k = seriell ? *verbindung : *tcp->connection;
+        uint8_t puffer[2];
+        ASSERT_EQ(k.PnetLesen(2, 1, 0, 2, puffer, 0, 0), 0);
+        EXPECT_EQ(k.UnzuordenbareAntworten(), 0u);
+        const auto anfang = std::chrono::steady_clock::now();
+        EXPECT_EQ(k.LeitungBeobachten(), 0);
+        const auto dauer = std::chrono::steady_clock::now() - anfang;
+        EXPECT_EQ(k.UnzuordenbareAntworten(), 1u);
+        // Three time-outs of the read and a margin: the RS232 adapter's adds 20 ms a byte to its 300 ms,
+        // the gateway connection's is 500 ms.
+        EXPECT_LT(dauer, 3 * (seriell ? 340ms : 500ms) + 500ms);
+        if (verbindung) verbindung->Schliessen();
+    }
+}
+
+// Every wait of the framings ends at the stop of the run: a job whose every sending went unanswered
+// leaves sendings with long late bounds, which the job after it waits for; the stop ends that wait
+// when its release time is over, and the job ends cancelled instead of going out long after. The
+// watch of the line ends at the stop at once. Each runs in a process of its own: a stop is for good.
+namespace {
+
+[[noreturn]] void Aus(bool gut, const std::string& warum) {
+    if (!gut) std::fprintf(stderr, "%s\n", warum.c_str());
+    std::exit(gut ? 0 : 1);
+}
+
+void WartenDerFramingBisZumStopp(uint8_t typ) {
+    if (!stop_signals::Install()) Aus(false, "no stop handlers");
+    bool gut = false;
+    std::string warum;
+    {
+        Strecke s(typ, {"--lose", "1000"});
+        if (!s.bereit()) Aus(false, "no connection");
+        s.param.antwortzeit = 150;
+        s.param.spaetgrenze = 200;  // 30 s and more after each sending
+        auto erster = Lesen(2, 1, 0, 2);
+        if (s.Ausfuehren(*erster) != kAuftragKeineAntwort) Aus(false, "the first job was answered");
+        auto zweiter = Lesen(2, 1, 2, 2);
+        s.queue.AuftragEinreihen(zweiter.get());
+        // The worker waits for the first job's late answers before it hands the second over.
+        std::this_thread::sleep_for(300ms);
+        const auto stopp = std::chrono::steady_clock::now();
+        std::raise(SIGTERM);
+        Warten([&] { return !zweiter->IstAktiv(); }, 20s);
+        const auto dauer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopp);
+        gut = zweiter->Status == kAuftragAbgebrochen && dauer < stop_signals::ReleaseTime + 500ms;
+        warum = "status " + std::to_string(zweiter->Status) + " after " + std::to_string(dauer.count()) + " ms";
+        s.queue.AuftragFreigeben(zweiter);
+    }
+    Aus(gut, warum);
+}
+
+void BeobachtungBisZumStopp() {
+    if (!stop_signals::Install()) Aus(false, "no stop handlers");
+    bool gut = false;
+    std::string warum;
+    {
+        sim_connection::SimConnection c({}, "KRNPN", "LateAnswerTimeouts=500\r\n");
+        if (!c.ready()) Aus(false, "no connection");
+        uint8_t puffer[2];
+        if (c.connection->PnetLesen(2, 1, 0, 2, puffer, 0, 0) != 0) Aus(false, "the read failed");
+        std::thread stopp([] {
+            std::this_thread::sleep_for(300ms);
+            std::raise(SIGTERM);
+        });
+        const auto anfang = std::chrono::steady_clock::now();
+        const int ergebnis = c.connection->LeitungBeobachten();
+        const auto dauer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - anfang);
+        stopp.join();
+        gut = ergebnis == kAuftragAbgebrochen && dauer < 1000ms;
+        warum = "result " + std::to_string(ergebnis) + " after " + std::to_string(dauer.count()) + " ms";
+    }
+    Aus(gut, warum);
+}
+
+}  // namespace
+
+TEST(FramingStopp, TheWaitForLateAnswersEndsAtTheStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (uint8_t typ : kSerielleTypen) {
+        SCOPED_TRACE(FramingName(typ));
+        EXPECT_EXIT(WartenDerFramingBisZumStopp(typ), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(FramingStopp, TheWatchOfTheLineEndsAtTheStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(BeobachtungBisZumStopp(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(FramingWire, ZeroByteReadFailsAndLeavesTheProtocolReady) {
     for (uint8_t typ : kAlleTypen) {
