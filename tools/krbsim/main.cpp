@@ -83,6 +83,8 @@ const char* const kHilfe =
     "  --late-repeated N:D1[,D2,...]   answer the N-th request and every sending of it again that\n"
     "                     follows it (the same request and data, before another request) late: the\n"
     "                     k-th sending Dk late, the sendings after the last delay by that one\n"
+    "  --lose-at N        the answer to the N-th request is lost (the device makes the request;\n"
+    "                     repeatable)\n"
     "  --lose-request-at N   the N-th request is lost on its way: the device never sees it (a\n"
     "                     write is not made) and nothing answers it (repeatable)\n"
     "  --answer-timeout MS   the program's answer time-out (its connection's ReadWriteTimeout),\n"
@@ -322,6 +324,8 @@ Einstellungen Lesen(int argc, char** argv) {
             else e.fehler.spaetWiederholt[n] = v;
         } else if (opt == "--lose-request-at") {
             e.fehler.anfrageVerlorenBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
+        } else if (opt == "--lose-at") {
+            e.fehler.antwortVerlorenBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
         } else if (opt == "--answer-timeout") {
             e.fehler.antwortzeit = static_cast<unsigned>(Zahl(wert, o, 600000));
         } else if (opt == "--corrupt") {

@@ -159,6 +159,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         Log("! answer lost");
         return;
     }
+    const bool antwortVerloren = fehler_.antwortVerlorenBei.count(anfragen_) > 0;
     // One draw per request, whatever it meets, so that a seed gives the same faults on every run.
     std::optional<krbsim::Zufallsfehler> zufall;
     if (fehler_.zufallsrate > 0) {
@@ -190,6 +191,10 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         e.belegt = true;
     else
         e = Ausfuehren(a, stumm);
+    if (antwortVerloren && !stumm) {
+        Log("! answer lost");
+        return;
+    }
     if (stumm) {
         Log(verhalten_ && verhalten_->Stumm() ? "! no answer (silent)" : "! no device at this address");
         return;

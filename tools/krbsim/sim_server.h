@@ -45,6 +45,8 @@ struct Fehlerbild {
     std::map<unsigned, std::vector<Verzoegerung>> spaetWiederholt;
     // Requests (from 1) lost on their way: the device never sees them (a write is not made).
     std::set<unsigned> anfrageVerlorenBei;
+    // Requests (from 1) whose answers are lost: the device makes them, and nothing comes back.
+    std::set<unsigned> antwortVerlorenBei;
     // The program's answer time-out in milliseconds (its connection's ReadWriteTimeout), for delays
     // given in time-outs: a request's time-out is this, and on the RS232 adapter 20 ms per byte its
     // job asks for (a write: the bytes of the last read, since the program's one job keeps its count).
