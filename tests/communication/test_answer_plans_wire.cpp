@@ -54,7 +54,7 @@ namespace {
 constexpr uint32_t kAntwortzeit = 40;
 constexpr uint32_t kSpaetgrenze = 10;
 // Plans per framing, and how many run at once.
-constexpr int kPlaene = 60;
+constexpr int kPlaene = 100;
 constexpr int kGleichzeitig = 6;
 
 // The memory the reads see: softwire 40 in pairs (a 2-byte read at 2 i), softwire 41 for reads of
@@ -297,7 +297,7 @@ Plan Zufallsplan(uint8_t typ, std::mt19937& z) {
     p.doppelt = z() % 2 == 0;
     t << ";";
     for (unsigned a = 1; a <= static_cast<unsigned>(3 * jobs); ++a) {
-        if (z() % 4 != 0) continue;
+        if (z() % 3 != 0) continue;
         const double k = spaet(z);
         switch (z() % (p.doppelt ? 3 : 4)) {
         case 0:

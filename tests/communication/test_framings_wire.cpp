@@ -645,8 +645,8 @@ void WartenDerFramingBisZumStopp(uint8_t typ) {
     {
         Strecke s(typ, {"--lose", "1000"});
         if (!s.bereit()) Aus(false, "no connection");
-        s.param.antwortzeit = 150;
-        s.param.spaetgrenze = 200;  // 30 s and more after each sending
+        s.param.antwortzeit = 1000;
+        s.param.spaetgrenze = 50;  // 50 s and more after each sending
         auto erster = Lesen(2, 1, 0, 2);
         if (s.Ausfuehren(*erster) != kAuftragKeineAntwort) Aus(false, "the first job was answered");
         auto zweiter = Lesen(2, 1, 2, 2);
