@@ -54,8 +54,8 @@ namespace {
 constexpr uint32_t kAntwortzeit = 40;
 constexpr uint32_t kSpaetgrenze = 10;
 // Plans per framing, and how many run at once.
-constexpr int kPlaene = 100;
-constexpr int kGleichzeitig = 6;
+constexpr int kPlaene = 120;
+constexpr int kGleichzeitig = 10;
 
 // The memory the reads see: softwire 40 in pairs (a 2-byte read at 2 i), softwire 41 for reads of
 // more than one piece; no two bytes alike.
@@ -267,13 +267,13 @@ struct Plan {
 
 krbsim::Verzoegerung Zeitlimits(double k) { return {k, true}; }
 
-// A random plan: 3 to 5 jobs, and for the requests a fault each now and then. A plan either
+// A random plan: 4 to 6 jobs, and for every other request a fault. A plan either
 // duplicates answers or loses answers and requests, never both: a duplicate taken for the request
 // after it is known only by that request's own answer, so that answer must come.
 Plan Zufallsplan(uint8_t typ, std::mt19937& z) {
     Plan p;
     std::uniform_real_distribution<double> spaet(0.5, 3.0);
-    const int jobs = 3 + static_cast<int>(z() % 3);
+    const int jobs = 4 + static_cast<int>(z() % 3);
     std::vector<int> paare(kPaare);
     for (int i = 0; i < kPaare; ++i) paare[i] = i;
     std::shuffle(paare.begin(), paare.end(), z);
@@ -297,7 +297,7 @@ Plan Zufallsplan(uint8_t typ, std::mt19937& z) {
     p.doppelt = z() % 2 == 0;
     t << ";";
     for (unsigned a = 1; a <= static_cast<unsigned>(3 * jobs); ++a) {
-        if (z() % 3 != 0) continue;
+        if (z() % 2 != 0) continue;
         const double k = spaet(z);
         switch (z() % (p.doppelt ? 3 : 4)) {
         case 0:
@@ -401,7 +401,11 @@ void Ausfuehren(uint8_t typ, int com, PlanGeraet& geraet, const Plan& plan, Bila
     ++b.plaene;
     b.fertig += fertig;
     b.fehlgeschlagen += fehlgeschlagen;
-    if (falsch) ++b.falschGezaehlt;
+    if (falsch) {
+        ++b.falschGezaehlt;
+        // Only an answer that came twice can be taken for another request within the late bound.
+        if (!plan.doppelt) b.verstoesse.push_back("a wrong take without a duplicate answer:" + plan.text);
+    }
     if (!verstoss.empty()) b.verstoesse.push_back(verstoss + ":" + plan.text);
 }
 
