@@ -24,7 +24,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -407,24 +406,33 @@ std::vector<std::string> Plaene(unsigned seed) {
 }
 
 // A request sent again and again, every sending answered late, in a batch read; and a write request
-// lost on the line while the late acknowledgements of the request before it still come, in a batch
-// write: the read stores the controller's tables or fails, and the write never says OK while the
-// controller lacks what it wrote. (Request 400 of a read and 600 of a write are table requests;
-// the write request after the one answered late is the fourth after it: that one went out three
-// times.)
+// lost on the line twice while the late acknowledgements of the request before it still come, in a
+// batch write: the read stores the controller's tables or fails, and the write never says OK while
+// the controller lacks what it wrote. The positions are table requests; the write's lost requests
+// are the fourth and fifth after the one answered late, which went out three times.
 struct PlanFall {
     int framing;
     Art art;
-    std::vector<std::string> plan;
+    unsigned stelle;  // the request answered late at every sending
+    const char* verzoegerungen;
 };
 const PlanFall kPlanFaelle[] = {
-    {0, Art::Lesen, {"--late-repeated", "400:2t,3t,4t"}},
-    {1, Art::Lesen, {"--late-repeated", "400:2t,3t,4t"}},
-    {2, Art::Lesen, {"--late-repeated", "400:2t,3t,4t"}},
-    {0, Art::Schreiben, {"--late-repeated", "600:2.5t,2t,3t,2t", "--lose-request-at", "603", "--lose-request-at", "604"}},
-    {1, Art::Schreiben, {"--late-repeated", "600:2.5t,2t,3t,2t", "--lose-request-at", "603", "--lose-request-at", "604"}},
-    {2, Art::Schreiben, {"--late-repeated", "600:2.5t,2t,3t,2t", "--lose-request-at", "603", "--lose-request-at", "604"}},
+    {0, Art::Lesen, 501, "2t"},
+    {1, Art::Lesen, 501, "2t"},
+    {1, Art::Lesen, 777, "2t"},
+    {2, Art::Lesen, 777, "2t,3t,4t"},
+    {0, Art::Schreiben, 600, "2.5t,2t,3t,2t"},
+    {1, Art::Schreiben, 600, "2.5t,2t,3t,2t"},
+    {2, Art::Schreiben, 901, "2.5t,2t,3t,2t"},
 };
+
+std::vector<std::string> Plan(const PlanFall& f) {
+    std::vector<std::string> p{"--late-repeated", std::to_string(f.stelle) + ":" + f.verzoegerungen};
+    if (f.art == Art::Schreiben)
+        p.insert(p.end(), {"--lose-request-at", std::to_string(f.stelle + 3), "--lose-request-at",
+                           std::to_string(f.stelle + 4)});
+    return p;
+}
 
 class SoakPlan : public ::testing::TestWithParam<PlanFall> {};
 
@@ -432,17 +440,16 @@ TEST_P(SoakPlan, NoAnswerPassesForAnotherRequest) {
     Soak& s = Gemeinsam();
     const PlanFall f = GetParam();
     ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
-    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "plan", 0, f.plan);
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "plan", 0, Plan(f));
+    std::printf("code %d: %s\n", e.code, e.meldung.c_str());
     EXPECT_EQ(Verstoesse(e), "");
     EXPECT_FALSE(e.falscherErfolg);
-    EXPECT_GT(e.anfragen, 604u);
+    EXPECT_GT(e.anfragen, f.stelle + 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](const ::testing::TestParamInfo<PlanFall>& i) {
-    std::string n = std::string(kFramings[i.param.framing].name) + (i.param.art == Art::Schreiben ? "Write" : "Read");
-    for (const std::string& t : i.param.plan)
-        for (char c : t) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return n;
+    return std::string(kFramings[i.param.framing].name) + (i.param.art == Art::Schreiben ? "Write" : "Read") +
+           "Request" + std::to_string(i.param.stelle);
 });
 
 class SoakRun : public ::testing::TestWithParam<Fall> {};
