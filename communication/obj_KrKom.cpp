@@ -190,13 +190,6 @@ void TSeriellesProtokoll::Geoeffnet() {
     wiederholbar_ = nullptr;
 }
 
-size_t TSeriellesProtokoll::OffeneSendungen() const {
-    std::lock_guard a(abrechnung_);
-    const Zeit jetzt = std::chrono::steady_clock::now();
-    return static_cast<size_t>(
-        std::count_if(offen_.begin(), offen_.end(), [&](const Sendung& s) { return s.frist > jetzt; }));
-}
-
 void TSeriellesProtokoll::Verfallen(Zeit jetzt) {
     // The sendings go out one after another, so the oldest late bound passes first.
     while (!offen_.empty() && offen_.front().frist <= jetzt) offen_.pop_front();
@@ -358,7 +351,13 @@ int TSeriellesProtokoll::Rahmensenden(TAuftrag& job, const TDaten& rahmen, frami
         LeserVorbereiten();
     }
     // Input that came before a new request answers none of the requests under way: it goes.
-    return port_->Senden(rahmen, !wiederholung);
+    const int ergebnis = port_->Senden(rahmen, !wiederholung);
+    if (ergebnis != 0) {
+        // Nothing went out: no answer is coming for it.
+        std::lock_guard a(abrechnung_);
+        if (!offen_.empty() && offen_.back().frist == frist && offen_.back().rahmen == rahmen) offen_.pop_back();
+    }
+    return ergebnis;
 }
 
 void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {

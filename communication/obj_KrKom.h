@@ -174,10 +174,10 @@ extern template class TPortProtokoll<TVAsyncPort>;
 // What the three serial framings share: the request port, and the counting of sendings and
 // answers. Their frames carry nothing that tells which request an answer belongs to, so:
 // - every sending is counted, and each complete answer accounts for the oldest sending not yet
-//   accounted for (a controller answers in the order it was asked);
+//   accounted for (which one matters little: the sendings unaccounted for are all of one request);
 // - an answer is taken for the request under way only when it accounts for a sending of that very
-//   request (the job's piece sent again after a time-out or a busy answer has the same answer);
-//   otherwise it is dropped and counted (VerworfeneAntworten);
+//   request (the job's piece sent again after a time-out or a busy answer has the same answer), and
+//   the job still waits for it; otherwise it is dropped and counted (VerworfeneAntworten);
 // - a request other than the one whose sendings are still unaccounted for does not go out before
 //   they all are: each answered, or its late bound passed. So an answer held back, late, or passed by
 //   later ones can never be taken for another request as long as it keeps to the late bound. The
@@ -204,11 +204,9 @@ public:
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
     void ReleaseJob(TAuftrag* job) override;
 
-    // Answers read but not taken: they accounted for a sending of another request, or of a job no
-    // longer waiting for them, or for none.
+    // Answers read but not taken: they accounted for a sending of a job no longer waiting for them,
+    // or for none.
     uint32_t VerworfeneAntworten() const { return verworfen_; }
-    // Sendings not accounted for yet.
-    size_t OffeneSendungen() const;
 
     // Rahmensenden held the frame back and queued its job again.
     static constexpr int kZurueckgestellt = 1;
