@@ -204,7 +204,9 @@ bool TProtokoll_Krj::Senden() {
     if (auto* krjJob = dynamic_cast<TAuftrag_KRJ*>(auftrag_)) {
         BereitSetzen(false);
         Fortsetzen();
-        return KRJAuftragSenden(*krjJob) == 0;
+        // Sent, as far as the job goes, unless the frame was held back or the job ended at a stop.
+        const int r = KRJAuftragSenden(*krjJob);
+        return r != kZurueckgestellt && r != kAuftragAbgebrochen;
     }
     auto* job = dynamic_cast<TAuftrag_Pnet*>(auftrag_);
     if (!job) return false;
