@@ -177,18 +177,23 @@ TSeriellesProtokoll::~TSeriellesProtokoll() {
     port_.reset();
 }
 
-void TSeriellesProtokoll::Geoeffnet() {
-    std::lock_guard lock(zustand_);
+void TSeriellesProtokoll::AbrechnungVergessen() {
     {
-        std::lock_guard a(abrechnung_);
-        offen_.clear();
-        laufGesendet_ = false;
-        vorVergabeAbrechnen_ = false;
+        std::lock_guard lock(zustand_);
+        {
+            std::lock_guard a(abrechnung_);
+            offen_.clear();
+            laufGesendet_ = false;
+            vorVergabeAbrechnen_ = false;
+        }
+        leser_ = nullptr;
+        fortsetzung_ = false;
+        wiederholbar_ = nullptr;
     }
-    leser_ = nullptr;
-    fortsetzung_ = false;
-    wiederholbar_ = nullptr;
+    abgerechnet_.notify_all();
 }
+
+void TSeriellesProtokoll::Geoeffnet() { AbrechnungVergessen(); }
 
 void TSeriellesProtokoll::Verfallen(Zeit jetzt) {
     // The sendings go out one after another, so the oldest late bound passes first.
@@ -239,18 +244,7 @@ void TSeriellesProtokoll::Zuruecksetzen() {
 }
 
 void TSeriellesProtokoll::ZuruecksetzenOhneWarten() {
-    {
-        std::lock_guard lock(zustand_);
-        {
-            std::lock_guard a(abrechnung_);
-            offen_.clear();
-            vorVergabeAbrechnen_ = false;
-        }
-        leser_ = nullptr;
-        fortsetzung_ = false;
-        wiederholbar_ = nullptr;
-    }
-    abgerechnet_.notify_all();
+    AbrechnungVergessen();
     TKrKom::Zuruecksetzen();
     port_->Zuruecksetzen();
 }

@@ -250,6 +250,8 @@ private:
     void AbrechnungAbwarten();
     // Reader and port wait for the next answer to the request last sent (zustand_ held).
     void LeserVorbereiten();
+    // Nothing was sent: a new connection, or one that closes.
+    void AbrechnungVergessen();
 
     // The counting: the unaccounted sendings, oldest first. Under abrechnung_, which is taken with
     // no other lock inside it.
