@@ -344,8 +344,9 @@ int TSeriellesProtokoll::Rahmensenden(TAuftrag& job, const TDaten& rahmen, frami
         leserAnzahl_ = n;
         LeserVorbereiten();
     }
-    // Input that came before a new request answers none of the requests under way: it goes.
-    const int ergebnis = port_->Senden(rahmen, !wiederholung);
+    // Input not read yet stays: an answer in it that no sending accounts for must be read to be
+    // counted, or an answer taken for the wrong request before it would go unseen.
+    const int ergebnis = port_->Senden(rahmen, false);
     if (ergebnis != 0) {
         // Nothing went out: no answer is coming for it.
         std::lock_guard a(abrechnung_);

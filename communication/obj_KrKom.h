@@ -186,8 +186,8 @@ extern template class TPortProtokoll<TVAsyncPort>;
 //   back to the worker (queued again) and continues from where it was once the line is clear;
 // - an answer that comes while no sending is unaccounted for is counted as one that cannot be
 //   accounted for (UnzuordenbareAntworten): a duplicate, or an answer later than its late bound.
-// Between requests the answer reader stays set for the answer of the last request, so that late and
-// duplicated answers are read, counted and dropped. Every wait ends at the stop of the run: once its
+// Between requests the answer reader stays set for the answer of the last request, and no input is
+// thrown away, so that late and duplicated answers are read, counted and dropped. Every wait ends at the stop of the run: once its
 // release time is over no frame goes out (the job ends as cancelled, -23).
 class TSeriellesProtokoll : public TPortProtokoll<TVSyncPort> {
 public:

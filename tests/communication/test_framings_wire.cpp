@@ -584,6 +584,29 @@ INSTANTIATE_TEST_SUITE_P(Serial, VerloreneSchreibanfrage,
                                                             "--lose-request-at", "5"}})),
                          PlanName);
 
+// A poll sends the same frame again and again, as the lock polls of the transfer do (the serial
+// component's one job, read again): the answer of one poll, held back past its time-out, must not
+// be taken for the next poll, which would see a value the controller held before. The controller's
+// value changes as soon as the first poll has been answered.
+class WiederholteAbfrage : public ::testing::TestWithParam<PlanFall> {};
+
+TEST_P(WiederholteAbfrage, APollNeverTakesTheAnswerOfThePollBefore) {
+    const PlanFall& f = GetParam();
+    auto s = PlanStrecke(f.typ, f.plan);
+    ASSERT_TRUE(s->bereit());
+    auto abfrage = Lesen(2, 40, 0, 2);
+    EXPECT_EQ(s->Ausfuehren(*abfrage), kAuftragFertig);
+    EXPECT_EQ(abfrage->Daten, (Bytes{0x55, 0x66}));
+    EXPECT_EQ(s->Ausfuehren(*abfrage), kAuftragFertig);
+    EXPECT_EQ(abfrage->Daten, (Bytes{0x55, 0x66}));
+    EXPECT_EQ(s->Unzuordenbar(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, WiederholteAbfrage,
+                         ::testing::ValuesIn(JedeSerielle({{"--hold-at", "1:3t", "--poke-after-read", "2:40:0:5566"},
+                                                           {"--hold-at", "1:2.5t", "--poke-after-read", "2:40:0:5566"}})),
+                         PlanName);
+
 // The watch before a success: an answer that comes twice, after the request's own, is counted
 // while the connection watches the line, and the watch ends once the late bound of the last sending
 // is over. Through the serial component, over the RS232 adapter and the gateway.
