@@ -1,6 +1,8 @@
 #include "KommandozeileAuswerten.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <filesystem>
 #include <system_error>
 
@@ -378,6 +380,21 @@ std::vector<std::string> KommandozeileAbschnitte(const std::string& zeile) {
     }
     if (anfang != std::string::npos) r.push_back(Trimmen(zeile.substr(anfang)));
     return r;
+}
+
+std::vector<std::string> KommandozeileUnbekannteAbschnitte(const std::string& zeile) {
+    std::vector<std::string> r;
+    for (const std::string& a : KommandozeileAbschnitte(zeile)) {
+        const bool bekannt = std::any_of(std::begin(Schluesselwoerter), std::end(Schluesselwoerter),
+                                         [&](const char* key) { return BeginntMit(a, key); });
+        if (!bekannt) r.push_back(a);
+    }
+    return r;
+}
+
+std::string UnbekannterAbschnittZeile(const std::string& abschnitt) {
+    return "krbsw: the section \"/" + abschnitt +
+           "\" is of no kind the command line knows and was passed over; krbsw --help lists the sections.";
 }
 
 int Laufsprache() {

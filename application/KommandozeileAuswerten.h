@@ -47,3 +47,9 @@ int Laufsprache();
 // The sections of a joined command line, each without its "/" and trimmed; the text in front of the
 // first section (the program itself) is not among them.
 std::vector<std::string> KommandozeileAbschnitte(const std::string& zeile);
+
+// The sections of a joined command line of a kind the program does not know (a mistyped keyword such
+// as "SETIME:"): the evaluation passes over them, as it always did, without a result.
+std::vector<std::string> KommandozeileUnbekannteAbschnitte(const std::string& zeile);
+// The line on standard error that names such a section (as the command line gave it, without its "/").
+std::string UnbekannterAbschnittZeile(const std::string& abschnitt);

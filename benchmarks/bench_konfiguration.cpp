@@ -139,9 +139,8 @@ void Messen(benchmark::State& state, bool schreiben) {
         state.SkipWithError("no simulator or no description");
         return;
     }
-    bool belegt = false;
     // Reading needs a written configuration; the first write also fills the version cache.
-    if (!KonfigurationSchreiben(*u.konfiguration, belegt)) {
+    if (!KonfigurationSchreiben(*u.konfiguration).Uebernommen()) {
         state.SkipWithError("the first write failed");
         return;
     }
@@ -153,7 +152,8 @@ void Messen(benchmark::State& state, bool schreiben) {
         const size_t vorher = bench_krbsim::Anfragezeilen(u.log).size();
         const uint64_t regelVorher = Sockel->RegelBloecke;
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = schreiben ? KonfigurationSchreiben(*u.konfiguration, belegt) : KonfigurationLesen(*gelesen);
+        const bool ok = schreiben ? KonfigurationSchreiben(*u.konfiguration).Uebernommen()
+                                  : KonfigurationLesen(*gelesen).Uebernommen();
         sekunden += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!ok) {
             state.SkipWithError("the transfer failed");

@@ -157,8 +157,8 @@ void Transfer(benchmark::State& state, const char* framing, const char* geraetet
             const uint64_t regelVorher = Sockel->RegelBloecke;
             const double cpuVorher = CpuSekunden();
             const auto start = std::chrono::steady_clock::now();
-            bool belegt = false;
-            const bool ok = schreiben ? KonfigurationSchreiben(*k, belegt) : KonfigurationLesen(*gelesen);
+            const bool ok =
+                schreiben ? KonfigurationSchreiben(*k).Uebernommen() : KonfigurationLesen(*gelesen).Uebernommen();
             const double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double cpu = CpuSekunden() - cpuVorher;
             if (!ok) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controller_lock.h"
+#include "file_names.h"
 #include "controller_values.h"
 #include "KRBpnet.h"
 #include "KRBVAR.h"
@@ -26,44 +27,6 @@ namespace {
 // A stop signal is told once per run: by the transfer it cancelled, or by the run's next step.
 bool haltGemeldet = false;
 
-// The batch lines of a write that ended before its end: the controller holds part of the new
-// configuration, and with the second one perhaps still the write's lock.
-constexpr const char* kUnvollstaendig =
-    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine unvollst\xE4" "ndige "
-    "Konfiguration! Sie muss erneut in den KRB geschrieben werden!";
-constexpr const char* kUnvollstaendigGesperrt =
-    "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" enth\xE4" "lt jetzt eine unvollst\xE4" "ndige "
-    "Konfiguration! Sie muss erneut in den KRB geschrieben werden! Seine Sperre f\xFC" "r die \xDC" "bertragung ist "
-    "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
-    "aus dem KRB gibt sie frei.";
-// A run that may have left the controller's lock set, without a write into its tables.
-constexpr const char* kSperreGesetzt =
-    "FEHLER: Die Sperre des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" f\xFC" "r die \xDC" "bertragung ist "
-    "m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet Busy!\"); ein Lesen der Konfiguration "
-    "aus dem KRB gibt sie frei.";
-constexpr const char* kSperreGesetztFenster =
-    "Die Sperre des KRB f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt; ein Lesen der "
-    "Konfiguration aus dem KRB gibt sie frei. Es ersetzt die Konfiguration im Programm: Speichern Sie sie vorher.";
-// A write whose lock was freed or taken by another program before its commit.
-constexpr const char* kSperreFremd =
-    "FEHLER: Ein anderes Programm hat die Sperre des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" w\xE4" "hrend "
-    "der Daten\xFC" "bertragung vom PC zum KRB freigegeben oder \xFC" "bernommen! Der KRB enth\xE4" "lt "
-    "m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte Konfiguration; sie muss erneut in den KRB "
-    "geschrieben werden!";
-constexpr const char* kSperreFremdFenster =
-    "Ein anderes Programm hat die Sperre des KRB w\xE4" "hrend der Daten\xFC" "bertragung vom PC zum KRB freigegeben "
-    "oder \xFC" "bernommen!\nDer KRB enth\xE4" "lt m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte "
-    "Konfiguration: Sie muss erneut in den KRB geschrieben werden!";
-// A read during which a write into the controller began, in the window.
-constexpr const char* kGelesenWaehrendSchreiben =
-    "W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB begonnen.\nDie gelesene Konfiguration ist "
-    "m\xF6" "glicherweise unvollst\xE4" "ndig!";
-// A read that went past a lock standing for a transfer into the controller, in the window.
-constexpr const char* kGelesenTrotzSperre =
-    "Der KRB war f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene "
-    "\xDC" "bertragung hat die Sperre hinterlassen.\nDie gelesene Konfiguration ist m\xF6" "glicherweise "
-    "unvollst\xE4" "ndig! Das Lesen hat die Sperre freigegeben.";
-
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
 
 // The name of the connection file without folder and extension.
@@ -74,18 +37,6 @@ std::string Verbindungsname() {
     if (const auto punkt = name.rfind('.'); punkt != std::string::npos) name.erase(punkt);
     return name;
 }
-
-// A batch line: translated, filled with the bus address and the connection, translated once more.
-std::string Batchzeile(const char* text) {
-    return tr(Format(tr(text), static_cast<int>(Einstellungen.krbbusadr), Verbindungsname()));
-}
-
-void Batchfehler(const std::string& zeile, int32_t code) {
-    ErgebnisFehler(Ergebnis, code, zeile, 3);
-    AddLogLine(zeile);
-}
-
-void Batchfehler(const char* text, int32_t code) { Batchfehler(Batchzeile(text), code); }
 
 // The names the controller received that it gives back otherwise (a channel name's characters that
 // code page 850 lacks, a byte 0xFF of any name): one log line each, and a warning after them, the
@@ -209,6 +160,20 @@ uint32_t KonfigurationElementanzahl(const TKonfiguration& k) {
                                  k.Tagesprogramme.anzahl() + k.Wochenprogramme.anzahl() + k.Ausnahmetage.anzahl());
 }
 
+void MeldungszeilenAnwenden(const TUebertragungsmeldung& meldung) {
+    if (meldung.VerbindungsverlustZuerst) VerbindungsverlustMelden();
+    if (meldung.HaltGenannt) haltGemeldet = true;
+    if (meldung.AnhaltenMelden) AnhaltenMelden();
+    for (const TMeldezeile& z : meldung.Zeilen) {
+        switch (z.Art) {
+        case TErgebnisart::Ok: ErgebnisOk(Ergebnis, z.Text, z.Code); break;
+        case TErgebnisart::Warnung: ErgebnisWarnung(Ergebnis, z.Text); break;
+        case TErgebnisart::Fehler: ErgebnisFehler(Ergebnis, z.Code, z.Text, z.Zweitcode); break;
+        }
+        AddLogLine(z.Text);
+    }
+}
+
 TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& anzeige) {
     TUebertragungsausgang aus;
     const auto status = [&](const std::string& text, TStatusfarbe farbe) {
@@ -235,47 +200,107 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
     const std::string richtung =
         schreiben ? tr("Daten\xFC" "bertragung vom PC zum KRB ") : tr("Daten\xFC" "bertragung vom KRB zum PC ");
     status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
-    bool ergebnis = false;
-    bool belegt = false;
-    // The findings are those of this transfer's codec, none when it did not run.
-    bool uebertragen = true;
-    std::unique_ptr<platform::LockFile> steuerungssperre;
-    bool gewartet = false;
-    const bool anDerReihe = SteuerungAbwarten(steuerungssperre, [&](const std::string& text, TStatusfarbe farbe) {
-        gewartet = true;
-        status(text, farbe);
-    });
-    if (gewartet && anDerReihe) status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
-    if (!anDerReihe) {
-        // Cancelled or stopped while another run had the controller: nothing was sent.
-        ergebnis = true;
-        uebertragen = false;
-    } else if (schreiben) {
-        ergebnis = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
-        Warten(DatenuebertragungVorpauseMs);
-        uebertragen = ergebnis;
-        if (ergebnis) ergebnis = KonfigurationSchreiben(Konfiguration, belegt);
-    } else {
-        ergebnis = KonfigurationLesen(Konfiguration);
-    }
-    const TUebertragungsbefund befund = uebertragen ? LetzterUebertragungsbefund() : TUebertragungsbefund{};
-    // What went over stays done, whatever stopped the transfer after it.
-    const bool uebernommen = ergebnis && befund.Uebernommen;
-    if (schreiben && uebernommen) {
-        // The configuration is in the controller: a batch run says so before the time-master step,
-        // so that a step that fails there (a link lost on the way, a stop) is told after it, not
-        // instead.
-        if (KommandozeileSchreiben) {
-            const std::string zeile = Batchzeile(
-                "OK: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" wurde erfolgreich "
-                "ausgef\xFC" "hrt!");
-            ErgebnisOk(Ergebnis, zeile, 1);
-            AddLogLine(zeile);
+    TUebertragungsbefund befund;
+    befund.Schreiben = schreiben;
+    {
+        // This machine's turn at the controller: from before the handshake to the end of the transfer.
+        // It ends here, before anything is shown or asked.
+        std::unique_ptr<platform::LockFile> steuerungssperre;
+        bool gewartet = false;
+        const bool anDerReihe = SteuerungAbwarten(steuerungssperre, [&](const std::string& text, TStatusfarbe farbe) {
+            gewartet = true;
+            status(text, farbe);
+        });
+        if (gewartet && anDerReihe) status(richtung + tr("l\xE4" "uft..."), TStatusfarbe::Knopfflaeche);
+        TUebertragungsbegleitung begleitung;
+        begleitung.Hinweis = [&](const std::string& text) {
+            if (Kommandozeilenbetrieb) platform::StandardErrorLine("krbsw: " + text);
+            status(text, TStatusfarbe::Knopfflaeche);
+        };
+        begleitung.Schritt = [](TOffenerSchritt schritt) {
+            if (!KommandozeileSchreiben) return;
+            // The line a fault ending the run now adds: what the write would leave if it ended here
+            // with a failure (the lock it may leave set; from the tables on, the incomplete
+            // configuration).
+            std::string zeile;
+            if (schritt != TOffenerSchritt::Keiner) {
+                TUebertragungsbefund offen;
+                offen.Schreiben = true;
+                offen.Ende = TUebertragungsende::Fehler;
+                offen.Sperre = TSperrzustand::Hinterlassen;
+                offen.TeilweiseGeschrieben = schritt == TOffenerSchritt::Tabellen;
+                TMeldeumfeld umfeld;
+                umfeld.Batch = umfeld.Zeilen = true;
+                umfeld.Busadresse = static_cast<int>(Einstellungen.krbbusadr);
+                umfeld.Verbindung = Verbindungsname();
+                zeile = UebertragungsausgangMelden(offen, umfeld).Zeilen.back().Text;
+            }
+            ErgebnisOffenSetzen(Ergebnis, zeile);
+        };
+        if (!anDerReihe) {
+            // Cancelled or stopped while another run had the controller: nothing was sent.
+            befund.Ende = TUebertragungsende::Abbruch;
+            befund.Status = StatusAbbruch;
+            befund.Signal = stop_signals::Received();
+        } else if (schreiben) {
+            const bool bereit = FirmwareUnter("2.14") ? GeraetBereitAbwarten() : true;
+            Warten(DatenuebertragungVorpauseMs);
+            if (bereit) {
+                befund = KonfigurationSchreiben(Konfiguration, begleitung);
+            } else {
+                befund.Ende = TUebertragungsende::Fehler;
+                befund.Status = -1;
+            }
+        } else {
+            befund = KonfigurationLesen(Konfiguration, begleitung);
         }
+    }
+
+    TMeldeumfeld umfeld;
+    umfeld.Batch = Kommandozeilenbetrieb;
+    umfeld.Zeilen = schreiben ? KommandozeileSchreiben : Kommandozeilenbetrieb;
+    umfeld.Busadresse = static_cast<int>(Einstellungen.krbbusadr);
+    umfeld.Verbindung = Verbindungsname();
+    if (!schreiben && umfeld.Zeilen) {
+        umfeld.Datei = Einstellungen.filename;
+        umfeld.DateiVorhanden = platform::Exists(platform::NativeName(Einstellungen.filename));
+    }
+    if (befund.Signal != 0) umfeld.Signal = stop_signals::Name(befund.Signal);
+    umfeld.VerbindungWeg = Kommunikation && !Kommunikation->IstVerbunden();
+    const TUebertragungsmeldung meldung = UebertragungsausgangMelden(befund, umfeld);
+
+    aus.Befund = befund;
+    aus.Meldung = meldung;
+    aus.Ergebnis = befund.Ergebnis();
+    aus.Abgebrochen = meldung.Abgebrochen;
+    if (befund.Ergebnis() && (!Abbruch || befund.Uebernommen()) && maximum >= 0) position(maximum);
+    status(meldung.Statustext, meldung.Farbe);
+    for (const std::string& zeile : meldung.Logzeilen) AddLogLine(zeile);
+    if (schreiben) MeldungszeilenAnwenden(meldung);
+    if (schreiben && befund.Uebernommen()) {
+        // The configuration is in the controller and said so (its "OK: " line comes before what the
+        // time-master step finds, so that a step that fails there is told after it, not instead).
         ErsetzteNamenMelden();
         // After a cancel nothing more goes to the bus and nothing more is asked: the KRP slaves it
         // leaves unvisited are listed.
-        if (!KRPZeitmasterAktivieren()) {
+        TZeitmasterbefund zeitmaster;
+        if (!KRPZeitmasterAktivieren(&zeitmaster)) {
+            const auto liste = [&](const char* kopf, const std::vector<uint8_t>& adressen) {
+                if (adressen.empty()) return;
+                // Slaves not reached because the link is gone: the lost link is the cause and comes first.
+                if (Kommandozeilenbetrieb && Kommunikation && !Kommunikation->IstVerbunden()) VerbindungsverlustMelden();
+                if (anzeige.LogfensterZeigen) anzeige.LogfensterZeigen();
+                std::string namen;
+                for (uint8_t a : adressen) namen += Format(tr("KRP an Busadr. %d\n").c_str(), a);
+                const std::string zeile = Format(tr(kopf).c_str(), namen.c_str());
+                ErgebnisWarnung(Ergebnis, zeile);
+                AddLogLine(zeile);
+            };
+            liste("Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\n%s", zeitmaster.NichtAktiviert);
+            liste("Keine Verbindung zu folgenden KRPs:\n%s", zeitmaster.KeineVerbindung);
+            // The step was cut short: a stop of the run is told first, then the slaves it left.
+            if (!zeitmaster.NichtGeprueft.empty() && Kommandozeilenbetrieb) AnhaltenMelden();
+            liste("Der Zeitmasterbetrieb wurde bei folgenden KRPs nicht gepr\xFC" "ft:\n%s", zeitmaster.NichtGeprueft);
             const std::string text = tr(
                 "Es ist nicht sichergestellt, da\xDF" " bei allen KRPs der Zeitmasterbetrieb aktiviert wurde!\n"
                 "Benutzen Sie die KRP-Konfigurationssoftware ZQL-SW f\xFC" "r die Aktivierung des Zeitmasterbetriebs am "
@@ -290,105 +315,6 @@ TUebertragungsausgang DatenuebertragungAusfuehren(const TUebertragungsanzeige& a
         // A stop that came after the configuration went over follows its OK line.
         if (Kommandozeilenbetrieb) AnhaltenMelden();
     }
-    if (ergebnis && (!Abbruch || uebernommen) && maximum >= 0) position(maximum);
-
-    aus.Ergebnis = ergebnis;
-    aus.Belegt = belegt;
-    aus.Abgebrochen = ergebnis && Abbruch && !uebernommen;
-    aus.Unvollstaendig = schreiben && befund.TeilweiseGeschrieben;
-    aus.SperreVorgefunden = befund.SperreVorgefunden;
-    aus.SperreWaehrendLesen = !schreiben && befund.SperreWaehrendLesen;
-    aus.SperreFreigegeben = !schreiben && befund.SperreFreigegeben;
-    const bool fremd = schreiben && befund.SperreFremd;
-    if (fremd) aus.Unvollstaendig = false;
-    // A link lost on the way is the cause: its line comes first, whatever failed because of it.
-    if (KommandozeileSchreiben && !ergebnis && !belegt && Kommunikation && !Kommunikation->IstVerbunden())
-        VerbindungsverlustMelden();
-    if (aus.Abgebrochen) {
-        status(richtung + tr("wurde abgebrochen!"), TStatusfarbe::Rot);
-        // A cancelled batch write did not do its job; a stop signal is named.
-        if (KommandozeileSchreiben) {
-            if (const int signal = stop_signals::Received(); signal != 0) {
-                haltGemeldet = true;
-                Batchfehler(tr(Format(tr("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
-                                         "Verbindung \"%s\" wurde durch das Signal %s abgebrochen!"),
-                                      static_cast<int>(Einstellungen.krbbusadr), Verbindungsname(),
-                                      stop_signals::Name(signal))),
-                            ErgebnisAbgebrochen);
-            } else {
-                Batchfehler("FEHLER: Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
-                            "wurde abgebrochen!",
-                            ErgebnisAbgebrochen);
-            }
-        }
-    } else if (ergebnis) {
-        status(richtung + tr("wurde erfolgreich abgeschlossen!"), TStatusfarbe::Gruen);
-        // A read past a lock that stood for a transfer into the controller: the window says so
-        // before the configuration is shown (a batch run's read job tells it in its result).
-        if (!schreiben && uebernommen && befund.SperreVorgefunden && !Kommandozeilenbetrieb)
-            MsgDlg.Zeigen(tr(kGelesenTrotzSperre), mtWarnung, 0, mbOK);
-        else if (!schreiben && uebernommen && befund.SperreWaehrendLesen && !Kommandozeilenbetrieb)
-            MsgDlg.Zeigen(tr(kGelesenWaehrendSchreiben), mtWarnung, 0, mbOK);
-    } else if (belegt) {
-        status(tr("Das KRB ist besch\xE4" "ftigt! Versuchen Sie es sp\xE4" "ter nochmal!"), TStatusfarbe::Rot);
-        // A lock that stood the whole wait: another transfer, or one that was interrupted and left it.
-        if (KommandozeileSchreiben)
-            Batchfehler(befund.SperreVorgefunden
-                            ? "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
-                              "Verbindung \"%s\" abgebrochen! Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB "
-                              "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre "
-                              "hinterlassen. Ein Lesen der Konfiguration aus dem KRB gibt sie frei."
-                            : "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber "
-                              "Verbindung \"%s\" abgebrochen!",
-                        -2);
-        else if (befund.SperreVorgefunden && !Kommandozeilenbetrieb)
-            MsgDlg.Zeigen(tr("Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder "
-                             "eine unterbrochene \xDC" "bertragung hat die Sperre hinterlassen.\n"
-                             "Ein Lesen der Konfiguration aus dem KRB gibt die Sperre frei. Es ersetzt die Konfiguration "
-                             "im Programm: Speichern Sie sie vorher."),
-                          mtWarnung, 0, mbOK);
-    } else if (fremd) {
-        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
-        if (KommandozeileSchreiben)
-            Batchfehler(kSperreFremd, -2);
-        else if (!Kommandozeilenbetrieb)
-            MsgDlg.Zeigen(tr(kSperreFremdFenster), mtWarnung, 0, mbOK);
-    } else {
-        status(Format(tr("Bei der %s sind Fehler aufgetreten!"), Trimmen(richtung)), TStatusfarbe::Rot);
-        if (KommandozeileSchreiben)
-            Batchfehler("FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
-                        "sind Fehler aufgetreten!",
-                        -1);
-    }
-    // A write that ended before its end: the controller holds part of the new configuration, and
-    // perhaps still the lock of the write.
-    if (aus.Unvollstaendig) {
-        if (KommandozeileSchreiben) {
-            Batchfehler(befund.SperreHinterlassen ? kUnvollstaendigGesperrt : kUnvollstaendig, -1);
-        } else if (!Kommandozeilenbetrieb) {
-            MsgDlg.Zeigen(tr(befund.SperreHinterlassen
-                                 ? "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
-                                   "Die Konfiguration muss erneut in den KRB geschrieben werden!\n"
-                                   "Seine Sperre f\xFC" "r die \xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt; ein "
-                                   "Lesen der Konfiguration aus dem KRB gibt sie frei. Es ersetzt die Konfiguration im "
-                                   "Programm: Speichern Sie sie vorher."
-                                 : "Der KRB enth\xE4" "lt jetzt eine unvollst\xE4" "ndige Konfiguration!\n"
-                                   "Die Konfiguration muss erneut in den KRB geschrieben werden!"),
-                          mtWarnung, 0, mbOK);
-        }
-    } else if (schreiben && befund.SperreHinterlassen) {
-        // A run that may have left the lock set says so with the way out, whatever ended it.
-        if (KommandozeileSchreiben)
-            Batchfehler(kSperreGesetzt, -1);
-        else if (!Kommandozeilenbetrieb)
-            MsgDlg.Zeigen(tr(kSperreGesetztFenster), mtWarnung, 0, mbOK);
-    }
+    if (!meldung.Box.empty() && !Kommandozeilenbetrieb) MsgDlg.Zeigen(meldung.Box, mtWarnung, 0, mbOK);
     return aus;
-}
-
-void UnvollstaendigeKonfigurationVormerken(TOffenerSchritt schritt) {
-    if (!KommandozeileSchreiben) return;
-    ErgebnisOffenSetzen(Ergebnis, schritt == TOffenerSchritt::Tabellen ? Batchzeile(kUnvollstaendigGesperrt)
-                                  : schritt == TOffenerSchritt::Sperre ? Batchzeile(kSperreGesetzt)
-                                                                       : std::string());
 }

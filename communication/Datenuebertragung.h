@@ -8,38 +8,29 @@
 #include <functional>
 #include <string>
 
+#include "KRBpnet_Ausgang.h"
 #include "Konfiguration.h"
-
-enum class TStatusfarbe { Knopfflaeche, Rot, Gruen };
 
 // What the transfer shows while it runs; each member may be empty.
 struct TUebertragungsanzeige {
     std::function<void(const std::string&, TStatusfarbe)> Status;
     std::function<void(int)> MaximumSetzen;
     std::function<void(int)> PositionSetzen;
+    // Shows the log window (the time-master step's lists go there).
+    std::function<void()> LogfensterZeigen;
 };
 
 struct TUebertragungsausgang {
+    // The Boolean of the transfer (0 or a cancel), and whether it was cancelled.
     bool Ergebnis = false;
-    bool Belegt = false;
     bool Abgebrochen = false;
-    // A write that began on the tables and did not take the configuration over.
-    bool Unvollstaendig = false;
-    // The write lock stood for a transfer into the controller the whole wait: a write gave up; a read
-    // went on past it, freed it at its end, and what it read may be part old, part new.
-    bool SperreVorgefunden = false;
-    // A read found the write lock standing after its last table, not left over: a write began
-    // during the read, and what it read may be part old, part new. The read left the lock alone.
-    bool SperreWaehrendLesen = false;
-    // A read freed the lock it found left over.
-    bool SperreFreigegeben = false;
     std::string Statustext;
     TStatusfarbe Farbe = TStatusfarbe::Knopfflaeche;
+    // What the transfer found, and what that told the user.
+    TUebertragungsbefund Befund;
+    TUebertragungsmeldung Meldung;
 };
 
-// The batch result code of a write cancelled in batch mode (its line is the failure line), also of
-// a run stopped by a stop signal.
-inline constexpr int32_t ErgebnisAbgebrochen = -3;
 // The batch result code of a link that was up and is lost.
 inline constexpr int32_t ErgebnisVerbindungVerloren = -3;
 
@@ -62,12 +53,9 @@ bool AnhaltenMelden();
 // place of the run's stop line.
 void AnhaltenMelden(const std::string& zeile);
 
-// While a batch write may hold the controller's lock: the line that a fault ending the run before
-// the write ends adds to the result (the lock it may leave set; from the tables on, the incomplete
-// configuration as well). The write names its step when it asks for the lock and when it begins on
-// the tables, and Keiner when it has ended.
-enum class TOffenerSchritt { Keiner, Sperre, Tabellen };
-void UnvollstaendigeKonfigurationVormerken(TOffenerSchritt schritt);
+// Puts the result lines of a transfer's outcome into the batch result and the log (the lost link
+// first, where the outcome says so, and a stop signal's line).
+void MeldungszeilenAnwenden(const TUebertragungsmeldung& meldung);
 
 // Pause before the write (message-pumping; tests may shorten it).
 extern uint32_t DatenuebertragungVorpauseMs;

@@ -113,12 +113,11 @@ bool WiederholenAnbieten(int status, bool lesen) {
     return MsgDlg.Zeigen(text, mtWarnung, 0, mbRetry | mbCancel) == idRetry;
 }
 
-// Steps 3 and 4 of the access procedure. nachFehlschlag runs after every failed round of tries.
-int Uebertragen(bool lesen, Box box, int versuche = 2, const std::function<void()>& nachFehlschlag = {}) {
+// Steps 3 and 4 of the access procedure.
+int Uebertragen(bool lesen, Box box, int versuche = 2) {
     for (;;) {
         const int status = Versuchen(lesen, versuche);
         if (status == 0) return 0;
-        if (nachFehlschlag) nachFehlschlag();
         if (box == Box::Keine || (Kommandozeilenbetrieb && box != Box::EinfachImmer)) return status;
         if (box == Box::Wiederholen) {
             if (WiederholenAnbieten(status, lesen)) continue;
@@ -286,6 +285,27 @@ TSteuerungBelegt::~TSteuerungBelegt() {
     if (sockel_ && !vorher_) sockel_->BelegtLoeschen();
 }
 
+uint64_t SchreibenZaehlen(const std::function<void()>& f) {
+    if (!Sockel) return 0;
+    TSockel zaehler;
+    zaehler.Versionsliste = Sockel->Versionsliste;
+    zaehler.NurZaehlen = true;
+    struct Tausch {
+        TSockel* echt = Sockel;
+        std::function<void()> hook = std::move(fortschrittHook);
+        explicit Tausch(TSockel& z) {
+            Sockel = &z;
+            fortschrittHook = nullptr;
+        }
+        ~Tausch() {
+            Sockel = echt;
+            fortschrittHook = std::move(hook);
+        }
+    } tausch(zaehler);
+    f();
+    return zaehler.RegelBloecke;
+}
+
 bool SteuerungBeschaeftigt() { return laufendeUebertragungen > 0 || (Sockel && Sockel->Belegt); }
 
 bool FirmwareUnter(const std::string& grenze) { return FirmwareUnter(Geraeteinfo.Firmwareversion, grenze); }
@@ -359,10 +379,9 @@ int UhrzeitLesen(double& datumZeit) {
     Zugriff z;
     if (!z.Bereit()) return kKeineVerbindung;
     KRBPunkt(ParUhrzeit);
-    const int status = Uebertragen(true, Box::Wiederholen, 2, [] { UhrLesenGesperrt = true; });
+    const int status = Uebertragen(true, Box::Wiederholen);
     if (status != 0) return status;
     datumZeit = UhrDekodieren(Bytes(P(0)));
-    UhrLesenGesperrt = false;
     return 0;
 }
 
@@ -373,9 +392,7 @@ int UhrzeitSchreiben(double datumZeit) {
     if (const int status = Sockel->Vorbereiten(); status != 0) return status;
     TPunktbytes b = Bytes(P(0));
     if (!UhrKodieren(b, datumZeit)) return Melden(StatusZeitUngueltig, false);
-    const int status = Uebertragen(false, Box::Wiederholen, 2, [] { UhrLesenGesperrt = true; });
-    if (status == 0) UhrLesenGesperrt = false;
-    return status;
+    return Uebertragen(false, Box::Wiederholen);
 }
 
 int SommerWinterzeitLesen(std::array<uint8_t, 5>& satz) {

@@ -149,6 +149,9 @@ private:
     TSockel* sockel_;
     bool vorher_ = false;
 };
+// Runs the codecs that f calls on a transfer batch that counts its block writes in place of sending
+// them (reads still go out; the progress hook is not called): the number of requests they make.
+uint64_t SchreibenZaehlen(const std::function<void()>& f);
 // True while a transfer runs or a codec holds Sockel. Timers that read the controller skip their
 // access then: they would run inside the waits of the codec and empty the batch under it.
 bool SteuerungBeschaeftigt();

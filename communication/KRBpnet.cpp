@@ -221,19 +221,30 @@ bool GeraeteinfoAuftraegeAuswerten(Tkrbinfo& info, int& fehlerstatus) {
     return bekannt;
 }
 
-bool GeraeteinfoAuftraegeAbwarten() {
+bool GeraeteinfoAuftraegeZurueckziehen() {
+    if (!Kommunikation) return true;
+    bool unterwegs = false;
+    for (auto& job : infoauftraege)
+        if (job && !Kommunikation->AuftragZurueckziehen(*job)) unterwegs = true;
+    if (!unterwegs) return true;
+    // A job already sent ends with its answer or its time-out; none is tried again.
+    const double sekunden = (Kommunikation->Protokoll() ? Kommunikation->Protokoll()->AnswerTimeout() : 0) / 1000.0 +
+                            Uebertragungszeiten.InfoauftraegeZusatzSekunden;
     const auto ende = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(Uebertragungszeiten.InfoauftraegeSekunden));
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(sekunden));
     const auto gelistet = [] {
-        if (!Kommunikation) return false;
         for (const auto& job : infoauftraege)
             if (job && Kommunikation->IstEingereiht(*job)) return true;
         return false;
     };
     while (gelistet()) {
-        if (Abbruch || std::chrono::steady_clock::now() > ende) return false;
-        if (!Warten(Uebertragungszeiten.InfoauftraegePauseMs)) return false;
+        if (Abbruch || !Warten(Uebertragungszeiten.InfoauftraegePauseMs)) return false;
+        if (std::chrono::steady_clock::now() > ende) {
+            // Its end never came: it is given up, and the jobs are made anew for the next tick.
+            GeraeteinfoAuftraegeFreigeben();
+            GeraeteinfoAuftraegeAnlegen();
+            return true;
+        }
     }
     return true;
 }

@@ -8,6 +8,7 @@
 // hook below.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,10 +63,12 @@ TAuftrag_Pnet* GeraeteinfoAuftrag(int nummer);
 inline constexpr int GeraeteinfoAuftragsanzahl = 5;
 // Takes the finished jobs into info without queueing them (the first half of the evaluation).
 bool GeraeteinfoUebernehmen(Tkrbinfo& info, int& fehlerstatus);
-// Waits, processing window messages, until none of the jobs is listed in the queue any more, so
-// that a transfer beginning now has the line to itself; false on a cancel or when they are still
-// listed after Uebertragungszeiten.InfoauftraegeSekunden.
-bool GeraeteinfoAuftraegeAbwarten();
+// Takes the jobs out of the connection's queue before a transfer's first request, so that the
+// transfer has the line to itself: a job waiting to be sent leaves the queue unsent (the window's tick
+// queues it again after the transfer); one already sent gets no further try and is waited for until it
+// has ended, at most its answer time-out and Uebertragungszeiten.InfoauftraegeZusatzSekunden, else it
+// is given up. Window messages are processed meanwhile; false on a cancel.
+bool GeraeteinfoAuftraegeZurueckziehen();
 
 // ---------------------------------------------------------------------------------------------------
 // Channel monitor.
@@ -83,8 +86,9 @@ bool ProfilAusgeben(uint8_t profil);
 
 // ---------------------------------------------------------------------------------------------------
 // Whole-configuration transfer. The tables move in the order channels, groups, switching operations,
-// day programs, week program (the record's first), exception days. Callers tell a cancel from
-// success by Abbruch, not by the result.
+// day programs, week program (the record's first), exception days. The codecs return the outcome
+// as one value (TUebertragungsbefund), and call back into nothing but what their caller hands them
+// (TUebertragungsbegleitung).
 
 // Pauses and time-outs of the transfer (tests may shorten them).
 struct TUebertragungszeiten {
@@ -93,67 +97,16 @@ struct TUebertragungszeiten {
     uint32_t SperrpauseMs = 100;     // between the polls of the lock
     double BereitSekunden = 12.0;    // the ready wait
     uint32_t BereitpauseMs = 10;     // between the polls of the ready request
-    // The wait at the start for the background identification jobs still queued (each ends with
-    // its answer or its last time-out), and the pause between its looks.
-    double InfoauftraegeSekunden = 10.0;
+    // The wait at the start for a background identification job already sent (it ends with its
+    // answer or its time-out, without a further try), beyond the connection's answer time-out.
+    double InfoauftraegeZusatzSekunden = 2.0;
     uint32_t InfoauftraegePauseMs = 5;
+    // The pause between the looks at a lock that a read waits out at its end.
+    uint32_t AbwartepauseMs = 1000;
+    // Tests shorten the bound of Schreibdauer by this factor (1: the bound as the line gives it).
+    double SchreibdauerFaktor = 1.0;
 };
 extern TUebertragungszeiten Uebertragungszeiten;
-
-// Reads the controller's configuration under the read lock into a copy of the record; the record
-// takes it over only when every table was read and the lock released. True for 0 or a cancel.
-bool KonfigurationLesen(TKonfiguration& konfiguration);
-// Writes the record under the lock and commits it. True for 0 or a cancel; belegt: the controller did
-// not grant the lock in time. A failure after the lock was taken releases it before returning.
-bool KonfigurationSchreiben(const TKonfiguration& konfiguration, bool& belegt);
-// The lock handshake of firmware "1.11" on: wait for 100 = 0, request 85, wait for 21845.
-bool SchreibsperreAnfordern(bool& belegt);
-// The ready request (30 := 85) and the wait for 0; true when the controller reported ready in time.
-bool GeraetBereitAbwarten();
-// Switches every KRP slave of the channel table into time-master operation; true when all are
-// (now) in it. The slaves not reached are listed in the log and make the batch result code 1.
-bool KRPZeitmasterAktivieren();
-// The bus addresses of the KRP slaves the channel table names, in table order, at most 125.
-std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration);
-// The status the last KonfigurationLesen or KonfigurationSchreiben ended with.
-int LetzterUebertragungsstatus();
-// What the last KonfigurationLesen or KonfigurationSchreiben found and left beyond its result.
-struct TUebertragungsbefund {
-    // The write began on the tables and did not take the configuration over (a cancel, a failure, a
-    // lost link), so the controller holds part of the new configuration and part of the old one.
-    bool TeilweiseGeschrieben = false;
-    // The configuration went over: the write's commit was answered (older firmware: its tables were
-    // all written), or the read's tables all replaced the record.
-    bool Uebernommen = false;
-    // The write lock (100) stood for a transfer into the controller for the whole wait: another
-    // transfer is writing, or an interrupted one left the lock. A write gave up (busy); a read went
-    // on, so the configuration it read may be part old, part new, and its end freed the lock.
-    bool SperreVorgefunden = false;
-    // The write took the lock, or asked for it, and could not free it (no commit and no release
-    // answered, a stop or a lost link during the handshake): the controller refuses writes until a
-    // read of its configuration frees the lock.
-    bool SperreHinterlassen = false;
-    // The read found the lock standing after its last table though it was not left over at its
-    // start: a write began during the read, and what it read may be part old, part new. The read
-    // left that lock alone.
-    bool SperreWaehrendLesen = false;
-    // The read freed a lock that it found left over.
-    bool SperreFreigegeben = false;
-    // Before its commit the write found its lock no longer its own (freed by another program, or
-    // taken by another write): the controller may hold a configuration mixed from two writes.
-    // Nothing was committed or freed.
-    bool SperreFremd = false;
-    // A read: the table (its name in the program's language) that gave values the reader of
-    // configuration files rejects, then other values when read again, and no better ones: the read
-    // failed with StatusTabelleGestoert. Empty otherwise.
-    std::string GestoerteTabelle;
-};
-// The status of a write that found its lock no longer its own before the commit.
-inline constexpr int StatusSperreFremd = -70;
-const TUebertragungsbefund& LetzterUebertragungsbefund();
-
-// Shows the log window (installed by the window that owns it); without a hook nothing is shown.
-void LogfensterZeigenHookSetzen(std::function<void()> hook);
 
 // The tables of a configuration, in the order of the transfer.
 enum TKonfigurationstabelle : int {
@@ -164,13 +117,126 @@ enum TKonfigurationstabelle : int {
     TabelleWochenprogramm,
     TabelleAusnahmetage,
 };
+inline constexpr int Tabellenanzahl = 6;
+
+// How a transfer ended.
+enum class TUebertragungsende : uint8_t {
+    Erfolg,    // a write's commit was answered (older firmware: its tables all written); a read's
+               // tables all read, its end check done and its end steps answered
+    Abbruch,   // cancelled, or stopped by a signal, before that
+    Belegt,    // a write did not get the lock within the handshake's time: nothing was written
+    Fehler,    // a step failed
+    Gestoert,  // a read: a table came over disturbed (StoerteTabelle); nothing is taken over
+    Fremd,     // a write found its lock no longer its own before the commit; nothing committed
+};
+// How the transfer left the controller's write lock (100).
+enum class TSperrzustand : uint8_t {
+    Frei,            // freed, or never taken
+    Hinterlassen,    // a write: it may stand for this write (asked for and not granted in time, not
+                     // freed after a failure, a stop or a lost link); nobody frees it but a read
+    Steht,           // a read: the lock that stood from its start still stands: the read's wait for it
+                     // was cut short, or a failure broke the read
+    Schreibend,      // a read: a write began during the read and holds the lock: left to it
+    AltFreigegeben,  // a read: the lock stood from its start longer than a whole write takes on the
+                     // line; the read freed it as left over
+};
+// How a table came over disturbed.
+enum class TStoerung : uint8_t {
+    Keine,
+    ZweimalVerschieden,  // read twice, rejected values both times, and different ones
+    Leitung,             // the line brought an answer no request accounts for
+};
+
+// A transfer's outcome: the status and everything it found, returned by KonfigurationLesen and
+// KonfigurationSchreiben. UebertragungsausgangMelden (KRBpnet_Ausgang.h) turns it into what the user
+// sees.
+struct TUebertragungsbefund {
+    bool Schreiben = false;
+    TUebertragungsende Ende = TUebertragungsende::Erfolg;
+    // The codec's status: 0, StatusAbbruch, StatusSperreFremd, or the failure's code.
+    int Status = 0;
+    // The stop signal that cut the transfer short (0: none, or a cancel of the window).
+    int Signal = 0;
+    // The write lock stood for the whole wait at the start: another transfer is writing, or an
+    // interrupted one left it. A write gave up (Belegt); a read went on past it.
+    bool SperreVorgefunden = false;
+    // A read: the lock changed between the read's looks at it (a write began or ended during the
+    // read), so what it read may be part old, part new.
+    bool SperreGewechselt = false;
+    // A read: it waited at its end for a lock that stood from its start (and said so meanwhile).
+    bool Abgewartet = false;
+    TSperrzustand Sperre = TSperrzustand::Frei;
+    // A write began on the tables and did not take the configuration over.
+    bool TeilweiseGeschrieben = false;
+    // A read: the table that came over disturbed, and how.
+    TStoerung Stoerung = TStoerung::Keine;
+    int StoerteTabelle = -1;
+    // A read: the tables (bit per TKonfigurationstabelle) read twice with the same values, which the
+    // reader of configuration files rejects: the controller holds them; they are taken over.
+    uint8_t Abgelehnt = 0;
+
+    // The Boolean of the transfer's interface: the transfer ended with 0 or was cancelled.
+    bool Ergebnis() const {
+        return Ende == TUebertragungsende::Erfolg || Ende == TUebertragungsende::Abbruch;
+    }
+    bool Uebernommen() const { return Ende == TUebertragungsende::Erfolg; }
+    bool Belegt() const { return Ende == TUebertragungsende::Belegt; }
+};
+// The status of a write that found its lock no longer its own before the commit.
+inline constexpr int StatusSperreFremd = -70;
+
+// While a write may hold the controller's lock: the step it is at, for the line that a fault ending
+// the run then adds (the lock it may leave set; from the tables on, the incomplete configuration).
+enum class TOffenerSchritt { Keiner, Sperre, Tabellen };
+
+// What a transfer tells its caller while it runs; each member may be empty.
+struct TUebertragungsbegleitung {
+    // A note for the user while the transfer waits (the read's wait for a lock at its end).
+    std::function<void(const std::string&)> Hinweis;
+    // The step a write is at (Keiner once it has ended).
+    std::function<void(TOffenerSchritt)> Schritt;
+};
+
+// Reads the controller's configuration under the read lock into a copy of the record; the record
+// takes it over when every table was read and the end check and the release were answered.
+TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUebertragungsbegleitung& begleitung = {});
+// Writes the record under the lock and commits it. A failure after the lock was taken releases it.
+TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& konfiguration,
+                                            const TUebertragungsbegleitung& begleitung = {});
+// The lock handshake of firmware "1.11" on: wait for 100 = 0, request 85, wait for 21845.
+bool SchreibsperreAnfordern(bool& belegt);
+// The ready request (30 := 85) and the wait for 0; true when the controller reported ready in time.
+bool GeraetBereitAbwarten();
+
+// How long a whole write of the largest configuration the record can hold takes at most on the
+// current connection: the requests of that write, counted by the write's own codecs for the
+// controller's description (none is sent), each at the connection's answer time-out plus the time
+// its largest frame takes both ways at the line's speed, plus the handshake's waits. A read frees a
+// lock that stood from its start only once the lock has stood this long.
+std::chrono::milliseconds Schreibdauer();
+// The requests of a whole write of the configuration (counted, none sent).
+uint64_t Schreibanfragen(const TKonfiguration& konfiguration);
+// The largest configuration the record holds: every table at capacity, every entry full.
+void GroessteKonfigurationFuellen(TKonfiguration& k);
+
+// What the time-master step found: the bus addresses of the KRP slaves not switched, not reached,
+// and not visited (a cancel or a stop cut the step short).
+struct TZeitmasterbefund {
+    std::vector<uint8_t> NichtAktiviert, KeineVerbindung, NichtGeprueft;
+};
+// Switches every KRP slave of the channel table into time-master operation; true when all are
+// (now) in it. What it found goes into befund when given.
+bool KRPZeitmasterAktivieren(TZeitmasterbefund* befund = nullptr);
+// The bus addresses of the KRP slaves the channel table names, in table order, at most 125.
+std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration);
+
 // Which tables of a configuration hold values the program's reader of configuration files rejects
 // (the program installs it). A read that finds such values, which a disturbed transfer may have
 // brought as well as the controller holding them, reads those tables, and the tables they refer
 // to, again before the lock is freed: the same values are the controller's and stay (a warning
 // names the table); other values that the reader takes replace them; other values it rejects too
-// fail the read (StatusTabelleGestoert, LetzterUebertragungsbefund().GestoerteTabelle). Without a
-// hook nothing is read again.
+// fail the read (StatusTabelleGestoert, the outcome's StoerteTabelle). Without a hook nothing is read
+// again.
 using TTabellenpruefung = std::function<std::vector<int>(const TKonfiguration&)>;
 void TabellenpruefungHookSetzen(TTabellenpruefung hook);
 // The name of a table in the program's language.

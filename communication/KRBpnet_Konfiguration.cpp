@@ -1,30 +1,36 @@
 // The whole-configuration transfer: read under the read lock, write under the lock handshake with
 // the commit, the ready wait, and the time-master switch of the KRP slaves after a write.
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 
 #include "KRBpnet.h"
-#include "Datenuebertragung.h"
 #include "KRSER32_Komp.h"
 #include "Kommandozeile.h"
 #include "log_hook.h"
+#include "obj_Param_COMSERVER.h"
+#include "obj_Param_RS232.h"
 #include "obj_msgdlg.h"
+#include "stop_signals.h"
 #include "swtools10.h"
 
 TUebertragungszeiten Uebertragungszeiten;
 
 namespace {
 
+using Uhr = std::chrono::steady_clock;
+
 // The stopwatch slots of the lock handshake and of the ready wait.
 constexpr int kSperrUhr = 2;
 constexpr int kBereitUhr = 3;
 constexpr std::size_t kMaxKRP = 125;
-
-int letzterStatus = 0;
-TUebertragungsbefund befund;
-std::function<void()> logfensterZeigen;
+// The largest frame of a request or its answer: a block of 56 bytes and the framings' headers.
+constexpr double kGroessterRahmen = 80;
+// The requests of a write beyond its tables: the lock's request and its look before the commit, the
+// commit, the ready request, and busy answers of the lock and the commit waited out.
+constexpr uint64_t kHandshakeAnfragen = 6 + 2 * MaxBelegtAntworten;
 
 std::string tr(const std::string& text) { return Sprache.Uebersetzen(text); }
 
@@ -33,14 +39,18 @@ void Nachrichten() { Warten(0); }
 
 bool Erfolgreich(int status) { return status == 0 || status == StatusAbbruch; }
 
-// Waits until the write lock (100) reads 0, at most SperreSekunden; wert is the value read last. A
-// failed read ends the wait with its status, a cancel (Abbruch) with StatusAbbruch.
-int SperreAbwarten(uint16_t& wert) {
+// Waits until the write lock (100) reads 0, at most SperreSekunden; wert is the value read last, and
+// seit the time of the first look when every look saw it standing. A failed read ends the wait with
+// its status, a cancel (Abbruch) with StatusAbbruch.
+int SperreAbwarten(uint16_t& wert, Uhr::time_point& seit) {
     StoppuhrStarten(kSperrUhr);
+    seit = Uhr::time_point{};
     for (;;) {
         const int status = SperreLesen(wert);
         if (status != 0) return status;
         if (wert == 0) return 0;
+        // Counted from the first answer that showed it (the later end of when it was seen).
+        if (seit == Uhr::time_point{}) seit = Uhr::now();
         if (!Warten(Uebertragungszeiten.SperrpauseMs)) return StatusAbbruch;
         if (StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden) return 0;
     }
@@ -54,7 +64,8 @@ int Sperrhandshake(bool& belegt, bool& angefordert, bool& vorgefunden,
                    const std::function<void()>& vorAnforderung = {}) {
     belegt = angefordert = vorgefunden = false;
     uint16_t wert = 0;
-    int status = SperreAbwarten(wert);
+    Uhr::time_point seit;
+    int status = SperreAbwarten(wert, seit);
     if (status != 0) return status;
     if (wert != 0) {
         belegt = vorgefunden = true;
@@ -91,12 +102,6 @@ bool SchreibsperreFreigeben(bool alt) {
 void Melden(int status, bool lesen) {
     const std::string text = UebertragungsfehlerText(status, lesen);
     if (!text.empty()) AddLogLine(text);
-}
-
-std::string Adressliste(const std::vector<uint8_t>& adressen) {
-    std::string liste;
-    for (uint8_t a : adressen) liste += Format(tr("KRP an Busadr. %d\n").c_str(), a);
-    return liste;
 }
 
 TTabellenpruefung tabellenpruefung;
@@ -163,8 +168,8 @@ int Verweisziel(int tabelle) {
 }
 
 // After every table was read: the tables the reader rejects are read again (see
-// TabellenpruefungHookSetzen). The status; neu may take tables read again.
-int AbgelehnteTabellenNochmalLesen(TKonfiguration& neu) {
+// TabellenpruefungHookSetzen). The status; neu may take tables read again, befund what was found.
+int AbgelehnteTabellenNochmalLesen(TKonfiguration& neu, TUebertragungsbefund& befund) {
     if (!tabellenpruefung) return 0;
     const std::vector<int> abgelehnt = tabellenpruefung(neu);
     if (abgelehnt.empty()) return 0;
@@ -184,10 +189,7 @@ int AbgelehnteTabellenNochmalLesen(TKonfiguration& neu) {
     if (verschieden.empty()) {
         // Read the same twice: the controller holds these values.
         for (int t : abgelehnt)
-            AddLogLine(Format(tr("Warnung! Die Tabelle \"%s\" wurde zweimal gleich aus dem KRB gelesen: Der KRB enth\xE4"
-                                 "lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!")
-                                  .c_str(),
-                              Tabellenname(t).c_str()));
+            if (t >= 0 && t < Tabellenanzahl) befund.Abgelehnt |= static_cast<uint8_t>(1u << t);
         return 0;
     }
     if (tabellenpruefung(*zweit).empty()) {
@@ -199,121 +201,177 @@ int AbgelehnteTabellenNochmalLesen(TKonfiguration& neu) {
         neu = *zweit;
         return 0;
     }
-    befund.GestoerteTabelle = Tabellenname(verschieden.front());
-    AddLogLine(Format(tr("Die Tabelle \"%s\" wurde zweimal verschieden aus dem KRB gelesen: Die \xDC" "bertragung ist "
-                         "gest\xF6" "rt!")
-                          .c_str(),
-                      befund.GestoerteTabelle.c_str()));
+    befund.Stoerung = TStoerung::ZweimalVerschieden;
+    befund.StoerteTabelle = verschieden.front();
     return StatusTabelleGestoert;
 }
 
-void KRPListeMelden(const char* kopf, const std::vector<uint8_t>& adressen) {
-    if (adressen.empty()) return;
-    // Slaves not reached because the link is gone: the lost link is the cause and comes first.
-    if (Kommandozeilenbetrieb && Kommunikation && !Kommunikation->IstVerbunden()) VerbindungsverlustMelden();
-    if (logfensterZeigen) logfensterZeigen();
-    const std::string zeile = Format(tr(kopf).c_str(), Adressliste(adressen).c_str());
-    ErgebnisWarnung(Ergebnis, zeile);
-    AddLogLine(zeile);
+// The looks of a read at the write lock: the value right after its read lock is the reference (a
+// controller may show its read lock there); a value that differs later tells a write that began
+// (not 0) or a lock that went (0) during the read.
+struct TSperrblick {
+    uint16_t Bezug = 0;
+    bool Begonnen = false;   // a write began during the read: its lock stood at the last look
+    bool Gewechselt = false;  // the lock changed between the looks
+    // Whether the lock found at the start has stood at every look since.
+    bool Durchgehend = false;
+
+    int Blicken() {
+        uint16_t wert = 0;
+        const int status = SperreLesen(wert);
+        if (status != 0 || wert == Bezug) return status;
+        Gewechselt = true;
+        Durchgehend = false;
+        Begonnen = wert != 0;
+        Bezug = wert;
+        return 0;
+    }
+};
+
+// A lock that stood from the read's start and still stands at its end is freed as left over only
+// once it has stood longer than a whole write takes (Schreibdauer): the read waits out the rest,
+// says so, and looks at the lock meanwhile. True when the lock has stood that long; false when it went
+// meanwhile (a write ended) or another lock stands (a new write), or when a cancel, a stop or a failed
+// look ended the wait (status).
+bool AltSperreAbwarten(Uhr::time_point seit, TSperrblick& blick, TUebertragungsbefund& befund,
+                       const TUebertragungsbegleitung& begleitung, int& status) {
+    const auto grenze = seit + Schreibdauer();
+    if (Uhr::now() >= grenze) return true;
+    const auto rest = std::chrono::duration_cast<std::chrono::seconds>(grenze - Uhr::now()).count() + 1;
+    befund.Abgewartet = true;
+    const std::string hinweis =
+        Format(tr("Die Sperre des KRB f\xFC" "r die \xDC" "bertragung in den KRB steht seit dem Beginn des Lesens. Das "
+                  "Lesen wartet bis zu %d s, bis sie l\xE4" "nger steht, als ein ganzes Schreiben dauert, und gibt sie erst "
+                  "dann als hinterlassen frei."),
+               static_cast<int>(rest));
+    AddLogLine(hinweis);
+    if (begleitung.Hinweis) begleitung.Hinweis(hinweis);
+    while (Uhr::now() < grenze) {
+        const auto pause = std::min<Uhr::duration>(grenze - Uhr::now(), std::chrono::milliseconds(Uebertragungszeiten.AbwartepauseMs));
+        if (!Warten(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(pause).count()) + 1)) {
+            status = StatusAbbruch;
+            return false;
+        }
+        status = blick.Blicken();
+        if (status != 0) return false;
+        if (Abbruch) {
+            status = StatusAbbruch;
+            return false;
+        }
+        if (!blick.Durchgehend) return false;
+    }
+    return true;
 }
 
 }  // namespace
-
-int LetzterUebertragungsstatus() { return letzterStatus; }
-
-const TUebertragungsbefund& LetzterUebertragungsbefund() { return befund; }
-
-void LogfensterZeigenHookSetzen(std::function<void()> hook) { logfensterZeigen = std::move(hook); }
 
 void TabellenpruefungHookSetzen(TTabellenpruefung hook) { tabellenpruefung = std::move(hook); }
 
 std::string Tabellenname(int tabelle) {
     static const char* const kNamen[] = {"Kan\xE4le", "Gruppen", "Schaltvorg\xE4nge", "Tagesprogramme",
                                          "Wochenprogramm", "Ausnahmetage"};
-    return tr(kNamen[tabelle >= 0 && tabelle < 6 ? tabelle : 0]);
+    return tr(kNamen[tabelle >= 0 && tabelle < Tabellenanzahl ? tabelle : 0]);
 }
 
-bool KonfigurationLesen(TKonfiguration& konfiguration) {
+TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUebertragungsbegleitung& begleitung) {
     TUebertragungLaeuft laeuft;
-    GeraeteinfoAuftraegeAbwarten();
-    befund = {};
+    TUebertragungsbefund befund;
+    befund.Schreiben = false;
+    const auto ende = [&](TUebertragungsende e, int status) {
+        befund.Ende = e;
+        befund.Status = status;
+        if (e == TUebertragungsende::Abbruch) befund.Signal = stop_signals::Received();
+        return befund;
+    };
+    if (!GeraeteinfoAuftraegeZurueckziehen()) return ende(TUebertragungsende::Abbruch, StatusAbbruch);
     // The tables go into a copy; the record takes it over only when everything was read.
     auto neu = std::make_unique<TKonfiguration>(konfiguration);
     // A transfer into the controller holds the write lock: the read waits for it as a write does. A
-    // lock that stays is read past (the read's end frees it, the way out of a lock that an unfinished
-    // write left), and the caller learns it: what the read finds may be part old, part new.
+    // lock that stays is read past: what the read finds may be part old, part new.
     uint16_t sperre = 0;
-    int status = SperreAbwarten(sperre);
+    Uhr::time_point seit;
+    int status = SperreAbwarten(sperre, seit);
+    bool gesperrt = false;
     if (status == 0) {
         befund.SperreVorgefunden = sperre != 0;
-        if (!Abbruch) status = LesesperreSchreiben(HandshakeGesetzt);
+        if (!Abbruch) {
+            status = LesesperreSchreiben(HandshakeGesetzt);
+            gesperrt = status == 0;
+        }
         Nachrichten();
     }
-    const bool gesperrt = status == 0;
-    bool vollstaendig = false;
-    if (gesperrt && !Abbruch) {
-        const auto weiter = [&] { return status == 0 && !Abbruch; };
-        uint16_t n = 0;
-        status = KanaeleLesen(neu->Kanaele, n);
-        if (status == 0) neu->Kanaele.Anzahl = n;
-        Nachrichten();
-        if (weiter()) {
-            status = GruppenLesen(neu->Gruppen, n, neu->Kanaele);
-            if (status == 0) neu->Gruppen.Anzahl = n;
-            Nachrichten();
-        }
-        if (weiter()) {
-            status = SchaltvorgaengeLesen(neu->Schaltvorgaenge, n);
-            if (status == 0) neu->Schaltvorgaenge.Anzahl = n;
-            Nachrichten();
-        }
-        if (weiter()) {
-            status = TagesprogrammeLesen(neu->Tagesprogramme, n);
-            if (status == 0) neu->Tagesprogramme.Anzahl = n;
-            Nachrichten();
-        }
-        if (weiter()) {
-            status = WochenprogrammLesen(neu->Wochenprogramme.nr(1));
-            Nachrichten();
-        }
-        if (weiter()) {
-            status = AusnahmetageLesen(neu->Ausnahmetage, n);
-            if (status == 0) neu->Ausnahmetage.Anzahl = n;
-            Nachrichten();
-            vollstaendig = status == 0 && !Abbruch;
-        }
-        if (vollstaendig) {
-            status = AbgelehnteTabellenNochmalLesen(*neu);
-            vollstaendig = status == 0 && !Abbruch;
-        }
+    TSperrblick blick;
+    blick.Durchgehend = befund.SperreVorgefunden;
+    // The reference: the lock as it reads right after the read lock.
+    if (gesperrt && !Abbruch) status = SperreLesen(blick.Bezug);
+    if (status == 0 && befund.SperreVorgefunden && blick.Bezug == 0) {
+        // The lock went between the wait and the read lock: its write has ended.
+        befund.SperreGewechselt = true;
+        blick.Durchgehend = false;
     }
-    // After the last table the lock is looked at once more: one standing now that was not left over
-    // at the start belongs to a write that began during the read, and what was read may be mixed.
+    // The tables in their order, each followed by a look at the lock: after each table the read knows
+    // how far it got with the lock as it was (gelesen), the point a read of the tables again would
+    // start from.
+    static constexpr int kFolge[Tabellenanzahl] = {TabelleKanaele,        TabelleGruppen,        TabelleSchaltvorgaenge,
+                                                   TabelleTagesprogramme, TabelleWochenprogramm, TabelleAusnahmetage};
+    int gelesen = 0;
+    for (const int t : kFolge) {
+        if (!gesperrt || status != 0 || Abbruch) break;
+        status = TabelleLesen(t, *neu);
+        if (status != 0 || Abbruch) break;
+        ++gelesen;
+        status = blick.Blicken();
+    }
+    bool vollstaendig = gelesen == Tabellenanzahl && status == 0 && !Abbruch;
     if (vollstaendig) {
-        uint16_t ende = 0;
-        status = SperreLesen(ende);
-        if (status == 0 && ende != 0 && !befund.SperreVorgefunden) befund.SperreWaehrendLesen = true;
+        status = AbgelehnteTabellenNochmalLesen(*neu, befund);
+        vollstaendig = status == 0 && !Abbruch;
+        // The end check: the lock once more after the last table read.
+        if (vollstaendig) status = blick.Blicken();
+        vollstaendig = vollstaendig && status == 0 && !Abbruch;
     }
-    // Only a lock that was left over is freed (100 := 0); otherwise the lock belongs to nobody or to
-    // a write in progress, and the read frees only its own read lock (104).
-    const auto freigeben = [&] {
-        if (!befund.SperreVorgefunden) return LesesperreSchreiben(0);
-        const int s = SperreSchreiben(0);
-        befund.SperreFreigegeben = s == 0;
-        return s;
-    };
-    if (gesperrt && Erfolgreich(status)) {
-        status = freigeben();
+    befund.SperreGewechselt = befund.SperreGewechselt || blick.Gewechselt;
+    // A lock that stood from the start and stands still is waited out before it is freed as left
+    // over: it may belong to a write in progress. A read whose tables failed waits too (an interrupted
+    // write leaves tables that may not read back); a cancel, a stop or a lost link does not.
+    bool alt = false;
+    bool freigeben = gesperrt && !blick.Begonnen;
+    if (gesperrt && blick.Durchgehend) {
+        if (!Abbruch && Kommunikation && Kommunikation->IstVerbunden()) {
+            int warten = 0;
+            alt = AltSperreAbwarten(seit, blick, befund, begleitung, warten);
+            if (warten != 0) {
+                vollstaendig = false;
+                if (Erfolgreich(status)) status = warten;
+            }
+            befund.SperreGewechselt = befund.SperreGewechselt || blick.Gewechselt;
+        }
+        // Still standing and not waited out: it may still be a write's, and is left as it is.
+        if (blick.Begonnen || (blick.Durchgehend && !alt)) freigeben = false;
+    }
+    // The read ends with 100 := 0 (also a controller that shows its read lock there takes it as the
+    // read's end), unless a write began during the read: that write's own end frees the lock.
+    if (freigeben) {
+        if (!Erfolgreich(status)) Melden(status, true);
+        const int freigabe = (Kommunikation && Kommunikation->IstVerbunden()) || Erfolgreich(status) ? SperreSchreiben(0) : -1;
+        if (status == 0) status = freigabe;
+        if (freigabe == 0 && alt) befund.Sperre = TSperrzustand::AltFreigegeben;
+        if (freigabe != 0 && befund.SperreVorgefunden && blick.Durchgehend) befund.Sperre = TSperrzustand::Steht;
+    } else if (blick.Begonnen) {
+        if (!Erfolgreich(status)) Melden(status, true);
+        befund.Sperre = TSperrzustand::Schreibend;
     } else if (gesperrt) {
-        Melden(status, true);
-        freigeben();
+        if (!Erfolgreich(status)) Melden(status, true);
+        if (befund.SperreVorgefunden && blick.Durchgehend) befund.Sperre = TSperrzustand::Steht;
     }
     if (status == 0 && vollstaendig) {
         konfiguration = *neu;
-        befund.Uebernommen = true;
+        return ende(TUebertragungsende::Erfolg, 0);
     }
-    letzterStatus = status;
-    return Erfolgreich(status);
+    if (befund.Stoerung != TStoerung::Keine) return ende(TUebertragungsende::Gestoert, StatusTabelleGestoert);
+    if (status == StatusAbbruch || (status == 0 && Abbruch) || (status == 0 && !vollstaendig))
+        return ende(TUebertragungsende::Abbruch, StatusAbbruch);
+    return ende(TUebertragungsende::Fehler, status);
 }
 
 bool SchreibsperreAnfordern(bool& belegt) {
@@ -321,45 +379,52 @@ bool SchreibsperreAnfordern(bool& belegt) {
     return Sperrhandshake(belegt, angefordert, vorgefunden) == 0;
 }
 
-bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
+TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& k, const TUebertragungsbegleitung& begleitung) {
     TUebertragungLaeuft laeuft;
-    GeraeteinfoAuftraegeAbwarten();
+    TUebertragungsbefund befund;
+    befund.Schreiben = true;
+    const auto schritt = [&](TOffenerSchritt s) {
+        if (begleitung.Schritt) begleitung.Schritt(s);
+    };
+    const auto ende = [&](TUebertragungsende e, int status) {
+        befund.Ende = e;
+        befund.Status = status;
+        if (e == TUebertragungsende::Abbruch) befund.Signal = stop_signals::Received();
+        return befund;
+    };
     const bool alt = FirmwareUnter("1.11");
-    int status = 0;
-    belegt = false;
-    befund = {};
     // Stopped before it began: nothing is written.
-    if (Abbruch) {
-        letzterStatus = StatusAbbruch;
-        return true;
-    }
+    if (Abbruch || !GeraeteinfoAuftraegeZurueckziehen()) return ende(TUebertragungsende::Abbruch, StatusAbbruch);
     // From the lock's request on, a fault that ends the run names the lock it may leave set; the
     // line is withdrawn when the write has ended.
     struct Vormerkung {
-        ~Vormerkung() { UnvollstaendigeKonfigurationVormerken(TOffenerSchritt::Keiner); }
-    } vormerkung;
-    const auto sperreVormerken = [] { UnvollstaendigeKonfigurationVormerken(TOffenerSchritt::Sperre); };
+        std::function<void(TOffenerSchritt)> schritt;
+        ~Vormerkung() {
+            if (schritt) schritt(TOffenerSchritt::Keiner);
+        }
+    } vormerkung{begleitung.Schritt};
+    int status = 0;
     if (alt) {
-        sperreVormerken();
+        schritt(TOffenerSchritt::Sperre);
         status = SperreSchreiben(HandshakeGesetzt);
     } else {
-        bool angefordert = false;
-        status = Sperrhandshake(belegt, angefordert, befund.SperreVorgefunden, sperreVormerken);
+        bool angefordert = false, belegt = false;
+        status = Sperrhandshake(belegt, angefordert, befund.SperreVorgefunden,
+                                [&] { schritt(TOffenerSchritt::Sperre); });
+        // A request that went out and was not granted in time (or whose grant was not seen: a failed
+        // look, a stop) may still be granted: the lock may then stand for this write, which frees
+        // nothing now.
+        if (angefordert && (belegt || status != 0)) befund.Sperre = TSperrzustand::Hinterlassen;
         // Cancelled (or stopped) before the lock was asked for: nothing was written, nothing is held.
-        const bool nichtsAngefordert = status == StatusAbbruch && !angefordert;
-        if (nichtsAngefordert || (status != 0 && status != StatusAbbruch) || belegt) {
-            // A request that went out before the link failed or the run was stopped may have been
-            // granted: the lock may stand for this write, which can free nothing now.
-            befund.SperreHinterlassen = angefordert && status != 0;
-            letzterStatus = status;
-            return nichtsAngefordert;
-        }
+        if (status == StatusAbbruch && !angefordert) return ende(TUebertragungsende::Abbruch, status);
+        if (status != 0 && status != StatusAbbruch) return ende(TUebertragungsende::Fehler, status);
+        if (belegt) return ende(TUebertragungsende::Belegt, status);
+        befund.Sperre = TSperrzustand::Frei;
     }
     // The lock is held, or its request may have reached the controller before a cancel: the end
     // steps below free it.
     const bool gesperrt = Erfolgreich(status);
     Nachrichten();
-    belegt = false;
     const auto weiter = [&] {
         if (status != 0 || Abbruch) return false;
         Nachrichten();
@@ -370,7 +435,7 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
     bool begonnen = false;
     if (status == 0 && !Abbruch) {
         begonnen = true;
-        UnvollstaendigeKonfigurationVormerken(TOffenerSchritt::Tabellen);
+        schritt(TOffenerSchritt::Tabellen);
         status = KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl()));
     }
     if (weiter()) status = GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele);
@@ -391,7 +456,7 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
         Warten(Uebertragungszeiten.TabellenpauseMs);
         uint16_t wert = 0;
         status = SperreLesen(wert);
-        if (status == 0 && wert != HandshakeGesetzt && !Abbruch) fremd = befund.SperreFremd = true;
+        if (status == 0 && wert != HandshakeGesetzt && !Abbruch) fremd = true;
         if (status == 0 && Abbruch) status = StatusAbbruch;
     } else if (status == StatusAbbruch) {
         Warten(Uebertragungszeiten.TabellenpauseMs);
@@ -415,15 +480,16 @@ bool KonfigurationSchreiben(const TKonfiguration& k, bool& belegt) {
                 frei = SchreibsperreFreigeben(false);
             }
         }
-    } else if (gesperrt && !fremd) {
+    } else if (gesperrt) {
         Melden(status, false);
         frei = SchreibsperreFreigeben(alt);
     }
-    befund.TeilweiseGeschrieben = begonnen && !uebernommen;
-    befund.Uebernommen = uebernommen;
-    befund.SperreHinterlassen = gesperrt && !frei && !fremd;
-    letzterStatus = status;
-    return Erfolgreich(status);
+    befund.TeilweiseGeschrieben = begonnen && !uebernommen && !fremd;
+    befund.Sperre = gesperrt && !frei && !fremd ? TSperrzustand::Hinterlassen : TSperrzustand::Frei;
+    if (uebernommen) return ende(TUebertragungsende::Erfolg, status);
+    if (fremd) return ende(TUebertragungsende::Fremd, status);
+    if (status == StatusAbbruch || (Erfolgreich(status) && Abbruch)) return ende(TUebertragungsende::Abbruch, StatusAbbruch);
+    return ende(TUebertragungsende::Fehler, status);
 }
 
 bool GeraetBereitAbwarten() {
@@ -455,7 +521,7 @@ std::vector<uint8_t> KRPBusadressenErmitteln(const TKonfiguration& konfiguration
     return adressen;
 }
 
-bool KRPZeitmasterAktivieren() {
+bool KRPZeitmasterAktivieren(TZeitmasterbefund* befund) {
     const std::vector<uint8_t> adressen = KRPBusadressenErmitteln(Konfiguration);
     bool allesOk = true;
     std::vector<uint8_t> nichtAktiviert, keineVerbindung, nichtGeprueft;
@@ -505,10 +571,84 @@ bool KRPZeitmasterAktivieren() {
                 MsgDlg.Zeigen(Format(tr("Keine Verbindung zum KRP an Busadresse %d!").c_str(), a), mtWarnung, 0, mbOK);
         }
     }
-    KRPListeMelden("Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\n%s", nichtAktiviert);
-    KRPListeMelden("Keine Verbindung zu folgenden KRPs:\n%s", keineVerbindung);
-    // The step was cut short: a stop of the run is told first, then the slaves it left.
-    if (!nichtGeprueft.empty() && Kommandozeilenbetrieb) AnhaltenMelden();
-    KRPListeMelden("Der Zeitmasterbetrieb wurde bei folgenden KRPs nicht gepr\xFC" "ft:\n%s", nichtGeprueft);
+    if (befund) *befund = {nichtAktiviert, keineVerbindung, nichtGeprueft};
     return allesOk;
+}
+
+void GroessteKonfigurationFuellen(TKonfiguration& k) {
+    KonfigurationLeeren(k, true);
+    k.Kanaele.Anzahl = MaxKanaele;
+    for (std::size_t i = 1; i <= MaxKanaele; ++i) {
+        k.Kanaele.nr(i).BusAdr = static_cast<uint8_t>(1 + i % 32);
+        k.Kanaele.nr(i).Kanal = static_cast<uint16_t>(1 + i % 8);
+    }
+    k.Gruppen.Anzahl = MaxGruppen;
+    for (std::size_t i = 1; i <= MaxGruppen; ++i) {
+        TGruppe& g = k.Gruppen.nr(i);
+        g.Anzahl = TGruppe::MaxEintraege;
+        for (std::size_t e = 1; e <= TGruppe::MaxEintraege; ++e) g.nr(e).Kanal = static_cast<uint8_t>(1 + (i + e) % MaxKanaele);
+    }
+    k.Schaltvorgaenge.Anzahl = MaxSchaltvorgaenge;
+    for (std::size_t i = 1; i <= MaxSchaltvorgaenge; ++i) {
+        TSchaltvorgang& v = k.Schaltvorgaenge.nr(i);
+        v.Anzahl = TSchaltvorgang::MaxGruppen;
+        for (std::size_t g = 0; g < TSchaltvorgang::MaxGruppen; ++g) v.Gruppen[g] = static_cast<uint16_t>(1 + (i + g) % MaxGruppen);
+    }
+    k.Tagesprogramme.Anzahl = MaxTagesprogramme;
+    for (std::size_t i = 1; i <= MaxTagesprogramme; ++i) {
+        TTagesprogramm& t = k.Tagesprogramme.nr(i);
+        t.Anzahl = TTagesprogramm::MaxSchaltvorgaenge;
+        for (std::size_t v = 0; v < TTagesprogramm::MaxSchaltvorgaenge; ++v)
+            t.Schaltvorgaenge[v] = static_cast<uint16_t>(1 + (i + v) % MaxSchaltvorgaenge);
+    }
+    for (std::size_t d = 0; d < 7; ++d) k.Wochenprogramme.nr(1).Tagesprogramme[d] = static_cast<uint16_t>(1 + d);
+    k.Ausnahmetage.Anzahl = MaxAusnahmetage;
+    for (std::size_t i = 1; i <= MaxAusnahmetage; ++i) {
+        k.Ausnahmetage.nr(i).ErsterTag = 46023.0 + static_cast<double>(i);
+        k.Ausnahmetage.nr(i).LetzterTag = k.Ausnahmetage.nr(i).ErsterTag.get();
+        k.Ausnahmetage.nr(i).Tagesprogramm = 1;
+    }
+}
+
+uint64_t Schreibanfragen(const TKonfiguration& k) {
+    return SchreibenZaehlen([&] {
+        if (KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl())) != 0) return;
+        if (GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele) != 0) return;
+        if (SchaltvorgaengeSchreiben(k.Schaltvorgaenge, static_cast<uint16_t>(k.Schaltvorgaenge.anzahl())) != 0) return;
+        if (TagesprogrammeSchreiben(k.Tagesprogramme, static_cast<uint16_t>(k.Tagesprogramme.anzahl())) != 0) return;
+        if (WochenprogrammSchreiben(k.Wochenprogramme.nr(1)) != 0) return;
+        AusnahmetageSchreiben(k.Ausnahmetage, static_cast<uint16_t>(k.Ausnahmetage.anzahl()));
+    });
+}
+
+std::chrono::milliseconds Schreibdauer() {
+    // A bound given for the line (the environment's KRBSW_WRITE_TIME_MS) takes the place of the one
+    // computed from it.
+    if (const char* vorgabe = std::getenv("KRBSW_WRITE_TIME_MS"); vorgabe && *vorgabe) {
+        char* ende = nullptr;
+        const unsigned long long ms = std::strtoull(vorgabe, &ende, 10);
+        if (ende && *ende == '\0') return std::chrono::milliseconds(ms);
+    }
+    static const std::unique_ptr<TKonfiguration> groesste = [] {
+        auto k = std::make_unique<TKonfiguration>();
+        GroessteKonfigurationFuellen(*k);
+        return k;
+    }();
+    const uint64_t anfragen = Schreibanfragen(*groesste) + kHandshakeAnfragen;
+    double antwortMs = 0, baud = 0;
+    if (Kommunikation) {
+        if (TKrKom* p = Kommunikation->Protokoll()) antwortMs = p->AnswerTimeout();
+        const TVerbindungsParam* param = Kommunikation->Parameter();
+        if (const auto* rs = dynamic_cast<const TParam_RS232*>(param)) baud = std::atof(rs->Baudrate.c_str());
+        if (const auto* cs = dynamic_cast<const TParam_COMSERVER*>(param)) baud = std::atof(cs->Baudrate.c_str());
+    }
+    // Each request at its answer time-out, and its frame and its answer's at the line's speed (ten
+    // bits a byte); over TCP the time-out covers the way.
+    const double rahmenMs = baud > 0 ? 2 * kGroessterRahmen * 10 * 1000 / baud : 0;
+    const double handshakeMs = 2 * (Uebertragungszeiten.SperreSekunden * 1000 + Uebertragungszeiten.SperrpauseMs) +
+                               Uebertragungszeiten.BereitSekunden * 1000 + 3.0 * Uebertragungszeiten.TabellenpauseMs +
+                               2.0 * MaxBelegtAntworten * KRBCOMZeiten.BelegtWartenMs;
+    const double ms = (static_cast<double>(anfragen) * (antwortMs + rahmenMs) + handshakeMs) *
+                      Uebertragungszeiten.SchreibdauerFaktor;
+    return std::chrono::milliseconds(static_cast<int64_t>(ms));
 }

@@ -282,6 +282,7 @@ int TSockel::BlockSchreiben() {
         ergebnis = 0;
         if (!g.Uebertragen) continue;
         RegelBloecke += (g.Spanne + kSockelBlockgroesse - 1) / kSockelBlockgroesse;
+        if (NurZaehlen) continue;
         spanne.assign(g.Spanne, 0);
         for (size_t k = g.Erster; k < g.Ende; ++k) {
             const TDatenpunkt& p = *punkte_[k];

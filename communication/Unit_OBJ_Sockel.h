@@ -120,6 +120,9 @@ public:
     // The blocks the merging rule gives for all groups this batch has transferred so far (each group's
     // span in blocks of at most 56 bytes); a measure of what a run must send at the fewest.
     uint64_t RegelBloecke = 0;
+    // Writes are only counted (in RegelBloecke), nothing is sent: how many block writes a run of
+    // codecs would send.
+    bool NurZaehlen = false;
     bool Belegt = false;
     // The values of all points, one after another.
     std::vector<uint8_t> Transferpuffer;

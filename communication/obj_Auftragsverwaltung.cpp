@@ -216,6 +216,23 @@ void TAuftragsVerwaltung::AlleAbbrechen() {
     auftragGeaendert_.notify_all();
 }
 
+bool TAuftragsVerwaltung::AuftragZurueckziehen(TAuftrag& job) {
+    {
+        std::lock_guard lock(sperre_);
+        if (!Gelistet(&job)) return true;
+        if (job.Status != kAuftragEingereiht || inVergabe_ == &job) {
+            job.RestVersuche = 0;
+            return false;
+        }
+        liste_.erase(std::remove(liste_.begin(), liste_.end(), &job), liste_.end());
+        job.Status = kAuftragNeu;
+        Geaendert();
+    }
+    listeGeaendert_.notify_all();
+    auftragGeaendert_.notify_all();
+    return true;
+}
+
 bool TAuftragsVerwaltung::IstEingereiht(const TAuftrag* job) const {
     std::lock_guard lock(sperre_);
     return Gelistet(job);

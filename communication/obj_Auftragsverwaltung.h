@@ -120,6 +120,12 @@ public:
     // The first listed job with this transaction number, or nullptr.
     TAuftrag* AuftragSuchen(uint16_t transaktion) const;
 
+    // Takes a job out of the list before it goes out: one that waits to be sent leaves the list and is
+    // new again (kAuftragNeu), as if it had never been queued; its owner may queue it again. One that
+    // is being handed to the protocol or has been sent stays listed (its request may be on the line):
+    // it gets no further try, so it ends with its answer or its time-out. True when the job is not
+    // listed any more.
+    bool AuftragZurueckziehen(TAuftrag& job);
     // Gives up a listed job its caller no longer waits for: cancelled (-23), off the list and away
     // from the protocol, as AuftragFreigeben does, but the caller keeps it.
     void AuftragAufgeben(TAuftrag& job) { Abmelden(&job); }

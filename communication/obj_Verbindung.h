@@ -208,6 +208,8 @@ public:
         else job.reset();
     }
     bool IstEingereiht(const TAuftrag& job) const { return queue_ && queue_->IstEingereiht(&job); }
+    // Takes a job out of the queue before it goes out (TAuftragsVerwaltung::AuftragZurueckziehen).
+    bool AuftragZurueckziehen(TAuftrag& job) { return !queue_ || queue_->AuftragZurueckziehen(job); }
 
     void Beschreibung(std::string& text);
     // Why the connection cannot be made, in the program's language: the fault of its connection file

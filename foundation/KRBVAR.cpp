@@ -23,7 +23,6 @@ bool GruppeGeaendert = false, GruppeNichtAbgelegt = false, SchaltvorgangGeaender
 bool KanalEditiermodus = false;
 bool EinstellungenGeaendert = false;
 bool GeraetOnline = false;
-bool UhrLesenGesperrt = false;
 uint8_t Uebertragungsmodus = 0;
 std::array<TKanalzustand, 250> Kanalzustaende;
 std::array<TMonitorKanal, 250> MonitorKanaele;
@@ -69,7 +68,7 @@ void KrbvarInitialisieren() {
     GruppeLeeren(GruppenPuffer);
     GruppeGeaendert = GruppeNichtAbgelegt = SchaltvorgangGeaendert = SchaltvorgangNichtAbgelegt = false;
     TagesprogrammGeaendert = TagesprogrammNichtAbgelegt = AusnahmeGeaendert = false;
-    KanalEditiermodus = EinstellungenGeaendert = GeraetOnline = UhrLesenGesperrt = false;
+    KanalEditiermodus = EinstellungenGeaendert = GeraetOnline = false;
     MonitorAktiv = MonitorBeschaeftigt = StatusBeschaeftigt = false;
     Uebertragungsmodus = 0;
 }

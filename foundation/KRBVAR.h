@@ -86,7 +86,6 @@ extern bool GruppeGeaendert, GruppeNichtAbgelegt, SchaltvorgangGeaendert, Schalt
 extern bool KanalEditiermodus;
 extern bool EinstellungenGeaendert;
 extern bool GeraetOnline;
-extern bool UhrLesenGesperrt;
 extern uint8_t Uebertragungsmodus;  // 0 none, 1 to the controller, 2 from the controller
 extern std::array<TKanalzustand, 250> Kanalzustaende;
 extern std::array<TMonitorKanal, 250> MonitorKanaele;

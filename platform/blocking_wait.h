@@ -4,7 +4,8 @@
 // What they wait for, and how long, is theirs; but a window that does not paint for seconds looks
 // hung. So such a wait marks itself with a BlockingWait and calls Idle between its looks; the
 // windowed program installs hooks that keep its windows painted meanwhile, without taking input
-// (what the user does meanwhile is dropped, not kept for later) and without running its timers.
+// (what the user does meanwhile is kept and comes after the wait, in its order) and without running
+// its timers.
 // Without hooks (a program without windows) nothing happens.
 
 #include <chrono>
@@ -18,7 +19,7 @@ struct BlockingWaitHooks {
     void (*begin)() = nullptr;
     // Paint what needs painting (called about once a slice while the wait lasts).
     void (*paint)() = nullptr;
-    // The wait is over (only after begin): input that came meanwhile is dropped, the cursor returns.
+    // The wait is over (only after begin): input that came meanwhile follows, the cursor returns.
     void (*end)() = nullptr;
 };
 

@@ -8,7 +8,7 @@ KRBSW_PACKAGES=(
   qt6-base-dev libgl-dev
   libasio-dev zlib1g-dev libcurl4-openssl-dev libdw-dev libfreexl-dev liborcus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-liberation2 xvfb socat poppler-utils python3 binutils qt6-translations-l10n
+  fonts-dejavu-core fonts-liberation2 xvfb libxcb-xtest0-dev socat poppler-utils python3 binutils qt6-translations-l10n
 )
 
 # What scripts/fuzz needs beyond that: clang with the libFuzzer and sanitizer runtimes.

@@ -192,8 +192,15 @@ public:
     void CB_WinterSommerEINClick();
     void CB_FunkuhrAktivClick();
     void B_resetClick();
-    static void DT_KRBZeitEnter();
-    static void GB_KRBUhrzeitExit();
+    // Leaving the clock group: a read stopped until the page is left goes on.
+    void GB_KRBUhrzeitExit();
+    // The clock page's date or time holds a value the user gave that no command has taken yet (the
+    // fields' own state): no read of the controller's clock writes into them until a command that
+    // takes them has ended, Escape gives it up, or the page is left or read anew.
+    bool UhrEingabeOffen() const;
+    // A command refused or cancelled, or a read of the clock that failed, stopped the clock read
+    // until the page is left or read anew, the clock group is left, or a later command ends.
+    bool UhrLesenStehtBisSeitenwechsel() const { return uhrSeitenhalt_.has_value(); }
     // The radio clock's five flags (active, serial link, reception, synchronised, summer time).
     void FunkuhrStatusAnzeigen(const std::array<bool, 5>& flags, bool gelesen);
     // Steps of the refresh tick for the clock page (online or not).
@@ -708,23 +715,21 @@ private:
     // The disconnect command has closed the connection and its port is still hanging up: the
     // controller counts as offline, whatever answers of earlier jobs are left.
     bool trennungLaeuft_ = false;
-    // The clock page's date and time show a value the user typed or picked that no command has taken
-    // yet: no read of the controller's clock writes into them until a command that takes them has
-    // ended, the page is left or read anew. Only the user's changes count (the program's own writes
-    // into the fields run under uhrFelderSchreiben_).
-    bool uhrEingabeOffen_ = false;
-    bool uhrFelderSchreiben_ = false;
-    // The program shows a date and time in the clock page's fields.
+    // The program shows a date and time in the clock page's fields: no longer a value of the user's.
     void UhrFelderZeigen(const QDate& datum, const QTime& zeit);
-    // The keyboard focus is in the clock page's date or time field (or the date's calendar).
-    bool UhrfeldBearbeitet() const;
+    // The fields' values are the program's again.
+    void UhrEingabeErledigt();
     // A command of the clock page that accesses the controller holds the clock read off for its whole
-    // run, whatever box, prompt or focus change comes meanwhile: the scope of one such hold.
+    // run, whatever box, prompt or focus change comes meanwhile: the scope of one such hold. A command
+    // refused or cancelled (and a read of the clock that failed) leaves one standing
+    // (UhrLesenStehtBisSeitenwechsel).
     int uhrLesenHalte_ = 0;
+    void UhrLesenAnhaltenBisSeitenwechsel();
+    void UhrLesenFortsetzen();
     // The clock page's note for an offline controller shown or hidden.
     void UhrseiteOfflineHinweis();
-    // A hold or a typed value keeps the clock read off.
-    bool UhrLesenAngehalten() const { return uhrLesenHalte_ > 0 || uhrEingabeOffen_; }
+    // A hold or a value of the user's keeps the clock read off.
+    bool UhrLesenAngehalten() const { return uhrLesenHalte_ > 0 || UhrEingabeOffen(); }
     class TUhrLesenHalt {
     public:
         explicit TUhrLesenHalt(TForm1& f) : f_(f) { ++f_.uhrLesenHalte_; }
@@ -735,6 +740,7 @@ private:
     private:
         TForm1& f_;
     };
+    std::optional<TUhrLesenHalt> uhrSeitenhalt_;
 };
 
 // Whether the application shows hints (switched by the settings).

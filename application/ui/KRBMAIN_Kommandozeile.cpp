@@ -1,6 +1,9 @@
 // The main window's jobs of the command line: writing the configuration into the controller, reading
 // it from there (and storing it in a batch run), and setting the controller's clock.
 
+#include <chrono>
+#include <cmath>
+
 #include "KRBMAIN.h"
 #include "Datenuebertragung.h"
 #include "KRBVAR.h"
@@ -52,92 +55,18 @@ void TForm1::SchreibJob() {
 
 void TForm1::LeseJob() {
     Einstellungen.filename = Lesedateiname(Geraeteinfo);
-    const bool gelesen = KonfigurationUebertragen(2);
+    KonfigurationUebertragen(2);
     // A read alone leaves the configuration to the user (save, or autostore on closing); with a
-    // write or a clock job on the command line nobody would store it, so it is stored now.
+    // write or a clock job on the command line nobody would store it, so it is stored now, when the
+    // outcome says so.
     if (!Kommandozeilenbetrieb) return;
-    const int adresse = static_cast<int>(Einstellungen.krbbusadr);
-    const TUebertragungsausgang& aus = Fortschrittsfenster().Ausgang;
-    const std::string& datei = Einstellungen.filename;
-    if (!gelesen) {
-        if (aus.Abgebrochen && stop_signals::Received() != 0) {
-            // The stop signal's own line tells it.
-            AnhaltenMelden();
-        } else if (aus.Abgebrochen) {
-            JobFehler(-3, Format(Tx("FEHLER: Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
-                                    "Verbindung \"%s\" wurde abgebrochen!"),
-                                 adresse, Verbindungsname()));
-        } else if (aus.SperreVorgefunden) {
-            // The lock stood the whole wait, and the read past it failed: the lock is the cause to
-            // name (a write that ended in its tables leaves tables that may not read back).
-            JobFehler(-2, Format(Tx(aus.SperreFreigegeben
-                                        ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                          "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                          "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die Konfiguration "
-                                          "konnte nicht gelesen werden; die Datei \"%s\" bleibt, wie sie war. Das Lesen "
-                                          "hat die Sperre freigegeben."
-                                        : "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                          "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                          "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die Konfiguration "
-                                          "konnte nicht gelesen werden; die Datei \"%s\" bleibt, wie sie war."),
-                                 adresse, Verbindungsname(), datei));
-        } else if (const std::string& tabelle = LetzterUebertragungsbefund().GestoerteTabelle; !tabelle.empty()) {
-            // Read twice, the table gave other values, and no better ones: nothing is stored.
-            JobFehler(-3, Format(Tx("FEHLER: Die Tabelle \"%s\" wurde vom KRB an Busadresse %d \xFC" "ber Verbindung "
-                                    "\"%s\" zweimal verschieden gelesen: Die \xDC" "bertragung ist gest\xF6" "rt! Die "
-                                    "Konfiguration wurde nicht gespeichert."),
-                                 tabelle, adresse, Verbindungsname()));
-        } else {
-            JobFehler(-1, Format(Tx("FEHLER: Bei der Daten\xFC" "bertragung vom KRB zum PC an Busadresse %d \xFC" "ber "
-                                    "Verbindung \"%s\" sind Fehler aufgetreten!"),
-                                 adresse, Verbindungsname()));
-        }
-        return;
-    }
-    if (aus.SperreVorgefunden || aus.SperreWaehrendLesen) {
-        // The controller was locked for a transfer into it: what the read found may be part old,
-        // part new, so it never takes the place of a file of that name, and the run does not pass.
-        const bool vorhanden = platform::Exists(platform::NativeName(datei));
-        if (!vorhanden && !KonfigurationsdateiSpeichern(datei, Konfiguration)) {
-            JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"), datei));
-            return;
-        }
-        if (aus.SperreWaehrendLesen) {
-            // A write began during the read; its lock is left to it.
-            JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB an "
-                                                "Busadresse %d \xFC" "ber Verbindung \"%s\" begonnen! Die gelesene "
-                                                "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig und ersetzt die "
-                                                "Datei \"%s\" nicht."
-                                              : "FEHLER: W\xE4" "hrend des Lesens hat eine \xDC" "bertragung in den KRB an "
-                                                "Busadresse %d \xFC" "ber Verbindung \"%s\" begonnen! Die gelesene "
-                                                "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig; sie wurde in \"%s\" "
-                                                "gespeichert."),
-                                 adresse, Verbindungsname(), datei));
-            return;
-        }
-        JobFehler(-2, Format(Tx(vorhanden ? "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
-                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig und ersetzt die Datei "
-                                            "\"%s\" nicht. Das Lesen hat die Sperre freigegeben."
-                                          : "FEHLER: Der KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" war f\xFC" "r eine "
-                                            "\xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
-                                            "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die gelesene "
-                                            "Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig; sie wurde in \"%s\" "
-                                            "gespeichert. Das Lesen hat die Sperre freigegeben."),
-                             adresse, Verbindungsname(), datei));
-        return;
-    }
-    if (!KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
+    const TUebertragungsmeldung& meldung = Fortschrittsfenster().Ausgang.Meldung;
+    if (meldung.Speichern && !KonfigurationsdateiSpeichern(Einstellungen.filename, Konfiguration)) {
         JobFehler(-1, Format(Tx("FEHLER: Die Konfiguration konnte nicht in \"%s\" gespeichert werden!"),
                              Einstellungen.filename));
         return;
     }
-    const std::string zeile = Format(Tx("OK: Die Konfiguration des KRB an Busadresse %d \xFC" "ber Verbindung \"%s\" "
-                                        "wurde in \"%s\" gespeichert!"),
-                                     adresse, Verbindungsname(), Einstellungen.filename);
-    ErgebnisOk(Ergebnis, zeile);
-    AddLogLine(zeile);
+    MeldungszeilenAnwenden(meldung);
 }
 
 TForm2& TForm1::Fortschrittsfenster() {
@@ -152,14 +81,13 @@ bool TForm1::KonfigurationUebertragen(uint8_t modus) {
     SeiteZeigen(LOGO);
     Uebertragungsmodus = modus;
     TForm2& fenster = Fortschrittsfenster();
-    ModalAusfuehren(fenster);
+    // A batch run beside the user's work takes neither the keyboard nor the user's keys: its window
+    // is no modal one, and only its own button or Escape pressed in it cancels.
+    if (Kommandozeilenbetrieb) OhneFokusAusfuehren(fenster);
+    else ModalAusfuehren(fenster);
     const bool ok = fenster.Ausgang.Ergebnis && !fenster.Ausgang.Abgebrochen;
-    // A read past a lock that stood for a transfer into the controller may be part old, part new: it
-    // is stored only when the user says so.
-    if (modus == 2)
-        unvollstaendig_ = ok && !fenster.Ausgang.SperreVorgefunden && !fenster.Ausgang.SperreWaehrendLesen
-                              ? Unvollstaendig::Nein
-                              : Unvollstaendig::Gelesen;
+    // A read that may be part old, part new is stored only when the user says so.
+    if (modus == 2) unvollstaendig_ = fenster.Ausgang.Meldung.Gut ? Unvollstaendig::Nein : Unvollstaendig::Gelesen;
     return ok;
 }
 
@@ -186,19 +114,31 @@ void TForm1::M_AusKRBlesenClick() {
 }
 
 void TForm1::UhrJob() {
-    double soll = KommandozeileZeit;
-    if (soll < 1.0) soll = platform::LocalNowDateTime();
+    using Uhr = std::chrono::steady_clock;
+    const auto sekunden = [](Uhr::duration d) { return std::chrono::duration<double>(d).count() / 86400.0; };
     std::string station;
     double alt = 0;
     // A stop before the clock is written leaves it as it was.
-    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || Abbruch || !GeraeteUhrSetzen(soll)) {
+    if (!StationsnameHolen(station) || !GeraeteUhrHolen(alt) || Abbruch) {
         if (!(Kommandozeilenbetrieb && AnhaltenMelden()))
             JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
         return;
     }
+    // "NOW" (or a time of day alone): the PC's time at the moment the clock is written, not before
+    // the reads that came first, which a slow line makes seconds long.
+    const Uhr::time_point gesetztAb = Uhr::now();
+    const double soll = KommandozeileZeit < 1.0 ? platform::LocalNowDateTime() : KommandozeileZeit;
+    if (!GeraeteUhrSetzen(soll)) {
+        if (!(Kommandozeilenbetrieb && AnhaltenMelden()))
+            JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht gesetzt werden!"));
+        return;
+    }
+    const Uhr::time_point gesetztBis = Uhr::now();
     Warten(static_cast<uint32_t>(UhrRuecklesePauseMs));
     double ist = 0;
+    const Uhr::time_point gelesenAb = Uhr::now();
     const bool zurueckgelesen = stop_signals::Received() == 0 && GeraeteUhrHolen(ist);
+    const Uhr::time_point gelesenBis = Uhr::now();
     if (!zurueckgelesen && stop_signals::Received() != 0) {
         // The clock is set; the stop came before it was read back: the line says both, with the
         // stop's code.
@@ -212,10 +152,14 @@ void TForm1::UhrJob() {
         JobFehler(-1007, Tx("FEHLER: Uhrzeit konnte nicht zur\xFC" "ckgelesen werden!"));
         return;
     }
-    // The controller's clock ran on during the pause; two seconds either way are accepted.
-    const double pause = UhrRuecklesePauseMs / 86400000.0;
-    const double toleranz = 2.0 / 86400.0;
-    if (std::fabs(ist - (soll + pause)) <= toleranz) {
+    // The controller's clock ran on from the moment the write reached it to the moment the read found
+    // it: a time that lies between the ends and the starts of the two requests. Two seconds either way
+    // are accepted beyond what the two requests themselves took, and no more: a clock that is behind
+    // by the time of the reads before the write is no clock set to the PC's time.
+    const double gelaufen = sekunden((gelesenAb - gesetztAb) + (gelesenBis - gesetztBis)) / 2;
+    const double anfragen = sekunden((gesetztBis - gesetztAb) + (gelesenBis - gelesenAb)) / 2;
+    const double toleranz = 2.0 / 86400.0 + anfragen;
+    if (std::fabs(ist - (soll + gelaufen)) <= toleranz) {
         const std::string zeile = Format(Tx("OK: Die Uhr des KRB \"%s\" wurde von %s auf %s ge\xE4" "ndert!"), station,
                                          DatumZeitText(22, alt), DatumZeitText(22, soll));
         // A failed job or a warning before keeps the message.
@@ -224,5 +168,5 @@ void TForm1::UhrJob() {
         return;
     }
     JobFehler(-1007, Format(Tx("FEHLER: Uhrzeit wurde nicht korrekt gesetzt! Sollzeit: %s ungleich Istzeit: %s!"),
-                            DatumZeitText(22, soll), DatumZeitText(22, ist - pause)));
+                            DatumZeitText(22, soll), DatumZeitText(22, ist - gelaufen)));
 }

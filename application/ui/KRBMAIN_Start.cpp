@@ -514,7 +514,7 @@ void TForm1::B_writeBusadrClick() {
     if (GeraetOnline) {
         // A refused access code leaves the clock read stopped until another page is shown.
         if (!KennzahlPruefen()) {
-            UhrLesenGesperrt = true;
+            UhrLesenAnhaltenBisSeitenwechsel();
             return;
         }
         if (BusadresseSetzen(neu)) {
@@ -526,7 +526,7 @@ void TForm1::B_writeBusadrClick() {
             BusadresseZeigen();
         }
     }
-    UhrLesenGesperrt = false;
+    UhrLesenFortsetzen();
 }
 
 void TForm1::BusadresseZeigen() {

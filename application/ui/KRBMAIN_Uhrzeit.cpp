@@ -12,10 +12,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 #include <cmath>
-#include <utility>
 
 #include "Ereignisprotokoll.h"
-#include "Ereignisbeobachter.h"
 #include "Form_Logfile.h"
 #include "KRBCOM.h"
 #include "KRBEinstellungen.h"
@@ -247,29 +245,31 @@ void TForm1::UhrseiteAnlegen() {
         CB_FunkuhrAktivClick();
     });
     connect(CB_WinterSommerEIN, &QCheckBox::clicked, this, [this] { CB_WinterSommerEINClick(); });
-    // Editing the pickers stops the clock read; leaving the clock group resumes it, unless the user
-    // changed the date or time: that value stays until a command takes it (or the page is left).
-    for (QDateTimeEdit* feld : {static_cast<QDateTimeEdit*>(DT_KRBZeit), static_cast<QDateTimeEdit*>(DT_KRBdate)}) {
-        auto* beobachter = new TEreignisbeobachter(feld, [](QObject*, QEvent* e) {
-            if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) DT_KRBZeitEnter();
-        });
-        feld->installEventFilter(beobachter);
-        for (QObject* kind : feld->children()) kind->installEventFilter(beobachter);
-        connect(feld, &QDateTimeEdit::dateTimeChanged, this, [this, feld] {
-            if (!uhrFelderSchreiben_ && (UhrfeldBearbeitet() || feld->window()->focusWidget() == feld))
-                uhrEingabeOffen_ = true;
-        });
-    }
-    // (Bound to the group, not the window: the focus also moves while the window is destroyed.)
+    // A date or time the user gives stays in the fields until a command takes it (the fields' own
+    // state); leaving the clock group lets a read stopped until the page is left go on.
+    // (Bound to the group, and the window asked for itself: the focus also moves while the window is
+    // destroyed, when it is no main window any more.)
     connect(qApp, &QApplication::focusChanged, GB_KRBUhrzeit, [gruppe = GB_KRBUhrzeit](QWidget* alt, QWidget* neu) {
-        if (alt && gruppe->isAncestorOf(alt) && (!neu || !gruppe->isAncestorOf(neu))) GB_KRBUhrzeitExit();
+        if (!alt || !gruppe->isAncestorOf(alt) || (neu && gruppe->isAncestorOf(neu))) return;
+        if (auto* hauptfenster = qobject_cast<TForm1*>(gruppe->window())) hauptfenster->GB_KRBUhrzeitExit();
     });
     FunkuhrStatusAnzeigen({}, false);
 }
 
-void TForm1::DT_KRBZeitEnter() { UhrLesenGesperrt = true; }
+void TForm1::GB_KRBUhrzeitExit() { UhrLesenFortsetzen(); }
 
-void TForm1::GB_KRBUhrzeitExit() { UhrLesenGesperrt = false; }
+void TForm1::UhrLesenAnhaltenBisSeitenwechsel() {
+    if (!uhrSeitenhalt_) uhrSeitenhalt_.emplace(*this);
+}
+
+void TForm1::UhrLesenFortsetzen() { uhrSeitenhalt_.reset(); }
+
+bool TForm1::UhrEingabeOffen() const { return ZeitfeldEingabeOffen(DT_KRBZeit) || ZeitfeldEingabeOffen(DT_KRBdate); }
+
+void TForm1::UhrEingabeErledigt() {
+    ZeitfeldEingabeErledigt(DT_KRBZeit);
+    ZeitfeldEingabeErledigt(DT_KRBdate);
+}
 
 void TForm1::UhrseiteOfflineHinweis() {
     // What the page's buttons say offline, as long as the page stays greyed.
@@ -281,18 +281,8 @@ void TForm1::UhrseiteOfflineHinweis() {
 }
 
 void TForm1::UhrFelderZeigen(const QDate& datum, const QTime& zeit) {
-    const bool vorher = std::exchange(uhrFelderSchreiben_, true);
-    DT_KRBdate->setDate(datum);
-    DT_KRBZeit->setTime(zeit);
-    uhrFelderSchreiben_ = vorher;
-}
-
-bool TForm1::UhrfeldBearbeitet() const {
-    // The calendar of the date is a window of its own whose parent is the date field.
-    for (const QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
-        if (w == DT_KRBZeit || w == DT_KRBdate) return true;
-    }
-    return false;
+    ZeitfeldWertZeigen(DT_KRBdate, QDateTime(datum, DT_KRBdate->time()));
+    ZeitfeldWertZeigen(DT_KRBZeit, QDateTime(DT_KRBZeit->date(), zeit));
 }
 
 bool TForm1::SteuerungBeschaeftigtMelden() {
@@ -346,9 +336,9 @@ void TForm1::M_KRB7701Click() {
     // 1.
     if (!OffeneAenderungenAblegen(M_KRB7701)) return;
     Abbruch = false;
-    // The page is read anew: a date or time typed and not taken gives way to the controller's.
-    uhrEingabeOffen_ = false;
     DT_KRBdate->setLocale(QLocale(SpracheNr == 1 ? QLocale::English : QLocale::German));
+    // The page is read anew: a date or time typed and not taken gives way to the controller's.
+    UhrEingabeErledigt();
     bool regelGezeigt = false;
     if (!GeraetOnline) {
         // 2.
@@ -389,7 +379,7 @@ void TForm1::M_KRB7701Click() {
             SE_MonatSomwin->setValue(satz[3]);
             R_SomWinErster->setChecked(satz[4] == 1);
             R_SomWinLetzter->setChecked(satz[4] != 1);
-            UhrLesenGesperrt = false;
+            UhrLesenFortsetzen();
             if (FirmwareUnter("0.94a")) {
                 P_Funkuhr->setTitle(ToQString(Tx("Diese KRB-Version unterst\xFC" "tzt keine Funkuhr!")));
                 CB_FunkuhrAktiv->setEnabled(false);
@@ -402,7 +392,7 @@ void TForm1::M_KRB7701Click() {
                     FunkuhrStatusAnzeigen(flags, true);
                 } else {
                     UhrseiteStandard();
-                    UhrLesenGesperrt = true;
+                    UhrLesenAnhaltenBisSeitenwechsel();
                 }
             }
         }
@@ -428,7 +418,8 @@ void TForm1::B_RefreshClick() {
     if (NichtVerbundenMelden()) return;
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (!GeraetOnline) return;
-    UhrLesenGesperrt = true;
+    // Until the page has read its values (the summer-time rule): no clock read in between.
+    UhrLesenAnhaltenBisSeitenwechsel();
     M_KRB7701Click();
 }
 
@@ -444,17 +435,18 @@ void TForm1::B_UhrSetzenClick(bool pcZeit) {
     QTime zeit = DT_KRBZeit->time();
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (GeraetOnline && KennzahlPruefen()) {
-        if (pcZeit) DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
-        UhrFelderZeigen(datum, zeit);
-        DT_KRBdate->repaint();
-        DT_KRBZeit->repaint();
-        // The PC's time has taken the place of a typed one.
-        if (pcZeit) uhrEingabeOffen_ = false;
+        // The PC's time takes the place of a typed one.
+        if (pcZeit) {
+            DatumZeitSetzen(platform::LocalNowDateTime(), datum, zeit);
+            UhrFelderZeigen(datum, zeit);
+            DT_KRBdate->repaint();
+            DT_KRBZeit->repaint();
+        }
         if (GeraeteUhrSetzen(DatumZeitWert(datum, zeit))) WartenBlockierend(static_cast<uint32_t>(UhrSchreibpauseMs));
     }
     // The command that takes the typed date and time has ended: the clock is read again.
-    if (!pcZeit) uhrEingabeOffen_ = false;
-    UhrLesenGesperrt = false;
+    if (!pcZeit) UhrEingabeErledigt();
+    UhrLesenFortsetzen();
 }
 
 void TForm1::B_KRBNameClick() {
@@ -463,16 +455,16 @@ void TForm1::B_KRBNameClick() {
     const std::string name = FromQString(E_KRBName->text());
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     if (!GeraetOnline) {
-        UhrLesenGesperrt = false;
+        UhrLesenFortsetzen();
         return;
     }
     // A refused access code leaves the clock read stopped until another page is shown.
     if (!KennzahlPruefen()) {
-        UhrLesenGesperrt = true;
+        UhrLesenAnhaltenBisSeitenwechsel();
         return;
     }
     if (StationsnameSetzen(name)) Geraeteinfo.Stationsname = name;
-    UhrLesenGesperrt = false;
+    UhrLesenFortsetzen();
 }
 
 void TForm1::B_WriteWinSomClick() {
@@ -486,11 +478,11 @@ void TForm1::B_WriteWinSomClick() {
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
     // Offline the clock read stays stopped until another page is shown.
     if (!GeraetOnline) {
-        UhrLesenGesperrt = true;
+        UhrLesenAnhaltenBisSeitenwechsel();
         return;
     }
     if (KennzahlPruefen()) SommerWinterzeitSetzen(satz);
-    UhrLesenGesperrt = false;
+    UhrLesenFortsetzen();
 }
 
 void TForm1::CB_WinterSommerEINClick() {
@@ -512,11 +504,12 @@ void TForm1::CB_FunkuhrAktivClick() {
 void TForm1::B_resetClick() {
     if (NichtVerbundenMelden()) return;
     const TUhrLesenHalt halt(*this);
-    UhrLesenGesperrt = true;
     MonitorSchliessen();
     ParamMonitorSchliessen();
     if (MsgDlg.Zeigen(Tx("ACHTUNG! Alle im KRB gespeicherten Daten werden gel\xF6" "scht!"), mtWarnung, 0,
                       mbOK | mbCancel) != idOK) {
+        // Cancelled: the clock read stays stopped until another page is shown.
+        UhrLesenAnhaltenBisSeitenwechsel();
         return;
     }
     GeraetOnline = GeraetIdentifizieren(Geraeteinfo, 2);
@@ -531,13 +524,13 @@ void TForm1::B_resetClick() {
             MsgDlg.Zeigen(Tx("Der Reset-Vorgang ist fehlgeschlagen!"), mtWarnung, 0, mbOK);
         }
     }
-    UhrLesenGesperrt = false;
+    UhrLesenFortsetzen();
 }
 
 void TForm1::UhrseiteAktualisieren() {
     if (Seiten->currentWidget() != KRB_Uhrzeit) {
-        UhrLesenGesperrt = false;
-        uhrEingabeOffen_ = false;
+        UhrLesenFortsetzen();
+        UhrEingabeErledigt();
         return;
     }
     UhrseiteOfflineHinweis();
@@ -562,35 +555,38 @@ void TForm1::UhrseiteAktualisieren() {
     const bool funkuhr = !FirmwareUnter("0.94a");
     CB_FunkuhrAktiv->setEnabled(funkuhr);
     // Another access to the controller runs (inside its waits this tick may fire), a command of the
-    // page holds the read off, or the fields hold what the user typed: next tick.
-    if (UhrLesenGesperrt || UhrLesenAngehalten() || SteuerungBeschaeftigt()) return;
+    // page holds the read off, or the fields hold what the user gave: next tick.
+    if (UhrLesenAngehalten() || SteuerungBeschaeftigt()) return;
     PanelFaerben(P_lesen, kGruen, "");
     P_lesen->repaint();
     double jetzt = 0;
-    if (GeraeteUhrHolen(jetzt)) {
-        // The user may have begun to edit the fields, or a command begun, while the answer was on
-        // its way: then it is dropped.
-        if (UhrfeldBearbeitet()) UhrLesenGesperrt = true;
-        if (!UhrLesenGesperrt && !UhrLesenAngehalten()) {
-            QDate datum;
-            QTime zeit;
-            DatumZeitSetzen(jetzt, datum, zeit);
-            UhrFelderZeigen(datum, zeit);
-        }
-    } else {
-        UhrLesenGesperrt = true;
+    bool gelesen = false;
+    {
+        // The tick's own reads: a box they show (a retry) holds further reads off.
+        const TUhrLesenHalt halt(*this);
+        gelesen = GeraeteUhrHolen(jetzt);
+    }
+    if (!gelesen) {
+        UhrLesenAnhaltenBisSeitenwechsel();
+    } else if (!UhrLesenAngehalten()) {
+        // (What the user does while the answer is on its way comes after the read.)
+        QDate datum;
+        QTime zeit;
+        DatumZeitSetzen(jetzt, datum, zeit);
+        UhrFelderZeigen(datum, zeit);
     }
     std::array<bool, 5> flags{};
-    bool gelesen = false;
+    bool statusGelesen = false;
     if (funkuhr) {
-        gelesen = FunkuhrStatusHolen(flags);
-        FunkuhrStatusAnzeigen(flags, gelesen);
+        const TUhrLesenHalt halt(*this);
+        statusGelesen = FunkuhrStatusHolen(flags);
+        FunkuhrStatusAnzeigen(flags, statusGelesen);
     } else {
         CB_FunkuhrAktiv->setEnabled(false);
         FunkuhrStatusAnzeigen({}, false);
     }
     // A clock set by the radio clock cannot be set by hand.
-    const bool funkgesteuert = gelesen && flags[0] && flags[1];
+    const bool funkgesteuert = statusGelesen && flags[0] && flags[1];
     GB_WinterSommer->setVisible(!funkgesteuert);
     for (QWidget* w : std::initializer_list<QWidget*>{DT_KRBZeit, DT_KRBdate, B_KRBaufPC_Zeit, B_UhrSetzen}) {
         w->setEnabled(!funkgesteuert);

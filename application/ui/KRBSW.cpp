@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "ECallStack.h"
@@ -79,13 +80,87 @@ void AbsturzmeldungEinrichten(int argc, char** argv) {
     };
 }
 
-}  // namespace
+// The result code of a run that the system's limits do not let do its work.
+constexpr int32_t GrenzeErgebniscode = -98;
 
-// Qt's notes of the offscreen platform are no output of a run without a display; only fatal
-// messages remain.
-void NurFatales(QtMsgType typ, const QMessageLogContext&, const QString& text) {
+// The least a run needs of the system: files open at once (its libraries, the window system's and
+// the event loop's pipes, the connection, the log, result and lock files; a run holds some 25 at
+// most) and address space (its libraries, the windows' fonts and images, a stack for each thread).
+constexpr rlim_t kMindestDateien = 48;
+constexpr rlim_t kMindestAdressraumKB = 1024 * 1024;
+
+// A soft limit raised to its hard limit, as far as the system lets; the limit then in force.
+rlim_t GrenzeAnheben(int art) {
+    rlimit g{};
+    if (getrlimit(art, &g) != 0) return RLIM_INFINITY;
+    if (g.rlim_cur != g.rlim_max) {
+        const rlimit neu{g.rlim_max, g.rlim_max};
+        if (setrlimit(art, &neu) == 0) g.rlim_cur = g.rlim_max;
+    }
+    return g.rlim_cur;
+}
+
+// The line that names the limit of the system under which the run cannot do its work; empty when no
+// limit stands in its way.
+std::string Grenzfehler() {
+    if (const rlim_t dateien = GrenzeAnheben(RLIMIT_NOFILE); dateien != RLIM_INFINITY && dateien < kMindestDateien)
+        return Format(Tx("FEHLER: Das Programm darf nur %d Dateien zugleich offen halten (ulimit -n %d); es braucht "
+                         "mindestens %d!"),
+                      static_cast<long long>(dateien), static_cast<long long>(dateien),
+                      static_cast<long long>(kMindestDateien));
+    if (const rlim_t raum = GrenzeAnheben(RLIMIT_AS); raum != RLIM_INFINITY && raum / 1024 < kMindestAdressraumKB)
+        return Format(Tx("FEHLER: Das Programm darf nur %d kB Speicher belegen (ulimit -v %d); es braucht mindestens "
+                         "%d kB!"),
+                      static_cast<long long>(raum / 1024), static_cast<long long>(raum / 1024),
+                      static_cast<long long>(kMindestAdressraumKB));
+    return {};
+}
+
+// The limits of the system that can keep a thread from being started, as ulimit names them.
+std::string ThreadGrenzen() {
+    std::string grenzen;
+    const auto nennen = [&](int art, const char* name, rlim_t teiler) {
+        rlimit g{};
+        if (getrlimit(art, &g) != 0 || g.rlim_cur == RLIM_INFINITY) return;
+        if (!grenzen.empty()) grenzen += ", ";
+        grenzen += Format("ulimit %s %d", name, static_cast<long long>(g.rlim_cur / teiler));
+    };
+    nennen(RLIMIT_AS, "-v", 1024);
+    nennen(RLIMIT_NPROC, "-u", 1);
+    nennen(RLIMIT_STACK, "-s", 1024);
+    return grenzen.empty() ? Tx("keine Grenze gesetzt") : grenzen;
+}
+
+// Ends a batch run that a limit of the system keeps from its work: the line goes to standard error
+// and, as the run's failure, into the result file (after what the run did so far).
+[[noreturn]] void AnGrenzeBeenden(const std::string& zeile) {
+    platform::StandardErrorLine(zeile);
+    if (StapellaufVerlangt && !ProgramFolderWaiting()) {
+        TRESULT ergebnis = ErgebnisNachFehler(Ergebnis, GrenzeErgebniscode, zeile);
+        ergebnis.Ende = platform::LocalNowDateTime();
+        if (ergebnis.Start <= 0) ergebnis.Start = ergebnis.Ende;
+        ergebnis.Logdatei = Logdateiname;
+        ErgebnisdateiSchreiben("", ergebnis);
+    }
+    // Nothing more runs: the thread that met the limit waits for work that no thread will do.
+    std::_Exit(1);
+}
+
+// Qt's notes: a run without a display shows none but the fatal ones (they are no output of a batch
+// run). A thread Qt could not start ends a batch run: its windows would wait for it for good.
+bool g_ohneAnzeige = false;
+QtMessageHandler g_qtMeldungen = nullptr;
+void QtMeldung(QtMsgType typ, const QMessageLogContext& kontext, const QString& text) {
+    if (StapellaufVerlangt && text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        AnGrenzeBeenden(Format(Tx("FEHLER: Das Programm konnte keinen Thread starten (%s)!"), ThreadGrenzen()));
+    if (!g_ohneAnzeige) {
+        if (g_qtMeldungen) g_qtMeldungen(typ, kontext, text);
+        return;
+    }
     if (typ == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before anything that takes time: a stop signal from here on stops the run as the progress
@@ -117,6 +192,14 @@ int main(int argc, char** argv) {
     // faults writes its result file. An early end takes it down again (at exit).
     crash_reporter::ExceptionLogInit(argc, argv);
     AbsturzmeldungEinrichten(argc, argv);
+    // A section of a kind the command line does not know is passed over, as it always was; the one who
+    // typed it learns it here, before a run that then fails sends him looking for another cause.
+    for (const std::string& abschnitt : KommandozeileUnbekannteAbschnitte(KommandozeileText()))
+        platform::StandardErrorLine(
+            UnbekannterAbschnittZeile(platform::ShownNativeName(platform::SystemName::Given(abschnitt.c_str()))));
+    // Too few files or too little memory for the run: it says so and ends, rather than die or hang
+    // half-way.
+    if (const std::string grenze = Grenzfehler(); !grenze.empty()) AnGrenzeBeenden(grenze);
     // SIGTERM, SIGHUP and SIGINT stop a batch run; a windowed run ends on them as any program.
     if (!StapellaufVerlangt) stop_signals::Withdraw();
     // A run without a display (a batch run on a server) uses Qt's offscreen platform, unless the
@@ -124,10 +207,11 @@ int main(int argc, char** argv) {
     const bool ohneAnzeige = !startup::DisplayAvailable() && !std::getenv("QT_QPA_PLATFORM");
     if (ohneAnzeige) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler(NurFatales);
         // Nobody sees the windows: where they stood is not worth remembering.
         TfrmBasis::PositionenSpeichern = false;
     }
+    g_ohneAnzeige = ohneAnzeige;
+    g_qtMeldungen = qInstallMessageHandler(QtMeldung);
     // The application object reports exceptions escaping event handlers and runs the freeze probes.
     crash_reporter::ReportingApplication app(argc, argv);
     {

@@ -1,6 +1,7 @@
 #include "Modal.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QWindow>
 
@@ -26,4 +27,16 @@ int ModalAusfuehren(QDialog& fenster) {
         vorher->activateWindow();
     }
     return ergebnis;
+}
+
+int OhneFokusAusfuehren(QDialog& fenster) {
+    if (g_anzeige) return g_anzeige(fenster);
+    fenster.setWindowModality(Qt::NonModal);
+    fenster.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    QEventLoop schleife;
+    const QMetaObject::Connection fertig = QObject::connect(&fenster, &QDialog::finished, &schleife, &QEventLoop::quit);
+    fenster.show();
+    if (fenster.isVisible()) schleife.exec(QEventLoop::DialogExec);
+    QObject::disconnect(fertig);
+    return fenster.result();
 }

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -122,9 +123,12 @@ public:
         setObjectName(Name);
         feld_->installEventFilter(this);
         if (QLineEdit* zeile = Zeile()) zeile->installEventFilter(this);
-        // A value the program sets ends what was being typed.
         connect(feld_, &QDateTimeEdit::dateTimeChanged, this, [this] {
-            if (!tippt_ && offen_) Verwerfen();
+            if (tippt_) return;
+            // A value the program sets ends what was being typed; one the program shows is its own,
+            // any other change is the user's (a step, the calendar, a value set from outside).
+            if (offen_) Verwerfen();
+            eingabe_ = !zeigt_;
         });
     }
 
@@ -132,6 +136,22 @@ public:
     bool Tippt() const { return tippt_; }
 
     bool Abschliessen() { return Beenden(false); }
+
+    // The field holds a value the user gave (typed, pasted, picked or stepped) that no command has
+    // taken yet, or a value is being typed.
+    bool EingabeOffen() const { return offen_ || eingabe_; }
+
+    // A command took the value (or the program gives it up): it is the program's again.
+    void EingabeErledigt() { eingabe_ = false; }
+
+    // The program shows a value of its own: what was typed and not taken gives way to it.
+    void ProgrammwertZeigen(const QDateTime& wert) {
+        Verwerfen();
+        zeigt_ = true;
+        feld_->setDateTime(wert);
+        zeigt_ = false;
+        eingabe_ = false;
+    }
 
 protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override {
@@ -488,6 +508,7 @@ private:
         const int index = offen_ ? index_ : AbschnittBei(Abschnitte(), Zeile()->cursorPosition());
         Verwerfen();
         Setzen(*wert);
+        eingabe_ = true;
         if (feld_->hasFocus() && index >= 0) Markieren(index);
     }
 
@@ -496,6 +517,7 @@ private:
 
     void Eroeffnen(int index) {
         offen_ = true;
+        eingabeVorher_ = eingabe_;
         alt_ = feld_->dateTime();
         werte_ = {};
         puffer_.clear();
@@ -513,6 +535,18 @@ private:
     void Uebernehmen() {
         if (const std::optional<QDateTime> neu = Zusammengesetzt(); neu && *neu != feld_->dateTime()) Setzen(*neu);
         Zeigen();
+    }
+
+    // The typing is dropped: the field shows the value it had before the typing began, and holds a
+    // value of the user's only when it held one then.
+    void Zuruecknehmen(bool markieren) {
+        const QDateTime alt = alt_;
+        const int index = index_;
+        const bool vorher = eingabeVorher_;
+        Verwerfen();
+        Setzen(alt);  // also when unchanged: the field shows its own text again
+        eingabe_ = vorher;
+        if (markieren) Markieren(index);
     }
 
     void Setzen(const QDateTime& wert) {
@@ -536,11 +570,8 @@ private:
     // later: told once the event being handled is done (the field was left by it).
     void Ablehnen(const std::string& grund, bool spaeter, bool sperren) {
         const QDateTime alt = alt_;
-        const int index = index_;
-        Verwerfen();
-        Setzen(alt);  // also when unchanged: the field shows its own text again
+        Zuruecknehmen(feld_->hasFocus());
         gesperrt_ = sperren;
-        if (feld_->hasFocus()) Markieren(index);
         const std::string text = grund + "\n" + Format(Tx("Es bleibt bei %s."), FromQString(WertText(alt)));
         if (!spaeter) {
             MsgDlg.Zeigen(text, mtWarnung, 0, mbOK);
@@ -576,6 +607,7 @@ private:
         const int index = index_;
         Verwerfen();
         Setzen(*neu);  // also when unchanged: the field shows its own text again
+        eingabe_ = true;
         if (feld_->hasFocus()) Markieren(index);
         return true;
     }
@@ -633,26 +665,29 @@ private:
         gesperrt_ = false;
         if (!offen_) {
             puffer_.clear();
+            // Escape gives a value given and not taken up: the field shows the program's values again.
+            if (key == Qt::Key_Escape && mod == Qt::NoModifier) eingabe_ = false;
             return false;
         }
         if (mod == Qt::NoModifier) {
             switch (key) {
                 case Qt::Key_Left: Wechseln(-1); return true;
                 case Qt::Key_Right: Wechseln(1); return true;
-                case Qt::Key_Escape: {
+                case Qt::Key_Escape:
                     // The typed value is dropped: the field shows its value before again.
-                    const QDateTime alt = alt_;
-                    Verwerfen();
-                    Setzen(alt);
-                    Markieren(index_);
+                    Zuruecknehmen(true);
                     return true;
-                }
                 case Qt::Key_Backspace: {
                     if (!puffer_.isEmpty()) {
                         puffer_.chop(1);
                         const Art art = Abschnitte()[static_cast<std::size_t>(index_)].art;
                         if (puffer_.isEmpty()) werte_[static_cast<std::size_t>(art)].reset();
                         else werte_[static_cast<std::size_t>(art)] = puffer_.toInt();
+                        // Back to no digit at all: as if nothing had been typed.
+                        if (std::none_of(werte_.begin(), werte_.end(), [](const auto& w) { return w.has_value(); })) {
+                            Zuruecknehmen(true);
+                            return true;
+                        }
                         Uebernehmen();
                     }
                     return true;
@@ -785,6 +820,9 @@ private:
     // The refusal of a field just left waits to be told.
     bool meldungAussteht_ = false;
     bool tippt_ = false;
+    // The field holds a value the user gave and no command took (eingabe_), and did so when the
+    // typing now under way began (eingabeVorher_); the program is showing a value of its own (zeigt_).
+    bool eingabe_ = false, eingabeVorher_ = false, zeigt_ = false;
 };
 
 TZeitfeldHelfer* Helfer(const QDateTimeEdit* feld) {
@@ -802,6 +840,20 @@ bool ZeitfeldTippt(const QDateTimeEdit* feld) {
 bool ZeitfeldAbschliessen(QDateTimeEdit* feld) {
     TZeitfeldHelfer* helfer = Helfer(feld);
     return helfer == nullptr || helfer->Abschliessen();
+}
+
+bool ZeitfeldEingabeOffen(const QDateTimeEdit* feld) {
+    const TZeitfeldHelfer* helfer = Helfer(feld);
+    return helfer != nullptr && helfer->EingabeOffen();
+}
+
+void ZeitfeldEingabeErledigt(QDateTimeEdit* feld) {
+    if (TZeitfeldHelfer* helfer = Helfer(feld)) helfer->EingabeErledigt();
+}
+
+void ZeitfeldWertZeigen(QDateTimeEdit* feld, const QDateTime& wert) {
+    if (TZeitfeldHelfer* helfer = Helfer(feld)) helfer->ProgrammwertZeigen(wert);
+    else if (feld) feld->setDateTime(wert);
 }
 
 void ZeitfeldEinrichten(QDateTimeEdit* feld) {

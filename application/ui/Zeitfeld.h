@@ -15,11 +15,13 @@
 // Enter or another key that is no digit is pressed, or a page command asks for it
 // (ZeitfeldAbschliessen): a date that does not exist (the 31st of a month of 30 days, February 29th
 // in a common year) is refused with a message then, and the field goes back to its last valid value.
-// Escape drops the typed value. A weekday or month name that changes its length while a date is typed
+// Escape drops the typed value (and Backspace back to no digit); the field holds a value of the
+// user's then only if it held one before the typing began. A weekday or month name that changes its length while a date is typed
 // does not lose the section. A paste (Ctrl+V, the context menu, the middle button) of digits types
 // them; of a whole value (as the field shows it, "dd.mm.yyyy", "yyyy-mm-dd", "hh:nn:ss", "hh:nn") takes
 // it; anything else is refused with a message saying why, and the field keeps its value.
 
+class QDateTime;
 class QDateTimeEdit;
 
 // Gives the field that behaviour (once per field; the helper lives as long as the field).
@@ -35,3 +37,13 @@ bool ZeitfeldTippt(const QDateTimeEdit* feld);
 // the command that asked does not run then. Also false while the refusal of a field just left waits
 // to be shown (the click that left the field is the command's own click).
 bool ZeitfeldAbschliessen(QDateTimeEdit* feld);
+
+// The field holds a value the user gave (typed, pasted, picked from the calendar or stepped) that no
+// command has taken yet, or a value is being typed into it: a page that shows values of its own in
+// the field (a clock) leaves it alone meanwhile. Escape in the field gives such a value up.
+bool ZeitfeldEingabeOffen(const QDateTimeEdit* feld);
+// The command that takes the field's value has ended, or the page gives the value up: the field's value
+// is the program's again.
+void ZeitfeldEingabeErledigt(QDateTimeEdit* feld);
+// The program shows a value of its own in the field; a value typed and not taken gives way to it.
+void ZeitfeldWertZeigen(QDateTimeEdit* feld, const QDateTime& wert);

@@ -198,6 +198,7 @@ void TF_SchaltKanalMonitor::FormCloseQuery(bool& canClose) {
     MonitormodusGesetzt = false;
     MonitorTimer->stop();
     MonitorAktiv = false;
+    MinutenAufgeben();
 }
 
 void TF_SchaltKanalMonitor::Schliessen(bool verbindungWeg) {
@@ -274,9 +275,14 @@ void TF_SchaltKanalMonitor::SpaltenBerechnen() {
     breiteManuell_ = std::max<int>(BreiteManuell, 5 + s.zustand + 3 + s.name + 3 + s.manuell + neben);
 }
 
+void TF_SchaltKanalMonitor::MinutenAufgeben() {
+    for (TZeile& z : zeilen_) z.minutenGegeben = false;
+}
+
 void TF_SchaltKanalMonitor::MonitorzeilenAufbauen() {
     ManuellModus = false;
     ZeilenWerdenGesetzt = true;
+    MinutenAufgeben();
     const int anzahl = std::min<int>(MonitorKanalanzahl, 250);
     SpaltenBerechnen();
     for (int n = 1; n <= anzahl; ++n) MonitorzeileAnlegen(n);
@@ -330,7 +336,9 @@ void TF_SchaltKanalMonitor::MonitorzeileAnlegen(int n) {
                                 "n\xE4" "chsten \nSchalthandlung, bei der dieser Kanal beteiligt ist,\nerhalten."));
         z.E_ZEIT->installEventFilter(this);
         connect(z.E_ZEIT, &QSpinBox::valueChanged, this, [this, n] {
-            if (!ZeilenWerdenGesetzt) ZeitEnter(n);
+            if (ZeilenWerdenGesetzt) return;
+            zeilen_[static_cast<std::size_t>(n - 1)].minutenGegeben = true;
+            ZeitEnter(n);
         });
         z.L_EINHEIT = new QLabel(Qx("Min."), z.P_Manuell);
         z.L_EINHEIT->setObjectName("L_EINHEIT_" + nr);
@@ -394,8 +402,11 @@ void TF_SchaltKanalMonitor::ManuellzeileSetzen(int n) {
     z.R_AUS->setChecked(wahl == TSchaltwahl::Aus);
     z.R_REG->setChecked(wahl == TSchaltwahl::Geregelt);
     for (QRadioButton* r : {z.R_EIN, z.R_AUS, z.R_REG}) r->setAutoExclusive(true);
-    z.E_ZEIT->setValue(e.Restminuten);
-    Hintergrund(z.E_ZEIT, e.Restminuten == 0 ? QColor(Qt::white) : kHellblau);
+    // A countdown the user gave stays until its command has ended.
+    if (!z.minutenGegeben) {
+        z.E_ZEIT->setValue(e.Restminuten);
+        Hintergrund(z.E_ZEIT, e.Restminuten == 0 ? QColor(Qt::white) : kHellblau);
+    }
     ZeilenWerdenGesetzt = vorher;
 }
 
@@ -481,6 +492,8 @@ void TF_SchaltKanalMonitor::MonitorTimerTimer() {
 void TF_SchaltKanalMonitor::B_SchaltenClick() {
     if (ManuellModus) {
         ManuellModus = false;
+        // The manual columns go: countdowns given and not executed with them.
+        MinutenAufgeben();
         B_Schalten->setText(Qx("&Manuell Schalten Ein"));
         GB_SetProfil->hide();
         for (TZeile& z : zeilen_) z.P_Manuell->hide();
@@ -513,6 +526,8 @@ void TF_SchaltKanalMonitor::ZeitEnter(int) {
 
 void TF_SchaltKanalMonitor::ZeitKeyDown(int n, int taste) {
     if (taste == Qt::Key_Escape) {
+        // The countdown given is dropped: the next poll shows the controller's.
+        if (n >= 1 && n <= Zeilenzahl()) zeilen_[static_cast<std::size_t>(n - 1)].minutenGegeben = false;
         MonitorTimer->start(AbfrageMs);
         return;
     }
@@ -544,6 +559,8 @@ void TF_SchaltKanalMonitor::ManuellAusfuehren(QObject* sender) {
     // The command goes to the channel's own position, which is the one the row shows.
     SchaltzustandAusgeben(MonitorKanalDerZeile(static_cast<std::size_t>(n)).Position, SchaltzustandDerWahl(wahl),
                           minuten);
+    // The command that took the countdown has ended: the polls show the controller's again.
+    zeilen_[static_cast<std::size_t>(n - 1)].minutenGegeben = false;
     MonitorAktiv = true;
     MonitorTimer->start(AbfrageMs);
     Kennzahlpause();

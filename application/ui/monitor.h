@@ -66,6 +66,10 @@ public:
 
     bool ManuellModus = false, ZeilenWerdenGesetzt = false, ProfilWirdGesetzt = false;
     int Zeilenzahl() const { return static_cast<int>(zeilen_.size()); }
+    // Row n holds a countdown the user gave that no command has taken yet.
+    bool MinutenGegeben(int n) const {
+        return n >= 1 && n <= Zeilenzahl() && zeilen_[static_cast<std::size_t>(n - 1)].minutenGegeben;
+    }
 
     QWidget* Panel2 = nullptr;
     QLabel *L_Aktuellerzustand = nullptr, *L_Verbrauchername = nullptr, *L_ManuellSchalten = nullptr;
@@ -92,7 +96,11 @@ private:
         QLabel *L_ZEIT = nullptr, *L_EINHEIT = nullptr;
         QSpinBox* E_ZEIT = nullptr;
         QToolButton* E_EXEC = nullptr;
+        // The user gave a countdown that no command of the row has taken yet: the polls leave the
+        // field alone until the row is executed, Escape gives it up, or the rows are built anew.
+        bool minutenGegeben = false;
     };
+    void MinutenAufgeben();
     // The columns of the rows, measured with the fonts and texts of the window.
     struct TSpalten {
         int zustand = 100, name = 190, manuell = 365;

@@ -134,12 +134,12 @@ void TForm2::AktionsTimerTimer() {
 
     // The table codecs advance the bar by one per entry.
     FortschrittHookSetzen([this] { PB_Fortschritt->setValue(PB_Fortschritt->value() + 1); });
-    LogfensterZeigenHookSetzen([] {
+    TUebertragungsanzeige anzeige;
+    anzeige.LogfensterZeigen = [] {
         if (!F_LogFile) return;
         F_LogFile->setAttribute(Qt::WA_ShowWithoutActivating, Kommandozeilenbetrieb);
         F_LogFile->show();
-    });
-    TUebertragungsanzeige anzeige;
+    };
     anzeige.Status = [this](const std::string& text, TStatusfarbe f) { StatusSetzen(ToQString(text), Farbe(f)); };
     anzeige.MaximumSetzen = [this](int m) { PB_Fortschritt->setMaximum(m); };
     anzeige.PositionSetzen = [this](int p) { PB_Fortschritt->setValue(p); };
@@ -148,7 +148,6 @@ void TForm2::AktionsTimerTimer() {
     // nothing after it.
     AbbruchLoeschen();
     FortschrittHookSetzen({});
-    LogfensterZeigenHookSetzen({});
 
     B_Abbrechen->setText(ToQString(Sprache.Uebersetzen("Schlie\xDF" "en")));
     UebertragungBeendet = true;

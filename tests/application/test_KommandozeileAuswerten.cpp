@@ -111,6 +111,21 @@ TEST_F(Kommandozeile, ResultCodesAndMessages) {
 // A batch job's connection file must be readable: one that exists but cannot be read ends the
 // evaluation with the connection's code, naming the file and the reason; a command line without a
 // batch job (the window) leaves the file to the connection object.
+// A section of a kind the command line does not know is passed over without a result, as before;
+// it is named (as given) for the line on standard error, the known ones and paths with "/" are not.
+TEST_F(Kommandozeile, SectionsOfNoKnownKindAreNamed) {
+    const std::string zeile = "krbsw /SETIME:NOW /settime:now /XYZ:1 /LOAD:FILE=/home/u/plan.krb /Language:English";
+    EXPECT_EQ(KommandozeileUnbekannteAbschnitte(zeile), (std::vector<std::string>{"SETIME:NOW", "XYZ:1"}));
+    EXPECT_TRUE(KommandozeileUnbekannteAbschnitte("krbsw /CONNECTION:NAME=a,READ /DEFAULT:DIRECTORY=/tmp/x").empty());
+    EXPECT_EQ(UnbekannterAbschnittZeile("SETIME:NOW"),
+              "krbsw: the section \"/SETIME:NOW\" is of no kind the command line knows and was passed over; krbsw "
+              "--help lists the sections.");
+    std::string meldung;
+    EXPECT_EQ(Auswerten({"krbsw", "/SETIME:NOW"}, meldung), 0);
+    EXPECT_EQ(meldung, "");
+    EXPECT_FALSE(KommandozeileUhrzeit);
+}
+
 TEST_F(Kommandozeile, ABatchJobsConnectionFileMustBeReadable) {
     krbsw_test::writeFile(dir.file("GESPERRT.CON"), "[KRKOM-CONFIGURATION]\r\n");
     fs::permissions(dir.file("GESPERRT.CON"), fs::perms::none);

@@ -197,6 +197,55 @@ TEST(Programm, RunsWithoutADisplay) {
     EXPECT_EQ(std::string(b.begin(), b.end()).find("Form1"), std::string::npos);
 }
 
+// A mistyped section (/SETIME:NOW) is passed over as before, but named on standard error, so that the
+// one who runs it learns why the run then ends as it does (here: no display, no batch job).
+TEST(Programm, ASectionOfNoKnownKindIsNamedOnStandardError) {
+    const Lauf l = OhneAnzeige({"/SETIME:NOW", "/xyz:1"});
+    EXPECT_EQ(l.status, 2);
+    EXPECT_NE(l.fehler.find("krbsw: the section \"/SETIME:NOW\" is of no kind the command line knows"), std::string::npos)
+        << l.fehler;
+    EXPECT_NE(l.fehler.find("the section \"/xyz:1\""), std::string::npos) << l.fehler;
+    EXPECT_NE(l.fehler.find("krbsw: no display"), std::string::npos) << l.fehler;
+}
+
+// A batch run under limits of the system it cannot work within: 20 files open at once (and, where the
+// program is not built with a sanitizer, which cannot start at all then, 400000 kB of memory). It
+// ends at once with a result line naming the limit and status 1, instead of dying or hanging without
+// a result.
+TEST(Programm, ARunUnderTooSmallLimitsEndsWithALineNamingTheLimit) {
+    struct Fall {
+        std::string grenze;
+        const char* zeile;
+    };
+    std::vector<Fall> faelle{{"--nofile=20", "FEHLER: Das Programm darf nur 20 Dateien zugleich offen halten (ulimit -n 20)"}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    faelle.push_back({"--as=409600000", "FEHLER: Das Programm darf nur 400000 kB Speicher belegen (ulimit -v 400000)"});
+#endif
+    krbsw_test::TempDir dir;
+    const std::string ordner = batch_process::Programmordner(dir.path() / "programm");
+    krbsw_test::writeFile(ordner + "/SIM.CON", "[KRKOM-CONFIGURATION]\r\nDevicetype=KRNPN\r\nConnectiontype=ETHER\r\n"
+                                               "ETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=9\r\n");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.grenze);
+        krbsw_test::ChildSettings e;
+        e.arguments = {f.grenze, "--", (krbsw_test::buildBinFolder() / "krbsw").string(),
+                       "/CONNECTION:NAME=" + ordner + "/SIM.CON,BUSADR=2", "/SETTIME:NOW", "/LANGUAGE:GERMAN"};
+        e.variables = {{"KRBSW_HOME", ordner}};
+        e.removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        e.out = krbsw_test::ToPipe();
+        e.err = krbsw_test::ToPipe();
+        const auto start = std::chrono::steady_clock::now();
+        const krbsw_test::ChildRun r = krbsw_test::RunToEndWith("prlimit", e, std::chrono::seconds(60));
+        ASSERT_TRUE(r.started);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(r.status, 1) << r.err;
+        const auto zeilen = batch_process::Zeilen(batch_process::Lesen(fs::path(ordner) / "krbsw.ERG"));
+        ASSERT_GE(zeilen.size(), 7u) << r.err;
+        EXPECT_EQ(zeilen[3], "-98");
+        EXPECT_EQ(zeilen[6].rfind(f.zeile, 0), 0u) << zeilen[6];
+    }
+}
+
 // A run that writes no result (the summary, a mistyped option, with a display or without) leaves the
 // result file of the run before as it was, its content and its time: an operator who asks for the
 // summary erases nothing the night's run left for the monitoring. Qt's own options still pass, and a
@@ -1793,21 +1842,34 @@ std::string OrdnerAmSelbenSimulator(const fs::path& ordner, const Stapellauf& l)
     return o;
 }
 
-// What a read finds when the write lock stands for a transfer into the controller the whole wait.
-std::string GesperrtGelesen(const std::string& datei, bool ersetzt) {
+// What a read finds when the write lock stands for a transfer into the controller the whole wait;
+// freigegeben: the read freed it as left over (else its write freed it during the read).
+std::string GesperrtGelesen(const std::string& datei, bool ersetzt, bool freigegeben = true) {
     return "FEHLER: Der KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" war f\xFC" "r eine \xDC" "bertragung in den KRB "
            "gesperrt: Sie l\xE4" "uft noch, oder eine unterbrochene \xDC" "bertragung hat die Sperre hinterlassen! Die "
            "gelesene Konfiguration ist m\xF6" "glicherweise unvollst\xE4" "ndig" +
            (ersetzt ? "; sie wurde in \"" + datei + "\" gespeichert."
                     : " und ersetzt die Datei \"" + datei + "\" nicht.") +
-           " Das Lesen hat die Sperre freigegeben.";
+           (freigegeben ? " Das Lesen hat die Sperre freigegeben." : " Die Sperre wurde w\xE4" "hrend des Lesens freigegeben.");
 }
+
+// How long a whole write takes on the line, for the runs a test starts from now on (the environment's
+// KRBSW_WRITE_TIME_MS), as long as the object lives: a read frees a lock that stood from its start
+// only once it has stood that long.
+class Schreibdauer {
+public:
+    explicit Schreibdauer(const char* ms) { ::setenv("KRBSW_WRITE_TIME_MS", ms, 1); }
+    ~Schreibdauer() { ::unsetenv("KRBSW_WRITE_TIME_MS"); }
+    Schreibdauer(const Schreibdauer&) = delete;
+    Schreibdauer& operator=(const Schreibdauer&) = delete;
+};
 
 // The nightly backup (a batch read with the clock job, as the README's cron example) while a program
 // on another machine writes into the controller, or while the lock stands as another writer holds it: the read
-// waits, reads, and frees the lock, but never passes what it read for a good configuration: the run
-// fails with -2 and says why, and the last backup stays as it was (without one, the read is stored and
-// named).
+// waits, reads, and never passes what it read for a good configuration: the run fails with -2 and says
+// why, and the last backup stays as it was (without one, the read is stored and named). A write in
+// progress is waited for, and its lock left to it (it ends with its OK); a lock that stood longer than
+// a whole write takes (here: set to nothing) is freed as left over.
 TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
     struct Fall {
         const char* name;
@@ -1841,6 +1903,8 @@ TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
         fs::create_directories(sicherungen);
         const std::string datei = (sicherungen / "KRB-SIM SN123456.CSV").string();
         if (f.sicherungDa) krbsw_test::writeFile(datei, alteSicherung);
+        std::unique_ptr<Schreibdauer> keine;
+        if (!f.schreibtGerade) keine = std::make_unique<Schreibdauer>("0");
         auto leser = batch_process::Krbsw({"/CONNECTION:NAME=" + o + "/SIM.CON,BUSADR=2,READ", "/SETTIME:NOW",
                                            "/DEFAULT:DIRECTORY=" + sicherungen.string(), "/LANGUAGE:GERMAN"},
                                           dir.path() / ("leser" + std::to_string(i) + ".out"), o);
@@ -1848,15 +1912,16 @@ TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
         const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
         ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
         EXPECT_EQ(z[3], "-2");
-        EXPECT_EQ(z[6], GesperrtGelesen(datei, !f.sicherungDa));
+        EXPECT_EQ(z[6], GesperrtGelesen(datei, !f.sicherungDa, !f.schreibtGerade));
         if (f.sicherungDa)
             EXPECT_EQ(batch_process::Lesen(datei), alteSicherung);
         else
             EXPECT_NE(batch_process::Lesen(datei).find("[GRUPPENPARAMETER]"), std::string::npos);
-        // The writer need not finish: it is stopped, and releases the controller.
+        // The writer's lock was left to it: its write went over.
         if (f.schreibtGerade) {
-            ::kill(schreiber.Pid(), SIGTERM);
-            schreiber.Ende();
+            EXPECT_EQ(schreiber.Ende(std::chrono::seconds(120)), 0) << schreiber.Ausgabe();
+            ASSERT_GE(schreiber.Zeilen().size(), 7u);
+            EXPECT_EQ(schreiber.Zeilen()[6], kGeschrieben);
         }
     }
 }
@@ -1866,6 +1931,8 @@ TEST(Schreibsperre, AReadDuringAWriteNeverPassesForAGoodBackup) {
 // lock (and says what it found), and the write after it succeeds. (The simulator of the lost link
 // hands its memory, with the lock, to the next one.)
 TEST(Schreibsperre, ALockLeftByAWriteThatLostItsLinkIsFreedAsTheLinesSay) {
+    // A whole write takes nothing here: the read frees the lock it finds at once.
+    Schreibdauer keine("0");
     const std::string verloren = "FEHLER: Die Verbindung \"SIM\" wurde unterbrochen!";
     const std::string fehler = "FEHLER: Bei der Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber Verbindung "
                                "\"SIM\" sind Fehler aufgetreten!";
@@ -1990,34 +2057,206 @@ TEST(Schreibsperre, AWriteThatBeginsDuringAReadFailsTheReadAndKeepsItsLock) {
 }
 
 // A read that comes while a write from another machine writes finds the lock standing the whole
-// wait: it cannot tell it from a lock left over, reads past it and frees it. The write looks at its lock before its commit:
-// no longer its own, it commits nothing and reports no OK, but that another program freed or took
-// the lock and that the controller may hold a configuration mixed from two writes.
-TEST(Schreibsperre, AWriteWhoseLockWasFreedMeanwhileReportsNoOk) {
+// wait. It cannot tell it from a lock left over by what it sees, so it frees it only once it has stood
+// longer than a whole write takes on the line (hours on this one's own bound): the write's end frees
+// the lock, during the read's tables or its wait at the end, and the write ends with its OK. Given a bound the write
+// outlasts (an administrator's KRBSW_WRITE_TIME_MS that is too short), the read frees the lock as left
+// over; the write then looks at its lock before its commit: no longer its own, it commits nothing and
+// reports no OK, but that another program freed or took the lock and that the controller may hold a
+// configuration mixed from two writes.
+TEST(Schreibsperre, AReadDuringAWriteFromAnotherMachineLeavesItsLockToIt) {
+    for (const bool zuKurz : {false, true}) {
+        SCOPED_TRACE(zuKurz ? "bound too short" : "the line's bound");
+        krbsw_test::TempDir dir;
+        // Answers to writes 60 ms late: the write of 300 groups takes many seconds, the read does not.
+        Stapellauf schreiber(dir.path(), "schreiber", {"--clients", "2", "--write-delay", "60"});
+        ASSERT_TRUE(schreiber.Bereit());
+        schreiber.AufAndererMaschine(dir.path() / "andere");
+        schreiber.Schreiben(Gruppenplan(300, "Neu"));
+        ASSERT_TRUE(SperrschrittGeloggt(schreiber, "granted")) << schreiber.Ausgabe();
+        const std::string o = OrdnerAmSelbenSimulator(dir.path() / "leser", schreiber);
+        const fs::path sicherungen = dir.path() / "sicherungen";
+        fs::create_directories(sicherungen);
+        std::unique_ptr<Schreibdauer> grenze;
+        if (zuKurz) grenze = std::make_unique<Schreibdauer>("0");
+        auto leser = Sicherung(o, sicherungen, dir.path() / "leser.out");
+        EXPECT_EQ(leser->Ende(std::chrono::seconds(120)), 1) << leser->Ausgabe();
+        const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
+        ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
+        EXPECT_EQ(z[3], "-2");
+        EXPECT_EQ(z[6], GesperrtGelesen((sicherungen / "KRB-SIM SN123456.CSV").string(), true, zuKurz));
+        EXPECT_EQ(schreiber.Ende(std::chrono::seconds(120)), zuKurz ? 1 : 0) << schreiber.Ausgabe();
+        ASSERT_GE(schreiber.Zeilen().size(), 7u);
+        if (!zuKurz) {
+            EXPECT_EQ(schreiber.Zeilen()[6], kGeschrieben);
+            continue;
+        }
+        EXPECT_EQ(schreiber.Zeilen()[3], "-2");
+        EXPECT_EQ(schreiber.Zeilen()[6],
+                  "FEHLER: Ein anderes Programm hat die Sperre des KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" "
+                  "w\xE4" "hrend der Daten\xFC" "bertragung vom PC zum KRB freigegeben oder \xFC" "bernommen! Der KRB "
+                  "enth\xE4" "lt m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte Konfiguration; sie muss "
+                  "erneut in den KRB geschrieben werden!");
+    }
+}
+
+// The controller's handshake writes the simulator received, in order ("= lock := 85",
+// "= read lock := 21845", ...).
+std::vector<std::string> Handshakes(const Stapellauf& l) {
+    std::vector<std::string> h;
+    std::istringstream log(batch_process::Lesen(l.SimLog()));
+    for (std::string zeile; std::getline(log, zeile);)
+        if (zeile.rfind("= lock := ", 0) == 0 || zeile.rfind("= read lock := ", 0) == 0) h.push_back(zeile);
+    return h;
+}
+
+// A controller may show its read lock in the write lock (100 reads 21845 from 104 := 21845 until
+// 100 := 0, and no write lock is granted meanwhile) or keep them apart: either way a write, a read
+// (the nightly backup) and a write again end with status 0, and the read ends with 100 := 0, never
+// with 104 := 0.
+TEST(Schreibsperre, AWriteAReadAndAWriteAgainPassInBothLockModes) {
+    for (const bool gezeigt : {false, true}) {
+        SCOPED_TRACE(gezeigt ? "read lock shown in 100" : "read lock apart");
+        krbsw_test::TempDir dir;
+        Stapellauf l(dir.path(), "lauf", gezeigt ? std::vector<std::string>{"--read-lock-in-lock"} : std::vector<std::string>{});
+        ASSERT_TRUE(l.Bereit());
+        l.Schreiben(Gruppenplan(3, "Erst"));
+        EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 0) << l.Ausgabe();
+        const fs::path sicherungen = dir.path() / "sicherungen";
+        fs::create_directories(sicherungen);
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+                   "/DEFAULT:DIRECTORY=" + sicherungen.string(), "/LANGUAGE:GERMAN"});
+        EXPECT_EQ(l.Ende(std::chrono::seconds(90), true), 0) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u);
+        EXPECT_EQ(l.Zeilen()[3], "0");
+        EXPECT_NE(batch_process::Lesen(sicherungen / "KRB-SIM SN123456.CSV").find("Erst 3"), std::string::npos);
+        l.Schreiben(Gruppenplan(3, "Dann"));
+        EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+        ASSERT_GE(l.Zeilen().size(), 7u);
+        EXPECT_EQ(l.Zeilen()[6], kGeschrieben);
+        EXPECT_EQ(Handshakes(l), (std::vector<std::string>{"= lock := 85", "= read lock := 21845", "= lock := 0",
+                                                           "= lock := 85"}));
+    }
+}
+
+// A stop signal that comes while the read waits for the answer to its end check (the look at the lock
+// after its last table): the check never ran, so what was read is not taken for a good configuration
+// and no file is stored; the run's line names the stop.
+TEST(Schreibsperre, AStopDuringTheReadsEndCheckStoresNothing) {
     krbsw_test::TempDir dir;
-    // Answers to writes 60 ms late: the write of 300 groups takes many seconds, the read does not.
-    Stapellauf schreiber(dir.path(), "schreiber", {"--clients", "2", "--write-delay", "60"});
-    ASSERT_TRUE(schreiber.Bereit());
-    schreiber.AufAndererMaschine(dir.path() / "andere");
-    schreiber.Schreiben(Gruppenplan(300, "Neu"));
-    ASSERT_TRUE(SperrschrittGeloggt(schreiber, "granted")) << schreiber.Ausgabe();
-    const std::string o = OrdnerAmSelbenSimulator(dir.path() / "leser", schreiber);
+    const std::string speicher = dir.file("speicher.dump");
+    {
+        Stapellauf l(dir.path(), "vorher", {"--dump", speicher});
+        ASSERT_TRUE(l.Bereit());
+        l.Schreiben(Gruppenplan(3, "Plan"));
+        ASSERT_EQ(l.Ende(), 0) << l.Ausgabe();
+    }
+    // A read without faults, its requests listed: the end check is the request before the release.
+    const std::string liste = dir.file("lesen.requests");
+    const fs::path erste = dir.path() / "erste";
+    fs::create_directories(erste);
+    std::size_t endpruefung = 0;
+    {
+        Stapellauf l(dir.path(), "referenz", {"--load", speicher, "--requests", liste});
+        ASSERT_TRUE(l.Bereit());
+        l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+                   "/DEFAULT:DIRECTORY=" + erste.string(), "/LANGUAGE:GERMAN"});
+        ASSERT_EQ(l.Ende(), 0) << l.Ausgabe();
+        std::istringstream log(batch_process::Lesen(l.SimLog()));
+        std::size_t anfragen = 0, vorletzte = 0, letzte = 0;
+        bool gelesen = false;
+        for (std::string zeile; std::getline(log, zeile);) {
+            if (zeile.rfind("> ", 0) == 0) {
+                ++anfragen;
+                vorletzte = letzte;
+                letzte = anfragen;
+            }
+            if (zeile == "= read lock := 21845") gelesen = true;
+            if (gelesen && (zeile == "= lock := 0" || zeile == "= read lock := 0") && endpruefung == 0) endpruefung = vorletzte;
+        }
+        ASSERT_GT(endpruefung, 0u);
+    }
     const fs::path sicherungen = dir.path() / "sicherungen";
     fs::create_directories(sicherungen);
-    auto leser = Sicherung(o, sicherungen, dir.path() / "leser.out");
-    EXPECT_EQ(leser->Ende(), 1) << leser->Ausgabe();
-    const auto z = batch_process::Zeilen(batch_process::Lesen(fs::path(o) / "krbsw.ERG"));
-    ASSERT_GE(z.size(), 7u) << leser->Ausgabe();
-    EXPECT_EQ(z[3], "-2");
-    EXPECT_EQ(z[6], GesperrtGelesen((sicherungen / "KRB-SIM SN123456.CSV").string(), true));
-    EXPECT_EQ(schreiber.Ende(std::chrono::seconds(120)), 1) << schreiber.Ausgabe();
-    ASSERT_GE(schreiber.Zeilen().size(), 7u);
-    EXPECT_EQ(schreiber.Zeilen()[3], "-2");
-    EXPECT_EQ(schreiber.Zeilen()[6],
-              "FEHLER: Ein anderes Programm hat die Sperre des KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" "
-              "w\xE4" "hrend der Daten\xFC" "bertragung vom PC zum KRB freigegeben oder \xFC" "bernommen! Der KRB "
-              "enth\xE4" "lt m\xF6" "glicherweise eine aus zwei \xDC" "bertragungen gemischte Konfiguration; sie muss "
-              "erneut in den KRB geschrieben werden!");
+    Stapellauf l(dir.path(), "angehalten",
+                 {"--load", speicher, "--late-along", liste + ":" + std::to_string(endpruefung), "--fault-delay", "60000"});
+    ASSERT_TRUE(l.Bereit());
+    Antwortgrenze(l.Verbindung(), "60000");
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+               "/DEFAULT:DIRECTORY=" + sicherungen.string(), "/LANGUAGE:GERMAN"});
+    ASSERT_TRUE(batch_process::WartenAuf([&] { return batch_process::Lesen(l.SimLog()).find("! answer late") != std::string::npos; },
+                                         std::chrono::seconds(60)))
+        << l.Ausgabe();
+    ::kill(l.Pid(), SIGTERM);
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u);
+    EXPECT_EQ(l.Zeilen()[3], "-3");
+    EXPECT_EQ(l.Zeilen()[6], "FEHLER: Der Lauf wurde durch das Signal SIGTERM angehalten!");
+    EXPECT_FALSE(fs::exists(sicherungen / "KRB-SIM SN123456.CSV"));
+}
+
+// A lock asked for (85) and not granted within the handshake's time: a controller that grants it
+// late keeps it with nobody to free it, so the result names the lock it may have left, with the way
+// out, beside "busy".
+TEST(Schreibsperre, ALockAskedForAndNotGrantedIsNamedWithTheWayOut) {
+    krbsw_test::TempDir dir;
+    Stapellauf l(dir.path(), "lauf", {"--refuse-handshake", "100"});
+    ASSERT_TRUE(l.Bereit());
+    l.Schreiben(Gruppenplan(3, "Plan"));
+    EXPECT_EQ(l.Ende(), 1) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u);
+    EXPECT_EQ(l.Zeilen()[3], "-2");
+    EXPECT_EQ(l.Zeilen()[6], "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC" "ber "
+                             "Verbindung \"SIM\" abgebrochen!:CRLF:" + kSperreGesetzt);
+}
+
+// A controller that holds values the file reader rejects (a week naming day program 9 of two): the
+// read takes the week and the day programs again, finds the same, and stores them; the result names
+// the table, with code 1, not only the log.
+TEST(Schreibsperre, ATableReadTwiceWithRejectedValuesIsNamedInTheResult) {
+    krbsw_test::TempDir dir;
+    // Two controllers' memories that differ only in Monday's day program (1, then 2).
+    std::vector<std::string> dumps;
+    for (const char* montag : {"1", "2"}) {
+        const std::string speicher = dir.file(std::string("woche") + montag + ".dump");
+        Stapellauf l(dir.path(), std::string("woche") + montag, {"--dump", speicher});
+        ASSERT_TRUE(l.Bereit());
+        l.Schreiben("[KRB-KONFIGURATIONSDATEI]\r\nFILEFORMAT; 1;\r\n\r\n[KANALDEFINITION]\r\n\r\n[GRUPPENPARAMETER]\r\n\r\n"
+                    "[SCHALTVORGANGSPARAMETER]\r\n\r\n[TAGESPROGRAMME]\r\n 1 ; Eins ;\r\n 2 ; Zwei ;\r\n\r\n"
+                    "[WOCHENPROGRAMME]\r\n 1 ; " + std::string(montag) + " ;\r\n\r\n[AUSNAMETAGE]\r\n");
+        ASSERT_EQ(l.Ende(), 0) << l.Ausgabe();
+        dumps.push_back(batch_process::Lesen(speicher));
+    }
+    // The byte that holds Monday's day program, set to 9 in the first memory.
+    std::istringstream a(dumps[0]), b(dumps[1]);
+    std::string neu;
+    int geaendert = 0;
+    for (std::string za, zb; std::getline(a, za) && std::getline(b, zb);) {
+        if (za != zb && za.rfind("sw ", 0) == 0) {
+            const std::size_t daten = za.find(' ', 3) + 1;
+            for (std::size_t i = daten; i + 1 < za.size(); i += 2)
+                if (za.compare(i, 2, zb, i, 2) != 0 && za.compare(i, 2, "01") == 0 && zb.compare(i, 2, "02") == 0) {
+                    za.replace(i, 2, "09");
+                    ++geaendert;
+                }
+        }
+        neu += za + "\n";
+    }
+    ASSERT_EQ(geaendert, 1);
+    const std::string speicher = dir.file("woche9.dump");
+    krbsw_test::writeFile(speicher, neu);
+    Stapellauf l(dir.path(), "leser", {"--load", speicher});
+    ASSERT_TRUE(l.Bereit());
+    const fs::path sicherungen = dir.path() / "sicherungen";
+    fs::create_directories(sicherungen);
+    l.Starten({"/CONNECTION:NAME=" + l.Verbindung() + ",BUSADR=2,READ", "/SETTIME:NOW",
+               "/DEFAULT:DIRECTORY=" + sicherungen.string(), "/LANGUAGE:GERMAN"});
+    EXPECT_EQ(l.Ende(), 0) << l.Ausgabe();
+    ASSERT_GE(l.Zeilen().size(), 7u);
+    EXPECT_EQ(l.Zeilen()[3], "1");
+    EXPECT_EQ(l.Zeilen()[6], "Warnung! Die Tabelle \"Wochenprogramm\" wurde zweimal gleich aus dem KRB gelesen: Der KRB "
+                             "enth\xE4" "lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!");
+    EXPECT_TRUE(fs::exists(sicherungen / "KRB-SIM SN123456.CSV"));
 }
 
 // Whenever a write may have left the lock set without writing its tables, its result says so with
@@ -2101,6 +2340,7 @@ TEST(Stopsignale, AStopOnASlowLinkStillReleasesTheLock) {
 // back (here: more exception days than the controller holds): the lock is the cause it names, with
 // -2, and the last backup stays.
 TEST(Schreibsperre, AFailedReadPastALockNamesTheLock) {
+    Schreibdauer keine("0");
     krbsw_test::TempDir dir;
     Stapellauf l(dir.path(), "leser", {"--hold-lock", "600000", "--poke", "2:13:8:016E"});
     ASSERT_TRUE(l.Bereit());

@@ -189,6 +189,41 @@ TEST_F(Batch, ClockSetWithReadBack) {
     EXPECT_EQ(ProgrammExitStatus(), 0);
 }
 
+// The clock job on a slow line: the answers to its reads of the station name and of the clock before
+// the write come three seconds late. "NOW" is the PC's time when the clock is written, so the
+// controller's clock afterwards is the PC's, not behind it by the time those reads took.
+TEST_F(Batch, ClockNowIsThePcsTimeWhenTheClockIsWritten) {
+    krbsw_test::TempDir dir;
+    const std::string anfragen = dir.file("anfragen.txt"), log = dir.file("sim.log");
+    // A run without late answers names the requests: the job's two reads are the last ones before
+    // its write of the clock (softwire number 6).
+    Simulator({"--requests", anfragen, "--log", log});
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"});
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    Beenden();
+    sim.reset();
+    const std::vector<std::vector<uint8_t>> r = LoggedRequests(log);
+    std::size_t schreiben = 0;
+    while (schreiben < r.size() && !(r[schreiben].size() > 10 && r[schreiben][8] == 0x11 &&
+                                     (r[schreiben][9] << 8 | r[schreiben][10]) == 6))
+        ++schreiben;
+    ASSERT_GE(schreiben, 2u);
+    const std::string spaet = std::to_string(schreiben - 1) + "," + std::to_string(schreiben);
+    // The answers come within the connection's time-out.
+    Simulator({"--late-along", anfragen + ":" + spaet, "--fault-delay", "3000"});
+    verbindung = sim_connection::WriteConnectionFile(
+        "SIM.CON", "Devicetype=KRNPN\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=127.0.0.1\r\nETHER_PortNr=" +
+                       std::to_string(sim->port()) + "\r\nReadWriteTimeout=6000\r\n");
+    Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2", "/SETTIME:NOW"}, 40000);
+    ASSERT_EQ(Ergebnis.Ergebniscode, 0) << Ergebnis.Meldung;
+    const double pc = platform::LocalNowDateTime();
+    double krb = 0;
+    ASSERT_TRUE(GeraeteUhrHolen(krb));
+    // Whole seconds on both sides: one second either way.
+    EXPECT_LT(std::fabs(pc - krb) * 86400.0, 2.0) << "the controller is behind the PC by " << (pc - krb) * 86400.0 << " s";
+    Beenden();
+}
+
 TEST_F(Batch, ClockNowInLowerCase) {
     Simulator({});
     Lauf({"/connection:name=" + verbindung + ",busadr=2", "/settime:now"});
@@ -334,7 +369,7 @@ std::string ControllerAlsCsv(const TKonfiguration& vorlage) {
     TKonfiguration k = vorlage;
     k.Kanaele.Anzahl = k.Gruppen.Anzahl = k.Schaltvorgaenge.Anzahl = k.Tagesprogramme.Anzahl = 0;
     k.Wochenprogramme.Anzahl = k.Ausnahmetage.Anzahl = 0;
-    if (!KonfigurationLesen(k)) return "read failed";
+    if (!KonfigurationLesen(k).Ergebnis()) return "read failed";
     return AlsCsv(k);
 }
 
@@ -628,7 +663,7 @@ protected:
     // so that what the controller does not hold is the same in every read.
     std::unique_ptr<TKonfiguration> ControllerLesen() {
         auto k = std::make_unique<TKonfiguration>(*vorlage);
-        if (!KonfigurationLesen(*k)) return nullptr;
+        if (!KonfigurationLesen(*k).Ergebnis()) return nullptr;
         return k;
     }
     static std::vector<std::string> Anfragen(const std::string& log) {
@@ -780,8 +815,7 @@ TEST_F(Parameterkanaele, SevenByteGroupValueReadFromTheControllerLoadsBack) {
     abend.nr(2).Kanal = 2;
     abend.nr(2).Laenge = 7;
     std::memset(abend.nr(2).Wert, 0, 4);
-    bool belegt = false;
-    ASSERT_TRUE(KonfigurationSchreiben(*plan, belegt));
+    ASSERT_TRUE(KonfigurationSchreiben(*plan).Uebernommen());
 
     // "Aus KRB lesen", then "Speichern unter" a .KRB and a CSV file.
     fenster->M_AusKRBlesenClick();
@@ -974,8 +1008,13 @@ TEST_F(Parameterkanaele, BackupThatWillNotReadBackEndsWithAWarning) {
     const std::string gelesen = Einstellungen.filename;
     const std::string warnung =
         "Warnung! Die Datei \"" + gelesen + "\" gibt die Konfiguration nicht unver\xE4ndert wieder (2 Warnungen)!";
+    // The result's message is the read's last warning, which names the table; the file's own warning
+    // is in the log.
+    const std::string tabelle = "Warnung! Die Tabelle \"Ausnahmetage\" wurde zweimal gleich aus dem KRB gelesen: Der "
+                                "KRB enth\xE4lt Werte, die beim Lesen der Konfigurationsdatei abgelehnt werden!";
     EXPECT_EQ(Ergebnis.Ergebniscode, 1);
-    EXPECT_EQ(Ergebnis.Meldung, warnung);
+    EXPECT_EQ(Ergebnis.Meldung, tabelle);
+    EXPECT_TRUE(ImLog(warnung));
     const std::string vorn = "Warnung! Beim Lesen der Datei \"" + gelesen + "\" wird die Zeile ";
     EXPECT_TRUE(ImLog("abgelehnt:\nFehler im Abschnitt [WOCHENPROGRAMME] Nr. 2:\nEs existiert kein Tagesprogramm mit "
                       "der Nr. 1!\nZeile wird ignoriert!"));
@@ -987,7 +1026,7 @@ TEST_F(Parameterkanaele, BackupThatWillNotReadBackEndsWithAWarning) {
     const auto z = Zeilen(Ergebnisdatei());
     ASSERT_GE(z.size(), 7u);
     EXPECT_EQ(z[3], "1");
-    EXPECT_EQ(z[6], warnung);
+    EXPECT_EQ(z[6], tabelle);
 
     // The README's backup, a read with the clock job, ends with the warning's code too.
     Ergebnis = TRESULT{};
@@ -1146,8 +1185,9 @@ public:
 
 // The search of the controller's bus address waits for every address that does not answer. Meanwhile
 // the window paints and its clock runs, with the hour glass; no timer of the window runs; and a click
-// on the connect button made meanwhile does nothing, then or afterwards.
-TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
+// on the connect button made meanwhile does nothing then, but is kept: afterwards it disconnects, as
+// the user asked.
+TEST_F(Fenster, SearchKeepsTheWindowPaintedAndItsInputForAfterwardsAndRunsNoTimer) {
     // The empty addresses stay silent, so the search waits for each of them.
     Simulator({"--empty-error", "0"});
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2"}, 3000);
@@ -1189,13 +1229,12 @@ TEST_F(Fenster, SearchKeepsTheWindowPaintedAndTakesNoInputNorTimers) {
     // The clock panel changes once a second: every change painted, under the hour glass.
     EXPECT_GE(maler.paints, 3);
     EXPECT_GE(maler.texte.size(), 3u) << "the clock did not run";
-    // Afterwards the window goes on as before: the click made meanwhile does not disconnect.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Afterwards the window goes on: the click made meanwhile comes now, and disconnects.
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !Kommunikation->IstVerbunden();
+    }, 10s));
     EXPECT_GT(ticks, 0);
-    EXPECT_TRUE(Kommunikation->IstVerbunden());
-    EXPECT_TRUE(GeraetOnline);
     Beenden();
 }
 
@@ -1419,7 +1458,7 @@ TEST_F(Fenster, BusAddressWrittenAtTheCurrentAddress) {
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
     fenster->B_writeBusadrClick();
     EXPECT_EQ(Einstellungen.krbbusadr, 4);
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     // The controller answers at its new address.
     EXPECT_TRUE(GeraetIdentifizieren(Geraeteinfo, 0));
     Beenden();
@@ -1492,6 +1531,11 @@ std::string TextLesen(const std::string& datei) {
 // what it read may be part old, part new, before the configuration is shown; neither "Speichern" nor
 // closing stores it without asking, even with autostore on, so a good file of that name stays.
 TEST_F(Fenster, AReadPastALockSaysSoAndIsNotStoredWithoutAsking) {
+    // A whole write takes nothing here: the read frees the lock it found at once.
+    ::setenv("KRBSW_WRITE_TIME_MS", "0", 1);
+    struct Zurueck {
+        ~Zurueck() { ::unsetenv("KRBSW_WRITE_TIME_MS"); }
+    } zurueck;
     Simulator({"--hold-lock", "600000"});
     FragenBeantworten();
     Lauf({"/CONNECTION:NAME=" + verbindung + ",BUSADR=2,READ"}, 3000);
@@ -1533,8 +1577,7 @@ TEST_F(Fenster, BusAddressWriteRefusedByTheAccessCode) {
     fenster->SE_MasterNr->setValue(4);
     fenster->B_writeBusadrClick();
     EXPECT_EQ(Einstellungen.krbbusadr, 2);
-    EXPECT_TRUE(UhrLesenGesperrt);
-    UhrLesenGesperrt = false;
+    EXPECT_TRUE(fenster->UhrLesenStehtBisSeitenwechsel());
     EXPECT_FALSE(Abbruch);
     Beenden();
 }
@@ -1552,7 +1595,6 @@ protected:
     void TearDown() override {
         TForm1::UhrSchreibpauseMs = 1000;
         TForm1::LeseanzeigeMs = 50;
-        UhrLesenGesperrt = false;
         Fenster::TearDown();
     }
     double Picker() const {
@@ -1652,7 +1694,7 @@ TEST_F(Uhrseite, OnlineShowsWhatTheSimulatorHolds) {
     EXPECT_EQ(FromQString(fenster->P_FunkSeriell->text()), "OK");
     EXPECT_EQ(FromQString(fenster->P_FunkEmpfang->text()), "OK");
     EXPECT_EQ(FromQString(fenster->P_Funksommerzeit->text()), "SOM");
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     // The tick: a clock set by the radio clock hides the summer-time group and locks the clock.
     fenster->Timer1Timer();
     EXPECT_TRUE(fenster->GB_WinterSommer->isHidden());
@@ -1700,11 +1742,12 @@ TEST_F(Uhrseite, ClockSetFromThePickersAndFromThePC) {
     Oeffnen({});
     fenster->M_KRB7701Click();
     kennzahlen = {"3456"};
-    UhrLesenGesperrt = true;  // the user edits the pickers
+    // The user gives date and time (from outside the fields' typing): the fields hold them.
     fenster->DT_KRBdate->setDate(QDate(2024, 2, 1));
     fenster->DT_KRBZeit->setTime(QTime(10, 0, 0));
+    EXPECT_TRUE(fenster->UhrEingabeOffen());
     fenster->B_UhrSetzenClick(false);
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrEingabeOffen());
     double sim = 0;
     ASSERT_TRUE(GeraeteUhrHolen(sim));
     EXPECT_NEAR(Sekunden(sim), Sekunden(Picker()), 2.0);
@@ -1932,52 +1975,40 @@ TEST_F(Uhrseite, TheTypedTimeOutlivesTheBoxesAndTheCalendarOfThePage) {
     Beenden();
 }
 
-// With the controller's answers 250 ms late, the time is typed while a read of the page's tick is on
-// its way: the answer is dropped, not written over what was typed, and the set writes exactly the
-// typed date and time, try after try.
-TEST_F(Uhrseite, AReadOnItsWayWhenTheTypingBeganIsDropped) {
-    // The waits for the controller let the window run, as in the program.
-    platform::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
-    Oeffnen({"--delay", "250", "--log", logs.file("sim.log")});
+// Digits typed into the clock's time and given up again, by Escape or by Backspace back to no digit:
+// the fields hold no value of the user's any more, so the page's read shows the controller's clock
+// again, and "KRB-Zeit nach Eingabe setzen" writes that clock's time, not the one shown when the
+// typing began.
+TEST_F(Uhrseite, ATimeTypedAndGivenUpLetsTheClockRunAgain) {
+    Oeffnen({});
     ASSERT_NO_FATAL_FAILURE(SeiteMitTaktZeigen());
-    constexpr int kVersuche = 20;
-    for (int versuch = 0; versuch < kVersuche; ++versuch) {
-        SCOPED_TRACE(versuch);
-        // Leaves the fields: the tick reads the clock again.
-        fenster->B_Refresh->setFocus();
-        const QTime zeit(6, versuch, 30);
-        const QDate datum(2031, 1 + versuch % 12, 1 + versuch);
-        bool getippt = false;
-        // Typed as soon as the controller has the tick's request for its clock (inside that read's
-        // wait for the answer, which comes 250 ms late).
-        const std::size_t lesungen = Uhrlesungen();
-        QTimer tippen;
-        QObject::connect(&tippen, &QTimer::timeout, [&] {
-            if (getippt || fenster->P_lesen->palette().color(QPalette::Window) != QColor(0, 255, 0)) return;
-            if (Uhrlesungen() == lesungen) return;
-            getippt = true;
-            tippen.stop();
-            klicken(fenster->DT_KRBZeit, 1);
-            QTest::keyClicks(fenster->DT_KRBZeit, FromQString(zeit.toString("HHmmss")).c_str());
-            QDateEdit* d = fenster->DT_KRBdate;
-            klicken(d, static_cast<int>(d->findChild<QLineEdit*>()->text().indexOf(QLatin1String(", ")) + 3));
-            QTest::keyClicks(d, FromQString(datum.toString("ddMMyyyy")).c_str());
-        });
-        tippen.start(5);
-        ASSERT_TRUE(WaitFor([&] {
-            QCoreApplication::processEvents();
-            return getippt && !SteuerungBeschaeftigt();
-        }));
-        EXPECT_EQ(fenster->DT_KRBZeit->time(), zeit);
-        EXPECT_EQ(fenster->DT_KRBdate->date(), datum);
+    const auto zeigt = [&] {
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(fenster->DT_KRBdate->date())) +
+               fenster->DT_KRBZeit->time().msecsSinceStartOfDay() / 86400000.0;
+    };
+    const auto laufen = [](const std::function<bool()>& bis) {
+        return WaitFor([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return bis();
+        }, 20s);
+    };
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Backspace");
+        const double vorher = zeigt();
+        klicken(fenster->DT_KRBZeit, 1);
+        QTest::keyClicks(fenster->DT_KRBZeit, escape ? "06" : "0");
+        if (escape) QTest::keyClick(fenster->DT_KRBZeit, Qt::Key_Escape);
+        else QTest::keyClick(fenster->DT_KRBZeit, Qt::Key_Backspace);
+        // The fields follow the controller's clock again, the focus still in the time.
+        ASSERT_TRUE(laufen([&] { return Sekunden(zeigt() - vorher) >= 3.0; }))
+            << "the fields stayed at " << FromQString(fenster->DT_KRBZeit->time().toString());
         kennzahlen = {"3456"};
+        Kennzahlzaehler = TForm1::kKennzahlSekunden;
         QTest::mouseClick(fenster->B_UhrSetzen, Qt::LeftButton);
         double sim = 0;
         ASSERT_TRUE(GeraeteUhrHolen(sim));
-        const double wert = QDate(1899, 12, 30).daysTo(datum) + zeit.msecsSinceStartOfDay() / 86400000.0;
-        EXPECT_NEAR(Sekunden(sim), Sekunden(wert), 2.0);
+        EXPECT_NEAR(Sekunden(sim), Sekunden(platform::LocalNowDateTime()), 2.0);
     }
-    platform::SetProcessMessagesHook(nullptr);
     Beenden();
 }
 
@@ -2011,7 +2042,7 @@ TEST_F(Uhrseite, StationNameFilteredAndWritten) {
     fenster->B_KRBNameClick();
     ASSERT_TRUE(StationsnameHolen(name));
     EXPECT_EQ(name, "Halle \xC4" "1");
-    EXPECT_TRUE(UhrLesenGesperrt);
+    EXPECT_TRUE(fenster->UhrLesenStehtBisSeitenwechsel());
     EXPECT_FALSE(Abbruch);
     Beenden();
 }
@@ -2029,7 +2060,7 @@ TEST_F(Uhrseite, SummerTimeRuleWrittenAsItsFiveBytes) {
     std::array<uint8_t, 5> satz{};
     ASSERT_TRUE(SommerWinterzeitHolen(satz));
     EXPECT_EQ(satz, (std::array<uint8_t, 5>{1, 4, 1, 9, 2}));
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     Beenden();
 }
 
@@ -2075,7 +2106,7 @@ TEST_F(Uhrseite, ResetConfirmedCancelledAndFailed) {
     antworten = {MsgDlgKnopf::OK};
     fenster->B_resetClick();
     EXPECT_EQ(std::count(boxen.begin(), boxen.end(), geloescht), 1);
-    EXPECT_FALSE(UhrLesenGesperrt);
+    EXPECT_FALSE(fenster->UhrLesenStehtBisSeitenwechsel());
     Beenden();
     // A controller that does not become ready.
     boxen.clear();

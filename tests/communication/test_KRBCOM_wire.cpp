@@ -261,9 +261,7 @@ TEST_F(Steuerung, EveryTableKeepsItsLimitAndStopsAtACancel) {
 TEST_F(Steuerung, ClockWrittenAndReadBack) {
     Starten("2.18");
     const double silvester = Datum(1999, 12, 31) + ZeitAusTeilen(23, 59, 58);
-    UhrLesenGesperrt = true;
     ASSERT_TRUE(GeraeteUhrSetzen(silvester));
-    EXPECT_FALSE(UhrLesenGesperrt);
     const auto uhr = Schreibdaten(Lage(ParUhrzeit, 218).first);
     ASSERT_EQ(uhr.size(), 1u);
     EXPECT_EQ(uhr[0], (Bytes{58, 59, 23, 5, 31, 12, 99}));

@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 #include "Datenuebertragung.h"
 #include "KRBpnet.h"
 #include "controller_fixture.h"
 #include "demo_konfiguration.h"
+#include "controller_lock.h"
 #include "controller_values.h"
+#include "lock_file.h"
 #include "log_hook.h"
+#include "stop_signals.h"
 
 using namespace controller_test;
 
@@ -32,6 +38,10 @@ protected:
         Uebertragungszeiten.SperrpauseMs = 5;
         Uebertragungszeiten.BereitSekunden = 0.3;
         Uebertragungszeiten.BereitpauseMs = 2;
+        // A lock that stood from a read's start is freed at its end without waiting (tests that wait
+        // it out set a bound of their own).
+        Uebertragungszeiten.SchreibdauerFaktor = 0;
+        Uebertragungszeiten.AbwartepauseMs = 5;
         DatenuebertragungVorpauseMs = 1;
         KommandozeileSchreiben = false;
         Ergebnis = TRESULT{};
@@ -129,7 +139,7 @@ TEST_F(Uebertragung, WriteSequenceByFirmwareBand) {
 
         // And the record comes back.
         TKonfiguration gelesen{};
-        ASSERT_TRUE(KonfigurationLesen(gelesen)) << f.firmware;
+        ASSERT_TRUE(KonfigurationLesen(gelesen).Uebernommen()) << f.firmware;
         EXPECT_EQ(gelesen.Kanaele.anzahl(), 2u);
         EXPECT_EQ(gelesen.Gruppen.nr(3).Name.str(), "Gruppe 3");
         EXPECT_EQ(gelesen.Tagesprogramme.nr(1).Name.str(), "Werktag");
@@ -139,17 +149,30 @@ TEST_F(Uebertragung, WriteSequenceByFirmwareBand) {
 
 // The demonstration's configuration, every table at capacity, written into the controller and read
 // back: the controller holds all of it.
+// The requests a write makes are those its codecs count without sending (the bound of a read's wait
+// for a lock counts so a whole write of the largest configuration, which is this one's size).
 TEST_F(Uebertragung, DemonstrationConfigurationComesBackWhole) {
     Starten("2.18");
     auto demo = std::make_unique<TKonfiguration>();
     DemoKonfigurationFuellen(*demo);
-    bool belegt = false;
-    ASSERT_TRUE(KonfigurationSchreiben(*demo, belegt));
-    ASSERT_EQ(LetzterUebertragungsstatus(), 0);
+    const auto schreibanfragen = [&] {
+        uint64_t n = 0;
+        for (const auto& r : verbindung->Requests()) n += r.read ? 0 : 1;
+        return n;
+    };
+    const uint64_t vorher = schreibanfragen();
+    const uint64_t gezaehlt = Schreibanfragen(*demo);
+    EXPECT_EQ(schreibanfragen(), vorher);
+    auto groesste = std::make_unique<TKonfiguration>();
+    GroessteKonfigurationFuellen(*groesste);
+    EXPECT_EQ(Schreibanfragen(*groesste), gezaehlt);
+    EXPECT_GT(gezaehlt, 10000u);
+    ASSERT_TRUE(KonfigurationSchreiben(*demo).Uebernommen());
+    // Beyond the tables: the lock's request and the commit.
+    EXPECT_EQ(schreibanfragen() - vorher, gezaehlt + 2);
     auto gelesen = std::make_unique<TKonfiguration>(*demo);
     KonfigurationLeeren(*gelesen, true);
-    ASSERT_TRUE(KonfigurationLesen(*gelesen));
-    ASSERT_EQ(LetzterUebertragungsstatus(), 0);
+    ASSERT_TRUE(KonfigurationLesen(*gelesen).Uebernommen());
     EXPECT_EQ(DemoKonfigurationVergleichen(*gelesen, *demo), "");
     EXPECT_TRUE(boxen.empty());
 }
@@ -157,16 +180,20 @@ TEST_F(Uebertragung, DemonstrationConfigurationComesBackWhole) {
 TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {
     // The lock held longer than the wait: nothing is requested.
     Starten("1.11", {"--hold-lock", "3000"});
-    bool belegt = false;
-    EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt));
-    EXPECT_TRUE(belegt);
+    TUebertragungsbefund b = KonfigurationSchreiben(Konfiguration);
+    EXPECT_FALSE(b.Ergebnis());
+    EXPECT_TRUE(b.Belegt());
+    EXPECT_TRUE(b.SperreVorgefunden);
+    EXPECT_EQ(b.Sperre, TSperrzustand::Frei);
     EXPECT_EQ(Ablauf(111), A{});
 
     // The request never granted: 85 is written, no table.
     Starten("2.14", {"--refuse-handshake", "100"});
-    belegt = false;
-    EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt));
-    EXPECT_TRUE(belegt);
+    b = KonfigurationSchreiben(Konfiguration);
+    EXPECT_FALSE(b.Ergebnis());
+    EXPECT_TRUE(b.Belegt());
+    // Asked for and not granted in time: a controller that grants it later keeps the lock.
+    EXPECT_EQ(b.Sperre, TSperrzustand::Hinterlassen);
     EXPECT_EQ(Ablauf(214), (A{"100:85"}));
 
     // In batch mode: the busy line, -2 and 3. A lock that stood the whole wait (another transfer, or
@@ -178,7 +205,10 @@ TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {
          belegtZeile + " Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
                        "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen. Ein Lesen der Konfiguration aus dem "
                        "KRB gibt sie frei."},
-        {{"--refuse-handshake", "100"}, belegtZeile}};
+        {{"--refuse-handshake", "100"},
+         belegtZeile + "\r\nFEHLER: Die Sperre des KRB an Busadresse 2 \xFC" "ber Verbindung \"SIM\" f\xFC" "r die "
+                       "\xDC" "bertragung ist m\xF6" "glicherweise noch gesetzt (ein Schreiben meldet dann \"KRB meldet "
+                       "Busy!\"); ein Lesen der Konfiguration aus dem KRB gibt sie frei."}};
     for (const auto& [simArgs, zeile] : faelle) {
         SCOPED_TRACE(simArgs.front());
         Starten("2.14", simArgs);
@@ -192,7 +222,12 @@ TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {
         EXPECT_EQ(Ergebnis.Ergebniscode, -2);
         EXPECT_EQ(Ergebnis.Zweitcode, 3);
         EXPECT_EQ(Ergebnis.Meldung, zeile);
-        EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+        A erwartet;
+        for (std::size_t a = 0, e; a <= zeile.size(); a = e + 2) {
+            e = std::min(zeile.find("\r\n", a), zeile.size());
+            erwartet.push_back(zeile.substr(a, e - a));
+        }
+        EXPECT_EQ(logzeilen, erwartet);
     }
 }
 
@@ -200,10 +235,10 @@ TEST_F(Uebertragung, DeadLinkDuringTheHandshakeIsNotBusy) {
     Starten("2.14");
     Kommandozeilenbetrieb = true;
     verbindung->sim.reset();  // the simulator gone
-    bool belegt = true;
-    EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt));
-    EXPECT_FALSE(belegt);
-    EXPECT_NE(LetzterUebertragungsstatus(), 0);
+    const TUebertragungsbefund b = KonfigurationSchreiben(Konfiguration);
+    EXPECT_FALSE(b.Ergebnis());
+    EXPECT_FALSE(b.Belegt());
+    EXPECT_NE(b.Status, 0);
 }
 
 TEST_F(Uebertragung, CancelDuringTheGroupsReleasesAndAsksForReadiness) {
@@ -211,11 +246,12 @@ TEST_F(Uebertragung, CancelDuringTheGroupsReleasesAndAsksForReadiness) {
     FortschrittHookSetzen([this] {
         if (++schritte == 3) Abbruch = true;  // two channels, then the first group
     });
-    bool belegt = false;
-    EXPECT_TRUE(KonfigurationSchreiben(Konfiguration, belegt));
+    const TUebertragungsbefund b = KonfigurationSchreiben(Konfiguration);
+    EXPECT_TRUE(b.Ergebnis());
     EXPECT_TRUE(Abbruch);
     EXPECT_EQ(Ablauf(214), (A{"100:85", "T", "100:0", "30:85"}));
-    EXPECT_EQ(LetzterUebertragungsstatus(), StatusAbbruch);
+    EXPECT_EQ(b.Status, StatusAbbruch);
+    EXPECT_EQ(b.Ende, TUebertragungsende::Abbruch);
 }
 
 TEST_F(Uebertragung, CancelledBatchWriteIsAFailure) {
@@ -243,9 +279,9 @@ TEST_F(Uebertragung, FailedTableReleasesTheLock) {
     for (const auto& [firmware, version, ende] :
          {std::tuple{"1.10", 110, A{"100:21845", "T", "100:0"}}, std::tuple{"2.14", 214, A{"100:85", "T", "100:0", "30:85"}}}) {
         Starten(firmware);
-        bool belegt = false;
-        EXPECT_FALSE(KonfigurationSchreiben(Konfiguration, belegt)) << firmware;
-        EXPECT_EQ(LetzterUebertragungsstatus(), StatusGruppenkanalUngueltig);
+        const TUebertragungsbefund b = KonfigurationSchreiben(Konfiguration);
+        EXPECT_FALSE(b.Ergebnis()) << firmware;
+        EXPECT_EQ(b.Status, StatusGruppenkanalUngueltig);
         EXPECT_EQ(Ablauf(static_cast<uint16_t>(version)), ende) << firmware;
     }
 }
@@ -257,14 +293,14 @@ TEST_F(Uebertragung, RefusedCommitIsAFailureAndFreesTheLock) {
     const TUebertragungsausgang aus = DatenuebertragungAusfuehren({});
     EXPECT_FALSE(aus.Ergebnis);
     EXPECT_EQ(aus.Farbe, TStatusfarbe::Rot);
-    EXPECT_NE(LetzterUebertragungsstatus(), 0);
+    EXPECT_NE(aus.Befund.Status, 0);
     // The commit refused on both tries, then the lock freed and readiness asked for.
     EXPECT_EQ(Ablauf(214), (A{"100:85", "T", "101:21845", "101:21845", "100:0", "30:85"}));
     EXPECT_EQ(Ergebnis.Ergebniscode, -1);
     // The failure itself is logged before the batch line; the tables are written but not taken over,
     // so the controller holds an incomplete configuration.
     ASSERT_EQ(logzeilen.size(), 3u);
-    EXPECT_EQ(logzeilen[0], UebertragungsfehlerText(LetzterUebertragungsstatus(), false));
+    EXPECT_EQ(logzeilen[0], UebertragungsfehlerText(aus.Befund.Status, false));
     EXPECT_EQ(logzeilen[2].rfind("FEHLER: Der KRB an Busadresse 2 ", 0), 0u) << logzeilen[2];
     EXPECT_EQ(Ergebnis.Meldung, logzeilen[1] + "\r\n" + logzeilen[2]);
     EXPECT_EQ(Ergebnis.Meldung.rfind("FEHLER: ", 0), 0u);
@@ -285,19 +321,16 @@ TEST_F(Uebertragung, NeverReadyControllerGetsNothingWritten) {
 
 TEST_F(Uebertragung, ReadEndsByFreeingTheLockAndTakesOverOnlyOnSuccess) {
     Starten("2.18");
-    bool belegt = false;
-    ASSERT_TRUE(KonfigurationSchreiben(Konfiguration, belegt));
+    ASSERT_TRUE(KonfigurationSchreiben(Konfiguration).Uebernommen());
 
     TKonfiguration k{};
     k.Wochenprogramme.nr(2).Tagesprogramme[0] = 9;  // week programs 2 to 4 are not read
-    ASSERT_TRUE(KonfigurationLesen(k));
+    ASSERT_TRUE(KonfigurationLesen(k).Uebernommen());
     EXPECT_EQ(k.Gruppen.anzahl(), 3u);
     EXPECT_EQ(k.Gruppen.nr(3).nr(1).Kanal, 2);
     EXPECT_EQ(k.Wochenprogramme.nr(2).Tagesprogramme[0], 9);
-    // The read writes 104 := 21845, looks at the write lock after its last table and, having found it
-    // free at its start, frees only its read lock: 104 := 0, never 100 := 0, which could free the
-    // lock of a write that began meanwhile.
-    EXPECT_EQ(Ablauf(218), (A{"100:85", "T", "101:21845", "104:21845", "104:0"}));
+    // The read writes 104 := 21845, reads its tables and ends with 100 := 0, never 104 := 0.
+    EXPECT_EQ(Ablauf(218), (A{"100:85", "T", "101:21845", "104:21845", "100:0"}));
 
     // A read that fails at the exception days: the record stays as it was, the lock is freed.
     Starten("2.18", {"--poke", "2:13:8:016E"});
@@ -306,38 +339,214 @@ TEST_F(Uebertragung, ReadEndsByFreeingTheLockAndTakesOverOnlyOnSuccess) {
     Beispiel(alt);
     alt.Kanaele.nr(1).Name.set("Alt");
     TKonfiguration k2 = alt;
-    EXPECT_FALSE(KonfigurationLesen(k2));
-    EXPECT_EQ(LetzterUebertragungsstatus(), StatusAusnahmetaganzahlZuGross);
+    const TUebertragungsbefund b2 = KonfigurationLesen(k2);
+    EXPECT_FALSE(b2.Ergebnis());
+    EXPECT_EQ(b2.Status, StatusAusnahmetaganzahlZuGross);
     EXPECT_EQ(k2.Kanaele.nr(1).Name.str(), "Alt");
-    EXPECT_EQ(Ablauf(218), (A{"104:21845", "104:0"}));
+    EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0"}));
 
     // A cancel takes nothing over either.
     Starten("2.18");
     FortschrittHookSetzen([] { Abbruch = true; });
     TKonfiguration k3 = alt;
-    EXPECT_TRUE(KonfigurationLesen(k3));
+    EXPECT_EQ(KonfigurationLesen(k3).Ende, TUebertragungsende::Abbruch);
     EXPECT_EQ(k3.Kanaele.nr(1).Name.str(), "Alt");
 }
 
 // A read first waits for the write lock as a write does. One that stands the whole wait (a transfer
-// into the controller, or one that was interrupted and left it) is read past, and freed at the end
-// (100 := 0); the read is marked, since what it found may be part old, part new. A free lock marks
-// nothing, and the read frees only its own read lock (104 := 0).
+// into the controller, or one that was interrupted and left it) is read past; at the end it is freed
+// (100 := 0) once it has stood longer than a whole write takes on the line (here shortened to
+// nothing); the read is marked, since what it found may be part old, part new. A free lock marks
+// nothing, and the read ends with 100 := 0 all the same.
 TEST_F(Uebertragung, AReadWaitsForTheWriteLockAndMarksOneThatStood) {
     for (const bool gehalten : {false, true}) {
         SCOPED_TRACE(gehalten ? "lock held" : "lock free");
         Starten("2.18", gehalten ? std::vector<std::string>{"--hold-lock", "60000"} : std::vector<std::string>{});
         TKonfiguration k{};
-        ASSERT_TRUE(KonfigurationLesen(k));
-        EXPECT_EQ(LetzterUebertragungsstatus(), 0);
-        EXPECT_EQ(LetzterUebertragungsbefund().SperreVorgefunden, gehalten);
-        EXPECT_TRUE(LetzterUebertragungsbefund().Uebernommen);
-        EXPECT_EQ(Ablauf(218), (A{"104:21845", gehalten ? "100:0" : "104:0"}));
-        EXPECT_EQ(LetzterUebertragungsbefund().SperreFreigegeben, gehalten);
+        const TUebertragungsbefund b = KonfigurationLesen(k);
+        EXPECT_TRUE(b.Uebernommen());
+        EXPECT_EQ(b.SperreVorgefunden, gehalten);
+        EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0"}));
+        EXPECT_EQ(b.Sperre, gehalten ? TSperrzustand::AltFreigegeben : TSperrzustand::Frei);
         uint16_t sperre = 1;
         ASSERT_EQ(SperreLesen(sperre), 0);
         EXPECT_EQ(sperre, 0);
     }
+}
+
+// A controller may show the read lock in the write lock (100 reads 21845 until 100 := 0) and grant no
+// write lock meanwhile, or leave 100 as it is: a write, a read and a write again pass either way, the
+// read ends with 100 := 0, and a write that comes during a read waits for its end.
+TEST_F(Uebertragung, BothWaysOfShowingTheReadLockPass) {
+    for (const bool gezeigt : {false, true}) {
+        SCOPED_TRACE(gezeigt ? "read lock shown in 100" : "read lock apart");
+        Starten("2.18", gezeigt ? std::vector<std::string>{"--read-lock-in-lock"} : std::vector<std::string>{});
+        ASSERT_TRUE(KonfigurationSchreiben(Konfiguration).Uebernommen());
+        TKonfiguration k{};
+        const TUebertragungsbefund b = KonfigurationLesen(k);
+        EXPECT_TRUE(b.Uebernommen());
+        EXPECT_FALSE(b.SperreGewechselt);
+        EXPECT_EQ(b.Sperre, TSperrzustand::Frei);
+        ASSERT_TRUE(KonfigurationSchreiben(Konfiguration).Uebernommen());
+        EXPECT_EQ(Ablauf(218), (A{"100:85", "T", "101:21845", "104:21845", "100:0", "100:85", "T", "101:21845"}));
+    }
+}
+
+// A lock that stood from the read's start and still stands at its end may be a write in progress: the
+// read waits until it has stood longer than a whole write takes, says so, and frees it only then. A
+// lock that goes meanwhile (its write ended) is not freed as left over.
+TEST_F(Uebertragung, AReadWaitsOutALockThatStoodFromItsStart) {
+    std::vector<std::string> hinweise;
+    TUebertragungsbegleitung begleitung;
+    begleitung.Hinweis = [&](const std::string& h) { hinweise.push_back(h); };
+    Uebertragungszeiten.AbwartepauseMs = 20;
+    // The bound: some 3 s on this line, longer than this small read takes: the read waits out the
+    // rest (were the machine so slow that the bound passed during the tables, it would free the lock
+    // without waiting).
+    Starten("2.18", {"--hold-lock", "60000"});
+    Uebertragungszeiten.SchreibdauerFaktor = 1;
+    const auto ohne = Schreibdauer();
+    Uebertragungszeiten.SchreibdauerFaktor = 3000.0 / static_cast<double>(std::max<int64_t>(1, ohne.count()));
+    ASSERT_GE(Schreibdauer().count(), 2500);
+    ASSERT_LE(Schreibdauer().count(), 3500);
+    TKonfiguration k{};
+    const auto start = std::chrono::steady_clock::now();
+    TUebertragungsbefund b = KonfigurationLesen(k, begleitung);
+    EXPECT_EQ(b.Sperre, TSperrzustand::AltFreigegeben);
+    EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0"}));
+    EXPECT_EQ(hinweise.size(), b.Abgewartet ? 1u : 0u);
+    if (b.Abgewartet) {
+        EXPECT_GE(std::chrono::steady_clock::now() - start, Schreibdauer());
+        EXPECT_EQ(hinweise[0].rfind("Die Sperre des KRB f\xFC" "r die \xDC" "bertragung in den KRB steht seit dem Beginn", 0), 0u);
+    }
+
+    // The lock goes while the read waits (its write ends, here through a second connection): not
+    // freed as left over; the read still ends with 100 := 0, after the lock went.
+    hinweise.clear();
+    Uebertragungszeiten.SchreibdauerFaktor = 1e6;
+    Starten("2.18", {"--hold-lock", "600000", "--clients", "2"});
+    TKRSER32 zweite(verbindung->file, [](TVerbindung&, int32_t) {}, [](TVerbindung&) {}, [](TVerbindung&) {});
+    ASSERT_TRUE(zweite.Oeffnen());
+    ASSERT_TRUE(WaitFor([&] { return zweite.IstVerbunden(); }, std::chrono::seconds(5)));
+    begleitung.Hinweis = [&](const std::string& h) {
+        hinweise.push_back(h);
+        const auto [sw, off] = Lage(ParSperre, 218);
+        const uint8_t frei[2] = {0, 0};
+        EXPECT_EQ(zweite.PnetSchreiben(2, sw, off, 2, frei, 2, 0), 0);
+    };
+    b = KonfigurationLesen(k, begleitung);
+    EXPECT_TRUE(b.Uebernommen());
+    EXPECT_TRUE(b.Abgewartet);
+    EXPECT_TRUE(b.SperreGewechselt);
+    EXPECT_EQ(b.Sperre, TSperrzustand::Frei);
+    EXPECT_EQ(hinweise.size(), 1u);
+    // The second connection's 100 := 0, then the read's.
+    EXPECT_EQ(Ablauf(218), (A{"104:21845", "100:0", "100:0"}));
+    zweite.Schliessen();
+
+    // A cancel during the wait leaves the lock standing: it may be a write's.
+    Starten("2.18", {"--hold-lock", "60000"});
+    begleitung.Hinweis = [&](const std::string&) { Abbruch = true; };
+    b = KonfigurationLesen(k, begleitung);
+    EXPECT_EQ(b.Ende, TUebertragungsende::Abbruch);
+    EXPECT_EQ(b.Sperre, TSperrzustand::Steht);
+    EXPECT_EQ(Ablauf(218), (A{"104:21845"}));
+}
+
+// The background identification jobs leave the queue before a transfer's first request: a job still
+// waiting is taken out unsent, one already sent is waited for (without a further try); none goes out
+// during the transfer. (Softwire 1, offset 2, the firmware version, is read by the transfer too.)
+TEST_F(Uebertragung, BackgroundJobsLeaveTheQueueBeforeTheTransfer) {
+    // Every answer 100 ms late: the jobs are still listed when the transfer begins.
+    Starten("2.18", {"--delay", "100"});
+    GeraeteinfoAuftraegeAnlegen();
+    Tkrbinfo info;
+    int fehler = 0;
+    GeraeteinfoAuftraegeAuswerten(info, fehler);
+    const size_t vorher = verbindung->Requests().size();
+    const TUebertragungsbefund b = KonfigurationSchreiben(Konfiguration);
+    ASSERT_TRUE(b.Uebernommen()) << b.Status << " " << static_cast<int>(b.Ende) << " " << ::testing::PrintToString(logzeilen);
+    const auto alle = verbindung->Requests();
+    // The first request of the transfer is the look at the lock; no identification job after it.
+    size_t erste = vorher;
+    while (erste < alle.size() && !(alle[erste].read && Lage(ParSperre, 218) == std::make_pair(alle[erste].swNr, alle[erste].offset))) ++erste;
+    ASSERT_LT(erste, alle.size());
+    for (size_t i = erste; i < alle.size(); ++i)
+        for (const auto& [sw, off] : {std::pair<int, int>{4, 3}, {2, 0}, {1, 0}, {17, 18}})
+            EXPECT_FALSE(alle[i].read && alle[i].swNr == sw && alle[i].offset == off) << "background job at request " << i;
+    for (int i = 0; i < GeraeteinfoAuftragsanzahl; ++i) EXPECT_FALSE(Kommunikation->IstEingereiht(*GeraeteinfoAuftrag(i)));
+    GeraeteinfoAuftraegeFreigeben();
+}
+
+// A stop signal that comes while the read waits for the answer to its end check (the look at the lock
+// after its last table): the check never completed, so nothing is taken over, whatever the release
+// after it answers. The end check and its two repeats get no answer.
+TEST_F(Uebertragung, AStopDuringTheEndCheckTakesNothingOver) {
+    // Where the end check lies: the request before the read's release, counted from the simulator's
+    // start after a write.
+    Starten("2.18");
+    ASSERT_TRUE(KonfigurationSchreiben(Konfiguration).Uebernommen());
+    const size_t geschrieben = verbindung->Requests().size();
+    TKonfiguration k{};
+    ASSERT_TRUE(KonfigurationLesen(k).Uebernommen());
+    const auto alle = verbindung->Requests();
+    ASSERT_FALSE(alle.empty());
+    ASSERT_FALSE(alle.back().read);  // the release
+    const size_t endpruefung = alle.size() - 1;  // its number, from 1
+    ASSERT_GT(endpruefung, geschrieben);
+    Starten("2.18", {"--lose", "3," + std::to_string(endpruefung - 1)});
+    ASSERT_TRUE(KonfigurationSchreiben(Konfiguration).Uebernommen());
+    ASSERT_EQ(verbindung->Requests().size(), geschrieben);
+    Kommandozeilenbetrieb = true;
+    ASSERT_TRUE(stop_signals::Install());
+    std::thread stopp([&] {
+        const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // The stop comes while the last repeat waits for its answer.
+        while (verbindung->Requests().size() < endpruefung + 2 && std::chrono::steady_clock::now() < bis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(::getpid(), SIGTERM);
+    });
+    TKonfiguration alt{};
+    alt.Kanaele.nr(1).Name.set("Alt");
+    TKonfiguration gelesen = alt;
+    const TUebertragungsbefund b = KonfigurationLesen(gelesen);
+    stopp.join();
+    EXPECT_EQ(b.Ende, TUebertragungsende::Abbruch);
+    EXPECT_EQ(b.Signal, SIGTERM);
+    EXPECT_FALSE(b.Uebernommen());
+    EXPECT_EQ(gelesen.Kanaele.nr(1).Name.str(), "Alt");
+}
+
+// The boxes at the end of a transfer in the window (a read past a lock, the time-master question)
+// come after this machine's turn at the controller has ended: another run may take its lock file
+// while a box waits for the user.
+TEST_F(Uebertragung, BoxesComeAfterTheTurnAtTheController) {
+    std::vector<int> gesperrt;
+    const auto frei = [&] {
+        platform::LockFile datei(platform::ControllerLockPath(Kommunikation->Steuerungsziel()));
+        gesperrt.push_back(datei.TryAcquire());
+    };
+    TobjMsgDlg::AntwortgeberSetzen([&](const MsgDlgAnfrage& a) {
+        boxen.push_back(a.Text);
+        frei();
+        return a.Knoepfe.empty() ? MsgDlgKnopf::OK : a.Knoepfe.front();
+    });
+    // A read past a lock that stood from its start.
+    Starten("2.18", {"--hold-lock", "60000"});
+    Uebertragungsmodus = 2;
+    EXPECT_TRUE(DatenuebertragungAusfuehren({}).Ergebnis);
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0].rfind("Der KRB war f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt", 0), 0u) << boxen[0];
+    // A write whose KRP is asked about time-master operation.
+    boxen.clear();
+    Konfiguration = TKonfiguration{};
+    Beispiel(Konfiguration);
+    Starten("2.18", {"--krp", "5"});
+    Uebertragungsmodus = 1;
+    EXPECT_TRUE(DatenuebertragungAusfuehren({}).Ergebnis);
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen[0].rfind("Soll der Zeitmasterbetrieb", 0), 0u) << boxen[0];
+    EXPECT_EQ(gesperrt, std::vector<int>(gesperrt.size(), 0));
 }
 
 TEST_F(Uebertragung, KRPTimeMasterVisit) {
@@ -356,11 +565,11 @@ TEST_F(Uebertragung, KRPTimeMasterVisit) {
     }
     k.nr(5).KRQNr = 254;  // a parameter channel is no KRP
     EXPECT_EQ(KRPBusadressenErmitteln(Konfiguration), (std::vector<uint8_t>{5, 6, 7}));
-    EXPECT_FALSE(KRPZeitmasterAktivieren());
-    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
-    // The translation turns each line break into CR LF.
-    EXPECT_EQ(Ergebnis.Meldung, "Keine Verbindung zu folgenden KRPs:\r\nKRP an Busadr. 5\r\n");
-    EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+    TZeitmasterbefund befund;
+    EXPECT_FALSE(KRPZeitmasterAktivieren(&befund));
+    EXPECT_EQ(befund.KeineVerbindung, std::vector<uint8_t>{5});
+    EXPECT_TRUE(befund.NichtAktiviert.empty());
+    EXPECT_TRUE(befund.NichtGeprueft.empty());
     int schreibenAn6 = 0;
     for (const auto& r : verbindung->Requests())
         if (!r.read && r.node == 6) ++schreibenAn6;
@@ -374,10 +583,9 @@ TEST_F(Uebertragung, KRPTimeMasterVisit) {
 TEST_F(Uebertragung, KRPRefusingTheTimeMasterSwitchIsNotReached) {
     Starten("2.18", {"--krp", "5", "--refuse-write", "5:" + std::to_string(ParKRPZeitmaster)});
     Kommandozeilenbetrieb = KommandozeileSchreiben = true;
-    EXPECT_FALSE(KRPZeitmasterAktivieren());
-    EXPECT_EQ(Ergebnis.Ergebniscode, 1);
-    EXPECT_EQ(Ergebnis.Meldung, "Der Zeitmasterbetrieb ist bei folgenden KRPs nicht aktiviert:\r\nKRP an Busadr. 5\r\n");
-    EXPECT_EQ(logzeilen, A{Ergebnis.Meldung});
+    TZeitmasterbefund befund;
+    EXPECT_FALSE(KRPZeitmasterAktivieren(&befund));
+    EXPECT_EQ(befund.NichtAktiviert, std::vector<uint8_t>{5});
     bool ein = true;
     ASSERT_EQ(KRPZeitmasterLesen(5, ein), 0);
     EXPECT_FALSE(ein);
@@ -442,8 +650,7 @@ TEST_F(Uebertragung, ATableTheReaderRejectsIsReadAgain) {
         Beispiel(k);
         k.Wochenprogramme.nr(1).Tagesprogramme[1] = montag;
         const size_t vorher = verbindung->Requests().size();
-        bool belegt = false;
-        ASSERT_TRUE(KonfigurationSchreiben(k, belegt));
+        ASSERT_TRUE(KonfigurationSchreiben(k).Uebernommen());
         const auto alle = verbindung->Requests();
         schreiben.emplace_back();
         for (size_t i = vorher; i < alle.size(); ++i)
@@ -487,9 +694,12 @@ TEST_F(Uebertragung, ATableTheReaderRejectsIsReadAgain) {
         logzeilen.clear();
         TKonfiguration k{};
         k.Wochenprogramme.nr(1).Tagesprogramme[1] = 5;
-        EXPECT_EQ(KonfigurationLesen(k), f.ergebnis);
-        EXPECT_EQ(LetzterUebertragungsstatus(), f.ergebnis ? 0 : StatusTabelleGestoert);
-        EXPECT_EQ(LetzterUebertragungsbefund().GestoerteTabelle, f.ergebnis ? "" : "Wochenprogramm");
+        const TUebertragungsbefund b = KonfigurationLesen(k);
+        EXPECT_EQ(b.Uebernommen(), f.ergebnis);
+        EXPECT_EQ(b.Status, f.ergebnis ? 0 : StatusTabelleGestoert);
+        EXPECT_EQ(b.StoerteTabelle, f.ergebnis ? -1 : TabelleWochenprogramm);
+        // What the window's log then holds.
+        for (const std::string& z : UebertragungsausgangMelden(b, TMeldeumfeld{}).Logzeilen) logzeilen.push_back(z);
         EXPECT_EQ(k.Wochenprogramme.nr(1).Tagesprogramme[1], f.montag);
         EXPECT_NE(std::find(logzeilen.begin(), logzeilen.end(), f.zeile), logzeilen.end())
             << ::testing::PrintToString(logzeilen);

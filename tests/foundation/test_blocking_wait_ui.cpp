@@ -1,20 +1,24 @@
-// A blocking wait of the main thread in a window offscreen: the window goes on painting, input
-// made meanwhile is dropped and does not run afterwards (but a click on a cancel control counts), no
-// timer fires, and the hour glass shows.
+// A blocking wait of the main thread in a window offscreen: the window goes on painting, no timer
+// fires, and the hour glass shows; input made meanwhile is kept and delivered after the wait, in the
+// order it came (keys to the window that has the keyboard then), but a click on a cancel control
+// counts at once.
 
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <set>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "blocking_wait.h"
 #include "blocking_wait_ui.h"
@@ -45,63 +49,74 @@ void Verarbeiten(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// A click on the centre of a button, posted from another thread (as the window system's input
-// comes while the main thread is busy).
-void Klick(QPushButton* knopf, std::vector<QEvent*>& ereignisse) {
-    const QPointF mitte = QRectF(knopf->rect()).center();
-    for (QEvent::Type art : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        ereignisse.push_back(new QMouseEvent(art, mitte, knopf->mapToGlobal(mitte), Qt::LeftButton,
-                                             art == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                             Qt::NoModifier));
-}
+// The place of a widget's centre in its window.
+QPoint InDerMitte(QWidget* w) { return w->mapTo(w->window(), w->rect().center()); }
 
-TEST(BlockingWaitUi, PaintsDropsInputAndRunsNoTimer) {
+struct Fenster {
+    Fenster() {
+        auto* layout = new QVBoxLayout(&fenster);
+        uhr = new QLabel("0", &fenster);
+        zeile = new QLineEdit(&fenster);
+        knopf = new QPushButton("Knopf", &fenster);
+        abbrechen = new QPushButton("Abbrechen", &fenster);
+        for (QWidget* w : std::initializer_list<QWidget*>{uhr, zeile, knopf, abbrechen}) layout->addWidget(w);
+        // A click on a button leaves the keyboard where it is.
+        knopf->setFocusPolicy(Qt::NoFocus);
+        abbrechen->setFocusPolicy(Qt::NoFocus);
+        fenster.resize(300, 200);
+        fenster.show();
+        fenster.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&fenster));
+        zeile->setFocus();
+        QObject::connect(knopf, &QPushButton::clicked, [this] { folge.push_back("Knopf:" + zeile->text().toStdString()); });
+        QObject::connect(abbrechen, &QPushButton::clicked, [this] { folge.push_back("Abbrechen"); });
+    }
     QWidget fenster;
-    auto* layout = new QVBoxLayout(&fenster);
-    auto* uhr = new QLabel("0", &fenster);
-    auto* knopf = new QPushButton("Knopf", &fenster);
-    auto* abbrechen = new QPushButton("Abbrechen", &fenster);
-    layout->addWidget(uhr);
-    layout->addWidget(knopf);
-    layout->addWidget(abbrechen);
-    fenster.resize(300, 200);
-    fenster.show();
-    int klicks = 0, abbruchKlicks = 0, ticks = 0;
-    QObject::connect(knopf, &QPushButton::clicked, [&] { ++klicks; });
-    QObject::connect(abbrechen, &QPushButton::clicked, [&] { ++abbruchKlicks; });
+    QLabel* uhr;
+    QLineEdit* zeile;
+    QPushButton *knopf, *abbrechen;
+    // What the buttons saw, in its order.
+    std::vector<std::string> folge;
+};
+
+TEST(BlockingWaitUi, PaintsKeepsInputForAfterwardsInItsOrderAndRunsNoTimer) {
+    Fenster f;
+    int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(30);
     Maler maler;
-    uhr->installEventFilter(&maler);
+    f.uhr->installEventFilter(&maler);
     Verarbeiten(100);
 
     BlockingWaitHandlingInstall();
-    BlockingWaitCancelControl(abbrechen);
+    BlockingWaitCancelControl(f.abbrechen);
     int n = 0;
     bool sanduhr = true;
+    QWindow* w = f.fenster.windowHandle();
+    // The user's input comes through the window system during the wait: "a", a click on the button,
+    // "b", a click on the cancel button, "c".
     BlockingWaitPainterSet([&] {
-        uhr->setText(QString::number(++n));
+        f.uhr->setText(QString::number(++n));
         sanduhr = sanduhr && QGuiApplication::overrideCursor() &&
                   QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        if (n != 5) return;
+        QTest::keyClick(w, Qt::Key_A);
+        QTest::mouseClick(w, Qt::LeftButton, {}, InDerMitte(f.knopf));
+        QTest::keyClick(w, Qt::Key_B);
+        QTest::mouseClick(w, Qt::LeftButton, {}, InDerMitte(f.abbrechen));
+        QTest::keyClick(w, Qt::Key_C);
     });
-    std::vector<QEvent*> ereignisse;
-    Klick(knopf, ereignisse);
-    Klick(abbrechen, ereignisse);
     ticks = 0;
     maler.paints = 0;
     maler.texte.clear();
-    std::thread nutzer([&] {
-        std::this_thread::sleep_for(150ms);
-        for (std::size_t i = 0; i < ereignisse.size(); ++i)
-            QCoreApplication::postEvent(i < 2 ? knopf : abbrechen, ereignisse[i]);
-    });
     {
         platform::BlockingWait warten;
         warten.SleepUntil(std::chrono::steady_clock::now() + 600ms);
     }
-    nutzer.join();
-    const int ticksWaehrend = ticks, klicksWaehrend = klicks;
+    const int ticksWaehrend = ticks;
+    const std::vector<std::string> folgeWaehrend = f.folge;
+    const QString textWaehrend = f.zeile->text();
     const int paints = maler.paints;
     const std::size_t texte = maler.texte.size();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -113,10 +128,51 @@ TEST(BlockingWaitUi, PaintsDropsInputAndRunsNoTimer) {
     EXPECT_GT(texte, 5u);
     EXPECT_TRUE(sanduhr);
     EXPECT_EQ(ticksWaehrend, 0);
-    EXPECT_EQ(klicksWaehrend, 0);
-    EXPECT_EQ(klicks, 0) << "a click made during the wait ran afterwards";
-    EXPECT_EQ(abbruchKlicks, 1);
+    // During the wait only the cancel button took its click.
+    EXPECT_EQ(folgeWaehrend, std::vector<std::string>{"Abbrechen"});
+    EXPECT_EQ(textWaehrend, QString());
+    // Afterwards the rest, in the order it came: the button saw the "a" typed before its click, and
+    // the field has all three letters.
+    EXPECT_EQ(f.folge, (std::vector<std::string>{"Abbrechen", "Knopf:a"}));
+    EXPECT_EQ(f.zeile->text(), QString("abc"));
     EXPECT_GT(ticks, 0);
+}
+
+// A key kept during a wait goes where a key typed then would go: a window that a click before it
+// opened in front (a prompt the click asked for) gets it, not the window behind.
+TEST(BlockingWaitUi, AKeptKeyGoesToTheWindowOpenedBeforeIt) {
+    Fenster f;
+    BlockingWaitHandlingInstall();
+    QDialog prompt(&f.fenster);
+    auto* code = new QLineEdit(&prompt);
+    (new QVBoxLayout(&prompt))->addWidget(code);
+    QString eingegeben;
+    QObject::connect(f.knopf, &QPushButton::clicked, [&] {
+        QTimer::singleShot(0, &prompt, [&] {
+            // The prompt's own wait for the controller comes first.
+            platform::BlockingWait warten;
+            warten.SleepUntil(std::chrono::steady_clock::now() + 100ms);
+        });
+        QTimer::singleShot(500, &prompt, &QDialog::accept);
+        prompt.exec();
+        eingegeben = code->text();
+    });
+    QWindow* w = f.fenster.windowHandle();
+    int n = 0;
+    BlockingWaitPainterSet([&] {
+        if (++n != 3) return;
+        QTest::mouseClick(w, Qt::LeftButton, {}, InDerMitte(f.knopf));
+        for (Qt::Key k : {Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6}) QTest::keyClick(w, k);
+    });
+    {
+        platform::BlockingWait warten;
+        warten.SleepUntil(std::chrono::steady_clock::now() + 300ms);
+    }
+    BlockingWaitPainterSet({});
+    Verarbeiten(100);
+    EXPECT_EQ(eingegeben, QString("3456"));
+    EXPECT_EQ(f.zeile->text(), QString());
+    platform::SetBlockingWaitHooks({});
 }
 
 }  // namespace

@@ -120,6 +120,32 @@ TEST_F(SimSteuerung, RefusedDelayedHeldAndBusyHandshakes) {
     EXPECT_EQ(Wert(100), (Bytes{0, 0}));
 }
 
+// With --read-lock-in-lock the read lock shows in the write lock until 100 := 0, a write asked for
+// meanwhile is not granted, and a commit meanwhile leaves it shown; without, the read lock leaves 100
+// as it is. 100 := 0 frees the read lock either way.
+TEST_F(SimSteuerung, ReadLockShownInTheLock) {
+    Steuerungseinstellungen e;
+    std::string fehler;
+    ASSERT_TRUE(SteuerungsOptionLesen("--read-lock-in-lock", "", e, fehler));
+    ASSERT_TRUE(fehler.empty());
+    for (const bool gezeigt : {false, true}) {
+        SCOPED_TRACE(gezeigt ? "shown" : "apart");
+        Starten(gezeigt ? e : Steuerungseinstellungen{});
+        EXPECT_EQ(Setzen(104, {0x55, 0x55}), 0);
+        EXPECT_EQ(Wert(100), gezeigt ? (Bytes{0x55, 0x55}) : (Bytes{0, 0}));
+        EXPECT_EQ(Setzen(100, {0, 85}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Wert(100), gezeigt ? (Bytes{0, 85}) : (Bytes{0x55, 0x55}));
+        EXPECT_EQ(Setzen(100, {0, 0}), 0);
+        EXPECT_EQ(Wert(100), (Bytes{0, 0}));
+        EXPECT_EQ(Wert(104), (Bytes{0, 0}));
+        // After the read lock's end a write is granted.
+        EXPECT_EQ(Setzen(100, {0, 85}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(Wert(100), (Bytes{0x55, 0x55}));
+    }
+}
+
 TEST_F(SimSteuerung, RefusedParameterWrite) {
     Steuerungseinstellungen e;
     std::string fehler;

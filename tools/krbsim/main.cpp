@@ -262,6 +262,12 @@ Einstellungen Lesen(int argc, char** argv) {
             e.zerstueckeln = true;
             continue;
         }
+        if (opt == "--read-lock-in-lock") {
+            std::string fehler;
+            SteuerungsOptionLesen(opt, "", e.steuerung, fehler);
+            e.steuerungGewaehlt = true;
+            continue;
+        }
         if (i + 1 >= argc) Abbruch("unknown option or missing value: " + opt + " (see --help)");
         const std::string wert = argv[++i];
         const char* o = opt.c_str();

@@ -81,6 +81,8 @@ const char* const kSteuerungsHilfe =
     "  --refuse-handshake P[,P...]  never complete the handshake of these parameters\n"
     "  --hold-lock MS     the lock (100) stands at 21845 for MS ms from the start\n"
     "  --busy-lock N      answer the first N writes to 100 or 101 with the busy error 31\n"
+    "  --read-lock-in-lock  the read lock (104 := 21845) shows as 21845 in the lock (100) until\n"
+    "                     100 := 0 is written, and no write lock is granted while it stands\n"
     "  --refuse-write ADDR:P[:E]  refuse every write reaching parameter P of the device at bus\n"
     "                     address ADDR with device error E (default 2); the memory stays as it was\n"
     "  --silent-after-write ADDR:P  once a write reaching parameter P of the device at bus\n"
@@ -126,6 +128,8 @@ bool SteuerungsOptionLesen(const std::string& option, const std::string& wert, S
             e.verweigert.insert(static_cast<uint16_t>(n));
             start = komma + 1;
         }
+    } else if (option == "--read-lock-in-lock") {
+        e.lesesperreIn100 = true;
     } else if (option == "--hold-lock") {
         if (!Zahl(wert, 600000, n)) return ungueltig();
         e.sperreGehalten = std::chrono::milliseconds(n);
@@ -337,9 +341,13 @@ void Steuerungsverhalten::Ausfuehren(Bus& bus, uint8_t adresse, uint16_t paramet
         if (auto s = stelle(kBereit)) WortSetzen(*g, *s, 0);
         break;
     case kSperre:
-        // The request is granted unless the lock is held.
+        // The request is granted unless the lock is held, or a read lock stands.
         if (Uhr::now() < sperreFrei_) {
             faellig_.push_back({sperreFrei_, adresse, kSperre});
+            break;
+        }
+        if (lesesperre_) {
+            faellig_.push_back({Uhr::now() + std::chrono::milliseconds(10), adresse, kSperre});
             break;
         }
         if (auto s = stelle(kSperre); s && Wort(*g, *s) == kAnfordern) {
@@ -349,12 +357,13 @@ void Steuerungsverhalten::Ausfuehren(Bus& bus, uint8_t adresse, uint16_t paramet
         }
         break;
     case kSperreFreigeben:
-        if (auto s = stelle(kSperre); s && Wort(*g, *s) == kGesperrt) WortSetzen(*g, *s, 0);
+        // A read lock shown in 100 stays shown.
+        if (auto s = stelle(kSperre); s && Wort(*g, *s) == kGesperrt && !lesesperre_) WortSetzen(*g, *s, 0);
         break;
     case kUebernahme:
-        // The configuration is taken over; the lock is freed.
+        // The configuration is taken over; the lock is freed (a read lock shown in 100 stays shown).
         if (auto s = stelle(kUebernahme)) WortSetzen(*g, *s, 0);
-        if (auto s = stelle(kSperre)) WortSetzen(*g, *s, 0);
+        if (auto s = stelle(kSperre)) WortSetzen(*g, *s, lesesperre_ ? kGesperrt : 0);
         break;
     case kAusgabequittung:
         HandbefehleAusfuehren(*g);
@@ -462,12 +471,25 @@ bool Steuerungsverhalten::Schreiben(Bus& bus, Geraet& g, const Anfrage& a, Ergeb
         Planen(g.adresse, kBereit);
     if (Trifft(a, sperre)) {
         const uint16_t wert = Wort(g, *sperre);
+        if (Protokoll) Protokoll("= lock := " + std::to_string(wert));
         if (wert == kAnfordern) {
             if (Protokoll) Protokoll("= lock requested");
             Planen(g.adresse, kSperre);
         }
-        if (wert == 0)
+        if (wert == 0) {
             if (const auto lese = stelle(kLesesperre)) WortSetzen(g, *lese, 0);
+            if (lesesperre_ && Protokoll) Protokoll("= read lock freed");
+            lesesperre_ = false;
+        }
+    }
+    if (const auto lese = stelle(kLesesperre); Trifft(a, lese) && Protokoll)
+        Protokoll("= read lock := " + std::to_string(Wort(g, *lese)));
+    if (const auto lese = stelle(kLesesperre);
+        e_.lesesperreIn100 && Trifft(a, lese) && Wort(g, *lese) == kGesperrt && sperre) {
+        // The read lock shows in the lock.
+        if (!lesesperre_ && Protokoll) Protokoll("= read lock shown in the lock");
+        lesesperre_ = true;
+        WortSetzen(g, *sperre, kGesperrt);
     }
     if (Trifft(a, uebernahme) && Wort(g, *uebernahme) == kGesperrt) Planen(g.adresse, kUebernahme);
     if (const auto s = stelle(kAusgabequittung); Trifft(a, s) && Wort(g, *s) == kGesperrt)

@@ -46,6 +46,9 @@ struct Steuerungseinstellungen {
     std::chrono::milliseconds sperreGehalten{0};
     // The first N writes to 100 or 101 are answered with the busy error 31.
     unsigned sperreBelegt = 0;
+    // The read lock (104 := 21845) shows as 21845 in the lock (100) until 100 := 0 is written, and no
+    // write lock is granted while it stands (otherwise the read lock leaves 100 as it is).
+    bool lesesperreIn100 = false;
     // Writes reaching this parameter of the device at this bus address are refused with this
     // device error (parameter 0: none refused).
     uint8_t schreibsperreAdresse = 0;
@@ -92,8 +95,9 @@ public:
     std::optional<Stelle> Adresse(Geraeteart art, int id, uint16_t block = 0, uint16_t softwire = 0,
                                   uint16_t element = 0) const;
 
-    // Where the controller's lock steps are logged ("= lock requested", "= lock granted"); may be
-    // empty.
+    // Where the controller's lock steps are logged ("= lock := 85", "= lock requested", "= lock
+    // granted", "= read lock := 21845", and with --read-lock-in-lock "= read lock shown in the lock",
+    // "= read lock freed"); may be empty.
     std::function<void(const std::string&)> Protokoll;
 
     // The controller's lock (100) and read lock (104) as they stand; nullopt where the descriptions
@@ -138,6 +142,7 @@ private:
     bool profilOffen_ = false;
     std::chrono::seconds uhrVersatz_{0};
     Uhr::time_point sperreFrei_;
+    bool lesesperre_ = false;  // --read-lock-in-lock: a read lock stands
     unsigned sperrenGewaehrt_ = 0;
 };
 
