@@ -587,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(Serial, VerloreneSchreibanfrage,
 // A poll sends the same frame again and again, as the lock polls of the transfer do (the serial
 // component's one job, read again): the answer of one poll, held back past its time-out, must not
 // be taken for the next poll, which would see a value the controller held before. The controller's
-// value changes as soon as the first poll has been answered.
+// value changes as soon as the first poll has been answered; the next poll's answer comes late, so
+// that the held one comes while it waits.
 class WiederholteAbfrage : public ::testing::TestWithParam<PlanFall> {};
 
 TEST_P(WiederholteAbfrage, APollNeverTakesTheAnswerOfThePollBefore) {
@@ -603,8 +604,10 @@ TEST_P(WiederholteAbfrage, APollNeverTakesTheAnswerOfThePollBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, WiederholteAbfrage,
-                         ::testing::ValuesIn(JedeSerielle({{"--hold-at", "1:3t", "--poke-after-read", "2:40:0:5566"},
-                                                           {"--hold-at", "1:2.5t", "--poke-after-read", "2:40:0:5566"}})),
+                         ::testing::ValuesIn(JedeSerielle({{"--hold-at", "1:3t", "--late-at", "3:2t", "--poke-after-read",
+                                                            "2:40:0:5566"},
+                                                           {"--hold-at", "1:2.5t", "--late-at", "3:2t", "--poke-after-read",
+                                                            "2:40:0:5566"}})),
                          PlanName);
 
 // The watch before a success: an answer that comes twice, after the request's own, is counted
