@@ -24,6 +24,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,7 @@ struct Ergebnis {
     std::string sanitizer;         // what a sanitizer reported
     std::string fehlerarten;       // the simulator's counts of random faults
     std::string beschreibung;      // what went wrong, for the failure message
+    std::string log;               // the program's log
 };
 
 // The full-capacity configuration of the demonstration, its channels on the four KRP slaves.
@@ -249,6 +251,7 @@ public:
         e.code = std::atoi(erg[3].c_str());
         e.meldung = erg[6];
         const std::string log = Lesen(fs::path(programm) / "krbsw.LOG");
+        e.log = log;
         const Dump d = DumpLesen(dump);
         e.fehlerarten = d.werte.count("random-faults") ? d.werte.at("random-faults") : "";
         e.gesperrt = (d.werte.count("lock") && d.werte.at("lock") != "0") ||
@@ -451,6 +454,51 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](c
     return std::string(kFramings[i.param.framing].name) + (i.param.art == Art::Schreiben ? "Write" : "Read") +
            "Request" + std::to_string(i.param.stelle);
 });
+
+// An answer that no sending accounts for in the middle of a transfer: a copy of an answer that
+// comes half a time-out after it, or an answer held back longer than the connection's late bound
+// (five time-outs of the program, which counts more for a long answer than the simulator) while later ones pass. Either may have been taken for the request after it, so the
+// read reads its tables again or fails (-3) and stores nothing, and the write says OK only when the
+// controller holds what it wrote; no run ends with code 0 or 1 and wrong bytes.
+struct StoerFall {
+    int framing;
+    Art art;
+    const char* plan;  // krbsim's option
+    const char* wert;  // its value
+};
+const StoerFall kStoerFaelle[] = {
+    {0, Art::Lesen, "--twice-at", "501:0.5t"},     {0, Art::Lesen, "--twice-at", "777:0.5t"},
+    {1, Art::Lesen, "--hold-at", "777:12t"},
+    {2, Art::Lesen, "--twice-at", "777:0.5t"},     {0, Art::Schreiben, "--twice-at", "600:0.5t"},
+    {2, Art::Schreiben, "--hold-at", "601:12t"},
+};
+
+class SoakStoerung : public ::testing::TestWithParam<StoerFall> {};
+
+TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
+    Soak& s = Gemeinsam();
+    const StoerFall f = GetParam();
+    ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "stoerung", 0, {f.plan, f.wert});
+    std::printf("code %d: %s\n", e.code, e.meldung.c_str());
+    EXPECT_EQ(Verstoesse(e), "");
+    EXPECT_FALSE(e.falscherErfolg);
+    // A read that does not succeed fails as disturbed.
+    if (f.art == Art::Lesen && !e.erfolg) EXPECT_EQ(e.code, -3);
+    // The transfer saw the disturbance and read again: the tables, or the write's look at its lock.
+    EXPECT_NE(e.log.find(f.art == Art::Lesen ? "Alle Tabellen werden nochmal gelesen" : "Die Sperre wird nochmal gelesen"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Short, SoakStoerung, ::testing::ValuesIn(kStoerFaelle),
+                         [](const ::testing::TestParamInfo<StoerFall>& i) {
+                             std::string plan = i.param.plan;
+                             std::string name;
+                             for (char c : plan.substr(2)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return std::string(kFramings[i.param.framing].name) +
+                                    (i.param.art == Art::Schreiben ? "Write" : "Read") + name +
+                                    std::to_string(std::atoi(i.param.wert));
+                         });
 
 class SoakRun : public ::testing::TestWithParam<Fall> {};
 
