@@ -14,7 +14,8 @@
 // A run that ends with code 0 or 1 while the controller's memory (a write) or the stored file (a
 // read) differs from what it should hold is a false success, whatever else it says.
 // The short form here runs a fixed list of seeds, late answers and plans of the simulator (a
-// request answered late at every sending, a write request lost among late answers);
+// request answered late at every sending, a write request lost among late answers, an answer sent
+// twice or held past the late bound);
 // KRBSW_SOAK_RUNS=N (scripts/soak) runs the long form and prints the table per framing, with
 // KRBSW_SOAK_PLANS dealing each run the plans its seed draws; KRBSW_SOAK_LATE=STEP deals one late
 // answer to every STEP-th request of a transfer, one run each, in every framing, for writes and
@@ -456,10 +457,11 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](c
 });
 
 // An answer that no sending accounts for in the middle of a transfer: a copy of an answer that
-// comes half a time-out after it, or an answer held back longer than the connection's late bound
-// (five time-outs of the program, which counts more for a long answer than the simulator) while later ones pass. Either may have been taken for the request after it, so the
-// read reads its tables again or fails (-3) and stores nothing, and the write says OK only when the
-// controller holds what it wrote; no run ends with code 0 or 1 and wrong bytes.
+// comes half a time-out after it, or an answer held back twelve time-outs, past the connection's
+// late bound (five of the program's time-outs, which grow with a long answer), while later ones
+// pass. Either may have been taken for the request after it, so the read reads its tables again or
+// fails (-3) and stores nothing, and the write makes its look at the lock again and says OK only
+// when the controller holds what it wrote; no run ends with code 0 or 1 and wrong bytes.
 struct StoerFall {
     int framing;
     Art art;
