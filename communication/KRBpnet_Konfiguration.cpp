@@ -340,8 +340,8 @@ TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUe
                                                    TabelleTagesprogramme, TabelleWochenprogramm, TabelleAusnahmetage};
     // One pass over the tables into ziel, with the tables the reader rejects read again and the end
     // check; true when it got through. erste: the first table after which the line had brought an
-    // answer that no sending accounts for since sauber, else -1.
-    const auto tabellenLesen = [&](TKonfiguration& ziel, uint32_t sauber, int& erste) {
+    // answer that no sending accounts for since bezug, else -1.
+    const auto tabellenLesen = [&](TKonfiguration& ziel, uint32_t bezug, int& erste) {
         int gelesen = 0;
         erste = -1;
         for (const int t : kFolge) {
@@ -349,7 +349,7 @@ TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUe
             status = TabelleLesen(t, ziel);
             if (status != 0 || Abbruch) break;
             ++gelesen;
-            if (erste < 0 && Unzuordenbar() != sauber) erste = t;
+            if (erste < 0 && Unzuordenbar() != bezug) erste = t;
             status = blick.Blicken();
         }
         bool durch = gelesen == Tabellenanzahl && status == 0 && !Abbruch;
@@ -363,12 +363,13 @@ TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUe
         }
         // Before the read takes its tables for the controller's, the line is watched until no answer
         // to a sending made so far may still come: one that no sending accounts for shows that an
-        // earlier answer may have been taken for the wrong request.
-        if (durch) {
+        // earlier answer may have been taken for the wrong request. A read that met the lock (standing
+        // at its start, or changed during it) never passes for a good one and does not wait for it.
+        if (durch && !befund.SperreVorgefunden && !befund.SperreGewechselt && !blick.Gewechselt) {
             status = LeitungAbwarten();
             durch = status == 0;
         }
-        if (durch && erste < 0 && Unzuordenbar() != sauber) erste = TabelleAusnahmetage;
+        if (durch && erste < 0 && Unzuordenbar() != bezug) erste = TabelleAusnahmetage;
         return durch;
     };
     int erste = -1;

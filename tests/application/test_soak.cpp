@@ -486,7 +486,9 @@ TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
     EXPECT_EQ(Verstoesse(e), "");
     EXPECT_FALSE(e.falscherErfolg);
     // A read that does not succeed fails as disturbed.
-    if (f.art == Art::Lesen && !e.erfolg) EXPECT_EQ(e.code, -3);
+    if (f.art == Art::Lesen && !e.erfolg) {
+        EXPECT_EQ(e.code, -3);
+    }
     // The transfer saw the disturbance and read again: the tables, or the write's look at its lock.
     EXPECT_NE(e.log.find(f.art == Art::Lesen ? "Alle Tabellen werden nochmal gelesen" : "Die Sperre wird nochmal gelesen"),
               std::string::npos);
