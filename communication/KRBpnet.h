@@ -203,7 +203,8 @@ struct TUebertragungsbegleitung {
 // Reads the controller's configuration under the read lock into a copy of the record; the record
 // takes it over when every table was read and the end check and the release were answered.
 TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUebertragungsbegleitung& begleitung = {});
-// Both watch the line before they take their tables or commit (TVerbindung::LeitungBeobachten): an
+// Both watch the line before they take their tables (a read that met no lock) or commit
+// (TVerbindung::LeitungBeobachten): an
 // answer that no request accounts for since the transfer's start shows that an earlier answer may
 // have been taken for the wrong request. A read then reads every table again, once, and fails
 // disturbed (TStoerung::Leitung) when the line is disturbed again; a write makes its polls for the
