@@ -126,7 +126,9 @@ enum class TUebertragungsende : uint8_t {
     Abbruch,   // cancelled, or stopped by a signal, before that
     Belegt,    // a write did not get the lock within the handshake's time: nothing was written
     Fehler,    // a step failed
-    Gestoert,  // a read: a table came over disturbed (StoerteTabelle); nothing is taken over
+    Gestoert,  // a read: a table came over disturbed (StoerteTabelle); nothing is taken over. A write:
+               // its looks at the lock, made again, still met answers no request accounts for; nothing
+               // committed
     Fremd,     // a write found its lock no longer its own before the commit; nothing committed
     Vergeben,  // a batch run waited its bound while another run of this machine held the controller;
                // nothing was sent
@@ -146,7 +148,8 @@ enum class TSperrzustand : uint8_t {
 enum class TStoerung : uint8_t {
     Keine,
     ZweimalVerschieden,  // read twice, rejected values both times, and different ones
-    Leitung,             // the line brought an answer no request accounts for
+    Leitung,             // the line brought an answer no request accounts for, also when the tables
+                         // (a write: its looks at the lock) were read again
 };
 
 // A transfer's outcome: the status and everything it found, returned by KonfigurationLesen and
@@ -206,6 +209,13 @@ struct TUebertragungsbegleitung {
 // Reads the controller's configuration under the read lock into a copy of the record; the record
 // takes it over when every table was read and the end check and the release were answered.
 TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUebertragungsbegleitung& begleitung = {});
+// Both watch the line before they take their tables (a read that met no lock) or commit
+// (TVerbindung::LeitungBeobachten): an
+// answer that no request accounts for since the transfer's start shows that an earlier answer may
+// have been taken for the wrong request. A read then reads every table again, once, and fails
+// disturbed (TStoerung::Leitung) when the line is disturbed again; a write makes its polls for the
+// lock's grant and its look at the lock before the commit again (its table writes are not repeated:
+// an extra answer leaves none of them unanswered).
 // Writes the record under the lock and commits it. A failure after the lock was taken releases it.
 TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& konfiguration,
                                             const TUebertragungsbegleitung& begleitung = {});

@@ -39,6 +39,21 @@ void Nachrichten() { Warten(0); }
 
 bool Erfolgreich(int status) { return status == 0 || status == StatusAbbruch; }
 
+// The answers of the line that no sending accounts for, so far (see TVerbindung::UnzuordenbareAntworten).
+// A step after which the count is still what it was before it took only answers to its own requests.
+uint32_t Unzuordenbar() { return Kommunikation ? Kommunikation->UnzuordenbareAntworten() : 0; }
+
+// Watches the line until no answer to a sending made so far may still come, so that an answer that
+// comes late or twice is counted before the caller goes on: 0, or StatusAbbruch at a cancel or a stop.
+int LeitungAbwarten() {
+    if (!Kommunikation) return 0;
+    return Kommunikation->LeitungBeobachten() == 0 && !Abbruch ? 0 : StatusAbbruch;
+}
+
+// How often a step whose answers may have been another request's is made again before the transfer
+// gives up as disturbed.
+constexpr int kStoerwiederholungen = 2;
+
 // Waits until the write lock (100) reads 0, at most SperreSekunden; wert is the value read last, and
 // seit the time of the first look when every look saw it standing. A failed read ends the wait with
 // its status, a cancel (Abbruch) with StatusAbbruch.
@@ -77,14 +92,23 @@ int Sperrhandshake(bool& belegt, bool& angefordert, bool& vorgefunden,
     angefordert = true;
     status = SperreSchreiben(HandshakeAnfordern);
     if (status != 0) return status;
-    StoppuhrStarten(kSperrUhr);
-    bool ueberschritten = false;
-    do {
-        status = SperreLesen(wert);
-        if (status != 0) return status;
-        if (!Warten(Uebertragungszeiten.SperrpauseMs)) return StatusAbbruch;
-        ueberschritten = StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden;
-    } while (wert != HandshakeGesetzt && !ueberschritten);
+    // The polls for the grant. An answer the line brought meanwhile that no sending accounts for
+    // shows that a poll may have taken another request's answer: once no answer to an earlier
+    // sending may still come, the polls are made again.
+    for (int durchgang = 0;; ++durchgang) {
+        const uint32_t sauber = Unzuordenbar();
+        StoppuhrStarten(kSperrUhr);
+        bool ueberschritten = false;
+        do {
+            status = SperreLesen(wert);
+            if (status != 0) return status;
+            if (!Warten(Uebertragungszeiten.SperrpauseMs)) return StatusAbbruch;
+            ueberschritten = StoppuhrLesen(kSperrUhr) > Uebertragungszeiten.SperreSekunden;
+        } while (wert != HandshakeGesetzt && !ueberschritten);
+        if (Unzuordenbar() == sauber) break;
+        if (durchgang == kStoerwiederholungen) return StatusTabelleGestoert;
+        if (LeitungAbwarten() != 0) return StatusAbbruch;
+    }
     belegt = wert != HandshakeGesetzt;
     return 0;
 }
@@ -284,6 +308,8 @@ TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUe
         return befund;
     };
     if (!GeraeteinfoAuftraegeZurueckziehen()) return ende(TUebertragungsende::Abbruch, StatusAbbruch);
+    // The clean point: what the line brought so far that no sending accounts for.
+    uint32_t sauber = Unzuordenbar();
     // The tables go into a copy; the record takes it over only when everything was read.
     auto neu = std::make_unique<TKonfiguration>(konfiguration);
     // A transfer into the controller holds the write lock: the read waits for it as a write does. A
@@ -309,26 +335,61 @@ TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUe
         befund.SperreGewechselt = true;
         blick.Durchgehend = false;
     }
-    // The tables in their order, each followed by a look at the lock: after each table the read knows
-    // how far it got with the lock as it was (gelesen), the point a read of the tables again would
-    // start from.
+    // The tables in their order, each followed by a look at the lock.
     static constexpr int kFolge[Tabellenanzahl] = {TabelleKanaele,        TabelleGruppen,        TabelleSchaltvorgaenge,
                                                    TabelleTagesprogramme, TabelleWochenprogramm, TabelleAusnahmetage};
-    int gelesen = 0;
-    for (const int t : kFolge) {
-        if (!gesperrt || status != 0 || Abbruch) break;
-        status = TabelleLesen(t, *neu);
-        if (status != 0 || Abbruch) break;
-        ++gelesen;
-        status = blick.Blicken();
-    }
-    bool vollstaendig = gelesen == Tabellenanzahl && status == 0 && !Abbruch;
-    if (vollstaendig) {
-        status = AbgelehnteTabellenNochmalLesen(*neu, befund);
-        vollstaendig = status == 0 && !Abbruch;
-        // The end check: the lock once more after the last table read.
-        if (vollstaendig) status = blick.Blicken();
-        vollstaendig = vollstaendig && status == 0 && !Abbruch;
+    // One pass over the tables into ziel, with the tables the reader rejects read again and the end
+    // check; true when it got through. erste: the first table after which the line had brought an
+    // answer that no sending accounts for since bezug, else -1.
+    const auto tabellenLesen = [&](TKonfiguration& ziel, uint32_t bezug, int& erste) {
+        int gelesen = 0;
+        erste = -1;
+        for (const int t : kFolge) {
+            if (!gesperrt || status != 0 || Abbruch) break;
+            status = TabelleLesen(t, ziel);
+            if (status != 0 || Abbruch) break;
+            ++gelesen;
+            if (erste < 0 && Unzuordenbar() != bezug) erste = t;
+            status = blick.Blicken();
+        }
+        bool durch = gelesen == Tabellenanzahl && status == 0 && !Abbruch;
+        if (durch) {
+            befund.Abgelehnt = 0;
+            status = AbgelehnteTabellenNochmalLesen(ziel, befund);
+            durch = status == 0 && !Abbruch;
+            // The end check: the lock once more after the last table read.
+            if (durch) status = blick.Blicken();
+            durch = durch && status == 0 && !Abbruch;
+        }
+        // Before the read takes its tables for the controller's, the line is watched until no answer
+        // to a sending made so far may still come: one that no sending accounts for shows that an
+        // earlier answer may have been taken for the wrong request. A read that met the lock (standing
+        // at its start, or changed during it) never passes for a good one and does not wait for it.
+        if (durch && !befund.SperreVorgefunden && !befund.SperreGewechselt && !blick.Gewechselt) {
+            status = LeitungAbwarten();
+            durch = status == 0;
+        }
+        if (durch && erste < 0 && Unzuordenbar() != bezug) erste = TabelleAusnahmetage;
+        return durch;
+    };
+    int erste = -1;
+    bool vollstaendig = tabellenLesen(*neu, sauber, erste);
+    // Disturbed: every table since the clean point (the read's start) is read again, once, from the
+    // point where the line is clean again; disturbed again, the read fails and takes nothing over.
+    if (vollstaendig && erste >= 0) {
+        AddLogLine(Format(tr("Beim Lesen der Tabelle \"%s\" war die \xDC" "bertragung gest\xF6" "rt: Eine Antwort kam, "
+                             "die keiner Anfrage zugeordnet werden kann. Alle Tabellen werden nochmal gelesen.")
+                              .c_str(),
+                          Tabellenname(erste).c_str()));
+        sauber = Unzuordenbar();
+        neu = std::make_unique<TKonfiguration>(konfiguration);
+        vollstaendig = tabellenLesen(*neu, sauber, erste);
+        if (vollstaendig && erste >= 0) {
+            befund.Stoerung = TStoerung::Leitung;
+            befund.StoerteTabelle = erste;
+            status = StatusTabelleGestoert;
+            vollstaendig = false;
+        }
     }
     befund.SperreGewechselt = befund.SperreGewechselt || blick.Gewechselt;
     // A lock that stood from the start and stands still is waited out before it is freed as left
@@ -387,6 +448,11 @@ TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& k, const TUebe
         if (begleitung.Schritt) begleitung.Schritt(s);
     };
     const auto ende = [&](TUebertragungsende e, int status) {
+        // The looks at the lock, made again, still met answers that no sending accounts for.
+        if (e == TUebertragungsende::Fehler && status == StatusTabelleGestoert) {
+            e = TUebertragungsende::Gestoert;
+            befund.Stoerung = TStoerung::Leitung;
+        }
         befund.Ende = e;
         befund.Status = status;
         if (e == TUebertragungsende::Abbruch) befund.Signal = stop_signals::Received();
@@ -395,6 +461,8 @@ TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& k, const TUebe
     const bool alt = FirmwareUnter("1.11");
     // Stopped before it began: nothing is written.
     if (Abbruch || !GeraeteinfoAuftraegeZurueckziehen()) return ende(TUebertragungsende::Abbruch, StatusAbbruch);
+    // The clean point: what the line brought so far that no sending accounts for.
+    uint32_t sauber = Unzuordenbar();
     // From the lock's request on, a fault that ends the run names the lock it may leave set; the
     // line is withdrawn when the write has ended.
     struct Vormerkung {
@@ -454,8 +522,23 @@ TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& k, const TUebe
     bool fremd = false;
     if (status == 0) {
         Warten(Uebertragungszeiten.TabellenpauseMs);
+        // The look must have the lock's own answer: once it is made, the line is watched until no
+        // answer to a sending made so far may still come. An answer that no sending accounts for
+        // since the write's start shows that an answer of the write (a poll of the lock, this look)
+        // may have been another request's: the look is made again, and watched again.
         uint16_t wert = 0;
-        status = SperreLesen(wert);
+        for (int durchgang = 0;; ++durchgang) {
+            status = SperreLesen(wert);
+            if (status == 0) status = LeitungAbwarten();
+            if (status != 0 || Unzuordenbar() == sauber) break;
+            if (durchgang == kStoerwiederholungen) {
+                status = StatusTabelleGestoert;
+                break;
+            }
+            AddLogLine(tr("Beim Schreiben war die \xDC" "bertragung gest\xF6" "rt: Eine Antwort kam, die keiner Anfrage "
+                          "zugeordnet werden kann. Die Sperre wird nochmal gelesen."));
+            sauber = Unzuordenbar();
+        }
         if (status == 0 && wert != HandshakeGesetzt && !Abbruch) fremd = true;
         if (status == 0 && Abbruch) status = StatusAbbruch;
     } else if (status == StatusAbbruch) {

@@ -47,10 +47,20 @@ enum class Antwortart {
     Fertig,             // a complete answer: `status` (0 ok) and `daten`
     Pruefsummenfehler,  // the answer's check is wrong
     Unpassend,          // the answer does not fit the request
+    Fehler,             // a complete answer that ends the job with `fehlercode` (a master's refusal)
 };
 
-// The answer reader of a framing whose pieces are each answered by one frame (RS232 adapter, KRH
-// master): told which answer to wait for, it takes the deliveries its port collects.
+// A complete answer as the protocol takes it from its reader.
+struct Antwort {
+    Antwortart art = Antwortart::Unpassend;
+    uint8_t status = 0;
+    std::vector<uint8_t> daten;
+    int32_t fehlercode = 0;
+};
+
+// The answer reader of a serial framing: told which answer to wait for, it takes the deliveries its
+// port collects. Every sending of a request is answered by one complete answer (Fertig,
+// Pruefsummenfehler, Unpassend or Fehler), which is what the protocol counts.
 class Stueckleser {
 public:
     virtual ~Stueckleser() = default;
@@ -63,6 +73,13 @@ public:
     virtual uint8_t Status() const = 0;
     // Data bytes of a complete read answer.
     virtual const std::vector<uint8_t>& Daten() const = 0;
+    // The job state of an answer read as Fehler.
+    virtual int32_t Fehlercode() const { return 0; }
+    // Bytes of an answer that is not complete yet have been taken.
+    virtual bool Angefangen() const = 0;
+
+    // The complete answer just read.
+    Antwort Ergebnis(Antwortart art) const { return {art, Status(), Daten(), Fehlercode()}; }
 };
 
 }  // namespace framing

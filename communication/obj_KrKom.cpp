@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "obj_Auftrag_Pnet.h"
 
@@ -11,16 +12,7 @@
 #include "obj_Protokoll_PnetEthernet.h"
 #include "obj_VAsyncPort.h"
 #include "obj_VSyncPort.h"
-
-namespace {
-
-// The steady clock in nanoseconds, for the times kept in atomics.
-int64_t Jetzt() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
+#include "stop_signals.h"
 
 TKrKom::TKrKom(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
     : onError_(std::move(onError)), onConnect_(std::move(onConnect)), onDisconnect_(std::move(onDisconnect)) {}
@@ -108,6 +100,28 @@ void TKrKom::ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull) {
     });
 }
 
+std::chrono::steady_clock::time_point TKrKom::SendungsSpaetgrenze(const TAuftrag& job) {
+    uint32_t zeitlimit = 0;
+    Aendern([&] { zeitlimit = job.Zeitlimit; });
+    if (zeitlimit == 0) zeitlimit = parameter_ ? parameter_->ReadWriteTimeout() : 0;
+    uint32_t grenze = parameter_ ? parameter_->Spaetgrenze() : 0;
+    if (grenze == 0) grenze = kSpaetgrenzeVorgabe;
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(uint64_t{grenze} * zeitlimit);
+}
+
+void TKrKom::SendungVermerken(std::chrono::steady_clock::time_point frist) {
+    auto bisher = spaetgrenzeBis_.load();
+    while (bisher < frist && !spaetgrenzeBis_.compare_exchange_weak(bisher, frist)) {
+    }
+}
+
+std::chrono::steady_clock::time_point TKrKom::SpaetgrenzeBis() const { return spaetgrenzeBis_.load(); }
+
+void TKrKom::AbrechnungBeginnen() {
+    unzuordenbar_ = 0;
+    spaetgrenzeBis_ = std::chrono::steady_clock::time_point{};
+}
+
 template <class P>
 TPortProtokoll<P>::TPortProtokoll(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
     : TKrKom(std::move(onError), std::move(onConnect), std::move(onDisconnect)), port_(std::make_unique<P>()) {
@@ -138,6 +152,7 @@ template <class P>
 bool TPortProtokoll<P>::Oeffnen() {
     const std::string text = parameter_ ? parameter_->OeffnungsText() : std::string();
     if (port_->Oeffnen(text) <= 0) return false;
+    AbrechnungBeginnen();
     Geoeffnet();
     BereitSetzen(true);
     return true;
@@ -162,170 +177,223 @@ TSeriellesProtokoll::~TSeriellesProtokoll() {
     port_.reset();
 }
 
+void TSeriellesProtokoll::AbrechnungVergessen() {
+    {
+        std::lock_guard lock(zustand_);
+        {
+            std::lock_guard a(abrechnung_);
+            offen_.clear();
+            laufGesendet_ = false;
+            vorVergabeAbrechnen_ = false;
+        }
+        leser_ = nullptr;
+        fortsetzung_ = false;
+        wiederholbar_ = nullptr;
+    }
+    abgerechnet_.notify_all();
+}
+
+void TSeriellesProtokoll::Geoeffnet() { AbrechnungVergessen(); }
+
+void TSeriellesProtokoll::Verfallen(Zeit jetzt) {
+    // The sendings go out one after another, so the oldest late bound passes first.
+    while (!offen_.empty() && offen_.front().frist <= jetzt) offen_.pop_front();
+}
+
+bool TSeriellesProtokoll::NurWiederholungOffen() const {
+    if (!wiederholbar_.load() || vorVergabeAbrechnen_ || !laufGesendet_) return false;
+    return std::all_of(offen_.begin(), offen_.end(),
+                       [&](const Sendung& s) { return s.lauf == lauf_ && s.rahmen == ersterRahmen_; });
+}
+
+void TSeriellesProtokoll::AbrechnungAbwarten() {
+    // Between two looks at the stop, whose coming wakes no one.
+    constexpr auto kStoppBlick = std::chrono::milliseconds(20);
+    std::unique_lock a(abrechnung_);
+    for (;;) {
+        const Zeit jetzt = std::chrono::steady_clock::now();
+        Verfallen(jetzt);
+        // A job sent again after its time-out may go out at once: its answer is the same.
+        if (offen_.empty() || NurWiederholungOffen()) break;
+        const Zeit stopp = stop_signals::ReleaseDeadline();
+        // Stopped: nothing more is waited for, and nothing goes out.
+        if (jetzt >= stopp) return;
+        abgerechnet_.wait_until(a, std::min({offen_.front().frist, stopp, jetzt + kStoppBlick}));
+    }
+    vorVergabeAbrechnen_ = false;
+}
+
+void TSeriellesProtokoll::PauseMitStopp(std::chrono::milliseconds dauer) {
+    constexpr auto kStoppBlick = std::chrono::milliseconds(20);
+    const Zeit ende = std::chrono::steady_clock::now() + dauer;
+    for (;;) {
+        const Zeit bis = std::min(ende, stop_signals::ReleaseDeadline());
+        const Zeit jetzt = std::chrono::steady_clock::now();
+        if (jetzt >= bis) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(bis - jetzt, kStoppBlick));
+    }
+}
+
 void TSeriellesProtokoll::Zuruecksetzen() {
-    NachzueglerAbwarten(true);
-    PortZuruecksetzen();
+    // Without zustand_, so that the answers coming meanwhile are read and counted.
+    AbrechnungAbwarten();
+    std::lock_guard lock(zustand_);
+    // The receiving side stays as it is: the reader waits for what is still to come.
+    port_->SendezustandLoeschen();
+    TKrKom::Zuruecksetzen();
 }
 
 void TSeriellesProtokoll::ZuruecksetzenOhneWarten() {
-    nachzuegler_ = false;
-    antwortNachZeitlimit_ = false;
-    aufgegeben_ = false;
-    ueberfaellig_ = false;
-    zweifelhaft_ = false;
-    PortZuruecksetzen();
-}
-
-void TSeriellesProtokoll::PortZuruecksetzen() {
+    AbrechnungVergessen();
     TKrKom::Zuruecksetzen();
     port_->Zuruecksetzen();
+}
+
+bool TSeriellesProtokoll::VorDemSendenWarten() {
+    std::lock_guard a(abrechnung_);
+    Verfallen(std::chrono::steady_clock::now());
+    return !offen_.empty() || vorVergabeAbrechnen_;
 }
 
 void TSeriellesProtokoll::TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) {
     {
         std::lock_guard lock(zustand_);
-        if (auftrag_ != job) {
-            // A job given up without any answer leaves nothing late to wait for.
-            nachZeitlimit_ = false;
-            auftragBeantwortet_ = false;
-            wiederholt_ = false;
+        // The same job again, after its time-out or to go on from a frame held back, is the same
+        // hand-over: its sendings ask the same. Any other hand-over is one of its own.
+        const bool derselbe = job == auftrag_ && (fortsetzung_ || wiederholbar_.load() == job);
+        if (!derselbe) {
+            fortsetzung_ = false;
+            std::lock_guard a(abrechnung_);
+            lauf_ = ++laeufe_;
+            laufGesendet_ = false;
         }
+        wiederholbar_ = nullptr;
     }
     TKrKom::TakeJob(job, queue);
 }
 
-void TSeriellesProtokoll::AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) {
+void TSeriellesProtokoll::ReleaseJob(TAuftrag* job) {
     {
-        std::lock_guard lock(rahmenSperre_);
-        // An answer to another request still overdue comes first on the line: it stays the one
-        // that makes the next answers doubtful.
-        if (!ueberfaellig_ || ueberfaelligerRahmen_ == gesendeterRahmen_) ueberfaelligerRahmen_ = gesendeterRahmen_;
+        std::lock_guard lock(zustand_);
+        if (auftrag_ == job) fortsetzung_ = false;
+        const TAuftrag* erwartet = job;
+        wiederholbar_.compare_exchange_strong(erwartet, nullptr);
     }
-    ueberfaellig_ = true;
-    wiederholt_ = false;
-    nachZeitlimit_ = true;
-    if (!aufgegeben) return;
-    aufgabeZeitlimit_ = job.Zeitlimit;
-    aufgabeSendungen_ = 1u + job.Wiederholungen;
-    aufgabeZeit_ = Jetzt();
-    aufgegeben_ = true;
+    TKrKom::ReleaseJob(job);
 }
 
-void TSeriellesProtokoll::NachzueglerAbwarten(bool vorDemAuftrag) {
-    const bool nachAntwort = nachzuegler_.exchange(false);
-    const bool nachAufgabe = vorDemAuftrag && aufgegeben_.exchange(false);
-    const bool vorWiederholung =
-        vorDemAuftrag && !nachAntwort && !nachAufgabe && nachZeitlimit_ && auftragBeantwortet_;
-    if (!nachAntwort && !nachAufgabe && !vorWiederholung) return;
-    const uint32_t vorher = lieferungen_;
-    if (!vorDemAuftrag) {
-        // On the library's thread nothing is delivered while it waits.
-        std::this_thread::sleep_for(std::chrono::milliseconds(AnswerTimeout()));
-        return;
+void TSeriellesProtokoll::AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) {
+    // Called by the sweep with the queue's lock held: no lock of the protocol is taken. A job given up
+    // is over; its sendings stay unaccounted for until their answers come or their late bounds pass.
+    wiederholbar_ = aufgegeben ? nullptr : &job;
+}
+
+void TSeriellesProtokoll::LeserVorbereiten() {
+    leser_->Beginnen(leserLesen_, leserAnzahl_);
+    port_->AntwortLaengeSetzen(static_cast<uint16_t>(leser_->NaechsteLaenge()));
+}
+
+bool TSeriellesProtokoll::Fortsetzen() { return std::exchange(fortsetzung_, false); }
+
+int TSeriellesProtokoll::Rahmensenden(TAuftrag& job, const TDaten& rahmen, framing::Stueckleser& leser, bool lesen,
+                                      uint8_t n) {
+    if (stop_signals::ReleaseTimeOver()) {
+        // A stopped run whose time to release the controller is over sends nothing more.
+        Beenden(job, kAuftragAbgebrochen);
+        return kAuftragAbgebrochen;
     }
-    using std::chrono::nanoseconds;
-    // The sendings of a given-up job went out a little more than its time-out apart (the sweep's
-    // and the sending's own time): half a time-out more keeps their late answers within one wait.
-    const uint32_t zeitlimit = std::max(aufgabeZeitlimit_.load(), AnswerTimeout());
-    const auto ruhe = std::chrono::milliseconds(nachAufgabe ? zeitlimit + zeitlimit / 2 : AnswerTimeout());
-    // Quiet since the give-up (or since the wait began), and since the last piece that came.
-    const int64_t anfang = nachAufgabe ? aufgabeZeit_.load() : Jetzt();
-    const int64_t ende =
-        anfang + nanoseconds(nachAufgabe ? ruhe * (aufgabeSendungen_ + 1) : ruhe * 2).count();
-    bool ruhig = false;
-    for (;;) {
-        const int64_t ruhigBis = std::max(anfang, letzteLieferung_.load()) + nanoseconds(ruhe).count();
-        const int64_t bis = std::min(ruhigBis, ende);
-        const int64_t jetzt = Jetzt();
-        if (jetzt >= bis) {
-            ruhig = jetzt >= ruhigBis;
-            break;
+    const Zeit frist = SendungsSpaetgrenze(job);
+    bool wiederholung = false;
+    bool zurueck = false;
+    {
+        std::lock_guard a(abrechnung_);
+        Verfallen(std::chrono::steady_clock::now());
+        // The same request sent again while its earlier sendings are unaccounted for: any of their
+        // answers is its answer.
+        wiederholung = !offen_.empty() && std::all_of(offen_.begin(), offen_.end(), [&](const Sendung& s) {
+                           return s.lauf == lauf_ && s.rahmen == rahmen;
+                       });
+        zurueck = !offen_.empty() && !wiederholung;
+        if (zurueck) {
+            vorVergabeAbrechnen_ = true;
+        } else {
+            offen_.push_back({lauf_, rahmen, frist});
+            if (!laufGesendet_) ersterRahmen_ = rahmen;
+            laufGesendet_ = true;
+            letzterRahmen_ = rahmen;
         }
-        std::this_thread::sleep_for(nanoseconds(bis - jetzt));
     }
-    // The line went quiet after the late answer came and was dropped, or after the late answers of
-    // a given-up job were waited for as long as they are: the next request's answer is its own.
-    if (ruhig && (nachAufgabe || lieferungen_ != vorher)) ueberfaellig_ = false;
-    // The late answer came during the wait and was dropped: the repetition's answer is its only one.
-    if (vorWiederholung && lieferungen_ != vorher) nachZeitlimit_ = false;
-    // After a give-up nothing late is left to wait for.
-    if (nachAufgabe) {
-        nachZeitlimit_ = false;
-        auftragBeantwortet_ = false;
+    if (zurueck) {
+        // Another request's sendings are still unaccounted for: the frame waits for them on the
+        // worker, never here (on the library's thread nothing would be read meanwhile).
+        fortsetzung_ = true;
+        Aendern([&] {
+            job.Status = kAuftragEingereiht;
+            Bereit = true;
+        });
+        return kZurueckgestellt;
     }
+    SendungVermerken(frist);
+    // A repetition reads on what is coming in: part of its answer may be here already.
+    const bool weiterlesen = wiederholung && leser_ == &leser && port_->AntwortLaenge() != 0;
+    if (!weiterlesen) {
+        // Bytes of an answer that no sending accounts for were under way.
+        if (!wiederholung && leser_ && (leser_->Angefangen() || port_->Empfangen() > 0)) UnzuordenbarZaehlen();
+        leser_ = &leser;
+        leserLesen_ = lesen;
+        leserAnzahl_ = n;
+        LeserVorbereiten();
+    }
+    // Input not read yet stays: an answer in it that no sending accounts for must be read to be
+    // counted, or an answer taken for the wrong request before it would go unseen.
+    const int ergebnis = port_->Senden(rahmen, false);
+    if (ergebnis != 0) {
+        // Nothing went out: no answer is coming for it.
+        std::lock_guard a(abrechnung_);
+        if (!offen_.empty() && offen_.back().frist == frist && offen_.back().rahmen == rahmen) offen_.pop_back();
+    }
+    return ergebnis;
 }
 
 void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
     std::lock_guard lock(zustand_);
-    ++lieferungen_;
-    letzteLieferung_ = Jetzt();
-    if (!auftrag_) {
+    if (!leser_) {
+        // Nothing was sent on this connection yet.
         port_->Vctl(kVctlEingabeVerwerfen, 0);
         return;
     }
-    if (auftrag_->Status == kAuftragAbgebrochen) {
-        port_->Vctl(kVctlEingabeVerwerfen, 0);
-        BereitSetzen(true);
+    TAuftrag* job = auftrag_;
+    const bool wartet = job && job->Status == kAuftragGesendet;
+    const framing::Antwortart art = leser_->Liefern(bytes.data(), bytes.size());
+    if (art == framing::Antwortart::Weiter) {
+        port_->AntwortLaengeSetzen(static_cast<uint16_t>(leser_->NaechsteLaenge()));
+        if (wartet) Zwischenstand(*job, *leser_);
         return;
     }
-    if (auftrag_->Status != kAuftragGesendet) {
-        // Late bytes for a job that has ended already.
-        port_->Vctl(kVctlEingabeVerwerfen, 0);
-        return;
-    }
-    if (zweifelhaft_.exchange(false)) {
-        // The first answer after another request's time-out: it may be that request's late answer.
-        // Either way it was the last one that request could still have on the line before this
-        // request's own.
-        ueberfaellig_ = false;
-        if (!AntwortVerwerfen(*auftrag_)) Beenden(*auftrag_, kAuftragFalscheAntwort);
-        return;
-    }
-    // An answer after this request's time-out may be the late one, and the repetition's answer is
-    // then still to come: until it has come, or the line was waited out, the request stays overdue.
-    // (An answer may come in several pieces.)
-    if (nachZeitlimit_.exchange(false)) {
-        nachzuegler_ = true;
-        antwortNachZeitlimit_ = true;
-    } else if (!antwortNachZeitlimit_) {
-        ueberfaellig_ = false;
-    }
-    auftragBeantwortet_ = true;
-    Auswerten(*auftrag_, bytes);
-}
-
-bool TSeriellesProtokoll::AntwortVerwerfen(TAuftrag& job) {
-    ++verworfen_;
-    port_->Vctl(kVctlEingabeVerwerfen, 0);
-    if (wiederholt_.exchange(true)) return false;
-    // The worker waits the line out before it hands the job over again (Zuruecksetzen).
-    nachzuegler_ = true;
-    nachZeitlimit_ = false;
-    Aendern([&] {
-        job.Status = kAuftragEingereiht;
-        Bereit = true;
-    });
-    return true;
-}
-
-int TSeriellesProtokoll::Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge) {
-    if (!auftrag_) return -7;
-    if (platform::OnLibraryThread() && nachzuegler_) {
-        TAuftrag& job = *auftrag_;
-        // The sweep must not take the wait for the job's time-out: its send time lies beyond it.
-        Aendern([&] { job.Sendezeit = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeout()); });
-        NachzueglerAbwarten(false);
-        Aendern([&] { job.Sendezeit = std::chrono::steady_clock::now(); });
-    }
+    const framing::Antwort antwort = leser_->Ergebnis(art);
+    // The next answer is read as one to the same request: that of a further sending, or one that no
+    // sending accounts for.
+    LeserVorbereiten();
+    bool eigene = false;
+    bool zugeordnet = false;
     {
-        std::lock_guard lock(rahmenSperre_);
-        // After a time-out, an answer to another request cannot be told from the late one.
-        zweifelhaft_ = ueberfaellig_ && rahmen != ueberfaelligerRahmen_;
-        gesendeterRahmen_ = rahmen;
-        antwortNachZeitlimit_ = false;
+        std::lock_guard a(abrechnung_);
+        Verfallen(std::chrono::steady_clock::now());
+        if (!offen_.empty()) {
+            const Sendung s = std::move(offen_.front());
+            offen_.pop_front();
+            zugeordnet = true;
+            eigene = wartet && s.lauf == lauf_ && s.rahmen == letzterRahmen_;
+        }
     }
-    port_->AntwortLaengeSetzen(antwortLaenge);
-    return port_->Senden(rahmen);
+    abgerechnet_.notify_all();
+    if (!zugeordnet) UnzuordenbarZaehlen();
+    if (!eigene) {
+        ++verworfen_;
+        if (job && job->Status == kAuftragAbgebrochen) BereitSetzen(true);
+        return;
+    }
+    Uebernehmen(*job, antwort);
 }
 
 void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten) {
@@ -347,6 +415,33 @@ void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status
         }
     }
     Beenden(job, kAuftragFertig);
+}
+
+bool TPnetStueckProtokoll::PnetSenden(TAuftrag_Pnet& job, size_t maxSchreiblaenge) {
+    const bool weiter = Fortsetzen();
+    if (job.Modus == 0) {
+        if (job.Anzahl == 0) {
+            // Nothing goes out, so the protocol is ready again at once.
+            Beenden(job, kAuftragNullBytes);
+            return false;
+        }
+        if (!weiter) job.LaengeSetzen(0);
+        return LeseanforderungSenden(job) == 0;
+    }
+    if (job.Modus != 1) return false;
+    const int laenge = job.Laenge();
+    if (laenge == 0) {
+        // A write without data has nothing to send.
+        Beenden(job, kAuftragNullBytes);
+        return false;
+    }
+    if (maxSchreiblaenge != 0 && static_cast<size_t>(laenge) > maxSchreiblaenge) {
+        // More than this framing carries in one job.
+        Beenden(job, kAuftragFalscheAntwort);
+        return false;
+    }
+    if (!weiter) geschrieben_ = 0;
+    return SchreibanforderungSenden(job) == 0;
 }
 
 TStueckrahmenProtokoll::TStueckrahmenProtokoll(const TStueckrahmung& rahmung, TFehlerHandler onError,
@@ -374,29 +469,7 @@ bool TStueckrahmenProtokoll::Senden() {
     if (!Bereit) return false;
     BereitSetzen(false);
     if (!rahmung_.zeitlimitVorBereitschaft) zeitlimitSetzen();
-    if (job->Modus == 0) {
-        if (job->Anzahl == 0) {
-            // Nothing goes out, so the protocol is ready again at once.
-            Beenden(*job, kAuftragNullBytes);
-            return false;
-        }
-        job->LaengeSetzen(0);
-        return LeseanforderungSenden(*job) == 0;
-    }
-    if (job->Modus != 1) return false;
-    const int laenge = job->Laenge();
-    if (laenge == 0) {
-        // A write without data has nothing to send.
-        Beenden(*job, kAuftragNullBytes);
-        return false;
-    }
-    if (rahmung_.maxSchreiblaenge != 0 && static_cast<size_t>(laenge) > rahmung_.maxSchreiblaenge) {
-        // More than this framing carries in one job.
-        Beenden(*job, kAuftragFalscheAntwort);
-        return false;
-    }
-    geschrieben_ = 0;
-    return SchreibanforderungSenden(*job) == 0;
+    return PnetSenden(*job, rahmung_.maxSchreiblaenge);
 }
 
 int TStueckrahmenProtokoll::LeseanforderungSenden(TAuftrag_Pnet& job) {
@@ -404,8 +477,7 @@ int TStueckrahmenProtokoll::LeseanforderungSenden(TAuftrag_Pnet& job) {
     stueck_ = framing::Stuecklaenge(job.Anzahl, bisher);
     const auto offset = static_cast<uint16_t>(job.Offset + bisher);
     const auto n = static_cast<uint8_t>(stueck_);
-    leser_->Beginnen(true, n);
-    return Rahmensenden(rahmung_.Leseanforderung(job, offset, n), rahmung_.ersteAntwortLesen);
+    return Rahmensenden(job, rahmung_.Leseanforderung(job, offset, n), *leser_, true, n);
 }
 
 int TStueckrahmenProtokoll::SchreibanforderungSenden(TAuftrag_Pnet& job) {
@@ -414,41 +486,40 @@ int TStueckrahmenProtokoll::SchreibanforderungSenden(TAuftrag_Pnet& job) {
     TDaten stueck;
     job.DatenHolen(geschrieben_, 0, stueck, stueck_);
     const auto n = static_cast<uint8_t>(stueck_);
-    leser_->Beginnen(false, n);
-    return Rahmensenden(rahmung_.Schreibanforderung(job, offset, stueck.data(), n), rahmung_.ersteAntwortSchreiben);
+    return Rahmensenden(job, rahmung_.Schreibanforderung(job, offset, stueck.data(), n), *leser_, false, n);
 }
 
-void TStueckrahmenProtokoll::Auswerten(TAuftrag& auftrag, const TDaten& bytes) {
+void TStueckrahmenProtokoll::Uebernehmen(TAuftrag& auftrag, const framing::Antwort& antwort) {
     auto* job = dynamic_cast<TAuftrag_Pnet*>(&auftrag);
     if (!job) return;
     using framing::Antwortart;
-    switch (leser_->Liefern(bytes.data(), bytes.size())) {
-    case Antwortart::Weiter:
-        port_->AntwortLaengeSetzen(static_cast<uint16_t>(leser_->NaechsteLaenge()));
-        return;
+    switch (antwort.art) {
     case Antwortart::Unpassend:
         if (rahmung_.unpassendBeendet) Beenden(*job, kAuftragFalscheAntwort);
         return;
     case Antwortart::Pruefsummenfehler:
         Beenden(*job, kAuftragPruefsummenfehler);
         return;
+    case Antwortart::Fehler:
+        Beenden(*job, antwort.fehlercode);
+        return;
+    case Antwortart::Weiter:
     case Antwortart::Fertig:
         break;
     }
-    const uint8_t status = leser_->Status();
     const bool lesen = job->Modus == 0;
     const uint8_t grenze = lesen ? rahmung_.maxBelegtLesen : rahmung_.maxBelegtSchreiben;
-    if (status == rahmung_.belegt && belegt_ < grenze) {
+    if (antwort.status == rahmung_.belegt && belegt_ < grenze) {
         ++belegt_;
         if (lesen) {
             LeseanforderungSenden(*job);
         } else {
-            if (Wiederholpause.count() > 0) std::this_thread::sleep_for(Wiederholpause);
+            if (Wiederholpause.count() > 0) PauseMitStopp(Wiederholpause);
             SchreibanforderungSenden(*job);
         }
         return;
     }
-    AntwortUebernehmen(*job, status, leser_->Daten());
+    AntwortUebernehmen(*job, antwort.status, antwort.daten);
 }
 
 std::unique_ptr<TKrKom> ProtokollErzeugen(uint8_t geraetetyp, TFehlerHandler onError, TEreignisHandler onConnect,

@@ -6,10 +6,21 @@
 // Threads: Senden and Zuruecksetzen run on the queue's worker thread; DatenEmpfangen and
 // FehlerMelden on the communication library's event thread. Every change of a listed job (state,
 // time-out, retries) and every write of Bereit goes through the queue's lock.
+//
+// Every sending of a request is counted, and every answer accounts for one sending: the answer to
+// a sending may come late, or twice, and a framing whose answers do not name their request can only
+// tell which answer belongs to which request by counting. A sending is accounted for once an answer
+// came for it or once its late bound has passed (the connection's late bound: so many of the
+// sending's answer time-outs after it went out, TKrKomParameter::Spaetgrenze). An answer that comes
+// while no sending waits for one (a duplicate, or one later than its late bound) cannot be
+// accounted for: it is dropped and counted (UnzuordenbareAntworten), since it shows that an earlier
+// answer may have been taken for the wrong request.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,7 +43,13 @@ public:
     virtual uint8_t KopplerId() const = 0;
     // TGeraetetyp of the connection file.
     virtual uint8_t Geraetetyp() const = 0;
+    // The late bound: how many of its answer time-outs after a sending an answer to it may still
+    // come; 0 = kSpaetgrenzeVorgabe.
+    virtual uint32_t Spaetgrenze() const { return 0; }
 };
+
+// The late bound of a connection that names none, in answer time-outs.
+inline constexpr uint32_t kSpaetgrenzeVorgabe = 5;
 
 // The connection object's handlers: error (with code), connected, disconnected.
 using TFehlerHandler = std::function<void(int32_t code)>;
@@ -67,6 +84,12 @@ public:
     uint16_t NaechsteTransaktion();
     uint16_t Transaktionszaehler() const { return transaktionszaehler_; }
 
+    // Answers that could not be accounted for since the connection was opened (see above).
+    uint32_t UnzuordenbareAntworten() const { return unzuordenbar_; }
+    // Until when an answer to a sending made so far may still come: the latest late bound of the
+    // sendings since the connection was opened (the epoch of the steady clock when none was made).
+    std::chrono::steady_clock::time_point SpaetgrenzeBis() const;
+
     void ParameterSetzen(const TKrKomParameter* parameter) { parameter_ = parameter; }
     const TKrKomParameter* Parameter() const { return parameter_; }
 
@@ -87,6 +110,14 @@ protected:
     void Beenden(TAuftrag& job, TAuftragsStatus status);  // status and Bereit := true together
     void BereitSetzen(bool wert);
     void ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull);
+    // When the late bound of a sending of the job made now passes.
+    std::chrono::steady_clock::time_point SendungsSpaetgrenze(const TAuftrag& job);
+    // A sending goes out now, whose answer may come until frist.
+    void SendungVermerken(std::chrono::steady_clock::time_point frist);
+    // An answer that no sending accounts for.
+    void UnzuordenbarZaehlen() { ++unzuordenbar_; }
+    // The connection was opened: nothing sent, nothing counted.
+    void AbrechnungBeginnen();
     template <class F>
     void Aendern(F&& aenderung) {
         if (TAuftragsVerwaltung* q = queue_) q->ModifyJob(aenderung);
@@ -104,6 +135,8 @@ protected:
 
 private:
     uint16_t transaktionszaehler_ = 0;
+    std::atomic<uint32_t> unzuordenbar_{0};
+    std::atomic<std::chrono::steady_clock::time_point> spaetgrenzeBis_{};
 };
 
 // A framing on a port of the kind P (the request port of the serial framings, the block port of the
@@ -138,89 +171,107 @@ class TVAsyncPort;
 extern template class TPortProtokoll<TVSyncPort>;
 extern template class TPortProtokoll<TVAsyncPort>;
 
-// What the three serial framings share: the request port, the receive dispatch that drops bytes
-// arriving without a job or for a cancelled job, and the wait for late answers.
+// What the three serial framings share: the request port, and the counting of sendings and
+// answers. Their frames carry nothing that tells which request an answer belongs to, so:
+// - every sending is counted, and each complete answer accounts for the oldest sending not yet
+//   accounted for (which one matters little: the sendings unaccounted for are all of one request);
+// - an answer is taken for the request under way only when it accounts for a sending of that very
+//   request (the job's piece sent again after a time-out or a busy answer has the same answer), and
+//   the job still waits for it; otherwise it is dropped and counted (VerworfeneAntworten);
+// - a request other than the one whose sendings are still unaccounted for does not go out before
+//   they all are: each answered, or its late bound passed. So an answer held back, late, or passed by
+//   later ones can never be taken for another request as long as it keeps to the late bound. The
+//   worker waits for that before it hands a job over (Zuruecksetzen, without the protocol's lock, so
+//   that answers coming meanwhile are read and counted); the next piece of a job that must wait goes
+//   back to the worker (queued again) and continues from where it was once the line is clear;
+// - an answer that comes while no sending is unaccounted for is counted as one that cannot be
+//   accounted for (UnzuordenbareAntworten): a duplicate, or an answer later than its late bound.
+// Between requests the answer reader stays set for the answer of the last request, and no input is
+// thrown away, so that late and duplicated answers are read, counted and dropped. Every wait ends at the stop of the run: once its
+// release time is over no frame goes out (the job ends as cancelled, -23).
 class TSeriellesProtokoll : public TPortProtokoll<TVSyncPort> {
 public:
     using TPortProtokoll::TPortProtokoll;
     ~TSeriellesProtokoll() override;
 
+    // Waits until the job handed over next may go out (see above), then the ready flag and the
+    // port's send state.
     void Zuruecksetzen() override;
     void ZuruecksetzenOhneWarten() override;
     void DatenEmpfangen(const TDaten& bytes) override;
     void AntwortAusgeblieben(const TAuftrag& job, bool aufgegeben) override;
-    bool VorDemSendenWarten() override {
-        return nachzuegler_ || aufgegeben_ || (nachZeitlimit_ && auftragBeantwortet_);
-    }
+    bool VorDemSendenWarten() override;
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
+    void ReleaseJob(TAuftrag* job) override;
 
-    // Answers dropped because they could be, or were, the late answer to another request.
+    // Answers read but not taken: they accounted for a sending of a job no longer waiting for them,
+    // or for none.
     uint32_t VerworfeneAntworten() const { return verworfen_; }
 
+    // Rahmensenden held the frame back and queued its job again.
+    static constexpr int kZurueckgestellt = 1;
+
 protected:
-    // Answers that come after their time-out. The serial frames carry nothing that ties an answer
-    // to its request, so a late answer would be taken for whatever request went out after the
-    // time-out. Before a request goes out while late answers may still come, the line is waited
-    // out: until it has been quiet for one answer time-out (what arrives meanwhile finds no sent
-    // request and is dropped). That is the case
-    // - before a job goes out again after a time-out, when the device had answered that job before
-    //   (it is there, so its answer is likely late, not lost);
-    // - before the next request after an answer that followed a time-out: that answer may be the
-    //   late one, and the answer to the request sent again may follow it;
-    // - before the next job after one that was given up: each of its sendings may still be
-    //   answered. Here the quiet time is the given-up job's own time-out (its sendings went out that
-    //   far apart), and the wait lasts at most one such time-out per sending and one more.
-    // vorDemAuftrag: a job is about to be handed over (only then the first and the last case
-    // apply). The worker waits in Zuruecksetzen before it hands a job over, without zustand_, so
-    // that answers arriving meanwhile are delivered and dropped. Before a further frame of the
-    // current job the library's thread waits in Rahmensenden: nothing is delivered meanwhile, and
-    // the wait is not counted against the job's time-out.
-    //
-    // No wait can be long enough for every late answer. So after a time-out that no such wait
-    // followed (a job sent again, overtaken by another) the first answer to a request other than
-    // the one that timed out is not taken: it cannot be told from the late answer. It is dropped (and counted), the line is waited out as above, and the job goes out
-    // again from its start; what answers the repetition is its own answer. (A request sent again
-    // unchanged may take the late answer: it is the answer to that very request.) Where a framing's
-    // answer carries the kind or length of its request, its reader checks them besides.
-    void NachzueglerAbwarten(bool vorDemAuftrag);
-    // Drops the answer under way to the current job as one that may answer another request and
-    // queues the job again, to go out once the line was waited out; zustand_ is held. False when
-    // the job has had such a repetition since its last time-out: the caller then ends it.
-    bool AntwortVerwerfen(TAuftrag& job);
-    // Zuruecksetzen without the wait: the ready flag, and the port's discard of unread input.
-    void PortZuruecksetzen();
-    // Evaluates a delivery for the current job (not cancelled); zustand_ is held.
-    virtual void Auswerten(TAuftrag& job, const TDaten& bytes) = 0;
-    // Sends a frame of the current job: the port's result, -7 without a current job.
-    int Rahmensenden(const TDaten& rahmen, uint16_t antwortLaenge);
+    void Geoeffnet() override;
+    // Takes a complete answer that accounts for a sending of the request under way of job (zustand_
+    // is held).
+    virtual void Uebernehmen(TAuftrag& job, const framing::Antwort& antwort) = 0;
+    // A piece of the answer to the request under way of job has come (zustand_ is held). Base:
+    // nothing.
+    virtual void Zwischenstand(TAuftrag& job, const framing::Stueckleser& leser) {
+        (void)job;
+        (void)leser;
+    }
+    // Sends a frame of the current job, whose answer leser reads (primed with lesen and n): 0 sent,
+    // or the port's send result; kZurueckgestellt when sendings of another request are still
+    // unaccounted for: the job is queued again and continues with this frame once they are
+    // (Fortsetzen); kAuftragAbgebrochen when the stop's release time is over: the job has ended so.
+    // zustand_ is held.
+    int Rahmensenden(TAuftrag& job, const TDaten& rahmen, framing::Stueckleser& leser, bool lesen, uint8_t n);
+    // The job goes on from the frame Rahmensenden held back (its progress kept); clears the mark.
+    // zustand_ is held.
+    bool Fortsetzen();
+    // Waits up to dauer, ended early by the stop of the run.
+    static void PauseMitStopp(std::chrono::milliseconds dauer);
 
 private:
-    std::atomic<bool> nachZeitlimit_{false};        // a time-out, and no answer since
-    std::atomic<bool> nachzuegler_{false};          // an answer came after a time-out
-    std::atomic<bool> auftragBeantwortet_{false};  // the device has answered the current job
-    std::atomic<uint32_t> lieferungen_{0};          // answer pieces delivered, taken or dropped
-    std::atomic<int64_t> letzteLieferung_{0};       // when the last piece came (steady clock, ns)
-    // A job was given up after its last time-out: when, its time-out and how often it went out.
-    std::atomic<bool> aufgegeben_{false};
-    std::atomic<int64_t> aufgabeZeit_{0};
-    std::atomic<uint32_t> aufgabeZeitlimit_{0};
-    std::atomic<uint32_t> aufgabeSendungen_{0};
-    // The request whose late answer may still come (ueberfaellig_): the one of the last time-out, or
-    // of an earlier one to another request still overdue, or the one answered after its time-out
-    // whose repetition's answer may follow. And the last request sent. Both under rahmenSperre_,
-    // which is taken with no other lock inside it (the sweep reports time-outs with the queue's
-    // lock held).
-    std::mutex rahmenSperre_;
-    std::vector<uint8_t> gesendeterRahmen_;
-    std::vector<uint8_t> ueberfaelligerRahmen_;
-    std::atomic<bool> ueberfaellig_{false};
-    // The answer coming in for the request last sent followed a time-out of that request.
-    std::atomic<bool> antwortNachZeitlimit_{false};
-    // The request under way went out while the late answer to another one may come: its first
-    // answer is dropped.
-    std::atomic<bool> zweifelhaft_{false};
-    // The current job has been queued again for an answer that was dropped.
-    std::atomic<bool> wiederholt_{false};
+    using Zeit = std::chrono::steady_clock::time_point;
+    struct Sendung {
+        uint64_t lauf;         // the hand-over of a job it belongs to (its repetitions keep it)
+        std::vector<uint8_t> rahmen;
+        Zeit frist;            // its late bound
+    };
+    // Sendings whose late bound has passed leave the list (abrechnung_ held).
+    void Verfallen(Zeit jetzt);
+    // Every unaccounted sending is one of the request the job timed out last would send again
+    // (abrechnung_ held).
+    bool NurWiederholungOffen() const;
+    // Waits until the job handed over next may go out, or the stop.
+    void AbrechnungAbwarten();
+    // Reader and port wait for the next answer to the request last sent (zustand_ held).
+    void LeserVorbereiten();
+    // Nothing was sent: a new connection, or one that closes.
+    void AbrechnungVergessen();
+
+    // The counting: the unaccounted sendings, oldest first. Under abrechnung_, which is taken with
+    // no other lock inside it.
+    mutable std::mutex abrechnung_;
+    std::condition_variable abgerechnet_;  // a sending was accounted for
+    std::deque<Sendung> offen_;
+    uint64_t lauf_ = 0;                    // the hand-over under way
+    uint64_t laeufe_ = 0;
+    bool laufGesendet_ = false;            // the hand-over under way has sent a frame
+    std::vector<uint8_t> ersterRahmen_;    // its first frame: what a repetition sends again
+    std::vector<uint8_t> letzterRahmen_;   // the frame last sent
+    bool vorVergabeAbrechnen_ = false;     // the next hand-over waits until everything is accounted for
+    // The job whose sending timed out and that is to go out again (its repetition is the same hand-
+    // over); set by the sweep under the queue's lock.
+    std::atomic<const TAuftrag*> wiederholbar_{nullptr};
+    // Under zustand_: what the answers coming now are read with, and the held-back frame's mark.
+    framing::Stueckleser* leser_ = nullptr;
+    bool leserLesen_ = true;
+    uint8_t leserAnzahl_ = 0;
+    bool fortsetzung_ = false;
     std::atomic<uint32_t> verworfen_{0};
 };
 
@@ -235,6 +286,11 @@ public:
 protected:
     virtual int LeseanforderungSenden(TAuftrag_Pnet& job) = 0;
     virtual int SchreibanforderungSenden(TAuftrag_Pnet& job) = 0;
+    // Sends the job's first piece, or, when the job goes on from a piece held back, that piece (its
+    // progress kept). A read of 0 bytes, a write without data and a write of more than
+    // maxSchreiblaenge bytes (0: no limit) end at once. True when a frame went out. zustand_ is held,
+    // the base Senden has run and the protocol was ready.
+    bool PnetSenden(TAuftrag_Pnet& job, size_t maxSchreiblaenge);
     // After a complete answer that is not to be repeated: a status other than 0 ends the job with the
     // device's error; otherwise the read data are taken (or the written piece counted) and the next
     // piece goes out, or the job is done.
@@ -291,7 +347,7 @@ public:
     std::chrono::milliseconds Wiederholpause;
 
 protected:
-    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
+    void Uebernehmen(TAuftrag& job, const framing::Antwort& antwort) override;
     int LeseanforderungSenden(TAuftrag_Pnet& job) override;
     int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
 

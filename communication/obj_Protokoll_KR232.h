@@ -40,6 +40,8 @@ public:
     uint8_t Status() const override { return status_; }
     // Data bytes of a complete read answer.
     const std::vector<uint8_t>& Daten() const override { return daten_; }
+    // Past the first byte of an answer (0x81), not yet at its end.
+    bool Angefangen() const override { return stufe_ >= 2; }
 
 private:
     bool lesen_ = true;

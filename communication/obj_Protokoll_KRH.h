@@ -34,6 +34,8 @@ public:
     size_t NaechsteLaenge() const override { return naechste_; }
     uint8_t Status() const override { return status_; }
     const std::vector<uint8_t>& Daten() const override { return daten_; }
+    // The header of a read answer has come, its rest not yet.
+    bool Angefangen() const override { return lesen_ && antwortlaenge_ != 0 && naechste_ != 0; }
 
 private:
     bool lesen_ = true;

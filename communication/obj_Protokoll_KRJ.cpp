@@ -112,6 +112,79 @@ bool BefehlsantwortStimmt(const uint8_t* kopf, const uint8_t* rest, size_t restL
     return PruefungStimmt(ganz.data(), ganz.size());
 }
 
+void PnetLeser::Beginnen(bool lesen, uint8_t n) {
+    lesen_ = lesen;
+    n_ = n;
+    stufe_ = 0;
+    naechste_ = kQuittungLaenge;
+    status_ = 0;
+    fehler_ = 0;
+    daten_.clear();
+}
+
+framing::Antwortart PnetLeser::Liefern(const uint8_t* p, size_t laenge) {
+    using framing::Antwortart;
+    if (stufe_ == 0) {
+        fehler_ = QuittungAuswerten(p, laenge);
+        if (fehler_ != 0) return Antwortart::Fehler;
+        stufe_ = kAntwortLaenge;
+        naechste_ = kAntwortLaenge;
+        return Antwortart::Weiter;
+    }
+    stufe_ = 0;
+    naechste_ = kQuittungLaenge;
+    const PnetAntwort a = PnetAntwortAuswerten(p, laenge);
+    if (a.fehler != 0) {
+        fehler_ = a.fehler;
+        return Antwortart::Fehler;
+    }
+    status_ = a.ok ? 0 : a.status;
+    if (a.ok && lesen_) daten_.assign(p + kAntwortDatenBeginn, p + kAntwortDatenBeginn + n_);
+    return Antwortart::Fertig;
+}
+
+void Befehlsleser::Beginnen(bool antwortErwartet, uint8_t) {
+    antwortErwartet_ = antwortErwartet;
+    stufe_ = 1;
+    naechste_ = kQuittungLaenge;
+    laenge_ = 0;
+    fehler_ = 0;
+    daten_.clear();
+}
+
+framing::Antwortart Befehlsleser::Liefern(const uint8_t* p, size_t laenge) {
+    using framing::Antwortart;
+    switch (stufe_) {
+    case 1:
+        fehler_ = QuittungAuswerten(p, laenge);
+        if (fehler_ != 0) return Antwortart::Fehler;
+        if (!antwortErwartet_) return Antwortart::Fertig;
+        stufe_ = 2;
+        naechste_ = 3;
+        return Antwortart::Weiter;
+    case 2:
+        if (laenge < 3 || BefehlsantwortLaenge(p) < kMinBefehlsantwort) {
+            stufe_ = 1;
+            naechste_ = kQuittungLaenge;
+            fehler_ = -30;
+            return Antwortart::Fehler;
+        }
+        std::copy(p, p + 3, kopf_);
+        laenge_ = BefehlsantwortLaenge(p);
+        stufe_ = 3;
+        naechste_ = laenge_ - 3u;
+        return Antwortart::Weiter;
+    default: {
+        stufe_ = 1;
+        naechste_ = kQuittungLaenge;
+        const bool stimmt = BefehlsantwortStimmt(kopf_, p, laenge);
+        const size_t nutz = laenge >= kPruefLaenge ? laenge - kPruefLaenge : 0;
+        daten_.assign(p, p + nutz);
+        return stimmt ? Antwortart::Fertig : Antwortart::Pruefsummenfehler;
+    }
+    }
+}
+
 }  // namespace krj
 
 #include <cmath>
@@ -123,14 +196,6 @@ bool BefehlsantwortStimmt(const uint8_t* kopf, const uint8_t* rest, size_t restL
 TProtokoll_Krj::TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect)
     : TPnetStueckProtokoll(std::move(onError), std::move(onConnect), std::move(onDisconnect)) {}
 
-void TProtokoll_Krj::Zuruecksetzen() {
-    // Without the lock, so that a late answer arriving meanwhile is delivered and dropped.
-    NachzueglerAbwarten(true);
-    std::lock_guard lock(zustand_);
-    pnetStufe_ = 0;
-    PortZuruecksetzen();
-}
-
 bool TProtokoll_Krj::Senden() {
     std::lock_guard lock(zustand_);
     if (!TKrKom::Senden()) return false;
@@ -138,49 +203,35 @@ bool TProtokoll_Krj::Senden() {
     if (!Bereit) return false;
     if (auto* krjJob = dynamic_cast<TAuftrag_KRJ*>(auftrag_)) {
         BereitSetzen(false);
-        KRJAuftragSenden(*krjJob);
-        return true;
+        Fortsetzen();
+        // Sent, as far as the job goes, unless the frame was held back or the job ended at a stop.
+        const int r = KRJAuftragSenden(*krjJob);
+        return r != kZurueckgestellt && r != kAuftragAbgebrochen;
     }
     auto* job = dynamic_cast<TAuftrag_Pnet*>(auftrag_);
     if (!job) return false;
     BereitSetzen(false);
     ZeitlimitSetzen(*job, job->Anzahl * 5u + AnswerTimeout(), true);
-    if (job->Modus == 1) {
-        if (job->Laenge() == 0) {
-            Beenden(*job, kAuftragNullBytes);
-            return false;
-        }
-        geschrieben_ = 0;
-        return SchreibanforderungSenden(*job) == 0;
-    }
-    if (job->Modus != 0) return false;
-    job->LaengeSetzen(0);
-    if (job->Anzahl == 0) {
-        // Nothing goes out, so the protocol is ready again at once.
-        Beenden(*job, kAuftragNullBytes);
-        return false;
-    }
-    return LeseanforderungSenden(*job) == 0;
+    return PnetSenden(*job, 0);
 }
 
 int TProtokoll_Krj::LeseanforderungSenden(TAuftrag_Pnet& job) {
     const auto bisher = static_cast<uint32_t>(job.Laenge());
     stueck_ = framing::Stuecklaenge(job.Anzahl, bisher);
-    pnetStufe_ = 0;
     return Rahmensenden(
-        krj::Leseanforderung(job.KnotenLesen(), job.SWNr, static_cast<uint16_t>(job.Offset + bisher), stueck_),
-        krj::kQuittungLaenge);
+        job, krj::Leseanforderung(job.KnotenLesen(), job.SWNr, static_cast<uint16_t>(job.Offset + bisher), stueck_),
+        pnetLeser_, true, static_cast<uint8_t>(stueck_));
 }
 
 int TProtokoll_Krj::SchreibanforderungSenden(TAuftrag_Pnet& job) {
     stueck_ = framing::Stuecklaenge(static_cast<uint32_t>(job.Laenge()), geschrieben_);
     TDaten stueck;
     job.DatenHolen(geschrieben_, 0, stueck, stueck_);
-    pnetStufe_ = 0;
-    return Rahmensenden(krj::Schreibanforderung(job.KnotenLesen(), job.SWNr,
+    return Rahmensenden(job,
+                        krj::Schreibanforderung(job.KnotenLesen(), job.SWNr,
                                                 static_cast<uint16_t>(job.Offset + geschrieben_), stueck.data(),
                                                 stueck_),
-                        krj::kQuittungLaenge);
+                        pnetLeser_, false, static_cast<uint8_t>(stueck_));
 }
 
 int TProtokoll_Krj::KRJAuftragSenden(TAuftrag_KRJ& job) {
@@ -188,97 +239,46 @@ int TProtokoll_Krj::KRJAuftragSenden(TAuftrag_KRJ& job) {
     if (job.Nutzlaenge > 0) job.DatenHolen(0, 0, nutz, job.Nutzlaenge);
     // Fewer bytes in Daten than Nutzlaenge: only what is there is sent, announced as such.
     const auto n = static_cast<uint16_t>(nutz.size());
-    pnetStufe_ = 0;
-    krjStufe_ = 1;
-    return Rahmensenden(krj::Befehlsrahmen(job.Befehl, nutz.data(), n), krj::kQuittungLaenge);
+    return Rahmensenden(job, krj::Befehlsrahmen(job.Befehl, nutz.data(), n), befehlsleser_, job.AntwortErwartet != 0,
+                        0);
 }
 
-void TProtokoll_Krj::Auswerten(TAuftrag& auftrag, const TDaten& bytes) {
-    if (auto* krjJob = dynamic_cast<TAuftrag_KRJ*>(&auftrag)) KRJAntwortAuswerten(*krjJob, bytes);
-    else if (auto* job = dynamic_cast<TAuftrag_Pnet*>(&auftrag)) PnetAntwortAuswerten(*job, bytes);
+void TProtokoll_Krj::Zwischenstand(TAuftrag& job, const framing::Stueckleser& leser) {
+    if (&leser != &befehlsleser_) return;
+    // The answer frame's header announced its length: a long answer may take longer than the time-out.
+    const uint16_t L = befehlsleser_.AngekuendigteLaenge();
+    if (L == 0) return;
+    const auto grenze = static_cast<uint32_t>(std::lround(L * 1.5));
+    if (AnswerTimeout() < grenze) ZeitlimitSetzen(job, grenze, false);
 }
 
-void TProtokoll_Krj::PnetAntwortAuswerten(TAuftrag_Pnet& job, const TDaten& bytes) {
-    const bool lesen = job.Modus == 0;
-    if (pnetStufe_ == 0) {
-        const int32_t q = krj::QuittungAuswerten(bytes.data(), bytes.size());
-        if (q != 0) {
-            Beenden(job, q);
-            return;
-        }
-        pnetStufe_ = static_cast<uint8_t>(krj::kAntwortLaenge);
-        port_->AntwortLaengeSetzen(krj::kAntwortLaenge);
+void TProtokoll_Krj::Uebernehmen(TAuftrag& auftrag, const framing::Antwort& antwort) {
+    using framing::Antwortart;
+    if (antwort.art == Antwortart::Fehler) {
+        Beenden(auftrag, antwort.fehlercode);
         return;
     }
-    const krj::PnetAntwort a = krj::PnetAntwortAuswerten(bytes.data(), bytes.size());
-    if (a.fehler != 0) {
-        Beenden(job, a.fehler);
+    if (auto* krjJob = dynamic_cast<TAuftrag_KRJ*>(&auftrag)) {
+        if (krjJob->AntwortErwartet) {
+            krjJob->LaengeSetzen(0);
+            if (!antwort.daten.empty())
+                krjJob->DatenSetzen(0, 0, antwort.daten, static_cast<int>(antwort.daten.size()));
+            krjJob->AnzahlSetzen(static_cast<uint16_t>(antwort.daten.size()));
+        }
+        Beenden(*krjJob, antwort.art == Antwortart::Fertig ? kAuftragFertig : kAuftragPruefsummenfehler);
         return;
     }
-    if (!a.ok) {
-        if (a.status == krj::kBelegt && belegt_ < krj::kMaxBelegt) {
-            ++belegt_;
-            StatusSetzen(job, kAuftragGesendet);
-            if (lesen) LeseanforderungSenden(job);
-            else SchreibanforderungSenden(job);
-            return;
-        }
-        Beenden(job, -256 * a.status);
+    auto* job = dynamic_cast<TAuftrag_Pnet*>(&auftrag);
+    if (!job) return;
+    if (antwort.art != Antwortart::Fertig) {
+        Beenden(*job, antwort.art == Antwortart::Pruefsummenfehler ? kAuftragPruefsummenfehler : kAuftragFalscheAntwort);
         return;
     }
-    const TDaten d = lesen ? TDaten(bytes.begin() + krj::kAntwortDatenBeginn,
-                                    bytes.begin() + krj::kAntwortDatenBeginn + stueck_)
-                           : TDaten();
-    AntwortUebernehmen(job, 0, d);
-}
-
-void TProtokoll_Krj::KRJAntwortAuswerten(TAuftrag_KRJ& job, const TDaten& bytes) {
-    switch (krjStufe_) {
-    case 1: {
-        const int32_t q = krj::QuittungAuswerten(bytes.data(), bytes.size());
-        if (q != 0) {
-            Beenden(job, q);
-            return;
-        }
-        if (job.AntwortErwartet) {
-            port_->AntwortLaengeSetzen(3);
-            StatusSetzen(job, kAuftragGesendet);
-            krjStufe_ = 2;
-            return;
-        }
-        Beenden(job, kAuftragFertig);
+    if (antwort.status == krj::kBelegt && belegt_ < krj::kMaxBelegt) {
+        ++belegt_;
+        if (job->Modus == 0) LeseanforderungSenden(*job);
+        else SchreibanforderungSenden(*job);
         return;
     }
-    case 2: {
-        if (bytes.size() < 3) {
-            Beenden(job, kAuftragFalscheAntwort);
-            return;
-        }
-        const uint16_t L = krj::BefehlsantwortLaenge(bytes.data());
-        if (L < krj::kMinBefehlsantwort) {
-            Beenden(job, kAuftragFalscheAntwort);
-            return;
-        }
-        std::copy(bytes.begin(), bytes.begin() + 3, kopf_);
-        const auto grenze = static_cast<uint32_t>(std::lround(L * 1.5));
-        if (AnswerTimeout() < grenze) ZeitlimitSetzen(job, grenze, false);
-        port_->AntwortLaengeSetzen(static_cast<uint16_t>(L - 3));
-        StatusSetzen(job, kAuftragGesendet);
-        krjStufe_ = 3;
-        return;
-    }
-    case 3: {
-        const bool stimmt = krj::BefehlsantwortStimmt(kopf_, bytes.data(), bytes.size());
-        const size_t nutz = bytes.size() >= krj::kPruefLaenge ? bytes.size() - krj::kPruefLaenge : 0;
-        TDaten payload(bytes.begin(), bytes.begin() + static_cast<long>(nutz));
-        job.LaengeSetzen(0);
-        if (!payload.empty()) job.DatenSetzen(0, 0, payload, static_cast<int>(payload.size()));
-        job.AnzahlSetzen(static_cast<uint16_t>(payload.size()));
-        krjStufe_ = 0;
-        Beenden(job, stimmt ? kAuftragFertig : kAuftragPruefsummenfehler);
-        return;
-    }
-    default:
-        return;  // no answer expected
-    }
+    AntwortUebernehmen(*job, antwort.status, antwort.daten);
 }

@@ -66,6 +66,54 @@ inline uint16_t BefehlsantwortLaenge(const uint8_t* kopf) {
 // (L - 3: payload and check).
 bool BefehlsantwortStimmt(const uint8_t* kopf, const uint8_t* rest, size_t restLaenge);
 
+// The answer to a P-NET request: the acknowledgement (10 bytes), then, when it accepts, the answer
+// frame (69 bytes). A refusing or faulty acknowledgement, and a faulty answer frame, end the job
+// (Fehler with the job state); a busy or failing device's status comes as Fertig with its status.
+class PnetLeser : public framing::Stueckleser {
+public:
+    void Beginnen(bool lesen, uint8_t n) override;
+    framing::Antwortart Liefern(const uint8_t* p, size_t laenge) override;
+    size_t NaechsteLaenge() const override { return naechste_; }
+    uint8_t Status() const override { return status_; }
+    const std::vector<uint8_t>& Daten() const override { return daten_; }
+    int32_t Fehlercode() const override { return fehler_; }
+    bool Angefangen() const override { return stufe_ == kAntwortLaenge; }
+
+private:
+    bool lesen_ = true;
+    uint8_t n_ = 0;
+    size_t stufe_ = 0;  // 0 acknowledgement awaited, kAntwortLaenge answer frame awaited
+    size_t naechste_ = kQuittungLaenge;
+    uint8_t status_ = 0;
+    int32_t fehler_ = 0;
+    std::vector<uint8_t> daten_;
+};
+
+// The answer to a raw command: the acknowledgement, then, when an answer is expected (Beginnen's
+// lesen), the answer frame's three header bytes and its rest. Fertig or Pruefsummenfehler with the
+// payload; a refusing acknowledgement or a header announcing too few bytes is Fehler.
+class Befehlsleser : public framing::Stueckleser {
+public:
+    void Beginnen(bool antwortErwartet, uint8_t) override;
+    framing::Antwortart Liefern(const uint8_t* p, size_t laenge) override;
+    size_t NaechsteLaenge() const override { return naechste_; }
+    uint8_t Status() const override { return 0; }
+    const std::vector<uint8_t>& Daten() const override { return daten_; }
+    int32_t Fehlercode() const override { return fehler_; }
+    bool Angefangen() const override { return stufe_ >= 2; }
+    // The total length the header announced; 0 before it came.
+    uint16_t AngekuendigteLaenge() const { return stufe_ == 3 ? laenge_ : 0; }
+
+private:
+    bool antwortErwartet_ = false;
+    uint8_t stufe_ = 0;  // 1 acknowledgement, 2 header, 3 rest
+    size_t naechste_ = kQuittungLaenge;
+    uint16_t laenge_ = 0;
+    uint8_t kopf_[3] = {0, 0, 0};
+    int32_t fehler_ = 0;
+    std::vector<uint8_t> daten_;
+};
+
 }  // namespace krj
 
 class TAuftrag_Pnet;
@@ -77,19 +125,16 @@ public:
     TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnect, TEreignisHandler onDisconnect);
 
     bool Senden() override;
-    void Zuruecksetzen() override;
 
 protected:
-    void Auswerten(TAuftrag& job, const TDaten& bytes) override;
+    void Uebernehmen(TAuftrag& job, const framing::Antwort& antwort) override;
+    void Zwischenstand(TAuftrag& job, const framing::Stueckleser& leser) override;
 
 private:
     int LeseanforderungSenden(TAuftrag_Pnet& job) override;
     int SchreibanforderungSenden(TAuftrag_Pnet& job) override;
     int KRJAuftragSenden(TAuftrag_KRJ& job);
-    void PnetAntwortAuswerten(TAuftrag_Pnet& job, const TDaten& bytes);
-    void KRJAntwortAuswerten(TAuftrag_KRJ& job, const TDaten& bytes);
 
-    uint8_t pnetStufe_ = 0;  // 0 acknowledgement awaited, 69 answer frame awaited
-    uint8_t krjStufe_ = 0;   // 1 acknowledgement, 2 header, 3 rest
-    uint8_t kopf_[3] = {0, 0, 0};
+    krj::PnetLeser pnetLeser_;
+    krj::Befehlsleser befehlsleser_;
 };

@@ -231,6 +231,12 @@ bool TProtokoll_PnetEthernet::Senden() {
     TDaten anfrage;
     bool ergebnis = true;
     if (!AnfrageBauen(*job, anfrage, ergebnis)) return ergebnis;
+    const auto frist = SendungsSpaetgrenze(*job);
+    {
+        std::lock_guard lock(empfang_);
+        offen_[static_cast<uint16_t>(job->Transaktion & 0xFFFF)] = frist;
+    }
+    SendungVermerken(frist);
     // The port's lock is not taken while this protocol's state lock is held.
     const int r = port_->Senden(anfrage);
     BereitSetzen(true);
@@ -244,7 +250,14 @@ void TProtokoll_PnetEthernet::DatenEmpfangen(const TDaten& bytes) {
         if (verwerfen_.exchange(false)) puffer_.Leeren();
         puffer_.Anhaengen(bytes.data(), bytes.size());
         gateway::Antwort a;
-        while (puffer_.NaechsteAntwort(a)) antworten.push_back(std::move(a));
+        const auto jetzt = std::chrono::steady_clock::now();
+        std::erase_if(offen_, [&](const auto& o) { return o.second <= jetzt; });
+        while (puffer_.NaechsteAntwort(a)) {
+            // Each answer names its sending; one that names none still waiting is a duplicate or
+            // later than its late bound.
+            if (offen_.erase(a.transaktion) == 0) UnzuordenbarZaehlen();
+            antworten.push_back(std::move(a));
+        }
     }
     for (const auto& a : antworten) AntwortAuswerten(a);
 }

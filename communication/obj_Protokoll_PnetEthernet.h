@@ -3,7 +3,9 @@
 // number, service, number of bytes that follow), so several jobs may be out at once.
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -85,15 +87,21 @@ public:
     void ReleaseJob(TAuftrag* job) override;
 
 protected:
-    // A new connection starts with an empty reassembly buffer.
-    void Geoeffnet() override { verwerfen_ = true; }
+    // A new connection starts with an empty reassembly buffer and nothing sent.
+    void Geoeffnet() override {
+        verwerfen_ = true;
+        std::lock_guard lock(empfang_);
+        offen_.clear();
+    }
 
 private:
     // The request of the current job; empty with a result when nothing is to be sent.
     bool AnfrageBauen(TAuftrag& job, TDaten& anfrage, bool& ergebnis);
     void AntwortAuswerten(const gateway::Antwort& antwort);
 
-    std::mutex empfang_;  // the reassembly buffer
+    std::mutex empfang_;  // the reassembly buffer and the sendings
     gateway::Empfangspuffer puffer_;
+    // The sendings not answered yet, by transaction number, with their late bounds.
+    std::map<uint16_t, std::chrono::steady_clock::time_point> offen_;
     std::atomic<bool> verwerfen_{false};
 };

@@ -25,7 +25,14 @@ void TVSyncPort::Zuruecksetzen() {
     ZustandLoeschen();
 }
 
-int TVSyncPort::Senden(const TDaten& anfrage) {
+void TVSyncPort::SendezustandLoeschen() {
+    std::lock_guard lock(zustand_);
+    senden_.Restlaenge = 0;
+    senden_.Sendeposition = 0;
+    Belegt = false;
+}
+
+int TVSyncPort::Senden(const TDaten& anfrage, bool eingabeVerwerfen) {
     if (Belegt) {
         Melden(-21000);
         return -21000;
@@ -40,7 +47,7 @@ int TVSyncPort::Senden(const TDaten& anfrage) {
         if (senden_.Restlaenge > 0) return -21000;
         Belegt = true;
         Vctl(kVctlAusgabeVerwerfen, 0);
-        Vctl(kVctlEingabeVerwerfen, 0);
+        if (eingabeVerwerfen) Vctl(kVctlEingabeVerwerfen, 0);
         senden_.Uebernehmen(anfrage);
         ergebnis = senden_.NaechsterBlock(*this);
     }

@@ -25,8 +25,12 @@ public:
     void AntwortLaengeSetzen(uint16_t n);
     // Discards unread input and the send and receive state.
     void Zuruecksetzen();
+    // Clears the send state only: what is being received stays.
+    void SendezustandLoeschen();
     // Sends a request: 0, -21000 (a request is still being handed over) or -100 (not connected).
-    int Senden(const TDaten& anfrage);
+    // Unsent output goes first, and, with eingabeVerwerfen, input not yet read; without it input goes
+    // on being collected (the serial framings read and count every answer that comes).
+    int Senden(const TDaten& anfrage, bool eingabeVerwerfen = true);
     // Hangs up; true when the library accepted the hang-up.
     bool Auflegen();
 

@@ -116,6 +116,11 @@ uint8_t TVerbindung::ProtocolParameters::KopplerId() const {
     return owner_.parameter_ ? owner_.parameter_->KopplerId : 0;
 }
 
+uint32_t TVerbindung::ProtocolParameters::Spaetgrenze() const {
+    std::lock_guard lock(owner_.parameterSperre_);
+    return owner_.parameter_ ? owner_.parameter_->Spaetgrenze : 0;
+}
+
 uint8_t TVerbindung::ProtocolParameters::Geraetetyp() const {
     std::lock_guard lock(owner_.parameterSperre_);
     return owner_.parameter_ ? owner_.parameter_->Geraetetyp : gtUNDEFINED;
@@ -357,6 +362,21 @@ bool TVerbindung::Schliessen() {
 }
 
 bool TVerbindung::IstVerbunden() const { return protokoll_ && protokoll_->IstVerbunden(); }
+
+uint32_t TVerbindung::UnzuordenbareAntworten() const { return protokoll_ ? protokoll_->UnzuordenbareAntworten() : 0; }
+
+int TVerbindung::LeitungBeobachten() {
+    if (!protokoll_) return 0;
+    const Clock::time_point bis = protokoll_->SpaetgrenzeBis();
+    platform::BlockingWait warten;
+    for (;;) {
+        if (Abbruch || stop_signals::Received() != 0) return kAuftragAbgebrochen;
+        if (Clock::now() >= bis) return 0;
+        // The stop wakes no one: the watch looks at it between slices.
+        std::this_thread::sleep_until(platform::BlockingWait::SliceEnd(bis));
+        warten.Idle();
+    }
+}
 
 bool TVerbindung::IstImAufbau() const { return protokoll_ && protokoll_->IstImAufbau(); }
 

@@ -188,6 +188,19 @@ public:
     // Queues a job without waiting for it: the queue's result (the list index, or -9, -20, -22,
     // -100); -100 without a queue. The caller looks at the job's Status later.
     int AuftragEinreihen(TAuftrag& job);
+    // Answers that could not be accounted for since the connection was last opened: answers that
+    // came while no sending was waiting for one, a duplicate or one later than the late bound of
+    // the connection ("LateAnswerTimeouts" of the connection file). Each shows that an earlier
+    // answer may have been taken for the wrong request, so a caller that compares the count before
+    // and after a step knows whether what the step read and wrote may be disturbed. 0 without
+    // protocol.
+    uint32_t UnzuordenbareAntworten() const;
+    // Watches the line until no answer to a sending made so far may still come (at most one late
+    // bound from now; at once when the last sending's late bound is over), so that an answer that
+    // comes late or twice is counted in UnzuordenbareAntworten before the caller reports success.
+    // Looks at the stop like every wait: returns kAuftragAbgebrochen (-23) as soon as a stop signal
+    // came or Abbruch is set, else 0 (also at once without protocol). The windows stay painted.
+    int LeitungBeobachten();
     // Frees a job that may still be listed in the queue.
     template <class T>
     void AuftragFreigeben(std::unique_ptr<T>& job) {
@@ -257,6 +270,7 @@ private:
         std::string OeffnungsText() const override;
         uint8_t KopplerId() const override;
         uint8_t Geraetetyp() const override;
+        uint32_t Spaetgrenze() const override;
 
     private:
         TVerbindung& owner_;

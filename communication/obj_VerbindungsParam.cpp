@@ -111,6 +111,7 @@ bool TVerbindungsParam::Lesen() {
     Oeffnungszeit = GanzzahlLesen("OpenTimeout", 0, 0, INT32_MAX);
     Trennzeit = GanzzahlLesen("DisconnectTimeout", 0, 0, INT32_MAX);
     Antwortzeit = GanzzahlLesen("ReadWriteTimeout", 0, 0, INT32_MAX);
+    Spaetgrenze = static_cast<uint32_t>(GanzzahlLesen("LateAnswerTimeouts", 0, 0, kSpaetgrenzeHoechstens));
     return Vorhanden("Devicetype");
 }
 

@@ -36,6 +36,8 @@ inline constexpr TVerbindungsart vaRS232 = 3;
 inline constexpr TVerbindungsart vaETHERNET = 4;
 
 inline constexpr const char* kVerbindungsSektion = "KRKOM-CONFIGURATION";
+// The largest late bound a connection file may give, in answer time-outs.
+inline constexpr int32_t kSpaetgrenzeHoechstens = 1000;
 
 class EVerbindungsParamFehler : public std::runtime_error {
 public:
@@ -55,6 +57,10 @@ public:
     int32_t Oeffnungszeit = 0;
     int32_t Trennzeit = 0;
     int32_t Antwortzeit = 0;
+    // The late bound ("LateAnswerTimeouts"): how many of its answer time-outs after a request an
+    // answer to it may still come, and is counted for it; 0 = the default (several time-outs). Read,
+    // never written, like the time-outs.
+    uint32_t Spaetgrenze = 0;
     uint8_t KopplerId = 0;
     TGeraetetyp Geraetetyp = gtUNDEFINED;
 

@@ -198,10 +198,21 @@ void RoundTrip(krbsim::Framing f, const Request& r, fuzz::Reader& in, uint8_t mo
             }
             break;
         }
-        case krbsim::Framing::KRJ:
+        case krbsim::Framing::KRJ: {
             if (good) Krj(stream, r, r.lesen ? &data : nullptr);
             else Krj(stream, r, nullptr);
+            // The protocol's reader of a P-NET answer: acknowledgement, then the answer frame.
+            krj::PnetLeser reader;
+            Bytes delivered;
+            const framing::Antwortart art = Serial(reader, r, stream, delivered);
+            CheckSerial(reader, r, art, delivered);
+            if (damaged) FUZZ_CHECK(!(art == framing::Antwortart::Fertig && reader.Status() == 0));
+            if (good) {
+                FUZZ_CHECK(art == framing::Antwortart::Fertig && reader.Status() == 0);
+                if (r.lesen) FUZZ_CHECK(reader.Daten() == data);
+            }
             break;
+        }
         default: {
             // Pieces of 1..64 bytes chosen by the input, the answer's bytes as the stream.
             std::string pieces;
@@ -242,7 +253,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             CheckSerial(reader, r, Serial(reader, r, in.rest(), delivered), delivered);
             break;
         }
-        case krbsim::Framing::KRJ: Krj(in.rest(), r, nullptr); break;
+        case krbsim::Framing::KRJ: {
+            const std::string_view rest = in.rest();
+            Krj(rest, r, nullptr);
+            krj::PnetLeser reader;
+            Bytes delivered;
+            CheckSerial(reader, r, Serial(reader, r, rest, delivered), delivered);
+            break;
+        }
         default: Gateway(in, nullptr); break;
     }
     return 0;

@@ -13,14 +13,19 @@
 //   - every run ends within its bound and the sanitizers report nothing.
 // A run that ends with code 0 or 1 while the controller's memory (a write) or the stored file (a
 // read) differs from what it should hold is a false success, whatever else it says.
-// The short form here runs a fixed list of seeds and late answers; KRBSW_SOAK_RUNS=N (scripts/soak)
-// runs the long form and prints the table per framing; KRBSW_SOAK_LATE=STEP deals one late answer to
-// every STEP-th request of a transfer, one run each, in every framing, for writes and reads.
+// The short form here runs a fixed list of seeds, late answers and plans of the simulator (a
+// request answered late at every sending, a write request lost among late answers, an answer sent
+// twice or held past the late bound);
+// KRBSW_SOAK_RUNS=N (scripts/soak) runs the long form and prints the table per framing, with
+// KRBSW_SOAK_PLANS dealing each run the plans its seed draws; KRBSW_SOAK_LATE=STEP deals one late
+// answer to every STEP-th request of a transfer, one run each, in every framing, for writes and
+// reads. A late answer comes a number of its request's own time-outs late.
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,7 +67,10 @@ const Framing kFramings[] = {
 // The channels' KRP slaves, all on the bus.
 const int kSlaves[] = {3, 4, 5, 6};
 constexpr int kAntwortzeitMs = 250;  // ReadWriteTimeout of the connection
-constexpr int kVerspaetungMs = 400;  // how late a late answer comes: beyond the time-out
+// How late a late answer comes: two of the request's own time-outs (the simulator reckons them from
+// the connection's, with the RS232 adapter's 20 ms a byte), beyond its time-out and within the
+// connection's late bound.
+const char* const kVerspaetung = "2t";
 // Every run ends within this; the faults of one run cost a few time-outs each.
 constexpr auto kGrenze = std::chrono::minutes(4);
 const char* const kSeriennummer = "123456";
@@ -82,6 +91,7 @@ struct Ergebnis {
     std::string sanitizer;         // what a sanitizer reported
     std::string fehlerarten;       // the simulator's counts of random faults
     std::string beschreibung;      // what went wrong, for the failure message
+    std::string log;               // the program's log
 };
 
 // The full-capacity configuration of the demonstration, its channels on the four KRP slaves.
@@ -188,13 +198,13 @@ public:
         if (f.seriell) simArgs.push_back("--pty");
         else simArgs.insert(simArgs.end(), {"--tcp", "0"});
         for (int s : kSlaves) simArgs.insert(simArgs.end(), {"--krp", std::to_string(s)});
-        simArgs.insert(simArgs.end(), {"--serial", kSeriennummer, "--dump", dump});
+        simArgs.insert(simArgs.end(), {"--serial", kSeriennummer, "--dump", dump, "--answer-timeout",
+                                       std::to_string(kAntwortzeitMs)});
         if (rate > 0)
             simArgs.insert(simArgs.end(), {"--fault-rate", std::to_string(rate), "--seed", std::to_string(seed),
-                                           "--fault-delay", std::to_string(kVerspaetungMs)});
+                                           "--fault-delay", kVerspaetung});
         if (spaet > 0)
-            simArgs.insert(simArgs.end(), {"--late", "1," + std::to_string(spaet - 1), "--fault-delay",
-                                           std::to_string(kVerspaetungMs)});
+            simArgs.insert(simArgs.end(), {"--late", "1," + std::to_string(spaet - 1), "--fault-delay", kVerspaetung});
         simArgs.insert(simArgs.end(), zusatz.begin(), zusatz.end());
         const Referenzlauf* referenz = referenzen_.count(f.name) ? &referenzen_.at(f.name) : nullptr;
         if (art == Art::Lesen && referenz) simArgs.insert(simArgs.end(), {"--load", referenz->datei});
@@ -242,6 +252,7 @@ public:
         e.code = std::atoi(erg[3].c_str());
         e.meldung = erg[6];
         const std::string log = Lesen(fs::path(programm) / "krbsw.LOG");
+        e.log = log;
         const Dump d = DumpLesen(dump);
         e.fehlerarten = d.werte.count("random-faults") ? d.werte.at("random-faults") : "";
         e.gesperrt = (d.werte.count("lock") && d.werte.at("lock") != "0") ||
@@ -368,6 +379,130 @@ Soak& Gemeinsam() {
     static Soak s;
     return s;
 }
+
+// The simulator's plans of late answers, drawn from the seed: a few requests of a transfer (about
+// 11,000 requests) each answered held back while the answers after it pass, twice, late at every
+// sending of it, late once, or lost on its way; each delay in the request's own time-outs.
+std::vector<std::string> Plaene(unsigned seed) {
+    std::mt19937 z(seed * 7919u + 17u);
+    std::vector<std::string> a;
+    const auto zeitlimits = [](double k) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%.1ft", k);
+        return std::string(b);
+    };
+    const unsigned anzahl = 1 + z() % 4;
+    for (unsigned i = 0; i < anzahl; ++i) {
+        const std::string stelle = std::to_string(1 + z() % 11000);
+        const double k = 1.5 + (z() % 20) / 10.0;  // 1.5 to 3.4 time-outs
+        switch (z() % 5) {
+        case 0: a.insert(a.end(), {"--hold-at", stelle + ":" + zeitlimits(k)}); break;
+        case 1: a.insert(a.end(), {"--twice-at", stelle + ":" + zeitlimits(k - 1.5)}); break;
+        case 2:
+            a.insert(a.end(), {"--late-repeated", stelle + ":" + zeitlimits(k) + "," + zeitlimits(k + 0.5) + "," +
+                                                      zeitlimits(k - 0.5)});
+            break;
+        case 3: a.insert(a.end(), {"--late-at", stelle + ":" + zeitlimits(k)}); break;
+        default: a.insert(a.end(), {"--lose-request-at", stelle}); break;
+        }
+    }
+    return a;
+}
+
+// A request sent again and again, every sending answered late, in a batch read; and a write request
+// lost on the line twice while the late acknowledgements of the request before it still come, in a
+// batch write: the read stores the controller's tables or fails, and the write never says OK while
+// the controller lacks what it wrote. The positions are table requests; the write's lost requests
+// are the fourth and fifth after the one answered late, which went out three times.
+struct PlanFall {
+    int framing;
+    Art art;
+    unsigned stelle;  // the request answered late at every sending
+    const char* verzoegerungen;
+};
+const PlanFall kPlanFaelle[] = {
+    {0, Art::Lesen, 501, "2t"},
+    {1, Art::Lesen, 501, "2t"},
+    {1, Art::Lesen, 777, "2t"},
+    {2, Art::Lesen, 777, "2t,3t,4t"},
+    {0, Art::Schreiben, 600, "2.5t,2t,3t,2t"},
+    {1, Art::Schreiben, 600, "2.5t,2t,3t,2t"},
+    {2, Art::Schreiben, 901, "2.5t,2t,3t,2t"},
+};
+
+std::vector<std::string> Plan(const PlanFall& f) {
+    std::vector<std::string> p{"--late-repeated", std::to_string(f.stelle) + ":" + f.verzoegerungen};
+    if (f.art == Art::Schreiben)
+        p.insert(p.end(), {"--lose-request-at", std::to_string(f.stelle + 3), "--lose-request-at",
+                           std::to_string(f.stelle + 4)});
+    return p;
+}
+
+class SoakPlan : public ::testing::TestWithParam<PlanFall> {};
+
+TEST_P(SoakPlan, NoAnswerPassesForAnotherRequest) {
+    Soak& s = Gemeinsam();
+    const PlanFall f = GetParam();
+    ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "plan", 0, Plan(f));
+    std::printf("code %d: %s\n", e.code, e.meldung.c_str());
+    EXPECT_EQ(Verstoesse(e), "");
+    EXPECT_FALSE(e.falscherErfolg);
+    EXPECT_GT(e.anfragen, f.stelle + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](const ::testing::TestParamInfo<PlanFall>& i) {
+    return std::string(kFramings[i.param.framing].name) + (i.param.art == Art::Schreiben ? "Write" : "Read") +
+           "Request" + std::to_string(i.param.stelle);
+});
+
+// An answer that no sending accounts for in the middle of a transfer: a copy of an answer that
+// comes half a time-out after it, or an answer held back twelve time-outs, past the connection's
+// late bound (five of the program's time-outs, which grow with a long answer), while later ones
+// pass. Either may have been taken for the request after it, so the read reads its tables again or
+// fails (-3) and stores nothing, and the write makes its look at the lock again and says OK only
+// when the controller holds what it wrote; no run ends with code 0 or 1 and wrong bytes.
+struct StoerFall {
+    int framing;
+    Art art;
+    const char* plan;  // krbsim's option
+    const char* wert;  // its value
+};
+const StoerFall kStoerFaelle[] = {
+    {0, Art::Lesen, "--twice-at", "501:0.5t"},     {0, Art::Lesen, "--twice-at", "777:0.5t"},
+    {1, Art::Lesen, "--hold-at", "777:12t"},
+    {2, Art::Lesen, "--twice-at", "777:0.5t"},     {0, Art::Schreiben, "--twice-at", "600:0.5t"},
+    {2, Art::Schreiben, "--hold-at", "601:12t"},
+};
+
+class SoakStoerung : public ::testing::TestWithParam<StoerFall> {};
+
+TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
+    Soak& s = Gemeinsam();
+    const StoerFall f = GetParam();
+    ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "stoerung", 0, {f.plan, f.wert});
+    std::printf("code %d: %s\n", e.code, e.meldung.c_str());
+    EXPECT_EQ(Verstoesse(e), "");
+    EXPECT_FALSE(e.falscherErfolg);
+    // A read that does not succeed fails as disturbed.
+    if (f.art == Art::Lesen && !e.erfolg) {
+        EXPECT_EQ(e.code, -3);
+    }
+    // The transfer saw the disturbance and read again: the tables, or the write's look at its lock.
+    EXPECT_NE(e.log.find(f.art == Art::Lesen ? "Alle Tabellen werden nochmal gelesen" : "Die Sperre wird nochmal gelesen"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Short, SoakStoerung, ::testing::ValuesIn(kStoerFaelle),
+                         [](const ::testing::TestParamInfo<StoerFall>& i) {
+                             std::string plan = i.param.plan;
+                             std::string name;
+                             for (char c : plan.substr(2)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return std::string(kFramings[i.param.framing].name) +
+                                    (i.param.art == Art::Schreiben ? "Write" : "Read") + name +
+                                    std::to_string(std::atoi(i.param.wert));
+                         });
 
 class SoakRun : public ::testing::TestWithParam<Fall> {};
 
@@ -502,7 +637,7 @@ TEST(SoakLong, LateAnswerAtEveryPosition) {
                 } else {
                     std::string liste;
                     for (unsigned p : a.positionen) liste += (liste.empty() ? "" : ",") + std::to_string(p);
-                    zusatz = {"--late-along", r.anfragen + ":" + liste, "--fault-delay", std::to_string(kVerspaetungMs)};
+                    zusatz = {"--late-along", r.anfragen + ":" + liste, "--fault-delay", kVerspaetung};
                 }
                 const Ergebnis e = s.Lauf(*r.f, r.art, 0, 0, "spaet" + std::to_string(lauf), einzeln, zusatz);
                 const std::vector<unsigned> erreicht = abstand == 0 ? (e.anfragen >= einzeln ? a.positionen : std::vector<unsigned>{})
@@ -549,14 +684,17 @@ TEST(SoakLong, LateAnswerAtEveryPosition) {
 }
 
 // The long form: KRBSW_SOAK_RUNS runs, seeds 1..N (from KRBSW_SOAK_FROM, when set), framings and
-// kinds in turn, KRBSW_SOAK_JOBS at once (default 2); KRBSW_SOAK_RATE overrides the fault rate.
-// Prints the table.
+// kinds in turn, KRBSW_SOAK_JOBS at once (default 2); KRBSW_SOAK_RATE overrides the fault rate;
+// with KRBSW_SOAK_PLANS each run also deals the simulator's plans its seed draws (held back, twice,
+// late at every sending, late once, request lost). Prints the table.
 TEST(SoakLong, TableOverManyRuns) {
     const char* runs = std::getenv("KRBSW_SOAK_RUNS");
     if (!runs) GTEST_SKIP() << "the long form runs with KRBSW_SOAK_RUNS=N (scripts/soak)";
     const unsigned n = static_cast<unsigned>(std::atoi(runs));
     const unsigned jobs = std::getenv("KRBSW_SOAK_JOBS") ? static_cast<unsigned>(std::atoi(std::getenv("KRBSW_SOAK_JOBS"))) : 2;
     const double rate = std::getenv("KRBSW_SOAK_RATE") ? std::atof(std::getenv("KRBSW_SOAK_RATE")) : kRate;
+    // KRBSW_SOAK_PLANS: each run also deals the plans its seed draws (Plaene).
+    const bool plaene = std::getenv("KRBSW_SOAK_PLANS") != nullptr;
     Soak& s = Gemeinsam();
     for (const Framing& f : kFramings) ASSERT_TRUE(s.Referenz(f)) << "the run without faults failed: " << s.Fehler();
 
@@ -578,7 +716,8 @@ TEST(SoakLong, TableOverManyRuns) {
             }
             const Framing& f = kFramings[seed % 4];
             const Art art = (seed / 4) % 2 ? Art::Lesen : Art::Schreiben;
-            const Ergebnis e = s.Lauf(f, art, rate, seed, "lauf" + std::to_string(seed));
+            const Ergebnis e = s.Lauf(f, art, rate, seed, "lauf" + std::to_string(seed), 0,
+                                      plaene ? Plaene(seed) : std::vector<std::string>{});
             const std::string v = Verstoesse(e);
             std::lock_guard<std::mutex> l(m);
             Zeile& z = tabelle[f.name];

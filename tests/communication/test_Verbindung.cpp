@@ -517,9 +517,9 @@ TEST(VerbindungWire, GivesUpWhenTheJobIsNotSentInTimePlusOneSecond) {
 }
 
 // Every sending of the serial component's first read is answered late, so the read is given up.
-// Before the next read goes out the framing waits until those late answers have come and been
-// dropped; that wait is longer than the next read's own time to be sent, and the next read still
-// gets its own answer.
+// Before the next read goes out the framing waits until those late answers have come, each
+// accounted for a sending of the read given up; the next read gets its own answer, and no answer
+// is left that could not be accounted for.
 TEST(VerbindungWire, ReadAfterAGivenUpOneGetsItsOwnAnswer) {
     constexpr int kAntwortzeit = 400;
     const int spaet = 3 * kAntwortzeit + 70;
@@ -534,11 +534,12 @@ TEST(VerbindungWire, ReadAfterAGivenUpOneGetsItsOwnAnswer) {
     ASSERT_TRUE(WaitFor([&] { return k.IstVerbunden(); }, 5s));
     uint8_t puffer[2] = {0, 0};
     EXPECT_EQ(k.PnetLesen(2, 40, 0, 2, puffer, 2, 0), kAuftragKeineAntwort);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(k.PnetLesen(2, 40, 2, 2, puffer, 2, 0), 0);
-    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kAntwortzeit + 1000));
     EXPECT_EQ(puffer[0], 0x33);
     EXPECT_EQ(puffer[1], 0x44);
+    // The late answers were each accounted for a sending of the read given up.
+    EXPECT_EQ(k.LeitungBeobachten(), 0);
+    EXPECT_EQ(k.UnzuordenbareAntworten(), 0u);
     k.Schliessen();
 }
 

@@ -194,13 +194,17 @@ TEST_F(ConnectionFile, DefaultTimeoutsOfEveryKindAndDeviceType) {
             EXPECT_EQ(arten[a]->OpenTimeout(), vorgaben[a].oeffnen) << a;
             EXPECT_EQ(arten[a]->DisconnectTimeout(), vorgaben[a].trennen) << a;
             EXPECT_EQ(arten[a]->ReadWriteTimeout(), vorgaben[a].antwort[t]) << a;
+            // No late bound given: the connection's default.
+            EXPECT_EQ(arten[a]->Spaetgrenze, 0u) << a;
         }
-        krbsw_test::writeFile(name, kopf + "OpenTimeout=1\r\nDisconnectTimeout=2\r\nReadWriteTimeout=3\r\n");
+        krbsw_test::writeFile(name, kopf + "OpenTimeout=1\r\nDisconnectTimeout=2\r\nReadWriteTimeout=3\r\n"
+                                           "LateAnswerTimeouts=7\r\n");
         for (auto& art : arten) {
             art->Lesen();
             EXPECT_EQ(art->OpenTimeout(), 1);
             EXPECT_EQ(art->DisconnectTimeout(), 2);
             EXPECT_EQ(art->ReadWriteTimeout(), 3);
+            EXPECT_EQ(art->Spaetgrenze, 7u);
         }
     }
 }
@@ -228,7 +232,8 @@ TEST_F(ConnectionFile, ValueOutOfRangeFailsWithAClearReport) {
     const std::tuple<const char*, const char*, const char*> faelle[] = {
         {"OpenTimeout", "-1", "RS232"},       {"ReadWriteTimeout", "-5", "ETHER"}, {"RS232_ComNo", "256", "RS232"},
         {"COMSRV_ComNo", "-1", "COMSERVER"},  {"ETHER_PortNr", "65536", "ETHER"}, {"RAS_PortNr", "70000", "RAS"},
-        {"MaxConnectTime", "65536", "RAS"},
+        {"MaxConnectTime", "65536", "RAS"},   {"LateAnswerTimeouts", "1001", "RS232"},
+        {"LateAnswerTimeouts", "-1", "ETHER"},
         // A value that is there but is no number, or no address where the kind reaches its device
         // by address, fails as well: read leniently it would take the default port 8000 or the
         // address 0.0.0.0 (this machine), and so reach another device.

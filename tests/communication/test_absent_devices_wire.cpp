@@ -5,7 +5,10 @@
 //     with 1 job retry, so 2 requests, each waiting out the framing's answer time-out;
 //   - the time-master read makes up to 2 tries (the second after a negative status);
 //   - the identification makes 2 tries with its pause after each failure;
-//   - the search reads each of the addresses 1 to 8 once.
+//   - the search reads each of the addresses 1 to 8 once;
+//   - over a serial framing, whose answers do not name their request, a request that went
+//     unanswered is accounted for only once its late bound has passed (kSpaetgrenzeVorgabe of its
+//     time-outs after it went out): the request after it waits for that.
 // The answer time-out of a frame is the connection's ReadWriteTimeout plus, per byte asked for, 5 ms
 // (KRH and KRJ masters) or nothing (gateway). The tests count the requests that reached an absent
 // node and hold the time spent to those time-outs (plus a margin for a loaded machine). The RS232
@@ -194,7 +197,10 @@ TEST_P(Abwesend, SearchOfTheBusAddresses) {
     const int abwesend = 6;
     const int anfragen = abwesend * kVersionsanfragen;
     EXPECT_EQ(UnbeantwortetNach(50ms), anfragen);
-    EXPECT_LE(dauer, MitSpielraum(anfragen * Zeitlimit(f))) << f.name;
+    // Every absent address but the last is followed by another request, which waits out the late
+    // bound of its last sending.
+    const int warten = f.seriell ? (abwesend - 1) * static_cast<int>(kSpaetgrenzeVorgabe - 1) : 0;
+    EXPECT_LE(dauer, MitSpielraum((anfragen + warten) * Zeitlimit(f))) << f.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, Abwesend, ::testing::ValuesIn(kFramings),

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -20,6 +23,7 @@
 #include "obj_VSyncPort.h"
 #include "program_folder.h"
 #include "sim_connection.h"
+#include "stop_signals.h"
 #include "test_support.h"
 
 using krbsw_test::KrbsimProcess;
@@ -33,10 +37,12 @@ struct Parameter : TKrKomParameter {
     std::string text;
     uint8_t koppler = 0;
     uint8_t typ = 0;
+    uint32_t spaetgrenze = 0;
     uint32_t ReadWriteTimeout() const override { return antwortzeit; }
     std::string OeffnungsText() const override { return text; }
     uint8_t KopplerId() const override { return koppler; }
     uint8_t Geraetetyp() const override { return typ; }
+    uint32_t Spaetgrenze() const override { return spaetgrenze; }
 };
 
 const char* FramingName(uint8_t typ) {
@@ -95,6 +101,13 @@ public:
     }
 
     bool bereit() const { return protokoll && protokoll->IstVerbunden(); }
+
+    // Waits until no answer to the sendings made so far may still come; the answers that could not
+    // be accounted for by then.
+    uint32_t Unzuordenbar() {
+        std::this_thread::sleep_until(protokoll->SpaetgrenzeBis());
+        return protokoll->UnzuordenbareAntworten();
+    }
 
     // Queues the job and waits until it has ended; its Status.
     TAuftragsStatus Ausfuehren(TAuftrag& job) {
@@ -261,28 +274,44 @@ TEST(FramingWire, TwinOfALateAnswerIsNotTakenForTheNextRequest) {
 // waits for its own. They answer a job that is gone and must not pass for the next job's answer, in
 // any framing, whether the next job is a new object or the same one sent again (as the serial
 // component does with its one job). The two reads ask for different bytes, so a late answer taken
-// for the second shows in its data.
+// for the second shows in its data. Every late answer keeps to the connection's late bound here; an
+// answer later than that cannot be told from the next request's own, so the RS232 adapter, whose
+// job goes out six times, is also tried with a bound that its last answers overstep: the second job
+// then holds its own bytes, or the answer that could not be accounted for is counted.
 TEST(FramingWire, LateAnswersToAJobGivenUpAreNotTakenForTheNextJob) {
     constexpr uint32_t kAntwortzeit = 300;
-    for (uint8_t typ : kAlleTypen) {
+    struct Fall {
+        uint8_t typ;
+        uint32_t spaetgrenze;  // in time-outs
+    } faelle[] = {{kGeraetKR232, 8}, {kGeraetKRH, 0}, {kGeraetKRJ, 0}, {kGeraetKRNPN, 0}, {kGeraetKR232, 0}};
+    for (const Fall& f : faelle) {
+        const uint8_t typ = f.typ;
         for (const bool gleichesObjekt : {false, true}) {
-            SCOPED_TRACE(std::string(FramingName(typ)) + (gleichesObjekt ? ", same job object" : ", new job object"));
+            SCOPED_TRACE(std::string(FramingName(typ)) + (gleichesObjekt ? ", same job object" : ", new job object") +
+                         ", late bound " + std::to_string(f.spaetgrenze));
             // Every sending of the first job is answered late: the first answer comes three quarters of
             // a time-out after the job was given up, the others follow one time-out apart.
             const uint32_t zeitlimit = typ == kGeraetKR232 ? 2 * 20 + kAntwortzeit : kAntwortzeit;
             const uint32_t sendungen =
                 typ == kGeraetKR232 ? 1u + TAuftragsVerwaltung::kWiederholungenKR232 : 1u + TAuftrag().Wiederholungen;
             const uint32_t spaet = sendungen * zeitlimit + 3 * zeitlimit / 4;
+            const bool innerhalb = spaet < (f.spaetgrenze ? f.spaetgrenze : kSpaetgrenzeVorgabe) * zeitlimit;
             Strecke s(typ, {"--poke", "2:40:0:11223344", "--late", std::to_string(sendungen), "--fault-delay",
                             std::to_string(spaet), "--baud", "115200"});
             ASSERT_TRUE(s.bereit());
             s.param.antwortzeit = kAntwortzeit;
+            s.param.spaetgrenze = f.spaetgrenze;
             auto erster = Lesen(2, 40, 0, 2);
             EXPECT_EQ(s.Ausfuehren(*erster), kAuftragKeineAntwort);
             auto zweiter = gleichesObjekt ? std::move(erster) : Lesen(2, 40, 2, 2);
             zweiter->OffsetSetzen(2);
             EXPECT_EQ(s.Ausfuehren(*zweiter), kAuftragFertig);
-            EXPECT_EQ(zweiter->Daten, (Bytes{0x33, 0x44}));
+            if (innerhalb) {
+                EXPECT_EQ(zweiter->Daten, (Bytes{0x33, 0x44}));
+                EXPECT_EQ(s.Unzuordenbar(), 0u);
+            } else if (zweiter->Daten != (Bytes{0x33, 0x44})) {
+                EXPECT_GE(s.Unzuordenbar(), 1u);
+            }
         }
     }
 }
@@ -362,6 +391,341 @@ TEST(FramingWire, TheRepetitionsAnswerIsNotTakenForTheNextJob) {
             EXPECT_EQ(zweiter->Daten, (Bytes{0x33, 0x44}));
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Every answer accounted for. The serial framings' answers do not say which request they answer, so
+// the framing counts sendings and answers: an answer is taken only for a sending of the request
+// under way, another request goes out only once every earlier sending is accounted for (answered,
+// or its late bound passed), and an answer no sending accounts for is counted. Reads of different
+// bytes one after the other show an answer taken for another request in their data.
+
+namespace {
+
+// Pairs of bytes: the read of pair i (offset 2 i, 2 bytes) answers with its own two, which no other
+// pair holds.
+constexpr int kPaarAnzahl = 24;
+uint8_t PaarByte(int k) { return static_cast<uint8_t>(0x10 + 5 * k); }
+Bytes Paar(int i) { return {PaarByte(2 * i), PaarByte(2 * i + 1)}; }
+std::string PaarePoke() {
+    std::string hex = "2:40:0:";
+    for (int k = 0; k < 2 * kPaarAnzahl; ++k) {
+        hex += "0123456789ABCDEF"[PaarByte(k) >> 4];
+        hex += "0123456789ABCDEF"[PaarByte(k) & 15];
+    }
+    return hex;
+}
+
+const uint8_t kSerielleTypen[] = {kGeraetKR232, kGeraetKRH, kGeraetKRJ};
+constexpr uint32_t kPlanAntwortzeit = 300;
+
+// A connection whose simulator reckons delays in the answer time-out of the connection.
+std::unique_ptr<Strecke> PlanStrecke(uint8_t typ, std::vector<std::string> plan) {
+    plan.insert(plan.end(), {"--poke", PaarePoke(), "--answer-timeout", std::to_string(kPlanAntwortzeit), "--baud", "115200"});
+    auto s = std::make_unique<Strecke>(typ, plan);
+    s->param.antwortzeit = kPlanAntwortzeit;
+    return s;
+}
+
+struct Lesung {
+    TAuftragsStatus status;
+    Bytes daten;
+};
+
+// Reads the first n pairs one after the other, each its own job.
+std::vector<Lesung> PaareLesen(Strecke& s, int n) {
+    std::vector<Lesung> l;
+    for (int i = 0; i < n; ++i) {
+        auto job = Lesen(2, 40, static_cast<uint16_t>(2 * i), 2);
+        const TAuftragsStatus st = s.Ausfuehren(*job);
+        l.push_back({st, job->Daten});
+    }
+    return l;
+}
+
+struct PlanFall {
+    uint8_t typ;
+    std::vector<std::string> plan;  // the simulator's options
+};
+
+void PrintTo(const PlanFall& f, std::ostream* os) {
+    *os << FramingName(f.typ);
+    for (const std::string& t : f.plan) *os << " " << t;
+}
+
+std::string PlanName(const ::testing::TestParamInfo<PlanFall>& i) {
+    std::string n = FramingName(i.param.typ);
+    for (const std::string& t : i.param.plan)
+        for (char c : t) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
+}
+
+std::vector<PlanFall> JedeSerielle(std::initializer_list<std::vector<std::string>> plaene) {
+    std::vector<PlanFall> f;
+    for (uint8_t typ : kSerielleTypen)
+        for (const auto& p : plaene) f.push_back({typ, p});
+    return f;
+}
+
+}  // namespace
+
+// A request sent three times and more (it times out again and again), every sending answered 2 to 4
+// time-outs late: the job takes the first answer; the later ones answer sendings of the same request
+// and must not pass for the requests after it.
+class JedeSendungSpaet : public ::testing::TestWithParam<PlanFall> {};
+
+TEST_P(JedeSendungSpaet, EachReadHoldsItsOwnBytes) {
+    const PlanFall& f = GetParam();
+    auto s = PlanStrecke(f.typ, f.plan);
+    ASSERT_TRUE(s->bereit());
+    const auto l = PaareLesen(*s, 3);
+    // The first read fails when no answer came before its last time-out (the KRH and KRJ masters
+    // send a job three times, the RS232 adapter six).
+    if (l[0].status != kAuftragKeineAntwort) {
+        EXPECT_EQ(l[0].status, kAuftragFertig);
+        EXPECT_EQ(l[0].daten, Paar(0));
+    }
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE("read " + std::to_string(i));
+        EXPECT_EQ(l[i].status, kAuftragFertig);
+        EXPECT_EQ(l[i].daten, Paar(i));
+    }
+    EXPECT_EQ(s->Unzuordenbar(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, JedeSendungSpaet,
+                         ::testing::ValuesIn(JedeSerielle({{"--late-repeated", "1:2t,3t,4t"},
+                                                           {"--late-repeated", "1:2t,4t,3t"},
+                                                           {"--late-repeated", "1:3t,2t,4t"},
+                                                           {"--late-repeated", "1:3t,4t,2t"},
+                                                           {"--late-repeated", "1:4t,2t,3t"},
+                                                           {"--late-repeated", "1:4t,3t,2t"},
+                                                           {"--late-repeated", "1:2t"},
+                                                           {"--late-repeated", "1:3t"},
+                                                           {"--late-repeated", "1:4t"}})),
+                         PlanName);
+
+// An answer held back while the answers after it pass (a controller that answers a request late,
+// after the answers of later requests): it must not be taken for a later request, and no later
+// answer for the request after its own.
+class GehalteneAntwort : public ::testing::TestWithParam<PlanFall> {};
+
+TEST_P(GehalteneAntwort, EachReadHoldsItsOwnBytes) {
+    const PlanFall& f = GetParam();
+    auto s = PlanStrecke(f.typ, f.plan);
+    ASSERT_TRUE(s->bereit());
+    const auto l = PaareLesen(*s, kPaarAnzahl);
+    for (int i = 0; i < kPaarAnzahl; ++i) {
+        SCOPED_TRACE("read " + std::to_string(i));
+        EXPECT_EQ(l[i].status, kAuftragFertig);
+        EXPECT_EQ(l[i].daten, Paar(i));
+    }
+    EXPECT_EQ(s->Unzuordenbar(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, GehalteneAntwort,
+                         ::testing::ValuesIn(JedeSerielle({{"--hold-at", "1:1.5t", "--delay", "20"},
+                                                           {"--hold-at", "1:2.5t", "--delay", "20"},
+                                                           {"--hold-at", "1:3.5t", "--delay", "20"},
+                                                           {"--hold-at", "1:4t", "--delay", "20"},
+                                                           {"--hold-at", "2:3.5t", "--hold-at", "3:2.5t", "--delay", "20"}})),
+                         PlanName);
+
+// An answer that comes twice: the copy answers no sending. Where it comes while the next request
+// waits for its own answer, nothing tells the two apart, and the copy is taken; the next request's
+// own answer then comes with no sending waiting for it. Either way the copy is counted, so that the
+// transfer knows it may have taken a wrong answer.
+class DoppelteAntwort : public ::testing::TestWithParam<PlanFall> {};
+
+TEST_P(DoppelteAntwort, IsCountedAndAWrongTakeNeverPassesUnseen) {
+    const PlanFall& f = GetParam();
+    auto s = PlanStrecke(f.typ, f.plan);
+    ASSERT_TRUE(s->bereit());
+    const auto l = PaareLesen(*s, 3);
+    const uint32_t unzuordenbar = s->Unzuordenbar();
+    EXPECT_GE(unzuordenbar, 1u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("read " + std::to_string(i));
+        EXPECT_EQ(l[i].status, kAuftragFertig);
+        if (l[i].daten != Paar(i)) {
+            EXPECT_GE(unzuordenbar, 1u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, DoppelteAntwort,
+                         ::testing::ValuesIn(JedeSerielle({{"--twice-at", "1"},
+                                                           {"--twice-at", "1:0.5t", "--late-at", "2:1t"},
+                                                           {"--twice-at", "2:1.5t"}})),
+                         PlanName);
+
+// A write's request lost on the line while the late acknowledgements of the request before it are
+// still coming: none of them may pass for the write's. A write that ends done has reached the
+// controller: the bytes read back afterwards hold it.
+class VerloreneSchreibanfrage : public ::testing::TestWithParam<PlanFall> {};
+
+TEST_P(VerloreneSchreibanfrage, AWriteDoneHasReachedTheController) {
+    const PlanFall& f = GetParam();
+    auto s = PlanStrecke(f.typ, f.plan);
+    ASSERT_TRUE(s->bereit());
+    auto erster = Schreiben(2, 40, 0, Bytes{0xA1, 0xA2});
+    EXPECT_EQ(s->Ausfuehren(*erster), kAuftragFertig);
+    auto zweiter = Schreiben(2, 40, 2, Bytes{0xB1, 0xB2});
+    EXPECT_EQ(s->Ausfuehren(*zweiter), kAuftragFertig);
+    auto zurueck = Lesen(2, 40, 0, 4);
+    EXPECT_EQ(s->Ausfuehren(*zurueck), kAuftragFertig);
+    EXPECT_EQ(zurueck->Daten, (Bytes{0xA1, 0xA2, 0xB1, 0xB2}));
+    EXPECT_EQ(s->Unzuordenbar(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, VerloreneSchreibanfrage,
+                         ::testing::ValuesIn(JedeSerielle({{"--late-repeated", "1:2.5t,2t,3t", "--lose-request-at", "4"},
+                                                           {"--late-repeated", "1:2.5t,2t,3t,2t", "--lose-request-at", "4",
+                                                            "--lose-request-at", "5"}})),
+                         PlanName);
+
+// A poll sends the same frame again and again, as the lock polls of the transfer do (the serial
+// component's one job, read again): the answer of one poll, held back past its time-out, must not
+// be taken for the next poll, which would see a value the controller held before. The controller's
+// value changes as soon as the first poll has been answered; the next poll's answer comes late, so
+// that the held one comes while it waits.
+class WiederholteAbfrage : public ::testing::TestWithParam<PlanFall> {};
+
+TEST_P(WiederholteAbfrage, APollNeverTakesTheAnswerOfThePollBefore) {
+    const PlanFall& f = GetParam();
+    auto s = PlanStrecke(f.typ, f.plan);
+    ASSERT_TRUE(s->bereit());
+    auto abfrage = Lesen(2, 40, 0, 2);
+    EXPECT_EQ(s->Ausfuehren(*abfrage), kAuftragFertig);
+    EXPECT_EQ(abfrage->Daten, (Bytes{0x55, 0x66}));
+    EXPECT_EQ(s->Ausfuehren(*abfrage), kAuftragFertig);
+    EXPECT_EQ(abfrage->Daten, (Bytes{0x55, 0x66}));
+    EXPECT_EQ(s->Unzuordenbar(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, WiederholteAbfrage,
+                         ::testing::ValuesIn(JedeSerielle({{"--hold-at", "1:3t", "--late-at", "3:2t", "--poke-after-read",
+                                                            "2:40:0:5566"},
+                                                           {"--hold-at", "1:2.5t", "--late-at", "3:2t", "--poke-after-read",
+                                                            "2:40:0:5566"}})),
+                         PlanName);
+
+// The watch before a success: an answer that comes twice, after the request's own, is counted
+// while the connection watches the line, and the watch ends once the late bound of the last sending
+// is over. Through the serial component, over the RS232 adapter and the gateway.
+TEST(VerbindungWire, TheWatchCountsAnAnswerThatComesTwice) {
+    for (const bool seriell : {true, false}) {
+        SCOPED_TRACE(seriell ? "rs232" : "gateway");
+        const std::vector<std::string> plan{"--twice-at", "1:400"};
+        const std::string schluessel = "ReadWriteTimeout=300\r\nLateAnswerTimeouts=3\r\n";
+        std::unique_ptr<krbsw_test::KrbsimProcess> pty;
+        std::unique_ptr<sim_connection::SimConnection> tcp;
+        std::unique_ptr<TKRSER32> verbindung;
+        if (seriell) {
+            std::vector<std::string> args{"--framing", "rs232", "--pty"};
+            args.insert(args.end(), plan.begin(), plan.end());
+            pty = std::make_unique<krbsw_test::KrbsimProcess>(args);
+            ASSERT_TRUE(pty->ready());
+            krbsw_test::writeFile(platform::ProgramPathWithExtension(".INI"),
+                                  "[COMPORTS]\r\nCOM1=" + pty->ptyPath() + "\r\n");
+            const std::string datei = sim_connection::WriteConnectionFile(
+                "PTY.CON", "Devicetype=KR232\r\nConnectiontype=RS232\r\nRS232_ComNo=1\r\n" + schluessel);
+            verbindung = std::make_unique<TKRSER32>(datei, [](TVerbindung&, int32_t) {}, [](TVerbindung&) {},
+                                                    [](TVerbindung&) {});
+            ASSERT_TRUE(verbindung->Oeffnen());
+            ASSERT_TRUE(Warten([&] { return verbindung->IstVerbunden(); }, 5s));
+        } else {
+            tcp = std::make_unique<sim_connection::SimConnection>(plan, "KRNPN", "LateAnswerTimeouts=3\r\n");
+            ASSERT_TRUE(tcp->ready());
+        }
+        TKRSER32& k = seriell ? *verbindung : *tcp->connection;
+        uint8_t puffer[2];
+        ASSERT_EQ(k.PnetLesen(2, 1, 0, 2, puffer, 0, 0), 0);
+        EXPECT_EQ(k.UnzuordenbareAntworten(), 0u);
+        const auto anfang = std::chrono::steady_clock::now();
+        EXPECT_EQ(k.LeitungBeobachten(), 0);
+        const auto dauer = std::chrono::steady_clock::now() - anfang;
+        EXPECT_EQ(k.UnzuordenbareAntworten(), 1u);
+        // Three time-outs of the read and a margin: the RS232 adapter's adds 20 ms a byte to its 300 ms,
+        // the gateway connection's is 500 ms.
+        EXPECT_LT(dauer, 3 * (seriell ? 340ms : 500ms) + 500ms);
+        if (verbindung) verbindung->Schliessen();
+    }
+}
+
+// Every wait of the framings ends at the stop of the run: a job whose every sending went unanswered
+// leaves sendings with long late bounds, which the job after it waits for; the stop ends that wait
+// when its release time is over, and the job ends cancelled instead of going out long after. The
+// watch of the line ends at the stop at once. Each runs in a process of its own: a stop is for good.
+namespace {
+
+[[noreturn]] void Aus(bool gut, const std::string& warum) {
+    if (!gut) std::fprintf(stderr, "%s\n", warum.c_str());
+    std::exit(gut ? 0 : 1);
+}
+
+void WartenDerFramingBisZumStopp(uint8_t typ) {
+    if (!stop_signals::Install()) Aus(false, "no stop handlers");
+    bool gut = false;
+    std::string warum;
+    {
+        Strecke s(typ, {"--lose", "1000"});
+        if (!s.bereit()) Aus(false, "no connection");
+        s.param.antwortzeit = 1000;
+        s.param.spaetgrenze = 50;  // 50 s and more after each sending
+        auto erster = Lesen(2, 1, 0, 2);
+        if (s.Ausfuehren(*erster) != kAuftragKeineAntwort) Aus(false, "the first job was answered");
+        auto zweiter = Lesen(2, 1, 2, 2);
+        s.queue.AuftragEinreihen(zweiter.get());
+        // The worker waits for the first job's late answers before it hands the second over.
+        std::this_thread::sleep_for(300ms);
+        const auto stopp = std::chrono::steady_clock::now();
+        std::raise(SIGTERM);
+        Warten([&] { return !zweiter->IstAktiv(); }, 20s);
+        const auto dauer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopp);
+        gut = zweiter->Status == kAuftragAbgebrochen && dauer < stop_signals::ReleaseTime + 500ms;
+        warum = "status " + std::to_string(zweiter->Status) + " after " + std::to_string(dauer.count()) + " ms";
+        s.queue.AuftragFreigeben(zweiter);
+    }
+    Aus(gut, warum);
+}
+
+void BeobachtungBisZumStopp() {
+    if (!stop_signals::Install()) Aus(false, "no stop handlers");
+    bool gut = false;
+    std::string warum;
+    {
+        sim_connection::SimConnection c({}, "KRNPN", "LateAnswerTimeouts=500\r\n");
+        if (!c.ready()) Aus(false, "no connection");
+        uint8_t puffer[2];
+        if (c.connection->PnetLesen(2, 1, 0, 2, puffer, 0, 0) != 0) Aus(false, "the read failed");
+        std::thread stopp([] {
+            std::this_thread::sleep_for(300ms);
+            std::raise(SIGTERM);
+        });
+        const auto anfang = std::chrono::steady_clock::now();
+        const int ergebnis = c.connection->LeitungBeobachten();
+        const auto dauer = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - anfang);
+        stopp.join();
+        gut = ergebnis == kAuftragAbgebrochen && dauer < 1000ms;
+        warum = "result " + std::to_string(ergebnis) + " after " + std::to_string(dauer.count()) + " ms";
+    }
+    Aus(gut, warum);
+}
+
+}  // namespace
+
+TEST(FramingStopp, TheWaitForLateAnswersEndsAtTheStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (uint8_t typ : kSerielleTypen) {
+        SCOPED_TRACE(FramingName(typ));
+        EXPECT_EXIT(WartenDerFramingBisZumStopp(typ), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(FramingStopp, TheWatchOfTheLineEndsAtTheStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(BeobachtungBisZumStopp(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FramingWire, ZeroByteReadFailsAndLeavesTheProtocolReady) {

@@ -233,7 +233,7 @@ TEST(KrbsimCore, RandomFaultsAreReproducibleFromTheSeedAndKeepTheirRate) {
         Fehlerbild f;
         f.zufallsrate = rate;
         f.zufallsstart = seed;
-        f.zufallsverzoegerung = 777;
+        f.zufallsverzoegerung = {777, false};
         Simulator sim(Framing::KRH, EinController(), f);
         std::vector<std::string> folge;
         for (int i = 0; i < 2000; ++i) {
@@ -307,7 +307,7 @@ TEST(KrbsimCore, LateAnswersFollowTheRequestsOfAnotherRun) {
         Fehlerbild fb;
         fb.entlang = ohne.Aufgezeichnet();
         fb.entlangSpaet = f.spaet;
-        fb.zufallsverzoegerung = 777;
+        fb.zufallsverzoegerung = {777, false};
         Simulator sim(Framing::KRH, EinController(), fb);
         std::vector<bool> spaet;
         for (uint16_t sw : f.gesendet) {
@@ -317,5 +317,90 @@ TEST(KrbsimCore, LateAnswersFollowTheRequestsOfAnotherRun) {
         }
         EXPECT_EQ(spaet, f.erwartet);
         EXPECT_EQ(sim.EntlangAusgelassen(), f.ausgelassen);
+    }
+}
+
+// The plans of late answers: delays in milliseconds or in the request's own time-outs; an answer
+// held back passes nothing but lets the answers after it pass; an answer twice; every sending of a
+// request answered late until another request comes; a request lost on its way (a write not made)
+// and an answer lost (the write made).
+TEST(KrbsimCore, PlansOfLateAnswers) {
+    Verzoegerung v;
+    EXPECT_TRUE(VerzoegerungAusText("300", v));
+    EXPECT_EQ(v.wert, 300);
+    EXPECT_FALSE(v.zeitlimits);
+    EXPECT_TRUE(VerzoegerungAusText("2.5t", v));
+    EXPECT_EQ(v.wert, 2.5);
+    EXPECT_TRUE(v.zeitlimits);
+    for (const char* falsch : {"", "t", "-1", "2.5tt", "x", "1.5", "2000t", "700000", " 3"})
+        EXPECT_FALSE(VerzoegerungAusText(falsch, v)) << falsch;
+
+    const auto lesen = [](Simulator& sim, uint16_t offset, uint8_t n) {
+        const Bytes r = kr232::Leseanforderung(1, offset, n);
+        return sim.Empfangen(r.data(), r.size());
+    };
+    const auto schreiben = [](Simulator& sim, const Bytes& daten) {
+        const Bytes r = kr232::Schreibanforderung(1, 0, daten.data(), static_cast<uint8_t>(daten.size()));
+        return sim.Empfangen(r.data(), r.size());
+    };
+    {
+        // RS232 adapter: a time-out is 200 ms and 20 ms a byte; a write counts the last read's bytes.
+        Fehlerbild f;
+        f.antwortzeit = 200;
+        f.spaetBei[1] = {2, true};
+        f.haltenBei[2] = {1.5, true};
+        f.doppeltBei[3] = {250, false};
+        f.spaetBei[4] = {2, true};
+        Simulator sim(Framing::RS232, EinController(), f);
+        auto a = lesen(sim, 2, 4);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].verzoegerung, 2u * (200 + 4 * 20));
+        EXPECT_FALSE(a[0].ueberholbar);
+        a = lesen(sim, 2, 2);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].verzoegerung, 360u);  // 1.5 x (200 + 2 x 20)
+        EXPECT_TRUE(a[0].ueberholbar);
+        a = lesen(sim, 2, 2);
+        ASSERT_EQ(a.size(), 2u);
+        EXPECT_EQ(a[0].bytes, a[1].bytes);
+        EXPECT_EQ(a[0].verzoegerung, 0u);
+        EXPECT_FALSE(a[0].ueberholbar);
+        EXPECT_EQ(a[1].verzoegerung, 250u);
+        EXPECT_TRUE(a[1].ueberholbar);
+        a = schreiben(sim, {1, 2});
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].verzoegerung, 2u * (200 + 2 * 20));
+    }
+    {
+        // Every sending of request 2 late, until another request: the second and later sendings by
+        // the last delay given.
+        Fehlerbild f;
+        f.antwortzeit = 100;
+        f.spaetWiederholt[2] = {{1, true}, {300, false}};
+        Simulator sim(Framing::KRH, EinController(), f);
+        const Bytes eins = krh::Leseanforderung(2, 1, 2, 2), zwei = krh::Leseanforderung(2, 1, 0, 2);
+        std::vector<unsigned> spaet;
+        for (const Bytes* r : {&eins, &zwei, &zwei, &zwei, &eins, &zwei}) {
+            const auto a = sim.Empfangen(r->data(), r->size());
+            ASSERT_EQ(a.size(), 1u);
+            spaet.push_back(a[0].verzoegerung);
+        }
+        EXPECT_EQ(spaet, (std::vector<unsigned>{0, 100, 300, 300, 0, 0}));
+    }
+    {
+        // Request 1 lost on its way: no answer, nothing written. Request 2's answer lost: written.
+        Fehlerbild f;
+        f.anfrageVerlorenBei = {1};
+        f.antwortVerlorenBei = {2};
+        Simulator sim(Framing::RS232, EinController(), f);
+        EXPECT_TRUE(schreiben(sim, {0xAA}).empty());
+        Bytes speicher;
+        Bus::Lesen(*sim.Geraete().Suchen(2), 1, 0, 1, speicher);
+        EXPECT_EQ(speicher, Bytes{0x00});
+        EXPECT_TRUE(schreiben(sim, {0xBB}).empty());
+        Bus::Lesen(*sim.Geraete().Suchen(2), 1, 0, 1, speicher);
+        EXPECT_EQ(speicher, Bytes{0xBB});
+        EXPECT_EQ(lesen(sim, 0, 1).size(), 1u);
+        EXPECT_EQ(sim.Anfragen(), 3u);
     }
 }

@@ -21,6 +21,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +73,24 @@ const char* const kHilfe =
     "  --lose N[,AFTER]   give the first N requests (after the first AFTER ones) no answer\n"
     "  --late N[,AFTER]   answer the first N requests (after the first AFTER ones) --fault-delay\n"
     "                     milliseconds late\n"
-    "  --late-at N:MS     answer the N-th request MS milliseconds late (repeatable)\n"
+    "  --late-at N:D      answer the N-th request D late (repeatable); the answers after it wait\n"
+    "                     behind it. A delay D is milliseconds, or K answer time-outs of the\n"
+    "                     request when written \"Kt\" (decimals allowed; see --answer-timeout)\n"
+    "  --hold-at N:D      hold the answer to the N-th request back D while the answers after it\n"
+    "                     pass (repeatable)\n"
+    "  --twice-at N[:D]   answer the N-th request twice, the copy D after the answer (default 0),\n"
+    "                     passing the answers after it (repeatable)\n"
+    "  --late-repeated N:D1[,D2,...]   answer the N-th request and every sending of it again that\n"
+    "                     follows it (the same request and data, before another request) late: the\n"
+    "                     k-th sending Dk late, the sendings after the last delay by that one\n"
+    "  --lose-at N        the answer to the N-th request is lost (the device makes the request;\n"
+    "                     repeatable)\n"
+    "  --lose-request-at N   the N-th request is lost on its way: the device never sees it (a\n"
+    "                     write is not made) and nothing answers it (repeatable)\n"
+    "  --answer-timeout MS   the program's answer time-out (its connection's ReadWriteTimeout),\n"
+    "                     for delays given in time-outs: a request's time-out is MS, on the RS232\n"
+    "                     adapter with 20 ms for each byte its job asks for (a write: the bytes the\n"
+    "                     last read asked for, as the program's one job keeps its count)\n"
     "  --corrupt N        corrupt the check of the first N answers (gateway: a header of length 0)\n"
     "  --error E[,N]      answer the first N requests (default 1) with device error E\n"
     "  --refuse B[,N]     KRJ: acknowledge the first N requests (default 1) with error byte B\n"
@@ -96,8 +114,8 @@ const char* const kHilfe =
     "                     (0 to 100, decimals allowed): a lost answer, a corrupted check, a busy\n"
     "                     answer, an answer later than --fault-delay, or a dropped connection\n"
     "  --seed N           seed of the random faults (default 1): the same seed, the same faults\n"
-    "  --fault-delay MS   how late a late answer comes, random, by --late or by --late-along\n"
-    "                     (default 2000)\n"
+    "  --fault-delay D    how late a late answer comes, random, by --late or by --late-along\n"
+    "                     (default 2000 milliseconds; \"Kt\": K answer time-outs of the request)\n"
     "  --requests FILE    on ending, write every request received to FILE, one line each: its\n"
     "                     kind, addresses, parameter, offset, count and service, without its data\n"
     "  --late-along FILE:P1,P2,...   answer the requests at positions P1, P2, ... (from 1) of the\n"
@@ -141,6 +159,13 @@ std::vector<uint8_t> HexBytes(const std::string& text, const char* option) {
     std::vector<uint8_t> b;
     for (size_t i = 0; i < h.size(); i += 2) b.push_back(static_cast<uint8_t>(Zahl("0x" + h.substr(i, 2), option, 255)));
     return b;
+}
+
+// A delay: milliseconds, or "Kt" for K answer time-outs of the request.
+Verzoegerung VerzoegerungLesen(const std::string& text, const char* option) {
+    Verzoegerung v;
+    if (!VerzoegerungAusText(text, v)) Abbruch(std::string("invalid delay for ") + option + ": \"" + text + "\"");
+    return v;
 }
 
 // "VALUE[,COUNT]" with COUNT 1 when left out.
@@ -291,10 +316,24 @@ Einstellungen Lesen(int argc, char** argv) {
             const auto t = Teile(wert, ',', 2);
             e.fehler.verspaetet = static_cast<unsigned>(Zahl(t[0], o, 1u << 30));
             if (t.size() > 1) e.fehler.verspaetetAb = static_cast<unsigned>(Zahl(t[1], o, 1u << 30));
-        } else if (opt == "--late-at") {
+        } else if (opt == "--late-at" || opt == "--hold-at" || opt == "--twice-at" || opt == "--late-repeated") {
             const auto t = Teile(wert, ':', 2);
-            if (t.size() != 2) Abbruch("--late-at wants N:MS");
-            e.fehler.spaetBei[static_cast<unsigned>(Zahl(t[0], o, 1u << 30))] = static_cast<unsigned>(Zahl(t[1], o, 600000));
+            if (t.size() != 2 && opt != "--twice-at") Abbruch(opt + " wants N:D");
+            const auto n = static_cast<unsigned>(Zahl(t[0], o, 1u << 30));
+            std::vector<Verzoegerung> v;
+            for (const std::string& d : t.size() == 2 ? Teile(t[1], ',', opt == "--late-repeated" ? ~size_t{0} : 1)
+                                                       : std::vector<std::string>{"0"})
+                v.push_back(VerzoegerungLesen(d, o));
+            if (opt == "--late-at") e.fehler.spaetBei[n] = v.front();
+            else if (opt == "--hold-at") e.fehler.haltenBei[n] = v.front();
+            else if (opt == "--twice-at") e.fehler.doppeltBei[n] = v.front();
+            else e.fehler.spaetWiederholt[n] = v;
+        } else if (opt == "--lose-request-at") {
+            e.fehler.anfrageVerlorenBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
+        } else if (opt == "--lose-at") {
+            e.fehler.antwortVerlorenBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
+        } else if (opt == "--answer-timeout") {
+            e.fehler.antwortzeit = static_cast<unsigned>(Zahl(wert, o, 600000));
         } else if (opt == "--corrupt") {
             e.fehler.verfaelscht = static_cast<unsigned>(Zahl(wert, o, 1u << 30));
         } else if (opt == "--error") {
@@ -348,7 +387,7 @@ Einstellungen Lesen(int argc, char** argv) {
         } else if (opt == "--seed") {
             e.fehler.zufallsstart = Zahl(wert, o, ~0ul);
         } else if (opt == "--fault-delay") {
-            e.fehler.zufallsverzoegerung = static_cast<unsigned>(Zahl(wert, o, 600000));
+            e.fehler.zufallsverzoegerung = VerzoegerungLesen(wert, o);
         } else if (std::string fehler; SteuerungsOptionLesen(opt, wert, e.steuerung, fehler)) {
             if (!fehler.empty()) Abbruch(fehler);
             e.steuerungGewaehlt = true;
@@ -470,7 +509,8 @@ constexpr auto kHaltenHoechstens = std::chrono::minutes(1);
 struct Kunde {
     int id = 0;
     int fd = -1;  // -1 once its connection is closed
-    std::deque<Geplant> plan;
+    std::deque<Geplant> plan;             // in order, each behind the one before it
+    std::multimap<Clock::time_point, Sendung> ueberholend;  // each when due (Sendung::ueberholbar)
     std::vector<Sendung> gehalten;  // --reorder
     Clock::time_point gehaltenSeit{};
 };
@@ -540,7 +580,7 @@ int main(int argc, char** argv) {
         if (slave < 0 || ::tcgetattr(slave, &t) != 0) Abbruch("cannot set up the pseudo-terminal");
         ::cfmakeraw(&t);
         ::tcsetattr(slave, TCSANOW, &t);
-        kunden.push_back({naechsterKunde++, master, {}, {}, {}});
+        kunden.push_back({naechsterKunde++, master, {}, {}, {}, {}});
         std::printf("READY pty %s\n", pfad.c_str());
     }
     std::fflush(stdout);
@@ -557,6 +597,7 @@ int main(int argc, char** argv) {
         if (k.fd >= 0) ::close(k.fd);
         k.fd = -1;
         k.plan.clear();
+        k.ueberholend.clear();
         k.gehalten.clear();
         sim.NeueVerbindung(k.id);
     };
@@ -566,14 +607,21 @@ int main(int argc, char** argv) {
             k.plan.push_back({wann + kHaltenHoechstens, std::move(s), e.verhalten->SperrenGewaehrt()});
             return;
         }
+        const auto hinein = [&](Clock::time_point zeit, Sendung teil) {
+            if (teil.ueberholbar) k.ueberholend.emplace(zeit, std::move(teil));
+            else k.plan.push_back({zeit, std::move(teil), std::nullopt});
+        };
         if (s.trennen || !e.zerstueckeln) {
-            k.plan.push_back({wann, std::move(s), std::nullopt});
+            hinein(wann, std::move(s));
             return;
         }
         size_t pos = 0, stueck = 1;
         while (pos < s.bytes.size()) {
             const size_t n = std::min(stueck, s.bytes.size() - pos);
-            k.plan.push_back({wann, {{s.bytes.begin() + static_cast<long>(pos), s.bytes.begin() + static_cast<long>(pos + n)}, false}, std::nullopt});
+            Sendung teil;
+            teil.bytes.assign(s.bytes.begin() + static_cast<long>(pos), s.bytes.begin() + static_cast<long>(pos + n));
+            teil.ueberholbar = s.ueberholbar;
+            hinein(wann, std::move(teil));
             pos += n;
             wann += std::chrono::milliseconds(2);
             stueck = stueck % 3 + 1;
@@ -607,9 +655,20 @@ int main(int argc, char** argv) {
                 k.plan.front().faellig = jetzt;
                 k.plan.front().gewaehrtBeimHalten.reset();
             }
-            while (k.fd >= 0 && !k.plan.empty() && k.plan.front().faellig <= jetzt) {
-                Sendung s = std::move(k.plan.front().sendung);
-                k.plan.pop_front();
+            for (;;) {
+                if (k.fd < 0) break;
+                // Whatever is due, the earliest first: the answer next in order, or one passing it.
+                const bool reihe = !k.plan.empty() && k.plan.front().faellig <= jetzt;
+                const bool vorbei = !k.ueberholend.empty() && k.ueberholend.begin()->first <= jetzt;
+                if (!reihe && !vorbei) break;
+                Sendung s;
+                if (vorbei && (!reihe || k.ueberholend.begin()->first < k.plan.front().faellig)) {
+                    s = std::move(k.ueberholend.begin()->second);
+                    k.ueberholend.erase(k.ueberholend.begin());
+                } else {
+                    s = std::move(k.plan.front().sendung);
+                    k.plan.pop_front();
+                }
                 if (s.trennen) {
                     anfragenBeimTrennen = sim.Anfragen();
                     trennen(k);
@@ -629,6 +688,7 @@ int main(int argc, char** argv) {
         auto naechst = Clock::time_point::max();
         for (const Kunde& k : kunden) {
             if (!k.plan.empty()) naechst = std::min(naechst, k.plan.front().faellig);
+            if (!k.ueberholend.empty()) naechst = std::min(naechst, k.ueberholend.begin()->first);
             if (!k.gehalten.empty()) naechst = std::min(naechst, k.gehaltenSeit + umordnenFrist);
         }
         if (naechst != Clock::time_point::max())
@@ -679,10 +739,12 @@ int main(int argc, char** argv) {
                 if (e.baud && !s.trennen) {
                     // The answer starts once the request is in, the controller has answered and the
                     // line is free, and is sent when its last byte would have gone out.
+                    // An answer that passes the others is not in their line: the line stays free for them.
                     const auto start = std::max(empfangFertig + std::chrono::milliseconds(e.verzoegerung + s.verzoegerung),
-                                                sendenFrei);
-                    sendenFrei = start + static_cast<long>(s.bytes.size()) * byteZeit;
-                    wann = std::chrono::time_point_cast<Clock::duration>(sendenFrei);
+                                                s.ueberholbar ? empfangFertig : sendenFrei);
+                    const auto ende = start + static_cast<long>(s.bytes.size()) * byteZeit;
+                    if (!s.ueberholbar) sendenFrei = ende;
+                    wann = std::chrono::time_point_cast<Clock::duration>(ende);
                 }
                 if (e.umordnen > 1 && !s.trennen) {
                     if (k.gehalten.empty()) k.gehaltenSeit = Clock::now();

@@ -1,7 +1,10 @@
 #include "sim_server.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace krbsim {
@@ -23,6 +26,38 @@ Simulator::Simulator(Framing framing, Bus bus, Fehlerbild fehler, std::vector<Ro
       routen_(std::move(routen)),
       zufall_(fehler_.zufallsstart) {
     for (std::size_t i = 0; i < fehler_.entlang.size(); ++i) entlangStellen_[fehler_.entlang[i]].push_back(i);
+}
+
+bool VerzoegerungAusText(const std::string& text, Verzoegerung& v) {
+    if (text.empty() || text[0] == '-' || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    const bool zeitlimits = text.back() == 't';
+    const std::string zahl = zeitlimits ? text.substr(0, text.size() - 1) : text;
+    if (zahl.empty()) return false;
+    char* ende = nullptr;
+    errno = 0;
+    const double wert = zeitlimits ? std::strtod(zahl.c_str(), &ende) : static_cast<double>(std::strtoul(zahl.c_str(), &ende, 10));
+    if (*ende != '\0' || errno != 0 || !(wert >= 0) || wert > (zeitlimits ? 1000.0 : 600000.0)) return false;
+    v = {wert, zeitlimits};
+    return true;
+}
+
+unsigned Simulator::Zeitlimit(const Anfrage& a) const {
+    if (framing_ != Framing::RS232) return fehler_.antwortzeit;
+    return fehler_.antwortzeit + 20u * (a.art == Anfrage::Art::Lesen ? a.anzahl : letzteLeseanzahl_);
+}
+
+std::optional<Verzoegerung> Simulator::SpaetWiederholt(const Anfrage& a, const std::string& schluessel) {
+    const std::string anfrage = schluessel + " " + HexText(a.daten);
+    if (wiederholt_ && wiederholt_->first == anfrage) {
+        const auto& v = wiederholt_->second;
+        return v[std::min(wiederholtSendungen_++, v.size() - 1)];
+    }
+    wiederholt_.reset();
+    const auto plan = fehler_.spaetWiederholt.find(anfragen_);
+    if (plan == fehler_.spaetWiederholt.end() || plan->second.empty()) return std::nullopt;
+    wiederholt_.emplace(anfrage, plan->second);
+    wiederholtSendungen_ = 1;
+    return plan->second.front();
 }
 
 std::string Schluessel(const Anfrage& a) {
@@ -87,9 +122,16 @@ std::vector<Sendung> Simulator::Empfangen(const uint8_t* p, size_t n, int client
 
 void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen, std::vector<Sendung>& aus) {
     ++anfragen_;
+    if (fehler_.anfrageVerlorenBei.count(anfragen_)) {
+        Log("! request lost " + HexText(rahmen));
+        return;
+    }
     Log("> " + HexText(rahmen));
-    const std::string schluessel = aufzeichnen_ || !fehler_.entlang.empty() ? Schluessel(a) : std::string();
+    const std::string schluessel = Schluessel(a);
     if (aufzeichnen_) aufgezeichnet_.push_back(schluessel);
+    const std::optional<Verzoegerung> wiederholtSpaet = SpaetWiederholt(a, schluessel);
+    const unsigned zeitlimit = Zeitlimit(a);
+    if (a.art == Anfrage::Art::Lesen) letzteLeseanzahl_ = a.anzahl;
     // Once dropped, nothing more is answered.
     const bool amKnoten = fehler_.trennenBei >= 0 &&
                           (getrennt_ || ((a.art == Anfrage::Art::Lesen || a.art == Anfrage::Art::Schreiben) &&
@@ -117,6 +159,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         Log("! answer lost");
         return;
     }
+    const bool antwortVerloren = fehler_.antwortVerlorenBei.count(anfragen_) > 0;
     // One draw per request, whatever it meets, so that a seed gives the same faults on every run.
     std::optional<krbsim::Zufallsfehler> zufall;
     if (fehler_.zufallsrate > 0) {
@@ -148,19 +191,36 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         e.belegt = true;
     else
         e = Ausfuehren(a, stumm);
+    if (antwortVerloren && !stumm) {
+        Log("! answer lost");
+        return;
+    }
     if (stumm) {
         Log(verhalten_ && verhalten_->Stumm() ? "! no answer (silent)" : "! no device at this address");
         return;
     }
     std::vector<uint8_t> antwort = Antwort(framing_, a, e);
+    const auto ms = [&](const Verzoegerung& v) {
+        return static_cast<unsigned>(v.zeitlimits ? v.wert * zeitlimit : v.wert);
+    };
     unsigned verzoegerung = a.art == Anfrage::Art::Schreiben ? fehler_.schreibverzoegerung : 0;
     if (spaet) {
-        verzoegerung = fehler_.zufallsverzoegerung;
+        verzoegerung = ms(fehler_.zufallsverzoegerung);
         Log("! answer late");
     }
     if (const auto bei = fehler_.spaetBei.find(anfragen_); bei != fehler_.spaetBei.end()) {
-        verzoegerung = bei->second;
+        verzoegerung = ms(bei->second);
         Log("! answer late");
+    }
+    if (wiederholtSpaet) {
+        verzoegerung = ms(*wiederholtSpaet);
+        Log("! answer late (every sending)");
+    }
+    bool ueberholbar = false;
+    if (const auto bei = fehler_.haltenBei.find(anfragen_); bei != fehler_.haltenBei.end()) {
+        verzoegerung = ms(bei->second);
+        ueberholbar = true;
+        Log("! answer held back");
     }
     if (zufall) {
         ++zufallsfehler_[static_cast<std::size_t>(*zufall)];
@@ -170,7 +230,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         } else if (zufall == krbsim::Zufallsfehler::Belegt) {
             Log("! busy (random)");
         } else {
-            verzoegerung = fehler_.zufallsverzoegerung;
+            verzoegerung = ms(fehler_.zufallsverzoegerung);
             Log("! answer late (random)");
         }
     }
@@ -194,7 +254,11 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
     }
     Log("< " + HexText(antwort));
     ++antworten_;
-    aus.push_back({std::move(antwort), false, verzoegerung, anfragen_ == fehler_.haltenBisSperre});
+    aus.push_back({antwort, false, verzoegerung, anfragen_ == fehler_.haltenBisSperre, ueberholbar});
+    if (const auto bei = fehler_.doppeltBei.find(anfragen_); bei != fehler_.doppeltBei.end()) {
+        Log("! answer twice");
+        aus.push_back({std::move(antwort), false, verzoegerung + ms(bei->second), false, true});
+    }
     if (fehler_.trennenNach != 0 && antworten_ >= fehler_.trennenNach && !getrennt_) {
         Log("! connection dropped");
         getrennt_ = true;

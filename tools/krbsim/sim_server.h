@@ -6,7 +6,9 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,16 @@
 
 namespace krbsim {
 
+// How late an answer comes: milliseconds, or a number of the request's own answer time-outs (as the
+// program reckons them, see Fehlerbild::antwortzeit).
+struct Verzoegerung {
+    double wert = 0;
+    bool zeitlimits = false;
+};
+
+// "MS" or "Kt" (K answer time-outs, decimals allowed); false for anything else or beyond ten minutes.
+bool VerzoegerungAusText(const std::string& text, Verzoegerung& v);
+
 // Faults, counted over the requests (or answers) from the start of the run.
 struct Fehlerbild {
     unsigned belegt = 0;          // the first N requests are answered "busy"
@@ -22,7 +34,23 @@ struct Fehlerbild {
     unsigned verlorenAb = 0;      // ... counted after this many requests
     unsigned verspaetet = 0;      // the first N requests are answered `zufallsverzoegerung` ms late ...
     unsigned verspaetetAb = 0;    // ... counted after this many requests
-    std::map<unsigned, unsigned> spaetBei;  // request (from 1) -> answered this many milliseconds late
+    std::map<unsigned, Verzoegerung> spaetBei;  // request (from 1) -> answered this late
+    // Request (from 1) -> its answer is held back this long while the answers after it pass.
+    std::map<unsigned, Verzoegerung> haltenBei;
+    // Request (from 1) -> answered twice, the copy this long after the answer (passing the answers
+    // after it).
+    std::map<unsigned, Verzoegerung> doppeltBei;
+    // Request (from 1) -> it and every sending of it again that follows it (the same request, before
+    // another one) answered late: the k-th sending by the k-th delay, the later ones by the last.
+    std::map<unsigned, std::vector<Verzoegerung>> spaetWiederholt;
+    // Requests (from 1) lost on their way: the device never sees them (a write is not made).
+    std::set<unsigned> anfrageVerlorenBei;
+    // Requests (from 1) whose answers are lost: the device makes them, and nothing comes back.
+    std::set<unsigned> antwortVerlorenBei;
+    // The program's answer time-out in milliseconds (its connection's ReadWriteTimeout), for delays
+    // given in time-outs: a request's time-out is this, and on the RS232 adapter 20 ms per byte its
+    // job asks for (a write: the bytes of the last read, since the program's one job keeps its count).
+    unsigned antwortzeit = 0;
     unsigned verfaelscht = 0;     // the first N answers carry a wrong check
     uint8_t fehler = 0;           // device error number for the first `fehlerAnzahl` requests
     unsigned fehlerAnzahl = 0;
@@ -36,7 +64,7 @@ struct Fehlerbild {
     // reproducibly from the seed; a late answer comes this many milliseconds late.
     double zufallsrate = 0;
     uint64_t zufallsstart = 1;
-    unsigned zufallsverzoegerung = 2000;
+    Verzoegerung zufallsverzoegerung{2000, false};
     // Memory that changes once the first read of its place has been answered: a controller whose
     // table changes between two reads of it.
     struct Aenderung {
@@ -95,6 +123,9 @@ struct Sendung {
     bool trennen = false;
     unsigned verzoegerung = 0;  // milliseconds later than the other answers
     bool bisSperre = false;     // held until the controller's lock is granted
+    // Sent when due, whatever is still to go before it; otherwise the answers go in order, each
+    // behind the one before it.
+    bool ueberholbar = false;
 };
 
 class Simulator {
@@ -130,6 +161,10 @@ private:
     Ergebnis Ausfuehren(const Anfrage& a, bool& stumm);
     // Whether this request, found along Fehlerbild::entlang, is to be answered late.
     bool EntlangSpaet(const std::string& schluessel);
+    // The program's answer time-out of this request in milliseconds (Fehlerbild::antwortzeit).
+    unsigned Zeitlimit(const Anfrage& a) const;
+    // The delay of --late-repeated for this request (its key and data), when a plan holds it.
+    std::optional<Verzoegerung> SpaetWiederholt(const Anfrage& a, const std::string& schluessel);
     void Log(const std::string& text) {
         if (Protokoll) Protokoll(text);
     }
@@ -151,6 +186,10 @@ private:
     std::size_t entlangNaechste_ = 0;  // index of the next request of the other run not yet met
     std::vector<unsigned> entlangVerspaetet_;
     unsigned entlangAusgelassen_ = 0;
+    uint16_t letzteLeseanzahl_ = 0;  // bytes the last read asked for
+    // The request whose sendings --late-repeated answers late (its key and data), and how many.
+    std::optional<std::pair<std::string, std::vector<Verzoegerung>>> wiederholt_;
+    std::size_t wiederholtSendungen_ = 0;
 };
 
 std::string HexText(const std::vector<uint8_t>& bytes);
