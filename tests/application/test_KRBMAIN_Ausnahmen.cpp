@@ -558,8 +558,9 @@ void Planseitenfenster::EinKlickAufDenPunktNachDemTag() {
                          ", presses: " + std::to_string(klicks));
             const auto [unveraendert, datumUnveraendert] = klicken(false, amAnfang, klicks);
             const auto [veraendert, datumVeraendert] = klicken(true, amAnfang, klicks);
-            if (klicks == 1)
+            if (klicks == 1) {
                 EXPECT_EQ(unveraendert, amAnfang ? QDateTimeEdit::MonthSection : QDateTimeEdit::DaySection);
+            }
             EXPECT_EQ(veraendert, unveraendert);
             EXPECT_EQ(datumUnveraendert, unveraendert == QDateTimeEdit::DaySection ? QDate(2026, 12, 5) : QDate(2026, 5, 31));
             EXPECT_EQ(datumVeraendert, unveraendert == QDateTimeEdit::DaySection ? QDate(2030, 1, 5) : QDate(2030, 5, 1));

@@ -178,8 +178,8 @@ TEST_F(Uebertragung, DemonstrationConfigurationComesBackWhole) {
 }
 
 TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {
-    // The lock held longer than the wait: nothing is requested.
-    Starten("1.11", {"--hold-lock", "3000"});
+    // The lock held longer than the wait, whenever the wait begins: nothing is requested.
+    Starten("1.11", {"--hold-lock", "600000"});
     TUebertragungsbefund b = KonfigurationSchreiben(Konfiguration);
     EXPECT_FALSE(b.Ergebnis());
     EXPECT_TRUE(b.Belegt());
@@ -201,7 +201,7 @@ TEST_F(Uebertragung, BusyLockTimesOutWithoutWriting) {
     const std::string belegtZeile = "FEHLER: KRB meldet Busy! Daten\xFC" "bertragung vom PC zum KRB an Busadresse 2 \xFC"
                                     "ber Verbindung \"SIM\" abgebrochen!";
     const std::pair<std::vector<std::string>, std::string> faelle[] = {
-        {{"--hold-lock", "3000"},
+        {{"--hold-lock", "600000"},
          belegtZeile + " Der KRB ist f\xFC" "r eine \xDC" "bertragung in den KRB gesperrt: Sie l\xE4" "uft noch, oder eine "
                        "unterbrochene \xDC" "bertragung hat die Sperre hinterlassen. Ein Lesen der Konfiguration aus dem "
                        "KRB gibt sie frei."},

@@ -29,6 +29,7 @@
 #include "ESockets.h"
 #include "dialog_front_end.h"
 #include "program_folder.h"
+#include "safe_file.h"
 
 namespace {
 
@@ -326,12 +327,11 @@ int main(int argc, char** argv) {
     };
     if (mode == "batch" || mode == "disabled-batch") {
         crash_reporter::BatchModeHandler = [] { return true; };
+        // Saved as the program saves its result file: through the platform's safe save, which
+        // follows only the user's and root's links.
         crash_reporter::BatchResultWriter = [](const std::string& message) {
-            const std::string path = platform::ProgramPathWithExtension(".ERG");
-            FILE* f = std::fopen(path.c_str(), "wb");
-            if (!f) return;
-            std::fprintf(f, "-1\r\nFEHLER: %s\r\n", message.c_str());
-            std::fclose(f);
+            static_cast<void>(platform::WriteFileSafely(platform::ProgramPathWithExtension(".ERG"),
+                                                        "-1\r\nFEHLER: " + message + "\r\n"));
         };
     }
     crash_reporter::ExceptionLogInit(argc, argv);

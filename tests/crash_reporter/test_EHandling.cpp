@@ -478,6 +478,59 @@ TEST(FaultHandling, CallersThatGaveUpFreeTheirSlots) {
     EXPECT_NE(run.reportTexts.back().find("SIGSEGV"), std::string::npos);
 }
 
+// A root run in a program folder of another user (nobody), who has put dangling links where a fault
+// writes its files (the log, its lock, the internal errors' log, the batch result), each pointing to
+// a name in a folder only root may enter; and a root run whose program folder is reached through
+// that user's link in a folder part. The fall-back log folder under HOME is that user's link too.
+// For a whole report, the minimal one and a batch run's result: the run ends as a fault ends, and
+// nothing is made, written or read behind the links.
+TEST(FaultHandling, ARootRunWritesNoCrashFileThroughAnotherUsersLink) {
+    if (!krbsw_test::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    namespace fs = std::filesystem;
+    const auto besitzer = [](const fs::path& p) { ASSERT_EQ(::lchown(p.c_str(), krbsw_test::kNobody, krbsw_test::kNobody), 0) << p; };
+    // What is in the folder, but the test's own captures of the run's output (written by the test,
+    // not by the run, into the program folder).
+    const auto inhalt = [](const fs::path& p) {
+        std::string namen;
+        for (const auto& e : fs::directory_iterator(p))
+            if (e.path().filename() != "out.txt" && e.path().filename() != "err.txt") namen += e.path().string() + " ";
+        return namen;
+    };
+    int nr = 0;
+    for (const char* mode : {"segv", "fault-in-handling", "batch"}) {
+        for (const bool ordnerTeil : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (ordnerTeil ? ", the folder through a link" : ", the files as links"));
+            const fs::path basis = krbsw_test::programFolder() / ("fremd" + std::to_string(++nr));
+            const fs::path ziel = basis / "nur-root", benutzer = basis / "benutzer", heim = basis / "heim";
+            for (const fs::path& p : {ziel, benutzer, heim}) fs::create_directories(p);
+            fs::permissions(ziel, fs::perms::owner_all);
+            fs::create_symlink(ziel, heim / "FaultLog");
+            fs::path ordner = benutzer;
+            std::vector<fs::path> links{heim / "FaultLog"};
+            if (ordnerTeil) {
+                ordner = benutzer / "krb";
+                fs::create_symlink(ziel, ordner);
+                links.push_back(ordner);
+            } else {
+                for (const char* name : {"crash_helper.elf", "crash_helper.elf.lock", "crash_helper.internal.log", "krbsw.ERG"}) {
+                    fs::create_symlink(ziel / name, benutzer / name);
+                    links.push_back(benutzer / name);
+                }
+            }
+            for (const fs::path& l : links) besitzer(l);
+            for (const fs::path& p : {benutzer, heim}) besitzer(p);
+            const HelperRun run = runHelper(mode, "8000", {{"HOME", heim.string()}}, {}, ordner.string());
+            ASSERT_FALSE(run.timedOut) << run.err;
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(inhalt(ziel), "");
+            for (const fs::path& l : links) EXPECT_TRUE(fs::is_symlink(l)) << l;
+            // The report still went to standard error.
+            EXPECT_NE(run.err.find(std::string(mode) == "fault-in-handling" ? "Step   : 706" : "SIGSEGV"), std::string::npos)
+                << run.err;
+        }
+    }
+}
+
 TEST(FaultHandling, FilteredExceptionAfterAReportedOneAnswersGoOn) {
     const HelperRun run = runHelper("filtered");
     EXPECT_EQ(run.status, 0) << run.err;
