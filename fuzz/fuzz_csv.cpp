@@ -20,9 +20,12 @@
 
 namespace {
 
-// Kept from one input to the next (fuzz::KeptRecords).
+// Kept from one input to the next (fuzz::KeptRecords). first holds the pattern byte for byte while
+// patterned is set: a failed read is checked to leave it so, and only a read that succeeds (and so
+// fills it) makes the next input copy the pattern again.
 struct Records {
     TKonfiguration pattern, first, second, third;
+    bool patterned = false;
 };
 
 bool Same(const TKonfiguration& a, const TKonfiguration& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -42,12 +45,14 @@ bool SameContent(TKonfiguration& a, TKonfiguration& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::PrepareCsvReading();
-    const std::string path = fuzz::WriteFile("input.CSV", data, size);
+    const std::string path = fuzz::WriteInputFile("input.CSV", data, size);
 
     Records& r = fuzz::KeptRecords<Records>();
-    std::memcpy(&r.first, &r.pattern, sizeof(TKonfiguration));
+    if (!r.patterned) std::memcpy(&r.first, &r.pattern, sizeof(TKonfiguration));
+    r.patterned = false;
     if (!CsvKonfigurationLesen(path, r.first)) {
         FUZZ_CHECK(Same(r.first, r.pattern));
+        r.patterned = true;
         return 0;
     }
     const std::string w1 = fuzz::File("round1.CSV"), w2 = fuzz::File("round2.CSV");

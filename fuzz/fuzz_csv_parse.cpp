@@ -16,9 +16,12 @@
 
 namespace {
 
-// Kept from one input to the next (fuzz::KeptRecords).
+// Kept from one input to the next (fuzz::KeptRecords). read holds the pattern byte for byte while
+// patterned is set: a failed read is checked to leave it so, and only a read that succeeds (and so
+// fills it) makes the next input copy the pattern again.
 struct Records {
     TKonfiguration pattern, read;
+    bool patterned = false;
 };
 
 // Every count within its table and every reference within the table it names.
@@ -56,12 +59,14 @@ bool References(const TKonfiguration& k) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::PrepareCsvReading();
-    const std::string path = fuzz::WriteFile("input.CSV", data, size);
+    const std::string path = fuzz::WriteInputFile("input.CSV", data, size);
 
     Records& r = fuzz::KeptRecords<Records>();
-    std::memcpy(&r.read, &r.pattern, sizeof(TKonfiguration));
+    if (!r.patterned) std::memcpy(&r.read, &r.pattern, sizeof(TKonfiguration));
+    r.patterned = false;
     if (!CsvKonfigurationLesen(path, r.read)) {
         FUZZ_CHECK(std::memcmp(&r.read, &r.pattern, sizeof(TKonfiguration)) == 0);
+        r.patterned = true;
         return 0;
     }
     FUZZ_CHECK(References(r.read));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,10 +66,11 @@ std::string WriteFile(const std::string& name, const void* data, std::size_t siz
     return path;
 }
 
-void WriteFileAt(const std::string& path, const void* data, std::size_t size) {
-    // Written over the old content and cut to its new length, rather than emptied first: the memory
-    // file system then keeps the file's pages from one input to the next.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+namespace {
+
+// Writes the bytes over the old content of the open file and cuts it to their length, rather than
+// emptying it first: the memory file system then keeps the file's pages from one input to the next.
+bool WriteOver(int fd, const void* data, std::size_t size) {
     bool ok = fd >= 0;
     const auto* p = static_cast<const char*>(data);
     for (std::size_t done = 0; ok && done < size;) {
@@ -77,9 +79,26 @@ void WriteFileAt(const std::string& path, const void* data, std::size_t size) {
         ok = n > 0;
         if (ok) done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    return ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace
+
+void WriteFileAt(const std::string& path, const void* data, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    bool ok = WriteOver(fd, data, size);
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
     if (!ok) Broken("the scratch file could not be written", __FILE__, __LINE__);
+}
+
+std::string WriteInputFile(const std::string& name, const void* data, std::size_t size) {
+    // The open and the close cost more than the write of a small input: the descriptor stays.
+    static std::unordered_map<std::string, int> kept;
+    const std::string path = File(name);
+    int& fd = kept.try_emplace(name, -1).first->second;
+    if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (!WriteOver(fd, data, size)) Broken("the input file could not be written", __FILE__, __LINE__);
+    return path;
 }
 
 std::string WriteFile(const std::string& name, std::string_view text) {

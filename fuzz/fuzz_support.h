@@ -24,6 +24,10 @@ std::string WriteFile(const std::string& name, const void* data, std::size_t siz
 std::string WriteFile(const std::string& name, std::string_view text);
 void WriteFileAt(const std::string& path, const void* data, std::size_t size);
 std::string ReadFile(const std::string& path);
+// As WriteFile, through a descriptor kept open from one call to the next (one per name): for the
+// input file that a target writes for every input and the program only reads. A file the program
+// replaces (a save) is not one: the kept descriptor would write the old file, not the one named.
+std::string WriteInputFile(const std::string& name, const void* data, std::size_t size);
 
 // Fills the bytes with a fixed pattern that no reader writes, so that a record a failed load must
 // leave alone can be told from one it touched.
