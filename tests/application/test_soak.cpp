@@ -457,11 +457,15 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](c
 });
 
 // An answer that no sending accounts for in the middle of a transfer: a copy of an answer that
-// comes half a time-out after it, or an answer held back twelve time-outs, past the connection's
-// late bound (five of the program's time-outs, which grow with a long answer), while later ones
-// pass. Either may have been taken for the request after it, so the read reads its tables again or
-// fails (-3) and stores nothing, and the write makes its look at the lock again and says OK only
-// when the controller holds what it wrote; no run ends with code 0 or 1 and wrong bytes.
+// comes half a time-out after it, or an answer held back thirty time-outs while later ones pass,
+// past the late bound of the request's repetition too (it went out one of the program's time-outs
+// after the request, and its bound is five more of them; these grow with a long answer: for a job of
+// 56 bytes over KRH the two come to some thirteen of the connection's time-outs). Held back less, it
+// may come within the repetition's bound and be taken as that sending's (the same request: nothing to
+// count), as the request the simulator's count lands on decides, which a busy machine shifts. Either
+// may have been taken for the request after it, so the read reads its tables again or fails (-3) and
+// stores nothing, and the write makes its look at the lock again and says OK only when the controller
+// holds what it wrote; no run ends with code 0 or 1 and wrong bytes.
 struct StoerFall {
     int framing;
     Art art;
@@ -470,9 +474,9 @@ struct StoerFall {
 };
 const StoerFall kStoerFaelle[] = {
     {0, Art::Lesen, "--twice-at", "501:0.5t"},     {0, Art::Lesen, "--twice-at", "777:0.5t"},
-    {1, Art::Lesen, "--hold-at", "777:12t"},
+    {1, Art::Lesen, "--hold-at", "777:30t"},
     {2, Art::Lesen, "--twice-at", "777:0.5t"},     {0, Art::Schreiben, "--twice-at", "600:0.5t"},
-    {2, Art::Schreiben, "--hold-at", "601:12t"},
+    {2, Art::Schreiben, "--hold-at", "601:30t"},
 };
 
 class SoakStoerung : public ::testing::TestWithParam<StoerFall> {};
