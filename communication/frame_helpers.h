@@ -48,6 +48,7 @@ enum class Antwortart {
     Pruefsummenfehler,  // the answer's check is wrong
     Unpassend,          // the answer does not fit the request
     Fehler,             // a complete answer that ends the job with `fehlercode` (a master's refusal)
+    Fremd,              // a complete answer to another request: no sending in flight accounts for it
 };
 
 // A complete answer as the protocol takes it from its reader.

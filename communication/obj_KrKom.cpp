@@ -374,6 +374,13 @@ void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
     // The next answer is read as one to the same request: that of a further sending, or one that no
     // sending accounts for.
     LeserVorbereiten();
+    if (art == framing::Antwortart::Fremd) {
+        // Another request's answer: the sendings in flight all ask for this one, so none of them
+        // accounts for it, and the wait for their own answers goes on.
+        UnzuordenbarZaehlen();
+        ++verworfen_;
+        return;
+    }
     bool eigene = false;
     bool zugeordnet = false;
     {
@@ -502,6 +509,8 @@ void TStueckrahmenProtokoll::Uebernehmen(TAuftrag& auftrag, const framing::Antwo
         return;
     case Antwortart::Fehler:
         Beenden(*job, antwort.fehlercode);
+        return;
+    case Antwortart::Fremd:
         return;
     case Antwortart::Weiter:
     case Antwortart::Fertig:

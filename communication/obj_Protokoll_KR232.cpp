@@ -57,21 +57,40 @@ framing::Antwortart Antwortleser::Liefern(const uint8_t* p, size_t laenge) {
         summe_ += p[0];
         const uint8_t nibble = p[0] >> 4;
         status_ = nibble == 1 ? kBelegt : nibble;
-        stufe_ = (p[0] & 0x0F) == (lesen_ ? 2 : 1) ? 4 : 1;
+        const uint8_t art = p[0] & 0x0F;
+        // The answer to the other operation (a write's while a read waits, or the other way round) is
+        // read to its end: it answers a sending, and counts as such.
+        stufe_ = art == (lesen_ ? 2 : 1) ? 4 : (art == 1 || art == 2) ? kFremdLaenge : 1;
         naechste_ = 1;
         return Antwortart::Weiter;
     }
     case 4: {
         summe_ += p[0];
         const uint8_t len = p[0];
-        if (lesen_) {
-            const bool passt = (status_ == 0 && len == n_) || (status_ != 0 && len == 0);
-            stufe_ = passt ? 5 : 1;
-            naechste_ = static_cast<size_t>(len) + 1;
-        } else {
-            stufe_ = len == 0 ? 5 : 1;
-            naechste_ = 1;
+        const bool passt = lesen_ ? (status_ == 0 && len == n_) || (status_ != 0 && len == 0) : len == 0;
+        // An answer of another length answers another request: its data and checksum are read.
+        stufe_ = passt ? 5 : kFremdRest;
+        naechste_ = static_cast<size_t>(len) + 1;
+        return Antwortart::Weiter;
+    }
+    case kFremdLaenge:
+        summe_ += p[0];
+        stufe_ = kFremdRest;
+        naechste_ = static_cast<size_t>(p[0]) + 1;
+        return Antwortart::Weiter;
+    case kFremdRest: {
+        int32_t summe = summe_;
+        for (size_t i = 0; i < laenge; ++i) summe += p[i];
+        if ((summe & 0xFF) == 0) {
+            // A whole answer, but not to this request: it does not end the wait for its own.
+            stufe_ = 0;
+            naechste_ = 0;
+            return Antwortart::Fremd;
         }
+        // No answer after all: only the first byte of what was read may begin one.
+        summe_ = p[0];
+        stufe_ = p[0] == 0x81 ? 2 : 1;
+        naechste_ = 1;
         return Antwortart::Weiter;
     }
     default: {  // stage 5: data and checksum

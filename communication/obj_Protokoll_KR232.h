@@ -24,7 +24,10 @@ std::vector<uint8_t> Leseanforderung(uint16_t swNr, uint16_t offset, uint8_t n);
 std::vector<uint8_t> Schreibanforderung(uint16_t swNr, uint16_t offset, const uint8_t* daten, uint8_t n);
 
 // The answer state machine: each delivery holds exactly as many bytes as the previous step asked
-// for (NaechsteLaenge); bytes that do not start an answer are skipped one by one.
+// for (NaechsteLaenge); bytes that do not start an answer are skipped one by one. A whole answer that
+// does not fit the request (another operation or length) is read to its end and given as Fremd: the
+// sendings in flight all ask the same, so none of them accounts for it, and the protocol counts it
+// as such while the job waits on for its own answer.
 class Antwortleser : public framing::Stueckleser {
 public:
     // Starts waiting for the answer to a read (lesen) or write of n data bytes.
@@ -44,6 +47,11 @@ public:
     bool Angefangen() const override { return stufe_ >= 2; }
 
 private:
+    // An answer to another request: its length byte (after the operation byte), then its data and
+    // checksum.
+    static constexpr uint8_t kFremdLaenge = 6;
+    static constexpr uint8_t kFremdRest = 7;
+
     bool lesen_ = true;
     uint8_t n_ = 0;
     uint8_t stufe_ = 0;

@@ -118,12 +118,39 @@ TEST(Kr232Frames, AnswerCases) {
     });
 }
 
-TEST(Kr232Frames, WrongOperationNibbleResynchronises) {
+// A whole answer to another request (the other operation, or another length) is read to its end and
+// given as another request's, so that it is counted; the reader then waits for the request's own.
+// Noise that only looks like the start of one is skipped as before.
+TEST(Kr232Frames, AnAnswerToAnotherRequestIsReadWholeAndDoesNotFit) {
+    const Bytes gut = MitPruefbyte(Hex("81 7F 02 02 AB CD"));
+    struct Fall {
+        const char* name;
+        bool lesen;
+        Bytes fremd;
+    } faelle[] = {
+        {"a write's answer while a read waits", true, MitPruefbyte(Hex("81 7F 01 00"))},
+        {"a read answer of three bytes while one of two waits", true, MitPruefbyte(Hex("81 7F 02 03 01 02 03"))},
+        {"a read answer while a write waits", false, MitPruefbyte(Hex("81 7F 02 02 AB CD"))},
+        {"a busy read answer while a write waits", false, MitPruefbyte(Hex("81 7F 12 00"))},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        kr232::Antwortleser leser;
+        leser.Beginnen(f.lesen, 2);
+        size_t verbraucht = 0;
+        EXPECT_EQ(Einspeisen(leser, f.fremd, &verbraucht), Antwortart::Fremd);
+        EXPECT_EQ(verbraucht, f.fremd.size());
+        leser.Beginnen(f.lesen, 2);
+        const Bytes eigene = f.lesen ? gut : MitPruefbyte(Hex("81 7F 01 00"));
+        ASSERT_EQ(Einspeisen(leser, eigene), Antwortart::Fertig);
+        if (f.lesen) {
+            EXPECT_EQ(leser.Daten(), Hex("AB CD"));
+        }
+    }
+    // A false start whose "data" do not check: skipped, and the answer after it counts.
     kr232::Antwortleser leser;
     leser.Beginnen(true, 2);
-    // An answer to a write while a read is pending is skipped; the following read answer counts.
-    Bytes ganz = MitPruefbyte(Hex("81 7F 01 00"));
-    const Bytes gut = MitPruefbyte(Hex("81 7F 02 02 AB CD"));
+    Bytes ganz = Hex("81 7F 02 05 00 00 00 00 00 00");
     ganz.insert(ganz.end(), gut.begin(), gut.end());
     ASSERT_EQ(Einspeisen(leser, ganz), Antwortart::Fertig);
     EXPECT_EQ(leser.Daten(), Hex("AB CD"));

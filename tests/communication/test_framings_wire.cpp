@@ -945,16 +945,19 @@ TEST(PieceFramingWire, PauseBeforeABusyWriteGoesOutAgain) {
 }
 
 // Bytes before an answer that do not start one: the RS232 adapter skips them and takes the answer
-// after them; the KRH master takes them for a wrong answer and ends the job.
+// after them, counting a whole answer to another request among them as one that no sending accounts
+// for; the KRH master takes them for a wrong answer and ends the job.
 TEST(PieceFramingWire, AnswersThatDoNotFit) {
     struct Fall {
         uint8_t typ;
         const char* davor;
         TAuftragsStatus status;
+        int unzuordenbar;  // answers no sending accounted for when the job ended (-1: not looked at)
     } faelle[] = {
-        {kGeraetKR232, "0000", kAuftragFertig},
-        {kGeraetKR232, "817F0100FF", kAuftragFertig},  // a whole write answer while a read waits
-        {kGeraetKRH, "0000", kAuftragFalscheAntwort},
+        {kGeraetKR232, "0000", kAuftragFertig, 0},
+        {kGeraetKR232, "817F0100FF", kAuftragFertig, 1},  // a whole write answer while a read waits
+        // The job's own answer after them may still be on its way when the job has ended: not counted here.
+        {kGeraetKRH, "0000", kAuftragFalscheAntwort, -1},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(FramingName(f.typ)) + ", " + f.davor);
@@ -964,6 +967,9 @@ TEST(PieceFramingWire, AnswersThatDoNotFit) {
         EXPECT_EQ(s.Ausfuehren(*job), f.status);
         if (f.status == kAuftragFertig) {
             EXPECT_EQ(job->Daten, (Bytes{1, 2}));
+        }
+        if (f.unzuordenbar >= 0) {
+            EXPECT_EQ(s.Unzuordenbar(), static_cast<uint32_t>(f.unzuordenbar));
         }
     }
 }
