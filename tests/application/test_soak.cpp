@@ -457,26 +457,31 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](c
 });
 
 // An answer that no sending accounts for in the middle of a transfer: a copy of an answer that
-// comes half a time-out after it, or an answer held back thirty time-outs while later ones pass,
-// past the late bound of the request's repetition too (it went out one of the program's time-outs
-// after the request, and its bound is five more of them; these grow with a long answer: for a job of
-// 56 bytes over KRH the two come to some thirteen of the connection's time-outs). Held back less, it
-// may come within the repetition's bound and be taken as that sending's (the same request: nothing to
-// count), as the request the simulator's count lands on decides, which a busy machine shifts. Either
-// may have been taken for the request after it, so the read reads its tables again or fails (-3) and
-// stores nothing, and the write makes its look at the lock again and says OK only when the controller
-// holds what it wrote; no run ends with code 0 or 1 and wrong bytes.
+// comes half a time-out after it, or an answer held back while fifty later requests are answered.
+// The program sends the request again after its time-out, takes that sending's answer, and sends the
+// next request only once the first sending's late bound has passed, so the held answer comes after
+// it, whatever the machine's pace (held back for a time, it could come before the transfer's next
+// request on a busy machine, or after the transfer's end on an idle one). Either may have been taken
+// for the request after it, so the read reads its tables again or fails (-3) and stores nothing, and
+// the write makes its look at the lock again and says OK only when the controller holds what it
+// wrote; no run ends with code 0 or 1 and wrong bytes.
+// Over the RS232 adapter, a copy taken for the next request of the same length (requests 508 and 509
+// of a read ask for 6 bytes each), whose own answer then comes while a request of another length
+// (510 asks for 32) waits: that answer is a whole answer, however it fits, and is counted.
 struct StoerFall {
     int framing;
     Art art;
     const char* plan;  // krbsim's option
     const char* wert;  // its value
+    const char* plan2 = nullptr;  // another, with its value
+    const char* wert2 = nullptr;
 };
 const StoerFall kStoerFaelle[] = {
+    {0, Art::Lesen, "--twice-at", "508:0.5t", "--late-at", "509:0.8t"},
     {0, Art::Lesen, "--twice-at", "501:0.5t"},     {0, Art::Lesen, "--twice-at", "777:0.5t"},
-    {1, Art::Lesen, "--hold-at", "777:30t"},
+    {1, Art::Lesen, "--hold-for", "777:50"},
     {2, Art::Lesen, "--twice-at", "777:0.5t"},     {0, Art::Schreiben, "--twice-at", "600:0.5t"},
-    {2, Art::Schreiben, "--hold-at", "601:30t"},
+    {2, Art::Schreiben, "--hold-for", "601:50"},
 };
 
 class SoakStoerung : public ::testing::TestWithParam<StoerFall> {};
@@ -485,7 +490,9 @@ TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
     Soak& s = Gemeinsam();
     const StoerFall f = GetParam();
     ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
-    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "stoerung", 0, {f.plan, f.wert});
+    std::vector<std::string> plan{f.plan, f.wert};
+    if (f.plan2) plan.insert(plan.end(), {f.plan2, f.wert2});
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "stoerung", 0, plan);
     std::printf("code %d: %s\n", e.code, e.meldung.c_str());
     EXPECT_EQ(Verstoesse(e), "");
     EXPECT_FALSE(e.falscherErfolg);
@@ -500,12 +507,16 @@ TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Short, SoakStoerung, ::testing::ValuesIn(kStoerFaelle),
                          [](const ::testing::TestParamInfo<StoerFall>& i) {
-                             std::string plan = i.param.plan;
                              std::string name;
-                             for (char c : plan.substr(2)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             const auto dazu = [&](const char* plan, const char* wert) {
+                                 for (char c : std::string(plan).substr(2))
+                                     name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                                 name += std::to_string(std::atoi(wert));
+                             };
+                             dazu(i.param.plan, i.param.wert);
+                             if (i.param.plan2) dazu(i.param.plan2, i.param.wert2);
                              return std::string(kFramings[i.param.framing].name) +
-                                    (i.param.art == Art::Schreiben ? "Write" : "Read") + name +
-                                    std::to_string(std::atoi(i.param.wert));
+                                    (i.param.art == Art::Schreiben ? "Write" : "Read") + name;
                          });
 
 class SoakRun : public ::testing::TestWithParam<Fall> {};

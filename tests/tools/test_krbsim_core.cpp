@@ -372,6 +372,18 @@ TEST(KrbsimCore, PlansOfLateAnswers) {
         EXPECT_EQ(a[0].verzoegerung, 2u * (200 + 2 * 20));
     }
     {
+        // Held back for a count of requests: released once the simulator has received that many.
+        Fehlerbild f;
+        f.haltenAnfragen[2] = 3;
+        Simulator sim(Framing::RS232, EinController(), f);
+        EXPECT_EQ(lesen(sim, 2, 2).at(0).nachAnfrage, 0u);
+        const auto a = lesen(sim, 2, 2);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].nachAnfrage, 5u);
+        EXPECT_TRUE(a[0].ueberholbar);
+        EXPECT_EQ(lesen(sim, 2, 2).at(0).nachAnfrage, 0u);
+    }
+    {
         // Every sending of request 2 late, until another request: the second and later sendings by
         // the last delay given.
         Fehlerbild f;

@@ -78,6 +78,8 @@ const char* const kHilfe =
     "                     request when written \"Kt\" (decimals allowed; see --answer-timeout)\n"
     "  --hold-at N:D      hold the answer to the N-th request back D while the answers after it\n"
     "                     pass (repeatable)\n"
+    "  --hold-for N:K     hold the answer to the N-th request back until K more requests have come,\n"
+    "                     while the answers after it pass (repeatable)\n"
     "  --twice-at N[:D]   answer the N-th request twice, the copy D after the answer (default 0),\n"
     "                     passing the answers after it (repeatable)\n"
     "  --late-repeated N:D1[,D2,...]   answer the N-th request and every sending of it again that\n"
@@ -328,6 +330,11 @@ Einstellungen Lesen(int argc, char** argv) {
             else if (opt == "--hold-at") e.fehler.haltenBei[n] = v.front();
             else if (opt == "--twice-at") e.fehler.doppeltBei[n] = v.front();
             else e.fehler.spaetWiederholt[n] = v;
+        } else if (opt == "--hold-for") {
+            const auto t = Teile(wert, ':', 2);
+            if (t.size() != 2) Abbruch(opt + " wants N:K");
+            e.fehler.haltenAnfragen[static_cast<unsigned>(Zahl(t[0], o, 1u << 30))] =
+                static_cast<unsigned>(Zahl(t[1], o, 1u << 30));
         } else if (opt == "--lose-request-at") {
             e.fehler.anfrageVerlorenBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
         } else if (opt == "--lose-at") {
@@ -511,6 +518,7 @@ struct Kunde {
     int fd = -1;  // -1 once its connection is closed
     std::deque<Geplant> plan;             // in order, each behind the one before it
     std::multimap<Clock::time_point, Sendung> ueberholend;  // each when due (Sendung::ueberholbar)
+    std::vector<Sendung> nachAnfragen;  // each once its count of requests has come (--hold-for)
     std::vector<Sendung> gehalten;  // --reorder
     Clock::time_point gehaltenSeit{};
 };
@@ -598,6 +606,7 @@ int main(int argc, char** argv) {
         k.fd = -1;
         k.plan.clear();
         k.ueberholend.clear();
+        k.nachAnfragen.clear();
         k.gehalten.clear();
         sim.NeueVerbindung(k.id);
     };
@@ -605,6 +614,10 @@ int main(int argc, char** argv) {
     auto einplanen = [&](Kunde& k, Sendung s, Clock::time_point wann) {
         if (s.bisSperre && e.verhalten) {
             k.plan.push_back({wann + kHaltenHoechstens, std::move(s), e.verhalten->SperrenGewaehrt()});
+            return;
+        }
+        if (s.nachAnfrage > sim.Anfragen()) {
+            k.nachAnfragen.push_back(std::move(s));
             return;
         }
         const auto hinein = [&](Clock::time_point zeit, Sendung teil) {
@@ -650,6 +663,15 @@ int main(int argc, char** argv) {
         const auto jetzt = Clock::now();
         // Send what is due, in order, to each client.
         for (Kunde& k : kunden) {
+            for (auto it = k.nachAnfragen.begin(); it != k.nachAnfragen.end();) {
+                if (it->nachAnfrage > sim.Anfragen()) {
+                    ++it;
+                    continue;
+                }
+                it->nachAnfrage = 0;
+                einplanen(k, std::move(*it), jetzt);
+                it = k.nachAnfragen.erase(it);
+            }
             if (!k.plan.empty() && k.plan.front().gewaehrtBeimHalten &&
                 e.verhalten->SperrenGewaehrt() > *k.plan.front().gewaehrtBeimHalten) {
                 k.plan.front().faellig = jetzt;

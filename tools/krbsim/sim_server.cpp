@@ -252,9 +252,15 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
             Log("! memory changed after a read");
         }
     }
+    unsigned nachAnfrage = 0;
+    if (const auto bei = fehler_.haltenAnfragen.find(anfragen_); bei != fehler_.haltenAnfragen.end()) {
+        nachAnfrage = anfragen_ + bei->second;
+        ueberholbar = true;
+        Log("! answer held back for " + std::to_string(bei->second) + " requests");
+    }
     Log("< " + HexText(antwort));
     ++antworten_;
-    aus.push_back({antwort, false, verzoegerung, anfragen_ == fehler_.haltenBisSperre, ueberholbar});
+    aus.push_back({antwort, false, verzoegerung, anfragen_ == fehler_.haltenBisSperre, ueberholbar, nachAnfrage});
     if (const auto bei = fehler_.doppeltBei.find(anfragen_); bei != fehler_.doppeltBei.end()) {
         Log("! answer twice");
         aus.push_back({std::move(antwort), false, verzoegerung + ms(bei->second), false, true});

@@ -37,6 +37,9 @@ struct Fehlerbild {
     std::map<unsigned, Verzoegerung> spaetBei;  // request (from 1) -> answered this late
     // Request (from 1) -> its answer is held back this long while the answers after it pass.
     std::map<unsigned, Verzoegerung> haltenBei;
+    // Request (from 1) -> its answer is held back until this many more requests have come, while the
+    // answers after it pass.
+    std::map<unsigned, unsigned> haltenAnfragen;
     // Request (from 1) -> answered twice, the copy this long after the answer (passing the answers
     // after it).
     std::map<unsigned, Verzoegerung> doppeltBei;
@@ -126,6 +129,8 @@ struct Sendung {
     // Sent when due, whatever is still to go before it; otherwise the answers go in order, each
     // behind the one before it.
     bool ueberholbar = false;
+    // Held back until the simulator has received this many requests (0: not held so).
+    unsigned nachAnfrage = 0;
 };
 
 class Simulator {
