@@ -72,10 +72,9 @@ std::string systemText(int err) {
         case EDQUOT: return T::ZuWenigSpeicher;
         case platform::kForeignLink: {
             const platform::ForeignLink& link = platform::LastForeignLink();
-            const std::string nummer = std::to_string(link.owner);
             return format(T::FremdeVerknuepfung,
                           platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())).c_str(),
-                          (link.ownerName.empty() ? nummer : link.ownerName + " (" + nummer + ")").c_str());
+                          link.ShownOwner().c_str());
         }
         case platform::kNotRegularFile: return T::KeineGewoehnlicheDatei;
         default: return format(T::EAFehler, err);

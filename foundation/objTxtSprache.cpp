@@ -312,11 +312,9 @@ std::string SystemfehlerText(int fehler) {
     TTxtSprache sprache;
     if (fehler == platform::kForeignLink) {
         const platform::ForeignLink& link = platform::LastForeignLink();
-        const std::string nummer = std::to_string(link.owner);
         return Format(sprache.Uebersetzen("Die Verkn\xFC" "pfung \"%s\" geh\xF6" "rt dem Benutzer %s; Verkn\xFC" "pfungen "
                                           "anderer Benutzer folgt das Programm nicht"),
-                      platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())),
-                      link.ownerName.empty() ? nummer : link.ownerName + " (" + nummer + ")");
+                      platform::ShownNativeName(platform::SystemName::Given(link.link.c_str())), link.ShownOwner());
     }
     if (fehler == platform::kNotRegularFile) {
         // What is there, as the last refusal of this thread found it.

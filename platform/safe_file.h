@@ -55,6 +55,12 @@ struct ForeignLink {
     std::string link;
     uid_t owner = 0;
     std::string ownerName;
+
+    // The owner as messages show it: "name (uid)", or the number alone when the system knows no name.
+    std::string ShownOwner() const {
+        const std::string nummer = std::to_string(owner);
+        return ownerName.empty() ? nummer : ownerName + " (" + nummer + ")";
+    }
 };
 const ForeignLink& LastForeignLink();
 

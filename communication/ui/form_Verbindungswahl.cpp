@@ -37,11 +37,6 @@ bool Existiert(const std::string& pfad) {
     return platform::Exists(platform::NativeName(pfad));
 }
 
-// Copies a file; never replaces an existing target. 0 or an errno value.
-int DateiKopierenOhneErsetzen(const std::string& quelle, const std::string& ziel) {
-    return platform::CopyToNewFile(quelle, ziel);
-}
-
 // Makes a new file with this content, writable by its owner as any new file of the user's (the
 // permissions 0666 less the umask); never touches an existing one. 0 or an errno value (EEXIST when
 // it exists); a file that could not be written whole is removed again.

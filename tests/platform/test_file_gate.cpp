@@ -328,15 +328,7 @@ TEST(FileGate, AnUnchangedFileIsReadOnce) {
     TempDir dir;
     const std::string file = dir.file("krbsw.INI");
     krbsw_test::writeFile(file, std::string("[A]\r\nX=1\r\n"));
-    // Its times can tell a change only once the file system's clock moved on past its last change.
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    const auto settled = [&] {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        return (now.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_ctim.tv_nsec) > 200000000LL;
-    };
-    while (!settled()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    krbsw_test::waitUntilChangeIsPast(file);
     int err = 0;
     const auto first = platform::ReadFileShared(file, err);
     ASSERT_TRUE(first);

@@ -39,15 +39,7 @@ TEST(IniFile, AnUnchangedFileIsReadOncePerRun) {
     for (int i = 0; text.size() < 1024 * 1024; ++i)
         text += "[ABSCHNITT" + std::to_string(i) + "]\r\nSchluessel=Wert " + std::to_string(i) + "\r\n";
     krbsw_test::writeFile(path, text + "[COMPORTS]\r\nCOM1=/dev/ttyUSB0\r\n");
-    // Its times tell a change only once the file system's clock moved on past its writing.
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    const auto settled = [&] {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        return (now.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_ctim.tv_nsec) > 200000000LL;
-    };
-    while (!settled()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    krbsw_test::waitUntilChangeIsPast(path);
     EXPECT_EQ(IniFile(path).ReadString("COMPORTS", "COM1", ""), "/dev/ttyUSB0");
     const long long before = BytesRead();
     for (int i = 0; i < 10; ++i) {

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
+#include <chrono>
+#include <ctime>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <linux/capability.h>
@@ -62,6 +65,17 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void writeFile(const std::string& path, const std::string& bytes) {
     writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void waitUntilChangeIsPast(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+    const auto past = [&] {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return (now.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_ctim.tv_nsec) > 200000000LL;
+    };
+    while (!past()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 fs::path buildBinFolder() { return fs::path(KRBSW_BUILD_BIN_DIR); }

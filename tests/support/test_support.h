@@ -44,6 +44,9 @@ private:
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeFile(const std::string& path, const std::string& bytes);
+// Waits until the file system's clock has moved on past the file's last change, so that its times
+// can tell a later change from it.
+void waitUntilChangeIsPast(const std::string& path);
 
 // The private program folder of this test process (KRBSW_HOME): a temporary copy of data/.
 const std::filesystem::path& programFolder();
