@@ -230,20 +230,31 @@ int AbgelehnteTabellenNochmalLesen(TKonfiguration& neu, TUebertragungsbefund& be
     return StatusTabelleGestoert;
 }
 
+// The values the write lock takes: free, requested by a write, set. A look that reads any other
+// value has taken another request's answer for the lock's.
+bool IstSperrwert(uint16_t wert) { return wert == 0 || wert == HandshakeAnfordern || wert == HandshakeGesetzt; }
+
 // The looks of a read at the write lock: the value right after its read lock is the reference (a
 // controller may show its read lock there); a value that differs later tells a write that began
-// (not 0) or a lock that went (0) during the read.
+// (not 0) or a lock that went (0) during the read. A value the lock never takes, after a reference
+// that it does, tells nothing of the lock: the look had another request's answer.
 struct TSperrblick {
     uint16_t Bezug = 0;
     bool Begonnen = false;   // a write began during the read: its lock stood at the last look
     bool Gewechselt = false;  // the lock changed between the looks
     // Whether the lock found at the start has stood at every look since.
     bool Durchgehend = false;
+    // A look read a value the lock never takes (since the last pass over the tables began).
+    bool Gestoert = false;
 
     int Blicken() {
         uint16_t wert = 0;
         const int status = SperreLesen(wert);
         if (status != 0 || wert == Bezug) return status;
+        if (!IstSperrwert(wert) && IstSperrwert(Bezug)) {
+            Gestoert = true;
+            return 0;
+        }
         Gewechselt = true;
         Durchgehend = false;
         Begonnen = wert != 0;
@@ -344,13 +355,15 @@ TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUe
     const auto tabellenLesen = [&](TKonfiguration& ziel, uint32_t bezug, int& erste) {
         int gelesen = 0;
         erste = -1;
+        blick.Gestoert = false;
+        const auto gestoert = [&] { return Unzuordenbar() != bezug || blick.Gestoert; };
         for (const int t : kFolge) {
             if (!gesperrt || status != 0 || Abbruch) break;
             status = TabelleLesen(t, ziel);
             if (status != 0 || Abbruch) break;
             ++gelesen;
-            if (erste < 0 && Unzuordenbar() != bezug) erste = t;
             status = blick.Blicken();
+            if (erste < 0 && gestoert()) erste = t;
         }
         bool durch = gelesen == Tabellenanzahl && status == 0 && !Abbruch;
         if (durch) {
@@ -369,7 +382,7 @@ TUebertragungsbefund KonfigurationLesen(TKonfiguration& konfiguration, const TUe
             status = LeitungAbwarten();
             durch = status == 0;
         }
-        if (durch && erste < 0 && Unzuordenbar() != bezug) erste = TabelleAusnahmetage;
+        if (durch && erste < 0 && gestoert()) erste = TabelleAusnahmetage;
         return durch;
     };
     int erste = -1;

@@ -467,7 +467,10 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](c
 // wrote; no run ends with code 0 or 1 and wrong bytes.
 // Over the RS232 adapter, a copy taken for the next request of the same length (requests 508 and 509
 // of a read ask for 6 bytes each), whose own answer then comes while a request of another length
-// (510 asks for 32) waits: that answer is a whole answer, however it fits, and is counted.
+// (510 asks for 32) waits: that answer is a whole answer, however it fits, and is counted. Over the
+// KRJ master, whose answers are all of one length, a copy of the channel table's last answer (request
+// 259 of a read) taken for the look at the lock after it: the look reads a value the lock never takes,
+// which tells of a wrong answer, not of a write begun during the read.
 struct StoerFall {
     int framing;
     Art art;
@@ -478,6 +481,7 @@ struct StoerFall {
 };
 const StoerFall kStoerFaelle[] = {
     {0, Art::Lesen, "--twice-at", "508:0.5t", "--late-at", "509:0.8t"},
+    {2, Art::Lesen, "--twice-at", "259:0.5t", "--late-at", "260:0.8t"},
     {0, Art::Lesen, "--twice-at", "501:0.5t"},     {0, Art::Lesen, "--twice-at", "777:0.5t"},
     {1, Art::Lesen, "--hold-for", "777:50"},
     {2, Art::Lesen, "--twice-at", "777:0.5t"},     {0, Art::Schreiben, "--twice-at", "600:0.5t"},
