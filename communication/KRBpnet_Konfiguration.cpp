@@ -514,16 +514,21 @@ TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& k, const TUebe
     // A cancel during the pause before the tables leaves the controller's configuration untouched.
     if (status == 0 && !Abbruch) Warten(Uebertragungszeiten.TabellenpauseMs);
     bool begonnen = false;
-    if (status == 0 && !Abbruch) {
-        begonnen = true;
-        schritt(TOffenerSchritt::Tabellen);
-        status = KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl()));
-    }
-    if (weiter()) status = GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele);
-    if (weiter()) status = SchaltvorgaengeSchreiben(k.Schaltvorgaenge, static_cast<uint16_t>(k.Schaltvorgaenge.anzahl()));
-    if (weiter()) status = TagesprogrammeSchreiben(k.Tagesprogramme, static_cast<uint16_t>(k.Tagesprogramme.anzahl()));
-    if (weiter()) status = WochenprogrammSchreiben(k.Wochenprogramme.nr(1));
-    if (weiter()) status = AusnahmetageSchreiben(k.Ausnahmetage, static_cast<uint16_t>(k.Ausnahmetage.anzahl()));
+    const auto tabellenSchreiben = [&] {
+        if (status == 0 && !Abbruch) {
+            begonnen = true;
+            schritt(TOffenerSchritt::Tabellen);
+            status = KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl()));
+        }
+        if (weiter()) status = GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele);
+        if (weiter())
+            status = SchaltvorgaengeSchreiben(k.Schaltvorgaenge, static_cast<uint16_t>(k.Schaltvorgaenge.anzahl()));
+        if (weiter())
+            status = TagesprogrammeSchreiben(k.Tagesprogramme, static_cast<uint16_t>(k.Tagesprogramme.anzahl()));
+        if (weiter()) status = WochenprogrammSchreiben(k.Wochenprogramme.nr(1));
+        if (weiter()) status = AusnahmetageSchreiben(k.Ausnahmetage, static_cast<uint16_t>(k.Ausnahmetage.anzahl()));
+    };
+    tabellenSchreiben();
 
     if (status == 0 && Abbruch) status = StatusAbbruch;
     bool uebernommen = false;
@@ -537,20 +542,37 @@ TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& k, const TUebe
         Warten(Uebertragungszeiten.TabellenpauseMs);
         // The look must have the lock's own answer: once it is made, the line is watched until no
         // answer to a sending made so far may still come. An answer that no sending accounts for
-        // since the write's start shows that an answer of the write (a poll of the lock, this look)
-        // may have been another request's: the look is made again, and watched again.
+        // since the write's start shows that an answer of the write (a poll of the lock, a table
+        // write's acknowledgement, this look) may have been another request's: a write answered busy,
+        // or lost on the line, may then have passed for made. So the tables are written again, as
+        // long as the lock is this write's, and the look is made again, and watched again.
         uint16_t wert = 0;
+        bool nochmalSchreiben = false;
         for (int durchgang = 0;; ++durchgang) {
             status = SperreLesen(wert);
             if (status == 0) status = LeitungAbwarten();
-            if (status != 0 || Unzuordenbar() == sauber) break;
+            if (status != 0) break;
+            const bool gestoert = Unzuordenbar() != sauber;
+            // Clean, and nothing to write again; or clean with the lock another's (not this write's).
+            if (!gestoert && (!nochmalSchreiben || wert != HandshakeGesetzt)) break;
             if (durchgang == kStoerwiederholungen) {
                 status = StatusTabelleGestoert;
                 break;
             }
-            AddLogLine(tr("Beim Schreiben war die \xDC" "bertragung gest\xF6" "rt: Eine Antwort kam, die keiner Anfrage "
-                          "zugeordnet werden kann. Die Sperre wird nochmal gelesen."));
             sauber = Unzuordenbar();
+            if (gestoert) nochmalSchreiben = true;
+            // A disturbed look may have read another answer: the lock is looked at again first.
+            if (gestoert && wert != HandshakeGesetzt) {
+                AddLogLine(tr("Beim Schreiben war die \xDC" "bertragung gest\xF6" "rt: Eine Antwort kam, die keiner "
+                              "Anfrage zugeordnet werden kann. Die Sperre wird nochmal gelesen."));
+                continue;
+            }
+            AddLogLine(tr("Beim Schreiben war die \xDC" "bertragung gest\xF6" "rt: Eine Antwort kam, die keiner Anfrage "
+                          "zugeordnet werden kann. Alle Tabellen werden nochmal geschrieben."));
+            nochmalSchreiben = false;
+            tabellenSchreiben();
+            if (status != 0 || Abbruch) break;
+            Warten(Uebertragungszeiten.TabellenpauseMs);
         }
         if (status == 0 && wert != HandshakeGesetzt && !Abbruch) fremd = true;
         if (status == 0 && Abbruch) status = StatusAbbruch;

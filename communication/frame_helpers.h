@@ -57,6 +57,8 @@ struct Antwort {
     uint8_t status = 0;
     std::vector<uint8_t> daten;
     int32_t fehlercode = 0;
+    // What tells this answer from another request's (Stueckleser::Kennung).
+    std::vector<uint8_t> kennung;
 };
 
 // The answer reader of a serial framing: told which answer to wait for, it takes the deliveries its
@@ -78,9 +80,12 @@ public:
     virtual int32_t Fehlercode() const { return 0; }
     // Bytes of an answer that is not complete yet have been taken.
     virtual bool Angefangen() const = 0;
+    // What tells a complete answer from another request's: the bytes a read takes from it, or more
+    // where answers to other requests give a read the same bytes. Base: Daten().
+    virtual const std::vector<uint8_t>& Kennung() const { return Daten(); }
 
     // The complete answer just read.
-    Antwort Ergebnis(Antwortart art) const { return {art, Status(), Daten(), Fehlercode()}; }
+    Antwort Ergebnis(Antwortart art) const { return {art, Status(), Daten(), Fehlercode(), Kennung()}; }
 };
 
 }  // namespace framing

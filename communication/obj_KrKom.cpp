@@ -100,10 +100,15 @@ void TKrKom::ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull) {
     });
 }
 
-std::chrono::steady_clock::time_point TKrKom::SendungsSpaetgrenze(const TAuftrag& job) {
+uint32_t TKrKom::Sendungszeitlimit(const TAuftrag& job) {
     uint32_t zeitlimit = 0;
     Aendern([&] { zeitlimit = job.Zeitlimit; });
     if (zeitlimit == 0) zeitlimit = parameter_ ? parameter_->ReadWriteTimeout() : 0;
+    return zeitlimit;
+}
+
+std::chrono::steady_clock::time_point TKrKom::SendungsSpaetgrenze(const TAuftrag& job) {
+    const uint32_t zeitlimit = Sendungszeitlimit(job);
     uint32_t grenze = parameter_ ? parameter_->Spaetgrenze() : 0;
     if (grenze == 0) grenze = kSpaetgrenzeVorgabe;
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(uint64_t{grenze} * zeitlimit);
@@ -185,6 +190,8 @@ void TSeriellesProtokoll::AbrechnungVergessen() {
             offen_.clear();
             laufGesendet_ = false;
             vorVergabeAbrechnen_ = false;
+            gemerkt_.clear();
+            gemerktFolge_.clear();
         }
         leser_ = nullptr;
         fortsetzung_ = false;
@@ -295,6 +302,47 @@ void TSeriellesProtokoll::LeserVorbereiten() {
 
 bool TSeriellesProtokoll::Fortsetzen() { return std::exchange(fortsetzung_, false); }
 
+void TSeriellesProtokoll::LeitungWachen(const TAuftrag& job) {
+    const Zeit frist = std::chrono::steady_clock::now() + std::chrono::milliseconds(Sendungszeitlimit(job));
+    {
+        std::lock_guard a(abrechnung_);
+        Verfallen(std::chrono::steady_clock::now());
+        // Behind the sendings still unaccounted for, whose late bounds pass first.
+        offen_.push_back({0, {}, std::max(frist, offen_.empty() ? frist : offen_.back().frist), true});
+    }
+    SendungVermerken(frist);
+}
+
+namespace {
+
+uint64_t Streuwert(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h ^ bytes.size();
+}
+
+}  // namespace
+
+bool TSeriellesProtokoll::AntwortEinerAnderenAnfrage(const std::vector<uint8_t>& daten) {
+    std::lock_guard a(abrechnung_);
+    const auto it = gemerkt_.find(Streuwert(daten));
+    return it != gemerkt_.end() && it->second.rahmen != Streuwert(letzterRahmen_);
+}
+
+void TSeriellesProtokoll::AntwortMerken(const std::vector<uint8_t>& daten) {
+    std::lock_guard a(abrechnung_);
+    const uint64_t h = Streuwert(daten);
+    const uint64_t nr = ++gemerktNr_;
+    gemerkt_[h] = {Streuwert(letzterRahmen_), nr};
+    gemerktFolge_.emplace_back(h, nr);
+    if (gemerktFolge_.size() > kAntwortgedaechtnis) {
+        const auto [alt, altNr] = gemerktFolge_.front();
+        gemerktFolge_.pop_front();
+        // Only when no later answer of the same bytes took its place.
+        if (const auto it = gemerkt_.find(alt); it != gemerkt_.end() && it->second.nr == altNr) gemerkt_.erase(it);
+    }
+}
+
 int TSeriellesProtokoll::Rahmensenden(TAuftrag& job, const TDaten& rahmen, framing::Stueckleser& leser, bool lesen,
                                       uint8_t n) {
     if (stop_signals::ReleaseTimeOver()) {
@@ -386,7 +434,8 @@ void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
     {
         std::lock_guard a(abrechnung_);
         Verfallen(std::chrono::steady_clock::now());
-        if (!offen_.empty()) {
+        // While the line is watched, whatever comes accounts for no sending.
+        if (!offen_.empty() && !offen_.front().wache) {
             const Sendung s = std::move(offen_.front());
             offen_.pop_front();
             zugeordnet = true;
@@ -403,18 +452,42 @@ void TSeriellesProtokoll::DatenEmpfangen(const TDaten& bytes) {
     Uebernehmen(*job, antwort);
 }
 
-void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten) {
+void TPnetStueckProtokoll::BelegtWachen(const TAuftrag_Pnet& job) {
+    // The busy answer may have been that of the write before, taken in this one's place while each
+    // request took its predecessor's answer (after a copy of an answer): that write was not made,
+    // and this one's own answer, due within its time-out, shows it once the line is watched.
+    LeitungWachen(job);
+}
+
+void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten,
+                                              const std::vector<uint8_t>& kennung) {
     if (status != 0) {
         Beenden(job, -256 * status);
         return;
     }
     if (job.Modus == 0) {
+        if (nachfrage_) {
+            // Asked again: another answer shows that one of the two was another request's. The
+            // second is taken; the transfer learns of the first by the count.
+            nachfrage_ = false;
+            if (kennung != ersteAntwort_) UnzuordenbarZaehlen();
+        } else if (AntwortEinerAnderenAnfrage(kennung)) {
+            // The answer of another request: the same answer again tells that it is this request's
+            // too.
+            nachfrage_ = true;
+            ersteAntwort_ = kennung;
+            LeseanforderungSenden(job);
+            return;
+        }
+        AntwortMerken(kennung);
         job.DatenSetzen(0, job.Laenge(), daten, static_cast<int>(daten.size()));
         if (job.Laenge() < job.Anzahl) {
             LeseanforderungSenden(job);
             return;
         }
     } else {
+        // A read that takes this answer in its place meets it again.
+        AntwortMerken(kennung);
         geschrieben_ = static_cast<uint16_t>(geschrieben_ + stueck_);
         if (geschrieben_ < job.Laenge()) {
             SchreibanforderungSenden(job);
@@ -426,6 +499,7 @@ void TPnetStueckProtokoll::AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status
 
 bool TPnetStueckProtokoll::PnetSenden(TAuftrag_Pnet& job, size_t maxSchreiblaenge) {
     const bool weiter = Fortsetzen();
+    if (!weiter) nachfrage_ = false;
     if (job.Modus == 0) {
         if (job.Anzahl == 0) {
             // Nothing goes out, so the protocol is ready again at once.
@@ -472,7 +546,8 @@ bool TStueckrahmenProtokoll::Senden() {
         ZeitlimitSetzen(*job, job->Anzahl * rahmung_.zeitlimitProByteMs + AnswerTimeout(), rahmung_.zeitlimitBleibt);
     };
     if (rahmung_.zeitlimitVorBereitschaft) zeitlimitSetzen();
-    belegt_ = 0;
+    // A job that goes on from a frame held back keeps its count of busy answers.
+    if (!FortsetzungVorgemerkt()) belegt_ = 0;
     if (!Bereit) return false;
     BereitSetzen(false);
     if (!rahmung_.zeitlimitVorBereitschaft) zeitlimitSetzen();
@@ -524,11 +599,12 @@ void TStueckrahmenProtokoll::Uebernehmen(TAuftrag& auftrag, const framing::Antwo
             LeseanforderungSenden(*job);
         } else {
             if (Wiederholpause.count() > 0) PauseMitStopp(Wiederholpause);
+            BelegtWachen(*job);
             SchreibanforderungSenden(*job);
         }
         return;
     }
-    AntwortUebernehmen(*job, antwort.status, antwort.daten);
+    AntwortUebernehmen(*job, antwort.status, antwort.daten, antwort.kennung);
 }
 
 std::unique_ptr<TKrKom> ProtokollErzeugen(uint8_t geraetetyp, TFehlerHandler onError, TEreignisHandler onConnect,

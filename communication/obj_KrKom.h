@@ -25,6 +25,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "frame_helpers.h"
@@ -110,6 +112,8 @@ protected:
     void Beenden(TAuftrag& job, TAuftragsStatus status);  // status and Bereit := true together
     void BereitSetzen(bool wert);
     void ZeitlimitSetzen(TAuftrag& job, uint32_t ms, bool nurWennNull);
+    // The answer time-out of a sending of the job, in milliseconds.
+    uint32_t Sendungszeitlimit(const TAuftrag& job);
     // When the late bound of a sending of the job made now passes.
     std::chrono::steady_clock::time_point SendungsSpaetgrenze(const TAuftrag& job);
     // A sending goes out now, whose answer may come until frist.
@@ -233,6 +237,21 @@ protected:
     bool Fortsetzen();
     // Waits up to dauer, ended early by the stop of the run.
     static void PauseMitStopp(std::chrono::milliseconds dauer);
+    // The job goes on from a frame held back (Fortsetzen has not yet been asked). zustand_ is held.
+    bool FortsetzungVorgemerkt() const { return fortsetzung_; }
+    // The next frame goes out only once the line has been quiet for the answer time-out of a sending
+    // of job: an answer that comes meanwhile accounts for no sending and is counted. A framing asks
+    // for this when it is to act on an answer that another request's answer, taken in its place,
+    // would make wrong without any count showing it. zustand_ is held.
+    void LeitungWachen(const TAuftrag& job);
+    // Whether the answer taken for the request last sent (its kennung) is that of an answer taken
+    // for another request not long before (at most kAntwortgedaechtnis answers back); and an answer
+    // taken, remembered for that. A copy of an answer, or an answer later than its late bound, taken
+    // for the request under way is always such a one; from there on each request may take its
+    // predecessor's answer without any count showing it. zustand_ is held.
+    bool AntwortEinerAnderenAnfrage(const std::vector<uint8_t>& kennung);
+    void AntwortMerken(const std::vector<uint8_t>& kennung);
+    static constexpr std::size_t kAntwortgedaechtnis = 4096;
 
 private:
     using Zeit = std::chrono::steady_clock::time_point;
@@ -240,6 +259,7 @@ private:
         uint64_t lauf;         // the hand-over of a job it belongs to (its repetitions keep it)
         std::vector<uint8_t> rahmen;
         Zeit frist;            // its late bound
+        bool wache = false;    // no sending: the line is watched until frist (LeitungWachen)
     };
     // Sendings whose late bound has passed leave the list (abrechnung_ held).
     void Verfallen(Zeit jetzt);
@@ -273,6 +293,15 @@ private:
     uint8_t leserAnzahl_ = 0;
     bool fortsetzung_ = false;
     std::atomic<uint32_t> verworfen_{0};
+    // The answers taken lately (AntwortMerken), under abrechnung_: a hash of the bytes -> a hash of
+    // the request frame and the answer's place in the order; the order, oldest first.
+    struct Gemerkt {
+        uint64_t rahmen;
+        uint64_t nr;
+    };
+    std::unordered_map<uint64_t, Gemerkt> gemerkt_;
+    std::deque<std::pair<uint64_t, uint64_t>> gemerktFolge_;
+    uint64_t gemerktNr_ = 0;
 };
 
 class TAuftrag_Pnet;
@@ -294,11 +323,19 @@ protected:
     // After a complete answer that is not to be repeated: a status other than 0 ends the job with the
     // device's error; otherwise the read data are taken (or the written piece counted) and the next
     // piece goes out, or the job is done.
-    void AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten);
+    // kennung tells the answer from another request's (framing::Stueckleser::Kennung).
+    void AntwortUebernehmen(TAuftrag_Pnet& job, uint8_t status, const std::vector<uint8_t>& daten,
+                            const std::vector<uint8_t>& kennung);
+    // Before a write piece that was answered busy goes out again: the line is watched first.
+    void BelegtWachen(const TAuftrag_Pnet& job);
 
     uint16_t stueck_ = 0;       // bytes of the piece under way
     uint16_t geschrieben_ = 0;  // bytes of the job written so far
     uint8_t belegt_ = 0;        // busy answers of the piece under way
+    // A read piece whose answer was that of another request is asked again (see
+    // AntwortEinerAnderenAnfrage); what told its first answer.
+    bool nachfrage_ = false;
+    std::vector<uint8_t> ersteAntwort_;
 };
 
 // What sets one framing of TStueckrahmenProtokoll apart from the others: the piece loop asks this

@@ -120,6 +120,7 @@ void PnetLeser::Beginnen(bool lesen, uint8_t n) {
     status_ = 0;
     fehler_ = 0;
     daten_.clear();
+    rahmen_.clear();
 }
 
 framing::Antwortart PnetLeser::Liefern(const uint8_t* p, size_t laenge) {
@@ -139,6 +140,8 @@ framing::Antwortart PnetLeser::Liefern(const uint8_t* p, size_t laenge) {
         return Antwortart::Fehler;
     }
     status_ = a.ok ? 0 : a.status;
+    rahmen_.assign(p, p + laenge);
+    daten_.clear();
     if (a.ok && lesen_) daten_.assign(p + kAntwortDatenBeginn, p + kAntwortDatenBeginn + n_);
     return Antwortart::Fertig;
 }
@@ -199,7 +202,8 @@ TProtokoll_Krj::TProtokoll_Krj(TFehlerHandler onError, TEreignisHandler onConnec
 bool TProtokoll_Krj::Senden() {
     std::lock_guard lock(zustand_);
     if (!TKrKom::Senden()) return false;
-    belegt_ = 0;
+    // A job that goes on from a frame held back keeps its count of busy answers.
+    if (!FortsetzungVorgemerkt()) belegt_ = 0;
     if (!Bereit) return false;
     if (auto* krjJob = dynamic_cast<TAuftrag_KRJ*>(auftrag_)) {
         BereitSetzen(false);
@@ -276,9 +280,13 @@ void TProtokoll_Krj::Uebernehmen(TAuftrag& auftrag, const framing::Antwort& antw
     }
     if (antwort.status == krj::kBelegt && belegt_ < krj::kMaxBelegt) {
         ++belegt_;
-        if (job->Modus == 0) LeseanforderungSenden(*job);
-        else SchreibanforderungSenden(*job);
+        if (job->Modus == 0) {
+            LeseanforderungSenden(*job);
+        } else {
+            BelegtWachen(*job);
+            SchreibanforderungSenden(*job);
+        }
         return;
     }
-    AntwortUebernehmen(*job, antwort.status, antwort.daten);
+    AntwortUebernehmen(*job, antwort.status, antwort.daten, antwort.kennung);
 }

@@ -78,6 +78,9 @@ public:
     const std::vector<uint8_t>& Daten() const override { return daten_; }
     int32_t Fehlercode() const override { return fehler_; }
     bool Angefangen() const override { return stufe_ == kAntwortLaenge; }
+    // The whole answer frame: those of a read and of a write are alike in length, and a read takes
+    // the data bytes of either.
+    const std::vector<uint8_t>& Kennung() const override { return rahmen_; }
 
 private:
     bool lesen_ = true;
@@ -87,6 +90,7 @@ private:
     uint8_t status_ = 0;
     int32_t fehler_ = 0;
     std::vector<uint8_t> daten_;
+    std::vector<uint8_t> rahmen_;
 };
 
 // The answer to a raw command: the acknowledgement, then, when an answer is expected (Beginnen's

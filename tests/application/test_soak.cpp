@@ -463,8 +463,8 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](c
 // it, whatever the machine's pace (held back for a time, it could come before the transfer's next
 // request on a busy machine, or after the transfer's end on an idle one). Either may have been taken
 // for the request after it, so the read reads its tables again or fails (-3) and stores nothing, and
-// the write makes its look at the lock again and says OK only when the controller holds what it
-// wrote; no run ends with code 0 or 1 and wrong bytes.
+// the write writes its tables again and says OK only when the controller holds what it wrote; no run
+// ends with code 0 or 1 and wrong bytes.
 // Over the RS232 adapter, a copy taken for the next request of the same length (requests 508 and 509
 // of a read ask for 6 bytes each), whose own answer then comes while a request of another length
 // (510 asks for 32) waits: that answer is a whole answer, however it fits, and is counted. Over the
@@ -474,18 +474,26 @@ INSTANTIATE_TEST_SUITE_P(Short, SoakPlan, ::testing::ValuesIn(kPlanFaelle), [](c
 struct StoerFall {
     int framing;
     Art art;
-    const char* plan;  // krbsim's option
-    const char* wert;  // its value
-    const char* plan2 = nullptr;  // another, with its value
-    const char* wert2 = nullptr;
+    std::vector<std::string> plan;  // krbsim's options, each with its value
 };
 const StoerFall kStoerFaelle[] = {
-    {0, Art::Lesen, "--twice-at", "508:0.5t", "--late-at", "509:0.8t"},
-    {2, Art::Lesen, "--twice-at", "259:0.5t", "--late-at", "260:0.8t"},
-    {0, Art::Lesen, "--twice-at", "501:0.5t"},     {0, Art::Lesen, "--twice-at", "777:0.5t"},
-    {1, Art::Lesen, "--hold-for", "777:50"},
-    {2, Art::Lesen, "--twice-at", "777:0.5t"},     {0, Art::Schreiben, "--twice-at", "600:0.5t"},
-    {2, Art::Schreiben, "--hold-for", "601:50"},
+    {0, Art::Lesen, {"--twice-at", "508:0.5t", "--late-at", "509:0.8t"}},
+    {2, Art::Lesen, {"--twice-at", "259:0.5t", "--late-at", "260:0.8t"}},
+    {0, Art::Lesen, {"--twice-at", "501:0.5t"}},
+    {0, Art::Lesen, {"--twice-at", "777:0.5t"}},
+    {1, Art::Lesen, {"--hold-for", "777:50"}},
+    {2, Art::Lesen, {"--twice-at", "777:0.5t"}},
+    {0, Art::Schreiben, {"--twice-at", "600:0.5t"}},
+    {2, Art::Schreiben, {"--hold-for", "601:50"}},
+    // A copy taken for the next request, and each request from there on taking its predecessor's
+    // answer, until an answer lost on the line ends it: every sending has had one answer, and no
+    // count shows anything. In a read, the copy is the bytes of another request's answer; in a write,
+    // whose acknowledgements are all alike, a busy answer taken for the next write.
+    {2, Art::Lesen, {"--twice-at", "1000:30", "--late-at", "1001:90", "--late-at", "1002:90", "--late-at", "1003:90", "--lose-at", "1004"}},
+    {1, Art::Lesen, {"--twice-at", "1000:30", "--late-at", "1001:90", "--late-at", "1002:90", "--late-at", "1003:90", "--lose-at", "1004"}},
+    {0, Art::Lesen, {"--twice-at", "1000:30", "--late-at", "1001:90", "--late-at", "1002:90", "--late-at", "1003:90", "--lose-at", "1004"}},
+    {0, Art::Schreiben, {"--twice-at", "600:0.5t", "--late-at", "601:0.8t", "--busy-at", "602", "--lose-at", "606"}},
+    {2, Art::Schreiben, {"--twice-at", "600:0.5t", "--late-at", "601:0.8t", "--busy-at", "602", "--lose-at", "606"}},
 };
 
 class SoakStoerung : public ::testing::TestWithParam<StoerFall> {};
@@ -494,9 +502,7 @@ TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
     Soak& s = Gemeinsam();
     const StoerFall f = GetParam();
     ASSERT_TRUE(s.Referenz(kFramings[f.framing])) << "the run without faults failed: " << s.Fehler();
-    std::vector<std::string> plan{f.plan, f.wert};
-    if (f.plan2) plan.insert(plan.end(), {f.plan2, f.wert2});
-    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "stoerung", 0, plan);
+    const Ergebnis e = s.Lauf(kFramings[f.framing], f.art, 0, 0, "stoerung", 0, f.plan);
     std::printf("code %d: %s\n", e.code, e.meldung.c_str());
     EXPECT_EQ(Verstoesse(e), "");
     EXPECT_FALSE(e.falscherErfolg);
@@ -504,21 +510,19 @@ TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
     if (f.art == Art::Lesen && !e.erfolg) {
         EXPECT_EQ(e.code, -3);
     }
-    // The transfer saw the disturbance and read again: the tables, or the write's look at its lock.
-    EXPECT_NE(e.log.find(f.art == Art::Lesen ? "Alle Tabellen werden nochmal gelesen" : "Die Sperre wird nochmal gelesen"),
+    // The transfer saw the disturbance and read, or wrote, its tables again.
+    EXPECT_NE(e.log.find(f.art == Art::Lesen ? "Alle Tabellen werden nochmal gelesen" : "Alle Tabellen werden nochmal geschrieben"),
               std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Short, SoakStoerung, ::testing::ValuesIn(kStoerFaelle),
                          [](const ::testing::TestParamInfo<StoerFall>& i) {
                              std::string name;
-                             const auto dazu = [&](const char* plan, const char* wert) {
-                                 for (char c : std::string(plan).substr(2))
+                             for (std::size_t k = 0; k + 1 < i.param.plan.size(); k += 2) {
+                                 for (char c : i.param.plan[k].substr(2))
                                      name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                                 name += std::to_string(std::atoi(wert));
-                             };
-                             dazu(i.param.plan, i.param.wert);
-                             if (i.param.plan2) dazu(i.param.plan2, i.param.wert2);
+                                 name += std::to_string(std::atoi(i.param.plan[k + 1].c_str()));
+                             }
                              return std::string(kFramings[i.param.framing].name) +
                                     (i.param.art == Art::Schreiben ? "Write" : "Read") + name;
                          });

@@ -2,8 +2,10 @@
 // framing: whatever a controller does with its answers, no job completes with another request's
 // bytes. A read that ends done holds exactly the bytes it asked for, and a write that ends done has
 // reached the controller, unless the connection counted an answer it could not account for (a
-// duplicate taken for the request after it cannot be told from that request's own answer: then the
-// request's own answer comes with no sending waiting for it, and is counted).
+// duplicate taken for the request after it cannot be told from that request's own answer by its
+// place on the line: a read that took the bytes of another request's answer asks again and counts
+// the answers that differ, and otherwise that request's own answer comes with no sending waiting
+// for it, and is counted).
 //
 // The device is in this process: the simulator's answering logic behind a pseudo-terminal (the
 // serial framings) or a loopback socket (the gateway), with the plan's answers scheduled as the
@@ -267,9 +269,11 @@ struct Plan {
 
 krbsim::Verzoegerung Zeitlimits(double k) { return {k, true}; }
 
-// A random plan: 4 to 6 jobs, and for every other request a fault. A plan either
-// duplicates answers or loses answers and requests, never both: a duplicate taken for the request
-// after it is known only by that request's own answer, so that answer must come.
+// A random plan: 4 to 6 jobs, and for every other request a fault. A plan that duplicates answers
+// loses answers too, but no requests: a duplicate taken for a write is known only by the answers
+// after it, and a write lost on its way while each write took its predecessor's acknowledgement
+// (alike for every write) leaves no trace on the line. A read that took the bytes of another
+// request's answer asks again, whatever ended the shift.
 Plan Zufallsplan(uint8_t typ, std::mt19937& z) {
     Plan p;
     std::uniform_real_distribution<double> spaet(0.5, 3.0);
@@ -299,7 +303,7 @@ Plan Zufallsplan(uint8_t typ, std::mt19937& z) {
     for (unsigned a = 1; a <= static_cast<unsigned>(3 * jobs); ++a) {
         if (z() % 2 != 0) continue;
         const double k = spaet(z);
-        switch (z() % (p.doppelt ? 3 : 4)) {
+        switch (z() % 4) {
         case 0:
             p.fehler.spaetBei[a] = Zeitlimits(k);
             t << " #" << a << " late " << k << "t";
@@ -318,8 +322,13 @@ Plan Zufallsplan(uint8_t typ, std::mt19937& z) {
             }
             break;
         default:
-            p.fehler.anfrageVerlorenBei.insert(a);
-            t << " #" << a << " request lost";
+            if (p.doppelt) {
+                p.fehler.antwortVerlorenBei.insert(a);
+                t << " #" << a << " answer lost";
+            } else {
+                p.fehler.anfrageVerlorenBei.insert(a);
+                t << " #" << a << " request lost";
+            }
             break;
         }
     }

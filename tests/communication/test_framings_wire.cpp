@@ -916,31 +916,36 @@ TEST(PieceFramingWire, BusyLimitsOfWrites) {
 // test shortens or lengthens it); a read goes out again at once, and the KRH master never pauses.
 TEST(PieceFramingWire, PauseBeforeABusyWriteGoesOutAgain) {
     EXPECT_EQ(TProtokoll_KR232(nullptr, nullptr, nullptr).Wiederholpause, 50ms);
+    // A write answered busy goes out again once the line has been quiet for the job's time-out (at
+    // least the answer time-out), after the RS232 adapter's pause; a read goes out again at once.
     constexpr auto kPause = 1500ms;
+    constexpr uint32_t kZeit = 3000;
     struct Fall {
         uint8_t typ;
-        bool lesen, pause;
+        bool lesen;
+        std::chrono::milliseconds mindestens;
     } faelle[] = {
-        {kGeraetKR232, false, true},
-        {kGeraetKR232, true, false},
-        {kGeraetKRH, false, false},
-        {kGeraetKRH, true, false},
+        {kGeraetKR232, false, kPause + std::chrono::milliseconds(kZeit)},
+        {kGeraetKR232, true, 0ms},
+        {kGeraetKRH, false, std::chrono::milliseconds(kZeit)},
+        {kGeraetKRH, true, 0ms},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(FramingName(f.typ)) + (f.lesen ? ", read" : ", write"));
         Strecke s(f.typ, {"--busy", "1"});
         ASSERT_TRUE(s.bereit());
-        s.param.antwortzeit = 5000;
+        s.param.antwortzeit = kZeit;
         if (auto* p = dynamic_cast<TProtokoll_KR232*>(s.protokoll.get())) p->Wiederholpause = kPause;
         auto job = f.lesen ? Lesen(2, 1, 0, 2) : Schreiben(2, 1, 0, Bytes{1, 2});
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(s.Ausfuehren(*job), kAuftragFertig);
         const auto dauer = std::chrono::steady_clock::now() - start;
-        if (f.pause) {
-            EXPECT_GE(dauer, kPause);
-        } else {
+        if (f.lesen) {
             EXPECT_LT(dauer, kPause);
+        } else {
+            EXPECT_GE(dauer, f.mindestens);
         }
+        EXPECT_EQ(s.protokoll->UnzuordenbareAntworten(), 0u);
     }
 }
 
@@ -1002,6 +1007,8 @@ TEST(PieceFramingWire, WriteLimit) {
 
 // A job goes out in pieces of at most 56 bytes, each a frame as the framing builds it: the RS232
 // adapter's frames name no node (the adapter reaches one device), the KRH master's name the job's.
+// The device's memory is zero, so the second piece's answer is the bytes of the first piece's: it
+// is asked again, and the same bytes again make them its own.
 TEST(PieceFramingWire, PiecesGoOutAsTheFramingBuildsThem) {
     Bytes daten(60);
     for (size_t i = 0; i < daten.size(); ++i) daten[i] = static_cast<uint8_t>(i + 1);
@@ -1024,8 +1031,11 @@ TEST(PieceFramingWire, PiecesGoOutAsTheFramingBuildsThem) {
             return kr232 ? kr232::Schreibanforderung(40, offset, daten.data() + von, n)
                          : krh::Schreibanforderung(2, 40, offset, daten.data() + von, n);
         };
-        const std::vector<Bytes> erwartet = {leseanfrage(10, 56), leseanfrage(66, 56), leseanfrage(122, 8),
+        const std::vector<Bytes> erwartet = {leseanfrage(10, 56),         leseanfrage(66, 56),
+                                             leseanfrage(66, 56),         leseanfrage(122, 8),
                                              schreibanfrage(300, 0, 56), schreibanfrage(356, 56, 4)};
         EXPECT_EQ(sim_connection::LoggedRequests(log), erwartet);
+        EXPECT_EQ(lesen->Daten, Bytes(120, 0));
+        EXPECT_EQ(s.protokoll->UnzuordenbareAntworten(), 0u);
     }
 }

@@ -70,6 +70,7 @@ const char* const kHilfe =
     "\n"
     "Faults (counted from the start of the run):\n"
     "  --busy N           answer the first N requests \"busy\"\n"
+    "  --busy-at N        answer the N-th request \"busy\" (a write is not made; repeatable)\n"
     "  --lose N[,AFTER]   give the first N requests (after the first AFTER ones) no answer\n"
     "  --late N[,AFTER]   answer the first N requests (after the first AFTER ones) --fault-delay\n"
     "                     milliseconds late\n"
@@ -337,6 +338,8 @@ Einstellungen Lesen(int argc, char** argv) {
                 static_cast<unsigned>(Zahl(t[1], o, 1u << 30));
         } else if (opt == "--lose-request-at") {
             e.fehler.anfrageVerlorenBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
+        } else if (opt == "--busy-at") {
+            e.fehler.belegtBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
         } else if (opt == "--lose-at") {
             e.fehler.antwortVerlorenBei.insert(static_cast<unsigned>(Zahl(wert, o, 1u << 30)));
         } else if (opt == "--answer-timeout") {

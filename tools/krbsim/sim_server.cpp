@@ -298,6 +298,11 @@ Ergebnis Simulator::Ausfuehren(const Anfrage& a, bool& stumm) {
         e.belegt = true;
         return e;
     }
+    if (fehler_.belegtBei.count(anfragen_) != 0) {
+        Log("! busy");
+        e.belegt = true;
+        return e;
+    }
     if (fehler_.fehlerAnzahl > 0) {
         --fehler_.fehlerAnzahl;
         e.fehler = fehler_.fehler;

@@ -30,6 +30,7 @@ bool VerzoegerungAusText(const std::string& text, Verzoegerung& v);
 // Faults, counted over the requests (or answers) from the start of the run.
 struct Fehlerbild {
     unsigned belegt = 0;          // the first N requests are answered "busy"
+    std::set<unsigned> belegtBei;  // requests (from 1) answered "busy" (not made)
     unsigned verloren = 0;        // the first N requests get no answer ...
     unsigned verlorenAb = 0;      // ... counted after this many requests
     unsigned verspaetet = 0;      // the first N requests are answered `zufallsverzoegerung` ms late ...
