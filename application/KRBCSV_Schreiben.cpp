@@ -99,6 +99,13 @@ public:
                                  "CSV-Datei nicht stehen k\xF6nnen, durch Leerzeichen ersetzt!"),
                               abschnitt, static_cast<unsigned long>(nr), sicher));
             ++warnungen;
+        } else if (!sicher.empty() && (sicher.front() == ' ' || sicher.back() == ' ')) {
+            // A field's blanks at its edges are no part of it, quoted or not: the name comes back
+            // without them.
+            AddLogLine(Format(Tx("Warnung! Abschnitt %s Nr. %d: Der Name \"%s\" beginnt oder endet mit Leerzeichen, "
+                                 "die beim Lesen der Datei wegfallen!"),
+                              abschnitt, static_cast<unsigned long>(nr), sicher));
+            ++warnungen;
         }
         for (const char c : sicher) {
             if (static_cast<unsigned char>(c) < 0x80) continue;

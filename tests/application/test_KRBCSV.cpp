@@ -455,6 +455,40 @@ const std::string kKanaele =
     " 2 ; Zwei ; 6 ; 255 ; 8 ; 0 ; 0 ; 0 ; 0 ;\r\n"
     " 3 ; Drei ; 7 ; 253 ; 400 ; 1 ; 10 ; 3 ; 214 ;\r\n";
 
+// Blanks at the edges of a field are no part of it, quoted or not: a name that begins or ends with
+// one (the part before a NUL byte, a name cut to its length) comes back without it, so the write
+// warns of it, and a write without warnings reads back to the file it came from.
+TEST_F(Csv, ANameWithBlanksAtItsEdgesIsWrittenWithAWarning) {
+    struct Fall {
+        const char* name;
+        const char* gelesen;
+        int warnungen;
+    };
+    for (const Fall& fall : {Fall{"Licht", "Licht", 0}, Fall{"Licht ", "Licht", 1}, Fall{" Hof", "Hof", 1},
+                             Fall{"\"Hof\" ", "\"Hof\"", 1}, Fall{"Flur  unten", "Flur  unten", 0}}) {
+        SCOPED_TRACE(fall.name);
+        auto k = csv_test::ClearedRecord();
+        k->Kanaele.Anzahl = 1;
+        k->Kanaele.nr(1).BusAdr = 1;
+        k->Kanaele.nr(1).Kanal = 1;
+        k->Kanaele.nr(1).Name.set(fall.name);
+        csv_test::Log::Clear();
+        int warnungen = -1;
+        ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("b.csv"), *k, &warnungen));
+        EXPECT_EQ(warnungen, fall.warnungen) << ::testing::PrintToString(csv_test::Log::Lines());
+        const std::vector<std::string> zeilen = csv_test::Log::Lines();
+        if (fall.warnungen > 0)
+            EXPECT_EQ(zeilen.empty() ? std::string() : zeilen.front(),
+                      std::string("Warnung! Abschnitt [KANALDEFINITION] Nr. 1: Der Name \"") + fall.name +
+                          "\" beginnt oder endet mit Leerzeichen, die beim Lesen der Datei wegfallen!");
+        auto gelesen = csv_test::ClearedRecord();
+        int rejected = -1;
+        ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("b.csv"), *gelesen, &rejected));
+        EXPECT_EQ(rejected, 0);
+        EXPECT_EQ(gelesen->Kanaele.nr(1).Name.str(), fall.gelesen);
+    }
+}
+
 TEST_F(Csv, DamagedFilesAreReportedLineByLine) {
     struct Fall {
         const char* beschreibung;
