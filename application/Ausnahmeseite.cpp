@@ -168,7 +168,10 @@ bool TAusnahmeseite::Ablegen(int nummer) {
     at.ErsterTag = Tag(Von);
     at.LetzterTag = Tag(Bis);
     at.Tagesprogramm = tagesprogramm;
-    at.Text.set(Erlaeuterung);
+    // The explanation as the other pages store their names: without blanks at its ends (a file or
+    // the controller would give it back without them), cut to its room.
+    const std::string erlaeuterung = Trimmen(Erlaeuterung);
+    at.Text.set(Trimmen(erlaeuterung.substr(0, TAusnahmetag{}.Text.Kapazitaet)));
     Fokus = TFokus::Keiner;
     Anzeigen(false);
     return true;

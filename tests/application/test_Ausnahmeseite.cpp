@@ -217,6 +217,28 @@ TEST_F(Ausnahmen, OverlapIsRefusedInEitherOrderAndARangeMayOverwriteItself) {
     EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).Text.str(), std::string(30, 'x'));
 }
 
+// The explanation is stored without blanks at its ends, as the other pages store names: a CSV file
+// or the controller gives it back without them (and a CSV write would warn of it).
+TEST_F(Ausnahmen, TheExplanationIsStoredWithoutBlanksAtItsEnds) {
+    const double mai3 = Datum(2026, 5, 3), mai4 = Datum(2026, 5, 4);
+    const struct Fall {
+        std::string getippt, gespeichert;
+    } faelle[] = {
+        {" Ostern ", "Ostern"},
+        {"Ostern\t", "Ostern"},
+        {"Tag  der Arbeit", "Tag  der Arbeit"},
+        // Cut to 30 characters where a blank follows the 29th.
+        {"  " + std::string(29, 'x') + " y", std::string(29, 'x')},
+    };
+    for (const Fall& f : faelle) {
+        KonfigurationLeeren(Konfiguration, true);
+        for (const char* n : {"Eins", "Zwei"}) Tp(n);
+        seite->Anzeigen(false);
+        ASSERT_TRUE(Ablegen(mai3, mai4, 1, f.getippt)) << f.getippt;
+        EXPECT_EQ(Konfiguration.Ausnahmetage.nr(1).Text.str(), f.gespeichert) << f.getippt;
+    }
+}
+
 TEST_F(Ausnahmen, TheTableStaysSortedAndRowsStandForRanges) {
     const double d = Datum(2026, 6, 1);
     ASSERT_TRUE(Ablegen(d + 20, d + 21, 1, "c"));

@@ -477,10 +477,11 @@ TEST_F(Csv, ANameWithBlanksAtItsEdgesIsWrittenWithAWarning) {
         ASSERT_TRUE(CsvKonfigurationSchreiben(dir_.file("b.csv"), *k, &warnungen));
         EXPECT_EQ(warnungen, fall.warnungen) << ::testing::PrintToString(csv_test::Log::Lines());
         const std::vector<std::string> zeilen = csv_test::Log::Lines();
-        if (fall.warnungen > 0)
+        if (fall.warnungen > 0) {
             EXPECT_EQ(zeilen.empty() ? std::string() : zeilen.front(),
                       std::string("Warnung! Abschnitt [KANALDEFINITION] Nr. 1: Der Name \"") + fall.name +
                           "\" beginnt oder endet mit Leerzeichen, die beim Lesen der Datei wegfallen!");
+        }
         auto gelesen = csv_test::ClearedRecord();
         int rejected = -1;
         ASSERT_TRUE(CsvKonfigurationLesen(dir_.file("b.csv"), *gelesen, &rejected));
