@@ -1178,11 +1178,11 @@ Lesefehler DateiLesen(const std::string& name, std::string& inhalt) {
     inhalt.clear();
     // Links are followed only by the program's rule (another user's link is not).
     int datei = -1;
-    if (platform::OpenToRead(name, datei) != 0) return Lesefehler::Oeffnen;
     struct stat st {};
+    if (platform::OpenToRead(name, datei, st) != 0) return Lesefehler::Oeffnen;
     std::size_t n = 0;
     // No configuration comes near the bound: a larger file is not read.
-    if (::fstat(datei, &st) == 0 && static_cast<unsigned long long>(st.st_size) > kKonfigurationGrenze) {
+    if (static_cast<unsigned long long>(st.st_size) > kKonfigurationGrenze) {
         ::close(datei);
         return Lesefehler::Lesen;
     }

@@ -7,9 +7,12 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "KRBCSV.h"
 #include "csv_test_support.h"
 #include "log_hook.h"
+#include "safe_file.h"
 #include "temp_folder.h"
 
 namespace {
@@ -105,5 +108,19 @@ void CsvSchreibenKlein(benchmark::State& state) {
     SetLogLineHook(nullptr);
 }
 BENCHMARK(CsvSchreibenKlein)->Unit(benchmark::kMicrosecond);
+
+// The small file opened as a read opens it (the gate's walk and looks) and closed: the part of a
+// small file's read that is the file system's.
+void CsvOeffnenKlein(benchmark::State& state) {
+    krbsw_bench::TempFolder ordner;
+    const std::string datei = ordner.path + "/klein.csv";
+    std::ofstream(datei, std::ios::binary) << kKlein;
+    for (auto _ : state) {
+        int fd = -1;
+        if (platform::OpenToRead(datei, fd) != 0) state.SkipWithError("open failed");
+        ::close(fd);
+    }
+}
+BENCHMARK(CsvOeffnenKlein)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

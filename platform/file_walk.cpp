@@ -131,6 +131,7 @@ int Resolve(const std::string& path, Place& place, const Options& options) {
         return 0;
     };
     place.name.clear();
+    place.looked = false;
     if (const int err = openRoot(path[0] == '/')) return err;
     addComponents(path);
     const auto joined = [](const std::string& folder, const std::string& name) {
@@ -141,9 +142,21 @@ int Resolve(const std::string& path, Place& place, const Options& options) {
         const std::string part = rest.back();
         rest.pop_back();
         const bool last = rest.empty();
+        // A folder on the way is entered at once when it is one: the open takes no link (O_NOFOLLOW
+        // with O_DIRECTORY refuses a link as no folder), so only a name it refuses is looked at for a
+        // link to follow, and then opened as before.
+        if (!last && part != "..") {
+            const int fd = ::openat(place.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                place.folder.reset(fd);
+                place.shown = joined(place.shown, part);
+                continue;
+            }
+        }
         struct stat st {};
-        if (part != ".." && (!last || options.followLast) &&
-            ::fstatat(place.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        const bool looked = part != ".." && (!last || options.followLast) &&
+                            ::fstatat(place.folder.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (looked && S_ISLNK(st.st_mode)) {
             const std::string shown = joined(place.shown, part);
             if (!FollowedOwner(st.st_uid)) {
                 NoteForeignLink(shown, st.st_uid);
@@ -174,6 +187,8 @@ int Resolve(const std::string& path, Place& place, const Options& options) {
         }
         if (last && part != "..") {
             place.name = part;
+            place.looked = looked;
+            place.status = st;
             return 0;
         }
         int fd = ::openat(place.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -45,6 +45,11 @@ struct Place {
     Descriptor folder;
     std::string name;   // one component, never "." or ".."; empty for a path that names a folder
     std::string shown;  // the folder's path as the walk reached it, for a name to show
+    // The name as the walk looked at it (not followed; no link, or the walk would have followed it),
+    // when it did and found something: a step that looks at the name right after the walk, before it
+    // acts, may take this look for its own.
+    bool looked = false;
+    struct stat status {};
 };
 
 // How a walk treats the path's last component and missing folders.

@@ -297,7 +297,8 @@ int regularFileError(const struct stat& st) {
 // Opens the name in its folder, reached as every step on a file is, with no link followed. Anything
 // but a regular file is refused before it is opened (opening a device or a FIFO may do something of
 // its own), and looked at again once open. The descriptor blocks unless the flags ask otherwise.
-int openInFolder(const std::string& given, int flags, mode_t mode, int& fd, bool native = false) {
+int openInFolder(const std::string& given, int flags, mode_t mode, int& fd, bool native = false,
+                 struct stat* status = nullptr) {
     fd = -1;
     Place place;
     if (const int err = native ? walk::Resolve(given, place) : placeOf(given, place)) return err;
@@ -307,8 +308,9 @@ int openInFolder(const std::string& given, int flags, mode_t mode, int& fd, bool
     const auto notOurs = [writesInto](const struct stat& st) {
         return writesInto && (st.st_nlink > 1 || st.st_uid != ::geteuid());
     };
-    struct stat before {};
-    if (walk::StatusAt(place, before) == 0) {
+    // The walk's look at the name, when it took one, is this look.
+    struct stat before = place.status;
+    if (place.looked || walk::StatusAt(place, before) == 0) {
         if (const int err = regularFileError(before)) return err;
         if (notOurs(before)) return kNotOwnFile;
     }
@@ -319,14 +321,14 @@ int openInFolder(const std::string& given, int flags, mode_t mode, int& fd, bool
     int err = ::fstat(opened, &st) != 0 ? errno : regularFileError(st);
     if (!err && notOurs(st)) err = kNotOwnFile;
     if (!err && (flags & O_TRUNC) && ::ftruncate(opened, 0) != 0) err = errno;
-    if (!err && (flags & O_NONBLOCK) == 0) {
-        if (const int f = ::fcntl(opened, F_GETFL); f >= 0) ::fcntl(opened, F_SETFL, f & ~O_NONBLOCK);
-    }
+    // Blocking again: the status flags asked for, without O_NONBLOCK (F_SETFL sets no others).
+    if (!err && (flags & O_NONBLOCK) == 0) ::fcntl(opened, F_SETFL, flags);
     if (err) {
         ::close(opened);
         return err;
     }
     fd = opened;
+    if (status) *status = st;
     return 0;
 }
 
@@ -344,6 +346,10 @@ int OpenToRead(const std::string& given, int& fd) {
 }
 
 int OpenToRead(const SystemName& given, int& fd) { return openInFolder(given.str(), O_RDONLY, 0, fd, true); }
+
+int OpenToRead(const std::string& given, int& fd, struct stat& status) {
+    return openInFolder(given, O_RDONLY, 0, fd, false, &status);
+}
 
 int WriteKept(int fd, const void* data, std::size_t size) {
     // A FIFO whose reader has gone answers a write with SIGPIPE, which would end the process: the

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "file_names.h"
@@ -152,6 +153,8 @@ int ReadTest(const std::string& path);
 int OpenToRead(const std::string& path, int& fd);
 // The same for a name in the system's form (one the system or a library gave: a module's debug file).
 int OpenToRead(const SystemName& path, int& fd);
+// The same, with the status of the file opened (as fstat gives it for fd) in status.
+int OpenToRead(const std::string& path, int& fd, struct stat& status);
 
 // Opens path with flags (O_RDWR or O_WRONLY, O_TRUNC, O_EXCL, O_APPEND), creating it with mode when it
 // is missing: a lock file, a file written in place. Links are followed as a save follows them
