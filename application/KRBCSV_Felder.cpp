@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <unistd.h>
@@ -72,15 +74,37 @@ bool ZahlImBereich(std::string_view text, long long lo, long long hi, long long&
     return GanzeZahl(text, wert) && wert >= lo && wert <= hi;
 }
 
+namespace {
+
+// The place of the first byte above 0x7F in the text; its size when there is none. The bytes are
+// looked at eight at a time: a loop of a comparison per byte costs the fuzz build a call of its
+// comparison hook per byte, and a file's text is looked at so more than once.
+std::size_t ErstesHohesByte(std::string_view text) {
+    constexpr uint64_t Hoch = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; text.size() - i >= 8; i += 8) {
+        uint64_t wort;
+        std::memcpy(&wort, text.data() + i, 8);
+        if ((wort & Hoch) != 0) break;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+    return i;
+}
+
+}  // namespace
+
+bool NurAscii(std::string_view text) { return ErstesHohesByte(text) == text.size(); }
+
 bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
     mehrbyte = false;
     const auto folge = [&](std::size_t i) {
         return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
     };
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = ErstesHohesByte(text); i < text.size();) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
-            ++i;
+            i += ErstesHohesByte(text.substr(i));
             continue;
         }
         std::size_t n = 0;
@@ -102,9 +126,8 @@ bool GueltigesUtf8(std::string_view text, bool& mehrbyte) {
 
 bool AlsUtf8Lesen(std::string_view inhalt) {
     if (platform::ByteOrderMarkLength(inhalt) > 0) return true;
-    const auto hoch = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
     // A text of ASCII alone is no UTF-8 of more than one byte.
-    if (std::none_of(inhalt.begin(), inhalt.end(), hoch)) return false;
+    if (NurAscii(inhalt)) return false;
     bool imAbschnitt = false;
     Einordnung e;
     for (std::size_t pos = 0; pos < inhalt.size();) {
@@ -116,7 +139,7 @@ bool AlsUtf8Lesen(std::string_view inhalt) {
         // A line decides when it is UTF-8 of more than one byte and no comment; a section line tells
         // where the sections begin (before them a line of words is a comment).
         bool mehrbyte = false;
-        const bool utf8 = std::any_of(zeile.begin(), zeile.end(), hoch) && GueltigesUtf8(zeile, mehrbyte) && mehrbyte;
+        const bool utf8 = !NurAscii(zeile) && GueltigesUtf8(zeile, mehrbyte) && mehrbyte;
         if (!utf8 && zeile.find('[') == std::string_view::npos) continue;
         Einordnen(zeile, true, imAbschnitt, e);
         if (e.art == Zeilenart::Abschnitt) imAbschnitt = true;
@@ -180,12 +203,15 @@ bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, ch
         feld.clear();
         const bool zitiert = anfang < zeile.size() && zeile[anfang] == '"';
         if (zitiert) {
+            // The text up to each double quote is taken whole.
             std::size_t j = anfang + 1;
             bool zu = false;
             while (j < zeile.size()) {
-                if (zeile[j] != '"') {
-                    feld += zeile[j++];
-                } else if (j + 1 < zeile.size() && zeile[j + 1] == '"') {
+                const std::size_t quote = std::min(zeile.find('"', j), zeile.size());
+                feld.append(zeile.substr(j, quote - j));
+                j = quote;
+                if (j == zeile.size()) break;
+                if (j + 1 < zeile.size() && zeile[j + 1] == '"') {
                     feld += '"';
                     j += 2;
                 } else {
@@ -252,6 +278,19 @@ bool Datenzeile(const std::vector<std::string>& felder, bool utf8) {
            (erstes.empty() && felder.size() > 1 && GanzeZahl(OhneBlanks(felder[1], utf8), zahl));
 }
 
+// The same on the fields' values (OhneBlanks) taken already.
+bool DatenzeileDerWerte(const std::vector<std::string_view>& werte) {
+    long long zahl;
+    if (werte.empty()) return false;
+    return GanzeZahl(werte[0], zahl) || (werte[0].empty() && werte.size() > 1 && GanzeZahl(werte[1], zahl));
+}
+
+// The values of the fields (OhneBlanks), as views into them.
+void WerteBilden(const std::vector<std::string>& felder, bool utf8, std::vector<std::string_view>& werte) {
+    werte.resize(felder.size());
+    for (std::size_t i = 0; i < felder.size(); ++i) werte[i] = OhneBlanks(felder[i], utf8);
+}
+
 // A marker that git writes around the versions of a conflict it could not merge: "<<<<<<<", "|||||||"
 // or ">>>>>>>" at the line's start followed by a blank (before the version's name) or the line's end,
 // and "=======" alone. Other rows of these characters are lines of their own (notes that underline).
@@ -268,6 +307,11 @@ bool Konfliktmarke(std::string_view zeile) {
 }  // namespace
 
 std::string_view OhneBlanks(std::string_view t, bool utf8, bool nurFremde) {
+    // A text that begins and ends with a visible ASCII character has no blank at either end (a UTF-8
+    // blank ends with a byte above 0x7F): the fields of a line, already without the ASCII blanks
+    // around them, mostly are such texts.
+    const auto sichtbar = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    if (t.empty() || (sichtbar(t.front()) && sichtbar(t.back()))) return t;
     const auto einfach = [&](unsigned char c) { return c <= ' ' || (!utf8 && c == 0xA0); };
     for (;;) {
         if (!t.empty() && einfach(static_cast<unsigned char>(t.front()))) {
@@ -297,13 +341,16 @@ void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordn
     e.form = Formart::Getrennt;
     e.geschlossen = FelderZerlegen(zeile, e.felder, ';', &e.vorrat);
     const bool utf8 = e.utf8;
-    const auto leer = [utf8](const std::string& f) { return OhneBlanks(f, utf8).empty(); };
-    if (std::all_of(e.felder.begin(), e.felder.end(), leer)) {
+    // Each field's value is taken once: the tests below and the section that reads the line use them.
+    WerteBilden(e.felder, utf8, e.werte);
+    const auto nichtLeer = static_cast<std::ptrdiff_t>(
+        e.werte.size() - static_cast<std::size_t>(std::count(e.werte.begin(), e.werte.end(), std::string_view())));
+    if (nichtLeer == 0) {
         e.art = Zeilenart::Leer;
         return;
     }
-    const std::string_view erstes = OhneBlanks(e.felder.front(), utf8);
-    if (erstes.front() == '[' && erstes.find(']') != std::string_view::npos) {
+    const std::string_view erstes = e.werte.front();
+    if (!erstes.empty() && erstes.front() == '[' && erstes.find(']') != std::string_view::npos) {
         e.art = Zeilenart::Abschnitt;
         return;
     }
@@ -315,8 +362,8 @@ void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordn
         e.art = Zeilenart::Kommentar;
         return;
     }
-    const bool daten = Datenzeile(e.felder, utf8);
-    const auto nichtLeer = std::count_if(e.felder.begin(), e.felder.end(), std::not_fn(leer));
+    const bool daten = DatenzeileDerWerte(e.werte);
+    const auto leer = [utf8](const std::string& f) { return OhneBlanks(f, utf8).empty(); };
     // The other shapes, in this order; of those that say data, the first of the most values.
     std::vector<std::string>& form = e.formen;
     form.clear();
@@ -327,14 +374,18 @@ void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordn
         form.swap(e.teile);
         formart = form.size() == 1 ? Formart::Spalte : art;
     };
-    const bool trenner = zeile.find_first_of(",\t") != std::string_view::npos;
+    // Two looks for one byte each: a look for either byte of a set takes a call per byte of the line.
+    const bool trenner = zeile.find(',') != std::string_view::npos || zeile.find('\t') != std::string_view::npos;
     if (!daten || (e.felder.size() == 1 && trenner)) {
         if (nichtLeer == 1) {
-            const auto feld = std::find_if_not(e.felder.begin(), e.felder.end(), leer);
-            const Formart zitiert = feld == e.felder.begin() ? Formart::GanzZitiert : Formart::FeldZitiert;
-            pruefen(*feld, ';', zitiert);
-            pruefen(*feld, ',', Formart::Getrennt);
-            pruefen(*feld, '\t', Formart::Getrennt);
+            const std::size_t nr = static_cast<std::size_t>(
+                std::find_if(e.werte.begin(), e.werte.end(), [](std::string_view w) { return !w.empty(); }) -
+                e.werte.begin());
+            const std::string& feld = e.felder[nr];
+            const Formart zitiert = nr == 0 ? Formart::GanzZitiert : Formart::FeldZitiert;
+            pruefen(feld, ';', zitiert);
+            pruefen(feld, ',', Formart::Getrennt);
+            pruefen(feld, '\t', Formart::Getrennt);
         }
         if (trenner) {
             pruefen(zeile, ',', Formart::Getrennt);
@@ -350,6 +401,7 @@ void Einordnen(std::string_view zeile, bool utf8Datei, bool imAbschnitt, Einordn
         const bool position = e.felder.size() > 1 && erstes.empty() && !leer(form.front());
         e.felder.swap(form);
         if (position) e.felder.insert(e.felder.begin(), std::string());
+        WerteBilden(e.felder, utf8, e.werte);
         e.form = formart;
         e.art = Zeilenart::AndereForm;
         return;

@@ -28,6 +28,9 @@ bool GanzeZahl(std::string_view text, long long& wert);
 // A whole number within lo..hi.
 bool ZahlImBereich(std::string_view text, long long lo, long long hi, long long& wert);
 
+// Whether the text holds no byte above 0x7F (ASCII alone).
+bool NurAscii(std::string_view text);
+
 // Whether the text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF);
 // mehrbyte tells whether it holds a character of more than one byte.
 bool GueltigesUtf8(std::string_view text, bool& mehrbyte);
@@ -101,6 +104,9 @@ struct Einordnung {
     // The fields of the line split at ";" (FelderZerlegen); of a line in another shape, the values of
     // that shape, an item line's with an empty first value.
     std::vector<std::string> felder;
+    // The fields without blanks of any kind (OhneBlanks with utf8): views into the strings of felder,
+    // valid while those strings stay as they are (a swap of the whole list keeps them).
+    std::vector<std::string_view> werte;
     // Room for the other shapes, and the store of the fields' strings (AufAnzahl), kept from one line
     // to the next.
     std::vector<std::string> formen, teile, vorrat;

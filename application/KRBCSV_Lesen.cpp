@@ -76,6 +76,11 @@ struct CsvZeile {
         werte.resize(felder.size());
         for (std::size_t i = 0; i < felder.size(); ++i) werte[i] = OhneBlanks(felder[i], utf8);
     }
+    // The values as the line's sorting took them (Einordnung::werte).
+    void WerteSetzen(const std::vector<std::string_view>& genommen) {
+        werte.resize(genommen.size());
+        for (std::size_t i = 0; i < genommen.size(); ++i) werte[i].assign(genommen[i]);
+    }
 };
 
 // The data sections, in the order the writer writes them; the reader dispatches on them in this order.
@@ -596,17 +601,25 @@ bool CsvLeser::Naechste(CsvZeile& z) {
         // ";", "," and the double quote are the same byte in either encoding: the line as it stands
         // tells what kind of line it is.
         Einordnen(z.text, utf8_, abschnittBegonnen_, einordnung_);
-        const bool utf8 = einordnung_.utf8;
-        z.felder.swap(einordnung_.felder);
-        z.WerteSetzen(utf8);
+        // The lines passed over need no fields; a probe needs no note of a comment.
         switch (einordnung_.art) {
             case Zeilenart::Leer:
             case Zeilenart::Kopfzeile: continue;
             case Zeilenart::Kommentar:
-                Warnen(Uebersetze("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
-                                  "bergangen."),
-                       Zeigbar(z.text));
+                if (probe_ == nullptr)
+                    Warnen(Uebersetze("Hinweis: Die Zeile \"%s\" wird als Kommentar \xFC"
+                                      "bergangen."),
+                           Zeigbar(z.text));
                 continue;
+            default: break;
+        }
+        // The values are views into the fields' strings, which the swap of the lists leaves in place.
+        z.felder.swap(einordnung_.felder);
+        z.WerteSetzen(einordnung_.werte);
+        switch (einordnung_.art) {
+            case Zeilenart::Leer:
+            case Zeilenart::Kopfzeile:
+            case Zeilenart::Kommentar: break;
             case Zeilenart::Abschnitt:
                 if (utf8_) z.text = platform::Utf8ToWindows1252(z.text);
                 z.abschnitt = true;
