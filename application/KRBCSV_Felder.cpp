@@ -454,11 +454,18 @@ bool Formatkopf(std::string_view text) {
     text.remove_prefix(platform::ByteOrderMarkLength(text));
     bool kopfGefunden = false;
     std::size_t pos = 0;
+    // The line's strings are kept from one line to the next.
     std::vector<std::string> felder;
+    std::string zeile, felderText;
     for (int i = 0; i < CsvPruefzeilen && pos < text.size(); ++i) {
         std::size_t ende = text.find('\n', pos);
         if (ende == std::string_view::npos) ende = text.size();
-        const std::string zeile = Trimmen(Grossbuchstaben(std::string(text.substr(pos, ende - pos))));
+        // The line without the blanks (and control characters) at its ends, in capitals.
+        std::string_view roh = text.substr(pos, ende - pos);
+        while (!roh.empty() && static_cast<unsigned char>(roh.front()) <= ' ') roh.remove_prefix(1);
+        while (!roh.empty() && static_cast<unsigned char>(roh.back()) <= ' ') roh.remove_suffix(1);
+        zeile.assign(roh);
+        GrossbuchstabenSetzen(zeile);
         pos = ende + 1;
         FelderZerlegen(zeile, felder);
         // A row of empty cells (;;;; or ; or "", as a spreadsheet writes an empty row) is an empty line,
@@ -480,8 +487,8 @@ bool Formatkopf(std::string_view text) {
             continue;
         // The key is looked for in the fields as they read, so that a spreadsheet's quotes around
         // them change nothing.
-        std::string felderText;
-        for (const std::string& f : felder) felderText += f + ";";
+        felderText.clear();
+        for (const std::string& f : felder) felderText.append(f).append(1, ';');
         const std::string wert = WertNachSchluessel(felderText, 1, "FILEFORMAT;", true, false, ";");
         if (wert == KeyNotFoundText) continue;
         long long format;

@@ -344,6 +344,8 @@ private:
     bool zurueck_ = false;
     // The last line sorted (kept for the room of its fields).
     Einordnung einordnung_;
+    // A section line's first field in capitals (kept for its room).
+    std::string gross_;
     // Which numbers of each table an accepted line has filled, to notice repeated numbers.
     Gelesen kanalGelesen_, gruppeGelesen_, schaltvorgangGelesen_, tagesprogrammGelesen_, ausnahmetagGelesen_;
     // The weekdays of the week program an accepted line has set (1..7).
@@ -734,7 +736,9 @@ void CsvLeser::Lesen() {
                 z.text));
             continue;
         }
-        const std::string gross = Grossbuchstaben(z.feld(0));
+        std::string& gross = gross_;
+        gross.assign(z.feld(0));
+        GrossbuchstabenSetzen(gross);
         std::size_t abschnitt = 0;
         while (abschnitt < std::size(kAbschnitte) && gross.find(kAbschnitte[abschnitt]) == std::string::npos)
             ++abschnitt;

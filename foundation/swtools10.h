@@ -74,6 +74,8 @@ std::string TextLinksAuffuellen(const std::string& text, char fill, int length);
 std::string TextUmbrechen(const std::string& text, int width);
 // Upper case of a..z and of the umlauts; the sharp s and all other characters stay.
 std::string Grossbuchstaben(const std::string& text);
+// The same in place: the text's own string, without a copy.
+void GrossbuchstabenSetzen(std::string& text);
 // Conversion of a whole text between code page 850 (the devices' text) and Windows-1252.
 std::string OemNachAnsi(const std::string& text);
 std::string AnsiNachOem(const std::string& text);

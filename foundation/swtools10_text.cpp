@@ -193,13 +193,17 @@ std::string TextUmbrechen(const std::string& text, int width) {
 
 std::string Grossbuchstaben(const std::string& text) {
     std::string result = text;
-    for (char& c : result) {
+    GrossbuchstabenSetzen(result);
+    return result;
+}
+
+void GrossbuchstabenSetzen(std::string& text) {
+    for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         else if (c == '\xE4') c = '\xC4';
         else if (c == '\xF6') c = '\xD6';
         else if (c == '\xFC') c = '\xDC';
     }
-    return result;
 }
 
 std::string OemNachAnsi(const std::string& text) { return platform::Cp850ToWindows1252(text); }
