@@ -437,9 +437,13 @@ bool IstKopfzeile(const std::vector<std::string>& felder) {
     }();
     std::size_t n = felder.size();
     while (n > 0 && felder[n - 1].empty()) --n;
-    // Fields as their capitals compare: in any case (the length first, which tells most apart).
+    // Fields as their capitals compare: in any case (the length first, which tells most apart), a
+    // character at a time, without a copy in capitals.
     const auto gleich = [](const std::string& feld, const std::string& gross) {
-        return feld.size() == gross.size() && Grossbuchstaben(feld) == gross;
+        if (feld.size() != gross.size()) return false;
+        for (std::size_t i = 0; i < feld.size(); ++i)
+            if (Grossbuchstabe(feld[i]) != gross[i]) return false;
+        return true;
     };
     if (n > 0 && gleich(felder[0], "FILEFORMAT")) return true;
     return std::any_of(koepfe.begin(), koepfe.end(), [&](const std::vector<std::string>& kopf) {

@@ -76,6 +76,8 @@ std::string TextUmbrechen(const std::string& text, int width);
 std::string Grossbuchstaben(const std::string& text);
 // The same in place: the text's own string, without a copy.
 void GrossbuchstabenSetzen(std::string& text);
+// The capital of one character by the same rule.
+char Grossbuchstabe(char c);
 // Conversion of a whole text between code page 850 (the devices' text) and Windows-1252.
 std::string OemNachAnsi(const std::string& text);
 std::string AnsiNachOem(const std::string& text);

@@ -198,12 +198,15 @@ std::string Grossbuchstaben(const std::string& text) {
 }
 
 void GrossbuchstabenSetzen(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        else if (c == '\xE4') c = '\xC4';
-        else if (c == '\xF6') c = '\xD6';
-        else if (c == '\xFC') c = '\xDC';
-    }
+    for (char& c : text) c = Grossbuchstabe(c);
+}
+
+char Grossbuchstabe(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+    if (c == '\xE4') return '\xC4';
+    if (c == '\xF6') return '\xD6';
+    if (c == '\xFC') return '\xDC';
+    return c;
 }
 
 std::string OemNachAnsi(const std::string& text) { return platform::Cp850ToWindows1252(text); }
