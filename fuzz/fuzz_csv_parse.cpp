@@ -8,11 +8,11 @@
 // The reader keeps its working record from one read to the next and so does this target with its
 // records (fuzz::KeptRecords): no input allocates a record of the configuration's size.
 //
-// Speed: below 2,000 inputs a second (some 1,100 to 1,800 on one busy processor). Most of an
-// input's time is the reading of its lines under the sanitizers (each line is looked at, split and
-// trimmed more than once, and each rejected line formats its message) and the fuzzer's own weighing of
-// the edges each input reaches; the file's open through the gate and the copies of the record are the
-// smaller part.
+// Speed: about 2,000 inputs a second (1,750 to 2,150 in the 30-second run of scripts/fuzz on one
+// processor of a lightly loaded machine). Most of an input's time is the reading of its lines under
+// the sanitizers (each line is split once, and each rejected line formats its message), the
+// allocations the sanitizer records, and the fuzzer's own weighing of the edges each input reaches;
+// the file's open through the gate and the copies of the record are the smaller part.
 
 #include <cstring>
 #include <string>
