@@ -225,9 +225,11 @@ TEST_F(RegistryTest, AWriteWaitsForAHeldLockNoLongerThanItsBoundAndNotPastAStop)
     EXPECT_EQ(reg.WriteInteger("v", 2), ETIMEDOUT);
     const auto first = std::chrono::steady_clock::now() - start;
     EXPECT_GE(first, std::chrono::milliseconds(300));
+    // A second wait would now last a minute: the write fails long before.
+    platform::StoreLockWaitMs = 60000;
     const auto again = std::chrono::steady_clock::now();
     EXPECT_EQ(reg.WriteInteger("v", 3), ETIMEDOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - again, first);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(30));
     platform::StoreLockWaitMs = before;
     EXPECT_EQ(reg.ReadInteger("v"), 1);
 
