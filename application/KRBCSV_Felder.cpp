@@ -269,20 +269,24 @@ std::size_t Utf8BlankHinten(std::string_view t, bool nbspBleibt) {
     return 0;
 }
 
-// The data-line test on the fields with every blank trimmed.
-bool Datenzeile(const std::vector<std::string>& felder, bool utf8) {
+// The data-line test: the first value a whole number, or the first empty and the second one;
+// wert(i) gives the i-th of the n values with every blank trimmed (looked at only as needed).
+template <class Wert>
+bool DatenzeileNach(std::size_t n, Wert wert) {
     long long zahl;
-    if (felder.empty()) return false;
-    const std::string_view erstes = OhneBlanks(felder[0], utf8);
-    return GanzeZahl(erstes, zahl) ||
-           (erstes.empty() && felder.size() > 1 && GanzeZahl(OhneBlanks(felder[1], utf8), zahl));
+    if (n == 0) return false;
+    const std::string_view erstes = wert(std::size_t{0});
+    return GanzeZahl(erstes, zahl) || (erstes.empty() && n > 1 && GanzeZahl(wert(std::size_t{1}), zahl));
+}
+
+// The test on the fields as they stand.
+bool Datenzeile(const std::vector<std::string>& felder, bool utf8) {
+    return DatenzeileNach(felder.size(), [&](std::size_t i) { return OhneBlanks(felder[i], utf8); });
 }
 
 // The same on the fields' values (OhneBlanks) taken already.
 bool DatenzeileDerWerte(const std::vector<std::string_view>& werte) {
-    long long zahl;
-    if (werte.empty()) return false;
-    return GanzeZahl(werte[0], zahl) || (werte[0].empty() && werte.size() > 1 && GanzeZahl(werte[1], zahl));
+    return DatenzeileNach(werte.size(), [&](std::size_t i) { return werte[i]; });
 }
 
 // The values of the fields (OhneBlanks), as views into them.
