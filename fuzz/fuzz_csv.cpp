@@ -8,12 +8,12 @@
 // not read back as the record holds it) reads back without a rejected line to a record that writes
 // the same file, and that record reads back to the same record again (a fix point after one round).
 //
-// Speed: below 2,000 inputs a second (some 590 to 680 on one processor of a lightly loaded machine,
-// the 30-second run of scripts/fuzz), since each input
-// reads three times and writes twice, every write reads its own text once more to find what will not
-// come back, and every write is a safe save (a temporary file, its sync and rename, the folder's sync:
-// some thirty system calls). The records of the target are kept (fuzz::KeptRecords), the reader keeps
-// its own, and the files live in the memory file system.
+// Speed: below 2,000 inputs a second (about 1,000 on one processor of a machine at rest, the
+// 30-second run of scripts/fuzz), since each input reads three times and writes twice, every write
+// reads its own text once more to find what will not come back, and every write is a safe save (a
+// temporary file, its sync and rename, the folder's sync: some thirty system calls). The records of
+// the target are kept (fuzz::KeptRecords), the reader keeps its own, and the files live in the memory
+// file system.
 
 #include <cstring>
 #include <string>
