@@ -156,7 +156,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
         --fehler_.verlorenAb;
     } else if (fehler_.verloren > 0) {
         --fehler_.verloren;
-        Log("! answer lost");
+        Log("! request lost");
         return;
     }
     const bool antwortVerloren = fehler_.antwortVerlorenBei.count(anfragen_) > 0;
@@ -169,7 +169,7 @@ void Simulator::Bearbeiten(const Anfrage& a, const std::vector<uint8_t>& rahmen,
     }
     if (zufall == krbsim::Zufallsfehler::Verloren) {
         ++zufallsfehler_[static_cast<std::size_t>(*zufall)];
-        Log("! answer lost (random)");
+        Log("! request lost (random)");
         return;
     }
     if (zufall == krbsim::Zufallsfehler::Getrennt) {

@@ -31,7 +31,7 @@ bool VerzoegerungAusText(const std::string& text, Verzoegerung& v);
 struct Fehlerbild {
     unsigned belegt = 0;          // the first N requests are answered "busy"
     std::set<unsigned> belegtBei;  // requests (from 1) answered "busy" (not made)
-    unsigned verloren = 0;        // the first N requests get no answer ...
+    unsigned verloren = 0;        // the first N requests are lost on their way (not made, not answered) ...
     unsigned verlorenAb = 0;      // ... counted after this many requests
     unsigned verspaetet = 0;      // the first N requests are answered `zufallsverzoegerung` ms late ...
     unsigned verspaetetAb = 0;    // ... counted after this many requests
@@ -99,7 +99,8 @@ inline constexpr std::size_t kEntlangVorausblick = 8;
 // sends it, whatever its data, its transaction number or its framing's checks.
 std::string Schluessel(const Anfrage& a);
 
-// The random faults, in the order the draw picks them.
+// The random faults, in the order the draw picks them. Verloren is a request lost on its way: the
+// device never sees it, so a write is not made.
 enum class Zufallsfehler { Verloren, Verfaelscht, Belegt, Verspaetet, Getrennt };
 inline constexpr std::size_t kZufallsfehlerArten = 5;
 
