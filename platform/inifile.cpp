@@ -96,7 +96,9 @@ public:
         lines_[i].bytes = encoded(text);
     }
     // New lines end as the file's lines do (CR LF in a file that has none). A file whose last line
-    // has no full end keeps it so: lines added after it take its place as the last line.
+    // has no full end keeps it so: lines added after it take its place as the last line. The line
+    // that was last gets a full end, and a CR it ended with stays: its LF is added, so that none of
+    // its bytes change (in a file of LF lines, that CR may be the line's own last byte).
     void insert(std::size_t at, const std::vector<std::string>& texts) {
         if (texts.empty()) return;
         const std::string end = lineEnd();
@@ -104,7 +106,7 @@ public:
         for (const std::string& t : texts) added.push_back({encoded(t), t, end});
         if (at == lines_.size() && at > 0 && openEnd(lines_.back())) {
             added.back().end = lines_.back().end;
-            lines_.back().end = end;
+            lines_.back().end = lines_.back().end == "\r" ? "\r\n" : end;
         }
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }

@@ -129,6 +129,7 @@ TEST(IniFile, WritesChangeNoByteBesideTheirOwnLines) {
         {"blank lines at the end", "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\n\r\n\r\n"},
         {"mixed line ends", "[A]\nx=1\r\ny=2\n"},
         {"LF, last line cut after a CR", "[KRKOM-CONFIGURATION]\nConnectiontype=ETHER\r"},
+        {"LF, last line ending in two CRs", "\n\n[KRKOM-CONFIGURATION]\nConnectiontype=ETHER\r\r"},
         {"byte-order mark", bom + "[KRKOM-CONFIGURATION]\r\nConnectiontype=ETHER\r\nETHER_IP_Adresse=10.0.0.1"},
         {"only a comment", "; nothing yet"},
         {"empty", ""},
