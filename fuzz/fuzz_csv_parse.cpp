@@ -9,10 +9,10 @@
 // records (fuzz::KeptRecords): no input allocates a record of the configuration's size.
 //
 // Speed: above 2,000 inputs a second (2,180 in the 30-second run of scripts/fuzz on one processor of
-// a machine at rest, 2,760 with six targets at once on eight). Most of an input's time is the reading of its lines under
-// the sanitizers (each line is split once, and each rejected line formats its message), the
-// allocations the sanitizer records, and the fuzzer's own weighing of the edges each input reaches;
-// the file's open through the gate and the copies of the record are the smaller part.
+// a machine at rest, 2,760 with six targets at once on eight). Most of an input's time is the reading
+// of its lines under the sanitizers (each line is split once, and each rejected line formats its
+// message), the allocations the sanitizer records, and the fuzzer's own weighing of the edges each
+// input reaches; the file's open through the gate and the copies of the record are the smaller part.
 
 #include <cstring>
 #include <string>
