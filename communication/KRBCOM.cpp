@@ -28,6 +28,7 @@ constexpr uint8_t kKennungsdienst = 19;
 
 std::function<void()> fortschrittHook;
 int laufendeUebertragungen = 0;
+int sperrblicke = 0;
 
 // Holds the batch for one codec: busy mark set and the batch emptied at the start; the mark
 // cleared on every way out, unless an enclosing codec had set it.
@@ -198,6 +199,20 @@ bool Kanalart(const TKanaltabelle& kanaele, uint8_t kanal, uint8_t& art) {
     return true;
 }
 
+// The look at the lock after a written batch (TSperrblicke): its status. What it read is of no
+// account; that it was answered, and by what, is what the count of the line tells.
+int Sperrblick() {
+    if (sperrblicke == 0 || !Sockel || !Kommunikation) return 0;
+    const TKrKom* protokoll = Kommunikation->Protokoll();
+    if (!protokoll || !protokoll->AntwortenOhneAnfrage()) return 0;
+    if (Sockel->NurZaehlen) {
+        ++Sockel->RegelBloecke;
+        return 0;
+    }
+    uint16_t wert = 0;
+    return SperreLesen(wert);
+}
+
 // One batch of points of the current codec, emptied first: punkte() adds them, fuellen() sets their
 // bytes before they are written.
 template <class Punkte, class Fuellen>
@@ -206,7 +221,8 @@ int PunkteSchreiben(Punkte punkte, Fuellen fuellen) {
     punkte();
     if (const int status = Sockel->Vorbereiten(); status != 0) return status;
     fuellen();
-    return Uebertragen(false, Box::Einfach);
+    if (const int status = Uebertragen(false, Box::Einfach); status != 0) return status;
+    return Sperrblick();
 }
 
 template <class Punkte>
@@ -272,6 +288,9 @@ void FortschrittHookSetzen(std::function<void()> hook) { fortschrittHook = std::
 void FortschrittSchritt() {
     if (fortschrittHook) fortschrittHook();
 }
+
+TSperrblicke::TSperrblicke() { ++sperrblicke; }
+TSperrblicke::~TSperrblicke() { --sperrblicke; }
 
 TUebertragungLaeuft::TUebertragungLaeuft() { ++laufendeUebertragungen; }
 TUebertragungLaeuft::~TUebertragungLaeuft() { --laufendeUebertragungen; }
@@ -716,6 +735,7 @@ int WochenprogrammSchreiben(const TWochenprogramm& woche) {
         const auto tage = WochenprogrammNachSteuerung(woche);
         for (int k = 1; k <= 7; ++k) b.WordSetzen(k, tage[static_cast<std::size_t>(k - 1)]);
         status = Uebertragen(false, Box::Einfach);
+        if (status == 0) status = Sperrblick();
     }
     if (!Weiter() && status == 0) return StatusAbbruch;
     return status;

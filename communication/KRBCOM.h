@@ -135,6 +135,21 @@ public:
     TUebertragungLaeuft(const TUebertragungLaeuft&) = delete;
     TUebertragungLaeuft& operator=(const TUebertragungLaeuft&) = delete;
 };
+// While a whole-configuration write holds this guard, every batch of table rows that the codecs write
+// is followed by a look at the lock (parameter 100), over the framings whose answers do not name
+// their request (TKrKom::AntwortenOhneAnfrage). A write's acknowledgements are all alike, but a
+// look's answer is told from them: when the answers have shifted (after an answer that came twice,
+// each request taking its predecessor's), the next look meets a write's acknowledgement, and the
+// shift is counted in UnzuordenbareAntworten. Without the looks a shift could go on unseen until a
+// write lost on its way ended it, and that write would pass for made. A batch that only counts its
+// requests (SchreibenZaehlen) counts each look as one.
+class TSperrblicke {
+public:
+    TSperrblicke();
+    ~TSperrblicke();
+    TSperrblicke(const TSperrblicke&) = delete;
+    TSperrblicke& operator=(const TSperrblicke&) = delete;
+};
 // Holds the busy mark of Sockel for a run of several accesses (the event-log export, the monitors),
 // so that SteuerungBeschaeftigt() is true from its construction to its destruction, also between
 // the codecs and inside their waits. A mark that was set before stays set.

@@ -230,7 +230,8 @@ bool GeraetBereitAbwarten();
 // its largest frame takes both ways at the line's speed, plus the handshake's waits. A read frees a
 // lock that stood from its start only once the lock has stood this long.
 std::chrono::milliseconds Schreibdauer();
-// The requests of a whole write of the configuration (counted, none sent).
+// The requests of a whole write of the configuration, the looks at the lock between its batches
+// included (TSperrblicke; counted, none sent).
 uint64_t Schreibanfragen(const TKonfiguration& konfiguration);
 // The largest configuration the record holds: every table at capacity, every entry full.
 void GroessteKonfigurationFuellen(TKonfiguration& k);

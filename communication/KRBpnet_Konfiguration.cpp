@@ -514,6 +514,8 @@ TUebertragungsbefund KonfigurationSchreiben(const TKonfiguration& k, const TUebe
     // A cancel during the pause before the tables leaves the controller's configuration untouched.
     if (status == 0 && !Abbruch) Warten(Uebertragungszeiten.TabellenpauseMs);
     bool begonnen = false;
+    // Each written batch is followed by a look at the lock, so that answers that have shifted show.
+    const TSperrblicke sperrblicke;
     const auto tabellenSchreiben = [&] {
         if (status == 0 && !Abbruch) {
             begonnen = true;
@@ -729,6 +731,7 @@ void GroessteKonfigurationFuellen(TKonfiguration& k) {
 }
 
 uint64_t Schreibanfragen(const TKonfiguration& k) {
+    const TSperrblicke sperrblicke;
     return SchreibenZaehlen([&] {
         if (KanaeleSchreiben(k.Kanaele, static_cast<uint16_t>(k.Kanaele.anzahl())) != 0) return;
         if (GruppenSchreiben(k.Gruppen, static_cast<uint16_t>(k.Gruppen.anzahl()), k.Kanaele) != 0) return;

@@ -88,6 +88,9 @@ public:
 
     // Answers that could not be accounted for since the connection was opened (see above).
     uint32_t UnzuordenbareAntworten() const { return unzuordenbar_; }
+    // True when an answer does not name its request, so that which answer is whose is known only by
+    // counting (the serial framings).
+    virtual bool AntwortenOhneAnfrage() const { return false; }
     // Until when an answer to a sending made so far may still come: the latest late bound of the
     // sendings since the connection was opened (the epoch of the steady clock when none was made).
     std::chrono::steady_clock::time_point SpaetgrenzeBis() const;
@@ -207,6 +210,7 @@ public:
     bool VorDemSendenWarten() override;
     void TakeJob(TAuftrag* job, TAuftragsVerwaltung* queue) override;
     void ReleaseJob(TAuftrag* job) override;
+    bool AntwortenOhneAnfrage() const override { return true; }
 
     // Answers read but not taken: they accounted for a sending of a job no longer waiting for them,
     // or for none.

@@ -66,6 +66,9 @@ framing::Antwortart Antwortleser::Liefern(const uint8_t* p, size_t laenge) {
     if (laenge < antwortlaenge_) return Antwortart::Unpassend;
     for (size_t i = 0; i < laenge; ++i) summe_ = static_cast<uint16_t>(summe_ + p[i]);
     if ((summe_ & 0xFF) != 0) return Antwortart::Pruefsummenfehler;
+    // A good answer without data has a write's shape: another request's answer, which does not end
+    // the wait for this read's own.
+    if (status_ == 0 && antwortlaenge_ == 1 && n_ != 0) return Antwortart::Fremd;
     // A good answer carries exactly the n bytes asked for; a shorter one is not read beyond its end.
     if (status_ == 0 && antwortlaenge_ != n_ + 1) return Antwortart::Unpassend;
     if (status_ == 0) daten_.assign(p, p + n_);

@@ -475,6 +475,7 @@ struct StoerFall {
     int framing;
     Art art;
     std::vector<std::string> plan;  // krbsim's options, each with its value
+    bool nochmal = true;            // the log tells that the tables were read or written again
 };
 const StoerFall kStoerFaelle[] = {
     {0, Art::Lesen, {"--twice-at", "508:0.5t", "--late-at", "509:0.8t"}},
@@ -494,6 +495,19 @@ const StoerFall kStoerFaelle[] = {
     {0, Art::Lesen, {"--twice-at", "1000:30", "--late-at", "1001:90", "--late-at", "1002:90", "--late-at", "1003:90", "--lose-at", "1004"}},
     {0, Art::Schreiben, {"--twice-at", "600:0.5t", "--late-at", "601:0.8t", "--busy-at", "602", "--lose-at", "606"}},
     {2, Art::Schreiben, {"--twice-at", "600:0.5t", "--late-at", "601:0.8t", "--busy-at", "602", "--lose-at", "606"}},
+    // A copy of a write's answer taken for the next request, each request from there on taking its
+    // predecessor's answer, and then a write request lost on its way, which ends the shift: every
+    // sending has had one answer. The writes' acknowledgements are all alike; the looks at the lock
+    // between the write's batches are not, and the first look after the copy meets a write's
+    // acknowledgement. So the write writes its tables again, or fails; it never says OK while the
+    // controller lacks the lost request's row. Which of the two it does depends on where the looks
+    // fall, so the log is not asked.
+    {0, Art::Schreiben, {"--twice-at", "100:30", "--late-at", "101:90", "--late-at", "102:90", "--late-at", "103:90", "--lose-request-at", "104"}, false},
+    {1, Art::Schreiben, {"--twice-at", "100:30", "--late-at", "101:90", "--late-at", "102:90", "--late-at", "103:90", "--lose-request-at", "104"}, false},
+    {2, Art::Schreiben, {"--twice-at", "100:30", "--late-at", "101:90", "--late-at", "102:90", "--late-at", "103:90", "--lose-request-at", "104"}, false},
+    {0, Art::Schreiben, {"--twice-at", "101:30", "--late-at", "102:90", "--late-at", "103:90", "--late-at", "104:90", "--lose-request-at", "105"}, false},
+    {1, Art::Schreiben, {"--twice-at", "101:30", "--late-at", "102:90", "--late-at", "103:90", "--late-at", "104:90", "--lose-request-at", "105"}, false},
+    {2, Art::Schreiben, {"--twice-at", "101:30", "--late-at", "102:90", "--late-at", "103:90", "--late-at", "104:90", "--lose-request-at", "105"}, false},
 };
 
 class SoakStoerung : public ::testing::TestWithParam<StoerFall> {};
@@ -511,8 +525,10 @@ TEST_P(SoakStoerung, AnAnswerNoSendingAccountsForNeverEndsInAFalseSuccess) {
         EXPECT_EQ(e.code, -3);
     }
     // The transfer saw the disturbance and read, or wrote, its tables again.
-    EXPECT_NE(e.log.find(f.art == Art::Lesen ? "Alle Tabellen werden nochmal gelesen" : "Alle Tabellen werden nochmal geschrieben"),
-              std::string::npos);
+    if (f.nochmal) {
+        EXPECT_NE(e.log.find(f.art == Art::Lesen ? "Alle Tabellen werden nochmal gelesen" : "Alle Tabellen werden nochmal geschrieben"),
+                  std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Short, SoakStoerung, ::testing::ValuesIn(kStoerFaelle),

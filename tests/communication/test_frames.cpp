@@ -179,6 +179,8 @@ TEST(KrhFrames, AnswerCases) {
         {"read short ok answer", true, 4, MitPruefbyte(Hex("02 00 12")), Antwortart::Unpassend, 0},
         {"read long ok answer", true, 1, MitPruefbyte(Hex("03 00 12 34")), Antwortart::Unpassend, 0},
         {"read zero length", true, 2, Hex("00 00"), Antwortart::Unpassend, 0},
+        // A good answer without data is a write's: another request's, which leaves the read waiting.
+        {"a write's answer while a read waits", true, 2, MitPruefbyte(Hex("01 00")), Antwortart::Fremd, 0},
         {"read bad checksum", true, 2, Hex("03 00 12 34 00"), Antwortart::Pruefsummenfehler, 0},
         {"write ok", false, 2, MitPruefbyte(Hex("01 00")), Antwortart::Fertig, 0},
         {"write busy", false, 2, MitPruefbyte(Hex("01 1F")), Antwortart::Fertig, krh::kBelegt},
