@@ -131,9 +131,16 @@ const Typmeldung kTypmeldungen[] = {
 }  // namespace
 
 uint16_t GeraetecodeAusName(const std::string& name) {
-    const std::string gross = Grossbuchstaben(name);
+    // Compared a character at a time in capitals, without a copy: every look-up of a parameter
+    // description asks each list for its code.
+    const auto gleich = [&name](const char* modell) {
+        std::size_t i = 0;
+        for (; i < name.size() && modell[i] != '\0'; ++i)
+            if (Grossbuchstabe(name[i]) != modell[i]) return false;
+        return i == name.size() && modell[i] == '\0';
+    };
     for (const Modell& m : kModelle)
-        if (gross == m.name) return m.code;
+        if (gleich(m.name)) return m.code;
     return 0;
 }
 
