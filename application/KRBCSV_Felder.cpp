@@ -31,6 +31,24 @@ std::string Standardverzeichnis() {
 // Leading blanks of a field (and the control characters Trimmen takes with them).
 bool Leerraum(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// The end of the part [anfang, ende) of the text without the blanks (Leerraum) at its end. The
+// bytes are looked at eight at a time while all eight are blanks, as the writer's padding of its
+// columns gives them: a loop of a comparison per byte costs the fuzz build a call of its comparison
+// hook per byte. A byte above ' ' gets its high bit from the sum with 0x5F; one with the high bit
+// set already is no blank either (its carry into the next byte only ends the step sooner).
+std::size_t OhneLeerraumHinten(std::string_view text, std::size_t anfang, std::size_t ende) {
+    constexpr uint64_t Hoch = 0x8080808080808080ULL;
+    constexpr uint64_t UeberBlank = 0x5F5F5F5F5F5F5F5FULL;
+    while (ende - anfang >= 8) {
+        uint64_t wort;
+        std::memcpy(&wort, text.data() + ende - 8, 8);
+        if ((((wort + UeberBlank) | wort) & Hoch) != 0) break;
+        ende -= 8;
+    }
+    while (ende > anfang && Leerraum(text[ende - 1])) --ende;
+    return ende;
+}
+
 // Fields in capitals, without the empty fields at the end.
 std::vector<std::string> Vergleichsfelder(std::vector<std::string> felder) {
     while (!felder.empty() && felder.back().empty()) felder.pop_back();
@@ -230,8 +248,7 @@ bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, ch
         const std::size_t ende = std::min(zeile.find(trenner, i), zeile.size());
         if (!zitiert) {
             // The field without its blanks, taken as it stands.
-            std::size_t bis = ende;
-            while (bis > anfang && Leerraum(zeile[bis - 1])) --bis;
+            const std::size_t bis = OhneLeerraumHinten(zeile, anfang, ende);
             feld.assign(zeile.substr(anfang, bis - anfang));
         } else {
             feld.append(zeile.substr(i, ende - i));
