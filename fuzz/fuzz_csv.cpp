@@ -9,12 +9,16 @@
 // the same file, and that record reads back to the same record again (a fix point after one round).
 //
 // Speed: below 2,000 inputs a second (about 1,000 on one processor of a machine at rest, the
-// 30-second run of scripts/fuzz), since each input reads three times and writes twice, every write
-// reads its own text once more to find what will not come back, and every write is a safe save (a
-// temporary file, its sync and rename, the folder's sync: some thirty system calls). The records of
-// the target are kept (fuzz::KeptRecords), the reader keeps its own, and the files live in the memory
-// file system.
+// 30-second run of scripts/fuzz), since each input reads three times and writes twice, and every
+// write reads its own text once more to find what will not come back: five passes of the reader. In
+// a profile the three reads take about 47% of an input's time, the two writes 30% (their reading of
+// their own text 14%, the safe save 10%: a temporary file, its sync and rename, the folder's sync),
+// the fuzzer's own weighing of what each input reached about a fifth; within the reads most of the
+// time is the splitting and sorting of the lines under the comparison hooks of the coverage build.
+// The records of the target are kept (fuzz::KeptRecords), the reader keeps its own and clears of it
+// only what the last read could change, and the files live in the memory file system.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -38,8 +42,8 @@ bool Same(const TKonfiguration& a, const TKonfiguration& b) { return std::memcmp
 bool SameContent(TKonfiguration& a, TKonfiguration& b) {
     for (auto* k : {&a, &b}) {
         for (TWochenprogramm& w : k->Wochenprogramme.Eintraege) w.GueltigAb = 0;
-        for (std::size_t i = k->Ausnahmetage.anzahl() + 1; i <= MaxAusnahmetage; ++i)
-            k->Ausnahmetage.nr(i).ErsterTag = k->Ausnahmetage.nr(i).LetzterTag = 0;
+        for (std::size_t i = std::min<std::size_t>(k->Ausnahmetage.anzahl(), MaxAusnahmetage); i < MaxAusnahmetage; ++i)
+            k->Ausnahmetage.Eintraege[i].ErsterTag = k->Ausnahmetage.Eintraege[i].LetzterTag = 0;
     }
     return Same(a, b);
 }
