@@ -15,8 +15,8 @@
 // their own text 14%, the safe save 10%: a temporary file, its sync and rename, the folder's sync),
 // the fuzzer's own weighing of what each input reached about a fifth; within the reads most of the
 // time is the splitting and sorting of the lines under the comparison hooks of the coverage build.
-// The records of the target are kept (fuzz::KeptRecords), the reader keeps its own and clears of it
-// only what the last read could change, and the files live in the memory file system.
+// The records of the target are kept (fuzz::KeptRecords), the reader keeps its own, and the files
+// live in the memory file system.
 
 #include <algorithm>
 #include <cstring>
