@@ -205,9 +205,7 @@ bool FelderZerlegen(std::string_view zeile, std::vector<std::string>& felder, ch
         return felder[n++];
     };
     const auto trimmen = [](std::string& feld) {
-        std::size_t ende = feld.size();
-        while (ende > 0 && Leerraum(feld[ende - 1])) --ende;
-        feld.resize(ende);
+        feld.resize(OhneLeerraumHinten(feld, 0, feld.size()));
         std::size_t anfang = 0;
         while (anfang < feld.size() && Leerraum(feld[anfang])) ++anfang;
         feld.erase(0, anfang);
