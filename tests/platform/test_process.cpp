@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 
 #include <csignal>
+#include <map>
 #include <set>
+#include <thread>
 
 #include "LUCA6.h"
 #include "inifile.h"
@@ -48,6 +50,10 @@ std::string Target(int fd) {
 }
 
 using namespace std::chrono;
+
+// How long a descriptor without close-on-exec may stay open before it counts as inherited: the
+// sanitizers' pipes close within microseconds, a slow machine may hold their thread a while.
+constexpr auto kTransientBound = seconds(10);
 
 // Captured output splits into lines as the program's text files do.
 TEST(Process, OutputSplitsIntoLines) {
@@ -158,13 +164,25 @@ TEST(Process, PortsAndConnectionsOfTheCommunicationLibraryAreCloseOnExec) {
     ASSERT_GT(serial, 0);
     ASSERT_TRUE(server.Accept());
     bool socketSeen = false, portSeen = false;
+    std::map<int, std::string> inherited;  // new descriptors a started program would get
     for (const int fd : OpenDescriptors()) {
         if (before.count(fd)) continue;
         const std::string target = Target(fd);
         socketSeen = socketSeen || target.rfind("socket:", 0) == 0;
         portSeen = portSeen || target == pty.device();
-        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd << " " << target;
+        if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) inherited[fd] = target;
     }
+    // The sanitizers' check of an object's type opens a pipe without close-on-exec and closes it at
+    // once, in whichever thread makes the call (the library's own as well). Only a descriptor that
+    // stays open is one the library left to be inherited.
+    const auto until = steady_clock::now() + kTransientBound;
+    while (!inherited.empty() && steady_clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(10));
+        std::erase_if(inherited, [](const auto& d) {
+            return Target(d.first) != d.second || (::fcntl(d.first, F_GETFD) & FD_CLOEXEC);
+        });
+    }
+    for (const auto& [fd, target] : inherited) ADD_FAILURE() << fd << " " << target << " is not close-on-exec";
     EXPECT_TRUE(socketSeen);
     EXPECT_TRUE(portSeen);
     Vclose(tcp);
